@@ -1,0 +1,14 @@
+#pragma once
+
+#include "uKroLog.h"
+
+#include <string_view>
+
+// The product's log levels; each maps to the TKroLogType of the same number.
+enum TLogMsgType { ltDebug = 0, ltException = 1, ltVerbose = 2, ltNormal = 3, ltError = 4 };
+
+// "BM System: R3300ID=<id>" CR LF message.
+void Log(int r3300Id, std::string_view message, TLogMsgType type);
+void Log(std::string_view message, TLogMsgType type);
+// source + ": ID=<id>" CR LF text.
+void Log(std::string_view text, std::string_view source, int id, TLogMsgType type);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "uKroLog.h"
+#include "uKroThread.h"
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum TKrLogFileType { lftHourly = 0, lftDaily = 1, lftSingleFile = 2 };
+
+// The log writer of a program. Logging threads only stamp and queue their
+// lines; this thread collects them every few milliseconds and appends them
+// to the log file at most every 3 seconds, or sooner once 2048 characters
+// wait. Creating it installs LogProcCallback as the log sink; destroying it
+// writes everything still queued.
+class TKrLoggingThread {
+public:
+    static constexpr std::size_t BufferSize = 2048;
+    // Text kept while the file cannot be written is capped; the oldest goes.
+    static constexpr std::size_t MaxPendingSize = 16 * 1024 * 1024;
+
+    TKrLoggingThread();
+    ~TKrLoggingThread();
+    TKrLoggingThread(const TKrLoggingThread &) = delete;
+    TKrLoggingThread &operator=(const TKrLoggingThread &) = delete;
+
+    // Configuration, before Start.
+    void SetLogFileType(TKrLogFileType type) { FLogFileType = type; }
+    void SetLogFolder(std::string folder);
+    void SetApplicationName(std::string name) { FApplicationName = std::move(name); }
+    const std::string &LogFolder() const { return FLogFolder; }
+
+    void Start();
+
+    // Stamps a line with the calling thread's number and the time and queues it.
+    void AddMessage(std::string_view text);
+
+    int FileWrites() const;
+    // The file that a flush at this moment would write to.
+    std::string CurrentFileName() const;
+
+private:
+    void Execute(TKroThread &thread);
+    void Collect(std::string &pending);
+    void Flush(std::string &pending);
+
+    TKrLogFileType FLogFileType = lftDaily;
+    std::string FLogFolder;
+    std::string FApplicationName;
+
+    mutable std::mutex FLock;
+    std::vector<std::string> FNewBuffer;
+    int FFileWrites = 0;
+    std::size_t FDroppedBytes = 0;
+    std::chrono::steady_clock::time_point FLastFlush{};
+
+    TKroThread FThread;
+};
+
+// The log sink of every program: level name + TAB + entry to the writer.
+void LogProcCallback(const std::string &entry, TKroLogType level);

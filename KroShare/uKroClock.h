@@ -1,0 +1,24 @@
+#pragma once
+
+#include "uKroDateTime.h"
+
+#include <chrono>
+
+// The wall clock that time-dependent rules read. Programs use the system
+// clock; tests install a clock of their own so that a rule about hours or
+// days runs in milliseconds.
+class IKroClock {
+public:
+    virtual ~IKroClock() = default;
+    virtual std::chrono::system_clock::time_point Current() const = 0;
+};
+
+// Installs a clock for the whole process; nullptr restores the system clock.
+// The clock must outlive its installation.
+void SetKroClock(const IKroClock *clock);
+
+std::chrono::system_clock::time_point KroClockNow();
+
+// The current local time and UTC time by the installed clock.
+TDateTime Now();
+TDateTime NowUTC();

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <compare>
+#include <string>
+#include <string_view>
+
+// A point in time as the system stores it: days since 30 December 1899, the
+// fraction being the time of day. Zones are the caller's business: most
+// values are the machine's local time, some are UTC or a controller's time.
+struct TDateTime {
+    double Value = 0.0;
+
+    constexpr TDateTime() = default;
+    constexpr explicit TDateTime(double value) : Value(value) {}
+
+    constexpr auto operator<=>(const TDateTime &) const = default;
+    constexpr TDateTime operator+(double days) const { return TDateTime(Value + days); }
+    constexpr TDateTime operator-(double days) const { return TDateTime(Value - days); }
+    constexpr double operator-(TDateTime other) const { return Value - other.Value; }
+};
+
+inline constexpr double MSecsPerDay = 86400000.0;
+inline constexpr double OneMillisecond = 1.0 / MSecsPerDay;
+inline constexpr double OneSecond = 1.0 / 86400.0;
+
+struct TDateTimeParts {
+    int Year = 1899, Month = 12, Day = 30;
+    int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+};
+
+// Encoders raise EConvertError for a date or time that does not exist.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
+TDateTimeParts DecodeDateTime(TDateTime value);
+
+// Conversions from the system clock: as UTC, or as the machine's local time
+// (the TZ environment variable and /etc/localtime decide the zone).
+TDateTime UTCDateTimeFromSystem(std::chrono::system_clock::time_point tp);
+TDateTime LocalDateTimeFromSystem(std::chrono::system_clock::time_point tp);
+std::chrono::system_clock::time_point SystemFromUTCDateTime(TDateTime utc);
+
+// Formats with the system's date-time patterns: yyyy yy mmmm mmm mm m dddd
+// ddd dd d hh h nn n ss s zzz z am/pm a/p, text in quotes kept as it stands.
+// Month and day names are English whatever the locale.
+std::string FormatDateTime(std::string_view format, TDateTime value);
+
+// The same day at 23:59:59.000.
+TDateTime SetToEndOfDay(TDateTime value);
+
+class TTimeZoneUtilities {
+public:
+    // The machine's local time converted to UTC with the machine's rules.
+    static TDateTime LocalTimeToUTC(TDateTime local);
+    // The current time in the named IANA zone; an unknown name raises
+    // EConvertError.
+    static TDateTime GetTimeInTimeZone(const std::string &zoneName);
+};

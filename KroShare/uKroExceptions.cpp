@@ -1,0 +1,12 @@
+#include "uKroExceptions.h"
+
+#include <new>
+
+std::string ExceptionClassName(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->ClassName();
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return "EOutOfMemory";
+    return "Exception";
+}

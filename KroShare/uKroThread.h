@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+// The calling thread's name: the name column of every log line.
+void SetThreadName(std::string_view name);
+void UnsetThreadName();
+const std::string &ThreadName();
+
+// A named worker thread. The body runs on the new thread once Start is
+// called; it should return soon after StopRequested turns true and do its
+// waiting through Sleep, which a stop interrupts. Stop and the destructor ask
+// the body to end and join the thread, so an owner that declares its
+// TKroThread last has it joined before its other members go.
+class TKroThread {
+public:
+    using TBody = std::function<void(TKroThread &)>;
+
+    TKroThread(std::string name, TBody body);
+    ~TKroThread();
+    TKroThread(const TKroThread &) = delete;
+    TKroThread &operator=(const TKroThread &) = delete;
+
+    void Start();
+    void RequestStop();
+    // Asks to stop and waits for the body to return. From the thread itself
+    // only the request is made.
+    void Stop();
+
+    bool Started() const { return FThread.joinable(); }
+    bool StopRequested() const { return FThread.get_stop_token().stop_requested(); }
+    bool IsCurrentThread() const { return FThread.get_id() == std::this_thread::get_id(); }
+    const std::string &Name() const { return FName; }
+
+    // Waits for the given time; answers false at once when a stop is
+    // requested before or during the wait.
+    bool Sleep(std::chrono::milliseconds duration);
+
+private:
+    void Run(std::stop_token stop);
+
+    std::string FName;
+    TBody FBody;
+    std::mutex FSleepLock;
+    std::condition_variable_any FSleepSignal;
+    std::jthread FThread;
+};

@@ -1,0 +1,34 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# The Firebird client library and its OO API headers.
+add_library(Firebird::fbclient INTERFACE IMPORTED)
+find_library(FBCLIENT_LIBRARY fbclient REQUIRED)
+target_link_libraries(Firebird::fbclient INTERFACE ${FBCLIENT_LIBRARY})
+# The headers are not warning-clean; include them as system headers.
+target_include_directories(Firebird::fbclient SYSTEM INTERFACE /usr/include/firebird)
+
+# velto_add_tests(<folder> <libraries...>): one test program per folder from
+# <folder>/tests/*.cpp, each test a CTest case labelled by the folder.
+function(velto_add_tests folder)
+  if(NOT VELTO_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+  set(target ${folder}Tests)
+  add_executable(${target} ${test_sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${folder}
+               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# velto_sources(<var>): the units of the calling folder, u<Name>.cpp with u<Name>.h.
+macro(velto_sources var)
+  file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+endmacro()

@@ -1,0 +1,22 @@
+#include "uOSLog.h"
+
+#include <mutex>
+#include <string>
+#include <syslog.h>
+
+namespace platform {
+
+void WriteOSLog(std::string_view application, std::string_view text, bool isError)
+{
+    // openlog keeps the ident pointer, so ident and entry are written under
+    // one lock and the log is closed again before the text goes away.
+    static std::mutex lock;
+    const std::string ident(application);
+    const std::string message(text);
+    std::lock_guard guard(lock);
+    openlog(ident.c_str(), LOG_PID, LOG_USER);
+    syslog(isError ? LOG_ERR : LOG_INFO, "%s", message.c_str());
+    closelog();
+}
+
+} // namespace platform
