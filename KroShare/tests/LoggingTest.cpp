@@ -1,0 +1,239 @@
+#include "uCvVeltoLog.h"
+#include "uFakeClock.h"
+#include "uKroExceptions.h"
+#include "uKrLoggingThread.h"
+#include "uKroLog.h"
+#include "uKroThread.h"
+#include "uTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+        if (end == std::string::npos)
+            break;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// Collects what reaches the sink, for the tests of KroLog itself.
+struct TCapturedEntry {
+    std::string Entry;
+    TKroLogType Level;
+};
+
+std::mutex CapturedLock;
+std::vector<TCapturedEntry> Captured;
+
+void CaptureSink(const std::string &entry, TKroLogType level)
+{
+    std::lock_guard guard(CapturedLock);
+    Captured.push_back({entry, level});
+}
+
+class KroLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Captured.clear();
+        KroLogSetSink(CaptureSink);
+    }
+    void TearDown() override
+    {
+        KroLogSetSink(nullptr);
+        KroLogSetMask(TKroLogTypes::All());
+        KroLogSetRewindLength(0);
+        UnsetThreadName();
+    }
+    static std::vector<std::string> Entries()
+    {
+        std::vector<std::string> entries;
+        for (const auto &c : Captured)
+            entries.push_back(c.Entry);
+        return entries;
+    }
+};
+
+} // namespace
+
+TEST_F(KroLogTest, EntryCarriesThreadNameAndPassesTheMask)
+{
+    SetThreadName("Scheduler");
+    KroLogSetMask({kltNormal, kltError});
+    KroLog("kept", kltNormal);
+    KroLog("masked", kltDebug);
+    KroLog("exceptions pass any mask", kltException);
+    KroLog("only for a debugger", kltOutputDebugString);
+    EXPECT_THAT(Entries(), ElementsAre("\tScheduler\tkept", "\tScheduler\texceptions pass any mask"));
+}
+
+TEST_F(KroLogTest, ExceptionIsLoggedWithClassNameAndPlace)
+{
+    KroLogExcept(EConvertError("'x' is not a valid floating point value"), "LoadSettings");
+    ASSERT_EQ(Captured.size(), 1u);
+    EXPECT_EQ(Captured[0].Entry, "\t\tEConvertError LoadSettings:'x' is not a valid floating point value");
+    EXPECT_EQ(Captured[0].Level, kltException);
+}
+
+TEST_F(KroLogTest, RewindReplaysTheLinesBeforeAnException)
+{
+    std::optional<TFakeClock> clock(std::in_place, EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
+    KroLogSetRewindLength(3);
+    KroLogSetMask({kltNormal});
+    for (int i = 1; i <= 5; ++i)
+        KroLog("debug " + std::to_string(i), kltDebug);
+    KroLog("failed", kltException);
+    EXPECT_THAT(Entries(), ElementsAre("[<<<REWIND<<<][05/03/2024 14:07:09]\t\tdebug 4",
+                                       "[<<<REWIND<<<][05/03/2024 14:07:09]\t\tdebug 5",
+                                       "[<<<REWIND<<<][05/03/2024 14:07:09]\t\tfailed", "\t\tfailed"));
+
+    // A second exception replays only what came after the first replay, even
+    // when the clock has not moved.
+    Captured.clear();
+    KroLog("failed again", kltException);
+    EXPECT_THAT(Entries(),
+                ElementsAre("[<<<REWIND<<<][05/03/2024 14:07:09]\t\tfailed again", "\t\tfailed again"));
+}
+
+TEST_F(KroLogTest, ProductWrappersPrefixTheControllerId)
+{
+    Log(42, "Read failed", ltError);
+    Log("Busy", "TR3300Connection", 7, ltNormal);
+    EXPECT_THAT(Entries(), ElementsAre("\t\tBM System: R3300ID=42\r\nRead failed",
+                                       "\t\tTR3300Connection: ID=7\r\nBusy"));
+    EXPECT_EQ(Captured[0].Level, kltError);
+}
+
+class LoggingThreadTest : public ::testing::Test {
+protected:
+    void TearDown() override { KroLogSetSink(nullptr); }
+    TTempFolder Folder;
+};
+
+TEST_F(LoggingThreadTest, LinesFromNamedThreadsHaveTheFileFormat)
+{
+    {
+        TKrLoggingThread writer;
+        writer.SetLogFileType(lftSingleFile);
+        writer.SetLogFolder(Folder.Path().string());
+        writer.SetApplicationName("CvMonitorServer");
+        writer.Start();
+        std::jthread a([] {
+            SetThreadName("Alpha");
+            KroLog("first\r\nsecond", kltNormal);
+        });
+        std::jthread b([] {
+            SetThreadName("Beta");
+            KroLog("lone\nbreak", kltError);
+        });
+    }
+    const auto lines = SplitLines(ReadWholeFile(Folder / "CvMonitorServer.log"));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::regex format(R"(^[ \d]{5}\d\t\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\.\d{3}\t(Normal   |Error    )\t\t(Alpha|Beta)\t.*$)");
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], format)) << lines[i];
+    std::vector<std::string> messages;
+    for (std::size_t i = 0; i < 2; ++i)
+        messages.push_back(lines[i].substr(lines[i].rfind('\t') + 1));
+    std::sort(messages.begin(), messages.end());
+    EXPECT_THAT(messages, ElementsAre("first#13#10second", "lone#10break"));
+    EXPECT_THAT(lines[2], ::testing::StartsWith("Total FileWrites Made:"));
+}
+
+TEST_F(LoggingThreadTest, FileNameFollowsTheFileType)
+{
+    TFakeClock clock(EncodeDateTime(2024, 12, 31, 9, 30, 0, 0));
+    struct TCase {
+        TKrLogFileType Type;
+        const char *Name;
+    };
+    for (const TCase &c : {TCase{lftHourly, "241231_09_App.log"}, TCase{lftDaily, "241231_App.log"},
+                           TCase{lftSingleFile, "App.log"}}) {
+        {
+            TKrLoggingThread writer;
+            writer.SetLogFileType(c.Type);
+            writer.SetLogFolder(Folder.Path().string());
+            writer.SetApplicationName("App");
+            writer.Start();
+            KroLog("named", kltNormal);
+        }
+        EXPECT_THAT(ReadWholeFile(Folder / c.Name), HasSubstr("named")) << c.Name;
+        std::filesystem::remove(Folder / c.Name);
+    }
+}
+
+TEST_F(LoggingThreadTest, FolderGetsItsSeparator)
+{
+    TKrLoggingThread writer;
+    writer.SetLogFolder("/var/log/velto");
+    EXPECT_EQ(writer.LogFolder(), "/var/log/velto/");
+    writer.SetLogFolder("");
+    EXPECT_EQ(writer.LogFolder(), "");
+}
+
+TEST_F(LoggingThreadTest, NothingQueuedIsLostAtShutdown)
+{
+    constexpr int Count = 20000;
+    {
+        TKrLoggingThread writer;
+        writer.SetLogFileType(lftSingleFile);
+        writer.SetLogFolder(Folder.Path().string());
+        writer.SetApplicationName("Burst");
+        writer.Start();
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < Count / 4; ++i)
+                    KroLog("line " + std::to_string(t) + "/" + std::to_string(i), kltNormal);
+            });
+        threads.clear();
+        // The writer goes at once, with most lines still queued.
+    }
+    const auto lines = SplitLines(ReadWholeFile(Folder / "Burst.log"));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(Count) + 1);
+    EXPECT_THAT(lines.back(), ::testing::StartsWith("Total FileWrites Made:"));
+}
+
+TEST_F(LoggingThreadTest, TextKeptWhileTheFileCannotBeWrittenIsCapped)
+{
+    const auto folder = Folder / "not-yet";
+    TKrLoggingThread writer;
+    writer.SetLogFileType(lftSingleFile);
+    writer.SetLogFolder(folder.string());
+    writer.SetApplicationName("Capped");
+    writer.Start();
+
+    // 18 lines of 1 MiB while the folder is missing: more than the cap.
+    const std::string big(1024 * 1024, 'x');
+    for (int i = 0; i < 18; ++i)
+        KroLog("big " + std::to_string(i) + " " + big, kltNormal);
+    KroLog("newest", kltNormal);
+    std::this_thread::sleep_for(20ms); // let the writer collect and fail once more
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WaitFor([&] { return writer.FileWrites() > 0; }, 10s));
+
+    const std::string text = ReadWholeFile(folder / "Capped.log");
+    EXPECT_LE(text.size(), TKrLoggingThread::MaxPendingSize + 200);
+    EXPECT_THAT(text, ::testing::StartsWith("*** "));
+    EXPECT_THAT(text, HasSubstr("bytes of older log text were dropped"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("big 0 ")));
+    EXPECT_THAT(text, HasSubstr("newest"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// A temporary folder of its own for one test, removed with everything in it
+// when the test ends. Unique across parallel test processes.
+class TTempFolder {
+public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder &) = delete;
+    TTempFolder &operator=(const TTempFolder &) = delete;
+
+    const std::filesystem::path &Path() const { return FPath; }
+    std::filesystem::path operator/(const std::string &name) const { return FPath / name; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// Polls the condition until it holds or the time runs out; answers whether it
+// held. For conditions another thread or process brings about.
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+std::string ReadWholeFile(const std::filesystem::path &path);
