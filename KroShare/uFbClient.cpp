@@ -1,0 +1,176 @@
+#include "uFbClient.h"
+
+#include "uKroLog.h"
+
+#include <firebird/Interface.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+using Firebird::ThrowStatusWrapper;
+
+Firebird::IMaster *Master()
+{
+    return Firebird::fb_get_master_interface();
+}
+
+// The status of one sequence of calls; the OO API wants it disposed.
+class TFbStatus {
+public:
+    TFbStatus() : FWrapper(Master()->getStatus()) {}
+    ~TFbStatus() { FWrapper.dispose(); }
+    TFbStatus(const TFbStatus &) = delete;
+    TFbStatus &operator=(const TFbStatus &) = delete;
+
+    ThrowStatusWrapper *Get() { return &FWrapper; }
+
+private:
+    ThrowStatusWrapper FWrapper;
+};
+
+struct TFbReleaser {
+    void operator()(Firebird::IReferenceCounted *object) const { object->release(); }
+};
+
+struct TFbDisposer {
+    void operator()(Firebird::IDisposable *object) const { object->dispose(); }
+};
+
+std::string FormatStatus(Firebird::IStatus *status)
+{
+    std::array<char, 4096> text{};
+    Master()->getUtilInterface()->formatStatus(text.data(), text.size(), status);
+    return std::string(text.data(), strnlen(text.data(), text.size()));
+}
+
+using TFbDpb = std::unique_ptr<Firebird::IXpbBuilder, TFbDisposer>;
+
+// The password goes into the parameter block only; Firebird never quotes it
+// back in a status text.
+TFbDpb BuildDpb(ThrowStatusWrapper *status, const TFbConnectionParams &params, bool create)
+{
+    TFbDpb dpb(Master()->getUtilInterface()->getXpbBuilder(status, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    if (!params.User.empty())
+        dpb->insertString(status, isc_dpb_user_name, params.User.c_str());
+    if (!params.Password.empty())
+        dpb->insertString(status, isc_dpb_password, params.Password.c_str());
+    if (!params.Role.empty())
+        dpb->insertString(status, isc_dpb_sql_role_name, params.Role.c_str());
+    if (!params.Charset.empty())
+        dpb->insertString(status, isc_dpb_lc_ctype, params.Charset.c_str());
+    if (create)
+        dpb->insertInt(status, isc_dpb_page_size, static_cast<int>(params.PageSize));
+    dpb->insertInt(status, isc_dpb_sql_dialect, 3);
+    return dpb;
+}
+
+void LogDetachFailure(const Firebird::FbException &e) noexcept
+{
+    try {
+        KroLog("Detaching from the database failed: " + FormatStatus(e.getStatus()), kltError);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void RaiseFbError(const Firebird::FbException &e)
+{
+    Firebird::IStatus *status = e.getStatus();
+    const ISC_STATUS *errors = status->getErrors();
+    const std::intptr_t gdsCode = errors[0] == isc_arg_gds ? errors[1] : 0;
+    throw EFbError(FormatStatus(status), isc_sqlcode(errors), gdsCode);
+}
+
+TFbAttachment TFbAttachment::Create(const TFbConnectionParams &params)
+{
+    return Open(params, true);
+}
+
+TFbAttachment TFbAttachment::Attach(const TFbConnectionParams &params)
+{
+    return Open(params, false);
+}
+
+TFbAttachment TFbAttachment::Open(const TFbConnectionParams &params, bool create)
+{
+    try {
+        TFbStatus status;
+        const std::unique_ptr<Firebird::IProvider, TFbReleaser> provider(Master()->getDispatcher());
+        const TFbDpb dpb = BuildDpb(status.Get(), params, create);
+        const unsigned length = dpb->getBufferLength(status.Get());
+        const unsigned char *buffer = dpb->getBuffer(status.Get());
+        const char *database = params.Database.c_str();
+        return TFbAttachment(create ? provider->createDatabase(status.Get(), database, length, buffer)
+                                    : provider->attachDatabase(status.Get(), database, length, buffer));
+    } catch (const Firebird::FbException &e) {
+        RaiseFbError(e);
+    }
+}
+
+TFbAttachment::~TFbAttachment()
+{
+    Close();
+}
+
+TFbAttachment::TFbAttachment(TFbAttachment &&other) noexcept
+    : FAttachment(std::exchange(other.FAttachment, nullptr))
+{
+}
+
+TFbAttachment &TFbAttachment::operator=(TFbAttachment &&other) noexcept
+{
+    if (this != &other) {
+        Close();
+        FAttachment = std::exchange(other.FAttachment, nullptr);
+    }
+    return *this;
+}
+
+// A successful detach or drop releases the interface; after a failure it is
+// still ours.
+void TFbAttachment::Detach()
+{
+    if (!FAttachment)
+        return;
+    try {
+        TFbStatus status;
+        FAttachment->detach(status.Get());
+    } catch (const Firebird::FbException &e) {
+        RaiseFbError(e);
+    }
+    FAttachment = nullptr;
+}
+
+void TFbAttachment::Drop()
+{
+    if (!FAttachment)
+        throw EAssertionFailed("TFbAttachment.Drop: no database attached");
+    try {
+        TFbStatus status;
+        FAttachment->dropDatabase(status.Get());
+    } catch (const Firebird::FbException &e) {
+        RaiseFbError(e);
+    }
+    FAttachment = nullptr;
+}
+
+void TFbAttachment::Close() noexcept
+{
+    Firebird::IAttachment *attachment = std::exchange(FAttachment, nullptr);
+    if (!attachment)
+        return;
+    try {
+        TFbStatus status;
+        attachment->detach(status.Get());
+        return;
+    } catch (const Firebird::FbException &e) {
+        LogDetachFailure(e);
+    } catch (...) {
+    }
+    attachment->release();
+}

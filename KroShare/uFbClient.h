@@ -1,0 +1,76 @@
+#pragma once
+
+#include "uKroExceptions.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Firebird {
+class FbException;
+class IAttachment;
+} // namespace Firebird
+
+// What a failed Firebird call reported: Firebird's formatted status text as
+// the message, with the SQL code and the first GDS code for callers that
+// tell one failure from another (a lock conflict, a unique-key violation).
+class EFbErrorBase : public Exception {
+public:
+    EFbErrorBase(std::string message, int sqlCode, std::intptr_t gdsCode)
+        : Exception(std::move(message)), FSQLCode(sqlCode), FGDSCode(gdsCode)
+    {
+    }
+
+    int SQLCode() const noexcept { return FSQLCode; }
+    std::intptr_t GDSCode() const noexcept { return FGDSCode; }
+
+private:
+    int FSQLCode;
+    std::intptr_t FGDSCode;
+};
+
+// Every failure of the Firebird client surfaces as this.
+KRO_DECLARE_EXCEPTION(EFbError, EFbErrorBase);
+
+// Turns the OO API's exception into ours; code that calls the OO API through
+// a raw pointer catches Firebird::FbException and hands it here.
+[[noreturn]] void RaiseFbError(const Firebird::FbException &e);
+
+struct TFbConnectionParams {
+    // A plain file path opens the embedded engine, "localhost:/path" goes
+    // through the server.
+    std::string Database;
+    std::string User;
+    std::string Password;
+    std::string Role;              // empty: none
+    std::string Charset = "NONE";  // the connection's character set
+    unsigned PageSize = 8192;      // used when the database is created
+};
+
+// One attachment to a database. Move-only; the destructor detaches and
+// never throws.
+class TFbAttachment {
+public:
+    // Creates the database (SQL dialect 3) and stays attached to it.
+    static TFbAttachment Create(const TFbConnectionParams &params);
+    static TFbAttachment Attach(const TFbConnectionParams &params);
+
+    ~TFbAttachment();
+    TFbAttachment(TFbAttachment &&other) noexcept;
+    TFbAttachment &operator=(TFbAttachment &&other) noexcept;
+
+    // Both leave the object empty when they succeed; when they fail it stays
+    // attached. Detaching an empty object does nothing.
+    void Detach();
+    void Drop();
+
+    bool Attached() const noexcept { return FAttachment != nullptr; }
+    Firebird::IAttachment *Get() const noexcept { return FAttachment; }
+
+private:
+    explicit TFbAttachment(Firebird::IAttachment *attachment) noexcept : FAttachment(attachment) {}
+    static TFbAttachment Open(const TFbConnectionParams &params, bool create);
+    void Close() noexcept;
+
+    Firebird::IAttachment *FAttachment;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "uFbClient.h"
+
+#include <filesystem>
+
+// A fresh, uniquely named database for one test, dropped with its file when
+// the object goes. Embedded databases lie in a temporary folder of their own;
+// server databases under /var/lib/velto/tests, where the server's user can
+// write, reached through "localhost:" with the server's administrator.
+// Root owns what the embedded engine creates, so the two never share a folder.
+class TScratchDatabase {
+public:
+    enum class TKind { Embedded, Server };
+
+    explicit TScratchDatabase(TKind kind = TKind::Embedded);
+    ~TScratchDatabase();
+    TScratchDatabase(const TScratchDatabase &) = delete;
+    TScratchDatabase &operator=(const TScratchDatabase &) = delete;
+
+    TKind Kind() const { return FKind; }
+    // What attaches to it: the path Firebird is given, user and password.
+    const TFbConnectionParams &Params() const { return FParams; }
+    // The database file itself.
+    const std::filesystem::path &FilePath() const { return FFilePath; }
+
+private:
+    TKind FKind;
+    std::filesystem::path FFolder;  // the embedded database's own folder
+    std::filesystem::path FFilePath;
+    TFbConnectionParams FParams;
+};
