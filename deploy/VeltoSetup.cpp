@@ -1,0 +1,78 @@
+// First-run set-up of a machine: keeps the database credentials in the
+// credentials store beside the programs and creates the monitoring database.
+//
+//   VeltoSetup store-database-credentials   reads the user name and the
+//                                            password, one line each, from
+//                                            standard input
+//   VeltoSetup create-database <database>   creates the database with the
+//                                            stored credentials unless it exists
+
+#include "uFbClient.h"
+#include "uKroExceptions.h"
+#include "uVeltoSecurity.h"
+
+#include <ibase.h>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::cerr << "usage: VeltoSetup store-database-credentials < user-and-password\n"
+                 "       VeltoSetup create-database <database>\n";
+    return 2;
+}
+
+int StoreDatabaseCredentials()
+{
+    std::string user;
+    std::string password;
+    if (!std::getline(std::cin, user) || !std::getline(std::cin, password) || user.empty()) {
+        std::cerr << "VeltoSetup: expected the user name and the password on two lines\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::DatabaseUser, user);
+    store.WriteData(VeltoSecuritySlot::DatabasePassword, password);
+    store.SaveToFile();
+    std::cout << "Database credentials stored in " << store.GetFileName() << '\n';
+    return 0;
+}
+
+int CreateDatabase(const std::string &database)
+{
+    const TVeltoSecurity store;
+    TFbConnectionParams params;
+    params.Database = database;
+    params.User = store.ReadData(VeltoSecuritySlot::DatabaseUser);
+    params.Password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
+    try {
+        TFbAttachment::Attach(params).Detach();
+        std::cout << "Database " << database << " exists\n";
+        return 0;
+    } catch (const EFbError &e) {
+        if (e.GDSCode() != isc_io_error)
+            throw;
+    }
+    TFbAttachment::Create(params).Detach();
+    std::cout << "Database " << database << " created\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "store-database-credentials" && argc == 2)
+            return StoreDatabaseCredentials();
+        if (command == "create-database" && argc == 3)
+            return CreateDatabase(argv[2]);
+        return Usage();
+    } catch (const std::exception &e) {
+        std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';
+        return 1;
+    }
+}
