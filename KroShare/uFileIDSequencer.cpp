@@ -1,5 +1,6 @@
 #include "uFileIDSequencer.h"
 
+#include "uFileHandle.h"
 #include "uKroExceptions.h"
 #include "uKroUtils.h"
 
@@ -14,42 +15,14 @@
 
 namespace {
 
+using platform::TFileHandle;
+
 // A counter's text is at most 11 characters; a longer file is no counter.
 constexpr std::size_t MaxContent = 32;
-
-class TFileHandle {
-public:
-    explicit TFileHandle(int fd) : FFd(fd) {}
-    ~TFileHandle()
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 [[noreturn]] void RaiseFileError(const std::string &what, const std::string &filename, int error)
 {
     throw EInOutError(what + " \"" + filename + "\". " + std::strerror(error));
-}
-
-bool WriteAll(int fd, std::string_view text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Creates the file with its first content in one step: the content goes to a
@@ -62,9 +35,9 @@ void CreateCounterFile(const std::string &filename)
                              IntToStr(static_cast<int>(gettid())) + "_" + IntToStr(static_cast<int>(++sequence));
     {
         const TFileHandle file(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file.Get() < 0)
+        if (!file.IsOpen())
             RaiseFileError("Cannot create file", filename, errno);
-        if (!WriteAll(file.Get(), "1") || fsync(file.Get()) != 0) {
+        if (!platform::WriteAt(file.Get(), "1", 0) || fsync(file.Get()) != 0) {
             const int error = errno;
             unlink(temp.c_str());
             RaiseFileError("Cannot write file", filename, error);
@@ -88,7 +61,7 @@ TFileIDSequencer::TFileIDSequencer(std::string filename) : FFilename(std::move(f
 int TFileIDSequencer::GetNextValue()
 {
     const TFileHandle file(open(FFilename.c_str(), O_RDWR | O_CLOEXEC));
-    if (file.Get() < 0)
+    if (!file.IsOpen())
         RaiseFileError("Cannot open file", FFilename, errno);
     // Held until the handle closes; the lock belongs to this open file, so
     // it also keeps out other objects of this process.
@@ -97,17 +70,10 @@ int TFileIDSequencer::GetNextValue()
             RaiseFileError("Cannot lock file", FFilename, errno);
 
     std::array<char, MaxContent + 1> buffer;
-    std::size_t size = 0;
-    while (size < buffer.size()) {
-        const ssize_t n = pread(file.Get(), buffer.data() + size, buffer.size() - size, static_cast<off_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseFileError("Cannot read file", FFilename, errno);
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
+    const ssize_t count = platform::ReadAt(file.Get(), buffer.data(), buffer.size(), 0);
+    if (count < 0)
+        RaiseFileError("Cannot read file", FFilename, errno);
+    const auto size = static_cast<std::size_t>(count);
     int value = 0;
     if (size > MaxContent || !TryStrToInt(std::string_view(buffer.data(), size), value) || value <= 0 ||
         value == INT_MAX)
@@ -115,7 +81,7 @@ int TFileIDSequencer::GetNextValue()
 
     // Cut the file after the new text: "0009" advanced is "10", not "1009".
     const std::string next = IntToStr(value + 1);
-    if (!WriteAll(file.Get(), next) || ftruncate(file.Get(), static_cast<off_t>(next.size())) != 0 ||
+    if (!platform::WriteAt(file.Get(), next, 0) || ftruncate(file.Get(), static_cast<off_t>(next.size())) != 0 ||
         fsync(file.Get()) != 0)
         RaiseFileError("Cannot write file", FFilename, errno);
     return value + 1;

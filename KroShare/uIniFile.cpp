@@ -1,5 +1,6 @@
 #include "uIniFile.h"
 
+#include "uFileHandle.h"
 #include "uKroUtils.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using platform::TFileHandle;
 
 struct TIniFile::TContent {
     bool byteOrderMark = false;
@@ -27,22 +29,6 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Read-modify-write of one file must not interleave within the process.
 std::mutex WriteLock;
-
-class TFileHandle {
-public:
-    explicit TFileHandle(int fd) : FFd(fd) {}
-    ~TFileHandle()
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 std::string_view Trim(std::string_view text)
 {
@@ -148,19 +134,6 @@ void CheckNames(std::string_view section, std::string_view key)
     throw EIniFileException("Unable to write to " + fileName + ": " + std::strerror(error));
 }
 
-bool WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
@@ -169,7 +142,7 @@ TIniFile::TContent TIniFile::Load() const
 {
     TContent content;
     const TFileHandle file(open(FFileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
+    if (!file.IsOpen()) {
         if (errno == ENOENT)
             return content;
         throw EIniFileException("Unable to read " + FFileName + ": " + std::strerror(errno));
@@ -181,18 +154,10 @@ TIniFile::TContent TIniFile::Load() const
         throw EIniFileException("Settings file " + FFileName + " is larger than 16 MiB");
 
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t size = 0;
-    while (size < text.size()) {
-        const ssize_t n = read(file.Get(), text.data() + size, text.size() - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw EIniFileException("Unable to read " + FFileName + ": " + std::strerror(errno));
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
-    text.resize(size);
+    const ssize_t size = platform::ReadAt(file.Get(), text.data(), text.size(), 0);
+    if (size < 0)
+        throw EIniFileException("Unable to read " + FFileName + ": " + std::strerror(errno));
+    text.resize(static_cast<std::size_t>(size));
 
     std::string_view rest = text;
     if (rest.starts_with(ByteOrderMark)) {
@@ -231,11 +196,11 @@ void TIniFile::Save(const TContent &content) const
     const std::string temp = target + ".tmp" + IntToStr(static_cast<int>(getpid())) + "_" +
                              IntToStr(static_cast<int>(++sequence));
     const TFileHandle file(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
+    if (!file.IsOpen())
         RaiseWriteError(FFileName, errno);
     struct stat old {};
     const bool keepMode = stat(target.c_str(), &old) == 0;
-    if (!WriteAll(file.Get(), text) || (keepMode && fchmod(file.Get(), old.st_mode & 07777) != 0) ||
+    if (!platform::WriteAt(file.Get(), text, 0) || (keepMode && fchmod(file.Get(), old.st_mode & 07777) != 0) ||
         fsync(file.Get()) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());
@@ -287,7 +252,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     } else {
         if (!lines.empty() && !Trim(lines.back()).empty())
             lines.emplace_back();
-        lines.push_back("[" + std::string(Trim(section)) + "]");
+        std::string sectionLine = "[";
+        sectionLine += Trim(section);
+        sectionLine += ']';
+        lines.push_back(std::move(sectionLine));
         lines.push_back(line);
     }
     Save(content);

@@ -14,7 +14,8 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 // and lines starting with ";" are comments.
 //
 // Every read sees the file as it is on disk at that moment; a missing file
-// reads as empty. Every write rewrites the file through a temporary file and
+// reads as empty, one that exists but cannot be read raises
+// EIniFileException. Every write rewrites the file through a temporary file and
 // a rename, so a reader never sees it half written; the write creates the
 // file, section and key as needed and keeps every other line (comments,
 // blank lines, order) as it was. Lines are written with CR LF ends; LF and

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Numbers as text. "." is the decimal separator whatever the process locale,
 // so settings files, wire texts and log lines read the same everywhere.
@@ -39,8 +40,9 @@ float R330XWordsToFloat(std::uint16_t high, std::uint16_t low);
 // (?[]/\=+<>:;",*|^) replaced by `by`.
 std::string Replace(std::string_view text, std::string_view by);
 
+// low <= value <= high.
 template <typename T>
-constexpr bool ValueInRange(T value, T low, T high)
+constexpr bool ValueInRange(T value, std::type_identity_t<T> low, std::type_identity_t<T> high)
 {
     return low <= value && value <= high;
 }

@@ -158,7 +158,7 @@ TEST(ValueInRange, BoundsIncluded)
     EXPECT_TRUE(ValueInRange(1, 1, 3));
     EXPECT_TRUE(ValueInRange(3, 1, 3));
     EXPECT_FALSE(ValueInRange(4, 1, 3));
-    EXPECT_FALSE(ValueInRange(0.99, 1.0, 3.0));
+    EXPECT_FALSE(ValueInRange(0.99, 1, 3));
 }
 
 } // namespace
