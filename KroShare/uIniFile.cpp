@@ -1,0 +1,329 @@
+#include "uIniFile.h"
+
+#include "uFileHandle.h"
+#include "uKroUtils.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::TFileHandle;
+
+struct TIniFile::TContent {
+    bool byteOrderMark = false;
+    std::vector<std::string> lines;
+};
+
+namespace {
+
+constexpr off_t MaxFileSize = 16 * 1024 * 1024;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Read-modify-write of one file must not interleave within the process.
+std::mutex WriteLock;
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+enum class TLineKind { Other, Section, Key };
+
+struct TLine {
+    TLineKind kind = TLineKind::Other;
+    std::string_view name;
+    std::string_view value;
+};
+
+TLine ParseLine(std::string_view text)
+{
+    text = Trim(text);
+    if (text.empty() || text.front() == ';')
+        return {};
+    if (text.front() == '[') {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos)
+            return {};
+        return {TLineKind::Section, Trim(text.substr(1, close - 1)), {}};
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return {};
+    const std::string_view key = Trim(text.substr(0, equals));
+    if (key.empty())
+        return {};
+    return {TLineKind::Key, key, Trim(text.substr(equals + 1))};
+}
+
+using TLines = std::vector<std::string>;
+
+std::optional<std::size_t> FindSection(const TLines &lines, std::string_view section)
+{
+    section = Trim(section);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TLine line = ParseLine(lines[i]);
+        if (line.kind == TLineKind::Section && SameName(line.name, section))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The index of the line after the section's last line.
+std::size_t SectionEnd(const TLines &lines, std::size_t header)
+{
+    std::size_t i = header + 1;
+    while (i < lines.size() && ParseLine(lines[i]).kind != TLineKind::Section)
+        ++i;
+    return i;
+}
+
+std::optional<std::size_t> FindKey(const TLines &lines, std::string_view section, std::string_view key)
+{
+    const auto header = FindSection(lines, section);
+    if (!header)
+        return std::nullopt;
+    key = Trim(key);
+    const std::size_t end = SectionEnd(lines, *header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const TLine line = ParseLine(lines[i]);
+        if (line.kind == TLineKind::Key && SameName(line.name, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void CheckNames(std::string_view section, std::string_view key)
+{
+    if (Trim(section).empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos)
+        throw EIniFileException("Invalid section name \"" + std::string(section) + "\"");
+    const std::string_view trimmedKey = Trim(key);
+    if (trimmedKey.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos ||
+        trimmedKey.front() == '[' || trimmedKey.front() == ';')
+        throw EIniFileException("Invalid key name \"" + std::string(key) + "\"");
+}
+
+[[noreturn]] void RaiseWriteError(const std::string &fileName, int error)
+{
+    throw EIniFileException("Unable to write to " + fileName + ": " + std::strerror(error));
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+TIniFile::TContent TIniFile::Load() const
+{
+    TContent content;
+    const TFileHandle file(open(FFileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        if (errno == ENOENT)
+            return content;
+        throw EIniFileException("Unable to read " + FFileName + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0)
+        throw EIniFileException("Unable to read " + FFileName + ": " + std::strerror(errno));
+    if (info.st_size > MaxFileSize)
+        throw EIniFileException("Settings file " + FFileName + " is larger than 16 MiB");
+
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    const ssize_t size = platform::ReadAt(file.Get(), text.data(), text.size(), 0);
+    if (size < 0)
+        throw EIniFileException("Unable to read " + FFileName + ": " + std::strerror(errno));
+    text.resize(static_cast<std::size_t>(size));
+
+    std::string_view rest = text;
+    if (rest.starts_with(ByteOrderMark)) {
+        content.byteOrderMark = true;
+        rest.remove_prefix(ByteOrderMark.size());
+    }
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        content.lines.emplace_back(line);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return content;
+}
+
+void TIniFile::Save(const TContent &content) const
+{
+    std::string text = content.byteOrderMark ? std::string(ByteOrderMark) : std::string();
+    for (const std::string &line : content.lines) {
+        text += line;
+        text += "\r\n";
+    }
+
+    // Replace the file a link points to, not the link.
+    std::error_code ec;
+    std::string target = FFileName;
+    if (fs::is_symlink(fs::symlink_status(FFileName, ec))) {
+        target = fs::weakly_canonical(FFileName, ec).string();
+        if (ec)
+            RaiseWriteError(FFileName, ec.value());
+    }
+
+    static std::atomic<unsigned> sequence{0};
+    const std::string temp = target + ".tmp" + IntToStr(static_cast<int>(getpid())) + "_" +
+                             IntToStr(static_cast<int>(++sequence));
+    const TFileHandle file(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.IsOpen())
+        RaiseWriteError(FFileName, errno);
+    struct stat old {};
+    const bool keepMode = stat(target.c_str(), &old) == 0;
+    if (!platform::WriteAt(file.Get(), text, 0) || (keepMode && fchmod(file.Get(), old.st_mode & 07777) != 0) ||
+        fsync(file.Get()) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        RaiseWriteError(FFileName, error);
+    }
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+{
+    const TContent content = Load();
+    const auto at = FindKey(content.lines, section, key);
+    return std::string(at ? ParseLine(content.lines[*at]).value : defaultValue);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    const TContent content = Load();
+    const auto at = FindKey(content.lines, section, key);
+    return at ? StrToIntDef(ParseLine(content.lines[*at]).value, defaultValue) : defaultValue;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    CheckNames(section, key);
+    if (HasLineBreak(value))
+        throw EIniFileException("Invalid value for key \"" + std::string(key) + "\": line breaks are not allowed");
+    const std::string line = std::string(Trim(key)) + "=" + std::string(value);
+
+    const std::lock_guard lock(WriteLock);
+    TContent content = Load();
+    TLines &lines = content.lines;
+    if (const auto at = FindKey(lines, section, key)) {
+        // The key keeps its spelling in the file.
+        lines[*at] = std::string(ParseLine(lines[*at]).name) + "=" + std::string(value);
+    } else if (const auto header = FindSection(lines, section)) {
+        // After the section's last key, so comments that open the next
+        // section stay with it.
+        std::size_t insertAt = *header + 1;
+        const std::size_t end = SectionEnd(lines, *header);
+        for (std::size_t i = *header + 1; i < end; ++i)
+            if (ParseLine(lines[i]).kind == TLineKind::Key)
+                insertAt = i + 1;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+    } else {
+        if (!lines.empty() && !Trim(lines.back()).empty())
+            lines.emplace_back();
+        std::string sectionLine = "[";
+        sectionLine += Trim(section);
+        sectionLine += ']';
+        lines.push_back(std::move(sectionLine));
+        lines.push_back(line);
+    }
+    Save(content);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(std::string_view section) const
+{
+    return !ReadSection(section).empty();
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    return FindKey(Load().lines, section, key).has_value();
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
+{
+    const TContent content = Load();
+    std::vector<std::string> keys;
+    if (const auto header = FindSection(content.lines, section)) {
+        const std::size_t end = SectionEnd(content.lines, *header);
+        for (std::size_t i = *header + 1; i < end; ++i)
+            if (const TLine line = ParseLine(content.lines[i]); line.kind == TLineKind::Key)
+                keys.emplace_back(line.name);
+    }
+    return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const
+{
+    const TContent content = Load();
+    std::vector<std::string> sections;
+    for (const std::string &text : content.lines)
+        if (const TLine line = ParseLine(text); line.kind == TLineKind::Section)
+            sections.emplace_back(line.name);
+    return sections;
+}
+
+void TIniFile::EraseSection(std::string_view section)
+{
+    const std::lock_guard lock(WriteLock);
+    TContent content = Load();
+    const auto header = FindSection(content.lines, section);
+    if (!header)
+        return;
+    const std::size_t end = SectionEnd(content.lines, *header);
+    content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                        content.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    Save(content);
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    const std::lock_guard lock(WriteLock);
+    TContent content = Load();
+    const auto at = FindKey(content.lines, section, key);
+    if (!at)
+        return;
+    content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    Save(content);
+}

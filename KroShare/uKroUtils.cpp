@@ -1,0 +1,179 @@
+#include "uKroUtils.h"
+
+#include "uKroExceptions.h"
+
+#include <array>
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace {
+
+constexpr int SignificantDigits = 15;
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string KroFloatToStr(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value > 0 ? "INF" : "-INF";
+    if (value == 0)
+        return "0";
+
+    // Rounded to 15 significant digits: "[-]d.dddddddddddddde[+-]xx".
+    std::array<char, 40> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific, SignificantDigits - 1);
+    std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const auto e = text.find('e');
+    std::string digits(1, text.front());
+    digits += text.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string_view exponentText = text.substr(e + 1);
+    if (exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= -5 && exponent < SignificantDigits) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else {
+            const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= integerDigits) {
+                out += digits;
+                out.append(integerDigits - digits.size(), '0');
+            } else {
+                out += digits.substr(0, integerDigits);
+                out += '.';
+                out += digits.substr(integerDigits);
+            }
+        }
+    } else {
+        out += digits.front();
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'E';
+        out += IntToStr(exponent);
+    }
+    return out;
+}
+
+double KroStrToFloat(std::string_view text)
+{
+    std::string_view number = Trimmed(text);
+    // from_chars takes no "+"; a second sign after it stays an error.
+    if (number.size() > 1 && number.front() == '+' && number[1] != '-' && number[1] != '+')
+        number.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size())
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    return value;
+}
+
+std::string IntToStr(int value)
+{
+    std::array<char, 12> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+bool TryStrToInt(std::string_view text, int &value)
+{
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    int parsed = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+int StrToIntDef(std::string_view text, int defaultValue)
+{
+    int value = 0;
+    return TryStrToInt(text, value) ? value : defaultValue;
+}
+
+bool BoolFromString(std::string_view text, bool defaultValue)
+{
+    if (text.empty())
+        return defaultValue;
+    if (std::isdigit(static_cast<unsigned char>(text.front()))) {
+        int value = 0;
+        return TryStrToInt(text, value) ? value != 0 : defaultValue;
+    }
+    if (EqualsNoCase(text, "yes") || EqualsNoCase(text, "true"))
+        return true;
+    if (EqualsNoCase(text, "no") || EqualsNoCase(text, "false"))
+        return false;
+    return defaultValue;
+}
+
+bool IsBitSet(std::uint16_t word, int bit)
+{
+    return ValueInRange(bit, 0, 15) && (word >> bit & 1u) != 0;
+}
+
+std::uint16_t SetBit(std::uint16_t word, int bit)
+{
+    return ValueInRange(bit, 0, 15) ? static_cast<std::uint16_t>(word | 1u << bit) : word;
+}
+
+float R330XWordsToFloat(std::uint16_t high, std::uint16_t low)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(high) << 16 | low);
+}
+
+std::string Replace(std::string_view text, std::string_view by)
+{
+    static constexpr std::string_view Unsafe = "?[]/\\=+<>:;\",*|^";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (Unsafe.find(c) != std::string_view::npos)
+            out += by;
+        else
+            out += c;
+    }
+    return out;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// Numbers as text. "." is the decimal separator whatever the process locale,
+// so settings files, wire texts and log lines read the same everywhere.
+
+// General format with up to 15 significant digits: fixed notation from
+// 0.00001 up to 15 integer digits, otherwise scientific ("1.5E-6", "1E20").
+std::string KroFloatToStr(double value);
+
+// The inverse of KroFloatToStr. Surrounding blanks are ignored; anything else
+// that is not a number raises EConvertError.
+double KroStrToFloat(std::string_view text);
+
+std::string IntToStr(int value);
+
+// A 32-bit integer in decimal: an optional sign and digits, nothing else.
+bool TryStrToInt(std::string_view text, int &value);
+int StrToIntDef(std::string_view text, int defaultValue);
+
+// A text starting with a digit is true when its integer value is not 0;
+// "Yes"/"True" and "No"/"False" (any case) are true and false; anything else
+// gives the default.
+bool BoolFromString(std::string_view text, bool defaultValue);
+
+// Bits 0-15 of a register word; other bit numbers count as not set and
+// leave the word unchanged.
+bool IsBitSet(std::uint16_t word, int bit);
+std::uint16_t SetBit(std::uint16_t word, int bit);
+
+// The IEEE single whose upper 16 bits are `high` and lower 16 bits `low`,
+// as the R330x controllers send floats in two registers.
+float R330XWordsToFloat(std::uint16_t high, std::uint16_t low);
+
+// The text with each character that a file name must not hold
+// (?[]/\=+<>:;",*|^) replaced by `by`.
+std::string Replace(std::string_view text, std::string_view by);
+
+// low <= value <= high.
+template <typename T>
+constexpr bool ValueInRange(T value, std::type_identity_t<T> low, std::type_identity_t<T> high)
+{
+    return low <= value && value <= high;
+}
