@@ -16,6 +16,7 @@ public:
 
     const std::filesystem::path &Path() const { return FPath; }
     std::filesystem::path operator/(const std::string &name) const { return FPath / name; }
+    std::string File(const std::string &name) const { return (FPath / name).string(); }
 
 private:
     std::filesystem::path FPath;
@@ -26,3 +27,6 @@ private:
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 std::string ReadWholeFile(const std::filesystem::path &path);
+void WriteWholeFile(const std::filesystem::path &path, const std::string &content);
+// The permission bits of a file (0600, 0644, ...).
+unsigned FileMode(const std::filesystem::path &path);

@@ -1,9 +1,10 @@
-#include "TempFolder.h"
 #include "uFileIDSequencer.h"
 #include "uKroExceptions.h"
 
 #include <algorithm>
 #include <fstream>
+#include "uTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <iterator>
 #include <thread>
@@ -13,14 +14,10 @@ namespace {
 
 class FileIDSequencer : public ::testing::Test {
 protected:
-    std::string Content() const
-    {
-        std::ifstream in(FFile, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void SetContent(const std::string &text) const { std::ofstream(FFile, std::ios::binary) << text; }
+    std::string Content() const { return ReadWholeFile(FFile); }
+    void SetContent(const std::string &text) const { WriteWholeFile(FFile, text); }
 
-    TTempFolder FFolder{"velto-sequencer"};
+    TTempFolder FFolder;
     std::string FFile = FFolder.File("ExportID.txt");
 };
 

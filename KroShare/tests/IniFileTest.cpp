@@ -1,8 +1,9 @@
-#include "TempFolder.h"
 #include "uIniFile.h"
 
 #include <filesystem>
 #include <fstream>
+#include "uTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
@@ -13,14 +14,10 @@ namespace fs = std::filesystem;
 
 class IniFile : public ::testing::Test {
 protected:
-    std::string Content() const
-    {
-        std::ifstream in(FFile, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void SetContent(const std::string &text) const { std::ofstream(FFile, std::ios::binary) << text; }
+    std::string Content() const { return ReadWholeFile(FFile); }
+    void SetContent(const std::string &text) const { WriteWholeFile(FFile, text); }
 
-    TTempFolder FFolder{"velto-ini"};
+    TTempFolder FFolder;
     std::string FFile = FFolder.File("Settings.ini");
     TIniFile FIni{FFile};
 };

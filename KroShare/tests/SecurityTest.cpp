@@ -1,5 +1,6 @@
 #include "uDataProtection.h"
 #include "uKroExceptions.h"
+#include "uTestSupport.h"
 #include "uVeltoSecurity.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@ class SecurityTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-        FFolder = fs::temp_directory_path() / ("velto-security-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(FFolder);
-        fs::create_directories(FFolder);
         UseKey("machine.key");
         FStore = (FFolder / "security.dat").string();
     }
@@ -37,26 +34,10 @@ protected:
     {
         ::unsetenv("VELTO_MACHINE_KEY");
         ::unsetenv("VELTO_HOME");
-        fs::remove_all(FFolder);
     }
 
     void UseKey(const std::string &name) { ::setenv("VELTO_MACHINE_KEY", (FFolder / name).c_str(), 1); }
 
-    static std::string ReadFile(const std::string &file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void WriteFile(const std::string &file, const std::string &content)
-    {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
-    }
-    static mode_t Mode(const std::string &file)
-    {
-        struct stat info {};
-        EXPECT_EQ(::stat(file.c_str(), &info), 0);
-        return info.st_mode & 07777;
-    }
     static std::vector<std::string> ReadAll(const TVeltoSecurity &store)
     {
         std::vector<std::string> texts;
@@ -65,7 +46,8 @@ protected:
         return texts;
     }
 
-    fs::path FFolder;
+    TTempFolder FTemp;
+    fs::path FFolder = FTemp.Path();
     std::string FStore;
 };
 
@@ -78,7 +60,7 @@ TEST_F(SecurityTest, MissingStoreIsCreatedWithTheDefaults)
 
     EXPECT_EQ(store.GetFileName(), FStore);
     ASSERT_TRUE(fs::exists(FStore));
-    EXPECT_EQ(Mode(FStore), 0600u) << "the store must never be readable by others";
+    EXPECT_EQ(FileMode(FStore), 0600u) << "the store must never be readable by others";
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 2)
         << "the key and the store, no temporary file";
 
@@ -88,7 +70,7 @@ TEST_F(SecurityTest, MissingStoreIsCreatedWithTheDefaults)
     expected[VeltoSecuritySlot::MailAuthentication] = "FALSE";
     EXPECT_EQ(ReadAll(store), expected);
     EXPECT_EQ(ReadAll(TVeltoSecurity(FStore)), expected) << "the defaults must be on disk";
-    EXPECT_EQ(ReadFile(FStore).find("masterkey"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(FStore).find("masterkey"), std::string::npos);
 
     // The settings give other defaults, and only to a new store.
     const std::string other = (FFolder / "other.dat").string();
@@ -114,7 +96,7 @@ TEST_F(SecurityTest, EverySlotRoundTripsThroughTheFile)
         fs::permissions(FStore, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                     fs::perms::others_read);
         store.SaveToFile();
-        EXPECT_EQ(Mode(FStore), 0600u);
+        EXPECT_EQ(FileMode(FStore), 0600u);
     }
     TVeltoSecurity store(FStore);
     EXPECT_EQ(ReadAll(store), texts);
@@ -165,7 +147,7 @@ TEST_F(SecurityTest, StoreOfAnotherMachineIsRefusedAndKept)
         store.WriteData(VeltoSecuritySlot::DatabasePassword, "topsecret");
         store.SaveToFile();
     }
-    const std::string bytes = ReadFile(FStore);
+    const std::string bytes = ReadWholeFile(FStore);
 
     UseKey("other-machine.key");
     try {
@@ -177,7 +159,7 @@ TEST_F(SecurityTest, StoreOfAnotherMachineIsRefusedAndKept)
         EXPECT_NE(message.find("another machine key"), std::string::npos) << message;
         EXPECT_EQ(message.find("topsecret"), std::string::npos);
     }
-    EXPECT_EQ(ReadFile(FStore), bytes) << "the store must be left untouched";
+    EXPECT_EQ(ReadWholeFile(FStore), bytes) << "the store must be left untouched";
 
     UseKey("machine.key");
     EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "topsecret");
@@ -188,7 +170,7 @@ TEST_F(SecurityTest, UnreadableStoreIsRefusedAndKept)
     TVeltoSecurity store(FStore);
     store.WriteData(9, "archive password");
     store.SaveToFile();
-    const std::string valid = ReadFile(FStore);
+    const std::string valid = ReadWholeFile(FStore);
     const std::vector<std::string> before = ReadAll(store);
 
     const auto changed = [&](std::size_t at) {
@@ -215,7 +197,7 @@ TEST_F(SecurityTest, UnreadableStoreIsRefusedAndKept)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteFile(FStore, c.Bytes);
+        WriteWholeFile(FStore, c.Bytes);
         try {
             TVeltoSecurity opened(FStore);
             ADD_FAILURE() << "must not open";
@@ -225,7 +207,7 @@ TEST_F(SecurityTest, UnreadableStoreIsRefusedAndKept)
         }
         EXPECT_THROW(store.LoadFromFile(), Exception);
         EXPECT_EQ(ReadAll(store), before) << "a failed load must keep the values in memory";
-        EXPECT_EQ(ReadFile(FStore), c.Bytes) << "the file must be left untouched";
+        EXPECT_EQ(ReadWholeFile(FStore), c.Bytes) << "the file must be left untouched";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "uCvSetupFile.h"
+#include "uTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,26 +13,14 @@ namespace fs = std::filesystem;
 
 class CvSetupFile : public ::testing::Test {
 protected:
-    CvSetupFile()
-    {
-        fs::create_directories(FFolder);
-        SetSetupFileName(File("CvMonitorServer.ini"));
-    }
-    ~CvSetupFile() override
-    {
-        CloseSetupFile();
-        fs::remove_all(FFolder);
-    }
+    CvSetupFile() { SetSetupFileName(File("CvMonitorServer.ini")); }
+    ~CvSetupFile() override { CloseSetupFile(); }
 
-    std::string File(const std::string &name) const { return (FFolder / name).string(); }
-    static void Write(const std::string &file, const std::string &text) { std::ofstream(file, std::ios::binary) << text; }
-    static std::string Read(const std::string &file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string File(const std::string &name) const { return FFolder.File(name); }
+    static void Write(const std::string &file, const std::string &text) { WriteWholeFile(file, text); }
+    static std::string Read(const std::string &file) { return ReadWholeFile(file); }
 
-    fs::path FFolder = fs::temp_directory_path() / ("velto-setup-" + std::to_string(getpid()));
+    TTempFolder FFolder;
 };
 
 TEST_F(CvSetupFile, TypedReadsAndTheirDefaults)

@@ -1,5 +1,6 @@
 #include "uDataProtection.h"
 #include "uPlatformError.h"
+#include "uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,11 @@ class DataProtectionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-        FFolder = fs::temp_directory_path() /
-                  ("velto-dp-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(FFolder);
-        fs::create_directories(FFolder);
         UseKey(FFolder / "keys" / "machine.key");
     }
     void TearDown() override
     {
         ::unsetenv("VELTO_MACHINE_KEY");
-        fs::remove_all(FFolder);
     }
 
     void UseKey(const fs::path &file)
@@ -43,23 +38,9 @@ protected:
         ::setenv("VELTO_MACHINE_KEY", file.c_str(), 1);
     }
 
-    static std::string ReadFile(const fs::path &file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void WriteFile(const fs::path &file, const std::string &content)
-    {
-        std::ofstream(file, std::ios::binary) << content;
-    }
-    static mode_t Mode(const fs::path &file)
-    {
-        struct stat info {};
-        EXPECT_EQ(::stat(file.c_str(), &info), 0);
-        return info.st_mode & 07777;
-    }
 
-    fs::path FFolder;
+    TTempFolder FTemp;
+    fs::path FFolder = FTemp.Path();
     fs::path FKeyFile;
 };
 
@@ -72,14 +53,14 @@ TEST_F(DataProtectionTest, FirstUseCreatesAPrivateKeyFile)
     EXPECT_EQ(MachineKeyFileName(), FKeyFile.string());
     ASSERT_TRUE(fs::exists(FKeyFile));
     EXPECT_EQ(fs::file_size(FKeyFile), 32u);
-    EXPECT_EQ(Mode(FKeyFile), 0600u);
-    EXPECT_EQ(Mode(FKeyFile.parent_path()), 0700u);
+    EXPECT_EQ(FileMode(FKeyFile), 0600u);
+    EXPECT_EQ(FileMode(FKeyFile.parent_path()), 0700u);
     EXPECT_EQ(std::distance(fs::directory_iterator(FKeyFile.parent_path()), fs::directory_iterator()), 1)
         << "no temporary file may be left behind";
 
-    const std::string key = ReadFile(FKeyFile);
+    const std::string key = ReadWholeFile(FKeyFile);
     EXPECT_EQ(UnprotectData(blob), "x");
-    EXPECT_EQ(ReadFile(FKeyFile), key) << "a later use must keep the key";
+    EXPECT_EQ(ReadWholeFile(FKeyFile), key) << "a later use must keep the key";
 
     ::unsetenv("VELTO_MACHINE_KEY");
     EXPECT_EQ(MachineKeyFileName(), "/etc/velto/machine.key");
@@ -136,7 +117,7 @@ TEST_F(DataProtectionTest, BadKeyFileIsReportedByName)
     const fs::path bad = FFolder / "bad.key";
     UseKey(bad);
     for (const std::size_t size : {0u, 31u, 33u}) {
-        WriteFile(bad, std::string(size, 'k'));
+        WriteWholeFile(bad, std::string(size, 'k'));
         try {
             ProtectData("x");
             FAIL() << "a key file of " << size << " bytes must be refused";

@@ -1,4 +1,5 @@
 #include "uSerialPortList.h"
+#include "uTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,6 @@ namespace fs = std::filesystem;
 // A stand-in for /sys/class/tty with the entries the port list looks at.
 class SerialPortList : public ::testing::Test {
 protected:
-    SerialPortList() { fs::create_directories(FRoot); }
-    ~SerialPortList() override { fs::remove_all(FRoot); }
-
     void Uart(const std::string &name, const std::string &type) const
     {
         fs::create_directories(FRoot / name);
@@ -27,7 +25,8 @@ protected:
             fs::create_directory_symlink(FRoot / "devices", FRoot / name / "device");
     }
 
-    fs::path FRoot = fs::temp_directory_path() / ("velto-tty-" + std::to_string(getpid()));
+    TTempFolder FFolder;
+    fs::path FRoot = FFolder.Path();
 };
 
 TEST_F(SerialPortList, RealUartsAsComThenAdaptersByPath)

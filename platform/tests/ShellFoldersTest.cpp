@@ -1,4 +1,5 @@
 #include "uShellFolders.h"
+#include "uTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,15 +16,13 @@ class ShellFolders : public ::testing::Test {
 protected:
     ShellFolders()
     {
-        fs::create_directories(FConfig);
         setenv("HOME", "/home/tester", 1);
         setenv("XDG_CONFIG_HOME", FConfig.c_str(), 1);
     }
-    ~ShellFolders() override { fs::remove_all(FConfig.parent_path()); }
-
     void UserDirs(const std::string &text) const { std::ofstream(FConfig / "user-dirs.dirs") << text; }
 
-    fs::path FConfig = fs::temp_directory_path() / ("velto-xdg-" + std::to_string(getpid())) / "config";
+    TTempFolder FConfigFolder;
+    fs::path FConfig = FConfigFolder.Path();
 };
 
 TEST_F(ShellFolders, DocumentsFromUserDirs)
