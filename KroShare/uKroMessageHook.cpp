@@ -1,0 +1,23 @@
+#include "uKroMessageHook.h"
+
+#include <atomic>
+#include <iostream>
+
+namespace {
+
+std::atomic<TKroMessageHandler> Handler{nullptr};
+
+} // namespace
+
+void KroSetMessageHandler(TKroMessageHandler handler)
+{
+    Handler.store(handler);
+}
+
+void KroShowMessage(const std::string &text)
+{
+    if (const TKroMessageHandler handler = Handler.load())
+        handler(text);
+    else
+        std::cerr << text << std::endl;
+}
