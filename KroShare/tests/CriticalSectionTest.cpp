@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "uLogCapture.h"
 #include "uKrCriticalSection.h"
 #include "uKroExceptions.h"
 #include "uOSThread.h"

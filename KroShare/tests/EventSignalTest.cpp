@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "uLogCapture.h"
 #include "uITypes.h"
 #include "uKroEventLib.h"
 #include "uKroExceptions.h"

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "uLogCapture.h"
 #include "uCVLocalMessage.h"
 #include "uKroExceptions.h"
 

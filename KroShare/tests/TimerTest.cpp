@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "uLogCapture.h"
 #include "uKrMemCheck.h"
 #include "uKrTimer.h"
 #include "uKroExceptions.h"
