@@ -3,25 +3,12 @@
 #include "uKrCriticalSection.h"
 #include "uKroExceptions.h"
 #include "uKroLog.h"
+#include "uKroStrings.h"
 
 #include <algorithm>
 #include <map>
 
 namespace {
-
-struct TNameLess {
-    static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-    bool operator()(const std::string &a, const std::string &b) const
-    {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return Lower(x) < Lower(y); });
-    }
-};
-
-bool SameName(const std::string &a, const std::string &b)
-{
-    return !TNameLess{}(a, b) && !TNameLess{}(b, a);
-}
 
 std::atomic<std::uint64_t> NextSerial{1};
 
@@ -105,14 +92,14 @@ private:
                });
     }
 
-    std::map<std::string, std::vector<TSubscriber>, TNameLess> FListeners;
+    std::map<std::string, std::vector<TSubscriber>, TTextLess> FListeners;
 };
 
 void TCVLocalMessageList::Add(const std::string &name)
 {
     if (FOwner.AllMessages())
         throw Exception("CvLocal Message: Listener for ALL cannot have messages added");
-    if (std::any_of(FMessages.begin(), FMessages.end(), [&](const std::string &n) { return SameName(n, name); }))
+    if (std::any_of(FMessages.begin(), FMessages.end(), [&](const std::string &n) { return SameText(n, name); }))
         return;
     FMessages.push_back(name);
     FOwner.RegisterMessage(name);

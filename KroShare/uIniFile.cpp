@@ -1,6 +1,7 @@
 #include "uIniFile.h"
 
 #include "uFileHandle.h"
+#include "uKroStrings.h"
 #include "uKroUtils.h"
 
 #include <atomic>
@@ -29,25 +30,6 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Read-modify-write of one file must not interleave within the process.
 std::mutex WriteLock;
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 enum class TLineKind { Other, Section, Key };
 
@@ -84,7 +66,7 @@ std::optional<std::size_t> FindSection(const TLines &lines, std::string_view sec
     section = Trim(section);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TLine line = ParseLine(lines[i]);
-        if (line.kind == TLineKind::Section && SameName(line.name, section))
+        if (line.kind == TLineKind::Section && SameText(line.name, section))
             return i;
     }
     return std::nullopt;
@@ -108,7 +90,7 @@ std::optional<std::size_t> FindKey(const TLines &lines, std::string_view section
     const std::size_t end = SectionEnd(lines, *header);
     for (std::size_t i = *header + 1; i < end; ++i) {
         const TLine line = ParseLine(lines[i]);
-        if (line.kind == TLineKind::Key && SameName(line.name, key))
+        if (line.kind == TLineKind::Key && SameText(line.name, key))
             return i;
     }
     return std::nullopt;

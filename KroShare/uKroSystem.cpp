@@ -1,6 +1,7 @@
 #include "uKroSystem.h"
 
 #include "uCallStack.h"
+#include "uKroStrings.h"
 #include "uProgramFolder.h"
 #include "uSerialPortList.h"
 #include "uShellFolders.h"
@@ -20,12 +21,9 @@ std::string DocumentOverride;
 
 bool CommandLineParameterSet(std::string_view switchName)
 {
-    for (std::string argument : platform::CommandLineArguments()) {
-        for (char &c : argument)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (argument == switchName)
+    for (const std::string &argument : platform::CommandLineArguments())
+        if (LowerCase(argument) == switchName)
             return true;
-    }
     return false;
 }
 

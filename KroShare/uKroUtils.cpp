@@ -1,6 +1,7 @@
 #include "uKroUtils.h"
 
 #include "uKroExceptions.h"
+#include "uKroStrings.h"
 
 #include <array>
 #include <bit>
@@ -13,29 +14,6 @@ namespace {
 
 constexpr int SignificantDigits = 15;
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -98,7 +76,7 @@ std::string KroFloatToStr(double value)
 
 double KroStrToFloat(std::string_view text)
 {
-    std::string_view number = Trimmed(text);
+    std::string_view number = Trim(text);
     // from_chars takes no "+"; a second sign after it stays an error.
     if (number.size() > 1 && number.front() == '+' && number[1] != '-' && number[1] != '+')
         number.remove_prefix(1);
@@ -142,9 +120,9 @@ bool BoolFromString(std::string_view text, bool defaultValue)
         int value = 0;
         return TryStrToInt(text, value) ? value != 0 : defaultValue;
     }
-    if (EqualsNoCase(text, "yes") || EqualsNoCase(text, "true"))
+    if (SameText(text, "yes") || SameText(text, "true"))
         return true;
-    if (EqualsNoCase(text, "no") || EqualsNoCase(text, "false"))
+    if (SameText(text, "no") || SameText(text, "false"))
         return false;
     return defaultValue;
 }

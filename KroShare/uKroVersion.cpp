@@ -1,5 +1,6 @@
 #include "uKroVersion.h"
 
+#include "uKroStrings.h"
 #include "uKroUtils.h"
 #include "uKroVersionInfo.h"
 
@@ -47,9 +48,7 @@ std::string TrimVersionNumber(std::string_view text)
 bool ExplodeVersion(std::string_view text, int &major, int &minor, int &build)
 {
     major = minor = build = 0;
-    std::string lower(text);
-    for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(text);
     std::string_view version = lower;
     if (version.starts_with('v'))
         version.remove_prefix(1);

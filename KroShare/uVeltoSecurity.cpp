@@ -2,6 +2,7 @@
 
 #include "uAtomicFile.h"
 #include "uDataProtection.h"
+#include "uFileHandle.h"
 #include "uKroExceptions.h"
 #include "uKroLog.h"
 #include "uPlatformError.h"
@@ -72,18 +73,6 @@ void PutSlot(std::vector<unsigned char> &block, int slot, std::string_view text)
     std::fill(std::copy(blob.begin(), blob.end(), at + 4), at + TVeltoSecurity::SlotSize, 0);
 }
 
-struct TFileHandle {
-    int Value;
-    explicit TFileHandle(int value) : Value(value) {}
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
-    ~TFileHandle()
-    {
-        if (Value >= 0)
-            ::close(Value);
-    }
-};
-
 // The file's first FileSize + 1 bytes (enough to tell a long file), or
 // nothing when there is no file.
 std::optional<std::string> ReadStoreFile(const std::string &fileName)
@@ -91,8 +80,8 @@ std::optional<std::string> ReadStoreFile(const std::string &fileName)
     const auto fail = [&](int error) {
         return EInOutError("Cannot read the credentials store " + fileName + ": " + std::strerror(error));
     };
-    const TFileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Value < 0) {
+    const platform::TFileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
         throw fail(errno);
@@ -100,7 +89,7 @@ std::optional<std::string> ReadStoreFile(const std::string &fileName)
     std::string content(FileSize + 1, '\0');
     std::size_t done = 0;
     while (done < content.size()) {
-        const ssize_t n = ::read(file.Value, content.data() + done, content.size() - done);
+        const ssize_t n = ::read(file.Get(), content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

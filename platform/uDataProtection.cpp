@@ -1,6 +1,7 @@
 #include "uDataProtection.h"
 
 #include "uAtomicFile.h"
+#include "uFileHandle.h"
 #include "uPlatformError.h"
 
 #include <array>
@@ -38,18 +39,6 @@ struct TKey {
     ~TKey() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
 };
 
-struct TFileHandle {
-    int Value;
-    explicit TFileHandle(int value) : Value(value) {}
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
-    ~TFileHandle()
-    {
-        if (Value >= 0)
-            ::close(Value);
-    }
-};
-
 std::string SystemError(const std::string &what, const std::string &name, int error)
 {
     return what + " " + name + ": " + std::strerror(error);
@@ -70,7 +59,7 @@ void CreateFolder(const std::filesystem::path &folder)
 bool ReadMachineKey(const std::string &fileName, TKey &key)
 {
     const TFileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    const int handle = file.Value;
+    const int handle = file.Get();
     if (handle < 0) {
         if (errno == ENOENT)
             return false;
