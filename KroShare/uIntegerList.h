@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-KRO_DECLARE_EXCEPTION(EListError, Exception);
 
 enum TIntToStrType { ilToStrings = 0, ilFromStrings = 1 };
 

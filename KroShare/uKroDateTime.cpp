@@ -214,6 +214,14 @@ std::string FormatDateTime(std::string_view format, TDateTime value)
     return out;
 }
 
+std::string DateTimeToStr(TDateTime value)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    if (p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.Millisecond == 0)
+        return FormatDateTime("dd/mm/yyyy", value);
+    return FormatDateTime("dd/mm/yyyy hh:nn:ss", value);
+}
+
 TDateTime SetToEndOfDay(TDateTime value)
 {
     const TDateTimeParts p = DecodeDateTime(value);

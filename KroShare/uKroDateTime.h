@@ -46,6 +46,10 @@ std::chrono::system_clock::time_point SystemFromUTCDateTime(TDateTime utc);
 // Month and day names are English whatever the locale.
 std::string FormatDateTime(std::string_view format, TDateTime value);
 
+// The system's date and time form: "dd/mm/yyyy hh:nn:ss", the time left
+// out at midnight exactly.
+std::string DateTimeToStr(TDateTime value);
+
 // The same day at 23:59:59.000.
 TDateTime SetToEndOfDay(TDateTime value);
 

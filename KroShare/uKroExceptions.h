@@ -29,6 +29,8 @@ KRO_DECLARE_EXCEPTION(EAssertionFailed, Exception);
 KRO_DECLARE_EXCEPTION(EConvertError, Exception);
 KRO_DECLARE_EXCEPTION(EInOutError, Exception);
 KRO_DECLARE_EXCEPTION(EOSError, Exception);
+KRO_DECLARE_EXCEPTION(ERangeError, Exception);
+KRO_DECLARE_EXCEPTION(EListError, Exception);
 
 // The class name a log line shows for any exception: the system's name for
 // ours, "EOutOfMemory" for an allocation failure, "Exception" otherwise.

@@ -12,12 +12,10 @@
 
 namespace {
 
-constexpr int SignificantDigits = 15;
-
-
-} // namespace
-
-std::string KroFloatToStr(double value)
+// General format with the given number of significant digits: fixed notation
+// for magnitudes from 0.00001 below that many integer digits, otherwise
+// scientific with "E".
+std::string FloatToText(double value, int significantDigits)
 {
     if (std::isnan(value))
         return "NAN";
@@ -26,10 +24,10 @@ std::string KroFloatToStr(double value)
     if (value == 0)
         return "0";
 
-    // Rounded to 15 significant digits: "[-]d.dddddddddddddde[+-]xx".
+    // Rounded: "[-]d.ddd…e[+-]xx".
     std::array<char, 40> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific, SignificantDigits - 1);
+                                      std::chars_format::scientific, significantDigits - 1);
     std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     const bool negative = text.front() == '-';
     if (negative)
@@ -46,7 +44,7 @@ std::string KroFloatToStr(double value)
     std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
 
     std::string out = negative ? "-" : "";
-    if (exponent >= -5 && exponent < SignificantDigits) {
+    if (exponent >= -5 && exponent < significantDigits) {
         if (exponent < 0) {
             out += "0.";
             out.append(static_cast<std::size_t>(-exponent - 1), '0');
@@ -72,6 +70,18 @@ std::string KroFloatToStr(double value)
         out += IntToStr(exponent);
     }
     return out;
+}
+
+} // namespace
+
+std::string KroFloatToStr(double value)
+{
+    return FloatToText(value, 15);
+}
+
+std::string KroSingleToStr(float value)
+{
+    return FloatToText(value, 7);
 }
 
 double KroStrToFloat(std::string_view text)

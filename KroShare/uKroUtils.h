@@ -11,6 +11,8 @@
 // General format with up to 15 significant digits: fixed notation from
 // 0.00001 up to 15 integer digits, otherwise scientific ("1.5E-6", "1E20").
 std::string KroFloatToStr(double value);
+// The same with the 7 significant digits a single holds (0.1f gives "0.1").
+std::string KroSingleToStr(float value);
 
 // The inverse of KroFloatToStr. Surrounding blanks are ignored; anything else
 // that is not a number raises EConvertError.

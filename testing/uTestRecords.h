@@ -1,0 +1,66 @@
+#pragma once
+
+// Small record classes that exercise every kind of field, for the tests of
+// the record framework: a part, a record that owns a list of parts and one
+// sub-record, and a class derived from it.
+
+#include "uItemClass.h"
+
+#define TTestPart_FIELDS(F) \
+    F(Integer, TestPartID)  \
+    F(String<8>, Name)      \
+    F(Double, Weight)
+
+class TTestPart : public TItem {
+    KRO_ITEM(TTestPart, TItem, TTestPart_FIELDS)
+};
+KRO_ITEM_RULES(TTestPart, TTestPart_FIELDS)
+
+class TTestParts : public TItems {
+    KRO_ITEMS(TTestParts, TTestPart)
+};
+
+#define TTestRecord_FIELDS(F)  \
+    F(Integer, TestRecordID)   \
+    F(Boolean, Active)         \
+    F(Word, Count)             \
+    F(Byte, Level)             \
+    F(Single, Ratio)           \
+    F(Double, Amount)          \
+    F(DateTime, Stamp)         \
+    F(String<10>, Name)        \
+    F(String<>, Note)          \
+    F(List<TTestParts>, Parts) \
+    F(Item<TTestPart>, Main)
+
+class TTestRecord : public TItem {
+    KRO_ITEM(TTestRecord, TItem, TTestRecord_FIELDS)
+};
+KRO_ITEM_RULES(TTestRecord, TTestRecord_FIELDS)
+
+// Refuses the name "bad", upper-cases the name "lower", counts 5 at creation
+// and shows its name.
+struct TTestRecord_Rules : TTestRecord_RulesBase {
+    static void ValidateAndConvert_Name(TTestRecord &record, std::string &value);
+    static void InitializeInstance(TTestRecord &record);
+    static std::string GetDisplayName(const TTestRecord &record);
+};
+
+class TTestRecords : public TItems {
+    KRO_ITEMS(TTestRecords, TTestRecord)
+};
+
+#define TTestDerived_FIELDS(F) \
+    F(Integer, Extra)          \
+    F(String<4>, Code)
+
+class TTestDerived : public TTestRecord {
+    KRO_ITEM(TTestDerived, TTestRecord, TTestDerived_FIELDS)
+};
+KRO_ITEM_RULES(TTestDerived, TTestDerived_FIELDS)
+
+class TTestDeriveds : public TItems {
+    KRO_ITEMS(TTestDeriveds, TTestDerived)
+};
+
+void RegisterTestRecordClasses();
