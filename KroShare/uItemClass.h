@@ -3,13 +3,13 @@
 // Declaring a record class. A record class lists its fields once, in their
 // stored order, in an X-macro; four macros turn the list into the class's
 // members, accessors, field table, rules hooks and list class:
-//
-//   #define TCvR3300_FIELDS(F)      \
-//       F(Integer, R3300ID)         \
-//       F(Boolean, Deleted)         \
-//       F(String<32>, SiteName)     \
-//       F(Single, TimeOffset)
-//
+/*
+     #define TCvR3300_FIELDS(F)      \
+         F(Integer, R3300ID)         \
+         F(Boolean, Deleted)         \
+         F(String<32>, SiteName)     \
+         F(Single, TimeOffset)
+*/
 //   class TCvR3300 : public TItem {
 //       KRO_ITEM(TCvR3300, TItem, TCvR3300_FIELDS)
 //   };

@@ -1,0 +1,4 @@
+#include "uFileInformation.h"
+
+KRO_ITEM_IMPLEMENTATION(TFileInformation, TFileInformation_RulesBase, "FileInformation", "FileInformationID", 1,
+                        TFileInformation_FIELDS)

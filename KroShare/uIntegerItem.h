@@ -1,0 +1,18 @@
+#pragma once
+
+#include "uItemClass.h"
+
+// A keyed integer, held in memory and transferred only.
+
+#define TIntegerItem_FIELDS(F) \
+    F(Integer, IntegerItemID)  \
+    F(Integer, Value)
+
+class TIntegerItem : public TItem {
+    KRO_ITEM(TIntegerItem, TItem, TIntegerItem_FIELDS)
+};
+KRO_ITEM_RULES(TIntegerItem, TIntegerItem_FIELDS)
+
+class TIntegerItems : public TItems {
+    KRO_ITEMS(TIntegerItems, TIntegerItem)
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers the framework's own record classes (integer pairs and items,
+// time-stamped values, file descriptions, internal log lines and the
+// planner records) through their list classes. Programs call it at start,
+// before any thread runs; calling it again changes nothing.
+void RegisterFrameworkClasses();

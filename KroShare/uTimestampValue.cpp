@@ -1,0 +1,4 @@
+#include "uTimestampValue.h"
+
+KRO_ITEM_IMPLEMENTATION(TTimestampValue, TTimestampValue_RulesBase, "TimestampValue", "TimestampValueID", 1,
+                        TTimestampValue_FIELDS)

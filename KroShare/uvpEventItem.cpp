@@ -1,0 +1,3 @@
+#include "uvpEventItem.h"
+
+KRO_ITEM_IMPLEMENTATION(TvpEventItem, TvpEventItem_RulesBase, "vpEventItem", "vpEventItemID", 21, TvpEventItem_FIELDS)

@@ -1,0 +1,4 @@
+#include "uvpResourceItem.h"
+
+KRO_ITEM_IMPLEMENTATION(TvpResourceItem, TvpResourceItem_RulesBase, "vpResourceItem", "vpResourceItemID", 21,
+                        TvpResourceItem_FIELDS)

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "uCvR3300.h"
+
+#include <string>
+
+// A controller is shown by its system name.
+struct TCvR3300_Rules : TCvR3300_RulesBase {
+    static std::string GetDisplayName(const TCvR3300 &item);
+};
