@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string UpperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 // The registry of record classes.
 struct TRegistry {
     std::shared_mutex Lock;

@@ -14,15 +14,6 @@
 
 namespace {
 
-std::string UpperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 struct TRegistry {
     std::shared_mutex Lock;
     std::map<std::string, std::unique_ptr<TItemFieldValues>, TTextLess> Entries;

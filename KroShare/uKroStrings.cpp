@@ -26,6 +26,15 @@ std::string LowerCase(std::string_view text)
     return lower;
 }
 
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
 int CompareText(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());

@@ -10,6 +10,7 @@
 std::string_view Trim(std::string_view text);
 
 std::string LowerCase(std::string_view text);
+std::string UpperCase(std::string_view text);
 
 // Compares without regard to case: < 0, 0 or > 0.
 int CompareText(std::string_view a, std::string_view b);
