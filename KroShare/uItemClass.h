@@ -4,10 +4,10 @@
 // stored order, in an X-macro; four macros turn the list into the class's
 // members, accessors, field table, rules hooks and list class:
 //
-//   #define TCvR3300_FIELDS(F)      \
-//       F(Integer, R3300ID)         \
-//       F(Boolean, Deleted)         \
-//       F(String<32>, SiteName)     \
+//   #define TCvR3300_FIELDS(F)      (with a backslash ending each line)
+//       F(Integer, R3300ID)
+//       F(Boolean, Deleted)
+//       F(String<32>, SiteName)
 //       F(Single, TimeOffset)
 //
 //   class TCvR3300 : public TItem {
