@@ -1,7 +1,7 @@
 // Records per second written to and read from record XML, for a list of
-// 10,000 records with a field of every plain kind.
+// 10,000 connection records.
 
-#include "uItemClass.h"
+#include "uConnectionInfoSocket.h"
 #include "uItemPersistence.h"
 
 #include <benchmark/benchmark.h>
@@ -9,44 +9,22 @@
 
 namespace {
 
-#define TBenchRecord_FIELDS(F) \
-    F(Integer, BenchRecordID)  \
-    F(Boolean, Active)         \
-    F(Word, Port)              \
-    F(Byte, Retries)           \
-    F(Single, Ratio)           \
-    F(Double, Amount)          \
-    F(DateTime, Stamp)         \
-    F(String<64>, Name)        \
-    F(String<>, Note)
-
-class TBenchRecord : public TItem {
-    KRO_ITEM(TBenchRecord, TItem, TBenchRecord_FIELDS)
-};
-KRO_ITEM_RULES(TBenchRecord, TBenchRecord_FIELDS)
-
-class TBenchRecords : public TItems {
-    KRO_ITEMS(TBenchRecords, TBenchRecord)
-};
-
-KRO_ITEM_IMPLEMENTATION(TBenchRecord, TBenchRecord_RulesBase, "BenchRecord", "BenchRecordID", 21, TBenchRecord_FIELDS)
-
 constexpr int RecordCount = 10000;
 
-void Fill(TBenchRecords &records)
+void Fill(TConnectionInfoSockets &records)
 {
-    TBenchRecords::Register();
+    TConnectionInfoSockets::Register();
     for (int i = 0; i < RecordCount; ++i) {
-        TBenchRecord *record = records.Add();
-        record->SetBenchRecordID(i + 1);
-        record->SetActive(i % 2 == 0);
-        record->SetPort(static_cast<std::uint16_t>(10000 + i % 1000));
+        TConnectionInfoSocket *record = records.Add();
+        record->SetConnectionInfoID(i + 1);
+        record->SetConnectTimeOut(3000);
         record->SetRetries(3);
-        record->SetRatio(0.1F * static_cast<float>(i % 10));
-        record->SetAmount(1234.5678 + i);
-        record->SetStamp(EncodeDateTime(2024, 5, 6, 7, 8, 9, i % 1000));
-        record->SetName("Battery site " + std::to_string(i));
-        record->SetNote("Line one\r\nLine two of the note");
+        record->SetTimeOut(5000);
+        record->SetEnabled(i % 2 == 0);
+        record->SetKeepOpen(true);
+        record->SetMonitorType(1);
+        record->SetHost("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+        record->SetPort(502 + i % 100);
         record->EndUpdate();
         record->ForceState(isPersistent);
     }
@@ -54,7 +32,7 @@ void Fill(TBenchRecords &records)
 
 void BM_WriteRecordXML(benchmark::State &state)
 {
-    TBenchRecords records;
+    TConnectionInfoSockets records;
     Fill(records);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -69,12 +47,12 @@ void BM_WriteRecordXML(benchmark::State &state)
 
 void BM_ReadRecordXML(benchmark::State &state)
 {
-    TBenchRecords source;
+    TConnectionInfoSockets source;
     Fill(source);
     std::string text;
     TItemPersistence_XML::AsStringStream(source, text);
     for (auto _ : state) {
-        TBenchRecords records;
+        TConnectionInfoSockets records;
         TItemPersistence_XML::AsItems(text, records);
         benchmark::DoNotOptimize(records.Count());
     }

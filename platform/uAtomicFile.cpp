@@ -70,9 +70,8 @@ private:
 // Makes the new directory entry itself durable.
 void SyncFolder(const std::string &fileName)
 {
-    std::string folder = std::filesystem::path(fileName).parent_path().string();
-    if (folder.empty())
-        folder = ".";
+    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
     const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return;
