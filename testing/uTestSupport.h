@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uKroExceptions.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,3 +32,15 @@ std::string ReadWholeFile(const std::filesystem::path &path);
 void WriteWholeFile(const std::filesystem::path &path, const std::string &content);
 // The permission bits of a file (0600, 0644, ...).
 unsigned FileMode(const std::filesystem::path &path);
+
+// "<class name>: <message>" of the exception the call raised, or "no error".
+template <typename TCall>
+std::string ErrorOf(TCall call)
+{
+    try {
+        call();
+    } catch (const Exception &e) {
+        return std::string(e.ClassName()) + ": " + e.Message();
+    }
+    return "no error";
+}

@@ -1,3 +1,4 @@
+#include "uClassLayout.h"
 #include "uFileInformation.h"
 #include "uIntegerItem.h"
 #include "uIntegerValuePair.h"
@@ -11,33 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace {
-
-struct TClassLayout {
-    TItemClass Class;
-    const char *ClassName;
-    const char *TagName;
-    const char *PrimaryField;
-    int ObjectVersion;
-    // Each field as Name:TypeName, with the maximum length behind string types.
-    const char *Fields;
-};
-
-// The class's field table in the form of TClassLayout::Fields.
-std::string FieldsText(const TItemClassInfo &itemClass)
-{
-    std::string text;
-    for (const TItemField &field : itemClass.Fields()) {
-        if (!text.empty())
-            text += ' ';
-        text += field.Name + ":" + field.TypeName;
-        if (field.MaxLength > 0)
-            text += std::to_string(field.MaxLength);
-    }
-    return text;
-}
 
 // The stored layouts: class, tag and field names, field order and widths are
 // part of the database, record XML and the call protocol.
@@ -74,16 +50,9 @@ const TClassLayout FrameworkLayouts[] = {
 
 TEST(FrameworkRecords, ClassesAnswerTheirStoredLayout)
 {
+    ExpectClassLayouts(FrameworkLayouts);
     for (const TClassLayout &layout : FrameworkLayouts) {
-        SCOPED_TRACE(layout.ClassName);
-        const TItemClassInfo &itemClass = *layout.Class;
-        EXPECT_EQ(itemClass.ClassName(), layout.ClassName);
-        EXPECT_EQ(itemClass.TagName(), layout.TagName);
-        EXPECT_EQ(itemClass.PrimaryField(), layout.PrimaryField);
-        EXPECT_EQ(itemClass.ObjectVersion(), layout.ObjectVersion);
-        EXPECT_EQ(FieldsText(itemClass), layout.Fields);
-
-        auto record = itemClass.Create();
+        auto record = layout.Class->Create();
         EXPECT_EQ(record->GetDisplayName(), layout.TagName);
         record->EndUpdate();
     }
@@ -93,19 +62,7 @@ TEST(FrameworkRecords, ClassesAnswerTheirStoredLayout)
 // setter as record XML and the database fill it; unlimited texts stay whole.
 TEST(FrameworkRecords, StringFieldsAreCutToTheirWidth)
 {
-    for (const TClassLayout &layout : FrameworkLayouts) {
-        auto record = layout.Class->Create();
-        for (const TItemField &field : layout.Class->Fields()) {
-            if (field.Kind != TFieldKind::String)
-                continue;
-            SCOPED_TRACE(std::string(layout.ClassName) + "." + field.Name);
-            const std::size_t width = field.MaxLength > 0 ? static_cast<std::size_t>(field.MaxLength) : 100000;
-            record->SetFieldByName(field.Name, std::string(width + 1, 'x'));
-            const std::size_t kept = field.MaxLength > 0 ? width : width + 1;
-            EXPECT_EQ(record->GetFieldByName(field.Name).AsString().size(), kept);
-        }
-        record->EndUpdate();
-    }
+    ExpectStringFieldsCut(FrameworkLayouts);
 
     auto event = TvpEventItem::Create();
     event->SetDescription(std::string(61, 'd'));
@@ -119,20 +76,7 @@ TEST(FrameworkRecords, StringFieldsAreCutToTheirWidth)
 
 TEST(FrameworkRecords, RegistrationFindsEveryClassByEveryName)
 {
-    const std::size_t problemsBefore = ItemRegistrationProblems().size();
-    RegisterFrameworkClasses();
-    RegisterFrameworkClasses();
-    std::ostringstream problems;
-    for (const std::string &line : ItemRegistrationProblems())
-        problems << line << '\n';
-    EXPECT_EQ(ItemRegistrationProblems().size(), problemsBefore) << problems.str();
-
-    for (const TClassLayout &layout : FrameworkLayouts) {
-        SCOPED_TRACE(layout.ClassName);
-        EXPECT_EQ(ItemClassByName(layout.ClassName), layout.Class);
-        EXPECT_EQ(ItemClassByTagName(layout.TagName), layout.Class);
-        EXPECT_EQ(ItemClassByCompactTagName(layout.Class->CompactTagName()), layout.Class);
-    }
+    ExpectRegisteredByEveryName(FrameworkLayouts, RegisterFrameworkClasses);
 }
 
 TEST(FrameworkRecords, TimestampSetToItsOwnValueChangesNothing)

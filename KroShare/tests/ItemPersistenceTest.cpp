@@ -1,5 +1,6 @@
 #include "uItemPersistence.h"
 #include "uTestRecords.h"
+#include "uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,6 @@ class TXmlHolders : public TItems {
 };
 
 KRO_ITEM_IMPLEMENTATION(TXmlHolder, TXmlHolder_Rules, "XmlHolder", "XmlHolderID", 2, TXmlHolder_FIELDS)
-
-template <typename TCall>
-std::string ErrorOf(TCall call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return std::string(e.ClassName()) + ": " + e.Message();
-    }
-    return "no error";
-}
 
 template <typename TRecord>
 TRecord *Close(TRecord *record, TItemState state)

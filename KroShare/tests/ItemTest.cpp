@@ -1,4 +1,5 @@
 #include "uTestRecords.h"
+#include "uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@ std::unique_ptr<TTestRecord> PersistentRecord()
     record->EndUpdate();
     record->ForceState(isPersistent);
     return record;
-}
-
-template <typename TCall>
-std::string ErrorOf(TCall call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return std::string(e.ClassName()) + ": " + e.Message();
-    }
-    return "no error";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "uITypes.h"
 #include "uTestRecords.h"
+#include "uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,17 +8,6 @@
 using ::testing::ElementsAre;
 
 namespace {
-
-template <typename TCall>
-std::string ErrorOf(TCall call)
-{
-    try {
-        call();
-    } catch (const Exception &e) {
-        return std::string(e.ClassName()) + ": " + e.Message();
-    }
-    return "no error";
-}
 
 TTestRecord *AddRecord(TTestRecords &list, int id, std::string name = {})
 {

@@ -1,3 +1,4 @@
+#include "uClassLayout.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
@@ -8,33 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace {
-
-struct TClassLayout {
-    TItemClass Class;
-    const char *ClassName;
-    const char *TagName;
-    const char *PrimaryField;
-    int ObjectVersion;
-    // Each field as Name:TypeName, with the maximum length behind string
-    // types; inherited fields first.
-    const char *Fields;
-};
-
-std::string FieldsText(const TItemClassInfo &itemClass)
-{
-    std::string text;
-    for (const TItemField &field : itemClass.Fields()) {
-        if (!text.empty())
-            text += ' ';
-        text += field.Name + ":" + field.TypeName;
-        if (field.MaxLength > 0)
-            text += std::to_string(field.MaxLength);
-    }
-    return text;
-}
 
 #define CONNECTION_FIELDS                                                                                   \
     "ConnectionInfoID:Integer ConnectTimeOut:Integer Retries:Integer TimeOut:Integer Enabled:Boolean "     \
@@ -64,15 +40,7 @@ const TClassLayout ModelLayouts[] = {
 
 TEST(ModelRecords, ClassesAnswerTheirStoredLayout)
 {
-    for (const TClassLayout &layout : ModelLayouts) {
-        SCOPED_TRACE(layout.ClassName);
-        const TItemClassInfo &itemClass = *layout.Class;
-        EXPECT_EQ(itemClass.ClassName(), layout.ClassName);
-        EXPECT_EQ(itemClass.TagName(), layout.TagName);
-        EXPECT_EQ(itemClass.PrimaryField(), layout.PrimaryField);
-        EXPECT_EQ(itemClass.ObjectVersion(), layout.ObjectVersion);
-        EXPECT_EQ(FieldsText(itemClass), layout.Fields);
-    }
+    ExpectClassLayouts(ModelLayouts);
     EXPECT_EQ(TConnectionInfoSocket::StaticClass().BaseClass(), &TConnectionInfo::StaticClass());
     EXPECT_EQ(TConnectionInfoComPort::StaticClass().BaseClass(), &TConnectionInfo::StaticClass());
 }
@@ -105,37 +73,15 @@ TEST(ModelRecords, FieldsThatToolsAddressByPositionStayThere)
 
 TEST(ModelRecords, StringFieldsAreCutToTheirWidth)
 {
-    for (const TClassLayout &layout : ModelLayouts) {
-        auto record = layout.Class->Create();
-        for (const TItemField &field : layout.Class->Fields()) {
-            if (field.Kind != TFieldKind::String)
-                continue;
-            SCOPED_TRACE(std::string(layout.ClassName) + "." + field.Name);
-            const std::size_t width = field.MaxLength > 0 ? static_cast<std::size_t>(field.MaxLength) : 100000;
-            record->SetFieldByName(field.Name, std::string(width + 1, 'x'));
-            const std::size_t kept = field.MaxLength > 0 ? width : width + 1;
-            EXPECT_EQ(record->GetFieldByName(field.Name).AsString().size(), kept);
-        }
-        record->EndUpdate();
-    }
+    ExpectStringFieldsCut(ModelLayouts);
 }
 
 TEST(ModelRecords, RegistrationWithTheFrameworkFindsEveryClassByEveryName)
 {
-    const std::size_t problemsBefore = ItemRegistrationProblems().size();
-    RegisterFrameworkClasses();
-    RegisterModelClasses();
-    std::ostringstream problems;
-    for (const std::string &line : ItemRegistrationProblems())
-        problems << line << '\n';
-    EXPECT_EQ(ItemRegistrationProblems().size(), problemsBefore) << problems.str();
-
-    for (const TClassLayout &layout : ModelLayouts) {
-        SCOPED_TRACE(layout.ClassName);
-        EXPECT_EQ(ItemClassByName(layout.ClassName), layout.Class);
-        EXPECT_EQ(ItemClassByTagName(layout.TagName), layout.Class);
-        EXPECT_EQ(ItemClassByCompactTagName(layout.Class->CompactTagName()), layout.Class);
-    }
+    ExpectRegisteredByEveryName(ModelLayouts, [] {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+    });
 }
 
 TEST(ModelRecords, ControllerIsShownByItsSiteName)

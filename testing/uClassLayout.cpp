@@ -1,0 +1,70 @@
+#include "uClassLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+std::string FieldsText(const TItemClassInfo &itemClass)
+{
+    std::string text;
+    for (const TItemField &field : itemClass.Fields()) {
+        if (!text.empty())
+            text += ' ';
+        text += field.Name + ":" + field.TypeName;
+        if (field.MaxLength > 0)
+            text += std::to_string(field.MaxLength);
+    }
+    return text;
+}
+
+void ExpectClassLayouts(std::span<const TClassLayout> layouts)
+{
+    for (const TClassLayout &layout : layouts) {
+        SCOPED_TRACE(layout.ClassName);
+        const TItemClassInfo &itemClass = *layout.Class;
+        EXPECT_EQ(itemClass.ClassName(), layout.ClassName);
+        EXPECT_EQ(itemClass.TagName(), layout.TagName);
+        EXPECT_EQ(itemClass.PrimaryField(), layout.PrimaryField);
+        EXPECT_EQ(itemClass.ObjectVersion(), layout.ObjectVersion);
+        EXPECT_EQ(FieldsText(itemClass), layout.Fields);
+    }
+}
+
+void ExpectStringFieldsCut(std::span<const TClassLayout> layouts)
+{
+    for (const TClassLayout &layout : layouts) {
+        if (!layout.Class->CanCreate())
+            continue;
+        auto record = layout.Class->Create();
+        for (const TItemField &field : layout.Class->Fields()) {
+            if (field.Kind != TFieldKind::String)
+                continue;
+            SCOPED_TRACE(std::string(layout.ClassName) + "." + field.Name);
+            const std::size_t width = field.MaxLength > 0 ? static_cast<std::size_t>(field.MaxLength) : 100000;
+            record->SetFieldByName(field.Name, std::string(width + 1, 'x'));
+            const std::size_t kept = field.MaxLength > 0 ? width : width + 1;
+            EXPECT_EQ(record->GetFieldByName(field.Name).AsString().size(), kept);
+        }
+        record->EndUpdate();
+    }
+}
+
+void ExpectRegisteredByEveryName(std::span<const TClassLayout> layouts, const std::function<void()> &registerClasses)
+{
+    // The registry is shared by every test of the process: compare with what
+    // it held before.
+    const std::size_t problemsBefore = ItemRegistrationProblems().size();
+    registerClasses();
+    registerClasses();
+    std::ostringstream problems;
+    for (const std::string &line : ItemRegistrationProblems())
+        problems << line << '\n';
+    EXPECT_EQ(ItemRegistrationProblems().size(), problemsBefore) << problems.str();
+
+    for (const TClassLayout &layout : layouts) {
+        SCOPED_TRACE(layout.ClassName);
+        EXPECT_EQ(ItemClassByName(layout.ClassName), layout.Class);
+        EXPECT_EQ(ItemClassByTagName(layout.TagName), layout.Class);
+        EXPECT_EQ(ItemClassByCompactTagName(layout.Class->CompactTagName()), layout.Class);
+    }
+}
