@@ -1,8 +1,7 @@
 #include "uFbClient.h"
 
+#include "uFbApi.h"
 #include "uKroLog.h"
-
-#include <firebird/Interface.h>
 
 #include <array>
 #include <cstring>
@@ -12,40 +11,11 @@
 namespace {
 
 using Firebird::ThrowStatusWrapper;
-
-Firebird::IMaster *Master()
-{
-    return Firebird::fb_get_master_interface();
-}
-
-// The status of one sequence of calls; the OO API wants it disposed.
-class TFbStatus {
-public:
-    TFbStatus() : FWrapper(Master()->getStatus()) {}
-    ~TFbStatus() { FWrapper.dispose(); }
-    TFbStatus(const TFbStatus &) = delete;
-    TFbStatus &operator=(const TFbStatus &) = delete;
-
-    ThrowStatusWrapper *Get() { return &FWrapper; }
-
-private:
-    ThrowStatusWrapper FWrapper;
-};
-
-struct TFbReleaser {
-    void operator()(Firebird::IReferenceCounted *object) const { object->release(); }
-};
-
-struct TFbDisposer {
-    void operator()(Firebird::IDisposable *object) const { object->dispose(); }
-};
-
-std::string FormatStatus(Firebird::IStatus *status)
-{
-    std::array<char, 4096> text{};
-    Master()->getUtilInterface()->formatStatus(text.data(), text.size(), status);
-    return std::string(text.data(), strnlen(text.data(), text.size()));
-}
+using FbApi::Master;
+using FbApi::FormatStatus;
+using TFbStatus = FbApi::TStatus;
+using TFbReleaser = FbApi::TReleaser;
+using TFbDisposer = FbApi::TDisposer;
 
 using TFbDpb = std::unique_ptr<Firebird::IXpbBuilder, TFbDisposer>;
 
@@ -77,6 +47,13 @@ void LogDetachFailure(const Firebird::FbException &e) noexcept
 }
 
 } // namespace
+
+std::string FbApi::FormatStatus(Firebird::IStatus *status)
+{
+    std::array<char, 4096> text{};
+    Util()->formatStatus(text.data(), text.size(), status);
+    return std::string(text.data(), strnlen(text.data(), text.size()));
+}
 
 void RaiseFbError(const Firebird::FbException &e)
 {

@@ -11,13 +11,17 @@ class FbException;
 class IAttachment;
 } // namespace Firebird
 
+// A database failure that the framework itself reports (a missing column, a
+// value that does not fit its parameter).
+KRO_DECLARE_EXCEPTION(EDatabaseError, Exception);
+
 // What a failed Firebird call reported: Firebird's formatted status text as
 // the message, with the SQL code and the first GDS code for callers that
 // tell one failure from another (a lock conflict, a unique-key violation).
-class EFbErrorBase : public Exception {
+class EFbErrorBase : public EDatabaseError {
 public:
     EFbErrorBase(std::string message, int sqlCode, std::intptr_t gdsCode)
-        : Exception(std::move(message)), FSQLCode(sqlCode), FGDSCode(gdsCode)
+        : EDatabaseError(std::move(message)), FSQLCode(sqlCode), FGDSCode(gdsCode)
     {
     }
 

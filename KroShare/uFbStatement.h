@@ -1,0 +1,82 @@
+#pragma once
+
+#include "uKroVariant.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TFbTransaction;
+
+namespace Firebird {
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+// A prepared statement. Its text names parameters as ":NAME" (a name may
+// occur more than once; texts in quotes and comments are left alone), which
+// become the positional markers Firebird understands. Values are converted
+// to the types Firebird describes for the parameters and the columns;
+// date-times are rounded to whole milliseconds both ways. Texts are bytes:
+// the connection's character set is NONE.
+class TFbStatement {
+public:
+    // Prepares the text on the transaction's attachment; the statement may
+    // then run on any transaction of that attachment.
+    TFbStatement(TFbTransaction &transaction, std::string sql);
+    ~TFbStatement();
+    TFbStatement(const TFbStatement &) = delete;
+    TFbStatement &operator=(const TFbStatement &) = delete;
+
+    const std::string &SQL() const { return FSQL; }
+
+    // Names compare without regard to case; an unknown name raises
+    // EDatabaseError. An empty value binds NULL.
+    bool HasParam(std::string_view name) const;
+    void SetParam(std::string_view name, const TVariant &value);
+    void SetParam(int index, const TVariant &value);
+    int ParamCount() const { return static_cast<int>(FParamNames.size()); }
+
+    // Runs a statement that answers at most one row (DML, EXECUTE PROCEDURE).
+    void Execute(TFbTransaction &transaction);
+    // Opens the result set and fetches the first row; answers whether there
+    // is one. An open result set is closed first.
+    bool Open(TFbTransaction &transaction);
+    bool Next();
+    bool Eof() const { return FEof; }
+    bool IsOpen() const { return FResultSet != nullptr; }
+    void Close();
+
+    // Columns of the current row by name (alias, without regard to case) or
+    // position. An unknown name raises EDatabaseError "Field 'X' not found".
+    int ColumnCount() const;
+    int ColumnIndex(std::string_view name) const;
+    TVariant Column(std::string_view name) const;
+    TVariant Column(int index) const;
+
+private:
+    struct TRelease {
+        void operator()(Firebird::IStatement *statement) const;
+        void operator()(Firebird::IMessageMetadata *metadata) const;
+        void operator()(Firebird::IResultSet *resultSet) const;
+    };
+
+    void Bind(int index, const TVariant &value);
+    int ColumnIndexOrRaise(std::string_view name) const;
+
+    std::string FSQL;
+    std::vector<std::string> FParamNames; // by position
+    std::unique_ptr<Firebird::IStatement, TRelease> FStatement;
+    std::unique_ptr<Firebird::IMessageMetadata, TRelease> FInput;
+    std::unique_ptr<Firebird::IMessageMetadata, TRelease> FOutput;
+    std::unique_ptr<Firebird::IResultSet, TRelease> FResultSet;
+    std::vector<unsigned char> FInBuffer;
+    std::vector<unsigned char> FOutBuffer;
+    std::vector<std::string> FColumnNames;
+    bool FEof = true;
+};
+
+// The text with each ":NAME" replaced by "?", and the names in order.
+std::string TranslateNamedParameters(std::string_view sql, std::vector<std::string> &names);
