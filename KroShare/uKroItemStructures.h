@@ -1,0 +1,83 @@
+#pragma once
+
+#include "uItem.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class TKroIBSessionManager;
+class TItemClassStructures;
+class TItemFieldStructures;
+
+// The catalogue of one connection: which record class and which field went
+// to which table and column. Class rows come from "META_", field rows from
+// "META_F_". Lookups for a class that has no row of its own answer for its
+// nearest catalogued ancestor. Names compare exactly.
+class TKroItemStructures {
+public:
+    virtual ~TKroItemStructures();
+    TKroItemStructures(const TKroItemStructures &) = delete;
+    TKroItemStructures &operator=(const TKroItemStructures &) = delete;
+
+    int ClassCount() const;
+    // The registered record class of the index-th class row, in catalogue order.
+    TItemClass ItemClass(int index) const;
+    // The class index ("CLASSIDX"); "<top-level class> does not have a reference ".
+    int IndexOfItemClass(TItemClass itemClass) const;
+    // The registered class whose row carries the class index; nullptr when none does.
+    TItemClass ItemClassOfIndex(int classIndex) const;
+    // "<top-level class> does not have a field reference of <name>" when the
+    // class and its ancestors have no such field row.
+    int IndexOfItemClassField(TItemClass itemClass, std::string_view fieldName) const;
+    std::string ItemClassFieldOfIndex(TItemClass itemClass, int fieldIndex) const;
+    // "<top-level class> does not have a reference".
+    const std::string &TableNameOfClass(TItemClass itemClass) const;
+    const std::string &FieldNameOfClass(TItemClass itemClass, std::string_view fieldName) const;
+
+    const TItemClassStructures &ClassStructures() const;
+    const TItemFieldStructures &FieldStructures() const;
+
+protected:
+    TKroItemStructures();
+
+    struct TMaps;
+    std::unique_ptr<TItemClassStructures> FClasses;
+    std::unique_ptr<TItemFieldStructures> FFields;
+    std::unique_ptr<TMaps> FMaps;
+};
+
+// The catalogue as a connection loads it. The process's first connection
+// reads "META_"/"META_F_", builds what is missing (catalogue tables, class
+// tables, generators, key and write procedures), honours the rebuild request
+// of "krosystem", runs the index profile and keeps a process copy; every
+// later connection copies the process copy and touches no schema.
+class TKroItemStructuresDBXpress : public TKroItemStructures {
+public:
+    TKroItemStructuresDBXpress(TKroIBSessionManager &session, const TItemClassList &classes);
+
+    // The text of the class's write procedure ("CREATE" or "ALTER").
+    std::string BuildWriteProcedure(TItemClass itemClass);
+
+private:
+    void LoadStructure();
+    void BuildMeta();
+    void BuildClassLevelData(TItemClass itemClass);
+    void BuildClassLevelTable(TItemClass itemClass);
+    void BuildIndexes();
+
+    TKroIBSessionManager &FSession;
+    const TItemClassList &FClasses;
+    bool FRebuildProcedures = false;
+};
+
+// The framework lock: one process-wide re-entrant lock held while a
+// connection is built, the catalogue is loaded or built, and keys are drawn.
+std::recursive_mutex &KroFrameworkLock();
+
+// The next connection is the process's first: it reads and builds the
+// schema. InitializeDBAccess sets this; the connection factory clears it
+// after a connection has been made.
+void SetFirstConnection(bool first);
+bool IsFirstConnection();
