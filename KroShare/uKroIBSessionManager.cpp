@@ -48,7 +48,14 @@ void TKroIBSessionManager::EndTransaction()
         FTransaction->ReleaseSavepoint(SavepointName(FNesting));
         return;
     }
-    FTransaction->Commit();
+    // A failed commit leaves nothing open behind: the transaction is rolled
+    // back when it goes.
+    try {
+        FTransaction->Commit();
+    } catch (...) {
+        FTransaction.reset();
+        throw;
+    }
     FTransaction.reset();
 }
 
@@ -66,7 +73,18 @@ void TKroIBSessionManager::RollbackTransaction()
         FTransaction->ReleaseSavepoint(SavepointName(FNesting));
         return;
     }
-    FTransaction->Rollback();
+    try {
+        FTransaction->Rollback();
+    } catch (...) {
+        FTransaction.reset();
+        throw;
+    }
+    FTransaction.reset();
+}
+
+void TKroIBSessionManager::ResetTransaction()
+{
+    FNesting = 0;
     FTransaction.reset();
 }
 

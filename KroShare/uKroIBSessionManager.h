@@ -35,7 +35,10 @@ public:
     // Rolls back the outermost level, or an inner level to its savepoint.
     // EAssertionFailed below zero.
     void RollbackTransaction();
+    // Drops every level, rolling back what is open.
+    void ResetTransaction();
     bool InTransaction() const { return FNesting > 0; }
+    bool TransactionActive() const { return FTransaction && FTransaction->Active(); }
     int ActiveTransactions() const { return FNesting; }
     // The open transaction; EAssertionFailed when there is none.
     TFbTransaction &Transaction();

@@ -3,6 +3,7 @@
 #include "uKroClock.h"
 #include "uKroExceptions.h"
 #include "uKroThread.h"
+#include "uDebugger.h"
 #include "uOSLog.h"
 
 #include <atomic>
@@ -119,8 +120,7 @@ void KroLog(std::string_view message, TKroLogType level)
             sink(line, kltException);
 
     if (level == kltOutputDebugString) {
-        // Linux has no debugger string channel; standard error is the nearest.
-        std::cerr << ' ' << message << '\n';
+        platform::DebuggerOutput(std::string(" ") + std::string(message));
         return;
     }
     if (sink && (level == kltException || Mask.load().Contains(level)))

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "uItem.h"
+#include "uKroDateTime.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TIntegerList;
+class TItems;
+class TKroItemAccessPool;
+class TKroItemFilter;
+class TKroItemTableAccessConnectionDBXpress;
+struct TKroItemAccessPoolInfo;
+
+// The one object through which a thread loads, saves, deletes and queries
+// records: every depth of record as the rows of its class levels, owned
+// sub-records and lists through ASSOC_, keys, and the connection's nested
+// transaction. Each thread has at most one, made by the pool's Lock and freed
+// at its outermost UnLock; every operation checks that it runs on the thread
+// that owns it.
+class TKroItemAccess {
+public:
+    // A bulk load of a flat class (no ancestors but TItem, no descendants)
+    // reads every record from the rows query instead of seeking each key.
+    bool UseBaseClassFastScan = false;
+
+    TKroItemAccess(TKroItemAccessPool &pool, TKroItemAccessPoolInfo &thread, bool firstCall);
+    ~TKroItemAccess();
+    TKroItemAccess(const TKroItemAccess &) = delete;
+    TKroItemAccess &operator=(const TKroItemAccess &) = delete;
+
+    void StartTransaction();
+    void CommitAndEnd();
+    void RollbackAndEnd();
+    int ActiveTransactions() const;
+
+    // Loads the record stored under the key as its stored class (AClass or a
+    // descendant): into the list, or as a free record owned by the caller.
+    // Owner serves the error text only. SkipOwned leaves sub-records and
+    // lists alone (lists are then marked isContentUnknown).
+    TItem *GetInstance(TItemClass itemClass, int key, TItems &items, const TItem *owner = nullptr,
+                       bool skipOwned = false);
+    std::unique_ptr<TItem> GetInstance(TItemClass itemClass, int key, const TItem *owner = nullptr,
+                                       bool skipOwned = false);
+    template <typename T>
+    std::unique_ptr<T> Get(int key, bool skipOwned = false);
+    // Loads every row of the list's record class (or SetRowQuery's filter).
+    void GetInstances(TItems &items);
+
+    void PutInstance(TItem &item);
+    void PutInstances(TItems &items);
+
+    bool DestroyInstance(TItem &item);
+    bool DestroyInstanceID(TItemClass itemClass, int key);
+
+    void GetKeyQuery(TIntegerList &keys, TItemClass itemClass, const TKroItemFilter &filter);
+    void SetRowQuery(TItemClass itemClass, const TKroItemFilter &filter);
+    std::shared_ptr<TKroItemFilter> NewFilter() const;
+
+    void ExecSQLUpdate(const std::string &sql);
+    TVariant ExecSQLAggregate(const std::string &sql);
+
+    std::string ClassNameToTable(TItemClass itemClass);
+    std::string PropertyNameToField(TItemClass itemClass, std::string_view fieldName);
+
+    // A new key from the generator of the class's hierarchy.
+    int NewKey(TItemClass itemClass, int count = 1);
+
+    // The lock nesting of the pool.
+    void OpenTran();
+    // Answers whether the access is to be freed (the outermost unlock).
+    bool CloseTran(bool failing);
+
+    int LockCount() const { return FLockCount; }
+    int OwnerThreadID() const { return FOwnerThreadID; }
+    const std::string &OwnerThreadName() const { return FOwnerThreadName; }
+
+private:
+    void CheckThread() const;
+    TItem *Load(TItemClass itemClass, int key, TItems *items, std::unique_ptr<TItem> *free, const TItem *owner,
+                bool skipOwned);
+    void ReadLevelFields(TItem &item, TItemClass level);
+    void LoadOwned(TItem &item, const TItemField &field);
+    void PutOwned(TItem &item, const TItemField &field);
+    void ReportStatistics();
+    bool Destroy(TItemClass itemClass, int key, const TItem *item);
+
+    TKroItemAccessPool &FPool;
+    TKroItemAccessPoolInfo &FThread;
+    TKroItemTableAccessConnectionDBXpress &FConnection;
+    int FOwnerThreadID;
+    std::string FOwnerThreadName;
+    int FLockCount = 0;
+    int FCommitPoint;
+    TDateTime FStartTime;
+    int FGets = 0;
+    int FPuts = 0;
+    int FQueries = 0;
+};
+
+template <typename T>
+std::unique_ptr<T> TKroItemAccess::Get(int key, bool skipOwned)
+{
+    std::unique_ptr<TItem> item = GetInstance(&T::StaticClass(), key, nullptr, skipOwned);
+    return std::unique_ptr<T>(static_cast<T *>(item.release()));
+}
+
+// The call stack text appended to the slow-transaction log line; the server
+// installs GetCallStack. Empty: none.
+void SetTransactionCallStackProvider(std::function<std::string()> provider);

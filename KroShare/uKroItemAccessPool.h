@@ -1,0 +1,128 @@
+#pragma once
+
+#include "uFbClient.h"
+#include "uItem.h"
+#include "uKroDateTime.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TKroIBSessionManager;
+class TKroItemAccess;
+class TKroItemAssociationsDBXpress;
+class TKroItemStructuresDBXpress;
+class TKroItemTableAccessDBXpress;
+
+// One thread's database connection with everything built on it: the
+// session, the catalogue, the associations object and the table access.
+// Building it runs under the framework lock; the process's first connection
+// builds or checks the schema.
+class TKroItemTableAccessConnectionDBXpress {
+public:
+    TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params, const TItemClassList &classes);
+    ~TKroItemTableAccessConnectionDBXpress();
+    TKroItemTableAccessConnectionDBXpress(const TKroItemTableAccessConnectionDBXpress &) = delete;
+    TKroItemTableAccessConnectionDBXpress &operator=(const TKroItemTableAccessConnectionDBXpress &) = delete;
+
+    // Binds the connection to the calling thread, and back to none.
+    void StartSession();
+    void EndSession();
+
+    // The table access pointed at the class ("Invalid Thread Call to
+    // GetAccess" from another thread), or as it stands.
+    TKroItemTableAccessDBXpress &GetAccess(TItemClass itemClass);
+    TKroItemTableAccessDBXpress &GetAccessIntf();
+    TKroItemAssociationsDBXpress &GetItemAssociations() { return *FAssociations; }
+    TKroItemStructuresDBXpress &GetItemStructures() { return *FStructures; }
+    TKroIBSessionManager &Session() { return *FSession; }
+    // A key from the generator of the class's hierarchy, under the framework lock.
+    int GetKey(TItemClass itemClass);
+
+private:
+    void CheckThread(const char *operation) const;
+
+    std::unique_ptr<TKroIBSessionManager> FSession;
+    std::unique_ptr<TKroItemStructuresDBXpress> FStructures;
+    std::unique_ptr<TKroItemAssociationsDBXpress> FAssociations;
+    std::unique_ptr<TKroItemTableAccessDBXpress> FAccess;
+    int FOwnerThreadID = 0;
+};
+
+// The connection record of one thread.
+struct TKroItemAccessPoolInfo {
+    std::unique_ptr<TKroItemTableAccessConnectionDBXpress> Connection;
+    std::unique_ptr<TKroItemAccess> Access;
+    bool Active = false;
+    int LockCount = 0;
+    TDateTime LockTime;
+    TDateTime UnlockTime;
+};
+
+// Hands each thread its own item access and database connection: the first
+// Lock of a thread connects, the outermost UnLock ends the transaction and
+// disconnects. Lock/UnLock pairs nest; with an ordinary first Lock the whole
+// nest is one transaction, with Lock(true) (a long-running thread) each
+// inner pair is one.
+class TKroItemAccessPool {
+public:
+    TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params, TItemClassList classes);
+    // Frees the accesses still held, logging "ItemAccess not freed: <thread>".
+    ~TKroItemAccessPool();
+    TKroItemAccessPool(const TKroItemAccessPool &) = delete;
+    TKroItemAccessPool &operator=(const TKroItemAccessPool &) = delete;
+
+    TKroItemAccess &Lock(bool firstCall = false);
+    // Ends one level; when an exception is on its way (the unlock runs in a
+    // handler or in the cleanup of a failing block) the transaction is
+    // rolled back, otherwise committed.
+    void UnLock();
+    void UnLock(bool failing);
+    // UnLock for the thread's own access, which is then the thread's access
+    // as it stands (nullptr once freed). "Invalid Thread Access to database
+    // objects" for another thread's access.
+    void UnLockAccess(TKroItemAccess *&access);
+
+    const TItemClassList &Classes() const { return FClasses; }
+
+private:
+    friend class TKroItemAccess;
+    TKroItemAccessPoolInfo *ThreadInfo();
+    std::unique_ptr<TKroItemTableAccessConnectionDBXpress> NewConnection();
+
+    int FPoolMinimum;
+    int FPoolMaximum;
+    TFbConnectionParams FParams;
+    TItemClassList FClasses;
+    std::mutex FLock;
+    std::map<std::thread::id, std::unique_ptr<TKroItemAccessPoolInfo>> FThreads;
+};
+
+// The process-wide pool. InitializeDBAccess marks the next connection as the
+// process's first, so that it reads and builds the schema.
+void InitializeDBAccess(const std::string &database, const std::string &user, const std::string &password,
+                        int poolMinimum, int poolMaximum, const TItemClassList &classes);
+// Frees the pool; accesses still held are logged.
+void FinalizeDBAccess();
+bool DBAccessInitialized();
+TKroItemAccessPool &ItemAccessPool();
+void ReleaseDBAccess(TKroItemAccess *&access);
+
+// Lock and UnLock as a scope: leaving it by an exception rolls back.
+class TKroItemAccessLock {
+public:
+    explicit TKroItemAccessLock(bool firstCall = false) : FAccess(&ItemAccessPool().Lock(firstCall)) {}
+    ~TKroItemAccessLock() noexcept(false) { ItemAccessPool().UnLock(std::uncaught_exceptions() > FExceptions); }
+    TKroItemAccessLock(const TKroItemAccessLock &) = delete;
+    TKroItemAccessLock &operator=(const TKroItemAccessLock &) = delete;
+
+    TKroItemAccess &operator*() const { return *FAccess; }
+    TKroItemAccess *operator->() const { return FAccess; }
+
+private:
+    TKroItemAccess *FAccess;
+    int FExceptions = std::uncaught_exceptions();
+};
