@@ -146,9 +146,13 @@ std::string FilterWhereClause(const TKroItemFilter &filter, TItemClass itemClass
             clause += "UPPER(" + column + ")";
         else
             clause += column;
-        clause += std::string(" ") + op + " :P_" + std::to_string(i);
         if (descriptor.Method() == ifLike)
-            clause += std::string(" ESCAPE '") + LikeEscape + "'";
+            // Firebird sizes the parameter of "like" to the column, which a
+            // search for the column's whole text ("%" + text + "%") exceeds.
+            clause += std::string(" ") + op + " CAST(:P_" + std::to_string(i) + " AS VARCHAR(32765)) ESCAPE '" +
+                      LikeEscape + "'";
+        else
+            clause += std::string(" ") + op + " :P_" + std::to_string(i);
         clause += descriptor.RightBrace() ? ")" : " ";
         clause += join;
     }

@@ -90,9 +90,9 @@ TEST_F(FbStatementOnDatabase, ParameterErrorsAreClear)
 {
     TFbTransaction transaction(FAttachment);
     TFbStatement insert(transaction, "insert into T (ID, NAME) values (:ID, :NAME)");
+    EXPECT_EQ(ErrorOf([&] { insert.SetParam("OTHER", TVariant(1)); }), "EDatabaseError: Parameter 'OTHER' not found");
     EXPECT_EQ(ErrorOf([&] { insert.SetParam("NAME", TVariant("eleven char")); }),
               "EDatabaseError: Parameter NAME: a text of 11 bytes does not fit in 10");
-    EXPECT_EQ(ErrorOf([&] { insert.SetParam("OTHER", TVariant(1)); }), "EDatabaseError: Parameter 'OTHER' not found");
     insert.SetParam("ID", TVariant(1));
     insert.Execute(transaction);
     const std::string duplicate = ErrorOf([&] { insert.Execute(transaction); });

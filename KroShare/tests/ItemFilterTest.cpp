@@ -79,7 +79,7 @@ TEST(ItemFilter, WhereClauseAsWritten)
         const char *Text;
     } methods[] = {
         {ifEquals, " C_32_F7 = :P_0 "},
-        {ifLike, " UPPER(C_32_F7) like :P_0 ESCAPE '\\' "},
+        {ifLike, " UPPER(C_32_F7) like CAST(:P_0 AS VARCHAR(32765)) ESCAPE '\\' "},
         {ifGreaterThan, " C_32_F7 > :P_0 "},
         {ifLessThan, " C_32_F7 < :P_0 "},
         {ifNotEqual, " C_32_F7 <> :P_0 "},
@@ -203,6 +203,8 @@ TEST_F(ItemFilterOnDatabase, LikeFindsTheTextAnywhereInAnyCaseAndOnlyLiterally)
     EXPECT_THAT(Select(One("Note", ifLike, TVariant("a_b"))), ElementsAre(3));
     EXPECT_THAT(Select(One("Note", ifLike, TVariant("\\"))), ElementsAre(4));
     EXPECT_THAT(Select(One("Name", ifEquals, TVariant("abc"))), ElementsAre());
+    // The whole width of the column, so the pattern is longer than the column.
+    EXPECT_THAT(Select(One("Name", ifLike, TVariant("ABCDEFGHIJ"))), ElementsAre(4));
 }
 
 TEST_F(ItemFilterOnDatabase, ValuesBindByTheKindOfTheirField)
