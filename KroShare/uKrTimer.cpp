@@ -1,7 +1,10 @@
 #include "uKrTimer.h"
 
 #include "uKroExceptions.h"
+#include "uKroItemAccessPool.h"
 #include "uKroLog.h"
+
+#include <optional>
 
 using namespace std::chrono;
 
@@ -79,6 +82,16 @@ void TKrTimer::Changed()
 
 void TKrTimer::Execute()
 {
+    // Like every long-running thread, the timer keeps its database
+    // connection for its whole life; each run's own Lock is one transaction.
+    std::optional<TKroItemAccessLock> database;
+    if (DBAccessInitialized()) {
+        try {
+            database.emplace(true);
+        } catch (const std::exception &e) {
+            KroLogExcept(e, "Timer:" + TimerName());
+        }
+    }
     std::unique_lock lock(FLock);
     if (!FTimerName.empty())
         SetThreadName(FTimerName);

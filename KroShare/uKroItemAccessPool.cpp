@@ -48,7 +48,8 @@ void TKroItemTableAccessConnectionDBXpress::StartSession()
 
 void TKroItemTableAccessConnectionDBXpress::EndSession()
 {
-    CheckThread("GetAccess");
+    // Also reached when the pool frees a thread's access at program end, so
+    // it does not insist on the owning thread.
     FAccess->ActivateClassLevel(nullptr);
 }
 

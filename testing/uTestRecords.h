@@ -2,7 +2,7 @@
 
 // Small record classes that exercise every kind of field, for the tests of
 // the record framework: a part, a record that owns a list of parts and one
-// sub-record, and a class derived from it.
+// sub-record, two levels derived from it, and a record with a second key.
 
 #include "uItemClass.h"
 
@@ -62,5 +62,35 @@ KRO_ITEM_RULES(TTestDerived, TTestDerived_FIELDS)
 class TTestDeriveds : public TItems {
     KRO_ITEMS(TTestDeriveds, TTestDerived)
 };
+
+#define TTestDeeper_FIELDS(F) F(DateTime, Seen)
+
+// The third level of the TTestRecord hierarchy.
+class TTestDeeper : public TTestDerived {
+    KRO_ITEM(TTestDeeper, TTestDerived, TTestDeeper_FIELDS)
+};
+KRO_ITEM_RULES(TTestDeeper, TTestDeeper_FIELDS)
+
+class TTestDeepers : public TItems {
+    KRO_ITEMS(TTestDeepers, TTestDeeper)
+};
+
+#define TTestSample_FIELDS(F) \
+    F(Integer, TestSampleID)   \
+    F(Double, Value)           \
+    F(Integer, PKEY2)
+
+// A record stored under two keys, as bulk-written measurement samples are.
+class TTestSample : public TItem {
+    KRO_ITEM(TTestSample, TItem, TTestSample_FIELDS)
+};
+KRO_ITEM_RULES(TTestSample, TTestSample_FIELDS)
+
+class TTestSamples : public TItems {
+    KRO_ITEMS(TTestSamples, TTestSample)
+};
+
+// The stored test classes, in the order the test databases number them.
+const TItemClassList &PersistedTestClasses();
 
 void RegisterTestRecordClasses();
