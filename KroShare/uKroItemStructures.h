@@ -63,12 +63,16 @@ public:
 private:
     void LoadStructure();
     void BuildMeta();
+    void ReadKroSystem();
+    void ClearKroSystem();
     void BuildClassLevelData(TItemClass itemClass);
+    void LoadClassLevelData(TItemClass itemClass);
     void BuildClassLevelTable(TItemClass itemClass);
+    std::string CreateTableText(TItemClass itemClass) const;
     void BuildIndexes();
 
     TKroIBSessionManager &FSession;
-    const TItemClassList &FClasses;
+    const TItemClassList &FPersistedClasses;
     bool FRebuildProcedures = false;
 };
 
