@@ -136,8 +136,9 @@ void TItemIndexIB::DeleteIndexesForClass(TItemClass itemClass)
     const std::string &table = FItemStructure.TableNameOfClass(itemClass);
     std::vector<std::string> indexes;
     FSession.WithTransaction([&](TFbTransaction &transaction) {
-        TFbStatement query(transaction, "select RDB$INDEX_NAME IDX from RDB$indices where RDB$Relation_name = :Name and "
-                                        "(not RDB$INDEX_NAME like 'RDB$%') and (not RDB$INDEX_NAME like 'PKEY%') ");
+        TFbStatement query(transaction,
+                           "select RDB$INDEX_NAME IDX from RDB$indices where RDB$Relation_name = :Name and "
+                           "(not RDB$INDEX_NAME like 'RDB$%') and (not RDB$INDEX_NAME like 'PKEY%') ");
         query.SetParam("Name", TVariant(table));
         for (bool found = query.Open(transaction); found; found = query.Next())
             indexes.emplace_back(Trim(query.Column("IDX").AsString()));
@@ -171,8 +172,8 @@ void TItemIndexIB::CreateIndexesForClass(TItemClass itemClass, std::vector<std::
             if (!isOwnColumn(field))
                 continue;
             const std::string &column = FItemStructure.FieldNameOfClass(itemClass, field->Name);
-            transaction.Transaction().ExecuteImmediate("CREATE INDEX IDX_" + table + "_" + column + " ON " + table + " (" +
-                                                       column + ")");
+            transaction.Transaction().ExecuteImmediate("CREATE INDEX IDX_" + table + "_" + column + " ON " + table +
+                                                       " (" + column + ")");
             entry = fields.erase(entry);
         }
 

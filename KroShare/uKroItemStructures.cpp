@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 // The four lookups over the catalogue lists: class name to class row, class
@@ -41,7 +42,8 @@ struct TKroItemStructures::TMaps {
     {
         const auto owner = ByKey.find(row.GetItemClassStructureID());
         if (owner == ByKey.end())
-            throw Exception("ID Match not found in FItemClassStructures for " + IntToStr(row.GetItemClassStructureID()));
+            throw Exception("ID Match not found in FItemClassStructures for " +
+                            IntToStr(row.GetItemClassStructureID()));
         owner->second->FieldsByName.emplace(row.GetItemFieldName(), &row);
         owner->second->FieldsByIndex.emplace(row.GetItemFieldIndex(), &row);
     }
@@ -63,8 +65,28 @@ struct TKroItemStructures::TMaps {
         return found == ByName.end() ? nullptr : &found->second;
     }
 
-    // The first answer of find for the class or, failing that, its nearest
-    // ancestor; nullptr when no level answers.
+    // The rows of the class or, failing that, of its nearest ancestor that
+    // has them; nullptr when no level has.
+    const TItemClassStructure *ClassRow(TItemClass itemClass) const
+    {
+        return Search(itemClass, [](const TClassEntry &entry) { return entry.Row; });
+    }
+
+    template <typename TKey>
+    const TItemFieldStructure *FieldRow(TItemClass itemClass, const TKey &key) const
+    {
+        return Search(itemClass, [&](const TClassEntry &entry) -> TItemFieldStructure * {
+            if constexpr (std::is_same_v<TKey, int>) {
+                const auto found = entry.FieldsByIndex.find(key);
+                return found == entry.FieldsByIndex.end() ? nullptr : found->second;
+            } else {
+                const auto found = entry.FieldsByName.find(key);
+                return found == entry.FieldsByName.end() ? nullptr : found->second;
+            }
+        });
+    }
+
+private:
     template <typename TFind>
     auto Search(TItemClass itemClass, TFind find) const -> decltype(find(std::declval<const TClassEntry &>()))
     {
@@ -161,17 +183,17 @@ std::string KeyProcedureText(const std::string &table)
 }
 
 // Runs one build step in a transaction of its own: on failure the step is
-// rolled back, its line logged and the error raised again, so the
+// rolled back, the failure logged after its prefix and raised again, so the
 // connection is not made.
 template <typename TWork>
-void BuildStep(TKroIBSessionManager &session, TWork work, const std::function<std::string(const std::string &)> &failure)
+void BuildStep(TKroIBSessionManager &session, const std::string &failurePrefix, TWork work)
 {
     try {
         TKroSessionTransaction transaction(session);
         work(transaction.Transaction());
         transaction.Commit();
     } catch (const std::exception &e) {
-        KroLog(failure(e.what()), kltError);
+        KroLog(failurePrefix + e.what(), kltError);
         throw;
     }
 }
@@ -209,7 +231,7 @@ TItemClass TKroItemStructures::ItemClass(int index) const
 
 int TKroItemStructures::IndexOfItemClass(TItemClass itemClass) const
 {
-    const TItemClassStructure *row = FMaps->Search(itemClass, [](const TMaps::TClassEntry &entry) { return entry.Row; });
+    const TItemClassStructure *row = FMaps->ClassRow(itemClass);
     if (!row)
         throw Exception(TopLevelName(itemClass) + " does not have a reference ");
     return row->GetItemClassIndex();
@@ -223,10 +245,7 @@ TItemClass TKroItemStructures::ItemClassOfIndex(int classIndex) const
 
 int TKroItemStructures::IndexOfItemClassField(TItemClass itemClass, std::string_view fieldName) const
 {
-    const TItemFieldStructure *row = FMaps->Search(itemClass, [&](const TMaps::TClassEntry &entry) {
-        const auto found = entry.FieldsByName.find(fieldName);
-        return found == entry.FieldsByName.end() ? nullptr : found->second;
-    });
+    const TItemFieldStructure *row = FMaps->FieldRow(itemClass, fieldName);
     if (!row)
         throw Exception(TopLevelName(itemClass) + " does not have a field reference of " + std::string(fieldName));
     return row->GetItemFieldIndex();
@@ -234,10 +253,7 @@ int TKroItemStructures::IndexOfItemClassField(TItemClass itemClass, std::string_
 
 std::string TKroItemStructures::ItemClassFieldOfIndex(TItemClass itemClass, int fieldIndex) const
 {
-    const TItemFieldStructure *row = FMaps->Search(itemClass, [&](const TMaps::TClassEntry &entry) {
-        const auto found = entry.FieldsByIndex.find(fieldIndex);
-        return found == entry.FieldsByIndex.end() ? nullptr : found->second;
-    });
+    const TItemFieldStructure *row = FMaps->FieldRow(itemClass, fieldIndex);
     if (!row)
         throw Exception(TopLevelName(itemClass) + " does not have a field reference of " + IntToStr(fieldIndex));
     return row->GetItemFieldName();
@@ -245,7 +261,7 @@ std::string TKroItemStructures::ItemClassFieldOfIndex(TItemClass itemClass, int 
 
 const std::string &TKroItemStructures::TableNameOfClass(TItemClass itemClass) const
 {
-    const TItemClassStructure *row = FMaps->Search(itemClass, [](const TMaps::TClassEntry &entry) { return entry.Row; });
+    const TItemClassStructure *row = FMaps->ClassRow(itemClass);
     if (!row)
         throw Exception(TopLevelName(itemClass) + " does not have a reference");
     return row->GetEntityName();
@@ -253,10 +269,7 @@ const std::string &TKroItemStructures::TableNameOfClass(TItemClass itemClass) co
 
 const std::string &TKroItemStructures::FieldNameOfClass(TItemClass itemClass, std::string_view fieldName) const
 {
-    const TItemFieldStructure *row = FMaps->Search(itemClass, [&](const TMaps::TClassEntry &entry) {
-        const auto found = entry.FieldsByName.find(fieldName);
-        return found == entry.FieldsByName.end() ? nullptr : found->second;
-    });
+    const TItemFieldStructure *row = FMaps->FieldRow(itemClass, fieldName);
     if (!row)
         throw Exception(TopLevelName(itemClass) + " does not have a field reference of " + std::string(fieldName));
     return row->GetEntityField();
@@ -309,49 +322,41 @@ void TKroItemStructuresDBXpress::LoadStructure()
 
 void TKroItemStructuresDBXpress::BuildMeta()
 {
-    BuildStep(
-        FSession,
-        [](TFbTransaction &transaction) {
-            for (const char *statement : {
-                     "CREATE TABLE META_ (ID INTEGER NOT NULL, CLASSNAME VarChar(255), CLASSIDX INTEGER, "
-                     "ENTITY varchar(300), VER INTEGER, constraint PKEY_META_ primary key (ID))",
-                     "CREATE GENERATOR GEN_META_",
-                     "CREATE PROCEDURE GETGEN_META_ RETURNS (ID INTEGER) AS BEGIN ID = GEN_ID(GEN_META_,1);SUSPEND;END;",
-                     "CREATE INDEX IDX_META_CLASSIDX ON META_ (CLASSIDX)",
-                     "CREATE INDEX IDX_META_VER ON META_ (VER)",
-                     "CREATE TABLE META_F_ (ID INTEGER NOT NULL, CLASSID INTEGER, FNAME varchar(300), FIDX INTEGER, "
-                     "ENTITYF varchar(300), constraint PKEY_META_F_ primary key (ID))",
-                     "CREATE GENERATOR GEN_META_F_",
-                     "CREATE PROCEDURE GETGEN_META_F_ RETURNS (ID INTEGER) AS BEGIN ID = GEN_ID(GEN_META_F_,1);SUSPEND;END;",
-                     "CREATE INDEX IDX_META_F_CLASSID ON META_F_ (CLASSID)",
-                     "CREATE INDEX IDX_META_F_FIDX ON META_F_ (FIDX)",
-                 })
-                transaction.ExecuteImmediate(statement);
-        },
-        [](const std::string &message) { return "Unable to build meta data. Exception=" + message; });
+    static constexpr const char *Statements[] = {
+        "CREATE TABLE META_ (ID INTEGER NOT NULL, CLASSNAME VarChar(255), CLASSIDX INTEGER, ENTITY varchar(300), "
+        "VER INTEGER, constraint PKEY_META_ primary key (ID))",
+        "CREATE GENERATOR GEN_META_",
+        "CREATE PROCEDURE GETGEN_META_ RETURNS (ID INTEGER) AS BEGIN ID = GEN_ID(GEN_META_,1);SUSPEND;END;",
+        "CREATE INDEX IDX_META_CLASSIDX ON META_ (CLASSIDX)",
+        "CREATE INDEX IDX_META_VER ON META_ (VER)",
+        "CREATE TABLE META_F_ (ID INTEGER NOT NULL, CLASSID INTEGER, FNAME varchar(300), FIDX INTEGER, "
+        "ENTITYF varchar(300), constraint PKEY_META_F_ primary key (ID))",
+        "CREATE GENERATOR GEN_META_F_",
+        "CREATE PROCEDURE GETGEN_META_F_ RETURNS (ID INTEGER) AS BEGIN ID = GEN_ID(GEN_META_F_,1);SUSPEND;END;",
+        "CREATE INDEX IDX_META_F_CLASSID ON META_F_ (CLASSID)",
+        "CREATE INDEX IDX_META_F_FIDX ON META_F_ (FIDX)",
+    };
+    BuildStep(FSession, "Unable to build meta data. Exception=", [](TFbTransaction &transaction) {
+        for (const char *statement : Statements)
+            transaction.ExecuteImmediate(statement);
+    });
 }
 
 void TKroItemStructuresDBXpress::ReadKroSystem()
 {
-    BuildStep(
-        FSession,
-        [&](TFbTransaction &transaction) {
-            TFbStatement query(transaction, "select * from krosystem where KroSystemID = 1");
-            if (query.Open(transaction))
-                FRebuildProcedures = query.Column("RowActive").AsString() == "Y";
-            query.Close();
-        },
-        [](const std::string &message) { return "Unable to read krosystem table. Exception=" + message; });
+    BuildStep(FSession, "Unable to read krosystem table. Exception=", [&](TFbTransaction &transaction) {
+        TFbStatement query(transaction, "select * from krosystem where KroSystemID = 1");
+        if (query.Open(transaction))
+            FRebuildProcedures = query.Column("RowActive").AsString() == "Y";
+        query.Close();
+    });
 }
 
 void TKroItemStructuresDBXpress::ClearKroSystem()
 {
-    BuildStep(
-        FSession,
-        [](TFbTransaction &transaction) {
-            transaction.ExecuteImmediate("update krosystem set RowActive = 'N' where KroSystemID = 1");
-        },
-        [](const std::string &message) { return "Unable to update krosystem table. Exception=" + message; });
+    BuildStep(FSession, "Unable to update krosystem table. Exception=", [](TFbTransaction &transaction) {
+        transaction.ExecuteImmediate("update krosystem set RowActive = 'N' where KroSystemID = 1");
+    });
 }
 
 void TKroItemStructuresDBXpress::BuildClassLevelData(TItemClass itemClass)
@@ -360,72 +365,19 @@ void TKroItemStructuresDBXpress::BuildClassLevelData(TItemClass itemClass)
         BuildClassLevelData(itemClass->ItemClassParent());
     if (FMaps->Find(itemClass->ClassName()))
         return;
-    BuildStep(
-        FSession, [&](TFbTransaction &) { LoadClassLevelData(itemClass); },
-        [&](const std::string &message) {
-            return "Unable to populate meta detials for class " + itemClass->ClassName() + ". Exception " + message;
-        });
+    BuildStep(FSession, "Unable to populate meta detials for class " + itemClass->ClassName() + ". Exception ",
+              [&](TFbTransaction &transaction) { LoadClassLevelData(itemClass, transaction); });
     BuildClassLevelTable(itemClass);
 }
 
 // Reads the class's rows from the catalogue tables, or writes them for a
 // class the database has not seen yet.
-void TKroItemStructuresDBXpress::LoadClassLevelData(TItemClass itemClass)
+void TKroItemStructuresDBXpress::LoadClassLevelData(TItemClass itemClass, TFbTransaction &transaction)
 {
-    TFbTransaction &transaction = FSession.Transaction();
     TFbStatement classQuery(transaction, "SELECT * from META_ WHERE CLASSNAME = :CLASSNAME ");
     classQuery.SetParam("CLASSNAME", TVariant(itemClass->ClassName()));
-
     if (!classQuery.Open(transaction)) {
-        const int key = FSession.NewPrimaryKey("META_");
-        const std::string table = "C_" + IntToStr(key);
-        TItemClassStructure *row = FClasses->Add();
-        {
-            TItemUpdate bracket(*row, false);
-            row->SetItemClassStructureID(key);
-            row->SetItemClassName(itemClass->ClassName());
-            row->SetItemClassIndex(key);
-            row->StoreEntityName(table);
-            row->SetItemClassVersion(itemClass->ObjectVersion());
-        }
-        FMaps->AddClass(*row);
-        TFbStatement insertClass(
-            transaction, "Insert into META_ (ID,CLASSNAME,CLASSIDX,ENTITY,VER) VALUES (:ID,:CLASSNAME,:CLASSIDX,:ENTITY,:VER)");
-        insertClass.SetParam("ID", TVariant(key));
-        insertClass.SetParam("CLASSNAME", TVariant(itemClass->ClassName()));
-        insertClass.SetParam("CLASSIDX", TVariant(key));
-        insertClass.SetParam("ENTITY", TVariant(table));
-        insertClass.SetParam("VER", TVariant(itemClass->ObjectVersion()));
-        insertClass.Execute(transaction);
-
-        TFbStatement insertField(
-            transaction, "Insert into META_F_ (ID,CLASSID,FNAME,ENTITYF,FIDX) VALUES (:ID,:CLASSID,:FNAME,:ENTITYF,:FIDX)");
-        for (const TItemField *field : OwnFields(itemClass)) {
-            std::string column;
-            if (field->Name == itemClass->PrimaryField())
-                column = "PKEY";
-            else if (field->Name == "PKEY2x")
-                column = field->Name;
-            else
-                column = table + "_F" + IntToStr(field->Index);
-            const int fieldKey = FSession.NewPrimaryKey("META_F_");
-            TItemFieldStructure *fieldRow = FFields->Add();
-            {
-                TItemUpdate bracket(*fieldRow, false);
-                fieldRow->SetItemFieldStructureID(fieldKey);
-                fieldRow->SetItemFieldName(field->Name);
-                fieldRow->SetItemFieldIndex(field->Index);
-                fieldRow->StoreEntityField(column);
-                fieldRow->SetItemClassStructureID(key);
-            }
-            FMaps->AddField(*fieldRow);
-            insertField.SetParam("ID", TVariant(fieldKey));
-            insertField.SetParam("CLASSID", TVariant(key));
-            insertField.SetParam("FNAME", TVariant(field->Name));
-            insertField.SetParam("ENTITYF", TVariant(column));
-            insertField.SetParam("FIDX", TVariant(field->Index));
-            insertField.Execute(transaction);
-        }
+        CatalogueNewClass(itemClass, transaction);
         return;
     }
 
@@ -435,55 +387,102 @@ void TKroItemStructuresDBXpress::LoadClassLevelData(TItemClass itemClass)
                         IntToStr(itemClass->ObjectVersion()) + "]\r\nDatabase matches this class to ObjectVersion [" +
                         IntToStr(version) + "]");
     const int key = static_cast<int>(classQuery.Column("ID").AsInteger());
+    AddClassRow(key, itemClass->ClassName(), static_cast<int>(classQuery.Column("CLASSIDX").AsInteger()),
+                classQuery.Column("ENTITY").AsString(), version);
+    classQuery.Close();
+
+    TFbStatement fieldQuery(transaction, "SELECT * FROM META_F_ WHERE CLASSID = :CLASSID");
+    fieldQuery.SetParam("CLASSID", TVariant(key));
+    for (bool found = fieldQuery.Open(transaction); found; found = fieldQuery.Next())
+        AddFieldRow(static_cast<int>(fieldQuery.Column("ID").AsInteger()), fieldQuery.Column("FNAME").AsString(),
+                    static_cast<int>(fieldQuery.Column("FIDX").AsInteger()), fieldQuery.Column("ENTITYF").AsString(),
+                    static_cast<int>(fieldQuery.Column("CLASSID").AsInteger()));
+}
+
+// A new class takes the next catalogue key as its class index and table
+// number; each field it declares, class-typed ones too, gets a column name.
+void TKroItemStructuresDBXpress::CatalogueNewClass(TItemClass itemClass, TFbTransaction &transaction)
+{
+    const int key = FSession.NewPrimaryKey("META_");
+    const std::string table = "C_" + IntToStr(key);
+    AddClassRow(key, itemClass->ClassName(), key, table, itemClass->ObjectVersion());
+    TFbStatement insertClass(transaction, "Insert into META_ (ID,CLASSNAME,CLASSIDX,ENTITY,VER) "
+                                          "VALUES (:ID,:CLASSNAME,:CLASSIDX,:ENTITY,:VER)");
+    insertClass.SetParam("ID", TVariant(key));
+    insertClass.SetParam("CLASSNAME", TVariant(itemClass->ClassName()));
+    insertClass.SetParam("CLASSIDX", TVariant(key));
+    insertClass.SetParam("ENTITY", TVariant(table));
+    insertClass.SetParam("VER", TVariant(itemClass->ObjectVersion()));
+    insertClass.Execute(transaction);
+
+    TFbStatement insertField(transaction, "Insert into META_F_ (ID,CLASSID,FNAME,ENTITYF,FIDX) "
+                                          "VALUES (:ID,:CLASSID,:FNAME,:ENTITYF,:FIDX)");
+    for (const TItemField *field : OwnFields(itemClass)) {
+        std::string column;
+        if (field->Name == itemClass->PrimaryField())
+            column = "PKEY";
+        else if (field->Name == "PKEY2x") // keeps its name as its column
+            column = field->Name;
+        else
+            column = table + "_F" + IntToStr(field->Index);
+        const int fieldKey = FSession.NewPrimaryKey("META_F_");
+        AddFieldRow(fieldKey, field->Name, field->Index, column, key);
+        insertField.SetParam("ID", TVariant(fieldKey));
+        insertField.SetParam("CLASSID", TVariant(key));
+        insertField.SetParam("FNAME", TVariant(field->Name));
+        insertField.SetParam("ENTITYF", TVariant(column));
+        insertField.SetParam("FIDX", TVariant(field->Index));
+        insertField.Execute(transaction);
+    }
+}
+
+void TKroItemStructuresDBXpress::AddClassRow(int key, const std::string &className, int classIndex, std::string table,
+                                             int version)
+{
     TItemClassStructure *row = FClasses->Add();
     {
         TItemUpdate bracket(*row, false);
         row->SetItemClassStructureID(key);
-        row->SetItemClassName(itemClass->ClassName());
-        row->SetItemClassIndex(static_cast<int>(classQuery.Column("CLASSIDX").AsInteger()));
-        row->StoreEntityName(classQuery.Column("ENTITY").AsString());
+        row->SetItemClassName(className);
+        row->SetItemClassIndex(classIndex);
+        row->StoreEntityName(std::move(table));
         row->SetItemClassVersion(version);
     }
-    classQuery.Close();
     FMaps->AddClass(*row);
+}
 
-    TFbStatement fieldQuery(transaction, "SELECT * FROM META_F_ WHERE CLASSID = :CLASSID");
-    fieldQuery.SetParam("CLASSID", TVariant(key));
-    for (bool found = fieldQuery.Open(transaction); found; found = fieldQuery.Next()) {
-        TItemFieldStructure *fieldRow = FFields->Add();
-        {
-            TItemUpdate bracket(*fieldRow, false);
-            fieldRow->SetItemFieldStructureID(static_cast<int>(fieldQuery.Column("ID").AsInteger()));
-            fieldRow->SetItemFieldName(fieldQuery.Column("FNAME").AsString());
-            fieldRow->SetItemFieldIndex(static_cast<int>(fieldQuery.Column("FIDX").AsInteger()));
-            fieldRow->StoreEntityField(fieldQuery.Column("ENTITYF").AsString());
-            fieldRow->SetItemClassStructureID(static_cast<int>(fieldQuery.Column("CLASSID").AsInteger()));
-        }
-        FMaps->AddField(*fieldRow);
+void TKroItemStructuresDBXpress::AddFieldRow(int key, const std::string &fieldName, int fieldIndex, std::string column,
+                                             int classKey)
+{
+    TItemFieldStructure *row = FFields->Add();
+    {
+        TItemUpdate bracket(*row, false);
+        row->SetItemFieldStructureID(key);
+        row->SetItemFieldName(fieldName);
+        row->SetItemFieldIndex(fieldIndex);
+        row->StoreEntityField(std::move(column));
+        row->SetItemClassStructureID(classKey);
     }
+    FMaps->AddField(*row);
 }
 
 void TKroItemStructuresDBXpress::BuildClassLevelTable(TItemClass itemClass)
 {
     if (!IsTopLevel(itemClass))
         BuildClassLevelTable(itemClass->ItemClassParent());
-    BuildStep(
-        FSession,
-        [&](TFbTransaction &transaction) {
-            const std::string &table = TableNameOfClass(itemClass);
-            if (!FSession.TableExists(table)) {
-                transaction.ExecuteImmediate(CreateTableText(itemClass));
-                if (IsTopLevel(itemClass)) {
-                    transaction.ExecuteImmediate("CREATE GENERATOR GEN_" + table);
-                    transaction.ExecuteImmediate(KeyProcedureText(table));
-                }
-            }
-            if (FRebuildProcedures || !FSession.StoredProcExists("WRITE_" + table))
-                transaction.ExecuteImmediate(BuildWriteProcedure(itemClass));
-        },
-        [&](const std::string &message) {
-            return "Unable to build table for class " + itemClass->ClassName() + ". Exception " + message;
-        });
+    BuildStep(FSession, "Unable to build table for class " + itemClass->ClassName() + ". Exception ",
+              [&](TFbTransaction &transaction) {
+                  const std::string &table = TableNameOfClass(itemClass);
+                  if (!FSession.TableExists(table)) {
+                      transaction.ExecuteImmediate(CreateTableText(itemClass));
+                      if (IsTopLevel(itemClass)) {
+                          transaction.ExecuteImmediate("CREATE GENERATOR GEN_" + table);
+                          transaction.ExecuteImmediate(KeyProcedureText(table));
+                      }
+                  }
+                  if (FRebuildProcedures || !FSession.StoredProcExists("WRITE_" + table))
+                      transaction.ExecuteImmediate(BuildWriteProcedure(itemClass));
+              });
 }
 
 std::string TKroItemStructuresDBXpress::CreateTableText(TItemClass itemClass) const
@@ -526,8 +525,8 @@ std::string TKroItemStructuresDBXpress::BuildWriteProcedure(TItemClass itemClass
         levels.insert(levels.begin(), level);
 
     std::vector<std::string> lines;
-    lines.push_back(std::string(FSession.StoredProcExists("WRITE_" + table) ? "ALTER" : "CREATE") + " PROCEDURE WRITE_" +
-                    table + " ( ");
+    const char *verb = FSession.StoredProcExists("WRITE_" + table) ? "ALTER" : "CREATE";
+    lines.push_back(std::string(verb) + " PROCEDURE WRITE_" + table + " ( ");
     std::vector<std::string> parameters;
     // A level keyed by two columns finds an existing record by both.
     std::string secondKeyTable;
@@ -549,8 +548,8 @@ std::string TKroItemStructuresDBXpress::BuildWriteProcedure(TItemClass itemClass
     if (secondKeyColumn.empty())
         lines.push_back("  SELECT @PKEY FROM @BASETABLE WHERE @PKEY = :@PKEY INTO :ID;");
     else
-        lines.push_back("  SELECT @PKEY FROM " + secondKeyTable + " WHERE @PKEY = :@PKEY AND " + secondKeyColumn + " = :" +
-                        secondKeyColumn + " INTO :ID;");
+        lines.push_back("  SELECT @PKEY FROM " + secondKeyTable + " WHERE @PKEY = :@PKEY AND " + secondKeyColumn +
+                        " = :" + secondKeyColumn + " INTO :ID;");
     lines.insert(lines.end(), {"", "  IF ( :ID IS NULL ) THEN", "  BEGIN", "    IF (@PKEY <> 0) THEN ",
                                "      ID = @PKEY ; ELSE   ", "      ID = GEN_ID(GEN_@BASETABLE,1) ;", ""});
 
@@ -565,7 +564,8 @@ std::string TKroItemStructuresDBXpress::BuildWriteProcedure(TItemClass itemClass
             columns += "," + column;
             values += field->Name == itemClass->PrimaryField() ? ",:ID" : ",:" + column;
         }
-        lines.push_back("    insert into " + TableNameOfClass(level) + " ( " + columns + " ) Values ( " + values + " ); ");
+        lines.push_back("    insert into " + TableNameOfClass(level) + " ( " + columns + " ) Values ( " + values +
+                        " ); ");
     }
 
     lines.insert(lines.end(), {"", "  END ELSE", "  BEGIN", "    ID = @PKEY;", ""});
@@ -608,9 +608,7 @@ void TKroItemStructuresDBXpress::BuildIndexes()
     if (!builder.Reindex())
         return;
     KroLog("Rebuilding database indexes. ", kltDebug);
-    BuildStep(
-        FSession, [&](TFbTransaction &) { builder.Go(); },
-        [](const std::string &message) { return "Unable to re index database. Exception=" + message; });
+    BuildStep(FSession, "Unable to re index database. Exception=", [&](TFbTransaction &) { builder.Go(); });
 }
 
 // ---- process-wide state ----

@@ -156,8 +156,8 @@ std::string PrimaryKey(TKroIBSessionManager &session, const std::string &table)
 
 std::string ProcedureSource(TKroIBSessionManager &session, const std::string &procedure)
 {
-    const auto rows = Rows(session, "select cast(RDB$PROCEDURE_SOURCE as varchar(8000)) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = '" +
-                                        procedure + "'");
+    const auto rows = Rows(session, "select cast(RDB$PROCEDURE_SOURCE as varchar(8000)) from RDB$PROCEDURES "
+                                    "where RDB$PROCEDURE_NAME = '" + procedure + "'");
     return rows.empty() ? std::string() : rows.front();
 }
 
