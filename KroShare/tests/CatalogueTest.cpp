@@ -109,8 +109,11 @@ std::vector<std::string> Rows(TKroIBSessionManager &session, const std::string &
         TFbStatement query(transaction, sql);
         for (bool found = query.Open(transaction); found; found = query.Next()) {
             std::string row;
-            for (int i = 0; i < query.ColumnCount(); ++i)
-                row += (i ? "|" : "") + std::string(Trim(query.Column(i).AsString()));
+            for (int i = 0; i < query.ColumnCount(); ++i) {
+                if (i > 0)
+                    row += '|';
+                row += Trim(query.Column(i).AsString());
+            }
             rows.push_back(row);
         }
         return rows;
@@ -205,11 +208,11 @@ protected:
     }
 
     // The process's first connection: builds the schema.
-    void BuildSchema(const TItemClassList &classes = CatalogueClasses)
+    void BuildSchema()
     {
         SetFirstConnection(true);
         const auto session = Connect();
-        TKroItemStructuresDBXpress structures(*session, classes);
+        TKroItemStructuresDBXpress structures(*session, CatalogueClasses);
     }
 
     TLogCapture FLog;
