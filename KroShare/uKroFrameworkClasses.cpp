@@ -1,5 +1,6 @@
 #include "uKroFrameworkClasses.h"
 
+#include "uDBVersion.h"
 #include "uFileInformation.h"
 #include "uIntegerItem.h"
 #include "uIntegerValuePair.h"
@@ -19,4 +20,5 @@ void RegisterFrameworkClasses()
     TvpEventItems::Register();
     TvpTaskItems::Register();
     TvpResourceItems::Register();
+    TDBVersions::Register();
 }

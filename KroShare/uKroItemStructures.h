@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+class TFbTransaction;
 class TKroIBSessionManager;
 class TItemClassStructures;
 class TItemFieldStructures;
@@ -63,12 +64,19 @@ public:
 private:
     void LoadStructure();
     void BuildMeta();
+    void ReadKroSystem();
+    void ClearKroSystem();
     void BuildClassLevelData(TItemClass itemClass);
+    void LoadClassLevelData(TItemClass itemClass, TFbTransaction &transaction);
+    void CatalogueNewClass(TItemClass itemClass, TFbTransaction &transaction);
+    void AddClassRow(int key, const std::string &className, int classIndex, std::string table, int version);
+    void AddFieldRow(int key, const std::string &fieldName, int fieldIndex, std::string column, int classKey);
     void BuildClassLevelTable(TItemClass itemClass);
+    std::string CreateTableText(TItemClass itemClass) const;
     void BuildIndexes();
 
     TKroIBSessionManager &FSession;
-    const TItemClassList &FClasses;
+    const TItemClassList &FPersistedClasses;
     bool FRebuildProcedures = false;
 };
 

@@ -1,0 +1,4 @@
+#include "uItemClassStructure.h"
+
+KRO_ITEM_IMPLEMENTATION(TItemClassStructure, TItemClassStructure_RulesBase, "ItemClassStructure",
+                        "ItemClassStructureID", 0, TItemClassStructure_FIELDS)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "uItem.h"
+
+#include <string>
+#include <vector>
+
+class TKroIBSessionManager;
+class TKroItemStructures;
+
+// The secondary indexes of the class tables, rebuilt from an index profile
+// ("IndexScript.INI") when its switch asks for it. The profile is an INI
+// file: "[Main.INFO]" holds "REINDEX" (1: rebuild at the next start); every
+// other section is named after a record class, and each of its lines is one
+// index: a field name, or field names separated by commas for one index over
+// them in that order. Lines beginning with "#" and empty lines are skipped;
+// a line's text before any "=" counts. Sections whose name holds a "." are
+// not class sections.
+class TItemIndexIB {
+public:
+    TItemIndexIB(TKroIBSessionManager &session, const TKroItemStructures &itemStructure);
+
+    void SetDatabase(std::string folder) { FDatabase = std::move(folder); }
+    const std::string &Database() const { return FDatabase; }
+
+    // When the file exists, keeps its full path and reads the switch;
+    // otherwise keeps no path and leaves the switch off.
+    void SetIndexScript(const std::string &fileName);
+    const std::string &IndexScript() const { return FIndexScript; }
+    bool Reindex() const { return FReindex; }
+
+    // Drops and creates the indexes of every class section, in file order,
+    // then writes the switch back: "0" after a clean run, "1" when a section
+    // failed (an unknown class, for one), so the next start tries again.
+    // Without a profile it does nothing. Runs in the caller's transaction;
+    // each class's drops and creations are a nested bracket of their own.
+    void Go();
+
+    // Drops the indexes of the class's table except its primary key and the
+    // system's own. A failing drop is logged and undone.
+    void DeleteIndexesForClass(TItemClass itemClass);
+    // A single-field index "IDX_<table>_<column>" for each entry naming a
+    // field that the class level declares itself; an index
+    // "IDX_<table>_<first column>_<n>" over the columns of each remaining
+    // entry that names at least one such field and no inherited one; any
+    // other entry is logged as "Cannot build index for". On a database
+    // error every index of this call is undone and the failure logged.
+    void CreateIndexesForClass(TItemClass itemClass, std::vector<std::string> fields);
+
+private:
+    std::vector<std::string> SectionEntries(const std::string &section) const;
+
+    TKroIBSessionManager &FSession;
+    const TKroItemStructures &FItemStructure;
+    std::string FDatabase;
+    std::string FIndexScript;
+    bool FReindex = false;
+};
