@@ -115,23 +115,29 @@ void TKroItemAccess::CheckThread() const
 void TKroItemAccess::StartTransaction()
 {
     CheckThread();
-    FConnection.Session().StartTransaction();
-    FStartTime = Now();
-    FGets = FPuts = FQueries = 0;
+    TKroIBSessionManager &session = FConnection.Session();
+    const bool outermost = !session.InTransaction();
+    session.StartTransaction();
+    if (outermost) {
+        FStartTime = Now();
+        FGets = FPuts = FQueries = 0;
+    }
 }
 
 void TKroItemAccess::CommitAndEnd()
 {
     CheckThread();
     FConnection.Session().EndTransaction();
-    ReportStatistics();
+    if (!FConnection.Session().InTransaction())
+        ReportStatistics();
 }
 
 void TKroItemAccess::RollbackAndEnd()
 {
     CheckThread();
     FConnection.Session().RollbackTransaction();
-    ReportStatistics();
+    if (!FConnection.Session().InTransaction())
+        ReportStatistics();
 }
 
 int TKroItemAccess::ActiveTransactions() const
@@ -156,9 +162,12 @@ void TKroItemAccess::ReportStatistics()
     KroLog(line, kltDebug);
 }
 
+// Every lock above the commit point is a level of the transaction: the
+// first begins it, each further one is a savepoint, so a failed inner unit
+// of work is undone alone even when its caller catches the error.
 void TKroItemAccess::OpenTran()
 {
-    if (FLockCount + 1 == FCommitPoint + 1)
+    if (FLockCount >= FCommitPoint)
         StartTransaction();
     ++FLockCount;
 }
@@ -166,7 +175,7 @@ void TKroItemAccess::OpenTran()
 bool TKroItemAccess::CloseTran(bool failing)
 {
     --FLockCount;
-    if (FLockCount == FCommitPoint) {
+    if (FLockCount >= FCommitPoint) {
         if (failing) {
             // The exception itself is only at hand inside a handler.
             try {

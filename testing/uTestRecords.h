@@ -24,12 +24,12 @@ class TTestParts : public TItems {
     F(Integer, TestRecordID)   \
     F(Boolean, Active)         \
     F(Word, Count)             \
-    F(Byte, Level)             \
+    F(Word, Level)             \
     F(Single, Ratio)           \
     F(Double, Amount)          \
     F(DateTime, Stamp)         \
     F(String<10>, Name)        \
-    F(String<>, Note)          \
+    F(String<4000>, Note)      \
     F(List<TTestParts>, Parts) \
     F(Item<TTestPart>, Main)
 

@@ -78,12 +78,22 @@ class TCatNote : public TItem {
 };
 KRO_ITEM_RULES(TCatNote, TCatNote_FIELDS)
 
+#define TCatByte_FIELDS(F) \
+    F(Integer, CatByteID)  \
+    F(Byte, Small)
+
+class TCatByte : public TItem {
+    KRO_ITEM(TCatByte, TItem, TCatByte_FIELDS)
+};
+KRO_ITEM_RULES(TCatByte, TCatByte_FIELDS)
+
 } // namespace
 
 KRO_ITEM_IMPLEMENTATION(TCatBase, TCatBase_RulesBase, "CatBase", "CatBaseID", 4, TCatBase_FIELDS)
 KRO_ITEM_IMPLEMENTATION(TCatChild, TCatChild_RulesBase, "CatChild", "CatBaseID", 4, TCatChild_FIELDS)
 KRO_ITEM_IMPLEMENTATION(TCatPair, TCatPair_RulesBase, "CatPair", "CatPairID", 1, TCatPair_FIELDS)
 KRO_ITEM_IMPLEMENTATION(TCatNote, TCatNote_RulesBase, "CatNote", "CatNoteID", 1, TCatNote_FIELDS)
+KRO_ITEM_IMPLEMENTATION(TCatByte, TCatByte_RulesBase, "CatByte", "CatByteID", 1, TCatByte_FIELDS)
 
 namespace {
 
@@ -471,7 +481,7 @@ TEST_P(Catalogue, UnstorableFieldFailsTheTableBuild)
         const char *Error;
     };
     const TCase cases[] = {
-        {&TTestRecord::StaticClass(), "Unknown Type:BYTE"},
+        {&TCatByte::StaticClass(), "Unknown Type:BYTE"},
         // A text without a width comes out 1,000,000 characters wide.
         {&TCatNote::StaticClass(), "Short integer expected"},
     };

@@ -350,7 +350,8 @@ TEST_F(ItemPersistence, MalformedDocumentsAreRefusedWithTheirError)
         {TReader::Item, "VALUE=\"20200101000000000\"", "VALUE=\"20201301000000000\"",
          "EConvertError: Invalid argument to date encode"},
         {TReader::Item, "VALUE=\"20200101000000000\"", "VALUE=\"2020\"", "EConvertError: '' is not a valid integer value"},
-        {TReader::Item, "<Level VALUE=\"255\"", "<Level VALUE=\"256\"", "Exception: 256is not a valid value for the field Level"},
+        {TReader::Item, "<Level VALUE=\"255\"", "<Level VALUE=\"65536\"",
+         "Exception: 65536is not a valid value for the field Level"},
         {TReader::Item, "<Name VALUE=\"Name4\"", "<Name VALUE=\"bad\"", "EItemRuleException: Name refused"},
     };
     for (const TBroken &broken : cases) {

@@ -36,12 +36,12 @@ TEST(ItemModel, FieldTableListsInheritedFieldsFirst)
         {"TestRecordID", "Integer", TFieldKind::Integer, 0, record},
         {"Active", "Boolean", TFieldKind::Enumeration, 0, record},
         {"Count", "Word", TFieldKind::Integer, 0, record},
-        {"Level", "Byte", TFieldKind::Integer, 0, record},
+        {"Level", "Word", TFieldKind::Integer, 0, record},
         {"Ratio", "Single", TFieldKind::Float, 0, record},
         {"Amount", "Double", TFieldKind::Float, 0, record},
         {"Stamp", "TDateTime", TFieldKind::Float, 0, record},
         {"Name", "string", TFieldKind::String, 10, record},
-        {"Note", "string", TFieldKind::String, 0, record},
+        {"Note", "string", TFieldKind::String, 4000, record},
         {"Parts", "TTestParts", TFieldKind::Class, 0, record},
         {"Main", "TTestPart", TFieldKind::Class, 0, record},
         {"Extra", "Integer", TFieldKind::Integer, 0, &derived},
@@ -67,6 +67,31 @@ TEST(ItemModel, FieldTableListsInheritedFieldsFirst)
     EXPECT_EQ(derived.ItemClassParent(), record);
     EXPECT_TRUE(derived.InheritsFrom(&TItem::StaticClass()));
     EXPECT_FALSE(TTestRecord::StaticClass().InheritsFrom(&derived));
+}
+
+namespace {
+
+#define TByteHolder_FIELDS(F) \
+    F(Integer, ByteHolderID)  \
+    F(Byte, Small)
+
+class TByteHolder : public TItem {
+    KRO_ITEM(TByteHolder, TItem, TByteHolder_FIELDS)
+};
+KRO_ITEM_RULES(TByteHolder, TByteHolder_FIELDS)
+
+} // namespace
+
+KRO_ITEM_IMPLEMENTATION(TByteHolder, TByteHolder_RulesBase, "ByteHolder", "ByteHolderID", 1, TByteHolder_FIELDS)
+
+TEST(ItemModel, ByteFieldsKeepTheirRange)
+{
+    EXPECT_EQ(TByteHolder::StaticClass().FieldType("Small"), "Byte");
+    auto holder = TByteHolder::Create();
+    holder->SetFieldByName("Small", TVariant(255));
+    EXPECT_EQ(holder->GetSmall(), 255);
+    EXPECT_EQ(ErrorOf([&] { holder->SetFieldByName("Small", TVariant(256)); }),
+              "Exception: 256is not a valid value for the field Small");
 }
 
 TEST(ItemModel, NewRecordIsCreatedInAnOpenBracketWithEveryFlagSet)

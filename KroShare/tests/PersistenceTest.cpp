@@ -224,8 +224,9 @@ TEST_P(Persistence, NestedLocksAreOneTransaction)
         EXPECT_EQ(inner->ActiveTransactions(), 1);
         inner->PutInstance(*record);
         {
+            // A level of the same transaction: a savepoint.
             TKroItemAccessLock nested;
-            EXPECT_EQ(nested->ActiveTransactions(), 1);
+            EXPECT_EQ(nested->ActiveTransactions(), 2);
         }
     }
     EXPECT_EQ(outer.ActiveTransactions(), 0);
