@@ -353,8 +353,8 @@ public:                                                                         
 #define KRO_ITEM_IMPLEMENTATION(Self, Rules, TagNameText, PrimaryFieldText, Version, FIELDS)                 \
     const TItemClassInfo &Self::StaticClass()                                                                 \
     {                                                                                                         \
-        using KroSelf = Self;                                                                                 \
-        using KroRules = Rules;                                                                               \
+        using KroSelf [[maybe_unused]] = Self;                                                                \
+        using KroRules [[maybe_unused]] = Rules;                                                              \
         static const TItemClassInfo info(                                                                     \
             #Self, &KroBase::StaticClass(), TagNameText, PrimaryFieldText, Version,                           \
             []() -> std::unique_ptr<TItem> { return CreateItem<Self>(); },                                    \

@@ -2,9 +2,9 @@
 
 #include "uItemClass.h"
 
-// A task of the operators' planner. It is stored only inside its resource
-// (TvpResourceItem), never as a class of its own. No rules: the hooks of
-// the rules base do nothing.
+// A task of the operators' planner, owned by its resource (TvpResourceItem)
+// and stored in a table of its own, the last of the persisted classes. No
+// rules: the hooks of the rules base do nothing.
 
 #define TvpTaskItem_FIELDS(F)      \
     F(Integer, vpTaskItemID)       \

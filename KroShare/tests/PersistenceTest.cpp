@@ -1,5 +1,6 @@
 #include "uFbClient.h"
 #include "uIntegerList.h"
+#include "uKrTimer.h"
 #include "uKroItemAccess.h"
 #include "uKroItemAccessPool.h"
 #include "uKroItemFilter.h"
@@ -423,6 +424,26 @@ TEST_P(Persistence, PoolFreedWhileAThreadHoldsAnAccessSaysSo)
     FinalizeDBAccess();
     finalized.count_down();
     EXPECT_EQ(log.Containing("ItemAccess not freed: Holder").size(), 1u);
+}
+
+TEST_P(Persistence, TimerThreadKeepsItsConnectionAndEachRunIsATransaction)
+{
+    std::atomic<int> transactions{-1};
+    std::atomic<int> locks{-1};
+    TKrTimer timer;
+    timer.SetTimerName("KeyTimer");
+    timer.SetInterval(1);
+    timer.SetOnTimer([&](TKrTimer &) {
+        TKroItemAccessLock access;
+        access->NewKey(&TTestPart::StaticClass());
+        transactions = access->ActiveTransactions();
+        locks = access->LockCount();
+    });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(WaitFor([&] { return locks.load() >= 0; }));
+    timer.SetEnabled(false);
+    EXPECT_EQ(locks.load(), 2) << "the thread's own lock and the run's";
+    EXPECT_EQ(transactions.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Persistence, ::testing::Values(TKind::Embedded, TKind::Server),
