@@ -1,9 +1,27 @@
 #include "uModelClasses.h"
 
+#include "uConfigurationDifference.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
 #include "uCvR3300.h"
+#include "uEmailSettings.h"
+#include "uFailureType.h"
+#include "uInput.h"
+#include "uInputConfiguration.h"
+#include "uInputState.h"
+#include "uLastMemoryUpload.h"
+#include "uModuleMappingInfo.h"
+#include "uMonitorSearchResult.h"
+#include "uPersistentAction.h"
+#include "uR3302BatteryInfo.h"
+#include "uServerActivity.h"
+#include "uServerSettings.h"
+#include "uSiteCommStats.h"
+#include "uSiteInfo.h"
+#include "uSiteLog.h"
+#include "uSiteStatus.h"
+#include "uSystemConfiguration.h"
 #include "uVeltoLogItem.h"
 
 void RegisterModelClasses()
@@ -13,4 +31,22 @@ void RegisterModelClasses()
     TConnectionInfoSockets::Register();
     TConnectionInfoComPorts::Register();
     TVeltoLogItems::Register();
+    TSiteInfoes::Register();
+    TSiteLogs::Register();
+    TFailureTypes::Register();
+    TSiteCommStatses::Register();
+    TSiteStatuses::Register();
+    TSystemConfigurations::Register();
+    TInputConfigurations::Register();
+    TInputStates::Register();
+    TInputs::Register();
+    TMonitorSearchResults::Register();
+    TConfigurationDifferences::Register();
+    TModuleMappingInfoes::Register();
+    TR3302BatteryInfoes::Register();
+    TServerSettingses::Register();
+    TEmailSettingses::Register();
+    TServerActivities::Register();
+    TPersistentActions::Register();
+    TLastMemoryUploads::Register();
 }

@@ -28,9 +28,12 @@ TEST(PersistedClasses, NewDatabaseGetsEveryTableInListOrder)
             tables.push_back(query.Column("CLASSNAME").AsString() + " " + table);
         }
     });
-    EXPECT_THAT(tables, ElementsAre("TConnectionInfo C_1", "TConnectionInfoSocket C_2", "TCvR3300 C_3",
-                                    "TvpEventItem C_4", "TvpResourceItem C_5", "TConnectionInfoComPort C_6",
-                                    "TDBVersion C_7", "TInternalLog C_8", "TvpTaskItem C_9"));
+    EXPECT_THAT(tables, ElementsAre("TSiteInfo C_1", "TPersistentAction C_2", "TLastMemoryUpload C_3",
+                                    "TConnectionInfo C_4", "TConnectionInfoSocket C_5", "TCvR3300 C_6",
+                                    "TvpEventItem C_7", "TvpResourceItem C_8", "TSystemConfiguration C_9",
+                                    "TSiteCommStats C_10", "TConnectionInfoComPort C_11", "TServerActivity C_12",
+                                    "TDBVersion C_13", "TSiteLog C_14", "TFailureType C_15", "TInternalLog C_16",
+                                    "TvpTaskItem C_17"));
     // A derived level's columns continue its base's numbering.
-    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_6_F8");
+    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_11_F8");
 }

@@ -1,0 +1,42 @@
+#include "uClassLayout.h"
+#include "uConfigurationDifference.h"
+#include "uKroFrameworkClasses.h"
+#include "uModelClasses.h"
+#include "uModuleMappingInfo.h"
+#include "uMonitorSearchResult.h"
+#include "uR3302BatteryInfo.h"
+#include "uRecordRoundTrip.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TClassLayout DiscoveryLayouts[] = {
+    {&TMonitorSearchResult::StaticClass(), "TMonitorSearchResult", "MonitorSearchResult", "MonitorSearchResultID",
+     1,
+     "MonitorSearchResultID:Integer MonitorType:Integer Host:string255 Sitename:string255 "
+     "LastCommunication:TDateTime LastDetection:TDateTime Port:Integer PlatformId:Integer HasError:Boolean "
+     "FirmwareVersion:string64"},
+    {&TConfigurationDifference::StaticClass(), "TConfigurationDifference", "ConfigurationDifference",
+     "ConfigurationDifferenceID", 1,
+     "ConfigurationDifferenceID:Integer ObjectType:Integer ObjectFieldIndex:Integer ObjectFieldName:string128 "
+     "Action:Integer MonoblockId:Integer StringNumber:Integer"},
+    {&TModuleMappingInfo::StaticClass(), "TModuleMappingInfo", "ModuleMappingInfo", "ModuleMappingInfoID", 1,
+     "ModuleMappingInfoID:Integer Monitor:Integer Port:Integer Position:Integer Channel:Integer"},
+    {&TR3302BatteryInfo::StaticClass(), "TR3302BatteryInfo", "R3302BatteryInfo", "R3302BatteryInfoID", 1,
+     "R3302BatteryInfoID:Integer BlockType:string16 BlockVoltage:Single SHID:Integer"},
+};
+
+} // namespace
+
+TEST(DiscoveryRecords, ClassesAnswerTheirLayoutAndTravelAsRecordXml)
+{
+    ExpectClassLayouts(DiscoveryLayouts);
+    ExpectStringFieldsCut(DiscoveryLayouts);
+    ExpectRegisteredByEveryName(DiscoveryLayouts, [] {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+    });
+    for (const TClassLayout &layout : DiscoveryLayouts)
+        ExpectXmlRoundTrip(layout.Class);
+}

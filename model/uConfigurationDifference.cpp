@@ -1,0 +1,4 @@
+#include "uConfigurationDifference.h"
+
+KRO_ITEM_IMPLEMENTATION(TConfigurationDifference, TConfigurationDifference_RulesBase, "ConfigurationDifference",
+                        "ConfigurationDifferenceID", 1, TConfigurationDifference_FIELDS)

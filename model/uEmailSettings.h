@@ -1,0 +1,45 @@
+#pragma once
+
+#include "uItemClass.h"
+
+class TIniFile;
+class TVeltoSecurity;
+
+// The mail settings as they travel to a client and back: DropFolder,
+// Account and SMTPServer live in the e-mail dispatcher's settings file
+// (CvEmailDispatcher.ini, section SERVER), SMSGateway and the three header
+// fields in the server's (section EMAIL). The password lives in the
+// credentials store only: it comes in from a client to be stored and never
+// goes out.
+
+#define TEmailSettings_FIELDS(F)    \
+    F(Integer, EmailSettingsID)     \
+    F(String<>, DropFolder)         \
+    F(String<>, Account)            \
+    F(String<>, Password)           \
+    F(String<>, SMTPServer)         \
+    F(String<>, SMSGateway)         \
+    F(String<>, HeaderFrom)         \
+    F(String<>, HeaderFromAddress)  \
+    F(String<>, HeaderSubject)
+
+class TEmailSettings : public TItem {
+    KRO_ITEM(TEmailSettings, TItem, TEmailSettings_FIELDS)
+};
+KRO_ITEM_RULES(TEmailSettings, TEmailSettings_FIELDS)
+
+class TEmailSettingses : public TItems {
+    KRO_ITEMS(TEmailSettingses, TEmailSettings)
+};
+
+// Fills the record from both files; a missing key gives "Failed to load".
+// Password is always left empty.
+void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni);
+// Writes the record back to both files (DropFolder also as the server's
+// EMAIL_DROPFOLDER). A non-empty Password goes into the store's mail
+// password slot and the store is saved; an empty one keeps the stored
+// password. A clear-text MAIL_ACCOUNT_PASSWORD left in the dispatcher's
+// file by an older installation is removed, moved into the store first when
+// the store holds no password.
+void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, TIniFile &serverIni,
+                       TVeltoSecurity &store);

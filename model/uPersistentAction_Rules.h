@@ -1,0 +1,11 @@
+#pragma once
+
+#include "uPersistentAction.h"
+
+#include <string>
+
+struct TPersistentAction_Rules : TPersistentAction_RulesBase {
+    // An action's XML cut to the column's width could never be read back:
+    // a longer text is refused, so the caller learns the action was not queued.
+    static void ValidateAndConvert_ActionStream(TPersistentAction &item, std::string &value);
+};

@@ -1,0 +1,4 @@
+#include "uServerActivity.h"
+
+KRO_ITEM_IMPLEMENTATION(TServerActivity, TServerActivity_RulesBase, "ServerActivity", "ServerActivityID", 21,
+                        TServerActivity_FIELDS)
