@@ -1,11 +1,22 @@
 #include "uPersistedClasses.h"
 
+#include "uBatteryType.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
 #include "uCvR3300.h"
 #include "uDBVersion.h"
+#include "uDischargeTest.h"
 #include "uInternalLog.h"
+#include "uMonoblockAsset.h"
+#include "uMonoblockAssetLocationJoin.h"
+#include "uMonoblockLocation.h"
+#include "uMonoblockLocationDeviceInputJoin.h"
+#include "uMonoblockSpec.h"
+#include "uMonoblockString.h"
+#include "uMonoblockStringDeviceInputJoin.h"
+#include "uMonoblockStringGroup.h"
+#include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uvpEventItem.h"
 #include "uvpResourceItem.h"
 #include "uvpTaskItem.h"
@@ -13,11 +24,22 @@
 const TItemClassList &PersistedClasses()
 {
     static const TItemClassList classes = {
+        &TDischargeTest::StaticClass(),
+        &TMonoblockStringGroupDeviceInputJoin::StaticClass(),
+        &TMonoblockStringDeviceInputJoin::StaticClass(),
+        &TMonoblockLocationDeviceInputJoin::StaticClass(),
+        &TMonoblockAssetLocationJoin::StaticClass(),
+        &TMonoblockSpec::StaticClass(),
+        &TMonoblockLocation::StaticClass(),
+        &TMonoblockStringGroup::StaticClass(),
+        &TMonoblockString::StaticClass(),
+        &TMonoblockAsset::StaticClass(),
         &TConnectionInfoSocket::StaticClass(),
         &TConnectionInfo::StaticClass(),
         &TCvR3300::StaticClass(),
         &TvpEventItem::StaticClass(),
         &TvpResourceItem::StaticClass(),
+        &TBatteryType::StaticClass(),
         &TConnectionInfoComPort::StaticClass(),
         &TDBVersion::StaticClass(),
         &TInternalLog::StaticClass(),

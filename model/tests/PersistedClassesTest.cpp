@@ -28,9 +28,15 @@ TEST(PersistedClasses, NewDatabaseGetsEveryTableInListOrder)
             tables.push_back(query.Column("CLASSNAME").AsString() + " " + table);
         }
     });
-    EXPECT_THAT(tables, ElementsAre("TConnectionInfo C_1", "TConnectionInfoSocket C_2", "TCvR3300 C_3",
-                                    "TvpEventItem C_4", "TvpResourceItem C_5", "TConnectionInfoComPort C_6",
-                                    "TDBVersion C_7", "TInternalLog C_8", "TvpTaskItem C_9"));
+    EXPECT_THAT(tables,
+                ElementsAre("TDischargeTest C_1", "TMonoblockStringGroupDeviceInputJoin C_2",
+                            "TMonoblockStringDeviceInputJoin C_3", "TMonoblockLocationDeviceInputJoin C_4",
+                            "TMonoblockAssetLocationJoin C_5", "TMonoblockSpec C_6", "TMonoblockLocation C_7",
+                            "TMonoblockStringGroup C_8", "TMonoblockString C_9", "TMonoblockAsset C_10",
+                            "TConnectionInfo C_11", "TConnectionInfoSocket C_12", "TCvR3300 C_13",
+                            "TvpEventItem C_14", "TvpResourceItem C_15", "TBatteryType C_16",
+                            "TConnectionInfoComPort C_17", "TDBVersion C_18", "TInternalLog C_19",
+                            "TvpTaskItem C_20"));
     // A derived level's columns continue its base's numbering.
-    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_6_F8");
+    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_17_F8");
 }
