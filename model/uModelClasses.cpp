@@ -1,6 +1,7 @@
 #include "uModelClasses.h"
 
 #include "uConfigurationDifference.h"
+#include "uBatteryType.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
@@ -22,6 +23,20 @@
 #include "uSiteLog.h"
 #include "uSiteStatus.h"
 #include "uSystemConfiguration.h"
+#include "uDischargeCount.h"
+#include "uDischargeTest.h"
+#include "uDischargeTestResult.h"
+#include "uDischargeTestStatus.h"
+#include "uMonoblockAsset.h"
+#include "uMonoblockAssetLocationJoin.h"
+#include "uMonoblockLocation.h"
+#include "uMonoblockLocationDeviceInputJoin.h"
+#include "uMonoblockSpec.h"
+#include "uMonoblockString.h"
+#include "uMonoblockStringDeviceInputJoin.h"
+#include "uMonoblockStringGroup.h"
+#include "uMonoblockStringGroupDeviceInputJoin.h"
+#include "uStringDetail.h"
 #include "uVeltoLogItem.h"
 
 void RegisterModelClasses()
@@ -49,4 +64,19 @@ void RegisterModelClasses()
     TServerActivities::Register();
     TPersistentActions::Register();
     TLastMemoryUploads::Register();
+    TBatteryTypes::Register();
+    TStringDetails::Register();
+    TMonoblockStringGroups::Register();
+    TMonoblockStrings::Register();
+    TMonoblockLocations::Register();
+    TMonoblockAssets::Register();
+    TMonoblockSpecs::Register();
+    TMonoblockAssetLocationJoins::Register();
+    TMonoblockLocationDeviceInputJoins::Register();
+    TMonoblockStringDeviceInputJoins::Register();
+    TMonoblockStringGroupDeviceInputJoins::Register();
+    TDischargeTests::Register();
+    TDischargeTestStatuses::Register();
+    TDischargeTestResults::Register();
+    TDischargeCounts::Register();
 }

@@ -1,13 +1,24 @@
 #include "uPersistedClasses.h"
 
+#include "uBatteryType.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
 #include "uCvR3300.h"
 #include "uDBVersion.h"
+#include "uDischargeTest.h"
 #include "uFailureType.h"
 #include "uInternalLog.h"
 #include "uLastMemoryUpload.h"
+#include "uMonoblockAsset.h"
+#include "uMonoblockAssetLocationJoin.h"
+#include "uMonoblockLocation.h"
+#include "uMonoblockLocationDeviceInputJoin.h"
+#include "uMonoblockSpec.h"
+#include "uMonoblockString.h"
+#include "uMonoblockStringDeviceInputJoin.h"
+#include "uMonoblockStringGroup.h"
+#include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
 #include "uServerActivity.h"
 #include "uSiteCommStats.h"
@@ -22,13 +33,24 @@ const TItemClassList &PersistedClasses()
 {
     static const TItemClassList classes = {
         &TSiteInfo::StaticClass(),
+        &TDischargeTest::StaticClass(),
         &TPersistentAction::StaticClass(),
+        &TMonoblockStringGroupDeviceInputJoin::StaticClass(),
+        &TMonoblockStringDeviceInputJoin::StaticClass(),
+        &TMonoblockLocationDeviceInputJoin::StaticClass(),
+        &TMonoblockAssetLocationJoin::StaticClass(),
+        &TMonoblockSpec::StaticClass(),
+        &TMonoblockLocation::StaticClass(),
+        &TMonoblockStringGroup::StaticClass(),
+        &TMonoblockString::StaticClass(),
+        &TMonoblockAsset::StaticClass(),
         &TLastMemoryUpload::StaticClass(),
         &TConnectionInfoSocket::StaticClass(),
         &TConnectionInfo::StaticClass(),
         &TCvR3300::StaticClass(),
         &TvpEventItem::StaticClass(),
         &TvpResourceItem::StaticClass(),
+        &TBatteryType::StaticClass(),
         &TSystemConfiguration::StaticClass(),
         &TSiteCommStats::StaticClass(),
         &TConnectionInfoComPort::StaticClass(),

@@ -4,6 +4,7 @@
 #include "uPersistedClasses.h"
 #include "uScratchDatabase.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,22 +19,31 @@ TEST(PersistedClasses, NewDatabaseGetsEveryTableInListOrder)
     TKroIBSessionManager session(database.Params());
     TKroItemStructuresDBXpress structures(session, PersistedClasses());
 
-    std::vector<std::string> tables;
+    std::vector<std::string> order;
     session.WithTransaction([&](TFbTransaction &transaction) {
-        TFbStatement query(transaction, "select CLASSNAME, ENTITY from META_ order by CLASSIDX");
+        TFbStatement query(transaction, "select CLASSNAME, ENTITY, CLASSIDX from META_ order by CLASSIDX");
         for (bool found = query.Open(transaction); found; found = query.Next()) {
             const std::string table = query.Column("ENTITY").AsString();
+            EXPECT_EQ(table, "C_" + std::to_string(order.size() + 1)) << "numbered from 1 without a gap";
             EXPECT_TRUE(session.TableExists(table)) << table;
             EXPECT_TRUE(session.StoredProcExists("WRITE_" + table)) << table;
-            tables.push_back(query.Column("CLASSNAME").AsString() + " " + table);
+            order.push_back(query.Column("CLASSNAME").AsString());
         }
     });
-    EXPECT_THAT(tables, ElementsAre("TSiteInfo C_1", "TPersistentAction C_2", "TLastMemoryUpload C_3",
-                                    "TConnectionInfo C_4", "TConnectionInfoSocket C_5", "TCvR3300 C_6",
-                                    "TvpEventItem C_7", "TvpResourceItem C_8", "TSystemConfiguration C_9",
-                                    "TSiteCommStats C_10", "TConnectionInfoComPort C_11", "TServerActivity C_12",
-                                    "TDBVersion C_13", "TSiteLog C_14", "TFailureType C_15", "TInternalLog C_16",
-                                    "TvpTaskItem C_17"));
+    // Every class of the list and every ancestor is catalogued once; a class
+    // comes in list order, except that a base class comes just before its
+    // first descendant.
+    std::vector<std::string> expected;
+    for (TItemClass itemClass : PersistedClasses()) {
+        std::vector<std::string> chain;
+        for (TItemClass level = itemClass; level != &TItem::StaticClass(); level = level->ItemClassParent())
+            chain.insert(chain.begin(), level->ClassName());
+        for (const std::string &name : chain)
+            if (std::find(expected.begin(), expected.end(), name) == expected.end())
+                expected.push_back(name);
+    }
+    EXPECT_EQ(order, expected);
     // A derived level's columns continue its base's numbering.
-    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_11_F8");
+    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"),
+              structures.TableNameOfClass(&TConnectionInfoComPort::StaticClass()) + "_F8");
 }

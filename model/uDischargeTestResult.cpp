@@ -1,0 +1,4 @@
+#include "uDischargeTestResult.h"
+
+KRO_ITEM_IMPLEMENTATION(TDischargeTestResult, TDischargeTestResult_RulesBase, "DischargeTestResult",
+                        "DischargeTestResultID", 1, TDischargeTestResult_FIELDS)

@@ -1,0 +1,5 @@
+#include "uMonoblockAssetLocationJoin.h"
+
+KRO_ITEM_IMPLEMENTATION(TMonoblockAssetLocationJoin, TMonoblockAssetLocationJoin_RulesBase,
+                        "MonoblockAssetLocationJoin", "MonoblockAssetLocationJoinID", 21,
+                        TMonoblockAssetLocationJoin_FIELDS)

@@ -1,0 +1,4 @@
+#include "uMonoblockLocation.h"
+
+KRO_ITEM_IMPLEMENTATION(TMonoblockLocation, TMonoblockLocation_RulesBase, "MonoblockLocation", "MonoblockLocationID",
+                        21, TMonoblockLocation_FIELDS)

@@ -1,0 +1,5 @@
+#include "uMonoblockLocationDeviceInputJoin.h"
+
+KRO_ITEM_IMPLEMENTATION(TMonoblockLocationDeviceInputJoin, TMonoblockLocationDeviceInputJoin_RulesBase,
+                        "MonoblockLocationDeviceInputJoin", "MonoblockLocationDeviceInputJoinID", 21,
+                        TMonoblockLocationDeviceInputJoin_FIELDS)

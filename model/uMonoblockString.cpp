@@ -1,0 +1,4 @@
+#include "uMonoblockString.h"
+
+KRO_ITEM_IMPLEMENTATION(TMonoblockString, TMonoblockString_RulesBase, "MonoblockString", "MonoblockStringID", 21,
+                        TMonoblockString_FIELDS)

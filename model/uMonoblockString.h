@@ -1,0 +1,23 @@
+#pragma once
+
+#include "uItemClass.h"
+#include "uMonoblockLocation.h"
+
+// A battery string of a controller with its monoblock locations in
+// ascending MonoblockIndex. StringIndex is the string's number on the
+// controller, the number its device inputs carry. Reached only through its
+// string group.
+
+#define TMonoblockString_FIELDS(F)                      \
+    F(Integer, MonoblockStringID)                       \
+    F(Integer, StringIndex)                             \
+    F(List<TMonoblockLocations>, MonoblockLocations)
+
+class TMonoblockString : public TItem {
+    KRO_ITEM(TMonoblockString, TItem, TMonoblockString_FIELDS)
+};
+KRO_ITEM_RULES(TMonoblockString, TMonoblockString_FIELDS)
+
+class TMonoblockStrings : public TItems {
+    KRO_ITEMS(TMonoblockStrings, TMonoblockString)
+};

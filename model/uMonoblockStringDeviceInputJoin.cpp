@@ -1,0 +1,5 @@
+#include "uMonoblockStringDeviceInputJoin.h"
+
+KRO_ITEM_IMPLEMENTATION(TMonoblockStringDeviceInputJoin, TMonoblockStringDeviceInputJoin_RulesBase,
+                        "MonoblockStringDeviceInputJoin", "MonoblockStringDeviceInputJoinID", 21,
+                        TMonoblockStringDeviceInputJoin_FIELDS)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "uItemClass.h"
+
+// Attaches a string-level device input (string current, string voltage,
+// ambient temperature) to its string; selected by the controller's R3300ID.
+
+#define TMonoblockStringDeviceInputJoin_FIELDS(F)   \
+    F(Integer, MonoblockStringDeviceInputJoinID)    \
+    F(Integer, DeviceInputID)                       \
+    F(Integer, MonoblockStringID)                   \
+    F(Integer, R3300ID)
+
+class TMonoblockStringDeviceInputJoin : public TItem {
+    KRO_ITEM(TMonoblockStringDeviceInputJoin, TItem, TMonoblockStringDeviceInputJoin_FIELDS)
+};
+KRO_ITEM_RULES(TMonoblockStringDeviceInputJoin, TMonoblockStringDeviceInputJoin_FIELDS)
+
+class TMonoblockStringDeviceInputJoins : public TItems {
+    KRO_ITEMS(TMonoblockStringDeviceInputJoins, TMonoblockStringDeviceInputJoin)
+};

@@ -1,0 +1,5 @@
+#include "uMonoblockStringGroupDeviceInputJoin.h"
+
+KRO_ITEM_IMPLEMENTATION(TMonoblockStringGroupDeviceInputJoin, TMonoblockStringGroupDeviceInputJoin_RulesBase,
+                        "MonoblockStringGroupDeviceInputJoin", "MonoblockStringGroupDeviceInputJoinID", 21,
+                        TMonoblockStringGroupDeviceInputJoin_FIELDS)

@@ -1,0 +1,4 @@
+#include "uStringDetail.h"
+
+KRO_ITEM_IMPLEMENTATION(TStringDetail, TStringDetail_RulesBase, "StringDetail", "StringDetailID", 1,
+                        TStringDetail_FIELDS)
