@@ -7,7 +7,10 @@
 #include "uModelClasses.h"
 #include "uVeltoLogItem.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
 
 
 namespace {
@@ -78,10 +81,15 @@ TEST(ModelRecords, StringFieldsAreCutToTheirWidth)
 
 TEST(ModelRecords, RegistrationWithTheFrameworkFindsEveryClassByEveryName)
 {
-    ExpectRegisteredByEveryName(ModelLayouts, [] {
+    const auto registerClasses = [] {
         RegisterFrameworkClasses();
         RegisterModelClasses();
-    });
+    };
+    // "ReportItem" and "vpResourceItem" both compact to "ReIt": the first
+    // registered keeps it. Nothing looks records up by compact name.
+    registerClasses();
+    EXPECT_THAT(ItemRegistrationProblems(), ElementsAre("ReIt already exists in item tagging"));
+    ExpectRegisteredByEveryName(ModelLayouts, registerClasses);
 }
 
 TEST(ModelRecords, ControllerIsShownByItsSiteName)

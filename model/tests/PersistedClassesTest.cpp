@@ -28,9 +28,13 @@ TEST(PersistedClasses, NewDatabaseGetsEveryTableInListOrder)
             tables.push_back(query.Column("CLASSNAME").AsString() + " " + table);
         }
     });
-    EXPECT_THAT(tables, ElementsAre("TConnectionInfo C_1", "TConnectionInfoSocket C_2", "TCvR3300 C_3",
-                                    "TvpEventItem C_4", "TvpResourceItem C_5", "TConnectionInfoComPort C_6",
-                                    "TDBVersion C_7", "TInternalLog C_8", "TvpTaskItem C_9"));
+    EXPECT_THAT(tables,
+                ElementsAre("TConnectionInfo C_1", "TConnectionInfoSocket C_2", "TCvR3300 C_3", "TCvUser C_4",
+                            "TvpEventItem C_5", "TvpResourceItem C_6", "TReportItem C_7", "TAccessLevel C_8",
+                            "TVeltoAction C_9", "TVeltoActionSetting C_10", "TUserPassword C_11",
+                            "TConnectionInfoComPort C_12", "TDBVersion C_13", "TExportJob C_14", "TImportJob C_15",
+                            "TImportHistory C_16", "TReportUsage C_17", "TExportRequest C_18",
+                            "TExportRequestDetail C_19", "TInternalLog C_20", "TvpTaskItem C_21"));
     // A derived level's columns continue its base's numbering.
-    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_6_F8");
+    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"), "C_12_F8");
 }
