@@ -2,6 +2,7 @@
 
 #include "uConfigurationDifference.h"
 #include "uBatteryType.h"
+#include "uAccessLevel.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
@@ -37,6 +38,18 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uStringDetail.h"
+#include "uCvUser.h"
+#include "uExportControl.h"
+#include "uExportJob.h"
+#include "uExportRequest.h"
+#include "uExportRequestDetail.h"
+#include "uImportHistory.h"
+#include "uImportJob.h"
+#include "uReportItem.h"
+#include "uReportUsage.h"
+#include "uUserPassword.h"
+#include "uVeltoAction.h"
+#include "uVeltoActionSetting.h"
 #include "uVeltoLogItem.h"
 
 void RegisterModelClasses()
@@ -79,4 +92,17 @@ void RegisterModelClasses()
     TDischargeTestStatuses::Register();
     TDischargeTestResults::Register();
     TDischargeCounts::Register();
+    TReportItems::Register();
+    TReportUsages::Register();
+    TImportJobs::Register();
+    TImportHistories::Register();
+    TExportJobs::Register();
+    TExportRequests::Register();
+    TExportRequestDetails::Register();
+    TExportControls::Register();
+    TCvUsers::Register();
+    TAccessLevels::Register();
+    TUserPasswords::Register();
+    TVeltoActions::Register();
+    TVeltoActionSettings::Register();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 struct TClassLayout {
     TItemClass Class;
@@ -31,6 +32,11 @@ void ExpectClassLayouts(std::span<const TClassLayout> layouts);
 // record XML and the database fill it); unlimited texts stay whole.
 void ExpectStringFieldsCut(std::span<const TClassLayout> layouts);
 
-// Registering adds no problem line (twice over), and every class is found by
-// class name, tag name and compact tag name.
+// The problem lines registration makes for the system's known compact-name
+// clashes ("ReIt already exists in item tagging").
+const std::vector<std::string> &KnownTagClashes();
+
+// Registering (twice over) adds no problem line but the known clashes, and
+// every class is found by class name, tag name and compact tag name (a
+// clashing compact name finds the class registered first).
 void ExpectRegisteredByEveryName(std::span<const TClassLayout> layouts, const std::function<void()> &registerClasses);

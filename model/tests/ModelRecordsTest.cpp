@@ -7,7 +7,10 @@
 #include "uModelClasses.h"
 #include "uVeltoLogItem.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
 
 
 namespace {
@@ -78,10 +81,11 @@ TEST(ModelRecords, StringFieldsAreCutToTheirWidth)
 
 TEST(ModelRecords, RegistrationWithTheFrameworkFindsEveryClassByEveryName)
 {
-    ExpectRegisteredByEveryName(ModelLayouts, [] {
+    const auto registerClasses = [] {
         RegisterFrameworkClasses();
         RegisterModelClasses();
-    });
+    };
+    ExpectRegisteredByEveryName(ModelLayouts, registerClasses);
 }
 
 TEST(ModelRecords, ControllerIsShownByItsSiteName)

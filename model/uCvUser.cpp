@@ -1,0 +1,5 @@
+#include "uCvUser.h"
+
+#include "uCvUser_Rules.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvUser, TCvUser_Rules, "User", "UserID", 21, TCvUser_FIELDS)

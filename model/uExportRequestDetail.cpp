@@ -1,0 +1,4 @@
+#include "uExportRequestDetail.h"
+
+KRO_ITEM_IMPLEMENTATION(TExportRequestDetail, TExportRequestDetail_RulesBase, "ExportRequestDetail",
+                        "ExportRequestDetailID", 21, TExportRequestDetail_FIELDS)

@@ -1,0 +1,4 @@
+#include "uImportHistory.h"
+
+KRO_ITEM_IMPLEMENTATION(TImportHistory, TImportHistory_RulesBase, "ImportHistory", "ImportHistoryID", 21,
+                        TImportHistory_FIELDS)

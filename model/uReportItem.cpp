@@ -1,0 +1,3 @@
+#include "uReportItem.h"
+
+KRO_ITEM_IMPLEMENTATION(TReportItem, TReportItem_RulesBase, "ReportItem", "ReportItemID", 21, TReportItem_FIELDS)

@@ -1,0 +1,4 @@
+#include "uUserPassword.h"
+
+KRO_ITEM_IMPLEMENTATION(TUserPassword, TUserPassword_RulesBase, "UserPassword", "UserPasswordID", 21,
+                        TUserPassword_FIELDS)
