@@ -38,6 +38,7 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uStringDetail.h"
+#include "uSupportedMeasurementType.h"
 #include "uCvUser.h"
 #include "uExportControl.h"
 #include "uExportJob.h"
@@ -79,6 +80,7 @@ void RegisterModelClasses()
     TLastMemoryUploads::Register();
     TBatteryTypes::Register();
     TStringDetails::Register();
+    TSupportedMeasurementTypes::Register();
     TMonoblockStringGroups::Register();
     TMonoblockStrings::Register();
     TMonoblockLocations::Register();

@@ -1,0 +1,4 @@
+#include "uSupportedMeasurementType.h"
+
+KRO_ITEM_IMPLEMENTATION(TSupportedMeasurementType, TSupportedMeasurementType_RulesBase, "SupportedMeasurementType",
+                        "SupportedMeasurementTypeID", 1, TSupportedMeasurementType_FIELDS)
