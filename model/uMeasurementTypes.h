@@ -107,10 +107,14 @@ std::string GetErrorCode(int measurementType, double value);
 // converted for types shown in Fahrenheit (a variation only scaled).
 double ConvertValue(int measurementType, double value);
 
-// Values as text, "." as decimal separator whatever the locale. `format`,
+// Values as text, "." as decimal separator whatever the locale. By display
+// type: fixed-point with the type's decimals and thousands separators, 7
+// significant digits (more integer digits: "1.234568E7"); block voltages
+// with 3 decimals below 10 V and 2 above; switches "Closed"/"Open"; fuses
+// "Normal"/"Failure"; Fahrenheit without thousands separators. `format`,
 // when not empty, is a number pattern of "#", "0", "," and "." ("#,##0.00")
-// that replaces the display type's decimals for the plain number forms; any
-// other pattern raises EConvertError.
+// that replaces the decimals of the fixed-point forms; any other pattern
+// raises EConvertError.
 //
 // The text of a valid value, empty for an invalid one. A Celsius value is
 // converted for a type shown in Fahrenheit (scaled only when asVariation is
