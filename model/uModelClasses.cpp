@@ -7,24 +7,33 @@
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
 #include "uCvR3300.h"
+#include "uDeviceInputDataDetail.h"
+#include "uDeviceInputDataHeader.h"
+#include "uDeviceInputSummary.h"
 #include "uEmailSettings.h"
 #include "uFailureType.h"
 #include "uInput.h"
 #include "uInputConfiguration.h"
 #include "uInputState.h"
 #include "uLastMemoryUpload.h"
+#include "uMBImpedance.h"
+#include "uMBImpedanceDelta.h"
 #include "uModuleMappingInfo.h"
 #include "uMonitorSearchResult.h"
 #include "uPersistentAction.h"
 #include "uR3302BatteryInfo.h"
+#include "uR3302DownloadSummaryInfo.h"
+#include "uR3302TriggeredMemoryInfo.h"
 #include "uServerActivity.h"
 #include "uServerSettings.h"
 #include "uSiteCommStats.h"
 #include "uSiteInfo.h"
 #include "uSiteLog.h"
 #include "uSiteStatus.h"
+#include "uStringTemperature.h"
 #include "uSystemConfiguration.h"
 #include "uDischargeCount.h"
+#include "uDischargeSummaryHeader.h"
 #include "uDischargeTest.h"
 #include "uDischargeTestResult.h"
 #include "uDischargeTestStatus.h"
@@ -94,6 +103,15 @@ void RegisterModelClasses()
     TDischargeTestStatuses::Register();
     TDischargeTestResults::Register();
     TDischargeCounts::Register();
+    TDeviceInputDataHeaders::Register();
+    TDeviceInputDataDetails::Register();
+    TDeviceInputSummarys::Register();
+    TDischargeSummaryHeaders::Register();
+    TMBImpedances::Register();
+    TMBImpedanceDeltas::Register();
+    TStringTemperatures::Register();
+    TR3302TriggeredMemoryInfoes::Register();
+    TR3302DownloadSummaryInfoes::Register();
     TReportItems::Register();
     TReportUsages::Register();
     TImportJobs::Register();

@@ -8,6 +8,10 @@
 #include "uCvR3300.h"
 #include "uCvUser.h"
 #include "uDBVersion.h"
+#include "uDeviceInputDataDetail.h"
+#include "uDeviceInputDataHeader.h"
+#include "uDeviceInputSummary.h"
+#include "uDischargeSummaryHeader.h"
 #include "uDischargeTest.h"
 #include "uFailureType.h"
 #include "uInternalLog.h"
@@ -50,6 +54,9 @@ const TItemClassList &PersistedClasses()
         &TMonoblockStringGroupDeviceInputJoin::StaticClass(),
         &TMonoblockStringDeviceInputJoin::StaticClass(),
         &TMonoblockLocationDeviceInputJoin::StaticClass(),
+        &TDeviceInputDataDetail::StaticClass(),
+        &TDeviceInputDataHeader::StaticClass(),
+        &TDeviceInputSummary::StaticClass(),
         &TMonoblockAssetLocationJoin::StaticClass(),
         &TMonoblockSpec::StaticClass(),
         &TMonoblockLocation::StaticClass(),
@@ -76,6 +83,7 @@ const TItemClassList &PersistedClasses()
         &TDBVersion::StaticClass(),
         &TExportJob::StaticClass(),
         &TImportJob::StaticClass(),
+        &TDischargeSummaryHeader::StaticClass(),
         &TImportHistory::StaticClass(),
         &TSiteLog::StaticClass(),
         &TFailureType::StaticClass(),

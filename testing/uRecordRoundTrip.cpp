@@ -35,7 +35,9 @@ TVariant SampleValue(const TItemField &field, int seed)
 void FillWithSampleValues(TItem &item, int seed)
 {
     for (const TItemField &field : item.ItemClass()->Fields()) {
-        if (field.Kind == TFieldKind::Class || field.Name == item.PrimaryField())
+        // A second key stays 0: loading by the primary key alone finds the
+        // row whose second key is 0.
+        if (field.Kind == TFieldKind::Class || field.Name == item.PrimaryField() || field.Name == "PKEY2")
             continue;
         try {
             field.Set(item, SampleValue(field, seed));

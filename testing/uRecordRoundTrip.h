@@ -9,8 +9,8 @@
 
 #include <functional>
 
-// Gives every plain field but the key a sample value; a value a rule
-// refuses leaves the field as it was.
+// Gives every plain field but the key (and a second key, PKEY2) a sample
+// value; a value a rule refuses leaves the field as it was.
 void FillWithSampleValues(TItem &item, int seed = 1);
 
 // Every plain field of the two records is equal (the key too when withKey).

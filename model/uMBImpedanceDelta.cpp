@@ -1,0 +1,4 @@
+#include "uMBImpedanceDelta.h"
+
+KRO_ITEM_IMPLEMENTATION(TMBImpedanceDelta, TMBImpedanceDelta_RulesBase, "MBImpedanceDelta", "MBImpedanceDeltaID", 0,
+                        TMBImpedanceDelta_FIELDS)
