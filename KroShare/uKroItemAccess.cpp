@@ -217,7 +217,7 @@ std::unique_ptr<TItem> TKroItemAccess::GetInstance(TItemClass itemClass, int key
 }
 
 TItem *TKroItemAccess::Load(TItemClass itemClass, int key, TItems *items, std::unique_ptr<TItem> *free,
-                            const TItem *owner, bool skipOwned)
+                            const TItem *owner, bool skipOwned, int key2)
 {
     CheckThread();
     ++FGets;
@@ -244,7 +244,7 @@ TItem *TKroItemAccess::Load(TItemClass itemClass, int key, TItems *items, std::u
                 found = !access.Eof();
             } else {
                 access.ActivateClassLevel(level);
-                found = access.SeekKey(key);
+                found = access.SeekKey(key, key2);
             }
             if (!found) {
                 const std::string text =
@@ -368,14 +368,19 @@ void TKroItemAccess::GetInstances(TItems &items)
         return;
     }
     items.Clear();
-    std::vector<int> keys;
+    // A class keyed by PKEY2 as well is loaded by both keys.
+    const TItemField *second = itemClass->BaseClass()->FindField("PKEY2");
+    if (second && second->DeclaringClass != itemClass->BaseClass())
+        second = nullptr;
+    std::vector<std::pair<int, int>> keys;
     for (bool row = access.First(); row; row = access.Next())
-        keys.push_back(static_cast<int>(access.ReadValue(itemClass->PrimaryField()).AsInteger()));
+        keys.emplace_back(static_cast<int>(access.ReadValue(itemClass->PrimaryField()).AsInteger()),
+                          second ? static_cast<int>(access.ReadValue(second->Name).AsInteger()) : 0);
     access.Close();
     bool failed = false;
-    for (const int key : keys) {
+    for (const auto &[key, key2] : keys) {
         try {
-            Load(itemClass, key, &items, nullptr, nullptr, false);
+            Load(itemClass, key, &items, nullptr, nullptr, false, key2);
         } catch (const std::exception &e) {
             KroLog(ExceptionText(e), kltException);
             failed = true;

@@ -82,7 +82,7 @@ public:
 private:
     void CheckThread() const;
     TItem *Load(TItemClass itemClass, int key, TItems *items, std::unique_ptr<TItem> *free, const TItem *owner,
-                bool skipOwned);
+                bool skipOwned, int key2 = 0);
     void ReadLevelFields(TItem &item, TItemClass level);
     void LoadOwned(TItem &item, const TItemField &field);
     void PutOwned(TItem &item, const TItemField &field);

@@ -125,19 +125,21 @@ void TKroItemTableAccessDBXpress::Delete()
     remove.Execute(FSession.Transaction());
 }
 
+// " where <conditions><order>"; a filter that only sorts selects every row.
 std::string TKroItemTableAccessDBXpress::WhereText(TItemClass itemClass, const TKroItemFilter &filter) const
 {
     const auto columnOf = [this](TItemClass level, std::string_view field) {
         return FStructures.FieldNameOfClass(level, field);
     };
-    return FilterWhereClause(filter, itemClass, columnOf) + FilterOrderClause(filter, itemClass, columnOf);
+    const std::string where = FilterWhereClause(filter, itemClass, columnOf);
+    return (where.empty() ? std::string() : " where " + where) + FilterOrderClause(filter, itemClass, columnOf);
 }
 
 void TKroItemTableAccessDBXpress::SetRowQuery(TItemClass itemClass, const TKroItemFilter &filter)
 {
     ActivateClassLevel(itemClass);
     FReadCursor = nullptr;
-    FActive->Rows = FSession.NewQuery("select * from " + FStructures.TableNameOfClass(itemClass) + " where " +
+    FActive->Rows = FSession.NewQuery("select * from " + FStructures.TableNameOfClass(itemClass) +
                                       WhereText(itemClass, filter));
     BindFilter(filter, itemClass, *FActive->Rows);
 }
@@ -146,7 +148,7 @@ void TKroItemTableAccessDBXpress::GetKeyQuery(TIntegerList &keys, TItemClass ite
 {
     const std::string &key = FStructures.FieldNameOfClass(itemClass, itemClass->PrimaryField());
     const std::unique_ptr<TFbStatement> query = FSession.NewQuery(
-        "select " + key + " ID from " + FStructures.TableNameOfClass(itemClass) + " where " + WhereText(itemClass, filter));
+        "select " + key + " ID from " + FStructures.TableNameOfClass(itemClass) + WhereText(itemClass, filter));
     BindFilter(filter, itemClass, *query);
     TFbTransaction &transaction = FSession.Transaction();
     for (bool row = query->Open(transaction); row; row = query->Next())

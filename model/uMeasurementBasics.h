@@ -27,8 +27,10 @@ constexpr bool IsValidMeasurement(double value)
     return value > NoMeasurementValue;
 }
 
-// The controller's error code carried by a value below -1000000; 0 otherwise.
+// The controller's error code carried by a value below -1000000; 0 otherwise
+// (also for a value too far below to be a code, such as a corrupt one).
 constexpr int MeasurementErrorCode(double value)
 {
-    return value < NoMeasurementValue ? static_cast<int>(-(value - NoMeasurementValue)) : 0;
+    const double code = -(value - NoMeasurementValue);
+    return code > 0 && code <= 2147483647.0 ? static_cast<int>(code) : 0;
 }

@@ -351,6 +351,13 @@ TEST_P(Persistence, QueriesFilterAndOrder)
     ASSERT_EQ(records.Count(), 4);
     EXPECT_EQ(records.GetItem(0)->GetName(), "r5");
 
+    // A filter that only sorts selects every row.
+    auto sorted = access->NewFilter();
+    sorted->AddSort("Name", false);
+    keys.Clear();
+    access->GetKeyQuery(keys, &TTestRecord::StaticClass(), *sorted);
+    EXPECT_EQ(keys.GetCommaDelimited(), "5,4,3,2,1");
+
     EXPECT_THAT(ErrorOf([&] { access->ExecSQLUpdate("update NOWHERE set X = 1"); }), ::testing::StartsWith("EFbError"));
 }
 
@@ -400,6 +407,10 @@ TEST_P(Persistence, RecordWithASecondKeyIsStoredUnderBoth)
     TKroItemAccessLock access;
     auto sample = access->Get<TTestSample>(10);
     EXPECT_EQ(sample->GetValue(), 0.5);
+    TTestSamples both;
+    access->GetInstances(both);
+    ASSERT_EQ(both.Count(), 2) << "each row by both its keys";
+    EXPECT_NE(both.GetItem(0)->GetPKEY2(), both.GetItem(1)->GetPKEY2());
     sample->SetValue(9);
     access->PutInstance(*sample);
     EXPECT_TRUE(access->DestroyInstance(*sample));
