@@ -90,5 +90,5 @@ std::string EncodeMBConnString(int stringNumber, int monoblockNumber);
 std::string EncodeMBConnStringWithLocation(int stringNumber, int monoblockNumber, int mon, int port, int pos,
                                            int chan);
 // The located form: Index, MBIndex, Mon, Port and Chan each present with a
-// whole number (Pos is not required).
+// whole number (Pos is not required); names match without regard to case.
 bool IsConnectionStringNewFormat(std::string_view connectionString);
