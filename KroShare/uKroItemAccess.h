@@ -46,6 +46,8 @@ public:
                        bool skipOwned = false);
     std::unique_ptr<TItem> GetInstance(TItemClass itemClass, int key, const TItem *owner = nullptr,
                                        bool skipOwned = false);
+    // The same, typed; EConvertError "Invalid class typecast" when the record
+    // loads as a class that is not a T.
     template <typename T>
     std::unique_ptr<T> Get(int key, bool skipOwned = false);
     // Loads every row of the list's record class (or SetRowQuery's filter).
@@ -106,6 +108,10 @@ template <typename T>
 std::unique_ptr<T> TKroItemAccess::Get(int key, bool skipOwned)
 {
     std::unique_ptr<TItem> item = GetInstance(&T::StaticClass(), key, nullptr, skipOwned);
+    // A class outside the persisted list is stored through its nearest listed
+    // ancestor and loads as that ancestor, which is not a T.
+    if (!dynamic_cast<T *>(item.get()))
+        throw EConvertError("Invalid class typecast");
     return std::unique_ptr<T>(static_cast<T *>(item.release()));
 }
 

@@ -12,6 +12,45 @@
 #include "uDeviceInputDataHeader.h"
 #include "uDeviceInputSummary.h"
 #include "uDischargeSummaryHeader.h"
+#include "uDeviceInput.h"
+#include "uDeviceInputCurrent.h"
+#include "uDeviceInputStringVoltage.h"
+#include "uDeviceInputAmbientTemperature.h"
+#include "uDeviceInputMonoblockVoltage.h"
+#include "uDeviceInputImpedance.h"
+#include "uDeviceInputMBAmbientT.h"
+#include "uDeviceInputMBPostTemp.h"
+#include "uDeviceInputMBVoltageRipple.h"
+#include "uDeviceInputCurrentRipple.h"
+#include "uDeviceInputHumidity.h"
+#include "uDeviceInputStringVoltageVariation.h"
+#include "uDeviceInputMBPostTempVariation.h"
+#include "uDeviceInputImpedanceVariation.h"
+#include "uDeviceInputMonoblockVoltageVariation.h"
+#include "uDeviceInputOhmicBaseline.h"
+#include "uDeviceInputOhmicRise.h"
+#include "uDeviceInputMBAmbientTemp.h"
+#include "uDeviceInputAmbientToBlockTemp.h"
+#include "uDeviceInputSensorFETTemperature.h"
+#include "uDeviceInputDischargePeriod.h"
+#include "uDeviceInputChargePeriod.h"
+#include "uDeviceInputOhmicVariation.h"
+#include "uDeviceInputMedianBlockTemp.h"
+#include "uDeviceInputMedianAmbientTemp.h"
+#include "uDeviceInputLithiumCellBalancing.h"
+#include "uDeviceInputLithiumSumVoltage.h"
+#include "uDeviceInputLithiumRackMode.h"
+#include "uDeviceInputLithiumStateOfHealth.h"
+#include "uDeviceInputLithiumStateOfCharge.h"
+#include "uDeviceInputLithiumDiodeTemperature.h"
+#include "uDeviceInputLithiumMCCB.h"
+#include "uDeviceInputLithiumFuse.h"
+#include "uDeviceInputLithiumModuleVoltage.h"
+#include "uDeviceInputLithiumStringVoltageSenseDiff.h"
+#include "uDeviceInputLithiumModuleVoltageSenseDiff.h"
+#include "uDeviceInputLithiumModuleVoltageVariation.h"
+#include "uDeviceInputLithiumModuleTempVariation.h"
+#include "uDeviceInputLithiumModuleSumVoltage.h"
 #include "uDischargeTest.h"
 #include "uFailureType.h"
 #include "uInternalLog.h"
@@ -39,6 +78,7 @@
 #include "uReportItem.h"
 #include "uReportUsage.h"
 #include "uUserPassword.h"
+#include "uVariationLimit.h"
 #include "uVeltoAction.h"
 #include "uVeltoActionSetting.h"
 #include "uvpEventItem.h"
@@ -57,6 +97,11 @@ const TItemClassList &PersistedClasses()
         &TDeviceInputDataDetail::StaticClass(),
         &TDeviceInputDataHeader::StaticClass(),
         &TDeviceInputSummary::StaticClass(),
+        &TDeviceInputCurrent::StaticClass(),
+        &TDeviceInputStringVoltage::StaticClass(),
+        &TDeviceInputAmbientTemperature::StaticClass(),
+        &TDeviceInputMonoblockVoltage::StaticClass(),
+        &TDeviceInput::StaticClass(),
         &TMonoblockAssetLocationJoin::StaticClass(),
         &TMonoblockSpec::StaticClass(),
         &TMonoblockLocation::StaticClass(),
@@ -79,18 +124,53 @@ const TItemClassList &PersistedClasses()
         &TUserPassword::StaticClass(),
         &TSiteCommStats::StaticClass(),
         &TConnectionInfoComPort::StaticClass(),
+        &TDeviceInputImpedance::StaticClass(),
         &TServerActivity::StaticClass(),
         &TDBVersion::StaticClass(),
+        &TDeviceInputMBAmbientT::StaticClass(),
+        &TDeviceInputMBPostTemp::StaticClass(),
         &TExportJob::StaticClass(),
         &TImportJob::StaticClass(),
         &TDischargeSummaryHeader::StaticClass(),
         &TImportHistory::StaticClass(),
         &TSiteLog::StaticClass(),
         &TFailureType::StaticClass(),
+        &TVariationLimit::StaticClass(),
+        &TDeviceInputMBVoltageRipple::StaticClass(),
+        &TDeviceInputCurrentRipple::StaticClass(),
+        &TDeviceInputHumidity::StaticClass(),
+        &TDeviceInputStringVoltageVariation::StaticClass(),
+        &TDeviceInputMBPostTempVariation::StaticClass(),
+        &TDeviceInputImpedanceVariation::StaticClass(),
+        &TDeviceInputMonoblockVoltageVariation::StaticClass(),
+        &TDeviceInputOhmicBaseline::StaticClass(),
+        &TDeviceInputOhmicRise::StaticClass(),
+        &TDeviceInputMBAmbientTemp::StaticClass(),
+        &TDeviceInputAmbientToBlockTemp::StaticClass(),
         &TReportUsage::StaticClass(),
+        &TDeviceInputSensorFETTemperature::StaticClass(),
+        &TDeviceInputDischargePeriod::StaticClass(),
+        &TDeviceInputChargePeriod::StaticClass(),
+        &TDeviceInputOhmicVariation::StaticClass(),
+        &TDeviceInputMedianBlockTemp::StaticClass(),
+        &TDeviceInputMedianAmbientTemp::StaticClass(),
         &TExportRequest::StaticClass(),
         &TExportRequestDetail::StaticClass(),
         &TInternalLog::StaticClass(),
+        &TDeviceInputLithiumCellBalancing::StaticClass(),
+        &TDeviceInputLithiumSumVoltage::StaticClass(),
+        &TDeviceInputLithiumRackMode::StaticClass(),
+        &TDeviceInputLithiumStateOfHealth::StaticClass(),
+        &TDeviceInputLithiumStateOfCharge::StaticClass(),
+        &TDeviceInputLithiumDiodeTemperature::StaticClass(),
+        &TDeviceInputLithiumMCCB::StaticClass(),
+        &TDeviceInputLithiumFuse::StaticClass(),
+        &TDeviceInputLithiumModuleVoltage::StaticClass(),
+        &TDeviceInputLithiumStringVoltageSenseDiff::StaticClass(),
+        &TDeviceInputLithiumModuleVoltageSenseDiff::StaticClass(),
+        &TDeviceInputLithiumModuleVoltageVariation::StaticClass(),
+        &TDeviceInputLithiumModuleTempVariation::StaticClass(),
+        &TDeviceInputLithiumModuleSumVoltage::StaticClass(),
         // A resource owns a list of tasks, and list members are stored as
         // records of their own: the task class needs a table too.
         &TvpTaskItem::StaticClass(),

@@ -53,7 +53,17 @@ const std::vector<std::string> &KnownTagClashes()
 {
     // Compact tag names that two classes of the system share: the first
     // class registered keeps the name. Nothing looks records up by them.
-    static const std::vector<std::string> lines{"ReIt already exists in item tagging"};
+    static const std::vector<std::string> lines{
+        "ReIt already exists in item tagging",
+        // Lithium cell extremes 1 and 2 differ only in a digit, which compact names drop.
+        "DeInLiMaCeVo already exists in item tagging",
+        "DeInLiMiCeVo already exists in item tagging",
+        "DeInLiMiCeVoLo already exists in item tagging",
+        "DeInLiMaCeTe already exists in item tagging",
+        "DeInLiMaCeTeLo already exists in item tagging",
+        "DeInLiMiCeTe already exists in item tagging",
+        "DeInLiMiCeTeLo already exists in item tagging",
+    };
     return lines;
 }
 

@@ -228,12 +228,17 @@ TEST_F(LoggingThreadTest, TextKeptWhileTheFileCannotBeWrittenIsCapped)
     KroLog("newest", kltNormal);
     std::this_thread::sleep_for(20ms); // let the writer collect and fail once more
     std::filesystem::create_directories(folder);
-    ASSERT_TRUE(WaitFor([&] { return writer.FileWrites() > 0; }, 10s));
+    // The whole text may take more than one write on a busy machine.
+    std::string text;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            text = ReadWholeFile(folder / "Capped.log");
+            return text.find("newest") != std::string::npos;
+        },
+        20s));
 
-    const std::string text = ReadWholeFile(folder / "Capped.log");
     EXPECT_LE(text.size(), TKrLoggingThread::MaxPendingSize + 200);
     EXPECT_THAT(text, ::testing::StartsWith("*** "));
     EXPECT_THAT(text, HasSubstr("bytes of older log text were dropped"));
     EXPECT_THAT(text, ::testing::Not(HasSubstr("big 0 ")));
-    EXPECT_THAT(text, HasSubstr("newest"));
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The ambient temperature of a battery string.
+
+#define TDeviceInputAmbientTemperature_FIELDS(F)
+
+class TDeviceInputAmbientTemperature : public TDeviceInput {
+    KRO_ITEM(TDeviceInputAmbientTemperature, TDeviceInput, TDeviceInputAmbientTemperature_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputAmbientTemperature, TDeviceInputAmbientTemperature_FIELDS)
+
+class TDeviceInputAmbientTemperatures : public TItems {
+    KRO_ITEMS(TDeviceInputAmbientTemperatures, TDeviceInputAmbientTemperature)
+};

@@ -1,0 +1,6 @@
+#include "uDeviceInputAmbientTemperature_Rules.h"
+
+std::string TDeviceInputAmbientTemperature_Rules::GetDisplayName(const TDeviceInputAmbientTemperature &)
+{
+    return "Ambient(°C)";
+}

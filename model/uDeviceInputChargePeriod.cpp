@@ -1,0 +1,4 @@
+#include "uDeviceInputChargePeriod.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputChargePeriod, TDeviceInputChargePeriod_RulesBase, "DeviceInputChargePeriod",
+                        "DeviceInputID", 21, TDeviceInputChargePeriod_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// How long a battery string charged.
+
+#define TDeviceInputChargePeriod_FIELDS(F)
+
+class TDeviceInputChargePeriod : public TDeviceInput {
+    KRO_ITEM(TDeviceInputChargePeriod, TDeviceInput, TDeviceInputChargePeriod_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputChargePeriod, TDeviceInputChargePeriod_FIELDS)
+
+class TDeviceInputChargePeriods : public TItems {
+    KRO_ITEMS(TDeviceInputChargePeriods, TDeviceInputChargePeriod)
+};

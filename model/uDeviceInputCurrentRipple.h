@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The ripple current of a battery string.
+
+#define TDeviceInputCurrentRipple_FIELDS(F)
+
+class TDeviceInputCurrentRipple : public TDeviceInput {
+    KRO_ITEM(TDeviceInputCurrentRipple, TDeviceInput, TDeviceInputCurrentRipple_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputCurrentRipple, TDeviceInputCurrentRipple_FIELDS)
+
+class TDeviceInputCurrentRipples : public TItems {
+    KRO_ITEMS(TDeviceInputCurrentRipples, TDeviceInputCurrentRipple)
+};

@@ -1,0 +1,6 @@
+#include "uDeviceInputCurrent_Rules.h"
+
+std::string TDeviceInputCurrent_Rules::GetDisplayName(const TDeviceInputCurrent &)
+{
+    return "Current(A)";
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// How long a battery string discharged.
+
+#define TDeviceInputDischargePeriod_FIELDS(F)
+
+class TDeviceInputDischargePeriod : public TDeviceInput {
+    KRO_ITEM(TDeviceInputDischargePeriod, TDeviceInput, TDeviceInputDischargePeriod_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputDischargePeriod, TDeviceInputDischargePeriod_FIELDS)
+
+class TDeviceInputDischargePeriods : public TItems {
+    KRO_ITEMS(TDeviceInputDischargePeriods, TDeviceInputDischargePeriod)
+};

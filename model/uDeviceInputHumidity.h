@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The humidity at a battery string.
+
+#define TDeviceInputHumidity_FIELDS(F)
+
+class TDeviceInputHumidity : public TDeviceInput {
+    KRO_ITEM(TDeviceInputHumidity, TDeviceInput, TDeviceInputHumidity_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputHumidity, TDeviceInputHumidity_FIELDS)
+
+class TDeviceInputHumidities : public TItems {
+    KRO_ITEMS(TDeviceInputHumidities, TDeviceInputHumidity)
+};

@@ -1,0 +1,4 @@
+#include "uDeviceInputImpedanceVariation.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputImpedanceVariation, TDeviceInputImpedanceVariation_RulesBase,
+                        "DeviceInputImpedanceVariation", "DeviceInputID", 21, TDeviceInputImpedanceVariation_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The variation of the ohmic values along a battery string.
+
+#define TDeviceInputImpedanceVariation_FIELDS(F)
+
+class TDeviceInputImpedanceVariation : public TDeviceInput {
+    KRO_ITEM(TDeviceInputImpedanceVariation, TDeviceInput, TDeviceInputImpedanceVariation_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputImpedanceVariation, TDeviceInputImpedanceVariation_FIELDS)
+
+class TDeviceInputImpedanceVariations : public TItems {
+    KRO_ITEMS(TDeviceInputImpedanceVariations, TDeviceInputImpedanceVariation)
+};

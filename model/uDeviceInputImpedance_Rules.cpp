@@ -1,0 +1,6 @@
+#include "uDeviceInputImpedance_Rules.h"
+
+std::string TDeviceInputImpedance_Rules::GetDisplayName(const TDeviceInputImpedance &)
+{
+    return "MB(Z)";
+}

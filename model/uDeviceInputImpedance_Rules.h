@@ -1,0 +1,10 @@
+#pragma once
+
+#include "uDeviceInputImpedance.h"
+
+#include <string>
+
+// Shown by its caption.
+struct TDeviceInputImpedance_Rules : TDeviceInputImpedance_RulesBase {
+    static std::string GetDisplayName(const TDeviceInputImpedance &item);
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The cell balancing of a lithium module.
+
+#define TDeviceInputLithiumCellBalancing_FIELDS(F)
+
+class TDeviceInputLithiumCellBalancing : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumCellBalancing, TDeviceInput, TDeviceInputLithiumCellBalancing_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumCellBalancing, TDeviceInputLithiumCellBalancing_FIELDS)
+
+class TDeviceInputLithiumCellBalancings : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumCellBalancings, TDeviceInputLithiumCellBalancing)
+};

@@ -1,0 +1,4 @@
+#include "uDeviceInputLithiumFuse.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumFuse, TDeviceInputLithiumFuse_RulesBase, "DeviceInputLithiumFuse",
+                        "DeviceInputID", 21, TDeviceInputLithiumFuse_FIELDS)

@@ -1,0 +1,4 @@
+#include "uDeviceInputLithiumMCCB.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMCCB, TDeviceInputLithiumMCCB_RulesBase, "DeviceInputLithiumMCCB",
+                        "DeviceInputID", 21, TDeviceInputLithiumMCCB_FIELDS)

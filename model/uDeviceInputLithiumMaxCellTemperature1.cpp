@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMaxCellTemperature1.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature1, TDeviceInputLithiumMaxCellTemperature1_RulesBase,
+                        "DeviceInputLithiumMaxCellTemperature1", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellTemperature1_FIELDS)

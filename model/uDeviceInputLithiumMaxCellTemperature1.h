@@ -1,0 +1,18 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The highest cell temperature of a lithium string.
+// Not a stored class: saved through the tables of TDeviceInput, it loads
+// back as a TDeviceInput.
+
+#define TDeviceInputLithiumMaxCellTemperature1_FIELDS(F)
+
+class TDeviceInputLithiumMaxCellTemperature1 : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumMaxCellTemperature1, TDeviceInput, TDeviceInputLithiumMaxCellTemperature1_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumMaxCellTemperature1, TDeviceInputLithiumMaxCellTemperature1_FIELDS)
+
+class TDeviceInputLithiumMaxCellTemperature1s : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumMaxCellTemperature1s, TDeviceInputLithiumMaxCellTemperature1)
+};

@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMaxCellTemperature1Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature1Location,
+                        TDeviceInputLithiumMaxCellTemperature1Location_RulesBase,
+                        "DeviceInputLithiumMaxCellTemperature1Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellTemperature1Location_FIELDS)

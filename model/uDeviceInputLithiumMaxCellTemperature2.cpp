@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMaxCellTemperature2.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature2, TDeviceInputLithiumMaxCellTemperature2_RulesBase,
+                        "DeviceInputLithiumMaxCellTemperature2", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellTemperature2_FIELDS)

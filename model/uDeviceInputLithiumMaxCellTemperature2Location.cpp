@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMaxCellTemperature2Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature2Location,
+                        TDeviceInputLithiumMaxCellTemperature2Location_RulesBase,
+                        "DeviceInputLithiumMaxCellTemperature2Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellTemperature2Location_FIELDS)

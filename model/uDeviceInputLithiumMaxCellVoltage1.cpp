@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMaxCellVoltage1.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellVoltage1, TDeviceInputLithiumMaxCellVoltage1_RulesBase,
+                        "DeviceInputLithiumMaxCellVoltage1", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellVoltage1_FIELDS)

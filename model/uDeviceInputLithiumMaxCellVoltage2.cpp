@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMaxCellVoltage2.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellVoltage2, TDeviceInputLithiumMaxCellVoltage2_RulesBase,
+                        "DeviceInputLithiumMaxCellVoltage2", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellVoltage2_FIELDS)

@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMaxCellVoltage2Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellVoltage2Location,
+                        TDeviceInputLithiumMaxCellVoltage2Location_RulesBase,
+                        "DeviceInputLithiumMaxCellVoltage2Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxCellVoltage2Location_FIELDS)

@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMaxcellVoltage1Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxcellVoltage1Location,
+                        TDeviceInputLithiumMaxcellVoltage1Location_RulesBase,
+                        "DeviceInputLithiumMaxcellVoltage1Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMaxcellVoltage1Location_FIELDS)

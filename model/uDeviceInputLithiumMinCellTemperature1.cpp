@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMinCellTemperature1.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature1, TDeviceInputLithiumMinCellTemperature1_RulesBase,
+                        "DeviceInputLithiumMinCellTemperature1", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellTemperature1_FIELDS)

@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMinCellTemperature1Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature1Location,
+                        TDeviceInputLithiumMinCellTemperature1Location_RulesBase,
+                        "DeviceInputLithiumMinCellTemperature1Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellTemperature1Location_FIELDS)

@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMinCellTemperature2.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature2, TDeviceInputLithiumMinCellTemperature2_RulesBase,
+                        "DeviceInputLithiumMinCellTemperature2", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellTemperature2_FIELDS)

@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMinCellTemperature2Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature2Location,
+                        TDeviceInputLithiumMinCellTemperature2Location_RulesBase,
+                        "DeviceInputLithiumMinCellTemperature2Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellTemperature2Location_FIELDS)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// Where the second lowest cell temperature of a lithium string lies.
+// Not a stored class: saved through the tables of TDeviceInput, it loads
+// back as a TDeviceInput.
+
+#define TDeviceInputLithiumMinCellTemperature2Location_FIELDS(F)
+
+class TDeviceInputLithiumMinCellTemperature2Location : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumMinCellTemperature2Location, TDeviceInput,
+             TDeviceInputLithiumMinCellTemperature2Location_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumMinCellTemperature2Location, TDeviceInputLithiumMinCellTemperature2Location_FIELDS)
+
+class TDeviceInputLithiumMinCellTemperature2Locations : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumMinCellTemperature2Locations, TDeviceInputLithiumMinCellTemperature2Location)
+};

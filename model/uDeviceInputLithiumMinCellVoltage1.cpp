@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMinCellVoltage1.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage1, TDeviceInputLithiumMinCellVoltage1_RulesBase,
+                        "DeviceInputLithiumMinCellVoltage1", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellVoltage1_FIELDS)

@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMinCellVoltage1Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage1Location,
+                        TDeviceInputLithiumMinCellVoltage1Location_RulesBase,
+                        "DeviceInputLithiumMinCellVoltage1Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellVoltage1Location_FIELDS)

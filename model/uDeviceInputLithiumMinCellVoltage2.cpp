@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumMinCellVoltage2.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage2, TDeviceInputLithiumMinCellVoltage2_RulesBase,
+                        "DeviceInputLithiumMinCellVoltage2", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellVoltage2_FIELDS)

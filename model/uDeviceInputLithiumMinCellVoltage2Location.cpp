@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumMinCellVoltage2Location.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage2Location,
+                        TDeviceInputLithiumMinCellVoltage2Location_RulesBase,
+                        "DeviceInputLithiumMinCellVoltage2Location", "DeviceInputID", 21,
+                        TDeviceInputLithiumMinCellVoltage2Location_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The sum voltage of a lithium module.
+
+#define TDeviceInputLithiumModuleSumVoltage_FIELDS(F)
+
+class TDeviceInputLithiumModuleSumVoltage : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumModuleSumVoltage, TDeviceInput, TDeviceInputLithiumModuleSumVoltage_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumModuleSumVoltage, TDeviceInputLithiumModuleSumVoltage_FIELDS)
+
+class TDeviceInputLithiumModuleSumVoltages : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumModuleSumVoltages, TDeviceInputLithiumModuleSumVoltage)
+};

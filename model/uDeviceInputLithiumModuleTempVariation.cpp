@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumModuleTempVariation.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleTempVariation, TDeviceInputLithiumModuleTempVariation_RulesBase,
+                        "DeviceInputLithiumModuleTempVariation", "DeviceInputID", 21,
+                        TDeviceInputLithiumModuleTempVariation_FIELDS)

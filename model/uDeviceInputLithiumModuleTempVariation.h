@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The temperature variation of a lithium module.
+
+#define TDeviceInputLithiumModuleTempVariation_FIELDS(F)
+
+class TDeviceInputLithiumModuleTempVariation : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumModuleTempVariation, TDeviceInput, TDeviceInputLithiumModuleTempVariation_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumModuleTempVariation, TDeviceInputLithiumModuleTempVariation_FIELDS)
+
+class TDeviceInputLithiumModuleTempVariations : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumModuleTempVariations, TDeviceInputLithiumModuleTempVariation)
+};

@@ -1,0 +1,4 @@
+#include "uDeviceInputLithiumModuleVoltage.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleVoltage, TDeviceInputLithiumModuleVoltage_RulesBase,
+                        "DeviceInputLithiumModuleVoltage", "DeviceInputID", 21, TDeviceInputLithiumModuleVoltage_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The voltage of a lithium module.
+
+#define TDeviceInputLithiumModuleVoltage_FIELDS(F)
+
+class TDeviceInputLithiumModuleVoltage : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumModuleVoltage, TDeviceInput, TDeviceInputLithiumModuleVoltage_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumModuleVoltage, TDeviceInputLithiumModuleVoltage_FIELDS)
+
+class TDeviceInputLithiumModuleVoltages : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumModuleVoltages, TDeviceInputLithiumModuleVoltage)
+};

@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumModuleVoltageSenseDiff.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleVoltageSenseDiff, TDeviceInputLithiumModuleVoltageSenseDiff_RulesBase,
+                        "DeviceInputLithiumModuleVoltageSenseDiff", "DeviceInputID", 21,
+                        TDeviceInputLithiumModuleVoltageSenseDiff_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The voltage-sense difference of a lithium module.
+
+#define TDeviceInputLithiumModuleVoltageSenseDiff_FIELDS(F)
+
+class TDeviceInputLithiumModuleVoltageSenseDiff : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumModuleVoltageSenseDiff, TDeviceInput, TDeviceInputLithiumModuleVoltageSenseDiff_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumModuleVoltageSenseDiff, TDeviceInputLithiumModuleVoltageSenseDiff_FIELDS)
+
+class TDeviceInputLithiumModuleVoltageSenseDiffs : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumModuleVoltageSenseDiffs, TDeviceInputLithiumModuleVoltageSenseDiff)
+};

@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumModuleVoltageVariation.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleVoltageVariation, TDeviceInputLithiumModuleVoltageVariation_RulesBase,
+                        "DeviceInputLithiumModuleVoltageVariation", "DeviceInputID", 21,
+                        TDeviceInputLithiumModuleVoltageVariation_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The state of charge of a lithium string.
+
+#define TDeviceInputLithiumStateOfCharge_FIELDS(F)
+
+class TDeviceInputLithiumStateOfCharge : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumStateOfCharge, TDeviceInput, TDeviceInputLithiumStateOfCharge_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumStateOfCharge, TDeviceInputLithiumStateOfCharge_FIELDS)
+
+class TDeviceInputLithiumStateOfCharges : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumStateOfCharges, TDeviceInputLithiumStateOfCharge)
+};

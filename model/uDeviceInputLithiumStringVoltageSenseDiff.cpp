@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumStringVoltageSenseDiff.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumStringVoltageSenseDiff, TDeviceInputLithiumStringVoltageSenseDiff_RulesBase,
+                        "DeviceInputLithiumStringVoltageSenseDiff", "DeviceInputID", 21,
+                        TDeviceInputLithiumStringVoltageSenseDiff_FIELDS)

@@ -1,0 +1,4 @@
+#include "uDeviceInputLithiumSumVoltage.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSumVoltage, TDeviceInputLithiumSumVoltage_RulesBase,
+                        "DeviceInputLithiumSumVoltage", "DeviceInputID", 21, TDeviceInputLithiumSumVoltage_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The sum voltage of a lithium module's cells.
+
+#define TDeviceInputLithiumSumVoltage_FIELDS(F)
+
+class TDeviceInputLithiumSumVoltage : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumSumVoltage, TDeviceInput, TDeviceInputLithiumSumVoltage_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumSumVoltage, TDeviceInputLithiumSumVoltage_FIELDS)
+
+class TDeviceInputLithiumSumVoltages : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumSumVoltages, TDeviceInputLithiumSumVoltage)
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The highest cell temperature of a lithium battery system.
+// Not a stored class: saved through the tables of TDeviceInput, it loads
+// back as a TDeviceInput.
+
+#define TDeviceInputLithiumSystemMaxCellTemperature_FIELDS(F)
+
+class TDeviceInputLithiumSystemMaxCellTemperature : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumSystemMaxCellTemperature, TDeviceInput,
+             TDeviceInputLithiumSystemMaxCellTemperature_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumSystemMaxCellTemperature, TDeviceInputLithiumSystemMaxCellTemperature_FIELDS)
+
+class TDeviceInputLithiumSystemMaxCellTemperatures : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumSystemMaxCellTemperatures, TDeviceInputLithiumSystemMaxCellTemperature)
+};

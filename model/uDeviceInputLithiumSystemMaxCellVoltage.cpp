@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumSystemMaxCellVoltage.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMaxCellVoltage, TDeviceInputLithiumSystemMaxCellVoltage_RulesBase,
+                        "DeviceInputLithiumSystemMaxCellVoltage", "DeviceInputID", 21,
+                        TDeviceInputLithiumSystemMaxCellVoltage_FIELDS)

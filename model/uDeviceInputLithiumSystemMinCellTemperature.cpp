@@ -1,0 +1,6 @@
+#include "uDeviceInputLithiumSystemMinCellTemperature.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMinCellTemperature,
+                        TDeviceInputLithiumSystemMinCellTemperature_RulesBase,
+                        "DeviceInputLithiumSystemMinCellTemperature", "DeviceInputID", 21,
+                        TDeviceInputLithiumSystemMinCellTemperature_FIELDS)

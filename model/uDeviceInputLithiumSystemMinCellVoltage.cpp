@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumSystemMinCellVoltage.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMinCellVoltage, TDeviceInputLithiumSystemMinCellVoltage_RulesBase,
+                        "DeviceInputLithiumSystemMinCellVoltage", "DeviceInputID", 21,
+                        TDeviceInputLithiumSystemMinCellVoltage_FIELDS)

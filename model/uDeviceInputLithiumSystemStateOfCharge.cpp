@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumSystemStateOfCharge.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemStateOfCharge, TDeviceInputLithiumSystemStateOfCharge_RulesBase,
+                        "DeviceInputLithiumSystemStateOfCharge", "DeviceInputID", 21,
+                        TDeviceInputLithiumSystemStateOfCharge_FIELDS)

@@ -1,0 +1,5 @@
+#include "uDeviceInputLithiumSystemStateOfHealth.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemStateOfHealth, TDeviceInputLithiumSystemStateOfHealth_RulesBase,
+                        "DeviceInputLithiumSystemStateOfHealth", "DeviceInputID", 21,
+                        TDeviceInputLithiumSystemStateOfHealth_FIELDS)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The state of health of a lithium battery system.
+// Not a stored class: saved through the tables of TDeviceInput, it loads
+// back as a TDeviceInput.
+
+#define TDeviceInputLithiumSystemStateOfHealth_FIELDS(F)
+
+class TDeviceInputLithiumSystemStateOfHealth : public TDeviceInput {
+    KRO_ITEM(TDeviceInputLithiumSystemStateOfHealth, TDeviceInput, TDeviceInputLithiumSystemStateOfHealth_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputLithiumSystemStateOfHealth, TDeviceInputLithiumSystemStateOfHealth_FIELDS)
+
+class TDeviceInputLithiumSystemStateOfHealths : public TItems {
+    KRO_ITEMS(TDeviceInputLithiumSystemStateOfHealths, TDeviceInputLithiumSystemStateOfHealth)
+};

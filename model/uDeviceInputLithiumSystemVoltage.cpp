@@ -1,0 +1,4 @@
+#include "uDeviceInputLithiumSystemVoltage.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemVoltage, TDeviceInputLithiumSystemVoltage_RulesBase,
+                        "DeviceInputLithiumSystemVoltage", "DeviceInputID", 21, TDeviceInputLithiumSystemVoltage_FIELDS)

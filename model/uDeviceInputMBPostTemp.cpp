@@ -1,0 +1,6 @@
+#include "uDeviceInputMBPostTemp.h"
+
+#include "uDeviceInputMBPostTemp_Rules.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputMBPostTemp, TDeviceInputMBPostTemp_Rules, "DeviceInputMBPostTemp", "DeviceInputID",
+                        21, TDeviceInputMBPostTemp_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The post temperature of a monoblock.
+
+#define TDeviceInputMBPostTemp_FIELDS(F)
+
+class TDeviceInputMBPostTemp : public TDeviceInput {
+    KRO_ITEM(TDeviceInputMBPostTemp, TDeviceInput, TDeviceInputMBPostTemp_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputMBPostTemp, TDeviceInputMBPostTemp_FIELDS)
+
+class TDeviceInputMBPostTemps : public TItems {
+    KRO_ITEMS(TDeviceInputMBPostTemps, TDeviceInputMBPostTemp)
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The variation of the post temperatures along a battery string.
+
+#define TDeviceInputMBPostTempVariation_FIELDS(F)
+
+class TDeviceInputMBPostTempVariation : public TDeviceInput {
+    KRO_ITEM(TDeviceInputMBPostTempVariation, TDeviceInput, TDeviceInputMBPostTempVariation_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputMBPostTempVariation, TDeviceInputMBPostTempVariation_FIELDS)
+
+class TDeviceInputMBPostTempVariations : public TItems {
+    KRO_ITEMS(TDeviceInputMBPostTempVariations, TDeviceInputMBPostTempVariation)
+};

@@ -1,0 +1,6 @@
+#include "uDeviceInputMBPostTemp_Rules.h"
+
+std::string TDeviceInputMBPostTemp_Rules::GetDisplayName(const TDeviceInputMBPostTemp &)
+{
+    return "MB(T)";
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "uDeviceInputMBPostTemp.h"
+
+#include <string>
+
+// Shown by its caption.
+struct TDeviceInputMBPostTemp_Rules : TDeviceInputMBPostTemp_RulesBase {
+    static std::string GetDisplayName(const TDeviceInputMBPostTemp &item);
+};

@@ -1,0 +1,4 @@
+#include "uDeviceInputMBVoltageRipple.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputMBVoltageRipple, TDeviceInputMBVoltageRipple_RulesBase,
+                        "DeviceInputMBVoltageRipple", "DeviceInputID", 21, TDeviceInputMBVoltageRipple_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The ripple voltage of a monoblock.
+
+#define TDeviceInputMBVoltageRipple_FIELDS(F)
+
+class TDeviceInputMBVoltageRipple : public TDeviceInput {
+    KRO_ITEM(TDeviceInputMBVoltageRipple, TDeviceInput, TDeviceInputMBVoltageRipple_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputMBVoltageRipple, TDeviceInputMBVoltageRipple_FIELDS)
+
+class TDeviceInputMBVoltageRipples : public TItems {
+    KRO_ITEMS(TDeviceInputMBVoltageRipples, TDeviceInputMBVoltageRipple)
+};

@@ -1,0 +1,4 @@
+#include "uDeviceInputMedianBlockTemp.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputMedianBlockTemp, TDeviceInputMedianBlockTemp_RulesBase,
+                        "DeviceInputMedianBlockTemp", "DeviceInputID", 21, TDeviceInputMedianBlockTemp_FIELDS)

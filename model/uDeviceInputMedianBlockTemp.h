@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The median block temperature of a battery string.
+
+#define TDeviceInputMedianBlockTemp_FIELDS(F)
+
+class TDeviceInputMedianBlockTemp : public TDeviceInput {
+    KRO_ITEM(TDeviceInputMedianBlockTemp, TDeviceInput, TDeviceInputMedianBlockTemp_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputMedianBlockTemp, TDeviceInputMedianBlockTemp_FIELDS)
+
+class TDeviceInputMedianBlockTemps : public TItems {
+    KRO_ITEMS(TDeviceInputMedianBlockTemps, TDeviceInputMedianBlockTemp)
+};

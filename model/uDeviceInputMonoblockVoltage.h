@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The voltage of a monoblock.
+
+#define TDeviceInputMonoblockVoltage_FIELDS(F)
+
+class TDeviceInputMonoblockVoltage : public TDeviceInput {
+    KRO_ITEM(TDeviceInputMonoblockVoltage, TDeviceInput, TDeviceInputMonoblockVoltage_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputMonoblockVoltage, TDeviceInputMonoblockVoltage_FIELDS)
+
+class TDeviceInputMonoblockVoltages : public TItems {
+    KRO_ITEMS(TDeviceInputMonoblockVoltages, TDeviceInputMonoblockVoltage)
+};

@@ -1,0 +1,5 @@
+#include "uDeviceInputMonoblockVoltageVariation.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputMonoblockVoltageVariation, TDeviceInputMonoblockVoltageVariation_RulesBase,
+                        "DeviceInputMonoblockVoltageVariation", "DeviceInputID", 21,
+                        TDeviceInputMonoblockVoltageVariation_FIELDS)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The variation of the monoblock voltages along a battery string.
+
+#define TDeviceInputMonoblockVoltageVariation_FIELDS(F)
+
+class TDeviceInputMonoblockVoltageVariation : public TDeviceInput {
+    KRO_ITEM(TDeviceInputMonoblockVoltageVariation, TDeviceInput, TDeviceInputMonoblockVoltageVariation_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputMonoblockVoltageVariation, TDeviceInputMonoblockVoltageVariation_FIELDS)
+
+class TDeviceInputMonoblockVoltageVariations : public TItems {
+    KRO_ITEMS(TDeviceInputMonoblockVoltageVariations, TDeviceInputMonoblockVoltageVariation)
+};

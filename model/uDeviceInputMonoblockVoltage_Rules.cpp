@@ -1,0 +1,6 @@
+#include "uDeviceInputMonoblockVoltage_Rules.h"
+
+std::string TDeviceInputMonoblockVoltage_Rules::GetDisplayName(const TDeviceInputMonoblockVoltage &)
+{
+    return "MB(V)";
+}

@@ -1,0 +1,4 @@
+#include "uDeviceInputOhmicRise.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputOhmicRise, TDeviceInputOhmicRise_RulesBase, "DeviceInputOhmicRise", "DeviceInputID",
+                        21, TDeviceInputOhmicRise_FIELDS)

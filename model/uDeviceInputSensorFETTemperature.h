@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The temperature of a monoblock sensor's switching transistor.
+
+#define TDeviceInputSensorFETTemperature_FIELDS(F)
+
+class TDeviceInputSensorFETTemperature : public TDeviceInput {
+    KRO_ITEM(TDeviceInputSensorFETTemperature, TDeviceInput, TDeviceInputSensorFETTemperature_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputSensorFETTemperature, TDeviceInputSensorFETTemperature_FIELDS)
+
+class TDeviceInputSensorFETTemperatures : public TItems {
+    KRO_ITEMS(TDeviceInputSensorFETTemperatures, TDeviceInputSensorFETTemperature)
+};

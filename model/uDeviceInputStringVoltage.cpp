@@ -1,0 +1,6 @@
+#include "uDeviceInputStringVoltage.h"
+
+#include "uDeviceInputStringVoltage_Rules.h"
+
+KRO_ITEM_IMPLEMENTATION(TDeviceInputStringVoltage, TDeviceInputStringVoltage_Rules, "DeviceInputStringVoltage",
+                        "DeviceInputID", 21, TDeviceInputStringVoltage_FIELDS)

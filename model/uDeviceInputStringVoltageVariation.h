@@ -1,0 +1,16 @@
+#pragma once
+
+#include "uDeviceInput.h"
+
+// The variation of a battery string's voltage.
+
+#define TDeviceInputStringVoltageVariation_FIELDS(F)
+
+class TDeviceInputStringVoltageVariation : public TDeviceInput {
+    KRO_ITEM(TDeviceInputStringVoltageVariation, TDeviceInput, TDeviceInputStringVoltageVariation_FIELDS)
+};
+KRO_ITEM_RULES(TDeviceInputStringVoltageVariation, TDeviceInputStringVoltageVariation_FIELDS)
+
+class TDeviceInputStringVoltageVariations : public TItems {
+    KRO_ITEMS(TDeviceInputStringVoltageVariations, TDeviceInputStringVoltageVariation)
+};

@@ -1,0 +1,6 @@
+#include "uDeviceInputStringVoltage_Rules.h"
+
+std::string TDeviceInputStringVoltage_Rules::GetDisplayName(const TDeviceInputStringVoltage &)
+{
+    return "String(V)";
+}

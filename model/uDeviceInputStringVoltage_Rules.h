@@ -1,0 +1,10 @@
+#pragma once
+
+#include "uDeviceInputStringVoltage.h"
+
+#include <string>
+
+// Shown by its caption.
+struct TDeviceInputStringVoltage_Rules : TDeviceInputStringVoltage_RulesBase {
+    static std::string GetDisplayName(const TDeviceInputStringVoltage &item);
+};

@@ -1,0 +1,5 @@
+#include "uR3302StringStateThreshold.h"
+
+KRO_ITEM_IMPLEMENTATION(TR3302StringStateThreshold, TR3302StringStateThreshold_RulesBase,
+                        "R3302StringStateThreshold", "R3302StringStateThresholdID", 1,
+                        TR3302StringStateThreshold_FIELDS)

@@ -1,0 +1,3 @@
+#include "uStringLimit.h"
+
+KRO_ITEM_IMPLEMENTATION(TStringLimit, TStringLimit_RulesBase, "StringLimit", "StringLimitID", 1, TStringLimit_FIELDS)

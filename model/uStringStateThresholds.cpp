@@ -1,0 +1,13 @@
+#include "uStringStateThresholds.h"
+
+TStringState GetStringStateUsingThresholds(const TDeviceInputStringVoltage &stringVoltageInput,
+                                           const TDeviceInputCurrent &currentInput, double voltage, double current)
+{
+    if (current < currentInput.GetDischargeThreshold())
+        return ssDischarge;
+    if (current > currentInput.GetChargeThreshold())
+        return ssCharge;
+    if (voltage >= stringVoltageInput.GetFloatVoltage())
+        return ssFloat;
+    return ssIdle;
+}
