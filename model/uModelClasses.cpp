@@ -7,22 +7,34 @@
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
 #include "uCvR3300.h"
+#include "uDashboardStatus.h"
+#include "uDashboardStringStatus.h"
+#include "uDataPoint.h"
+#include "uDataPointWithLimit.h"
 #include "uEmailSettings.h"
 #include "uFailureType.h"
 #include "uInput.h"
 #include "uInputConfiguration.h"
 #include "uInputState.h"
 #include "uLastMemoryUpload.h"
+#include "uMBRealTimeData.h"
+#include "uMinMaxData.h"
 #include "uModuleMappingInfo.h"
 #include "uMonitorSearchResult.h"
+#include "uMonoblockRTData.h"
 #include "uPersistentAction.h"
 #include "uR3302BatteryInfo.h"
+#include "uReadingStatusDailyLog.h"
+#include "uReadingStatusPermanentLog.h"
+#include "uReadingStatusResult.h"
 #include "uServerActivity.h"
 #include "uServerSettings.h"
 #include "uSiteCommStats.h"
 #include "uSiteInfo.h"
 #include "uSiteLog.h"
 #include "uSiteStatus.h"
+#include "uStringRTData.h"
+#include "uSummaryDataPoint.h"
 #include "uSystemConfiguration.h"
 #include "uDischargeCount.h"
 #include "uDischargeTest.h"
@@ -105,4 +117,16 @@ void RegisterModelClasses()
     TUserPasswords::Register();
     TVeltoActions::Register();
     TVeltoActionSettings::Register();
+    TDataPoints::Register();
+    TDataPointWithLimits::Register();
+    TSummaryDataPoints::Register();
+    TMinMaxDatas::Register();
+    TStringRTDatas::Register();
+    TMonoblockRTDatas::Register();
+    TMBRealTimeDatas::Register();
+    TDashboardStringStatuses::Register();
+    TDashboardStatuses::Register();
+    TReadingStatusResults::Register();
+    TReadingStatusDailyLogs::Register();
+    TReadingStatusPermanentLogs::Register();
 }

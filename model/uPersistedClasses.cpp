@@ -22,6 +22,8 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
+#include "uReadingStatusDailyLog.h"
+#include "uReadingStatusPermanentLog.h"
 #include "uServerActivity.h"
 #include "uSiteCommStats.h"
 #include "uSiteInfo.h"
@@ -74,6 +76,8 @@ const TItemClassList &PersistedClasses()
         &TConnectionInfoComPort::StaticClass(),
         &TServerActivity::StaticClass(),
         &TDBVersion::StaticClass(),
+        &TReadingStatusDailyLog::StaticClass(),
+        &TReadingStatusPermanentLog::StaticClass(),
         &TExportJob::StaticClass(),
         &TImportJob::StaticClass(),
         &TImportHistory::StaticClass(),
