@@ -17,18 +17,14 @@ struct TExtremes {
     double Highest;
 };
 
+// Nothing is taken yet while the lowest is still the starting -1000000.
 void Take(TExtremes &extremes, int monoblock, double value)
 {
     if (value == NoMeasurementValue)
         return;
     if (extremes.Lowest == NoMeasurementValue) {
-        extremes.Lowest = value;
-        extremes.LowestAt = monoblock;
-    } else if (extremes.Highest == NoMeasurementValue) {
-        extremes.Highest = value;
-        extremes.HighestAt = monoblock;
-    }
-    if (value < extremes.Lowest) {
+        extremes = {monoblock, value, monoblock, value};
+    } else if (value < extremes.Lowest) {
         extremes.Lowest = value;
         extremes.LowestAt = monoblock;
     } else if (value > extremes.Highest) {

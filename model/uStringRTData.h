@@ -48,11 +48,12 @@ class TStringRTData : public TItem {
     // values and every extreme, no post-temperature sensor.
     void StartR3302Reading();
 
-    // One monoblock value of an R3302 string updates the extremes of its
-    // quantity: -1000000 is passed over, the first value taken sets both
-    // lowest and highest, and only a strictly lower or higher value
-    // replaces one, so of equal values the first monoblock stays. A
-    // temperature, with or without a value, shows the sensors are there.
+    // One monoblock value of a started R3302 string updates the extremes of
+    // its quantity: -1000000 is passed over (an error code is taken), the
+    // first value taken sets both lowest and highest, and only a strictly
+    // lower or higher value replaces one, so of equal values the first
+    // monoblock stays. A temperature, with or without a value, shows the
+    // sensors are there.
     void TakeMonoblockVoltage(int monoblock, double value);
     void TakeMonoblockImpedance(int monoblock, double value);
     void TakeMonoblockTemperature(int monoblock, double value);

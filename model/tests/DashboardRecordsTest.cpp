@@ -213,4 +213,10 @@ TEST(DashboardRecords, NothingFoundInTheFirstPassLeavesNothing)
     const auto survivors = RunPasses(kept, {{}, {{4, 1, 7, 1, 10.2f}}});
     EXPECT_TRUE(survivors[0].empty());
     EXPECT_TRUE(survivors[1].empty());
+
+    // A later pass does not take a reading that the first pass missed.
+    TReadingStatusResults later;
+    Fill(later, {{4, 1, 7, 1, 10.2f}});
+    kept.AccumulatePass(later, 3);
+    EXPECT_EQ(kept.Count(), 0);
 }

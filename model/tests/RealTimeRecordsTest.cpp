@@ -110,8 +110,9 @@ TEST(RealTimeRecords, R3302StringStartsWithoutValuesAndIsFoundByItsNumber)
     EXPECT_EQ(strings.Count(), 2);
 }
 
-// -1000000 is passed over; the first value sets both extremes; only a
-// strictly lower or higher value replaces one, so of equals the first stays.
+// -1000000 is passed over, an error code is not; the first value sets both
+// extremes; only a strictly lower or higher value replaces one, so of equals
+// the first stays.
 TEST(RealTimeRecords, MonoblockValuesKeepTheFirstStrictExtremes)
 {
     struct TCase {
@@ -127,6 +128,7 @@ TEST(RealTimeRecords, MonoblockValuesKeepTheFirstStrictExtremes)
         {"no value first", {{1, None}, {2, 12.2}, {3, 12.4}}, {2, 12.2, 3, 12.4}},
         {"no value between", {{1, 12.2}, {2, None}, {3, 12.0}}, {3, 12.0, 1, 12.2}},
         {"no value only", {{1, None}, {2, None}}, {0, None, 0, None}},
+        {"error code", {{1, 12.2}, {2, -1000003.0}, {3, 12.4}}, {2, -1000003.0, 3, 12.4}},
         {"nothing", {}, {0, None, 0, None}},
     };
     for (const TQuantity &quantity : Quantities) {
