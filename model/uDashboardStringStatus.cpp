@@ -1,0 +1,4 @@
+#include "uDashboardStringStatus.h"
+
+KRO_ITEM_IMPLEMENTATION(TDashboardStringStatus, TDashboardStringStatus_RulesBase, "DashboardStringStatus",
+                        "DashboardStringStatusID", 1, TDashboardStringStatus_FIELDS)

@@ -1,0 +1,11 @@
+#include "uDataPoint.h"
+
+#include "uMeasurementBasics.h"
+
+KRO_ITEM_IMPLEMENTATION(TDataPoint, TDataPoint_RulesBase, "DataPoint", "DataPointID", 1, TDataPoint_FIELDS)
+
+void TDataPoint::ApplyErrorCode(int errorCode)
+{
+    if (errorCode > 0 && !IsValidMeasurement(GetValue()))
+        SetValue(GetValue() - errorCode);
+}

@@ -1,0 +1,4 @@
+#include "uMBRealTimeData.h"
+
+KRO_ITEM_IMPLEMENTATION(TMBRealTimeData, TMBRealTimeData_RulesBase, "MBRealTimeData", "MBRealTimeDataID", 1,
+                        TMBRealTimeData_FIELDS)

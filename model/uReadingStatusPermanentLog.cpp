@@ -1,0 +1,5 @@
+#include "uReadingStatusPermanentLog.h"
+
+KRO_ITEM_IMPLEMENTATION(TReadingStatusPermanentLog, TReadingStatusPermanentLog_RulesBase,
+                        "ReadingStatusPermanentLog", "ReadingStatusPermanentLogID", 21,
+                        TReadingStatusPermanentLog_FIELDS)
