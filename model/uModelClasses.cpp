@@ -2,10 +2,36 @@
 
 #include "uAccessLevel.h"
 #include "uBatteryType.h"
+#include "uCapacityAlarm.h"
 #include "uConfigurationDifference.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
+#include "uCvEvChain.h"
+#include "uCvEvChainVoltage.h"
+#include "uCvEvCurrent.h"
+#include "uCvEvDownloadError.h"
+#include "uCvEvent.h"
+#include "uCvEventState.h"
+#include "uCvEventType.h"
+#include "uCvEvImpedanceBase.h"
+#include "uCvEvImpedanceMedian.h"
+#include "uCvEvMBAmbientT.h"
+#include "uCvEvMBIdleVoltage.h"
+#include "uCvEvMBPostTemp.h"
+#include "uCvEvMBVariation.h"
+#include "uCvEvMBVariationPostTemp.h"
+#include "uCvEvMBVoltage.h"
+#include "uCvEvMissingR3k.h"
+#include "uCvEvModuleFailure.h"
+#include "uCvEvR3300Memory.h"
+#include "uCvEvR3300Offline.h"
+#include "uCvEvR3302.h"
+#include "uCvEvSiteName.h"
+#include "uCvEvTemperature.h"
+#include "uCvEvTestNotStart.h"
+#include "uCvEvTestOverrun.h"
+#include "uCvNote.h"
 #include "uCvR3300.h"
 #include "uCvUser.h"
 #include "uDashboardStatus.h"
@@ -85,6 +111,8 @@
 #include "uDischargeTestResult.h"
 #include "uDischargeTestStatus.h"
 #include "uEmailSettings.h"
+#include "uEventStateChange.h"
+#include "uEventStateCount.h"
 #include "uExportControl.h"
 #include "uExportJob.h"
 #include "uExportRequest.h"
@@ -94,6 +122,7 @@
 #include "uImportHistory.h"
 #include "uImportJob.h"
 #include "uInput.h"
+#include "uInputAlarm.h"
 #include "uInputConfiguration.h"
 #include "uInputState.h"
 #include "uLastMemoryUpload.h"
@@ -168,6 +197,35 @@ void RegisterModelClasses()
     TEmailSettingses::Register();
     TServerActivities::Register();
     TPersistentActions::Register();
+    TCvEvents::Register();
+    TCvEventStates::Register();
+    TCvEventTypes::Register();
+    TCvNotes::Register();
+    TCvEvTestOverruns::Register();
+    TCvEvMissingR3ks::Register();
+    TCvEvR3300Offlines::Register();
+    TCvEvTestNotStarts::Register();
+    TCvEvR3300Memories::Register();
+    TCvEvChains::Register();
+    TCvEvTemperatures::Register();
+    TCvEvModuleFailures::Register();
+    TCvEvMBVariations::Register();
+    TCvEvMBVoltages::Register();
+    TCvEvCurrents::Register();
+    TCvEvChainVoltages::Register();
+    TCapacityAlarms::Register();
+    TInputAlarms::Register();
+    TCvEvImpedanceBases::Register();
+    TCvEvImpedanceMedians::Register();
+    TCvEvMBAmbientTs::Register();
+    TCvEvMBPostTemps::Register();
+    TCvEvMBVariationPostTemps::Register();
+    TCvEvMBIdleVoltages::Register();
+    TCvEvDownloadErrors::Register();
+    TCvEvSiteNames::Register();
+    TCvEvR3302s::Register();
+    TEventStateChanges::Register();
+    TEventStateCounts::Register();
     TLastMemoryUploads::Register();
     TBatteryTypes::Register();
     TStringDetails::Register();

@@ -2,9 +2,35 @@
 
 #include "uAccessLevel.h"
 #include "uBatteryType.h"
+#include "uCapacityAlarm.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
+#include "uCvEvChain.h"
+#include "uCvEvChainVoltage.h"
+#include "uCvEvCurrent.h"
+#include "uCvEvDownloadError.h"
+#include "uCvEvent.h"
+#include "uCvEventState.h"
+#include "uCvEventType.h"
+#include "uCvEvImpedanceBase.h"
+#include "uCvEvImpedanceMedian.h"
+#include "uCvEvMBAmbientT.h"
+#include "uCvEvMBIdleVoltage.h"
+#include "uCvEvMBPostTemp.h"
+#include "uCvEvMBVariation.h"
+#include "uCvEvMBVariationPostTemp.h"
+#include "uCvEvMBVoltage.h"
+#include "uCvEvMissingR3k.h"
+#include "uCvEvModuleFailure.h"
+#include "uCvEvR3300Memory.h"
+#include "uCvEvR3300Offline.h"
+#include "uCvEvR3302.h"
+#include "uCvEvSiteName.h"
+#include "uCvEvTemperature.h"
+#include "uCvEvTestNotStart.h"
+#include "uCvEvTestOverrun.h"
+#include "uCvNote.h"
 #include "uCvR3300.h"
 #include "uCvUser.h"
 #include "uDBVersion.h"
@@ -58,6 +84,7 @@
 #include "uFailureType.h"
 #include "uImportHistory.h"
 #include "uImportJob.h"
+#include "uInputAlarm.h"
 #include "uInternalLog.h"
 #include "uLastMemoryUpload.h"
 #include "uMonoblockAsset.h"
@@ -110,27 +137,53 @@ const TItemClassList &PersistedClasses()
         &TMonoblockStringGroup::StaticClass(),
         &TMonoblockString::StaticClass(),
         &TMonoblockAsset::StaticClass(),
+        &TCvEventType::StaticClass(),
         &TLastMemoryUpload::StaticClass(),
+        &TCvNote::StaticClass(),
         &TConnectionInfoSocket::StaticClass(),
         &TConnectionInfo::StaticClass(),
         &TCvR3300::StaticClass(),
         &TCvUser::StaticClass(),
+        &TCvEventState::StaticClass(),
+        &TCvEvTestOverrun::StaticClass(),
+        &TCvEvMissingR3k::StaticClass(),
+        &TCvEvR3300Offline::StaticClass(),
+        &TCvEvTestNotStart::StaticClass(),
+        &TCvEvR3300Memory::StaticClass(),
+        &TCvEvChain::StaticClass(),
+        &TCvEvTemperature::StaticClass(),
+        &TCvEvModuleFailure::StaticClass(),
+        &TCvEvMBVariation::StaticClass(),
+        &TCvEvMBVoltage::StaticClass(),
+        &TCvEvCurrent::StaticClass(),
+        &TCvEvChainVoltage::StaticClass(),
+        &TCvEvent::StaticClass(),
         &TvpEventItem::StaticClass(),
         &TvpResourceItem::StaticClass(),
         &TReportItem::StaticClass(),
         &TBatteryType::StaticClass(),
+        &TCapacityAlarm::StaticClass(),
         &TSystemConfiguration::StaticClass(),
         &TAccessLevel::StaticClass(),
         &TVeltoAction::StaticClass(),
         &TVeltoActionSetting::StaticClass(),
         &TUserPassword::StaticClass(),
         &TSiteCommStats::StaticClass(),
+        &TInputAlarm::StaticClass(),
         &TConnectionInfoComPort::StaticClass(),
         &TDeviceInputImpedance::StaticClass(),
+        &TCvEvImpedanceBase::StaticClass(),
+        &TCvEvImpedanceMedian::StaticClass(),
+        &TCvEvMBAmbientT::StaticClass(),
         &TServerActivity::StaticClass(),
         &TDBVersion::StaticClass(),
         &TDeviceInputMBAmbientT::StaticClass(),
+        &TCvEvMBPostTemp::StaticClass(),
+        &TCvEvMBVariationPostTemp::StaticClass(),
+        &TCvEvMBIdleVoltage::StaticClass(),
         &TDeviceInputMBPostTemp::StaticClass(),
+        &TCvEvDownloadError::StaticClass(),
+        &TCvEvSiteName::StaticClass(),
         &TReadingStatusDailyLog::StaticClass(),
         &TReadingStatusPermanentLog::StaticClass(),
         &TExportJob::StaticClass(),
@@ -143,6 +196,7 @@ const TItemClassList &PersistedClasses()
         &TDeviceInputMBVoltageRipple::StaticClass(),
         &TDeviceInputCurrentRipple::StaticClass(),
         &TDeviceInputHumidity::StaticClass(),
+        &TCvEvR3302::StaticClass(),
         &TDeviceInputStringVoltageVariation::StaticClass(),
         &TDeviceInputMBPostTempVariation::StaticClass(),
         &TDeviceInputImpedanceVariation::StaticClass(),

@@ -1,0 +1,3 @@
+#include "uCapacityAlarm.h"
+
+KRO_ITEM_IMPLEMENTATION(TCapacityAlarm, TCapacityAlarm_RulesBase, "CapacityAlarm", "EventID", 21, TCapacityAlarm_FIELDS)

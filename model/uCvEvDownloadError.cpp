@@ -1,0 +1,4 @@
+#include "uCvEvDownloadError.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvEvDownloadError, TCvEvDownloadError_RulesBase, "CvEvDownloadError", "EventID", 21,
+                        TCvEvDownloadError_FIELDS)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "uCvEvent.h"
+
+// A monoblock ohmic baseline alarm (event type 15).
+
+#define TCvEvImpedanceBase_FIELDS(F) \
+    F(String<20>, Reading)           \
+    F(Integer, R3300Index)           \
+    F(Integer, ChainIndex)           \
+    F(Integer, MBIndex)              \
+    F(Single, MinLimit)              \
+    F(Single, MaxLimit)
+
+class TCvEvImpedanceBase : public TCvEvent {
+    KRO_ITEM(TCvEvImpedanceBase, TCvEvent, TCvEvImpedanceBase_FIELDS)
+};
+KRO_ITEM_RULES(TCvEvImpedanceBase, TCvEvImpedanceBase_FIELDS)
+
+class TCvEvImpedanceBases : public TItems {
+    KRO_ITEMS(TCvEvImpedanceBases, TCvEvImpedanceBase)
+};

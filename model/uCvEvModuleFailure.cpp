@@ -1,0 +1,4 @@
+#include "uCvEvModuleFailure.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvEvModuleFailure, TCvEvModuleFailure_RulesBase, "CvEvModuleFailure", "EventID", 21,
+                        TCvEvModuleFailure_FIELDS)

@@ -1,0 +1,3 @@
+#include "uCvEvSiteName.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvEvSiteName, TCvEvSiteName_RulesBase, "CvEvSiteName", "EventID", 21, TCvEvSiteName_FIELDS)

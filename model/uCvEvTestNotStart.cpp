@@ -1,0 +1,4 @@
+#include "uCvEvTestNotStart.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvEvTestNotStart, TCvEvTestNotStart_RulesBase, "CvEvTestNotStart", "EventID", 21,
+                        TCvEvTestNotStart_FIELDS)

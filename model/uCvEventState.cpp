@@ -1,0 +1,9 @@
+#include "uCvEventState.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvEventState, TCvEventState_RulesBase, "EventState", "EventStateID", 21,
+                        TCvEventState_FIELDS)
+
+TCvEventState *TCvEventStates::GetLast() const
+{
+    return IsEmpty() ? nullptr : GetItem(Count() - 1);
+}

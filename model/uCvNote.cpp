@@ -1,0 +1,3 @@
+#include "uCvNote.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvNote, TCvNote_RulesBase, "Note", "NoteID", 21, TCvNote_FIELDS)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "uItemClass.h"
+
+// A free text attached to an event (TCvEvent::NoteID).
+
+#define TCvNote_FIELDS(F)  \
+    F(Integer, NoteID)     \
+    F(String<255>, Description)
+
+class TCvNote : public TItem {
+    KRO_ITEM(TCvNote, TItem, TCvNote_FIELDS)
+};
+KRO_ITEM_RULES(TCvNote, TCvNote_FIELDS)
+
+class TCvNotes : public TItems {
+    KRO_ITEMS(TCvNotes, TCvNote)
+};

@@ -1,0 +1,4 @@
+#include "uEventStateChange.h"
+
+KRO_ITEM_IMPLEMENTATION(TEventStateChange, TEventStateChange_RulesBase, "EventStateChange", "EventStateChangeID", 1,
+                        TEventStateChange_FIELDS)

@@ -1,0 +1,3 @@
+#include "uInputAlarm.h"
+
+KRO_ITEM_IMPLEMENTATION(TInputAlarm, TInputAlarm_RulesBase, "InputAlarm", "EventID", 21, TInputAlarm_FIELDS)
