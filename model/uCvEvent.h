@@ -21,8 +21,9 @@
 // CurrentEventStateMode 6, the key being 0): fields are never moved.
 //
 // CurrentEventStateMode repeats the code of the last of EventStates so that
-// queries filter by state without reading the history. ReadingLimitLow and
-// ReadingLimitHigh hold NoMeasurementValue when no limit applied.
+// queries filter by state without reading the history. StringState holds a
+// TStringState; ReadingLimitLow and ReadingLimitHigh hold NoMeasurementValue
+// (-1000000) when no limit applied (uMeasurementBasics.h).
 
 #define TCvEvent_FIELDS(F)                   \
     F(Integer, EventID)                      \
