@@ -1,49 +1,246 @@
-#include "uConnectionInfoComPort.h"
+#include "uIniFile.h"
 #include "uKroIBSessionManager.h"
+#include "uKroFrameworkClasses.h"
 #include "uKroItemStructures.h"
+#include "uKroStrings.h"
+#include "uModelClasses.h"
 #include "uPersistedClasses.h"
 #include "uScratchDatabase.h"
+#include "uTestSupport.h"
 
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using ::testing::ElementsAre;
 
-// A new database numbers the tables in list order, each base class just
-// before its first descendant, and builds every table and write procedure.
-TEST(PersistedClasses, NewDatabaseGetsEveryTableInListOrder)
+namespace {
+
+struct TTable {
+    const char *ClassName;
+    int Number;
+};
+
+// The tables a new database gets: other programs and maintenance SQL
+// address them by these numbers. A class takes its place in the persisted-
+// class list, except that a base class takes the number just before its
+// first descendant.
+const TTable SchemaTables[] = {
+        {"TSiteInfo", 1},
+        {"TDischargeTest", 2},
+        {"TCvMemoryDownloadQueueItem", 3},
+        {"TPersistentAction", 4},
+        {"TR3300DeviceInputJoin", 5},
+        {"TMonoblockStringGroupDeviceInputJoin", 6},
+        {"TMonoblockStringDeviceInputJoin", 7},
+        {"TMonoblockLocationDeviceInputJoin", 8},
+        {"TDeviceInputDataDetail", 9},
+        {"TDeviceInputDataHeader", 10},
+        {"TDeviceInputSummary", 11},
+        {"TDeviceInput", 12},
+        {"TDeviceInputCurrent", 13},
+        {"TDeviceInputStringVoltage", 14},
+        {"TDeviceInputAmbientTemperature", 15},
+        {"TDeviceInputMonoblockVoltage", 16},
+        {"TMonoblockAssetLocationJoin", 17},
+        {"TMonoblockSpec", 18},
+        {"TMonoblockLocation", 19},
+        {"TMonoblockStringGroup", 20},
+        {"TMonoblockString", 21},
+        {"TMonoblockAsset", 22},
+        {"TCvEventType", 23},
+        {"TR3300MemoryType", 24},
+        {"TLastMemoryUpload", 25},
+        {"TCvNote", 26},
+        {"TConnectionInfo", 27},
+        {"TConnectionInfoSocket", 28},
+        {"TCvR3300", 29},
+        {"TCvUser", 30},
+        {"TCvEventState", 31},
+        {"TCvEvent", 32},
+        {"TCvEvTestOverrun", 33},
+        {"TCvEvMissingR3k", 34},
+        {"TCvEvR3300Offline", 35},
+        {"TCvEvTestNotStart", 36},
+        {"TCvEvR3300Memory", 37},
+        {"TCvEvChain", 38},
+        {"TCvEvTemperature", 39},
+        {"TCvEvModuleFailure", 40},
+        {"TCvEvMBVariation", 41},
+        {"TCvEvMBVoltage", 42},
+        {"TCvEvCurrent", 43},
+        {"TCvEvChainVoltage", 44},
+        {"TvpEventItem", 45},
+        {"TvpResourceItem", 46},
+        {"TReportItem", 47},
+        {"TBatteryType", 48},
+        {"TCapacityAlarm", 49},
+        {"TSystemConfiguration", 50},
+        {"TAccessLevel", 51},
+        {"TVeltoAction", 52},
+        {"TVeltoActionSetting", 53},
+        {"TUserPassword", 54},
+        {"TSiteCommStats", 55},
+        {"TInputAlarm", 56},
+        {"TConnectionInfoComPort", 57},
+        {"TDeviceInputImpedance", 58},
+        {"TCvEvImpedanceBase", 59},
+        {"TCvEvImpedanceMedian", 60},
+        {"TCvEvMBAmbientT", 61},
+        {"TServerActivity", 62},
+        {"TDBVersion", 63},
+        {"TDeviceInputMBAmbientT", 64},
+        {"TCvEvMBPostTemp", 65},
+        {"TCvEvMBVariationPostTemp", 66},
+        {"TCvEvMBIdleVoltage", 67},
+        {"TDeviceInputMBPostTemp", 68},
+        {"TCvInvalidAlarmCriteria", 69},
+        {"TCvEvDownloadError", 70},
+        {"TCvEvSiteName", 71},
+        {"TReadingStatusDailyLog", 72},
+        {"TReadingStatusPermanentLog", 73},
+        {"TExportJob", 74},
+        {"TImportJob", 75},
+        {"TDischargeSummaryHeader", 76},
+        {"TImportHistory", 77},
+        {"TSiteLog", 78},
+        {"TFailureType", 79},
+        {"TVariationLimit", 80},
+        {"TDeviceInputMBVoltageRipple", 81},
+        {"TDeviceInputCurrentRipple", 82},
+        {"TDeviceInputHumidity", 83},
+        {"TCvEvR3302", 84},
+        {"TDeviceInputStringVoltageVariation", 85},
+        {"TDeviceInputMBPostTempVariation", 86},
+        {"TDeviceInputImpedanceVariation", 87},
+        {"TDeviceInputMonoblockVoltageVariation", 88},
+        {"TDeviceInputOhmicBaseline", 89},
+        {"TDeviceInputOhmicRise", 90},
+        {"TDeviceInputMBAmbientTemp", 91},
+        {"TDeviceInputAmbientToBlockTemp", 92},
+        {"TReportUsage", 93},
+        {"TDeviceInputSensorFETTemperature", 94},
+        {"TDeviceInputDischargePeriod", 95},
+        {"TDeviceInputChargePeriod", 96},
+        {"TDeviceInputOhmicVariation", 97},
+        {"TDeviceInputMedianBlockTemp", 98},
+        {"TDeviceInputMedianAmbientTemp", 99},
+        {"TExportRequest", 100},
+        {"TExportRequestDetail", 101},
+        {"TInternalLog", 102},
+        {"TDeviceInputLithiumCellBalancing", 103},
+        {"TDeviceInputLithiumSumVoltage", 104},
+        {"TDeviceInputLithiumRackMode", 105},
+        {"TDeviceInputLithiumStateOfHealth", 106},
+        {"TDeviceInputLithiumStateOfCharge", 107},
+        {"TDeviceInputLithiumDiodeTemperature", 108},
+        {"TDeviceInputLithiumMCCB", 109},
+        {"TDeviceInputLithiumFuse", 110},
+        {"TDeviceInputLithiumModuleVoltage", 111},
+        {"TDeviceInputLithiumStringVoltageSenseDiff", 112},
+        {"TDeviceInputLithiumModuleVoltageSenseDiff", 113},
+        {"TDeviceInputLithiumModuleVoltageVariation", 114},
+        {"TDeviceInputLithiumModuleTempVariation", 115},
+        {"TDeviceInputLithiumModuleSumVoltage", 116},
+        {"TvpTaskItem", 117},
+};
+
+// The catalogue of a new database of the whole persisted-class list.
+class FullSchema : public ::testing::Test {
+protected:
+    FullSchema() : FSession(FDatabase.Params())
+    {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+        SetFirstConnection(true);
+        FStructures = std::make_unique<TKroItemStructuresDBXpress>(FSession, PersistedClasses());
+    }
+
+    std::vector<std::string> Column(const std::string &sql, const std::string &column)
+    {
+        std::vector<std::string> values;
+        FSession.WithTransaction([&](TFbTransaction &transaction) {
+            TFbStatement query(transaction, sql);
+            for (bool row = query.Open(transaction); row; row = query.Next())
+                values.emplace_back(Trim(query.Column(column).AsString()));
+        });
+        return values;
+    }
+
+    TScratchDatabase FDatabase;
+    TKroIBSessionManager FSession;
+    std::unique_ptr<TKroItemStructuresDBXpress> FStructures;
+};
+
+} // namespace
+
+TEST_F(FullSchema, EveryClassGetsItsTableNumber)
+{
+    std::vector<std::string> expected;
+    for (const TTable &table : SchemaTables)
+        expected.push_back(std::string(table.ClassName) + " C_" + std::to_string(table.Number));
+    std::vector<std::string> actual;
+    FSession.WithTransaction([&](TFbTransaction &transaction) {
+        TFbStatement query(transaction, "select CLASSNAME, ENTITY from META_ order by CLASSIDX");
+        for (bool row = query.Open(transaction); row; row = query.Next())
+            actual.push_back(query.Column("CLASSNAME").AsString() + " " + query.Column("ENTITY").AsString());
+    });
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(Column("select count(*) N from RDB$RELATIONS where RDB$RELATION_NAME starting with 'C_'", "N"),
+              std::vector<std::string>{"117"});
+    for (const TTable &table : SchemaTables) {
+        const std::string name = "C_" + std::to_string(table.Number);
+        EXPECT_TRUE(FSession.TableExists(name)) << name;
+        EXPECT_TRUE(FSession.StoredProcExists("WRITE_" + name)) << name;
+    }
+}
+
+// Columns that repair tools, the direct-SQL path and the maintenance console
+// address by name.
+TEST_F(FullSchema, ColumnsAddressedByNameExist)
+{
+    const auto columns = [&](const std::string &table) {
+        return Column("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = '" + table +
+                          "' order by RDB$FIELD_POSITION",
+                      "RDB$FIELD_NAME");
+    };
+    const std::vector<std::string> controller = columns("C_29");
+    EXPECT_THAT(controller, ::testing::IsSupersetOf({"PKEY", "C_29_F1", "C_29_F2", "C_29_F3", "C_29_F12"}));
+    EXPECT_THAT(columns("C_32"), ::testing::IsSupersetOf({"C_32_F1", "C_32_F3", "C_32_F6"}));
+    EXPECT_THAT(columns("C_27"), ::testing::IsSupersetOf({"C_27_F4", "C_27_F5"}));
+    EXPECT_THAT(columns("C_57"), ::testing::IsSupersetOf({"C_57_F8", "C_57_F9"}));
+    EXPECT_EQ(FStructures->FieldNameOfClass(ItemClassByName("TCvR3300"), "ConfigUpdating"), "C_29_F12");
+    EXPECT_EQ(FStructures->FieldNameOfClass(ItemClassByName("TDeviceInputImpedance"), "Baseline").substr(0, 5), "C_58_");
+    EXPECT_EQ(Column("select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s "
+                     "on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$RELATION_NAME = 'C_9' "
+                     "and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by s.RDB$FIELD_POSITION",
+                     "RDB$FIELD_NAME"),
+              (std::vector<std::string>{"PKEY", "C_9_F4"}));
+}
+
+// The shipped index profile indexes the columns the server filters on.
+TEST(ShippedIndexProfile, CreatesItsIndexesOnANewDatabase)
 {
     TScratchDatabase database;
-    SetFirstConnection(true);
+    const std::filesystem::path profile = database.FilePath().parent_path() / "IndexScript.INI";
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / "IndexScript.INI",
+                               profile);
+    RegisterFrameworkClasses();
+    RegisterModelClasses();
     TKroIBSessionManager session(database.Params());
+    SetFirstConnection(true);
     TKroItemStructuresDBXpress structures(session, PersistedClasses());
 
-    std::vector<std::string> order;
+    std::vector<std::string> indexes;
     session.WithTransaction([&](TFbTransaction &transaction) {
-        TFbStatement query(transaction, "select CLASSNAME, ENTITY, CLASSIDX from META_ order by CLASSIDX");
-        for (bool found = query.Open(transaction); found; found = query.Next()) {
-            const std::string table = query.Column("ENTITY").AsString();
-            EXPECT_EQ(table, "C_" + std::to_string(order.size() + 1)) << "numbered from 1 without a gap";
-            EXPECT_TRUE(session.TableExists(table)) << table;
-            EXPECT_TRUE(session.StoredProcExists("WRITE_" + table)) << table;
-            order.push_back(query.Column("CLASSNAME").AsString());
-        }
+        TFbStatement query(transaction, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME starting with 'IDX_C'");
+        for (bool row = query.Open(transaction); row; row = query.Next())
+            indexes.emplace_back(Trim(query.Column("RDB$INDEX_NAME").AsString()));
     });
-    // Every class of the list and every ancestor is catalogued once; a class
-    // comes in list order, except that a base class comes just before its
-    // first descendant.
-    std::vector<std::string> expected;
-    for (TItemClass itemClass : PersistedClasses()) {
-        std::vector<std::string> chain;
-        for (TItemClass level = itemClass; level != &TItem::StaticClass(); level = level->ItemClassParent())
-            chain.insert(chain.begin(), level->ClassName());
-        for (const std::string &name : chain)
-            if (std::find(expected.begin(), expected.end(), name) == expected.end())
-                expected.push_back(name);
-    }
-    EXPECT_EQ(order, expected);
-    // A derived level's columns continue its base's numbering.
-    EXPECT_EQ(structures.FieldNameOfClass(&TConnectionInfoComPort::StaticClass(), "Port"),
-              structures.TableNameOfClass(&TConnectionInfoComPort::StaticClass()) + "_F8");
+    // Among them: samples by their header, events by controller and time.
+    EXPECT_THAT(indexes, ::testing::Contains("IDX_C_9_C_9_F3"));
+    EXPECT_THAT(indexes, ::testing::Contains(::testing::StartsWith("IDX_C_32_C_32_F1_")));
+    EXPECT_GE(indexes.size(), 25u);
+    EXPECT_FALSE(TIniFile(profile.string()).ReadBool("Main.INFO", "REINDEX", true)) << "a clean run turns it off";
 }
