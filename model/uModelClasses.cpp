@@ -1,11 +1,17 @@
 #include "uModelClasses.h"
 
 #include "uAccessLevel.h"
+#include "uAlarmDetailRegister.h"
+#include "uAlarmMonitorClearJob.h"
+#include "uAlarmMonitorTime.h"
+#include "uAlarmStatusRegister.h"
 #include "uBatteryType.h"
 #include "uConfigurationDifference.h"
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
+#include "uCvInvalidAlarmCriteria.h"
+#include "uCvMemoryDownloadQueueItem.h"
 #include "uCvR3300.h"
 #include "uCvUser.h"
 #include "uDashboardStatus.h"
@@ -102,6 +108,7 @@
 #include "uMBRealTimeData.h"
 #include "uMinMaxData.h"
 #include "uModuleMappingInfo.h"
+#include "uMonitorAlarmDetail.h"
 #include "uMonitorSearchResult.h"
 #include "uMonoblockAsset.h"
 #include "uMonoblockAssetLocationJoin.h"
@@ -114,6 +121,8 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
+#include "uR3300DeviceInputJoin.h"
+#include "uR3300MemoryType.h"
 #include "uR3302BatteryInfo.h"
 #include "uR3302DownloadSummaryInfo.h"
 #include "uR3302Limit.h"
@@ -289,4 +298,13 @@ void RegisterModelClasses()
     TReadingStatusResults::Register();
     TReadingStatusDailyLogs::Register();
     TReadingStatusPermanentLogs::Register();
+    TAlarmStatusRegisters::Register();
+    TMonitorAlarmDetails::Register();
+    TAlarmDetailRegisters::Register();
+    TAlarmMonitorTimes::Register();
+    TAlarmMonitorClearJobs::Register();
+    TR3300DeviceInputJoins::Register();
+    TR3300MemoryTypes::Register();
+    TCvInvalidAlarmCriterias::Register();
+    TCvMemoryDownloadQueueItems::Register();
 }

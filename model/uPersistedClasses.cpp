@@ -5,6 +5,8 @@
 #include "uConnectionInfo.h"
 #include "uConnectionInfoComPort.h"
 #include "uConnectionInfoSocket.h"
+#include "uCvInvalidAlarmCriteria.h"
+#include "uCvMemoryDownloadQueueItem.h"
 #include "uCvR3300.h"
 #include "uCvUser.h"
 #include "uDBVersion.h"
@@ -70,6 +72,8 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
+#include "uR3300DeviceInputJoin.h"
+#include "uR3300MemoryType.h"
 #include "uReadingStatusDailyLog.h"
 #include "uReadingStatusPermanentLog.h"
 #include "uReportItem.h"
@@ -92,7 +96,9 @@ const TItemClassList &PersistedClasses()
     static const TItemClassList classes = {
         &TSiteInfo::StaticClass(),
         &TDischargeTest::StaticClass(),
+        &TCvMemoryDownloadQueueItem::StaticClass(),
         &TPersistentAction::StaticClass(),
+        &TR3300DeviceInputJoin::StaticClass(),
         &TMonoblockStringGroupDeviceInputJoin::StaticClass(),
         &TMonoblockStringDeviceInputJoin::StaticClass(),
         &TMonoblockLocationDeviceInputJoin::StaticClass(),
@@ -110,6 +116,7 @@ const TItemClassList &PersistedClasses()
         &TMonoblockStringGroup::StaticClass(),
         &TMonoblockString::StaticClass(),
         &TMonoblockAsset::StaticClass(),
+        &TR3300MemoryType::StaticClass(),
         &TLastMemoryUpload::StaticClass(),
         &TConnectionInfoSocket::StaticClass(),
         &TConnectionInfo::StaticClass(),
@@ -131,6 +138,7 @@ const TItemClassList &PersistedClasses()
         &TDBVersion::StaticClass(),
         &TDeviceInputMBAmbientT::StaticClass(),
         &TDeviceInputMBPostTemp::StaticClass(),
+        &TCvInvalidAlarmCriteria::StaticClass(),
         &TReadingStatusDailyLog::StaticClass(),
         &TReadingStatusPermanentLog::StaticClass(),
         &TExportJob::StaticClass(),
