@@ -25,7 +25,7 @@ function(velto_add_tests folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${folder}
-               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # velto_sources(<var>): the units of the calling folder, u<Name>.cpp with u<Name>.h.

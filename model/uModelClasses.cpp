@@ -1,6 +1,10 @@
 #include "uModelClasses.h"
 
 #include "uAccessLevel.h"
+#include "uAlarmDetailRegister.h"
+#include "uAlarmMonitorClearJob.h"
+#include "uAlarmMonitorTime.h"
+#include "uAlarmStatusRegister.h"
 #include "uBatteryType.h"
 #include "uCapacityAlarm.h"
 #include "uConfigurationDifference.h"
@@ -31,6 +35,8 @@
 #include "uCvEvTemperature.h"
 #include "uCvEvTestNotStart.h"
 #include "uCvEvTestOverrun.h"
+#include "uCvInvalidAlarmCriteria.h"
+#include "uCvMemoryDownloadQueueItem.h"
 #include "uCvNote.h"
 #include "uCvR3300.h"
 #include "uCvUser.h"
@@ -131,6 +137,7 @@
 #include "uMBRealTimeData.h"
 #include "uMinMaxData.h"
 #include "uModuleMappingInfo.h"
+#include "uMonitorAlarmDetail.h"
 #include "uMonitorSearchResult.h"
 #include "uMonoblockAsset.h"
 #include "uMonoblockAssetLocationJoin.h"
@@ -143,6 +150,8 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
+#include "uR3300DeviceInputJoin.h"
+#include "uR3300MemoryType.h"
 #include "uR3302BatteryInfo.h"
 #include "uR3302DownloadSummaryInfo.h"
 #include "uR3302Limit.h"
@@ -347,4 +356,13 @@ void RegisterModelClasses()
     TReadingStatusResults::Register();
     TReadingStatusDailyLogs::Register();
     TReadingStatusPermanentLogs::Register();
+    TAlarmStatusRegisters::Register();
+    TMonitorAlarmDetails::Register();
+    TAlarmDetailRegisters::Register();
+    TAlarmMonitorTimes::Register();
+    TAlarmMonitorClearJobs::Register();
+    TR3300DeviceInputJoins::Register();
+    TR3300MemoryTypes::Register();
+    TCvInvalidAlarmCriterias::Register();
+    TCvMemoryDownloadQueueItems::Register();
 }

@@ -30,6 +30,8 @@
 #include "uCvEvTemperature.h"
 #include "uCvEvTestNotStart.h"
 #include "uCvEvTestOverrun.h"
+#include "uCvInvalidAlarmCriteria.h"
+#include "uCvMemoryDownloadQueueItem.h"
 #include "uCvNote.h"
 #include "uCvR3300.h"
 #include "uCvUser.h"
@@ -97,6 +99,8 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
+#include "uR3300DeviceInputJoin.h"
+#include "uR3300MemoryType.h"
 #include "uReadingStatusDailyLog.h"
 #include "uReadingStatusPermanentLog.h"
 #include "uReportItem.h"
@@ -119,7 +123,9 @@ const TItemClassList &PersistedClasses()
     static const TItemClassList classes = {
         &TSiteInfo::StaticClass(),
         &TDischargeTest::StaticClass(),
+        &TCvMemoryDownloadQueueItem::StaticClass(),
         &TPersistentAction::StaticClass(),
+        &TR3300DeviceInputJoin::StaticClass(),
         &TMonoblockStringGroupDeviceInputJoin::StaticClass(),
         &TMonoblockStringDeviceInputJoin::StaticClass(),
         &TMonoblockLocationDeviceInputJoin::StaticClass(),
@@ -138,6 +144,7 @@ const TItemClassList &PersistedClasses()
         &TMonoblockString::StaticClass(),
         &TMonoblockAsset::StaticClass(),
         &TCvEventType::StaticClass(),
+        &TR3300MemoryType::StaticClass(),
         &TLastMemoryUpload::StaticClass(),
         &TCvNote::StaticClass(),
         &TConnectionInfoSocket::StaticClass(),
@@ -182,6 +189,7 @@ const TItemClassList &PersistedClasses()
         &TCvEvMBVariationPostTemp::StaticClass(),
         &TCvEvMBIdleVoltage::StaticClass(),
         &TDeviceInputMBPostTemp::StaticClass(),
+        &TCvInvalidAlarmCriteria::StaticClass(),
         &TCvEvDownloadError::StaticClass(),
         &TCvEvSiteName::StaticClass(),
         &TReadingStatusDailyLog::StaticClass(),

@@ -22,6 +22,7 @@
 #include "uCvEvTestNotStart.h"
 #include "uCvEvTestOverrun.h"
 #include "uCvEvent.h"
+#include "uThreadSafeEvents.h"
 #include "uCvEventType.h"
 #include "uCvNote.h"
 #include "uEventStateChange.h"
@@ -385,4 +386,17 @@ TEST(EventRecords, EventTypeNames)
     };
     for (const auto &c : cases)
         EXPECT_EQ(EventTypeIDToName(c.Code), c.Name) << c.Code;
+}
+
+TEST(EventRecords, ThreadSafeEventsHandOverUnderTheirLock)
+{
+    TThreadSafeEvents events;
+    {
+        auto locked = events.Lock();
+        locked->Add(&TCvEvR3302::StaticClass())->EndUpdate();
+    }
+    TCvEvents &list = events.LockList();
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetItem(0)->ClassName(), "TCvEvR3302");
+    events.UnlockList();
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "uAlarmMonitorTime.h"
+#include "uAlarmStatusRegister.h"
+#include "uMonitorAlarmDetail.h"
+#include "uThreadSafeContainers.h"
+
+// The hand-over caches between the alarm manager's workers, which read the
+// R3300s, and the R3300 alarm thread, which turns the readings into events.
+// Workers add records with the list's Add while they hold the lock; records
+// keep key 0 and one controller may have several waiting. The lock names and
+// locations are the texts the system's lock diagnostics have always shown.
+
+class TAlarmStatusRegisterCache
+    : public TThreadSafeContainer<TAlarmStatusRegisters, "AlarmStatusRegisterCache", "93"> {
+public:
+    // Moves every record of the controller into target, the newest first;
+    // true when any moved.
+    bool ExtractStatus(int r3300Id, TAlarmStatusRegisters &target);
+};
+
+class TAlarmDetailRegisterCache : public TThreadSafeContainer<TMonitorAlarmDetails, "AlarmDetailREgister", "94"> {
+public:
+    // As ExtractStatus.
+    bool ExtractDetails(int r3300Id, TMonitorAlarmDetails &target);
+};
+
+using TAlarmMonitorTimeCache = TThreadSafeContainer<TAlarmMonitorTimes, "AlarmMontitor", "92">;

@@ -1,0 +1,4 @@
+#include "uCvInvalidAlarmCriteria.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvInvalidAlarmCriteria, TCvInvalidAlarmCriteria_RulesBase, "CvInvalidAlarmCriteria",
+                        "CvInvalidAlarmCriteriaID", 21, TCvInvalidAlarmCriteria_FIELDS)

@@ -1,0 +1,6 @@
+#include "uCvMemoryDownloadQueueItem.h"
+
+#include "uCvMemoryDownloadQueueItem_Rules.h"
+
+KRO_ITEM_IMPLEMENTATION(TCvMemoryDownloadQueueItem, TCvMemoryDownloadQueueItem_Rules, "CvMemoryDownloadQueueItem",
+                        "CvMemoryDownloadQueueItemID", 21, TCvMemoryDownloadQueueItem_FIELDS)

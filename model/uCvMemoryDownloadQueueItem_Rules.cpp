@@ -1,0 +1,15 @@
+#include "uCvMemoryDownloadQueueItem_Rules.h"
+
+#include "uKroClock.h"
+
+void TCvMemoryDownloadQueueItem_Rules::ValidateAndConvert_ProgressState(TCvMemoryDownloadQueueItem &item,
+                                                                        std::int32_t &)
+{
+    item.SetLastModified(Now());
+}
+
+void TCvMemoryDownloadQueueItem_Rules::ValidateAndConvert_DownloadState(TCvMemoryDownloadQueueItem &item,
+                                                                        std::int32_t &)
+{
+    item.SetLastModified(Now());
+}

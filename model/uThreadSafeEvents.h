@@ -1,0 +1,6 @@
+#pragma once
+
+#include "uCvEvent.h"
+#include "uThreadSafeContainers.h"
+
+using TThreadSafeEvents = TThreadSafeContainer<TCvEvents, "TThreadSafeEvents", "TThreadSafeEvents.LockList">;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "uReadingStatusResult.h"
+#include "uThreadSafeContainers.h"
+
+// Reading-status findings handed to the R3300 alarm thread. The lock has
+// always been named after the event container; log lines and time-outs show
+// that name, so it stays.
+using TThreadSafeReadingStatusResults =
+    TThreadSafeContainer<TReadingStatusResults, "TThreadSafeEvents", "TThreadSafeEvents.LockList">;
