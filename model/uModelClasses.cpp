@@ -143,8 +143,10 @@
 #include "uMonoblockStringGroup.h"
 #include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uPersistentAction.h"
+#include "uR3302AlarmType.h"
 #include "uR3302BatteryInfo.h"
 #include "uR3302DownloadSummaryInfo.h"
+#include "uR3302EventDetail.h"
 #include "uR3302Limit.h"
 #include "uR3302StringStateThreshold.h"
 #include "uR3302StringStateThresholdV2.h"
@@ -171,6 +173,7 @@
 #include "uVariationLimit.h"
 #include "uVeltoAction.h"
 #include "uVeltoActionSetting.h"
+#include "uVeltoAlarmDescription.h"
 #include "uVeltoLogItem.h"
 
 void RegisterModelClasses()
@@ -226,6 +229,9 @@ void RegisterModelClasses()
     TCvEvR3302s::Register();
     TEventStateChanges::Register();
     TEventStateCounts::Register();
+    TVeltoAlarmDescriptions::Register();
+    TR3302AlarmTypes::Register();
+    TR3302EventDetails::Register();
     TLastMemoryUploads::Register();
     TBatteryTypes::Register();
     TStringDetails::Register();
