@@ -152,8 +152,10 @@
 #include "uPersistentAction.h"
 #include "uR3300DeviceInputJoin.h"
 #include "uR3300MemoryType.h"
+#include "uR3302AlarmType.h"
 #include "uR3302BatteryInfo.h"
 #include "uR3302DownloadSummaryInfo.h"
+#include "uR3302EventDetail.h"
 #include "uR3302Limit.h"
 #include "uR3302StringStateThreshold.h"
 #include "uR3302StringStateThresholdV2.h"
@@ -180,6 +182,7 @@
 #include "uVariationLimit.h"
 #include "uVeltoAction.h"
 #include "uVeltoActionSetting.h"
+#include "uVeltoAlarmDescription.h"
 #include "uVeltoLogItem.h"
 
 void RegisterModelClasses()
@@ -235,6 +238,9 @@ void RegisterModelClasses()
     TCvEvR3302s::Register();
     TEventStateChanges::Register();
     TEventStateCounts::Register();
+    TVeltoAlarmDescriptions::Register();
+    TR3302AlarmTypes::Register();
+    TR3302EventDetails::Register();
     TLastMemoryUploads::Register();
     TBatteryTypes::Register();
     TStringDetails::Register();
