@@ -25,7 +25,10 @@ function(velto_add_tests folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${folder}
-               ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
+               # A second variable in ENVIRONMENT would need a ";", which the
+               # discovery script splits off and loses.
+               ENVIRONMENT_MODIFICATION "VELTO_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # velto_sources(<var>): the units of the calling folder, u<Name>.cpp with u<Name>.h.

@@ -120,6 +120,7 @@
 #include "uEventStateChange.h"
 #include "uEventStateCount.h"
 #include "uExportControl.h"
+#include "uExportItem.h"
 #include "uExportJob.h"
 #include "uExportRequest.h"
 #include "uExportRequestDetail.h"
@@ -275,6 +276,7 @@ void RegisterModelClasses()
     TExportRequests::Register();
     TExportRequestDetails::Register();
     TExportControls::Register();
+    TExportItems::Register();
     TCvUsers::Register();
     TAccessLevels::Register();
     TUserPasswords::Register();

@@ -1,0 +1,6 @@
+#include "uExporterFileFormat.h"
+
+TExporterFileFormat::TExporterFileFormat(const TDeviceInputs &deviceInputs)
+{
+    FDeviceInputs.Assign(deviceInputs);
+}

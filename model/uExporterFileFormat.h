@@ -1,0 +1,39 @@
+#pragma once
+
+#include "uCvEvent.h"
+#include "uCvR3300.h"
+#include "uDeviceInput.h"
+#include "uDeviceInputDataDetail.h"
+#include "uDeviceInputDataHeader.h"
+#include "uDeviceInputSummary.h"
+#include "uSiteCommStats.h"
+#include "uSiteInfo.h"
+#include "uSiteLog.h"
+
+#include <string>
+
+// A file format of exported data. It keeps a copy of the measurement inputs
+// that the measurement files describe; each Save writes one file.
+class TExporterFileFormat {
+public:
+    explicit TExporterFileFormat(const TDeviceInputs &deviceInputs);
+    virtual ~TExporterFileFormat() = default;
+    TExporterFileFormat(const TExporterFileFormat &) = delete;
+    TExporterFileFormat &operator=(const TExporterFileFormat &) = delete;
+
+    const TDeviceInputs &DeviceInputs() const { return FDeviceInputs; }
+
+    virtual void SaveSummaries(const TDeviceInputSummarys &summaries, const std::string &path) const = 0;
+    virtual void SaveCharges(const TDeviceInputDataHeaders &headers, const TDeviceInputDataDetails &details,
+                             const std::string &path) const = 0;
+    virtual void SaveDischarges(const TDeviceInputDataHeaders &headers, const TDeviceInputDataDetails &details,
+                                const std::string &path) const = 0;
+    virtual void SaveAlarms(const TCvEvents &alarms, const std::string &path) const = 0;
+    virtual void SaveSiteLogs(const TSiteLogs &siteLogs, const std::string &path) const = 0;
+    virtual void SaveCommStats(const TSiteCommStatses &commStats, const std::string &path) const = 0;
+    virtual void SaveDeviceInputs(const TCvR3300s &r3300s, const TSiteInfoes &siteInfoes,
+                                  const std::string &path) const = 0;
+
+private:
+    TDeviceInputs FDeviceInputs;
+};
