@@ -1,5 +1,6 @@
-#include "uLogCapture.h"
 #include "uKrCriticalSection.h"
+#include "uLockHolder.h"
+#include "uLogCapture.h"
 #include "uKroExceptions.h"
 #include "uOSThread.h"
 
@@ -14,43 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Holds a lock on a thread of its own until released or the time is up.
-class THolder {
-public:
-    THolder(TKrCriticalSection &lock, std::string location, milliseconds holdFor = 1h)
-    {
-        std::promise<int> started;
-        std::future<int> id = started.get_future();
-        FThread = std::jthread([&lock, location = std::move(location), holdFor, started = std::move(started),
-                                released = FRelease.get_future()]() mutable {
-            lock.Acquire(location);
-            started.set_value(platform::CurrentThreadId());
-            released.wait_for(holdFor);
-            lock.Release();
-        });
-        FId = id.get();
-    }
-    ~THolder() { Release(); }
-    THolder(const THolder &) = delete;
-    THolder &operator=(const THolder &) = delete;
-
-    void Release()
-    {
-        if (!FReleased) {
-            FReleased = true;
-            FRelease.set_value();
-        }
-        if (FThread.joinable())
-            FThread.join();
-    }
-    int Id() const { return FId; }
-
-private:
-    std::promise<void> FRelease;
-    bool FReleased = false;
-    int FId = 0;
-    std::jthread FThread;
-};
+// Holds the lock on a thread of its own until released.
+TLockHolder Holding(TKrCriticalSection &lock, std::string location)
+{
+    return TLockHolder([&lock, location] { lock.Acquire(location); }, [&lock] { lock.Release(); });
+}
 
 // Runs on another thread; true when it got the lock within the time.
 bool EnteredElsewhere(TKrCriticalSection &lock, int timeoutMs)
@@ -84,7 +53,7 @@ TEST_F(CriticalSectionTest, TimeoutNamesLockLocationAndHolderAndLeavesCallerOuts
 {
     TKrCriticalSection::SetTimings({300ms, 100ms, 400ms, 30ms});
     TKrCriticalSection lock("Globaldata");
-    THolder holder(lock, "keeper");
+    TLockHolder holder = Holding(lock, "keeper");
 
     const auto start = steady_clock::now();
     try {
@@ -94,7 +63,7 @@ TEST_F(CriticalSectionTest, TimeoutNamesLockLocationAndHolderAndLeavesCallerOuts
         FAIL() << "wrong class";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "KrCriticalSection Timeout: Name=Globaldata Location=\"lm_main\" " +
-                                   std::to_string(holder.Id()));
+                                   std::to_string(holder.ThreadId()));
     }
     EXPECT_GE(steady_clock::now() - start, 300ms);
     EXPECT_THROW(lock.Release(), EAssertionFailed);
@@ -104,7 +73,7 @@ TEST_F(CriticalSectionTest, TimeoutNamesLockLocationAndHolderAndLeavesCallerOuts
         FAIL() << "TryAcquire returned";
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), "KrCriticalSection Timeout: Name=Globaldata Location=\"short wait\" " +
-                                   std::to_string(holder.Id()));
+                                   std::to_string(holder.ThreadId()));
     }
     // Waits that end in a time-out are not also reported as long waits.
     EXPECT_TRUE(FLog.Containing("EXCESSIVE LOCK WAIT").empty());
@@ -124,7 +93,11 @@ TEST_F(CriticalSectionTest, ZeroTimeoutIsAnAssertionFailure)
 TEST_F(CriticalSectionTest, LongWaitIsLoggedWithTheHolderLocation)
 {
     TKrCriticalSection lock("AlarmMgrWorker");
-    THolder holder(lock, "keeper", 250ms);
+    TLockHolder holder = Holding(lock, "keeper");
+    std::jthread releaser([&] {
+        std::this_thread::sleep_for(250ms);
+        holder.Release();
+    });
     lock.Acquire("waiter");
     lock.Release();
 
@@ -185,7 +158,7 @@ TEST_F(CriticalSectionTest, SingleLockJoinsSharedLocksOnlyAndWaitsWithoutLimit)
     TKrCriticalSection cache("StatusCache", true);
     TKrCriticalSection scheduler("CvScheduler", true);
     TKrCriticalSection own("ModBConnection[1]");
-    THolder holder(cache, "cache update");
+    TLockHolder holder = Holding(cache, "cache update");
 
     EXPECT_TRUE(EnteredElsewhere(own, 1000));
 
