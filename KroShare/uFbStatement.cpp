@@ -181,6 +181,12 @@ void TFbStatement::SetParam(int index, const TVariant &value)
     Bind(index, value);
 }
 
+void TFbStatement::SetParams(const TFbParams &params)
+{
+    for (const auto &[name, value] : params)
+        SetParam(name, value);
+}
+
 void TFbStatement::Bind(int index, const TVariant &value)
 {
     FbApi::Call([&] {

@@ -5,9 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TFbTransaction;
+
+// Values for the ":NAME" parameters of a statement, by name.
+using TFbParams = std::vector<std::pair<std::string, TVariant>>;
 
 namespace Firebird {
 class IStatement;
@@ -37,6 +41,7 @@ public:
     bool HasParam(std::string_view name) const;
     void SetParam(std::string_view name, const TVariant &value);
     void SetParam(int index, const TVariant &value);
+    void SetParams(const TFbParams &params);
     int ParamCount() const { return static_cast<int>(FParamNames.size()); }
 
     // Runs a statement that answers at most one row (DML, EXECUTE PROCEDURE).

@@ -540,18 +540,18 @@ std::shared_ptr<TKroItemFilter> TKroItemAccess::NewFilter() const
     return std::make_shared<TKroItemFilter>();
 }
 
-void TKroItemAccess::ExecSQLUpdate(const std::string &sql)
+void TKroItemAccess::ExecSQLUpdate(const std::string &sql, const TFbParams &params)
 {
     CheckThread();
     ++FQueries;
-    FConnection.GetAccessIntf().ExecSQLUpdate(sql);
+    FConnection.GetAccessIntf().ExecSQLUpdate(sql, params);
 }
 
-TVariant TKroItemAccess::ExecSQLAggregate(const std::string &sql)
+TVariant TKroItemAccess::ExecSQLAggregate(const std::string &sql, const TFbParams &params)
 {
     CheckThread();
     ++FQueries;
-    return FConnection.GetAccessIntf().ExecSQLAggregate(sql);
+    return FConnection.GetAccessIntf().ExecSQLAggregate(sql, params);
 }
 
 std::string TKroItemAccess::ClassNameToTable(TItemClass itemClass)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uFbStatement.h"
 #include "uItem.h"
 #include "uKroDateTime.h"
 
@@ -63,8 +64,8 @@ public:
     void SetRowQuery(TItemClass itemClass, const TKroItemFilter &filter);
     std::shared_ptr<TKroItemFilter> NewFilter() const;
 
-    void ExecSQLUpdate(const std::string &sql);
-    TVariant ExecSQLAggregate(const std::string &sql);
+    void ExecSQLUpdate(const std::string &sql, const TFbParams &params = {});
+    TVariant ExecSQLAggregate(const std::string &sql, const TFbParams &params = {});
 
     std::string ClassNameToTable(TItemClass itemClass);
     std::string PropertyNameToField(TItemClass itemClass, std::string_view fieldName);

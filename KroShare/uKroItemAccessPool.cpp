@@ -184,10 +184,15 @@ void TKroItemAccessPool::UnLock(bool failing)
 
 void TKroItemAccessPool::UnLockAccess(TKroItemAccess *&access)
 {
+    UnLockAccess(access, std::uncaught_exceptions() > 0 || std::current_exception() != nullptr);
+}
+
+void TKroItemAccessPool::UnLockAccess(TKroItemAccess *&access, bool failing)
+{
     TKroItemAccessPoolInfo *info = ThreadInfo();
     if (!info || info->Access.get() != access)
         throw EAssertionFailed("Invalid Thread Access to database objects");
-    UnLock();
+    UnLock(failing);
     info = ThreadInfo();
     access = info ? info->Access.get() : nullptr;
 }

@@ -85,6 +85,7 @@ public:
     // as it stands (nullptr once freed). "Invalid Thread Access to database
     // objects" for another thread's access.
     void UnLockAccess(TKroItemAccess *&access);
+    void UnLockAccess(TKroItemAccess *&access, bool failing);
 
     const TItemClassList &Classes() const { return FClasses; }
 

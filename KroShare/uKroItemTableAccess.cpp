@@ -155,14 +155,17 @@ void TKroItemTableAccessDBXpress::GetKeyQuery(TIntegerList &keys, TItemClass ite
         keys.Add(static_cast<std::int32_t>(query->Column("ID").AsInteger()));
 }
 
-void TKroItemTableAccessDBXpress::ExecSQLUpdate(const std::string &sql)
-{
-    FSession.NewQuery(sql)->Execute(FSession.Transaction());
-}
-
-TVariant TKroItemTableAccessDBXpress::ExecSQLAggregate(const std::string &sql)
+void TKroItemTableAccessDBXpress::ExecSQLUpdate(const std::string &sql, const TFbParams &params)
 {
     const std::unique_ptr<TFbStatement> query = FSession.NewQuery(sql);
+    query->SetParams(params);
+    query->Execute(FSession.Transaction());
+}
+
+TVariant TKroItemTableAccessDBXpress::ExecSQLAggregate(const std::string &sql, const TFbParams &params)
+{
+    const std::unique_ptr<TFbStatement> query = FSession.NewQuery(sql);
+    query->SetParams(params);
     if (!query->Open(FSession.Transaction()))
         return TVariant();
     return query->Column(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uFbStatement.h"
 #include "uItem.h"
 
 #include <map>
@@ -66,8 +67,8 @@ public:
     void GetKeyQuery(TIntegerList &keys, TItemClass itemClass, const TKroItemFilter &filter);
 
     // Free SQL in the open transaction; failures raise.
-    void ExecSQLUpdate(const std::string &sql);
-    TVariant ExecSQLAggregate(const std::string &sql);
+    void ExecSQLUpdate(const std::string &sql, const TFbParams &params = {});
+    TVariant ExecSQLAggregate(const std::string &sql, const TFbParams &params = {});
 
     // Stores the record at every level in one procedure call; a record with
     // key 0 gets the key the procedure drew.

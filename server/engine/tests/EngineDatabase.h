@@ -1,0 +1,33 @@
+#pragma once
+
+#include "uKroFrameworkClasses.h"
+#include "uModelClasses.h"
+#include "uPersistedClasses.h"
+#include "uRecordRoundTrip.h"
+#include "uVeltoServerOODB.h"
+
+#include <gtest/gtest.h>
+
+// A new database of the whole schema with the process's database access on
+// it, and a query layer to use it through.
+class EngineDatabase : public ::testing::Test {
+protected:
+    EngineDatabase()
+        : FDatabase(TScratchDatabase::TKind::Embedded, PersistedClasses(), [] {
+              RegisterFrameworkClasses();
+              RegisterModelClasses();
+          })
+    {
+    }
+
+    // Runs the calls in one transaction of the layer.
+    template <typename TCalls>
+    void InTransaction(TCalls calls)
+    {
+        TOODBTransaction transaction(FOODB);
+        calls(FOODB);
+    }
+
+    TStoredClassesDatabase FDatabase;
+    TVeltoServerOODB FOODB;
+};
