@@ -64,6 +64,11 @@ void TVeltoServerOODB::GetVpEventIDsByResourceID(TIntegerList &keys, int resourc
 
 // ---- reports ----
 
+std::unique_ptr<TReportItem> TVeltoServerOODB::GetReportItem(int key)
+{
+    return LoadByKey<TReportItem>(Access(), key);
+}
+
 TReportItem &TVeltoServerOODB::GetReportItemById(int key, TItems &list)
 {
     return LoadByKey<TReportItem>(Access(), key, list);

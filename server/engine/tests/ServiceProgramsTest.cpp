@@ -1,0 +1,266 @@
+#include "EngineDatabase.h"
+
+#include "uAltOODB.h"
+#include "uConnectionInfoSocket.h"
+#include "uCvEvent.h"
+#include "uCvR3300.h"
+#include "uDeviceInput.h"
+#include "uDeviceInputDataDetail.h"
+#include "uDeviceInputDataHeader.h"
+#include "uDeviceInputSummary.h"
+#include "uExportJob.h"
+#include "uImportJob.h"
+#include "uIntegerList.h"
+#include "uKroItemAccess.h"
+#include "uKroItemAccessPool.h"
+#include "uSiteInfo.h"
+#include "uTestSupport.h"
+#include "uVeltoServerEngine.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const TDateTime Day = EncodeDateTime(2026, 3, 14, 10, 30, 15, 250);
+
+class ServicePrograms : public EngineDatabase {
+protected:
+    template <typename T>
+    int Store(const std::function<void(T &)> &fill)
+    {
+        auto record = T::Create();
+        fill(*record);
+        record->EndUpdate();
+        TKroItemAccessLock access;
+        access->PutInstance(*record);
+        return record->GetPrimaryKey();
+    }
+
+    int StoreInput(int r3300Id, int stringNumber, int monoblock, int deviceType)
+    {
+        return Store<TDeviceInput>([&](TDeviceInput &input) {
+            input.SetR3300ID(r3300Id);
+            input.SetMBStringNum(stringNumber);
+            input.SetMBNum(monoblock);
+            input.SetDeviceType(std::to_string(deviceType));
+        });
+    }
+
+    int StoreHeader(int deviceInputId, TDateTime start)
+    {
+        return Store<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
+            header.SetDeviceInputID(deviceInputId);
+            header.SetStartDate(start);
+            header.SetMode("C");
+            header.SetDeviceDescription("String 1");
+            header.SetHighLimit(2.5f);
+        });
+    }
+
+    int Count(TItemClass itemClass)
+    {
+        TKroItemAccessLock access;
+        return static_cast<int>(
+            access->ExecSQLAggregate("select count(*) from " + access->ClassNameToTable(itemClass)).AsInteger());
+    }
+
+    TVeltoServerEngine FEngine;
+};
+
+} // namespace
+
+TEST_F(ServicePrograms, SaveR3300WithoutProcessingNeedsAllThreeRecords)
+{
+    auto r3300 = TCvR3300::Create();
+    r3300->SetSiteName("North");
+    r3300->EndUpdate();
+    auto site = TSiteInfo::Create();
+    site->EndUpdate();
+    auto connection = TConnectionInfoSocket::Create();
+    connection->SetHost("10.0.0.5");
+    connection->EndUpdate();
+
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300WithoutProcessing(nullptr, nullptr, nullptr); }),
+              "EAssertionFailed: R3300 not assigned");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300WithoutProcessing(r3300.get(), nullptr, connection.get()); }),
+              "EAssertionFailed: SiteInfo not assigned");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300WithoutProcessing(r3300.get(), site.get(), nullptr); }),
+              "EAssertionFailed: ConnectionInfo not assigned");
+    EXPECT_EQ(Count(&TCvR3300::StaticClass()) + Count(&TConnectionInfo::StaticClass()), 0);
+
+    FEngine.SaveR3300WithoutProcessing(r3300.get(), site.get(), connection.get());
+    EXPECT_EQ(Count(&TCvR3300::StaticClass()), 1);
+    EXPECT_EQ(Count(&TSiteInfo::StaticClass()), 1);
+    EXPECT_EQ(Count(&TConnectionInfo::StaticClass()), 1);
+    TKroItemAccessLock access;
+    EXPECT_EQ(access->Get<TConnectionInfoSocket>(connection->GetPrimaryKey())->GetHost(), "10.0.0.5");
+}
+
+TEST_F(ServicePrograms, DuplicatesMatchToTheMillisecond)
+{
+    const int header = StoreHeader(7, Day);
+    TDeviceInputDataHeaders headers;
+    for (const auto &[input, start] : {std::pair{7, Day + OneMillisecond}, {7, Day}, {8, Day}}) {
+        auto &candidate = static_cast<TDeviceInputDataHeader &>(*headers.Add());
+        candidate.SetDeviceInputID(input);
+        candidate.SetStartDate(start);
+        candidate.EndUpdate();
+    }
+    TDuplicates duplicates{{"earlier", 1}};
+    FEngine.GetDuplicateHeaderIds(headers, duplicates);
+    EXPECT_EQ(duplicates, (TDuplicates{{"earlier", 1}, {"1", header}}));
+
+    const int summary = Store<TDeviceInputSummary>([](TDeviceInputSummary &s) {
+        s.SetDeviceInputID(7);
+        s.SetInputTime(Day);
+    });
+    TDeviceInputSummarys summaries;
+    for (TDateTime time : {Day, Day - OneMillisecond}) {
+        auto &candidate = static_cast<TDeviceInputSummary &>(*summaries.Add());
+        candidate.SetDeviceInputID(7);
+        candidate.SetInputTime(time);
+        candidate.EndUpdate();
+    }
+    duplicates.clear();
+    FEngine.GetDuplicateSummaryIds(summaries, duplicates);
+    EXPECT_EQ(duplicates, (TDuplicates{{"0", summary}}));
+
+    // Events are named by their EventID, not their position.
+    const int event = Store<TCvEvent>([](TCvEvent &e) {
+        e.SetR3300ID(3);
+        e.SetEventTypeID(12);
+        e.SetEventTime(Day);
+    });
+    TCvEvents events;
+    for (const auto &[id, type] : {std::pair{501, 11}, {502, 12}}) {
+        auto &candidate = static_cast<TCvEvent &>(*events.Add());
+        candidate.SetEventID(id);
+        candidate.SetR3300ID(3);
+        candidate.SetEventTypeID(type);
+        candidate.SetEventTime(Day);
+        candidate.EndUpdate();
+    }
+    duplicates.clear();
+    FEngine.CheckDuplicateAlarmsExist(events, duplicates);
+    EXPECT_EQ(duplicates, (TDuplicates{{"502", event}}));
+}
+
+TEST_F(ServicePrograms, PopExportControlTakesOneJobAtATime)
+{
+    auto job = TExportJob::Create();
+    job->SetUserName("untouched");
+    job->EndUpdate();
+    EXPECT_FALSE(FEngine.PopExportControl(*job));
+    EXPECT_EQ(job->GetUserName(), "untouched");
+
+    for (const char *user : {"anna", "ben"})
+        Store<TExportJob>([&](TExportJob &j) {
+            j.SetUserName(user);
+            j.SetState(1);
+        });
+    TIntegerList keys;
+    InTransaction([&](TVeltoServerOODB &oodb) { oodb.GetExportJobIds(keys); });
+    ASSERT_EQ(keys.Count(), 2);
+
+    ASSERT_TRUE(FEngine.PopExportControl(*job));
+    EXPECT_EQ(job->GetPrimaryKey(), keys.Get(0));
+    EXPECT_EQ(job->GetState(), 1);
+    EXPECT_EQ(Count(&TExportJob::StaticClass()), 1);
+    ASSERT_TRUE(FEngine.PopExportControl(*job));
+    EXPECT_EQ(job->GetPrimaryKey(), keys.Get(1));
+    EXPECT_FALSE(FEngine.PopExportControl(*job));
+}
+
+TEST_F(ServicePrograms, DeviceInputsOfAStringComeSortedByStringAndMonoblock)
+{
+    StoreInput(4, 1, 3, 1);
+    StoreInput(4, 1, 1, 2);
+    StoreInput(4, 1, 2, 1);
+    StoreInput(4, 2, 1, 1); // another string
+    StoreInput(5, 1, 1, 1); // another controller
+    StoreInput(4, 1, 4, 200); // a type outside 0 to 105
+
+    TDeviceInputs all;
+    FEngine.GetDeviceInputsForMBStringFromDB(4, 1, all, -2);
+    std::vector<int> monoblocks;
+    for (int i = 0; i < all.Count(); ++i)
+        monoblocks.push_back(static_cast<TDeviceInput *>(all[i])->GetMBNum());
+    EXPECT_EQ(monoblocks, (std::vector<int>{1, 2, 3}));
+
+    TDeviceInputs voltages;
+    FEngine.GetDeviceInputsForMBStringFromDB(4, 1, voltages, 1);
+    EXPECT_EQ(voltages.Count(), 2);
+}
+
+TEST_F(ServicePrograms, DataHeadersOfAStringThroughTheDirectPath)
+{
+    const int input = StoreInput(4, 2, 1, 3);
+    const int otherString = StoreInput(4, 1, 1, 3);
+    const int first = StoreHeader(input, Day);
+    const int last = StoreHeader(input, Day + 1);
+    StoreHeader(input, Day + 1 + OneMillisecond); // after the end
+    StoreHeader(otherString, Day);
+
+    TDeviceInputDataHeaders headers;
+    EXPECT_EQ(ErrorOf([&] { FEngine.GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers); }),
+              "Exception: Not Supported");
+
+    const TFbConnectionParams &params = FDatabase.Database().Params();
+    TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+    FEngine.GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers);
+    TAltOODBConnectionMgr::FreeSingleton();
+
+    ASSERT_EQ(headers.Count(), 2);
+    std::vector<int> keys{headers[0]->GetPrimaryKey(), headers[1]->GetPrimaryKey()};
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{first, last}));
+    TKroItemAccessLock access;
+    for (int i = 0; i < headers.Count(); ++i)
+        ExpectSameFields(*access->GetInstance(&TDeviceInputDataHeader::StaticClass(), headers[i]->GetPrimaryKey()),
+                         *headers[i]);
+}
+
+TEST_F(ServicePrograms, DirectPathSettingsSplitServerAndDatabase)
+{
+    EXPECT_EQ(TAltOODBConnectionMgr::ExtractServer("LOCALHOST:/var/lib/velto/velto.fdb"), "LOCALHOST");
+    EXPECT_EQ(TAltOODBConnectionMgr::ExtractDatabase("LOCALHOST:/var/lib/velto/velto.fdb"), "/var/lib/velto/velto.fdb");
+    EXPECT_EQ(TAltOODBConnectionMgr::ExtractServer("/tmp/x.fdb"), "");
+    EXPECT_EQ(TAltOODBConnectionMgr::ExtractDatabase("/tmp/x.fdb"), "/tmp/x.fdb");
+
+    // A database that cannot be reached gives no connection, and a logged line.
+    TAltOODBConnectionMgr::Singleton().Init("/nonexistent/velto.fdb", "SYSDBA", "none");
+    TAltOODB alt;
+    EXPECT_EQ(alt.GetConnection(), nullptr);
+    TDeviceInputDataHeaders headers;
+    EXPECT_NE(ErrorOf([&] { alt.GetDeviceInputDataHeaders(1, 1, Day, Day, headers); }), "no error");
+    TAltOODBConnectionMgr::FreeSingleton();
+}
+
+TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)
+{
+    EXPECT_EQ(ErrorOf([&] { FEngine.GetImportJobsInStates(nullptr, {1}); }), "EAssertionFailed: Assertion failure");
+    for (int state : {ijsRequested, ijsProcessing, ijsFailed})
+        Store<TImportJob>([&](TImportJob &job) { job.SetState(state); });
+    TImportJobs jobs;
+    FEngine.GetImportJobsInStates(&jobs, {ijsRequested, ijsFailed});
+    EXPECT_EQ(jobs.Count(), 2);
+
+    const int header = StoreHeader(9, Day);
+    std::vector<int> details;
+    for (int i = 0; i < 3; ++i)
+        details.push_back(Store<TDeviceInputDataDetail>([&](TDeviceInputDataDetail &d) {
+            d.SetDeviceInputDataHeaderID(header);
+            d.SetValue(12.5f + i);
+        }));
+    TIntegerList keys;
+    keys.Add(details[0]);
+    keys.Add(details[2]);
+    FEngine.DeleteDeviceInputDetailsById(keys);
+    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 1);
+
+    TDeviceInputDataHeaders headers;
+    InTransaction([&](TVeltoServerOODB &oodb) { oodb.GetDeviceInputHeaderByID(header, headers); });
+    FEngine.DeleteDeviceInputDataHeaders(headers);
+    EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 0);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "uFbClient.h"
+#include "uKroDateTime.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TDeviceInputDataHeaders;
+
+// Where the direct-SQL path finds the database: set once at program start,
+// read by every engine afterwards.
+class TAltOODBConnectionMgr {
+public:
+    // Made on first use, not ready until Init.
+    static TAltOODBConnectionMgr &Singleton();
+    static void FreeSingleton();
+
+    // The path is "server:database" (the server's "LOCALHOST:/…"); a path
+    // without a colon names an embedded database.
+    void Init(const std::string &databasePath, const std::string &userName, const std::string &password);
+    static std::string ExtractServer(std::string_view path);
+    static std::string ExtractDatabase(std::string_view path);
+
+    const std::string &Server() const { return FServer; }
+    const std::string &Database() const { return FDatabase; }
+    const std::string &Username() const { return FUsername; }
+    const std::string &Password() const { return FPassword; }
+    bool Ready() const { return FReady; }
+
+private:
+    std::string FServer;
+    std::string FDatabase;
+    std::string FUsername;
+    std::string FPassword;
+    bool FReady = false;
+};
+
+// The engine's second road to the measurement tables: hand-written SQL on a
+// connection of its own, for reads and writes too large to go record by
+// record through the item access. Each engine has its own; the connection
+// is opened on first use and closed with the object.
+class TAltOODB {
+public:
+    TAltOODB() = default;
+    ~TAltOODB();
+    TAltOODB(const TAltOODB &) = delete;
+    TAltOODB &operator=(const TAltOODB &) = delete;
+
+    bool GetEnabled() const;
+    // The open connection, nullptr (and a log line) when it cannot be made.
+    TFbAttachment *GetConnection();
+    void EndConnection();
+
+    // The data headers of one string of a controller with
+    // start <= StartDate <= end, read with one joined statement.
+    void GetDeviceInputDataHeaders(int monitorId, int stringNumber, TDateTime start, TDateTime end,
+                                   TDeviceInputDataHeaders &headers);
+
+private:
+    TFbAttachment &Connection();
+
+    std::unique_ptr<TFbAttachment> FConnection;
+};
