@@ -6,6 +6,7 @@
 #include "uDebugger.h"
 #include "uOSLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -143,7 +144,7 @@ void KroLogSetRewindLength(int n)
 {
     TRewindBuffer &rewind = Rewind();
     std::lock_guard guard(rewind.Lock);
-    rewind.Entries.assign(static_cast<std::size_t>(std::max(n, 0)), TRewindEntry{});
+    rewind.Entries.assign(static_cast<std::size_t>(std::clamp(n, 0, MaxRewindLength)), TRewindEntry{});
     rewind.Position = 0;
     rewind.Count = 0;
 }

@@ -57,6 +57,8 @@ void KroLogExcept(const std::exception &e, std::string_view where);
 // Keeps the last n entries; logging an exception replays those not yet
 // replayed, so the lines leading up to a failure reach the file even when
 // their level is masked. n = 0 switches the buffer off.
+// n is capped at MaxRewindLength, since it comes from a settings file.
+inline constexpr int MaxRewindLength = 100000;
 void KroLogSetRewindLength(int n);
 void KroLogToBuffer(std::string_view line);
 

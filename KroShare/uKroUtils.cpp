@@ -137,6 +137,18 @@ bool BoolFromString(std::string_view text, bool defaultValue)
     return defaultValue;
 }
 
+bool StrToBool(std::string_view text)
+{
+    int number = 0;
+    if (TryStrToInt(text, number))
+        return number != 0;
+    if (SameText(text, "yes") || SameText(text, "true"))
+        return true;
+    if (SameText(text, "no") || SameText(text, "false"))
+        return false;
+    throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+}
+
 bool IsBitSet(std::uint16_t word, int bit)
 {
     return ValueInRange(bit, 0, 15) && (word >> bit & 1u) != 0;

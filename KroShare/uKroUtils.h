@@ -29,6 +29,11 @@ int StrToIntDef(std::string_view text, int defaultValue);
 // gives the default.
 bool BoolFromString(std::string_view text, bool defaultValue);
 
+// The strict form for settings: "Yes"/"True" and "No"/"False" (any case) or
+// a 32-bit integer, non-zero meaning true. Anything else, the empty text
+// included, raises EConvertError.
+bool StrToBool(std::string_view text);
+
 // Bits 0-15 of a register word; other bit numbers count as not set and
 // leave the word unchanged.
 bool IsBitSet(std::uint16_t word, int bit);

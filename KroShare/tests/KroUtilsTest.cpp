@@ -1,5 +1,6 @@
 #include "uKroExceptions.h"
 #include "uKroUtils.h"
+#include "uTestSupport.h"
 
 #include <clocale>
 #include <cmath>
@@ -121,6 +122,17 @@ TEST(BoolFromString, DigitsWordsAndDefault)
     };
     for (const auto &c : cases)
         EXPECT_EQ(BoolFromString(c.text, c.defaultValue), c.expected) << c.text << " default " << c.defaultValue;
+}
+
+TEST(StrToBool, WordsAndIntegersOnly)
+{
+    for (const char *text : {"Yes", "tRuE", "1", "-1", "+7"})
+        EXPECT_TRUE(StrToBool(text)) << text;
+    for (const char *text : {"no", "FALSE", "0", "-0"})
+        EXPECT_FALSE(StrToBool(text)) << text;
+    for (const char *text : {"", "maybe", " yes", "y", "1x", "0x1", "99999999999"})
+        EXPECT_EQ(ErrorOf([&] { StrToBool(text); }),
+                  "EConvertError: '" + std::string(text) + "' is not a valid boolean value");
 }
 
 TEST(RegisterBits, OnlyBits0To15Count)

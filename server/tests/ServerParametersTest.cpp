@@ -1,0 +1,559 @@
+#include "uKroClock.h"
+#include "uKroDateTime.h"
+#include "uKroLog.h"
+#include "uServerParameters.h"
+#include "uTestSupport.h"
+#include "uVeltoSecurity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ReadError = "Error in reading  CvMonitorServer.ini file.";
+
+TDateTime At(int hour, int minute, int second = 0)
+{
+    return EncodeTime(hour, minute, second, 0);
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class ServerParametersTest : public testing::Test {
+protected:
+    void SetUp() override { ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1); }
+    void TearDown() override
+    {
+        StopLogWriter();
+        ::unsetenv("VELTO_MACHINE_KEY");
+    }
+
+    void WriteIni(const std::string &text) { WriteWholeFile(FTemp / "CvMonitorServer.ini", text); }
+
+    bool Load()
+    {
+        return InitialiseSettings(FParams, FTemp.Path().string(),
+                                  [this](const std::string &text) { FOSLog.push_back(text); });
+    }
+
+    // The path of a name in the program folder.
+    std::string In(const std::string &name) const { return FTemp.Path().string() + "/" + name; }
+
+    std::string CheckFile() const { return ReadWholeFile(FTemp / "inicheckfile.txt"); }
+    bool HasCheckLine(const std::string &line) const
+    {
+        const auto lines = Lines(CheckFile());
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    TTempFolder FTemp;
+    TServerParameters FParams;
+    std::vector<std::string> FOSLog;
+};
+
+class FileDefaults : public ServerParametersTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FileDefaults, MissingOrEmptyFileGivesTheFileDefaults)
+{
+    if (GetParam())
+        WriteIni("");
+    // Built-in values that the file defaults replace.
+    EXPECT_EQ(FParams.Communications.DischargeCountLimit, 50);
+    EXPECT_EQ(FParams.Debugging.DownloadMgrThreadInterval, 120);
+    EXPECT_FALSE(FParams.Server.ThreadedConnect);
+    EXPECT_EQ(FParams.Server.Database, "/var/lib/velto/velto.fdb");
+    EXPECT_EQ(FParams.Email.EmailDropFolder, "./emaildropfolder");
+
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(FOSLog.empty());
+
+    const auto &p = FParams;
+    EXPECT_EQ(p.ProgramFolder, In(""));
+    EXPECT_EQ(p.Server.Database, "localhost:/var/lib/velto/velto.fdb");
+    EXPECT_EQ(p.Server.Port, 14000);
+    EXPECT_TRUE(p.Server.LocalHostOnly);
+    EXPECT_TRUE(p.Server.ThreadedConnect);
+    EXPECT_FALSE(p.Server.LaptopMode);
+    EXPECT_EQ(p.Server.JobManagerMaxThreads, 50);
+    EXPECT_EQ(p.Server.ActionQueueTimeLimit, 2000);
+    EXPECT_EQ(p.Server.TransactionCountThreshold, 2040109465);
+    EXPECT_EQ(p.Server.HttpAuthorizationToken, "");
+    EXPECT_TRUE(p.ModbusQueueRequests);
+    EXPECT_EQ(p.Communications.DischargeCountLimit, 20);
+    EXPECT_EQ(p.Debugging.DownloadMgrThreadInterval, 900);
+    EXPECT_TRUE(p.Debugging.ScheduleCheckConnections);
+    EXPECT_EQ(p.StatusSchedule.ReadingStatusLegacyVersions, "v2.3.52");
+    EXPECT_EQ(p.StatusSchedule.PermanentLogStartTimeOfDay, At(1, 0));
+
+    EXPECT_TRUE(p.Log.LogDebug && p.Log.LogException && p.Log.LogVerbose && p.Log.LogNormal && p.Log.LogError);
+    EXPECT_FALSE(p.Log.LogShutdown);
+    EXPECT_EQ(p.LogLevelMask, 31);
+    EXPECT_EQ(KroLogMask(), (TKroLogTypes{kltDebug, kltException, kltVerbose, kltNormal, kltError}));
+
+    EXPECT_EQ(p.Email.EmailDropFolder, In("Emails/Drop/Alarms"));
+    EXPECT_EQ(p.Email.MailFromAddr, "velto-server@localhost");
+    EXPECT_EQ(p.Email.MailCorvane, "velto-support@localhost");
+    EXPECT_EQ(p.Email.SmsProviderMessageMedia, "sms.localhost");
+
+    EXPECT_EQ(p.AutoClear.AutoClearMonitorSchedule, "hourly");
+    EXPECT_EQ(p.AutoClear.AutoClearMonitorScheduleTimeOfDay, At(13, 0));
+    EXPECT_EQ(p.AutoClear.AutoClearLockSchedule, "daily");
+    EXPECT_EQ(p.AutoClear.AutoClearLockScheduleTimeOfDay, At(1, 0));
+    EXPECT_TRUE(p.AutoClear.ScheduleEnabled);
+    EXPECT_EQ(p.AutoClear.AutoClearAutoArchiveAge, 604800);
+    EXPECT_EQ(p.R3302Alarms.R3302AlarmsPollingInterval, 60);
+    EXPECT_EQ(p.R3302Alarms.R3302AlarmsCheckVersionPollingInterval, 60);
+    EXPECT_EQ(p.TimeSync.TestInterval, 60);
+    EXPECT_EQ(p.TimeSync.TimeWindowMin, At(13, 0));
+    EXPECT_EQ(p.TimeSync.TimeWindowMax, At(15, 0));
+    EXPECT_EQ(p.TimeSync.MaxDrift, 1);
+    EXPECT_TRUE(p.DownloadSchedule.Enabled && p.DownloadSchedule.CheckLimits);
+    EXPECT_EQ(p.DownloadSchedule.TimeOfDay, At(3, 0));
+    EXPECT_EQ(p.DownloadSchedule.PollInterval, 15);
+    EXPECT_TRUE(p.DownloadSchedule.MemoryDownloadScheduleNotifyClient);
+    EXPECT_FALSE(p.DownloadSchedule.MemoryDownloadPersistCSV);
+    for (const TMinAvgMax *flags : {&p.ServiceDownloads.MBVoltage, &p.ServiceDownloads.MBImpedance,
+                                    &p.ServiceDownloads.MBPostTemp, &p.ServiceDownloads.StrVoltage,
+                                    &p.ServiceDownloads.StrCurrent, &p.ServiceDownloads.StrTemperature})
+        EXPECT_TRUE(flags->Min && flags->Avg && flags->Max);
+    EXPECT_TRUE(p.Heartbeat.HeartbeatEnabled);
+    EXPECT_EQ(p.Heartbeat.HeartbeatSchedule, At(1, 0));
+    EXPECT_TRUE(p.Monitor.RealTimeOptimizedRead);
+    EXPECT_EQ(p.Monitor.MinimumR3302MaintenanceVersion, "2.3.1");
+    EXPECT_EQ(p.Reports.ReportEventGroupTimeWindow, 15);
+    EXPECT_FALSE(p.FileExport.Enabled);
+    EXPECT_TRUE(p.FileExport.Meta && p.FileExport.ExportCSVData);
+
+    EXPECT_EQ(p.Directories.ReportServer, "");
+    EXPECT_EQ(p.Directories.EmailServer, "");
+    EXPECT_EQ(p.Directories.ReportServerData, In("Data"));
+    EXPECT_EQ(p.Directories.Export, In("Exports/Complete"));
+    EXPECT_EQ(p.Directories.ExportDownloads, In("Exports/Downloads"));
+    EXPECT_EQ(p.Directories.ExportProcessing, In("Exports/Processing"));
+    EXPECT_EQ(p.Directories.ExportControl, In("Exports/Control"));
+    EXPECT_EQ(p.Directories.Downloads, In("Backups/Downloads"));
+    EXPECT_EQ(p.Directories.Import, In("Imports"));
+    EXPECT_EQ(p.Directories.Error, In("Error"));
+    EXPECT_EQ(p.Directories.Log, In("LOG"));
+
+    for (int n = 1; n <= TServerParameters::AlarmRegisterCount; ++n)
+        EXPECT_EQ(p.AutoClearMethods[n], acmIgnore) << n;
+    for (const std::string &text : p.EventTypeIgnore)
+        EXPECT_EQ(text, "");
+
+    EXPECT_TRUE(fs::exists(FTemp / "inicheckfile.txt"));
+    EXPECT_FALSE(fs::exists(FTemp / "security.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingAndEmpty, FileDefaults, testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "EmptyFile" : "MissingFile"; });
+
+TEST_F(ServerParametersTest, CraftedFileReadsEveryKindOfValue)
+{
+    WriteIni("[server]\n"
+             "port=0x3A98\n"
+             "Local_Host_Only=no\n"
+             "THREADED CONNECT=0\n"
+             "GLOBAL CS=Yes\n"
+             "DATABASE=/srv/velto/plant.fdb\n"
+             "JOB_MANAGER_MAXTHREADS=lots\n"
+             "MODBUS_RETRIES=-3\n"
+             "REALTIME_CACHE_AGE=\n"
+             "R3300_ENCRYPTION_START_PORT=0x\n"
+             "TRANSACTION_COUNT_THRESHOLD=0x80000000\n"
+             "[STATUS SCHEDULE]\n"
+             "PERMANENT_LOG_START_TIME_OF_DAY=7:05:09\n"
+             "[LOG]\n"
+             "LogDebug=FALSE\n"
+             "LogVerbose=0\n"
+             "LogShutdown=yes\n"
+             "LogMapping=-1\n"
+             "RewindLength=25\n"
+             "[AUTO CLEAR]\n"
+             "LOGGING=True\n"
+             "AUTO_CLEAR_MONITOR_SCHEDULE=RAPID\n"
+             "AUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY=25:00\n"
+             "AUTO_CLEAR_LOCK_SCHEDULE=Weekly\n"
+             "ALARM_7_TYPE=system\n"
+             "ALARM_8_TYPE=STRING\n"
+             "ALARM_9_TYPE=IMPEDANCE\n"
+             "ALARM_96_TYPE=INPUT\n"
+             "ALARM_97_TYPE=SYSTEM\n"
+             "EVENT_TYPE_0_IGNORE=Offline\n"
+             "EVENT_TYPE_19_IGNORE=Memory full\n"
+             "EVENT_TYPE_20_IGNORE=Beyond\n"
+             "[R3302_ALARMS]\n"
+             "R3302_ALARMS_POLLING_INTERVAL=5\n"
+             "R3302_ALARMS_CHECK_VERSION_POLLING_INTERVAL=40000000\n"
+             "[TIME SYNC]\n"
+             "TEST_INTERVAL=5\n"
+             "TIME_WINDOW_MIN=noon\n"
+             "[DOWNLOAD SCHEDULE]\n"
+             "TIME_OF_DAY=04:30\n"
+             "MEMORY_DOWNLOAD_SCHEDULE_NOTIFY_CLIENT=false\n"
+             "[SERVICE DOWNLOADS]\n"
+             "MB_VOLTAGE=max, Min\n"
+             "MB_IMPEDANCE=\n"
+             "MB_POST_TEMP=\"avg\" average\n"
+             "[DEBUGING]\n"
+             "DOWNLOAD_MGR_THREAD_INTERVAL=30\n"
+             "[DEBUGGING]\n"
+             "SCHEDULE_CHECK_CONNECTIONS=FALSE\n"
+             "[HEARTBEAT]\n"
+             "HEARTBEAT_SCHEDULE=02:15\n"
+             "[MONITOR]\n"
+             "REAL_TIME_OPTIMIZED_READ=No\n");
+    // A register whose text is not recognised keeps what it had.
+    FParams.AutoClearMethods[7] = acmString;
+
+    ASSERT_TRUE(Load());
+    const auto &p = FParams;
+    EXPECT_EQ(p.Server.Port, 15000);
+    EXPECT_FALSE(p.Server.LocalHostOnly);
+    EXPECT_FALSE(p.Server.ThreadedConnect);
+    EXPECT_TRUE(p.Server.GlobalCS);
+    EXPECT_EQ(p.Server.Database, "localhost:/srv/velto/plant.fdb");
+    EXPECT_EQ(p.Server.JobManagerMaxThreads, 50);
+    EXPECT_EQ(p.Server.ModbusRetries, -3);
+    EXPECT_EQ(p.Server.RealtimeCacheAge, 4);
+    EXPECT_EQ(p.Server.R3300EncryptionStartPort, 10443);
+    EXPECT_EQ(p.Server.TransactionCountThreshold, 2040109465);
+    EXPECT_EQ(p.StatusSchedule.PermanentLogStartTimeOfDay, At(7, 5, 9));
+
+    EXPECT_FALSE(p.Log.LogDebug);
+    EXPECT_FALSE(p.Log.LogVerbose);
+    EXPECT_TRUE(p.Log.LogShutdown);
+    EXPECT_TRUE(p.Log.LogMapping);
+    EXPECT_EQ(p.Log.RewindLength, 25);
+    EXPECT_EQ(p.LogLevelMask, 2 | 8 | 16);
+    EXPECT_EQ(KroLogMask(), (TKroLogTypes{kltException, kltNormal, kltError}));
+
+    EXPECT_TRUE(p.AutoClear.Logging);
+    EXPECT_EQ(p.AutoClear.AutoClearMonitorSchedule, "rapid");
+    EXPECT_EQ(p.AutoClear.AutoClearMonitorScheduleTimeOfDay, At(3, 0));
+    EXPECT_EQ(p.AutoClear.AutoClearLockSchedule, "weekly");
+    EXPECT_EQ(p.AutoClearMethods[7], acmString);
+    EXPECT_EQ(p.AutoClearMethods[8], acmString);
+    EXPECT_EQ(p.AutoClearMethods[9], acmImpedance);
+    EXPECT_EQ(p.AutoClearMethods[10], acmIgnore);
+    EXPECT_EQ(p.AutoClearMethods[96], acmInput);
+    EXPECT_EQ(p.EventTypeIgnore[0], "Offline");
+    EXPECT_EQ(p.EventTypeIgnore[19], "Memory full");
+    EXPECT_EQ(p.EventTypeIgnore[1], "");
+
+    EXPECT_EQ(p.R3302Alarms.R3302AlarmsPollingInterval, 300);
+    EXPECT_EQ(p.R3302Alarms.R3302AlarmsCheckVersionPollingInterval, 60);
+    EXPECT_EQ(p.TimeSync.TestInterval, 300);
+    EXPECT_EQ(p.TimeSync.TimeWindowMin, TDateTime());
+    EXPECT_EQ(p.TimeSync.TimeWindowMax, At(15, 0));
+    EXPECT_EQ(p.DownloadSchedule.TimeOfDay, At(4, 30));
+    EXPECT_FALSE(p.DownloadSchedule.MemoryDownloadScheduleNotifyClient);
+
+    const auto &sd = p.ServiceDownloads;
+    EXPECT_TRUE(sd.MBVoltage.Min && !sd.MBVoltage.Avg && sd.MBVoltage.Max);
+    EXPECT_TRUE(!sd.MBImpedance.Min && !sd.MBImpedance.Avg && !sd.MBImpedance.Max);
+    EXPECT_TRUE(!sd.MBPostTemp.Min && sd.MBPostTemp.Avg && !sd.MBPostTemp.Max);
+    EXPECT_TRUE(sd.StrCurrent.Min && sd.StrCurrent.Avg && sd.StrCurrent.Max);
+
+    EXPECT_EQ(p.Debugging.DownloadMgrThreadInterval, 30);
+    EXPECT_FALSE(p.Debugging.ScheduleCheckConnections);
+    EXPECT_EQ(p.Heartbeat.HeartbeatSchedule, At(2, 15));
+    EXPECT_FALSE(p.Monitor.RealTimeOptimizedRead);
+}
+
+TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
+{
+    WriteIni("[SERVER]\nPORT=15000\nLOCAL_HOST_ONLY=FALSE\nGLOBAL_USER=1\nDATABASE=/srv/velto/plant.fdb\n"
+             "GLOBAL CS=false\nDOMAIN_NAME=PLANT\nDOMAIN_SECURITY_GROUP=Operators\nSERVER_LOCATION=Hall 3\n"
+             "SERVER_COUNTRY=NZ\n"
+             "[EMAIL]\nEMAIL_DROPFOLDER=/var/spool/velto/drop\nEMAIL_PER_SITE=yes\nMAIL_FROM_ADDR_DES=Plant Server\n"
+             "[COMMUNICATIONS]\nDISCHARGE_COUNT_LIMIT=7\n"
+             "[TIME SYNC]\nTIME_WINDOW_MIN=bad\nMAX_DRIFT=2\n"
+             "[AUTO CLEAR]\nALARM_2_TYPE=SYSTEM\nALARM_3_TYPE=NORMAL\nEVENT_TYPE_4_IGNORE=Door open\n");
+    ASSERT_TRUE(Load());
+
+    const std::string text = CheckFile();
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = Lines(text);
+    const std::vector<std::string> firstGroups = {
+        "RPM_PORT: 15000",
+        "RPM_LOCAL_HOST_ONLY: 0",
+        "RPM_GLOBAL_USER: -1",
+        "Database Path: localhost:/srv/velto/plant.fdb",
+        "THREADED CONNECT-1",
+        "Queue Modbus requests-1",
+        "Modbus Retries:2",
+        "REALTIME_CACHE_AGE:4",
+        "GLOBAL CS:0",
+        "Device input Cache:-1",
+        "ALTOODB_ENABLED:-1",
+        "Use Nagle:0",
+        "R3300_ENCRYPTION_ENABLED:0",
+        "R3300_ENCRYPTION_START_PORT:10443",
+        "ADD_SITE_MAX_DOWNLOADS_PER_DAY:1",
+        "TRANSACTION_COUNT_THRESHOLD:2040109465",
+        "IPV6_SUPPORT:-1",
+        "HTTP_AUTHORIZATION_TOKEN:0",
+        "TLS_VALIDATE_CONTROLLER_CERTIFICATE:0",
+        "DOMAIN_ENABLED: 0",
+        "DOMAIN_NAME: PLANT",
+        "DOMAIN_SECURITY_GROUP: Operators",
+        "SERVER_LOCATION: Hall 3",
+        "SERVER_COUNTRY: NZ",
+        "",
+        "Alarm From Address Description: Plant Server",
+        "Alarm From Address: velto-server@localhost",
+        "Mail Subject Header: Velto Server Alarm",
+        "Email Dropfolder:  /var/spool/velto/drop",
+        "Email Per Site:-1",
+        "SMS Email Address: ",
+        "SMS Provide Message Media domain:  sms.localhost",
+        "MAIL_DOWNLOADED_MEMORY 0",
+        "MAIL_CORVANE velto-support@localhost",
+        "READING_STATUS_PASSES 3",
+        "",
+        "Check monitor interval: 60",
+        "Check string status interval: 60",
+        "Discharge count limit: 7",
+        "",
+        "Download Manager Interval: 900",
+        "Synch time enabled: Yes",
+        "Synch time Interval: 24",
+        "",
+        "ALARM_WEBSOCKET_ALLOWED:-1",
+        "DASHBOARD_END_STAGE:0",
+        "",
+    };
+    ASSERT_GE(lines.size(), firstGroups.size());
+    for (std::size_t i = 0; i < firstGroups.size(); ++i)
+        EXPECT_EQ(lines[i], firstGroups[i]) << "line " << i + 1;
+
+    // Times of day in both forms; the drift is shown as a date-time too.
+    for (const char *line :
+         {"Reading Status permanent log time of day: 01:00:00", "HEARTBEAT_SCHEDULE 30/12/1899 01:00:00",
+          "TIME_SYNC_WINDOW_START 30/12/1899", "TIME_SYNC_WINDOW_END 30/12/1899 15:00:00",
+          "TIME_SYNC_MAX_DRIFT 01/01/1900", "Memory download schedule time of day: 03:00:00",
+          "AUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY 30/12/1899 13:00:00", "SERVICE_DOWNLOAD_STR_TEMP_MAX:-1"})
+        EXPECT_TRUE(HasCheckLine(line)) << line;
+    EXPECT_TRUE(HasCheckLine("Executable path: " + In("")));
+
+    // The alarm lines follow the R3302 lines and close their group.
+    const auto start = std::find(lines.begin(), lines.end(), "R3302_ALARMS_VERSION_CHECK_POLLING_INTERVAL: 60");
+    ASSERT_NE(start, lines.end());
+    ASSERT_GE(lines.end() - start, 99);
+    EXPECT_EQ(*(start - 1), "R3302_ALARMS_POLLING_INTERVAL: 60");
+    EXPECT_EQ(start[1], "ALARM_1_TYPE=AUTO_CLEAR_METHOD_IGNORE");
+    EXPECT_EQ(start[2], "ALARM_2_TYPE=AUTO_CLEAR_METHOD_SYSTEM");
+    EXPECT_EQ(start[3], "ALARM_3_TYPE=AUTO_CLEAR_METHOD_NORMAL");
+    EXPECT_EQ(start[96], "ALARM_96_TYPE=AUTO_CLEAR_METHOD_IGNORE");
+    EXPECT_EQ(start[97], "EVENT_TYPE_4_IGNORE=Door open");
+    EXPECT_EQ(start[98], "");
+    EXPECT_EQ(lines.back(), "LogConnectMgrTick 0");
+}
+
+TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)
+{
+    {
+        TVeltoSecurity store(FTemp.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::R3302AuthorizationToken, "store-token-6d1f");
+        store.SaveToFile();
+    }
+    WriteIni("[SERVER]\nHTTP_AUTHORIZATION_TOKEN=ini-token-93ab\n");
+    ASSERT_TRUE(Load());
+
+    EXPECT_EQ(FParams.Server.HttpAuthorizationToken, "store-token-6d1f");
+    EXPECT_TRUE(HasCheckLine("HTTP_AUTHORIZATION_TOKEN:-1"));
+    EXPECT_EQ(CheckFile().find("token-"), std::string::npos);
+}
+
+TEST_F(ServerParametersTest, TokenInTheIniFileIsIgnoredWithAWarningInTheLog)
+{
+    WriteIni("[SERVER]\nHTTP_AUTHORIZATION_TOKEN=ini-token-93ab\n");
+    ASSERT_TRUE(Load());
+    StopLogWriter();
+
+    EXPECT_EQ(FParams.Server.HttpAuthorizationToken, "");
+    EXPECT_TRUE(HasCheckLine("HTTP_AUTHORIZATION_TOKEN:0"));
+    EXPECT_FALSE(fs::exists(FTemp / "security.dat"));
+
+    // The daily log file of the writer started by the load.
+    std::vector<fs::path> logs;
+    for (const auto &entry : fs::directory_iterator(FTemp / "LOG"))
+        logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].filename().string(), FormatDateTime("yymmdd_", Now()) + "CvMonitorServer.log");
+    const std::string log = ReadWholeFile(logs[0]);
+    EXPECT_NE(log.find("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used"), std::string::npos);
+    EXPECT_EQ(log.find("ini-token-93ab"), std::string::npos);
+}
+
+class BadBoolean : public ServerParametersTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(BadBoolean, EndsTheLoadKeepingTheValuesReadBefore)
+{
+    WriteIni(std::string("[SERVER]\nPORT=15000\n[LOG]\nLogShutdown=") + GetParam() +
+             "\n[EMAIL]\nEMAIL_PER_SITE=TRUE\n");
+    EXPECT_FALSE(Load());
+
+    ASSERT_EQ(FOSLog.size(), 2u);
+    EXPECT_EQ(FOSLog[0], ReadError);
+    EXPECT_EQ(FOSLog[1], "[LOG] LogShutdown: '" + std::string(GetParam()) + "' is not a valid boolean value");
+    EXPECT_EQ(FParams.Server.Port, 15000);
+    EXPECT_FALSE(FParams.Email.EmailPerSite);
+    EXPECT_EQ(FParams.Email.EmailDropFolder, "./emaildropfolder");
+    EXPECT_FALSE(fs::exists(FTemp / "inicheckfile.txt"));
+    EXPECT_FALSE(fs::exists(FTemp / "LOG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadBoolean, testing::Values("maybe", ""),
+                         [](const auto &info) { return *info.param ? std::string(info.param) : "Empty"; });
+
+TEST_F(ServerParametersTest, CheckFileThatCannotBeWrittenEndsTheLoad)
+{
+    fs::create_directory(FTemp / "inicheckfile.txt");
+    EXPECT_FALSE(Load());
+    ASSERT_FALSE(FOSLog.empty());
+    EXPECT_EQ(FOSLog[0], ReadError);
+    EXPECT_FALSE(fs::exists(FTemp / "LOG"));
+}
+
+TEST_F(ServerParametersTest, LaptopModeTurnsSchedulesOffWhileTheCheckFileShowsTheFile)
+{
+    WriteIni("[SERVER]\nLAPTOP_MODE=TRUE\nSCHEDULE_MB_LIMITS_SYNC=TRUE\n"
+             "[STATUS SCHEDULE]\nREADING_STATUS_ENABLED=TRUE\n"
+             "[TIME SYNC]\nENABLED=TRUE\n"
+             "[AUTO CLEAR]\nSCHEDULE ENABLED=TRUE\n"
+             "[DOWNLOAD SCHEDULE]\nENABLED=TRUE\nCHECK_LIMITS=TRUE\nMEMORY_DOWNLOAD_DAILY_EXPORT=TRUE\n");
+    ASSERT_TRUE(Load());
+
+    const auto &p = FParams;
+    EXPECT_TRUE(p.Server.LaptopMode);
+    EXPECT_FALSE(p.Server.ScheduleMBLimitsSync);
+    EXPECT_FALSE(p.StatusSchedule.ReadingStatusEnabled);
+    EXPECT_FALSE(p.TimeSync.Enabled);
+    EXPECT_FALSE(p.AutoClear.ScheduleEnabled);
+    EXPECT_FALSE(p.DownloadSchedule.Enabled);
+    EXPECT_FALSE(p.DownloadSchedule.CheckLimits);
+    EXPECT_FALSE(p.DownloadSchedule.MemoryDownloadDailyExport);
+    // Left alone by laptop mode.
+    EXPECT_TRUE(p.MonitorSearch.FindR3300s);
+    EXPECT_TRUE(p.LogClean.LogCleanEnabled);
+
+    for (const char *line : {"SCHEDULE_MB_LIMITS_SYNC -1", "Reading Status enabled: Yes", "TIME_SYNC_ENABLED -1",
+                             "AUTO_CLEAR_SCHEDULE_ENABLED -1", "Memory download schedule enabled: Yes",
+                             "Memory download limits check: Yes", "MEMORY_DOWNLOAD_DAILY_EXPORT: -1"})
+        EXPECT_TRUE(HasCheckLine(line)) << line;
+}
+
+class StartFolders : public ServerParametersTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StartFolders, ExportFoldersOnlyWithFileExport)
+{
+    const bool fileExport = GetParam();
+    WriteIni(std::string("[FILE EXPORT]\nENABLED=") + (fileExport ? "TRUE" : "FALSE") + "\n");
+    ASSERT_TRUE(Load());
+
+    for (const char *folder : {"Data", "LOG", "Imports"})
+        EXPECT_TRUE(fs::is_directory(In(folder))) << folder;
+    for (const char *folder : {"Exports/Complete", "Exports/Downloads", "Exports/Processing"})
+        EXPECT_EQ(fs::is_directory(In(folder)), fileExport) << folder;
+    // Made by the programs that use them, not at start.
+    for (const char *folder : {"Exports/Control", "Backups", "Error", "Emails"})
+        EXPECT_FALSE(fs::exists(In(folder))) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileExport, StartFolders, testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "On" : "Off"; });
+
+TEST_F(ServerParametersTest, FolderThatCannotBeCreatedFailsTheLoadAfterTryingTheOthers)
+{
+    WriteWholeFile(FTemp / "blocker", "a file, not a folder");
+    WriteIni("[DIRECTORIES]\nLOG=blocker/LOG\n");
+    EXPECT_FALSE(Load());
+
+    EXPECT_EQ(FOSLog, std::vector<std::string>{"Unable to create directory " + In("blocker/LOG")});
+    EXPECT_TRUE(fs::is_directory(In("Data")));
+    EXPECT_TRUE(fs::is_directory(In("Imports")));
+    EXPECT_TRUE(fs::exists(FTemp / "inicheckfile.txt"));
+}
+
+TEST_F(ServerParametersTest, AbsoluteFoldersAsGivenRelativeOnesInTheProgramFolder)
+{
+    TTempFolder elsewhere;
+    const std::string imports = (elsewhere / "imports").string();
+    const std::string data = (elsewhere / "report data").string();
+    WriteIni("[DIRECTORIES]\nIMPORT=" + imports + "\nReportServerData=" + data +
+             "\nERROR=/var/tmp/velto-errors\nLOG=logs/server\nReportServer=reports\nEmailServer=\n"
+             "Downloads=C:\\Backups\n"
+             "[EMAIL]\nEMAIL_DROPFOLDER=/var/spool/velto/drop\n");
+    ASSERT_TRUE(Load());
+
+    const auto &d = FParams.Directories;
+    EXPECT_EQ(d.Import, imports);
+    EXPECT_EQ(d.ReportServerData, data);
+    EXPECT_EQ(d.Error, "/var/tmp/velto-errors");
+    EXPECT_EQ(d.Log, In("logs/server"));
+    EXPECT_EQ(d.ReportServer, In("reports"));
+    EXPECT_EQ(d.EmailServer, "");
+    EXPECT_EQ(d.Downloads, In("C:\\Backups"));
+    EXPECT_EQ(FParams.Email.EmailDropFolder, "/var/spool/velto/drop");
+
+    EXPECT_TRUE(fs::is_directory(imports));
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_TRUE(fs::is_directory(In("logs/server")));
+    EXPECT_FALSE(fs::exists(In("Imports")));
+}
+
+TEST_F(ServerParametersTest, ProcessWideLoadUsesTheProgramFolder)
+{
+    ::setenv("VELTO_HOME", FTemp.Path().c_str(), 1);
+    WriteIni("[SERVER]\nPORT=15001\n");
+    const bool loaded = InitialiseSettings();
+    ::unsetenv("VELTO_HOME");
+
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(ServerParameters().ProgramFolder, In(""));
+    EXPECT_EQ(ServerParameters().Server.Port, 15001);
+    EXPECT_TRUE(HasCheckLine("RPM_PORT: 15001"));
+}
+
+TEST(ReadMinAvgMax, ListsOfStatistics)
+{
+    struct {
+        const char *text;
+        bool min, avg, max;
+    } const cases[] = {
+        {"MIN,AVG,MAX", true, true, true},
+        {"max, Min", true, false, true},
+        {"", false, false, false},
+        {"Avg", false, true, false},
+        {"\"min\" mean MAX", true, false, true},
+        {"minimum,average", false, false, false},
+        {"min;avg", false, false, false},
+        {"\"min max\"", false, false, false},
+    };
+    for (const auto &c : cases) {
+        bool min = true, avg = true, max = true;
+        ReadMinAvgMax(c.text, min, avg, max);
+        EXPECT_EQ(min, c.min) << c.text;
+        EXPECT_EQ(avg, c.avg) << c.text;
+        EXPECT_EQ(max, c.max) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+#pragma once
+
+#include "uKroDateTime.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the R3300 alarm thread clears the alarm of one register.
+enum TAutoClearMethod {
+    acmNormal = 0,
+    acmSystem = 1,
+    acmInput = 2,
+    acmString = 3,
+    acmIgnore = 4,
+    acmImpedance = 5,
+};
+
+// Which of minimum, average and maximum a memory download keeps.
+struct TMinAvgMax {
+    bool Min = false;
+    bool Avg = false;
+    bool Max = false;
+};
+
+// The server's run-time configuration from CvMonitorServer.ini, one nested
+// struct per section. The member initialisers are the built-in values, which
+// every program that does not load the file sees; for several keys they
+// differ from the defaults that apply when the file lacks the key.
+//
+// Everything is written once at program start and read afterwards without a
+// lock; only the std::atomic flags are switched by clients while the server
+// runs.
+struct TServerParameters {
+    static constexpr int AlarmRegisterCount = 96;
+    static constexpr int EventTypeCount = 20;
+
+    // Ends with "/".
+    std::string ProgramFolder = "./";
+    // Bit 0 debug, 1 exception, 2 verbose, 3 normal, 4 error.
+    int LogLevelMask = 0;
+    // Indexed by alarm register 1 to 96; index 0 is unused.
+    std::array<TAutoClearMethod, AlarmRegisterCount + 1> AutoClearMethods{};
+    // Indexed by event type 0 to 19.
+    std::array<std::string, EventTypeCount> EventTypeIgnore{};
+    // R3300 connections queue their Modbus requests; every load sets it.
+    bool ModbusQueueRequests = false;
+
+    struct TServer {
+        int Port = 14000;
+        bool LocalHostOnly = true;
+        bool GlobalUser = false;
+        // "localhost:" + the file's text once loaded.
+        std::string Database = "/var/lib/velto/velto.fdb";
+        int JobManagerMaxThreads = 50;
+        bool ThreadedConnect = false;
+        int ActionQueueTimeLimit = 0;
+        bool GlobalCS = false;
+        bool DeviceInputCacheEnabled = true;
+        bool AltOODBEnabled = true;
+        int ModbusRetries = 0;
+        int RealtimeCacheAge = 0;
+        bool LaptopMode = false;
+        bool ClearUpdating = false;
+        bool ScheduleMBLimitsSync = false;
+        bool ModbusNagle = false;
+        bool R3300EncryptionEnabled = false;
+        int R3300EncryptionStartPort = 10443;
+        int AddSiteMaxDownloadsPerDay = 0;
+        int TransactionCountThreshold = 0;
+        bool IPv6Support = true;
+        // From the credentials store, never from the INI file.
+        std::string HttpAuthorizationToken;
+        bool TLSValidateControllerCertificate = false;
+        bool DomainEnabled = false;
+        std::string DomainName;
+        std::string DomainSecurityGroup;
+        std::string ServerLocation;
+        std::string ServerCountry;
+    } Server;
+
+    struct TStatusSchedule {
+        bool ReadingStatusEnabled = false;
+        int ReadingStatusTimeInterval = 0;
+        std::string ReadingStatusLegacyVersions;
+        bool ReadingStatusPersist = false;
+        TDateTime PermanentLogStartTimeOfDay;
+        int ReadingStatusPasses = 0;
+    } StatusSchedule;
+
+    struct TMonitorSearch {
+        bool FindR3300s = false;
+        bool FindR3302s = false;
+        bool LaptopModeOnly = false;
+        int BroadcastGap = 0;
+        int Sleep = 0;
+    } MonitorSearch;
+
+    struct TLog {
+        std::atomic<bool> LogDebug{false};
+        std::atomic<bool> LogException{false};
+        std::atomic<bool> LogVerbose{false};
+        std::atomic<bool> LogNormal{false};
+        std::atomic<bool> LogError{false};
+        std::atomic<bool> LogShutdown{false};
+        std::atomic<bool> LogDetailsResponseTime{false};
+        std::atomic<bool> LogMapping{false};
+        std::atomic<bool> LogDashboard{false};
+        std::atomic<bool> LogMemories{false};
+        std::atomic<bool> LogCSVParser{false};
+        std::atomic<bool> LogSocket{false};
+        std::atomic<bool> LogDeviceInputCache{false};
+        std::atomic<bool> LogConnect{false};
+        std::atomic<bool> LogConnectMgr{false};
+        std::atomic<bool> LogR3302Alarms{false};
+        std::atomic<bool> LogR3302RealTime{false};
+        std::atomic<bool> LogAlarmPerformance{false};
+        std::atomic<bool> LogActionQueue{false};
+        std::atomic<bool> LogConnectMgrTick{false};
+        int RewindLength = 0;
+    } Log;
+
+    struct TEmail {
+        std::string EmailDropFolder = "./emaildropfolder";
+        bool EmailPerSite = false;
+        std::string SmsEmailAddr;
+        std::string MailFromAddrDes = "Velto Server";
+        std::string MailFromAddr = "velto-server@localhost";
+        std::string MailSubjectHdr = "Velto Server Alarm";
+        bool MailDownloadedMemory = false;
+        std::string MailCorvane;
+        std::string SmsProviderMessageMedia;
+    } Email;
+
+    struct TCommunications {
+        // Seconds.
+        int CheckR3kLinkInterval = 60;
+        int CheckStringStateInterval = 0;
+        int DischargeCountLimit = 50;
+        int SynchTimeInterval = 0;
+        bool EnableSynchTime = false;
+        bool AlarmWebsocketAllowed = false;
+    } Communications;
+
+    struct TAutoClear {
+        std::atomic<bool> Logging{false};
+        bool ThreadLogging = false;
+        bool Enabled = false;
+        int AutoClearPendingInterval = 0;
+        int AutoClearPendingProcessCount = 0;
+        int AutoClearPendingDuration = 0;
+        int AutoClearCheckDeletedSitesInterval = 0;
+        int AutoClearCheckRemoveAlarmsInterval = 0;
+        int AutoClearCheckRemoveProcessCount = 0;
+        int AutoClearDashboardPendingDuration = 0;
+        bool ScheduleEnabled = false;
+        int ThreadCount = 0;
+        int AutoClearReactivateGap = 0;
+        int AutoClearReactivateImpedanceGap = 0;
+        int MainThreadSleep = 0;
+        int JobThreadSleep = 0;
+        int AutoClearArchiveAllStepCount = 0;
+        // Lower case: "rapid", "hourly", ...
+        std::string AutoClearMonitorSchedule;
+        TDateTime AutoClearMonitorScheduleTimeOfDay;
+        int AutoClearMonitorScheduleDayOfWeek = 0;
+        bool AutoClearLockEnabled = false;
+        // Lower case.
+        std::string AutoClearLockSchedule;
+        TDateTime AutoClearLockScheduleTimeOfDay;
+        int AutoClearLockScheduleDayOfWeek = 0;
+        int AutoClearLockScheduleDayOfMonth = 0;
+        int AutoClearStringAutoDeferLimit = 0;
+        int AutoClearStringAutoDeferPeriod = 0;
+        int AutoClearAutoArchiveCount = 0;
+        int AutoClearAutoArchiveInterval = 0;
+        int AutoClearAutoArchiveAge = 0;
+        int StatusPollGap = 0;
+        int DetailPollGap = 0;
+    } AutoClear;
+
+    struct TDiskSpace {
+        bool DiskSpaceEnabled = false;
+        int DiskSpaceInterval = 0;
+        // Megabytes.
+        int DiskSpaceThresholdTrigger = 0;
+        int DiskSpaceThresholdClear = 0;
+    } DiskSpace;
+
+    struct TLogClean {
+        bool LogCleanEnabled = false;
+        int LogCleanInterval = 0;
+        std::string LogCleanFilter;
+        int LogCleanAge = 0;
+    } LogClean;
+
+    struct TTransactionCountSchedule {
+        bool TransactionCountScheduleEnabled = false;
+        int TransactionCountInterval = 0;
+    } TransactionCountSchedule;
+
+    struct TR3302Alarms {
+        // Seconds; the file gives minutes.
+        int R3302AlarmsPollingInterval = 0;
+        int R3302AlarmsCheckVersionPollingInterval = 0;
+    } R3302Alarms;
+
+    struct TTimeSync {
+        bool Enabled = false;
+        // Seconds; the file gives minutes.
+        int TestInterval = 0;
+        int TimeSyncConfirmationWindow = 0;
+        int TimeSyncConfirmationWait = 0;
+        TDateTime TimeWindowMin;
+        TDateTime TimeWindowMax;
+        // Minutes.
+        int MaxDrift = 0;
+    } TimeSync;
+
+    struct TDownloadSchedule {
+        bool Enabled = false;
+        bool CheckLimits = false;
+        int CheckLimitsInterval = 0;
+        TDateTime TimeOfDay;
+        // Minutes.
+        int PollInterval = 0;
+        int MemoryDownloadScheduleDelay = 0;
+        std::atomic<bool> MemoryDownloadScheduleNotifyClient{false};
+        bool MemoryDownloadScheduleGetDischargeLimits = false;
+        bool MemoryDownloadScheduleDataCheck = false;
+        bool MemoryDownloadDailyExport = false;
+        bool MemoryDownloadSkipFirst = false;
+        bool MemoryDownloadPersistZip = false;
+        bool MemoryDownloadPersistCSV = false;
+        bool MemoryDownloadSumBlockVoltage = false;
+        bool MemoryDownloadDischargeDuration = false;
+        bool MemoryDownloadBaseline = false;
+    } DownloadSchedule;
+
+    struct TServiceDownloads {
+        TMinAvgMax MBVoltage;
+        TMinAvgMax MBImpedance;
+        TMinAvgMax MBPostTemp;
+        TMinAvgMax StrVoltage;
+        TMinAvgMax StrCurrent;
+        TMinAvgMax StrTemperature;
+    } ServiceDownloads;
+
+    struct TDebugging {
+        bool MemoryCheckSchedule = false;
+        bool ScheduleCheckConnections = false;
+        // Seconds.
+        int DownloadMgrThreadInterval = 120;
+        int DashboardEndStage = 0;
+        int DashboardStatusEndStage = 0;
+        int GetCallStackMethod = 0;
+        bool FastMMLoggingEnabled = false;
+        bool ListLogging = false;
+        bool LimitsLogging = false;
+        bool ModbusLogging = false;
+        int CallstackMethod = 0;
+    } Debugging;
+
+    // Folders as loaded: absolute, or relative to the program folder; the
+    // report server's and the e-mail dispatcher's may be empty.
+    struct TDirectories {
+        std::string ReportServer;
+        std::string ReportServerData;
+        std::string EmailServer;
+        std::string Export;
+        std::string ExportDownloads;
+        std::string ExportProcessing;
+        std::string ExportControl;
+        std::string Downloads;
+        std::string Import;
+        std::string Error;
+        std::string Log;
+    } Directories;
+
+    struct THeartbeat {
+        bool HeartbeatEnabled = false;
+        TDateTime HeartbeatSchedule;
+    } Heartbeat;
+
+    struct TMonitor {
+        bool DeleteMemories = true;
+        bool DisableMonitorNotification = true;
+        std::atomic<bool> RealTimeOptimizedRead{false};
+        std::string MinimumR3302Version;
+        std::string MinimumR3302MaintenanceVersion;
+    } Monitor;
+
+    struct TReports {
+        int ReportEventGroupTimeWindow = 0;
+    } Reports;
+
+    struct TFileExport {
+        bool Enabled = false;
+        bool Meta = true;
+        bool Manual = false;
+        bool Alarms = false;
+        bool ExportXMLData = false;
+        bool ExportCSVData = false;
+    } FileExport;
+};
+
+// The process-wide values: built-in until the server loads its file.
+TServerParameters &ServerParameters();
+
+// Receives the entries meant for the operating system's log.
+using TOSLogWriter = std::function<void(const std::string &text)>;
+
+// Loads the process-wide values from CvMonitorServer.ini in
+// platform::ProgramFolder(), writes the check file, applies the laptop
+// overrides, starts the log writer and creates the server's folders.
+// False when any of this failed; the failure is in the operating system's
+// log and the program must not start.
+bool InitialiseSettings();
+// The same on the given values and folder; entries for the operating
+// system's log go to `osLog` (LogToOSLog under "CvMonitorServer" when empty).
+bool InitialiseSettings(TServerParameters &params, const std::string &programFolder, const TOSLogWriter &osLog = {});
+
+// Stops the log writer that InitialiseSettings started, writing what it
+// still holds.
+void StopLogWriter();
+
+// Rewrites "inicheckfile.txt" in the program folder with the values.
+void OutputIniParameters(const TServerParameters &params);
+// Appends the "ALARM_<n>_TYPE=" lines and the set "EVENT_TYPE_<n>_IGNORE="
+// lines of the check file.
+void OutputAlarmTypes(const TServerParameters &params, std::vector<std::string> &lines);
+
+// Laptop mode: the schedules that need a permanent site connection are off.
+void ConfigureLaptopModeParameters(TServerParameters &params);
+
+// A list such as "MIN,AVG,MAX": entries separated by commas or blanks,
+// double quotes grouping, compared without regard to case; other entries are
+// ignored.
+void ReadMinAvgMax(std::string_view text, bool &min, bool &avg, bool &max);
