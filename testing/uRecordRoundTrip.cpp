@@ -5,7 +5,17 @@
 #include "uKroItemAccess.h"
 #include "uKroItemAccessPool.h"
 
+#include "uProgramFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,13 +94,88 @@ void ExpectStoredRoundTrip(TItemClass itemClass)
     ExpectSameFields(*record, *loaded);
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new database of the same classes made by this very build of the test
+// program: building the schema takes seconds, copying its file milliseconds.
+fs::path SchemaTemplate(const TItemClassList &classes)
+{
+    const std::string program = platform::ProgramPath();
+    std::string key = program + ";" + std::to_string(fs::last_write_time(program).time_since_epoch().count());
+    for (TItemClass itemClass : classes)
+        key += ";" + itemClass->ClassName();
+    return fs::temp_directory_path() /
+           ("velto-schema-" + platform::ProgramName() + "-" + std::to_string(std::hash<std::string>{}(key)) + ".fdb");
+}
+
+bool CopyTemplate(const fs::path &from, const fs::path &to)
+{
+    std::error_code error;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+}
+
+// Written under a name of its own and renamed, so that a test program
+// starting at the same moment never copies half a file.
+void SaveTemplate(const fs::path &database, const fs::path &schemaTemplate)
+{
+    std::error_code error;
+    const fs::path partial = schemaTemplate.string() + "." + std::to_string(getpid());
+    if (fs::copy_file(database, partial, fs::copy_options::overwrite_existing, error))
+        fs::rename(partial, schemaTemplate, error);
+    if (error)
+        fs::remove(partial, error);
+    // Templates made before this build of the program are of no more use.
+    const std::string prefix = "velto-schema-" + platform::ProgramName() + "-";
+    const auto built = fs::last_write_time(platform::ProgramPath(), error);
+    for (const fs::directory_entry &entry : fs::directory_iterator(schemaTemplate.parent_path(), error))
+        if (entry.path().filename().string().starts_with(prefix) && entry.last_write_time(error) < built)
+            fs::remove(entry.path(), error);
+}
+
+// Test programs started together wait for the first to build the template
+// instead of all building it at once.
+class TTemplateLock {
+public:
+    explicit TTemplateLock(const fs::path &schemaTemplate)
+        : FHandle(open((schemaTemplate.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600))
+    {
+        if (FHandle >= 0)
+            flock(FHandle, LOCK_EX);
+    }
+    ~TTemplateLock()
+    {
+        if (FHandle >= 0)
+            close(FHandle);
+    }
+    TTemplateLock(const TTemplateLock &) = delete;
+    TTemplateLock &operator=(const TTemplateLock &) = delete;
+
+private:
+    int FHandle;
+};
+
+} // namespace
+
 TStoredClassesDatabase::TStoredClassesDatabase(TScratchDatabase::TKind kind, const TItemClassList &classes,
                                                const std::function<void()> &registerClasses)
     : FDatabase(kind)
 {
     registerClasses();
+    const bool embedded = kind == TScratchDatabase::TKind::Embedded;
+    const fs::path schemaTemplate = embedded ? SchemaTemplate(classes) : fs::path();
+    std::optional<TTemplateLock> lock;
+    if (embedded)
+        lock.emplace(schemaTemplate);
+    const bool copied = embedded && CopyTemplate(schemaTemplate, FDatabase.FilePath());
     const TFbConnectionParams &params = FDatabase.Params();
     InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, classes);
+    if (embedded && !copied) {
+        // The first connection builds the schema; the file is complete once it closes.
+        { TKroItemAccessLock access; }
+        SaveTemplate(FDatabase.FilePath(), schemaTemplate);
+    }
 }
 
 TStoredClassesDatabase::~TStoredClassesDatabase()
