@@ -38,7 +38,7 @@ using namespace OODBQuery;
 namespace {
 
 // DeviceType of a string-voltage input, the code of TDeviceInputStringVoltage.
-const std::string StringVoltageDeviceType = "3";
+constexpr const char *StringVoltageDeviceType = "3";
 
 TDateTime StartOfDay(TDateTime value)
 {
@@ -485,7 +485,7 @@ TDateTime TVeltoServerOODB::GetLastEventTimestamp(int deviceInputId, const std::
     TDeviceInputDataHeaders headers;
     LoadKeys(access, &TDeviceInputDataHeader::StaticClass(), keys, headers);
     TDateTime last(-1);
-    for (const TDeviceInputDataHeader *header : TTypedItemRange<TDeviceInputDataHeader>(headers))
+    for (const TDeviceInputDataHeader *header : headers.Records())
         last = std::max(last, header->GetStartDate());
     return last;
 }

@@ -38,8 +38,9 @@ protected:
     // A record the caller already holds in the list before the query.
     static void AddLocalR3300(TCvR3300s &list)
     {
-        list.Add()->SetSiteName("Local");
-        list.GetItem(0)->EndUpdate();
+        TCvR3300 *local = list.Add();
+        local->SetSiteName("Local");
+        local->EndUpdate();
     }
 };
 
