@@ -52,6 +52,17 @@ void RaiseDeleteFailed(TItemClass itemClass, int key)
     throw Exception("Failed to delete " + itemClass->ClassName() + "=" + std::to_string(key));
 }
 
+std::vector<std::vector<TVariant>> SetChunks(const TIntegerList &values)
+{
+    std::vector<std::vector<TVariant>> chunks;
+    for (int i = 0; i < values.Count(); ++i) {
+        if (i % MaxSetTerms == 0)
+            chunks.emplace_back();
+        chunks.back().emplace_back(values.Get(i));
+    }
+    return chunks;
+}
+
 void LoadAll(TKroItemAccess &access, TItems &list)
 {
     access.GetInstances(list);

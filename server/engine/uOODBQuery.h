@@ -68,6 +68,10 @@ T &LoadByKey(TKroItemAccess &access, int key, TItems &list, bool skipOwned = fal
     return *typed;
 }
 
+// The values of a set in chunks of at most MaxSetTerms, each for one
+// AndAnyOf of a query whose results are merged; none for an empty set.
+std::vector<std::vector<TVariant>> SetChunks(const TIntegerList &values);
+
 void LoadAll(TKroItemAccess &access, TItems &list);
 void KeyQuery(TKroItemAccess &access, TItemClass itemClass, const TOODBFilter &filter, TIntegerList &keys);
 // Each key of the key query loaded into the list as the given class.

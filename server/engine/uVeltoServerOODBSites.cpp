@@ -6,18 +6,58 @@
 
 #include "uBatteryType.h"
 #include "uConnectionInfo.h"
+#include "uCvMemoryDownloadQueueItem.h"
 #include "uCvR3300.h"
 #include "uDeviceInput.h"
+#include "uDeviceInputDataDetail.h"
 #include "uDeviceInputDataHeader.h"
+#include "uDeviceInputStringVoltage.h"
 #include "uDeviceInputSummary.h"
+#include "uKroClock.h"
+#include "uMonoblockAssetLocationJoin.h"
+#include "uMonoblockLocationDeviceInputJoin.h"
+#include "uMonoblockString.h"
+#include "uMonoblockStringDeviceInputJoin.h"
+#include "uMonoblockStringGroup.h"
+#include "uMonoblockStringGroupDeviceInputJoin.h"
 #include "uOODBQuery.h"
+#include "uR3300DeviceInputJoin.h"
+#include "uReadingStatusDailyLog.h"
+#include "uReadingStatusPermanentLog.h"
+#include "uSiteCommStats.h"
 #include "uSiteInfo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <unordered_set>
 
 using namespace OODBQuery;
+
+namespace {
+
+// DeviceType of a string-voltage input, the code of TDeviceInputStringVoltage.
+constexpr const char *StringVoltageDeviceType = "3";
+
+TDateTime StartOfDay(TDateTime value)
+{
+    return TDateTime(std::trunc(value.Value));
+}
+
+// The same day and time of day some calendar months away; a day past the
+// end of the month reached becomes that month's last day.
+TDateTime IncMonth(TDateTime value, int count)
+{
+    using namespace std::chrono;
+    const TDateTimeParts parts = DecodeDateTime(value);
+    const year_month target = year(parts.Year) / parts.Month + months(count);
+    const int lastDay = static_cast<int>(static_cast<unsigned>((target / last).day()));
+    return EncodeDateTime(static_cast<int>(target.year()), static_cast<int>(static_cast<unsigned>(target.month())),
+                          std::min(parts.Day, lastDay), parts.Hour, parts.Minute, parts.Second, parts.Millisecond);
+}
+
+} // namespace
 
 // ---- controllers, connections, sites, battery types ----
 
@@ -45,9 +85,65 @@ void TVeltoServerOODB::SaveR3300(TCvR3300 &r3300)
     Save(Access(), r3300);
 }
 
+void TVeltoServerOODB::DeleteR3300(int key)
+{
+    SoftDelete<TCvR3300>(Access(), key);
+}
+
+std::unique_ptr<TConnectionInfo> TVeltoServerOODB::GetConnectionInfo(int key)
+{
+    return LoadByKey<TConnectionInfo>(Access(), key);
+}
+
+TConnectionInfo &TVeltoServerOODB::GetConnectionInfo(int key, TItems &list)
+{
+    return LoadByKey<TConnectionInfo>(Access(), key, list);
+}
+
+// Key by key: the fast scan refuses a class with subclasses.
+void TVeltoServerOODB::GetConnectionInfos(TConnectionInfoes &list)
+{
+    GetNonDeletedItems(&TConnectionInfo::StaticClass(), "Deleted", list, false);
+}
+
 void TVeltoServerOODB::SaveConnectionInfo(TConnectionInfo &info)
 {
     Save(Access(), info);
+}
+
+void TVeltoServerOODB::MarkConnectionInfoAsDeleted(int key)
+{
+    SoftDelete<TConnectionInfo>(Access(), key);
+}
+
+void TVeltoServerOODB::DeleteConnectionInfo(int key)
+{
+    DeleteByKey<TConnectionInfo>(Access(), key);
+}
+
+std::unique_ptr<TSiteInfo> TVeltoServerOODB::GetSiteInfo(int key)
+{
+    return LoadByKey<TSiteInfo>(Access(), key);
+}
+
+TSiteInfo &TVeltoServerOODB::GetSiteInfo(int key, TItems &list)
+{
+    return LoadByKey<TSiteInfo>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetSiteInfoes(TSiteInfoes &list)
+{
+    LoadAll(Access(), list);
+}
+
+std::unique_ptr<TSiteInfo> TVeltoServerOODB::GetSiteInfoForR3300(int r3300Id)
+{
+    return FirstMatch<TSiteInfo>(Access(), TOODBFilter().And("R3300ID", ifEquals, r3300Id));
+}
+
+TSiteInfo *TVeltoServerOODB::GetSiteInfoForR3300(int r3300Id, TItems &list)
+{
+    return FirstMatch<TSiteInfo>(Access(), TOODBFilter().And("R3300ID", ifEquals, r3300Id), list);
 }
 
 void TVeltoServerOODB::SaveSiteInfo(TSiteInfo &info)
@@ -55,12 +151,95 @@ void TVeltoServerOODB::SaveSiteInfo(TSiteInfo &info)
     Save(Access(), info);
 }
 
+void TVeltoServerOODB::GetSiteCommStatses(TSiteCommStatses &list)
+{
+    GetNonDeletedItems(&TSiteCommStats::StaticClass(), "Deleted", list, true);
+}
+
+void TVeltoServerOODB::SetSiteCommStatses(TSiteCommStatses &list)
+{
+    SaveList(Access(), list);
+}
+
+void TVeltoServerOODB::DeleteCommStats(TSiteCommStats &stats)
+{
+    DeleteRecord(Access(), stats);
+}
+
+std::unique_ptr<TBatteryType> TVeltoServerOODB::GetBatteryType(int key)
+{
+    return LoadByKey<TBatteryType>(Access(), key);
+}
+
+void TVeltoServerOODB::GetBatteryTypes(TBatteryTypes &list)
+{
+    LoadAll(Access(), list);
+}
+
+std::unique_ptr<TBatteryType> TVeltoServerOODB::GetBatteryTypeFromDescription(const std::string &manufacturer,
+                                                                              const std::string &model)
+{
+    return FirstMatch<TBatteryType>(
+        Access(), TOODBFilter().And("Manufacturer", ifEquals, manufacturer).And("Model", ifEquals, model));
+}
+
 void TVeltoServerOODB::SaveBatteryType(TBatteryType &batteryType)
 {
     Save(Access(), batteryType);
 }
 
+void TVeltoServerOODB::DeleteBatteryType(int key)
+{
+    DeleteByKey<TBatteryType>(Access(), key);
+}
+
 // ---- device inputs, strings and join records ----
+
+std::unique_ptr<TDeviceInput> TVeltoServerOODB::GetDeviceInputByID(int key)
+{
+    try {
+        return LoadByKey<TDeviceInput>(Access(), key);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+TDeviceInput *TVeltoServerOODB::GetDeviceInputByID(int key, TItems &list)
+{
+    try {
+        return &LoadByKey<TDeviceInput>(Access(), key, list);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+void TVeltoServerOODB::GetDeviceInputIDsForR3300(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TDeviceInput::StaticClass(),
+             TOODBFilter().And("R3300ID", r3300Id == -2 ? ifNotEqual : ifEquals, r3300Id == -2 ? -1 : r3300Id),
+             keys);
+}
+
+void TVeltoServerOODB::GetDeviceInputIDsForStrings(int r3300Id, const TIntegerList &stringNumbers,
+                                                   TIntegerList &keys)
+{
+    if (stringNumbers.Count() == 0)
+        throw EListError("List index out of bounds (0)");
+    TKroItemAccess &access = Access();
+    for (const std::vector<TVariant> &numbers : SetChunks(stringNumbers))
+        KeyQuery(access, &TDeviceInput::StaticClass(),
+                 TOODBFilter().AndAnyOf("MBStringNum", numbers).And("R3300ID", ifEquals, r3300Id), keys);
+}
+
+int TVeltoServerOODB::GetDeviceInputId(int r3300Id, int stringNumber, int monoblockNumber, int deviceType)
+{
+    return OnlyMatch(Access(), &TDeviceInput::StaticClass(),
+                     TOODBFilter()
+                         .And("R3300ID", ifEquals, r3300Id)
+                         .And("MBStringNum", ifEquals, stringNumber)
+                         .And("MBNum", ifEquals, monoblockNumber)
+                         .And("DeviceType", ifEquals, std::to_string(deviceType)));
+}
 
 void TVeltoServerOODB::GetMBDevicesForMBString(int r3300Id, int stringNumber, int deviceType, TDeviceInputs &list)
 {
@@ -70,6 +249,170 @@ void TVeltoServerOODB::GetMBDevicesForMBString(int r3300Id, int stringNumber, in
                      .And("MBStringNum", ifEquals, stringNumber)
                      .And("DeviceType", ifEquals, std::to_string(deviceType)),
                  list);
+}
+
+// The type code alone does not make a string-voltage input: only records
+// that load as one are kept.
+void TVeltoServerOODB::GetMBStringForSite(int r3300Id, TDeviceInputStringVoltages &list)
+{
+    TKroItemAccess &access = Access();
+    TIntegerList keys;
+    KeyQuery(access, &TDeviceInput::StaticClass(),
+             TOODBFilter().And("R3300ID", ifEquals, r3300Id).And("DeviceType", ifEquals, StringVoltageDeviceType),
+             keys);
+    for (int i = 0; i < keys.Count(); ++i) {
+        std::unique_ptr<TItem> input = access.GetInstance(&TDeviceInput::StaticClass(), keys.Get(i));
+        if (dynamic_cast<TDeviceInputStringVoltage *>(input.get()))
+            list.InsertItem(std::move(input));
+    }
+}
+
+int TVeltoServerOODB::GetMBStringDeviceInputID(int r3300Id, int stringNumber)
+{
+    TKroItemAccess &access = Access();
+    TIntegerList keys;
+    KeyQuery(access, &TDeviceInput::StaticClass(),
+             TOODBFilter()
+                 .And("R3300ID", ifEquals, r3300Id)
+                 .And("DeviceType", ifEquals, StringVoltageDeviceType)
+                 .And("MBStringNum", ifEquals, stringNumber),
+             keys);
+    for (int i = 0; i < keys.Count(); ++i)
+        if (dynamic_cast<TDeviceInputStringVoltage *>(
+                access.GetInstance(&TDeviceInput::StaticClass(), keys.Get(i)).get()))
+            return keys.Get(i);
+    return 0;
+}
+
+void TVeltoServerOODB::SaveDeviceInput(TDeviceInput &input)
+{
+    Save(Access(), input);
+}
+
+void TVeltoServerOODB::SaveDeviceInputs(TItems &list)
+{
+    SaveEach(Access(), list);
+}
+
+void TVeltoServerOODB::DeleteDeviceInput(TDeviceInput &input)
+{
+    DeleteRecord(Access(), input);
+}
+
+std::unique_ptr<TR3300DeviceInputJoin> TVeltoServerOODB::GetR3300DeviceInputJoinByID(int key)
+{
+    return LoadByKey<TR3300DeviceInputJoin>(Access(), key);
+}
+
+TR3300DeviceInputJoin &TVeltoServerOODB::GetR3300DeviceInputJoinByID(int key, TItems &list)
+{
+    return LoadByKey<TR3300DeviceInputJoin>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetR3300DeviceInputJoinIDs(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TR3300DeviceInputJoin::StaticClass(), TOODBFilter().And("R3300ID", ifEquals, r3300Id), keys);
+}
+
+std::unique_ptr<TMonoblockAssetLocationJoin> TVeltoServerOODB::GetMonoblockAssetLocationJoinByID(int key)
+{
+    return LoadByKey<TMonoblockAssetLocationJoin>(Access(), key);
+}
+
+TMonoblockAssetLocationJoin &TVeltoServerOODB::GetMonoblockAssetLocationJoinByID(int key, TItems &list)
+{
+    return LoadByKey<TMonoblockAssetLocationJoin>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetMonoblockAssetLocationJoinIDs(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TMonoblockAssetLocationJoin::StaticClass(), TOODBFilter().And("R3300ID", ifEquals, r3300Id),
+             keys);
+}
+
+std::unique_ptr<TMonoblockLocationDeviceInputJoin> TVeltoServerOODB::GetMonoblockLocationDeviceInputJoinByID(int key)
+{
+    return LoadByKey<TMonoblockLocationDeviceInputJoin>(Access(), key);
+}
+
+TMonoblockLocationDeviceInputJoin &TVeltoServerOODB::GetMonoblockLocationDeviceInputJoinByID(int key, TItems &list)
+{
+    return LoadByKey<TMonoblockLocationDeviceInputJoin>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetMonoblockLocationDeviceInputJoinIDs(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TMonoblockLocationDeviceInputJoin::StaticClass(),
+             TOODBFilter().And("R3300ID", ifEquals, r3300Id), keys);
+}
+
+std::unique_ptr<TMonoblockString> TVeltoServerOODB::GetMonoblockStringByID(int key)
+{
+    return LoadByKey<TMonoblockString>(Access(), key);
+}
+
+TMonoblockString &TVeltoServerOODB::GetMonoblockStringByID(int key, TItems &list)
+{
+    return LoadByKey<TMonoblockString>(Access(), key, list);
+}
+
+std::unique_ptr<TMonoblockStringDeviceInputJoin> TVeltoServerOODB::GetMonoblockStringDeviceInputJoinByID(int key)
+{
+    return LoadByKey<TMonoblockStringDeviceInputJoin>(Access(), key);
+}
+
+TMonoblockStringDeviceInputJoin &TVeltoServerOODB::GetMonoblockStringDeviceInputJoinByID(int key, TItems &list)
+{
+    return LoadByKey<TMonoblockStringDeviceInputJoin>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetMonoblockStringDeviceInputJoinIDs(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TMonoblockStringDeviceInputJoin::StaticClass(),
+             TOODBFilter().And("R3300ID", ifEquals, r3300Id), keys);
+}
+
+std::unique_ptr<TMonoblockStringGroup> TVeltoServerOODB::GetMonoblockStringGroupByID(int key)
+{
+    return LoadByKey<TMonoblockStringGroup>(Access(), key);
+}
+
+TMonoblockStringGroup &TVeltoServerOODB::GetMonoblockStringGroupByID(int key, TItems &list)
+{
+    return LoadByKey<TMonoblockStringGroup>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetMonoblockStringGroupIDs(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TMonoblockStringGroup::StaticClass(), TOODBFilter().And("R3300ID", ifEquals, r3300Id), keys);
+}
+
+std::unique_ptr<TMonoblockStringGroupDeviceInputJoin>
+TVeltoServerOODB::GetMonoblockStringGroupDeviceInputJoinByID(int key)
+{
+    return LoadByKey<TMonoblockStringGroupDeviceInputJoin>(Access(), key);
+}
+
+TMonoblockStringGroupDeviceInputJoin &TVeltoServerOODB::GetMonoblockStringGroupDeviceInputJoinByID(int key,
+                                                                                                  TItems &list)
+{
+    return LoadByKey<TMonoblockStringGroupDeviceInputJoin>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetMonoblockStringGroupDeviceInputJoinIDs(int r3300Id, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TMonoblockStringGroupDeviceInputJoin::StaticClass(),
+             TOODBFilter().And("R3300ID", ifEquals, r3300Id), keys);
+}
+
+void TVeltoServerOODB::SaveMonoblockDeviceInputJoins(TItems &list)
+{
+    SaveList(Access(), list);
+}
+
+void TVeltoServerOODB::SaveMonoblockStringGroups(TMonoblockStringGroups &list)
+{
+    SaveList(Access(), list);
 }
 
 // ---- downloaded measurement data, reading-status logs, download queue ----
@@ -84,14 +427,140 @@ TDeviceInputDataHeader &TVeltoServerOODB::GetDeviceInputHeaderByID(int key, TIte
     return LoadByKey<TDeviceInputDataHeader>(Access(), key, list);
 }
 
+void TVeltoServerOODB::GetDeviceInputHeaderIDs(int deviceInputId, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TDeviceInputDataHeader::StaticClass(),
+             TOODBFilter().And("DeviceInputID", ifEquals, deviceInputId), keys);
+}
+
+void TVeltoServerOODB::GetDeviceInputHeaderIDsByDateRange(int deviceInputId, TIntegerList &keys, TDateTime start,
+                                                          TDateTime end)
+{
+    KeyQuery(Access(), &TDeviceInputDataHeader::StaticClass(),
+             TOODBFilter()
+                 .And("DeviceInputID", ifEquals, deviceInputId)
+                 .And("StartDate", ifGreaterThanEqual, start)
+                 .And("StartDate", ifLessThan, end),
+             keys);
+}
+
+void TVeltoServerOODB::GetDeviceInputHeaderIDsByDate(TIntegerList &keys, int deviceInputId, TDateTime start,
+                                                     TDateTime end)
+{
+    GetDeviceInputHeaderIDsByDateRange(deviceInputId, keys, start, end);
+}
+
+void TVeltoServerOODB::GetDeviceInputHeadersByFilter(int deviceInputId, const std::string &mode, TDateTime start,
+                                                     TDateTime end, TDeviceInputDataHeaders &list)
+{
+    TOODBFilter filter;
+    filter.And("DeviceInputID", ifEquals, deviceInputId)
+        .And("StartDate", ifGreaterThanEqual, start)
+        .And("StartDate", ifLessThan, end);
+    if (!mode.empty())
+        filter.And("Mode", ifEquals, mode);
+    LoadByFilter(Access(), &TDeviceInputDataHeader::StaticClass(), filter, list);
+}
+
 void TVeltoServerOODB::GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode)
 {
     KeyQuery(Access(), &TDeviceInputDataHeader::StaticClass(), TOODBFilter().And("Mode", ifEquals, mode), keys);
 }
 
+// An input with recent data costs one query: the window starts at the last
+// day and reaches one more month back per step, for two years at most.
+TDateTime TVeltoServerOODB::GetLastEventTimestamp(int deviceInputId, const std::string &mode)
+{
+    TKroItemAccess &access = Access();
+    const TDateTime now = Now();
+    const TDateTime bound = IncMonth(now, -24);
+    TIntegerList keys;
+    for (TDateTime since = now - 1.0; since > bound && keys.Count() == 0; since = IncMonth(since, -1))
+        KeyQuery(access, &TDeviceInputDataHeader::StaticClass(),
+                 TOODBFilter()
+                     .And("DeviceInputID", ifEquals, deviceInputId)
+                     .And("Mode", ifEquals, mode)
+                     .And("StartDate", ifGreaterThan, since),
+                 keys);
+    TDeviceInputDataHeaders headers;
+    LoadKeys(access, &TDeviceInputDataHeader::StaticClass(), keys, headers);
+    TDateTime last(-1);
+    for (const TDeviceInputDataHeader *header : headers.Records())
+        last = std::max(last, header->GetStartDate());
+    return last;
+}
+
+void TVeltoServerOODB::SaveDeviceInputDataHeader(TDeviceInputDataHeader &header)
+{
+    Save(Access(), header);
+}
+
 void TVeltoServerOODB::DeleteDeviceInputDataHeaders(TDeviceInputDataHeaders &list)
 {
     DeleteList(Access(), list);
+}
+
+std::unique_ptr<TDeviceInputDataDetail> TVeltoServerOODB::GetDeviceInputDetailByID(int key)
+{
+    return LoadByKey<TDeviceInputDataDetail>(Access(), key);
+}
+
+TDeviceInputDataDetail &TVeltoServerOODB::GetDeviceInputDetailByID(int key, TItems &list)
+{
+    return LoadByKey<TDeviceInputDataDetail>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetDeviceInputDetailIDs(int headerId, TIntegerList &keys)
+{
+    KeyQuery(Access(), &TDeviceInputDataDetail::StaticClass(),
+             TOODBFilter().And("DeviceInputDataHeaderID", ifEquals, headerId), keys);
+}
+
+void TVeltoServerOODB::GetDeviceInputsDetailsByHeader(int headerId, TDeviceInputDataDetails &list)
+{
+    LoadByFilter(Access(), &TDeviceInputDataDetail::StaticClass(),
+                 TOODBFilter().And("DeviceInputDataHeaderID", ifEquals, headerId), list);
+}
+
+void TVeltoServerOODB::SaveDeviceInputDataDetails(TDeviceInputDataDetails &list)
+{
+    SaveList(Access(), list);
+}
+
+void TVeltoServerOODB::DeleteDeviceInputDataDetails(TDeviceInputDataDetails &list)
+{
+    DeleteList(Access(), list);
+}
+
+std::unique_ptr<TDeviceInputSummary> TVeltoServerOODB::GetDeviceInputSummaryByID(int key)
+{
+    return LoadByKey<TDeviceInputSummary>(Access(), key);
+}
+
+TDeviceInputSummary &TVeltoServerOODB::GetDeviceInputSummaryByID(int key, TItems &list)
+{
+    return LoadByKey<TDeviceInputSummary>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetDeviceInputSummaryIDs(int deviceInputId, TIntegerList &keys, TDateTime start,
+                                                TDateTime end)
+{
+    KeyQuery(Access(), &TDeviceInputSummary::StaticClass(),
+             TOODBFilter()
+                 .And("DeviceInputID", ifEquals, deviceInputId)
+                 .And("InputTime", ifGreaterThanEqual, start)
+                 .And("InputTime", ifLessThan, SetToEndOfDay(end)),
+             keys);
+}
+
+void TVeltoServerOODB::GetSummaryData(int deviceInputId, TItems &list, TDateTime start, TDateTime end)
+{
+    LoadByFilter(Access(), list.GetItemClass(),
+                 TOODBFilter()
+                     .AndUnlessAny("DeviceInputID", deviceInputId)
+                     .And("InputTime", ifGreaterThanEqual, StartOfDay(start))
+                     .And("InputTime", ifLessThanEqual, SetToEndOfDay(end)),
+                 list);
 }
 
 // A dense set of inputs is read as one key range, which also matches inputs
@@ -103,7 +572,7 @@ void TVeltoServerOODB::GetDeviceInputsDateSpecificSummarys(const TIntegerList &d
     if (deviceInputIds.Count() == 0)
         return;
     TKroItemAccess &access = Access();
-    const TDateTime from = TDateTime(static_cast<double>(static_cast<long long>(day.Value)));
+    const TDateTime from = StartOfDay(day);
     const TDateTime to = SetToEndOfDay(day);
     const auto dayFilter = [&] {
         TOODBFilter filter;
@@ -132,10 +601,84 @@ void TVeltoServerOODB::GetDeviceInputsDateSpecificSummarys(const TIntegerList &d
         }
         return;
     }
-    for (int first = 0; first < deviceInputIds.Count(); first += MaxSetTerms) {
-        std::vector<TVariant> ids;
-        for (int i = first; i < std::min(deviceInputIds.Count(), first + MaxSetTerms); ++i)
-            ids.emplace_back(deviceInputIds.Get(i));
+    for (const std::vector<TVariant> &ids : SetChunks(deviceInputIds))
         LoadByFilter(access, &TDeviceInputSummary::StaticClass(), dayFilter().AndAnyOf("DeviceInputID", ids), list);
-    }
+}
+
+void TVeltoServerOODB::SaveDeviceInputSummaryData(TDeviceInputSummarys &list)
+{
+    SaveList(Access(), list);
+}
+
+void TVeltoServerOODB::DeleteDeviceInputSummaries(TDeviceInputSummarys &list)
+{
+    DeleteList(Access(), list);
+}
+
+std::unique_ptr<TReadingStatusDailyLog> TVeltoServerOODB::GetReadingStatusDailyLog(int key)
+{
+    return LoadByKey<TReadingStatusDailyLog>(Access(), key);
+}
+
+TReadingStatusDailyLog &TVeltoServerOODB::GetReadingStatusDailyLog(int key, TItems &list)
+{
+    return LoadByKey<TReadingStatusDailyLog>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetReadingStatusDailyLogIds(TIntegerList &keys)
+{
+    KeyQuery(Access(), &TReadingStatusDailyLog::StaticClass(),
+             TOODBFilter().And("ReadingStatusDailyLogID", ifNotEqual, -1), keys);
+}
+
+void TVeltoServerOODB::GetReadingStatusDailyLogs(TReadingStatusDailyLogs &list)
+{
+    LoadAll(Access(), list);
+}
+
+void TVeltoServerOODB::GetReadingStatusDailyLogIdsByDateRange(TIntegerList &keys, int r3300Id, TDateTime start,
+                                                              TDateTime end, bool startIncluded)
+{
+    KeyQuery(Access(), &TReadingStatusDailyLog::StaticClass(),
+             TOODBFilter()
+                 .AndUnlessAny("R3300ID", r3300Id)
+                 .And("LogDateTime", startIncluded ? ifGreaterThanEqual : ifGreaterThan, start)
+                 .And("LogDateTime", ifLessThan, end),
+             keys);
+}
+
+std::unique_ptr<TReadingStatusPermanentLog> TVeltoServerOODB::GetReadingStatusPermanentLogById(int key)
+{
+    return LoadByKey<TReadingStatusPermanentLog>(Access(), key);
+}
+
+TReadingStatusPermanentLog &TVeltoServerOODB::GetReadingStatusPermanentLogById(int key, TItems &list)
+{
+    return LoadByKey<TReadingStatusPermanentLog>(Access(), key, list);
+}
+
+void TVeltoServerOODB::GetReadingStatusPermanentLogIdsByDateRange(TIntegerList &keys, int r3300Id, TDateTime start,
+                                                                  TDateTime end)
+{
+    KeyQuery(Access(), &TReadingStatusPermanentLog::StaticClass(),
+             TOODBFilter()
+                 .AndUnlessAny("R3300ID", r3300Id)
+                 .And("LogDate", ifGreaterThanEqual, start)
+                 .And("LogDate", ifLessThan, end),
+             keys);
+}
+
+void TVeltoServerOODB::GetMemoryDownloadQueueItems(TCvMemoryDownloadQueueItems &list)
+{
+    LoadAll(Access(), list);
+}
+
+void TVeltoServerOODB::SaveMemoryDownloadQueueItem(TCvMemoryDownloadQueueItem &item)
+{
+    Save(Access(), item);
+}
+
+void TVeltoServerOODB::DeleteMemoryDownloadQueueItem(TCvMemoryDownloadQueueItem &item)
+{
+    DeleteRecord(Access(), item);
 }
