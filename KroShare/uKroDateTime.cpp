@@ -3,6 +3,7 @@
 #include "uKroClock.h"
 #include "uKroExceptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -226,6 +227,16 @@ TDateTime SetToEndOfDay(TDateTime value)
 {
     const TDateTimeParts p = DecodeDateTime(value);
     return EncodeDateTime(p.Year, p.Month, p.Day, 23, 59, 59, 0);
+}
+
+TDateTime IncMonth(TDateTime value, int count)
+{
+    using namespace std::chrono;
+    const TDateTimeParts parts = DecodeDateTime(value);
+    const year_month target = year(parts.Year) / parts.Month + months(count);
+    const int lastDay = static_cast<int>(static_cast<unsigned>((target / last).day()));
+    return EncodeDateTime(static_cast<int>(target.year()), static_cast<int>(static_cast<unsigned>(target.month())),
+                          std::min(parts.Day, lastDay), parts.Hour, parts.Minute, parts.Second, parts.Millisecond);
 }
 
 TDateTime TTimeZoneUtilities::LocalTimeToUTC(TDateTime local)

@@ -53,6 +53,11 @@ std::string DateTimeToStr(TDateTime value);
 // The same day at 23:59:59.000.
 TDateTime SetToEndOfDay(TDateTime value);
 
+// The same day and time of day some calendar months away (back for a
+// negative count); a day past the end of the month reached becomes that
+// month's last day.
+TDateTime IncMonth(TDateTime value, int count);
+
 class TTimeZoneUtilities {
 public:
     // The machine's local time converted to UTC with the machine's rules.

@@ -91,6 +91,22 @@ TEST(DateTimeTest, EndOfDayKeepsTheDate)
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", end), "2024-06-01 23:59:59.000");
 }
 
+TEST(DateTimeTest, IncMonthKeepsTheDayWhereTheMonthHasIt)
+{
+    const struct {
+        TDateTime From;
+        int Months;
+        const char *Expected;
+    } cases[] = {
+        {EncodeDateTime(2024, 1, 31, 9, 30, 0, 0), 1, "2024-02-29 09:30"},
+        {EncodeDateTime(2024, 3, 31, 9, 30, 0, 0), -1, "2024-02-29 09:30"},
+        {EncodeDateTime(2024, 1, 15, 0, 0, 0, 0), -13, "2022-12-15 00:00"},
+        {EncodeDateTime(2023, 12, 15, 0, 0, 0, 0), 24, "2025-12-15 00:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", IncMonth(c.From, c.Months)), c.Expected) << c.Months;
+}
+
 TEST(DateTimeTest, LocalTimeToUTCFollowsDaylightSavingByDate)
 {
     TScopedZone zone("Europe/Berlin");

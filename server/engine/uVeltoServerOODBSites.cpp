@@ -45,18 +45,6 @@ TDateTime StartOfDay(TDateTime value)
     return TDateTime(std::trunc(value.Value));
 }
 
-// The same day and time of day some calendar months away; a day past the
-// end of the month reached becomes that month's last day.
-TDateTime IncMonth(TDateTime value, int count)
-{
-    using namespace std::chrono;
-    const TDateTimeParts parts = DecodeDateTime(value);
-    const year_month target = year(parts.Year) / parts.Month + months(count);
-    const int lastDay = static_cast<int>(static_cast<unsigned>((target / last).day()));
-    return EncodeDateTime(static_cast<int>(target.year()), static_cast<int>(static_cast<unsigned>(target.month())),
-                          std::min(parts.Day, lastDay), parts.Hour, parts.Minute, parts.Second, parts.Millisecond);
-}
-
 } // namespace
 
 // ---- controllers, connections, sites, battery types ----
