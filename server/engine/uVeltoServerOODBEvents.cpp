@@ -36,7 +36,7 @@ TItemClass EventClass()
     return &TCvEvent::StaticClass();
 }
 
-std::string Mode(std::string_view code)
+std::string StateCode(std::string_view code)
 {
     return std::string(code);
 }
@@ -68,8 +68,8 @@ void TVeltoServerOODB::BuildCriticalEventIDList(TIntegerList &keys)
 {
     KeyQuery(Access(), EventClass(),
              TOODBFilter().AndAnyOf("CurrentEventStateMode",
-                                    {Mode(EventStateN), Mode(EventStateS), Mode(EventStateD), Mode(EventStateA),
-                                     Mode(EventStateC)}),
+                                    {StateCode(EventStateN), StateCode(EventStateS), StateCode(EventStateD),
+                                     StateCode(EventStateA), StateCode(EventStateC)}),
              keys);
 }
 
@@ -87,8 +87,9 @@ void TVeltoServerOODB::GetEventKeysForEventState(int r3300Id, int eventTypeId, c
                                                  int monitorType, TIntegerList &keys)
 {
     TOODBFilter filter;
-    filter.AndUnlessAny("R3300ID", r3300Id).AndUnlessAny("EventTypeID", eventTypeId).AndUnlessAny("MonitorType",
-                                                                                                 monitorType);
+    filter.AndUnlessAny("R3300ID", r3300Id)
+        .AndUnlessAny("EventTypeID", eventTypeId)
+        .AndUnlessAny("MonitorType", monitorType);
     if (mode != "ALL")
         filter.And("CurrentEventStateMode", ifEquals, mode);
     if (filter.IsEmpty())
@@ -102,7 +103,7 @@ void TVeltoServerOODB::GetPendingEventKeys(int r3300Id, int eventSource, TDateTi
              TOODBFilter()
                  .AndUnlessAny("R3300ID", r3300Id)
                  .AndUnlessAny("EventSource", eventSource)
-                 .And("CurrentEventStateMode", ifEquals, Mode(EventStateP))
+                 .And("CurrentEventStateMode", ifEquals, StateCode(EventStateP))
                  .And("PendingStart", ifLessThanEqual, time),
              keys);
 }
@@ -132,7 +133,7 @@ void TVeltoServerOODB::GetHistoricEvents(TIntegerList &keys, int r3300Id, TDateT
 {
     KeyQuery(Access(), EventClass(),
              TOODBFilter()
-                 .And("CurrentEventStateMode", ifEquals, Mode(EventStateH))
+                 .And("CurrentEventStateMode", ifEquals, StateCode(EventStateH))
                  .AndUnlessAny("VeltoAlarmTypeId", veltoAlarmTypeId)
                  .AndUnlessAny("EventSource", eventSource)
                  .AndUnlessAny("R3300ID", r3300Id)
@@ -147,8 +148,8 @@ void TVeltoServerOODB::GetEventIDsByDate(TIntegerList &keys, int r3300Id, TDateT
     TOODBFilter filter;
     filter.AndUnlessAny("EventTypeID", eventTypeId);
     if (!includeHistoric)
-        filter.And("CurrentEventStateMode", ifNotEqual, Mode(EventStateH))
-            .And("CurrentEventStateMode", ifNotEqual, Mode(EventStateF));
+        filter.And("CurrentEventStateMode", ifNotEqual, StateCode(EventStateH))
+            .And("CurrentEventStateMode", ifNotEqual, StateCode(EventStateF));
     filter.AndUnlessAny("R3300ID", r3300Id)
         .And("EventTime", ifGreaterThanEqual, start)
         .And("EventTime", ifLessThanEqual, end);
