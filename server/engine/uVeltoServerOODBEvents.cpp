@@ -448,8 +448,11 @@ TReportItem &TVeltoServerOODB::GetReportItemById(int key, TItems &list)
     return LoadByKey<TReportItem>(Access(), key, list);
 }
 
+// No states selects no records: an empty filter would select them all.
 void TVeltoServerOODB::GetSomeReportItems(TReportItems &list, const std::vector<int> &states)
 {
+    if (states.empty())
+        return;
     LoadByFilter(Access(), &TReportItem::StaticClass(), InStates(states), list);
 }
 
@@ -571,6 +574,8 @@ void TVeltoServerOODB::GetImportJobsForUser(TImportJobs &list, const std::string
 
 void TVeltoServerOODB::GetSomeImportJobs(TImportJobs &list, const std::vector<int> &states)
 {
+    if (states.empty())
+        return;
     LoadByFilter(Access(), &TImportJob::StaticClass(), InStates(states), list);
 }
 

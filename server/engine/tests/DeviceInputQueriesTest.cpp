@@ -1,4 +1,4 @@
-#include "RecordQueries.h"
+#include "QueryDatabase.h"
 
 #include "uDeviceInputCurrent.h"
 #include "uDeviceInputImpedance.h"
@@ -16,12 +16,12 @@
 
 namespace {
 
-class DeviceInputQueries : public RecordQueries {
+class DeviceInputQueries : public QueryDatabase {
 protected:
     template <typename TKind = TDeviceInputMonoblockVoltage>
     int AddInput(int r3300Id, int stringNumber, int monoblockNumber, const std::string &deviceType)
     {
-        return Add<TKind>([&](TKind &input) {
+        return Stored<TKind>([&](TKind &input) {
             input.SetR3300ID(r3300Id);
             input.SetMBStringNum(stringNumber);
             input.SetMBNum(monoblockNumber);

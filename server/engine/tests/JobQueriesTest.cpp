@@ -106,6 +106,7 @@ TEST_F(JobQueries, ReportItemsByStateAndUser)
         {{risRequested}, {annRequested, bobRequested}},
         {{risGenerated, risFailed}, {bobGenerated, annFailed}},
         {{risCancelled}, {}},
+        {{}, {}},
     };
     for (const auto &c : byState)
         EXPECT_EQ(KeysOfLoad<TReportItems>([&](TVeltoServerOODB &db, TReportItems &list) {
@@ -191,6 +192,7 @@ TEST_F(JobQueries, ImportJobsAndHistory)
         {{ijsNew}, {fresh}},
         {{ijsFailed, ijsComplete}, {failed, complete}},
         {{ijsUploading}, {}},
+        {{}, {}},
     };
     for (const auto &c : byState)
         EXPECT_EQ(KeysOfLoad<TImportJobs>([&](TVeltoServerOODB &db, TImportJobs &list) {

@@ -1,4 +1,4 @@
-#include "RecordQueries.h"
+#include "QueryDatabase.h"
 
 #include "uCvMemoryDownloadQueueItem.h"
 #include "uDeviceInputDataDetail.h"
@@ -17,11 +17,11 @@ constexpr int Earlier = -7; // a key the caller's list held before the query
 const TDateTime Day = EncodeDate(2024, 6, 15);
 constexpr double Hour = 1.0 / 24;
 
-class MeasurementDataQueries : public RecordQueries {
+class MeasurementDataQueries : public QueryDatabase {
 protected:
     int AddHeader(int deviceInputId, const std::string &mode, TDateTime start)
     {
-        return Add<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
+        return Stored<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
             header.SetDeviceInputID(deviceInputId);
             header.SetMode(mode);
             header.SetStartDate(start);
@@ -30,7 +30,7 @@ protected:
 
     int AddSummary(int deviceInputId, TDateTime time)
     {
-        return Add<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
+        return Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
             summary.SetDeviceInputID(deviceInputId);
             summary.SetInputTime(time);
         });
@@ -244,13 +244,13 @@ TEST_F(MeasurementDataQueries, ReadingStatusLogsByControllerAndDateRange)
     const TDateTime start = Day;
     const TDateTime end = Day + 1;
     const auto addDaily = [&](int r3300Id, TDateTime time) {
-        return Add<TReadingStatusDailyLog>([&](TReadingStatusDailyLog &log) {
+        return Stored<TReadingStatusDailyLog>([&](TReadingStatusDailyLog &log) {
             log.SetR3300ID(r3300Id);
             log.SetLogDateTime(time);
         });
     };
     const auto addPermanent = [&](int r3300Id, TDateTime time) {
-        return Add<TReadingStatusPermanentLog>([&](TReadingStatusPermanentLog &log) {
+        return Stored<TReadingStatusPermanentLog>([&](TReadingStatusPermanentLog &log) {
             log.SetR3300ID(r3300Id);
             log.SetLogDate(time);
         });

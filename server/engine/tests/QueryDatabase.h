@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,23 @@ protected:
         TKroItemAccessLock access;
         access->PutInstance(*record);
         return record->GetPrimaryKey();
+    }
+
+    // Key query results compared as sets: the database fixes no order.
+    static std::set<int> Keys(const TIntegerList &keys)
+    {
+        std::set<int> result;
+        for (int i = 0; i < keys.Count(); ++i)
+            result.insert(keys.Get(i));
+        return result;
+    }
+
+    static std::set<int> Keys(const TItems &list)
+    {
+        std::set<int> result;
+        for (int i = 0; i < list.Count(); ++i)
+            result.insert(list.GetItem(i)->GetPrimaryKey());
+        return result;
     }
 
     template <typename T>

@@ -1,4 +1,4 @@
-#include "EngineDatabase.h"
+#include "QueryDatabase.h"
 
 #include "uAltOODB.h"
 #include "uConnectionInfoSocket.h"
@@ -24,22 +24,11 @@ namespace {
 
 const TDateTime Day = EncodeDateTime(2026, 3, 14, 10, 30, 15, 250);
 
-class ServicePrograms : public EngineDatabase {
+class ServicePrograms : public QueryDatabase {
 protected:
-    template <typename T>
-    int Store(const std::function<void(T &)> &fill)
-    {
-        auto record = T::Create();
-        fill(*record);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
-    }
-
     int StoreInput(int r3300Id, int stringNumber, int monoblock, int deviceType)
     {
-        return Store<TDeviceInput>([&](TDeviceInput &input) {
+        return Stored<TDeviceInput>([&](TDeviceInput &input) {
             input.SetR3300ID(r3300Id);
             input.SetMBStringNum(stringNumber);
             input.SetMBNum(monoblock);
@@ -49,7 +38,7 @@ protected:
 
     int StoreHeader(int deviceInputId, TDateTime start)
     {
-        return Store<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
+        return Stored<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
             header.SetDeviceInputID(deviceInputId);
             header.SetStartDate(start);
             header.SetMode("C");
@@ -111,7 +100,7 @@ TEST_F(ServicePrograms, DuplicatesMatchToTheMillisecond)
     FEngine.GetDuplicateHeaderIds(headers, duplicates);
     EXPECT_EQ(duplicates, (TDuplicates{{"earlier", 1}, {"1", header}}));
 
-    const int summary = Store<TDeviceInputSummary>([](TDeviceInputSummary &s) {
+    const int summary = Stored<TDeviceInputSummary>([](TDeviceInputSummary &s) {
         s.SetDeviceInputID(7);
         s.SetInputTime(Day);
     });
@@ -127,7 +116,7 @@ TEST_F(ServicePrograms, DuplicatesMatchToTheMillisecond)
     EXPECT_EQ(duplicates, (TDuplicates{{"0", summary}}));
 
     // Events are named by their EventID, not their position.
-    const int event = Store<TCvEvent>([](TCvEvent &e) {
+    const int event = Stored<TCvEvent>([](TCvEvent &e) {
         e.SetR3300ID(3);
         e.SetEventTypeID(12);
         e.SetEventTime(Day);
@@ -155,7 +144,7 @@ TEST_F(ServicePrograms, PopExportControlTakesOneJobAtATime)
     EXPECT_EQ(job->GetUserName(), "untouched");
 
     for (const char *user : {"anna", "ben"})
-        Store<TExportJob>([&](TExportJob &j) {
+        Stored<TExportJob>([&](TExportJob &j) {
             j.SetUserName(user);
             j.SetState(1);
         });
@@ -241,7 +230,7 @@ TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)
 {
     EXPECT_EQ(ErrorOf([&] { FEngine.GetImportJobsInStates(nullptr, {1}); }), "EAssertionFailed: Assertion failure");
     for (int state : {ijsRequested, ijsProcessing, ijsFailed})
-        Store<TImportJob>([&](TImportJob &job) { job.SetState(state); });
+        Stored<TImportJob>([&](TImportJob &job) { job.SetState(state); });
     TImportJobs jobs;
     FEngine.GetImportJobsInStates(&jobs, {ijsRequested, ijsFailed});
     EXPECT_EQ(jobs.Count(), 2);
@@ -249,7 +238,7 @@ TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)
     const int header = StoreHeader(9, Day);
     std::vector<int> details;
     for (int i = 0; i < 3; ++i)
-        details.push_back(Store<TDeviceInputDataDetail>([&](TDeviceInputDataDetail &d) {
+        details.push_back(Stored<TDeviceInputDataDetail>([&](TDeviceInputDataDetail &d) {
             d.SetDeviceInputDataHeaderID(header);
             d.SetValue(12.5f + i);
         }));

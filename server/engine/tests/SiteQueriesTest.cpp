@@ -1,4 +1,4 @@
-#include "RecordQueries.h"
+#include "QueryDatabase.h"
 
 #include "uBatteryType.h"
 #include "uConnectionInfoComPort.h"
@@ -17,11 +17,11 @@ using ::testing::StartsWith;
 
 namespace {
 
-class SiteQueries : public RecordQueries {
+class SiteQueries : public QueryDatabase {
 protected:
     int AddR3300(const std::string &name, bool deleted)
     {
-        return Add<TCvR3300>([&](TCvR3300 &r3300) {
+        return Stored<TCvR3300>([&](TCvR3300 &r3300) {
             r3300.SetSiteName(name);
             r3300.SetDeleted(deleted);
         });
@@ -73,10 +73,10 @@ TEST_F(SiteQueries, DeletedControllersAreListedOnlyWhenAsked)
 
 TEST_F(SiteQueries, ConnectionsLoadAsTheirKindAndMarkedOnesAreLeftOut)
 {
-    const int socket = Add<TConnectionInfoSocket>([](TConnectionInfoSocket &info) { info.SetHost("10.0.0.5"); });
-    const int serial = Add<TConnectionInfoComPort>([](TConnectionInfoComPort &info) { info.SetPort(3); });
-    const int marked = Add<TConnectionInfoComPort>([](TConnectionInfoComPort &info) { info.SetPort(4); });
-    const int removed = Add<TConnectionInfoSocket>([](TConnectionInfoSocket &info) { info.SetHost("10.0.0.6"); });
+    const int socket = Stored<TConnectionInfoSocket>([](TConnectionInfoSocket &info) { info.SetHost("10.0.0.5"); });
+    const int serial = Stored<TConnectionInfoComPort>([](TConnectionInfoComPort &info) { info.SetPort(3); });
+    const int marked = Stored<TConnectionInfoComPort>([](TConnectionInfoComPort &info) { info.SetPort(4); });
+    const int removed = Stored<TConnectionInfoSocket>([](TConnectionInfoSocket &info) { info.SetHost("10.0.0.6"); });
     InTransaction([&](TVeltoServerOODB &oodb) {
         oodb.MarkConnectionInfoAsDeleted(marked);
         oodb.DeleteConnectionInfo(removed);
@@ -133,16 +133,16 @@ TEST_F(SiteQueries, MissingKeysRaiseTheItemAccessError)
 
 TEST_F(SiteQueries, SiteOfAControllerAndBatteryTypeByExactDescription)
 {
-    Add<TSiteInfo>([](TSiteInfo &site) {
+    Stored<TSiteInfo>([](TSiteInfo &site) {
         site.SetR3300ID(7);
         site.SetDescription("seven");
     });
-    Add<TSiteInfo>([](TSiteInfo &site) {
+    Stored<TSiteInfo>([](TSiteInfo &site) {
         site.SetR3300ID(8);
         site.SetDescription("eight");
     });
     const auto addType = [&](const std::string &manufacturer, const std::string &model) {
-        return Add<TBatteryType>([&](TBatteryType &type) {
+        return Stored<TBatteryType>([&](TBatteryType &type) {
             type.SetManufacturer(manufacturer);
             type.SetModel(model);
         });
@@ -220,8 +220,8 @@ TEST_F(SiteQueries, CommunicationStatisticsLeaveOutDeletedOnes)
 // database refuses to delete them, and that must not pass for success.
 TEST_F(SiteQueries, ADeleteTheDatabaseRefusesRaisesAndKeepsTheRecord)
 {
-    const int type = Add<TBatteryType>([](TBatteryType &batteryType) { batteryType.SetModel("Held"); });
-    Add<TSiteCommStats>([](TSiteCommStats &stats) { stats.SetR3300ID(5); });
+    const int type = Stored<TBatteryType>([](TBatteryType &batteryType) { batteryType.SetModel("Held"); });
+    Stored<TSiteCommStats>([](TSiteCommStats &stats) { stats.SetR3300ID(5); });
 
     TVeltoServerOODB other;
     TLockHolder holder(
