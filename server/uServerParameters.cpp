@@ -8,6 +8,7 @@
 #include "uKroStrings.h"
 #include "uKroUtils.h"
 #include "uProgramFolder.h"
+#include "uSerialPort.h"
 #include "uVeltoSecurity.h"
 
 #include <charconv>
@@ -160,6 +161,7 @@ public:
     }
 
     bool KeyHasValue(std::string_view section, std::string_view key) const { return !Text(section, key, "").empty(); }
+    std::vector<std::string> Keys(std::string_view section) const { return FIni.ReadSection(section); }
 
 private:
     TIniFile FIni;
@@ -217,10 +219,24 @@ void ReadAlarmTypes(const TSettingsReader &r, TServerParameters &p)
     }
 }
 
-// Reads every key in file order, so a bad value leaves the keys before it
-// loaded. Answers whether the file still holds an authorization token.
-bool ReadSettingsFile(TServerParameters &p)
+// "COM<n>=<device>" of section SERIAL PORTS: where a port number of the
+// connection settings leads on this machine.
+void ReadSerialPorts(const TSettingsReader &r, std::vector<std::string> &notices)
 {
+    for (const std::string &key : r.Keys("SERIAL PORTS")) {
+        int number = 0;
+        if (key.size() > 3 && SameText(key.substr(0, 3), "COM") && TryStrToInt(key.substr(3), number) && number > 0)
+            platform::MapSerialPort(number, r.Text("SERIAL PORTS", key, ""));
+        else
+            notices.push_back("[SERIAL PORTS] " + key + " is not a port name of the form COM<n>; it is not used");
+    }
+}
+
+// Reads every key in file order, so a bad value leaves the keys before it
+// loaded. Answers the lines to log once the log writer runs.
+std::vector<std::string> ReadSettingsFile(TServerParameters &p)
+{
+    std::vector<std::string> notices;
     const TSettingsReader r(p.ProgramFolder + ApplicationName + ".ini", p.ProgramFolder);
     p.ModbusQueueRequests = true;
 
@@ -236,6 +252,11 @@ bool ReadSettingsFile(TServerParameters &p)
     s.DeviceInputCacheEnabled = r.Boolean("SERVER", "DEVICE_INPUT_CACHE_ENABLED", "TRUE");
     s.AltOODBEnabled = r.Boolean("SERVER", "ALTOODB_ENABLED", "TRUE");
     s.ModbusRetries = r.Integer("SERVER", "MODBUS_RETRIES", 2);
+    // Fewer than one attempt would retry a frame without end.
+    if (s.ModbusRetries < 1) {
+        notices.push_back("MODBUS_RETRIES " + std::to_string(s.ModbusRetries) + " is taken as 1");
+        s.ModbusRetries = 1;
+    }
     s.RealtimeCacheAge = r.Integer("SERVER", "REALTIME_CACHE_AGE", 4);
     s.LaptopMode = r.Boolean("SERVER", "LAPTOP_MODE", "FALSE");
     s.ClearUpdating = r.Boolean("SERVER", "CLEAR_UPDATING", "FALSE");
@@ -246,9 +267,12 @@ bool ReadSettingsFile(TServerParameters &p)
     s.AddSiteMaxDownloadsPerDay = r.Integer("SERVER", "ADD_SITE_MAX_DOWNLOADS_PER_DAY", 1);
     s.TransactionCountThreshold = r.Integer("SERVER", "TRANSACTION_COUNT_THRESHOLD", 2040109465);
     s.IPv6Support = r.Boolean("SERVER", "IPV6_SUPPORT", "TRUE");
-    const bool tokenInIniFile = r.KeyHasValue("SERVER", "HTTP_AUTHORIZATION_TOKEN");
+    if (r.KeyHasValue("SERVER", "HTTP_AUTHORIZATION_TOKEN"))
+        notices.push_back("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used: the token belongs in the "
+                          "credentials store (security.dat)");
     s.HttpAuthorizationToken = ReadAuthorizationToken(p.ProgramFolder);
     s.TLSValidateControllerCertificate = r.Boolean("SERVER", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", "false");
+    s.TLSControllerCAFile = r.Folder("SERVER", "TLS_CONTROLLER_CA_FILE", "");
     s.DomainEnabled = r.Boolean("SERVER", "DOMAIN_ENABLED", "false");
     s.DomainName = r.Text("SERVER", "DOMAIN_NAME", "");
     s.DomainSecurityGroup = r.Text("SERVER", "DOMAIN_SECURITY_GROUP", "");
@@ -459,7 +483,8 @@ bool ReadSettingsFile(TServerParameters &p)
     fe.ExportCSVData = r.Boolean("FILE EXPORT", "EXPORT_CSV_DATA", "TRUE");
 
     ReadAlarmTypes(r, p);
-    return tokenInIniFile;
+    ReadSerialPorts(r, notices);
+    return notices;
 }
 
 // The value forms of the check file: B "-1"/"0", Y "Yes"/"No", N decimal,
@@ -539,9 +564,9 @@ bool InitialiseSettings(TServerParameters &params, const std::string &programFol
         osLog ? osLog : [](const std::string &text) { LogToOSLog(ApplicationName, text, true); };
     params.ProgramFolder = programFolder.ends_with('/') ? programFolder : programFolder + "/";
 
-    bool tokenInIniFile = false;
+    std::vector<std::string> notices;
     try {
-        tokenInIniFile = ReadSettingsFile(params);
+        notices = ReadSettingsFile(params);
         OutputIniParameters(params);
     } catch (const std::exception &e) {
         report("Error in reading  CvMonitorServer.ini file.");
@@ -552,10 +577,8 @@ bool InitialiseSettings(TServerParameters &params, const std::string &programFol
         ConfigureLaptopModeParameters(params);
 
     StartLogWriter(params.Directories.Log);
-    if (tokenInIniFile)
-        KroLog("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used: the token belongs in the credentials "
-               "store (security.dat)",
-               kltError);
+    for (const std::string &notice : notices)
+        KroLog(notice, kltError);
     return CreateFolders(params, report);
 }
 

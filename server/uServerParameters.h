@@ -75,6 +75,9 @@ struct TServerParameters {
         // From the credentials store, never from the INI file.
         std::string HttpAuthorizationToken;
         bool TLSValidateControllerCertificate = false;
+        // The CA certificates that controllers' certificates must lead to
+        // when they are checked; empty: the system's trusted store.
+        std::string TLSControllerCAFile;
         bool DomainEnabled = false;
         std::string DomainName;
         std::string DomainSecurityGroup;

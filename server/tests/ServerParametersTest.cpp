@@ -1,6 +1,7 @@
 #include "uKroClock.h"
 #include "uKroDateTime.h"
 #include "uKroLog.h"
+#include "uSerialPort.h"
 #include "uServerParameters.h"
 #include "uTestSupport.h"
 #include "uVeltoSecurity.h"
@@ -227,7 +228,7 @@ TEST_F(ServerParametersTest, CraftedFileReadsEveryKindOfValue)
     EXPECT_TRUE(p.Server.GlobalCS);
     EXPECT_EQ(p.Server.Database, "localhost:/srv/velto/plant.fdb");
     EXPECT_EQ(p.Server.JobManagerMaxThreads, 50);
-    EXPECT_EQ(p.Server.ModbusRetries, -3);
+    EXPECT_EQ(p.Server.ModbusRetries, 1) << "fewer than one attempt is taken as one";
     EXPECT_EQ(p.Server.RealtimeCacheAge, 4);
     EXPECT_EQ(p.Server.R3300EncryptionStartPort, 10443);
     EXPECT_EQ(p.Server.TransactionCountThreshold, 2040109465);
@@ -381,12 +382,14 @@ TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)
     EXPECT_EQ(CheckFile().find("token-"), std::string::npos);
 }
 
-TEST_F(ServerParametersTest, TokenInTheIniFileIsIgnoredWithAWarningInTheLog)
+TEST_F(ServerParametersTest, NoticesAboutTheFileReachTheLog)
 {
-    WriteIni("[SERVER]\nHTTP_AUTHORIZATION_TOKEN=ini-token-93ab\n");
+    WriteIni("[SERVER]\nHTTP_AUTHORIZATION_TOKEN=ini-token-93ab\nMODBUS_RETRIES=0\n"
+             "[SERIAL PORTS]\nCOM7=/dev/ttyUSB3\nPORT9=/dev/ttyUSB4\n");
     ASSERT_TRUE(Load());
     StopLogWriter();
 
+    EXPECT_EQ(platform::SerialPortDevice(7), "/dev/ttyUSB3");
     EXPECT_EQ(FParams.Server.HttpAuthorizationToken, "");
     EXPECT_TRUE(HasCheckLine("HTTP_AUTHORIZATION_TOKEN:0"));
     EXPECT_FALSE(fs::exists(FTemp / "security.dat"));
@@ -400,6 +403,8 @@ TEST_F(ServerParametersTest, TokenInTheIniFileIsIgnoredWithAWarningInTheLog)
     const std::string log = ReadWholeFile(logs[0]);
     EXPECT_NE(log.find("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used"), std::string::npos);
     EXPECT_EQ(log.find("ini-token-93ab"), std::string::npos);
+    EXPECT_NE(log.find("MODBUS_RETRIES 0 is taken as 1"), std::string::npos);
+    EXPECT_NE(log.find("[SERIAL PORTS] PORT9 is not a port name"), std::string::npos);
 }
 
 class BadBoolean : public ServerParametersTest, public testing::WithParamInterface<const char *> {};

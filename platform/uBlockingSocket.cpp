@@ -1,0 +1,267 @@
+#include "uBlockingSocket.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// The numbers of the system's sockets library for the errors it names.
+int ErrorNumber(const boost::system::error_code &error)
+{
+    if (error == asio::error::connection_refused)
+        return SocketError::ConnectionRefused;
+    if (error == asio::error::connection_reset || error == asio::error::eof ||
+        error == asio::error::broken_pipe)
+        return SocketError::ConnectionReset;
+    if (error == asio::error::host_unreachable)
+        return SocketError::HostUnreachable;
+    if (error == asio::error::network_unreachable)
+        return SocketError::NetworkUnreachable;
+    if (error == asio::error::host_not_found || error == asio::error::host_not_found_try_again)
+        return SocketError::HostNotFound;
+    if (error == asio::error::timed_out)
+        return SocketError::TimedOut;
+    return error.value();
+}
+
+} // namespace
+
+struct TBlockingSocket::TState {
+    asio::io_context Io;
+    tcp::socket Socket{Io};
+    std::optional<asio::ssl::context> TlsContext;
+    std::optional<asio::ssl::stream<tcp::socket &>> Tls;
+    std::string Host;
+    std::vector<char> Buffer;
+    std::size_t BufferPosition = 0;
+
+    // Runs one asynchronous operation to its end or the limit; a late
+    // operation is cancelled and answers timed_out.
+    template <typename TStart>
+    boost::system::error_code Run(TStart start, std::chrono::milliseconds limit)
+    {
+        boost::system::error_code result = asio::error::would_block;
+        start([&result](const boost::system::error_code &error, auto &&...) { result = error; });
+        Io.restart();
+        Io.run_for(limit);
+        if (result == asio::error::would_block) {
+            boost::system::error_code ignored;
+            Socket.cancel(ignored);
+            Io.restart();
+            Io.run();
+            return asio::error::timed_out;
+        }
+        return result;
+    }
+
+    bool Buffered() const { return BufferPosition < Buffer.size(); }
+};
+
+TBlockingSocket::TBlockingSocket() : FState(std::make_unique<TState>()) {}
+
+TBlockingSocket::~TBlockingSocket() = default;
+
+void TBlockingSocket::Fail(int code, const std::string &text)
+{
+    FLastError = code;
+    FLastErrorText = text;
+    throw ESocketError(code, text);
+}
+
+void TBlockingSocket::Connect(const std::string &host, int port, std::chrono::milliseconds limit)
+{
+    Close();
+    FState->Host = host;
+    tcp::resolver resolver(FState->Io);
+    tcp::resolver::results_type endpoints;
+    boost::system::error_code error = FState->Run(
+        [&](auto handler) {
+            resolver.async_resolve(host, std::to_string(port),
+                                   [&endpoints, handler](const boost::system::error_code &e,
+                                                         tcp::resolver::results_type results) mutable {
+                                       endpoints = std::move(results);
+                                       handler(e);
+                                   });
+        },
+        limit);
+    if (!error)
+        error = FState->Run([&](auto handler) { asio::async_connect(FState->Socket, endpoints, handler); }, limit);
+    if (error == asio::error::timed_out) {
+        Close();
+        Fail(SocketError::NotConnected, "Connection Timed Out");
+    }
+    if (error) {
+        Close();
+        Fail(ErrorNumber(error), error.message());
+    }
+    FLastError = 0;
+    FLastErrorText.clear();
+}
+
+void TBlockingSocket::StartTls(const TTlsOptions &options)
+{
+    TState &state = *FState;
+    state.TlsContext.emplace(asio::ssl::context::tls_client);
+    asio::ssl::context &context = *state.TlsContext;
+    boost::system::error_code error;
+    if (options.Validate) {
+        if (options.CaFile.empty())
+            context.set_default_verify_paths(error);
+        else
+            context.load_verify_file(options.CaFile, error);
+        if (error)
+            Fail(SocketError::TlsFailed, "Cannot load the trusted certificates: " + error.message());
+        context.set_verify_mode(asio::ssl::verify_peer);
+    } else {
+        context.set_verify_mode(asio::ssl::verify_none);
+    }
+    state.Tls.emplace(state.Socket, context);
+    SSL *ssl = state.Tls->native_handle();
+    boost::system::error_code notAnAddress;
+    asio::ip::make_address(state.Host, notAnAddress);
+    if (notAnAddress)
+        SSL_set_tlsext_host_name(ssl, state.Host.c_str());
+    if (options.Validate) {
+        X509_VERIFY_PARAM *parameters = SSL_get0_param(ssl);
+        const int named = notAnAddress ? X509_VERIFY_PARAM_set1_host(parameters, state.Host.c_str(), 0)
+                                       : X509_VERIFY_PARAM_set1_ip_asc(parameters, state.Host.c_str());
+        if (named != 1)
+            Fail(SocketError::TlsFailed, "Cannot check the certificate's name for " + state.Host);
+    }
+    error = state.Run([&](auto handler) { state.Tls->async_handshake(asio::ssl::stream_base::client, handler); },
+                      FTimeout);
+    if (error) {
+        const long verification = SSL_get_verify_result(ssl);
+        const std::string text = verification != X509_V_OK
+                                     ? std::string("Certificate rejected: ") + X509_verify_cert_error_string(verification)
+                                     : "TLS handshake failed: " + error.message();
+        state.Tls.reset();
+        Fail(SocketError::TlsFailed, text);
+    }
+}
+
+void TBlockingSocket::SetNoDelay(bool noDelay)
+{
+    boost::system::error_code error;
+    FState->Socket.set_option(tcp::no_delay(noDelay), error);
+    if (error)
+        Fail(ErrorNumber(error), error.message());
+}
+
+void TBlockingSocket::Fill(std::chrono::milliseconds limit)
+{
+    TState &state = *FState;
+    if (!state.Socket.is_open())
+        Fail(SocketError::NotConnected, "Socket is not connected");
+    state.Buffer.resize(4096);
+    std::size_t received = 0;
+    const auto bufferRead = [&](auto handler) {
+        auto done = [&received, handler](const boost::system::error_code &e, std::size_t n) mutable {
+            received = n;
+            handler(e);
+        };
+        if (state.Tls)
+            state.Tls->async_read_some(asio::buffer(state.Buffer), std::move(done));
+        else
+            state.Socket.async_read_some(asio::buffer(state.Buffer), std::move(done));
+    };
+    const boost::system::error_code error = state.Run(bufferRead, limit);
+    state.Buffer.resize(received);
+    state.BufferPosition = 0;
+    if (error == asio::error::timed_out)
+        Fail(SocketError::TimedOut, "Connection timed out");
+    if (error)
+        Fail(ErrorNumber(error), error.message());
+}
+
+char TBlockingSocket::RecvByte()
+{
+    TState &state = *FState;
+    if (!state.Buffered())
+        Fill(FTimeout);
+    return state.Buffer[state.BufferPosition++];
+}
+
+void TBlockingSocket::SendString(std::string_view text)
+{
+    TState &state = *FState;
+    if (!state.Socket.is_open())
+        Fail(SocketError::NotConnected, "Socket is not connected");
+    const auto write = [&](auto handler) {
+        if (state.Tls)
+            asio::async_write(*state.Tls, asio::buffer(text), handler);
+        else
+            asio::async_write(state.Socket, asio::buffer(text), handler);
+    };
+    const boost::system::error_code error = state.Run(write, FTimeout);
+    if (error == asio::error::timed_out)
+        Fail(SocketError::TimedOut, "Connection timed out");
+    if (error)
+        Fail(ErrorNumber(error), error.message());
+}
+
+void TBlockingSocket::Purge()
+{
+    TState &state = *FState;
+    state.Buffer.clear();
+    state.BufferPosition = 0;
+    // Only what is there already: bytes on the wire, or a record the TLS
+    // layer holds. A partial TLS record is given a moment to complete.
+    for (;;) {
+        if (!state.Socket.is_open())
+            return;
+        boost::system::error_code error;
+        const std::size_t waiting = state.Socket.available(error);
+        const bool tlsWaiting = state.Tls && SSL_pending(state.Tls->native_handle()) > 0;
+        if (error || (waiting == 0 && !tlsWaiting))
+            return;
+        try {
+            Fill(std::chrono::milliseconds(10));
+        } catch (const ESocketError &e) {
+            if (e.Code() != SocketError::TimedOut)
+                throw;
+        }
+        state.Buffer.clear();
+        state.BufferPosition = 0;
+    }
+}
+
+void TBlockingSocket::Close()
+{
+    TState &state = *FState;
+    state.Tls.reset();
+    state.TlsContext.reset();
+    boost::system::error_code ignored;
+    state.Socket.close(ignored);
+    state.Buffer.clear();
+    state.BufferPosition = 0;
+}
+
+int TBlockingSocket::Handle() const
+{
+    return FState->Socket.is_open() ? FState->Socket.native_handle() : -1;
+}
+
+bool TBlockingSocket::TlsActive() const
+{
+    return FState->Tls.has_value();
+}
+
+} // namespace platform

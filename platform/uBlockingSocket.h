@@ -1,0 +1,87 @@
+#pragma once
+
+#include "uPlatformError.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Socket error numbers as the system's log lines and connection states show
+// them (the numbering of the sockets library the system was built on).
+namespace SocketError {
+inline constexpr int TimedOut = 10060;          // a receive or send did not complete in time
+inline constexpr int NotConnected = 10057;      // the connect limit passed ("Connection Timed Out")
+inline constexpr int TlsFailed = 10091;         // the TLS handshake failed
+inline constexpr int ConnectionRefused = 10061;
+inline constexpr int ConnectionReset = 10054;
+inline constexpr int HostUnreachable = 10065;
+inline constexpr int NetworkUnreachable = 10051;
+inline constexpr int HostNotFound = 11001;
+} // namespace SocketError
+
+class ESocketError : public EPlatformError {
+public:
+    ESocketError(int code, const std::string &message) : EPlatformError(message), FCode(code) {}
+    int Code() const noexcept { return FCode; }
+
+private:
+    int FCode;
+};
+
+// How the TLS client judges the server's certificate. Without Validate any
+// certificate is accepted (controllers carry self-signed ones); with it the
+// chain must lead to a trusted CA (CaFile, else the system's store) and name
+// the host or IP address connected to.
+struct TTlsOptions {
+    bool Validate = false;
+    std::string CaFile;
+};
+
+// A blocking TCP client connection with an optional TLS layer, each
+// operation bounded by a time limit. Received bytes are buffered, so reading
+// a frame byte by byte costs one system call per packet, not per byte.
+// Every failure raises ESocketError with the number and text of the error,
+// which LastError/LastErrorText keep.
+class TBlockingSocket {
+public:
+    TBlockingSocket();
+    ~TBlockingSocket();
+    TBlockingSocket(const TBlockingSocket &) = delete;
+    TBlockingSocket &operator=(const TBlockingSocket &) = delete;
+
+    // The limit of each receive and send.
+    void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
+    void Connect(const std::string &host, int port, std::chrono::milliseconds limit);
+    void StartTls(const TTlsOptions &options);
+    void SetNoDelay(bool noDelay);
+
+    // One byte within the time limit.
+    char RecvByte();
+    void SendString(std::string_view text);
+    // Drops whatever has arrived and not been read; never waits.
+    void Purge();
+    void Close();
+
+    // -1 when not connected.
+    int Handle() const;
+    bool TlsActive() const;
+    int LastError() const { return FLastError; }
+    const std::string &LastErrorText() const { return FLastErrorText; }
+
+private:
+    struct TState;
+
+    [[noreturn]] void Fail(int code, const std::string &text);
+    // Reads what arrives within the limit into the empty buffer.
+    void Fill(std::chrono::milliseconds limit);
+
+    std::unique_ptr<TState> FState;
+    std::chrono::milliseconds FTimeout{3000};
+    int FLastError = 0;
+    std::string FLastErrorText;
+};
+
+} // namespace platform

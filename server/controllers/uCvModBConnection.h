@@ -1,0 +1,243 @@
+#pragma once
+
+#include "uCvModBSubFrame.h"
+#include "uItem.h"
+#include "uKrCriticalSection.h"
+#include "uKroDateTime.h"
+#include "uKroExceptions.h"
+#include "uKroThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TConnectionInfo;
+
+// Failures of a connection. A read time-out, an empty read and an
+// unexpected frame are retried; a connection error is not.
+KRO_DECLARE_EXCEPTION(ECVReadTimeout, Exception);
+KRO_DECLARE_EXCEPTION(ECvInvalidModbusPacket, Exception);
+KRO_DECLARE_EXCEPTION(ECVConnectionError, Exception);
+KRO_DECLARE_EXCEPTION(ECvModbusUnexpectedFrame, Exception);
+KRO_DECLARE_EXCEPTION(ECvModBHelper, Exception);
+// Base of the requests' own failures.
+KRO_DECLARE_EXCEPTION(ECvModbSequence, Exception);
+
+enum TReadOrWrite : int { mbRead = 0, mbWrite = 1 };
+
+class TCvModBConnection;
+
+// One request to a controller: a subclass builds and exchanges its frames in
+// DoExecute and keeps what the reply says. A caller's Read or Write hands
+// the request to the connection's queue thread and waits; a request started
+// from inside another request runs at once on the queue thread.
+class TCvModBSequence {
+public:
+    // `className` names the request in log lines and errors.
+    TCvModBSequence(TCvModBConnection &connection, std::uint8_t modbusAddress, std::string className);
+    virtual ~TCvModBSequence();
+    TCvModBSequence(const TCvModBSequence &) = delete;
+    TCvModBSequence &operator=(const TCvModBSequence &) = delete;
+
+    void Read();
+    void Write();
+
+    TCvModBConnection &Connection() const { return FConnection; }
+    TCvModBSubFrame &SubFrame() { return FSubFrame; }
+    TReadOrWrite ReadOrWrite() const { return FReadOrWrite; }
+    void SetReadOrWrite(TReadOrWrite readOrWrite) { FReadOrWrite = readOrWrite; }
+    std::uint8_t ModbusAddress() const { return FModbusAddress; }
+    void SetModbusAddress(std::uint8_t address) { FModbusAddress = address; }
+    const std::string &ClassName() const { return FSubFrame.Description(); }
+
+    // Alarm requests go to the front of the queue.
+    virtual bool InsertTopOfQueue() const { return false; }
+
+protected:
+    virtual void DoExecute() = 0;
+
+private:
+    friend class TModBConnectionProcessQueue;
+    enum class TState { Idle, Queued, Executing, Done };
+
+    void Execute();
+    void QueueExecute();
+
+    TCvModBConnection &FConnection;
+    TReadOrWrite FReadOrWrite = mbRead;
+    std::uint8_t FModbusAddress;
+    TCvModBSubFrame FSubFrame;
+    // Guarded by the queue's lock.
+    TState FState = TState::Idle;
+    std::exception_ptr QueueException;
+    std::condition_variable FEvent;
+};
+
+// The connection's own thread: it runs the queued requests one at a time, so
+// that only it ever exchanges frames on the connection.
+class TModBConnectionProcessQueue {
+public:
+    explicit TModBConnectionProcessQueue(TCvModBConnection &connection);
+    // Stops the thread; requests still queued fail with "Queue Shut down".
+    ~TModBConnectionProcessQueue();
+    TModBConnectionProcessQueue(const TModBConnectionProcessQueue &) = delete;
+    TModBConnectionProcessQueue &operator=(const TModBConnectionProcessQueue &) = delete;
+
+    // Hands the request over and waits for its end; see TCvModBSequence.
+    void Run(TCvModBSequence &request);
+    bool IsQueueThread() const { return FThread.IsCurrentThread(); }
+    void Stop();
+
+    TCvModBConnection &ModB() const { return FModB; }
+
+private:
+    void Execute(TKroThread &thread);
+    void ExecuteRequest(TCvModBSequence &request);
+
+    TCvModBConnection &FModB;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<TCvModBSequence *> Flist;
+    bool FStopped = false;
+    TKroThread FThread;
+};
+
+// A connection to one R3300 (and the controllers behind it on its LAN): the
+// transport, its queue thread, and the frame exchange with its retries.
+class TCvModBConnection {
+public:
+    using TFactory = std::function<std::unique_ptr<TCvModBConnection>()>;
+
+    virtual ~TCvModBConnection();
+    TCvModBConnection(const TCvModBConnection &) = delete;
+    TCvModBConnection &operator=(const TCvModBConnection &) = delete;
+
+    // The transport registry: the first transport registered for a class of
+    // which the settings record is an instance serves it.
+    static void Register(TItemClass commTypeClass, TFactory factory);
+    static void UnRegister(TItemClass commTypeClass);
+    static std::unique_ptr<TCvModBConnection> NewModBConnection(const TConnectionInfo &info);
+
+    void Acquire(std::string_view callerName);
+    void Release();
+    void Open();
+    void Close();
+    bool WaitForActive(int milliseconds);
+    // Raises unless the calling thread is the one exchanging frames.
+    void TestThread() const;
+    int IncRefCount() { return ++FRefCount; }
+    int DecRefCount() { return --FRefCount; }
+    void SetConnectionError(int code, const std::string &text);
+
+    // One frame out and, when a reply is expected, one back, with up to
+    // MODBUS_RETRIES attempts; without success the connection is closed.
+    bool ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply);
+
+    virtual bool GetConnected() = 0;
+    virtual void AssignParams(const TConnectionInfo &info) = 0;
+    virtual void ForceClose() {}
+
+    int ConnectionInfoID() const { return FConnectionInfoID; }
+    void SetConnectionInfoID(int key) { FConnectionInfoID = key; }
+    int R3300ID() const { return FR3300ID; }
+    void SetR3300ID(int key) { FR3300ID = key; }
+    std::uint8_t DefaultModbusAddress() const { return FModbusAddress; }
+    int RefCount() const { return FRefCount; }
+    TDateTime LastOpenCall() const;
+    bool Active() const { return FActive; }
+    void SetActive(bool active) { FActive = active; }
+    int LastConnectionError() const;
+    std::string LastConnectionMsg() const;
+
+    // Statistics, read and reset by the pool's tick.
+    std::atomic<int> FModBusReads{0};
+    std::atomic<int> FModBusErrors{0};
+    std::atomic<int> FModBusTimeOuts{0};
+    TDateTime ModBusLastConnSuccess() const;
+
+protected:
+    TCvModBConnection();
+
+    // Stops the queue thread and closes the transport; every transport's
+    // destructor calls it first, while the transport is still whole.
+    void Shutdown();
+
+    virtual void DoOpen() = 0;
+    virtual void DoClose() = 0;
+    virtual void Write(TCvModBSubFrame &frame) = 0;
+    // Checks the thread and counts the read; transports call it first.
+    virtual void Read(TCvModBSubFrame &frame);
+    virtual void ClearBuffer() = 0;
+    // The longest wait of one read.
+    virtual std::chrono::milliseconds ReadTimeout() const = 0;
+    // From a thread other than the queue's: makes a blocked exchange end at
+    // once with an error.
+    virtual void AbortExchange() {}
+
+    void SetLastConnSuccess(TDateTime when);
+
+private:
+    friend class TCvModBSequence;
+    friend class TModBConnectionProcessQueue;
+
+    void LogSocket(int attempt, const std::string &text) const;
+    // How long the queue may go without taking a step before a waiting
+    // caller gives up on it.
+    std::chrono::milliseconds StallLimit() const;
+    void NoteProgress() { FLastProgress = std::chrono::steady_clock::now().time_since_epoch().count(); }
+    std::chrono::steady_clock::time_point LastProgress() const;
+
+    std::atomic<double> FLastOpenCall{0};
+    TKrCriticalSection CsSubFrame;
+    std::atomic<int> FRefCount{0};
+    std::atomic<int> FR3300ID{0};
+    std::uint8_t FModbusAddress = ::DefaultModbusAddress;
+    std::atomic<int> FConnectionInfoID{0};
+    std::atomic<double> FModBusLastConnSuccess{0};
+    std::atomic<int> FThreadID{0};
+    mutable std::mutex FErrorLock;
+    int FLastConnectionError = 0;
+    std::string FLastConnectionMsg;
+    std::atomic<bool> FActive{false};
+    std::atomic<std::chrono::steady_clock::rep> FLastProgress{0};
+    // Last: its thread runs requests that use everything above.
+    std::unique_ptr<TModBConnectionProcessQueue> FQueue;
+};
+
+// The frame patterns the requests share.
+class TCvModBHelper {
+public:
+    static void ReadHoldingRegs(TCvModBSubFrame &frame, TCvModBConnection *connection, std::span<std::uint16_t> values,
+                                std::uint16_t startRegister, std::uint8_t slaveAddress);
+    static void ReadInputRegs(TCvModBSubFrame &frame, TCvModBConnection *connection, std::span<std::uint16_t> values,
+                              std::uint16_t startRegister, std::uint8_t slaveAddress);
+    static std::uint16_t ReadHoldingReg(TCvModBSubFrame &frame, TCvModBConnection *connection,
+                                        std::uint16_t registerAddress, std::uint8_t slaveAddress);
+    static std::uint16_t ReadInputReg(TCvModBSubFrame &frame, TCvModBConnection *connection,
+                                      std::uint16_t registerAddress, std::uint8_t slaveAddress);
+    static bool PresetRegs(TCvModBSubFrame &frame, TCvModBConnection *connection,
+                           std::span<const std::uint16_t> values, std::uint16_t startRegister,
+                           std::uint8_t slaveAddress);
+    // The words go on the wire low byte first (they are swapped in the
+    // caller's array); the reply's data bytes, exactly expectedSize of them,
+    // land in `output`.
+    static void ReadCustomMsg(TCvModBSubFrame &frame, TCvModBConnection *connection, int expectedSize,
+                              std::vector<std::uint8_t> &output, std::span<std::uint16_t> words,
+                              std::uint8_t slaveAddress);
+    // The IEEE single whose upper 16 bits are `high`.
+    static double TwoWordsToFloat(std::uint16_t high, std::uint16_t low);
+
+private:
+    static void ReadRegs(TCvModBSubFrame &frame, TCvModBConnection *connection, std::span<std::uint16_t> values,
+                         std::uint16_t startRegister, std::uint8_t slaveAddress, std::uint8_t function);
+};
