@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 
@@ -252,6 +253,16 @@ void TBlockingSocket::Close()
     state.Socket.close(ignored);
     state.Buffer.clear();
     state.BufferPosition = 0;
+}
+
+void TBlockingSocket::Abort()
+{
+    TState *state = FState.get();
+    asio::post(state->Io, [state] {
+        boost::system::error_code ignored;
+        state->Socket.shutdown(tcp::socket::shutdown_both, ignored);
+        state->Socket.cancel(ignored);
+    });
 }
 
 int TBlockingSocket::Handle() const

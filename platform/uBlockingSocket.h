@@ -64,6 +64,9 @@ public:
     // Drops whatever has arrived and not been read; never waits.
     void Purge();
     void Close();
+    // Safe from any thread: the operation in progress (or else the next)
+    // fails at once and the connection is shut down.
+    void Abort();
 
     // -1 when not connected.
     int Handle() const;

@@ -118,13 +118,20 @@ void TModBConnectionProcessQueue::Stop()
     }
     FWake.notify_all();
     FThread.Stop();
-    std::lock_guard guard(FLock);
+    std::unique_lock lock(FLock);
     for (TCvModBSequence *request : Flist) {
         request->QueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
         request->FState = TCvModBSequence::TState::Done;
         request->FEvent.notify_all();
     }
     Flist.clear();
+    FCallersGone.wait(lock, [&] { return FCallers == 0; });
+}
+
+int TModBConnectionProcessQueue::QueueLength()
+{
+    std::lock_guard guard(FLock);
+    return static_cast<int>(Flist.size());
 }
 
 // The caller waits as long as the queue makes progress; a queue that takes no
@@ -137,6 +144,11 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
     std::unique_lock lock(FLock);
     if (FStopped)
         throw ECvModbSequence("Queue Shut down");
+    ++FCallers;
+    TFinally leave([&] {
+        if (--FCallers == 0)
+            FCallersGone.notify_all();
+    });
     request.QueueException = nullptr;
     request.FState = TState::Queued;
     if (request.InsertTopOfQueue())

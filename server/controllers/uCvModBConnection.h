@@ -96,6 +96,8 @@ public:
     // Hands the request over and waits for its end; see TCvModBSequence.
     void Run(TCvModBSequence &request);
     bool IsQueueThread() const { return FThread.IsCurrentThread(); }
+    // Requests waiting, not counting the one running.
+    int QueueLength();
     void Stop();
 
     TCvModBConnection &ModB() const { return FModB; }
@@ -109,6 +111,9 @@ private:
     std::condition_variable FWake;
     std::deque<TCvModBSequence *> Flist;
     bool FStopped = false;
+    // Callers inside Run; the queue outlives them.
+    int FCallers = 0;
+    std::condition_variable FCallersGone;
     TKroThread FThread;
 };
 
@@ -133,6 +138,7 @@ public:
     void Open();
     void Close();
     bool WaitForActive(int milliseconds);
+    int QueueLength() { return FQueue ? FQueue->QueueLength() : 0; }
     // Raises unless the calling thread is the one exchanging frames.
     void TestThread() const;
     int IncRefCount() { return ++FRefCount; }

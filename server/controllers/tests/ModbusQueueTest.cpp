@@ -1,0 +1,166 @@
+#include "ModbusLinkFixture.h"
+
+#include "uTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs requests on threads of their own and keeps what each raised.
+class TCallers {
+public:
+    ~TCallers() { Join(); }
+
+    void Run(TCvModBSequence &request)
+    {
+        FErrors.emplace_back();
+        std::string &error = FErrors.back();
+        FThreads.emplace_back([&request, &error] { error = ErrorOf([&] { request.Read(); }); });
+    }
+    void Join()
+    {
+        for (std::thread &thread : FThreads)
+            if (thread.joinable())
+                thread.join();
+    }
+    const std::deque<std::string> &Errors() const { return FErrors; }
+
+private:
+    std::deque<std::string> FErrors;
+    std::deque<std::thread> FThreads;
+};
+
+// A request that holds the queue thread for a while without the wire.
+class TBusy : public TCvModBSequence {
+public:
+    TBusy(TCvModBConnection &connection, std::chrono::milliseconds duration)
+        : TCvModBSequence(connection, 247, "TBusy"), FDuration(duration)
+    {
+    }
+    std::atomic<bool> Started{false};
+
+protected:
+    void DoExecute() override
+    {
+        Started = true;
+        std::this_thread::sleep_for(FDuration);
+    }
+
+private:
+    std::chrono::milliseconds FDuration;
+};
+
+} // namespace
+
+TEST_F(ModbusLink, AlarmRequestsJumpTheQueue)
+{
+    Connect();
+    TBusy busy(*FConnection, 300ms);
+    TReadHolding first(*FConnection, 0x10, 1), second(*FConnection, 0x20, 1), third(*FConnection, 0x30, 1);
+    TReadHolding alarmA(*FConnection, 0x40, 1, true), alarmB(*FConnection, 0x50, 1, true);
+    TCallers callers;
+    callers.Run(busy);
+    ASSERT_TRUE(WaitFor([&] { return busy.Started.load(); }));
+    int queued = 0;
+    for (TReadHolding *request : {&first, &second, &third, &alarmA, &alarmB}) {
+        callers.Run(*request);
+        ASSERT_TRUE(WaitFor([&] { return FConnection->QueueLength() == queued + 1; }));
+        ++queued;
+    }
+    callers.Join();
+    for (const std::string &error : callers.Errors())
+        EXPECT_EQ(error, "no error");
+    std::vector<int> order;
+    for (const TR3300Request &frame : Received(3))
+        order.push_back(frame.Data[1]);
+    EXPECT_EQ(order, (std::vector<int>{0x50, 0x40, 0x10, 0x20, 0x30}));
+}
+
+TEST_F(ModbusLink, ARequestInsideARequestRunsAtOnce)
+{
+    Connect();
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x0A0B});
+    struct TOuter : TCvModBSequence {
+        using TCvModBSequence::TCvModBSequence;
+        std::vector<std::uint16_t> Inner;
+        void DoExecute() override
+        {
+            TReadHolding inner(Connection(), 0x0100, 1);
+            inner.Read();
+            Inner = inner.Values;
+        }
+    } outer(*FConnection, 247, "TOuter");
+    outer.Read();
+    EXPECT_EQ(outer.Inner, std::vector<std::uint16_t>{0x0A0B});
+}
+
+TEST_F(ModbusLink, AnInactiveConnectionFailsItsRequestsAfterTwoSeconds)
+{
+    Connect();
+    FConnection->SetConnectionError(10061, "Connection refused");
+    FConnection->SetActive(false);
+    TReadHolding read(*FConnection, 0x0100, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { read.Read(); }), "ECVConnectionError: Connection to Modb Not Active Connection refused");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 2000ms);
+    EXPECT_LT(waited, 3000ms);
+}
+
+TEST_F(ModbusLink, WaitingRequestsFailWhenTheConnectionGoes)
+{
+    Connect();
+    TBusy busy(*FConnection, 300ms);
+    TReadHolding first(*FConnection, 0x10, 1), second(*FConnection, 0x20, 1);
+    TCallers callers;
+    callers.Run(busy);
+    ASSERT_TRUE(WaitFor([&] { return busy.Started.load(); }));
+    callers.Run(first);
+    callers.Run(second);
+    ASSERT_TRUE(WaitFor([&] { return FConnection->QueueLength() == 2; }));
+    FConnection.reset();
+    callers.Join();
+    EXPECT_EQ(callers.Errors()[0], "no error");
+    EXPECT_EQ(callers.Errors()[1], "ECvModbSequence: Queue Shut down");
+    EXPECT_EQ(callers.Errors()[2], "ECvModbSequence: Queue Shut down");
+}
+
+// A queue that takes no step for longer than an exchange can last gives up
+// on the requests waiting in it, instead of keeping their callers for ever.
+TEST_F(ModbusLink, ACallerDoesNotWaitForAStuckQueueForEver)
+{
+    Connect();
+    TBusy stuck(*FConnection, 9000ms);
+    TReadHolding waiting(*FConnection, 0x10, 1);
+    TCallers callers;
+    callers.Run(stuck);
+    ASSERT_TRUE(WaitFor([&] { return stuck.Started.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = ErrorOf([&] { waiting.Read(); });
+    EXPECT_TRUE(error.starts_with("ECVConnectionError: No progress on the connection")) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8500ms);
+    EXPECT_EQ(FConnection->QueueLength(), 0);
+}
+
+TEST_F(ModbusLink, TransportsAreChosenByTheSettingsRecord)
+{
+    auto modem = TConnectionInfo::Create();
+    modem->SetConnectionInfoID(9);
+    modem->EndUpdate();
+    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*modem); }),
+              "Exception: ModBConnection could not be created for ConnectionInfo=9 TConnectionInfo");
+
+    // Refused at once: the socket's error stays on the connection.
+    auto socket = TConnectionInfoSocket::Create();
+    socket->SetHost("127.0.0.1");
+    socket->SetPort(1);
+    socket->EndUpdate();
+    const std::unique_ptr<TCvModBConnection> refused = TCvModBConnection::NewModBConnection(*socket);
+    EXPECT_NE(ErrorOf([&] { refused->Open(); }), "no error");
+    EXPECT_EQ(refused->LastConnectionError(), 10061);
+    EXPECT_FALSE(refused->LastConnectionMsg().empty());
+    EXPECT_EQ(refused->FModBusErrors, 1);
+}

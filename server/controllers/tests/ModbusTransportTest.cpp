@@ -1,0 +1,191 @@
+#include "ModbusLinkFixture.h"
+
+#include "uModBSynapseConnection.h"
+#include "uTestCertificate.h"
+#include "uTestSupport.h"
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FrameText(std::uint8_t function, const std::vector<std::uint8_t> &data)
+{
+    TCvModBSubFrame frame;
+    frame.Add(247, function, {});
+    for (std::uint8_t byte : data)
+        frame.AddDataByte(byte);
+    return frame.GetText();
+}
+
+} // namespace
+
+class ModbusTls : public ModbusLink {
+protected:
+    ModbusTls()
+        : FAuthority(FFolder.Path()),
+          FCertificate(FAuthority.IssueServerCertificate("controller", {{}, {"127.0.0.1"}}))
+    {
+    }
+
+    TR3300SimulatorOptions TlsOptions(const TTestCertificateFiles &files) const
+    {
+        return {TR3300SimulatorTransport::Tls, "127.0.0.1", 0, files.Certificate.string(), files.Key.string()};
+    }
+
+    // The encrypted range starts at the simulator's port, or just above it.
+    void Encrypt(bool enabled, int startOffset)
+    {
+        ServerParameters().Server.R3300EncryptionEnabled = enabled;
+        FStartOffset = startOffset;
+    }
+
+    void ConnectTls(const TTestCertificateFiles &files)
+    {
+        // The port is known only once the simulator listens.
+        FSimulator = std::make_unique<TR3300Simulator>(TlsOptions(files));
+        ServerParameters().Server.R3300EncryptionStartPort = FSimulator->Port() + FStartOffset;
+        ServerParameters().Server.ModbusRetries = 2;
+        auto socket = TConnectionInfoSocket::Create();
+        socket->SetHost("127.0.0.1");
+        socket->SetPort(FSimulator->Port());
+        socket->EndUpdate();
+        FConnection = TCvModBConnection::NewModBConnection(*socket);
+        FConnection->Open();
+        FConnection->SetActive(true);
+    }
+
+    TTempFolder FFolder;
+    TTestCertificateAuthority FAuthority;
+    TTestCertificateFiles FCertificate;
+    int FStartOffset = 0;
+};
+
+TEST_F(ModbusTls, PortsFromTheStartPortSpeakTls)
+{
+    Encrypt(true, 0);
+    ConnectTls(FCertificate);
+    EXPECT_TRUE(dynamic_cast<TModBSynapseConnection &>(*FConnection).UsesTls());
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x0BAD});
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    EXPECT_EQ(read.Values, std::vector<std::uint16_t>{0x0BAD});
+}
+
+TEST_F(ModbusTls, PortsBelowTheStartPortOrEncryptionOffArePlain)
+{
+    for (const auto &[enabled, offset] : {std::pair{true, 1}, std::pair{false, 0}}) {
+        Encrypt(enabled, offset);
+        // A plain client talking to a TLS server gets nothing it can use.
+        ConnectTls(FCertificate);
+        EXPECT_FALSE(dynamic_cast<TModBSynapseConnection &>(*FConnection).UsesTls());
+        TReadHolding read(*FConnection, 0x0100, 1);
+        EXPECT_NE(ErrorOf([&] { read.Read(); }), "no error");
+        FConnection.reset();
+    }
+}
+
+TEST_F(ModbusTls, CheckedCertificatesMustLeadToTheAuthorityAndNameTheHost)
+{
+    Encrypt(true, 0);
+    ServerParameters().Server.TLSValidateControllerCertificate = true;
+    ServerParameters().Server.TLSControllerCAFile = FAuthority.Files().Certificate.string();
+    ConnectTls(FCertificate);
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    FConnection.reset();
+
+    const struct {
+        const char *Name;
+        TTestCertificateFiles Files;
+    } refused[] = {
+        {"self-signed", MakeSelfSignedServerCertificate(FFolder.Path(), "self", {{}, {"127.0.0.1"}})},
+        {"another host", FAuthority.IssueServerCertificate("other", {{"controller.example"}, {"10.1.2.3"}})},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_NE(ErrorOf([&] { ConnectTls(c.Files); }), "no error");
+        EXPECT_EQ(FConnection->LastConnectionError(), 10091);
+        EXPECT_NE(FConnection->LastConnectionMsg().find("Certificate rejected"), std::string::npos)
+            << FConnection->LastConnectionMsg();
+        FConnection.reset();
+    }
+}
+
+TEST_F(ModbusLink, SerialLineCarriesFramesWithItsSettings)
+{
+    Connect({.Transport = TR3300SimulatorTransport::Serial});
+    // Parity code 3 is even parity, stop-bit code 1 one stop bit.
+    const int probe = ::open(FSimulator->SerialDevice().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    termios2 settings{};
+    ASSERT_EQ(::ioctl(probe, TCGETS2, &settings), 0);
+    ::close(probe);
+    EXPECT_EQ(settings.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB), static_cast<tcflag_t>(PARENB));
+    EXPECT_EQ(settings.c_ospeed, 19200u);
+
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x0102, 0x0304});
+    TReadHolding read(*FConnection, 0x0100, 2);
+    read.Read();
+    EXPECT_EQ(read.Values, (std::vector<std::uint16_t>{0x0102, 0x0304}));
+}
+
+TEST_F(ModbusLink, SerialLineKeepsASecondFrameForTheNextRead)
+{
+    Connect({.Transport = TR3300SimulatorTransport::Serial});
+    // Two replies in one go: the first answers, the second waits in the buffer
+    // and the next exchange clears it away as unexpected data.
+    FSimulator->Script({.Function = 3, .ReplyRaw = FrameText(3, {2, 0x11, 0x11}) + FrameText(3, {2, 0x22, 0x22})});
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x3333});
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    EXPECT_EQ(read.Values, std::vector<std::uint16_t>{0x1111});
+    const int errors = FConnection->FModBusErrors;
+    read.Read();
+    EXPECT_EQ(read.Values, std::vector<std::uint16_t>{0x3333});
+    EXPECT_EQ(FConnection->FModBusErrors, errors + 1);
+}
+
+TEST_F(ModbusLink, SerialLineEndsTheExchangeOnANotificationInsteadOfAReply)
+{
+    Connect({.Transport = TR3300SimulatorTransport::Serial});
+    FSimulator->Script({.Function = 3, .Notify = std::vector<std::uint8_t>{0x00, 0x01}, .Silence = true});
+    TReadHolding read(*FConnection, 0x0100, 1);
+    EXPECT_EQ(ErrorOf([&] { read.Read(); }),
+              "ECVConnectionError: Modbus exception returned from R3300: Unknown Exception.");
+    EXPECT_EQ(Received(100).size(), 0u) << "no acknowledgement on the serial read path";
+}
+
+TEST_F(ModbusLink, SerialLineAcknowledgesANotificationFoundBeforeARequest)
+{
+    Connect({.Transport = TR3300SimulatorTransport::Serial});
+    FSimulator->SendRaw(FrameText(100, {0x00, 0x03}));
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x0042});
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    EXPECT_EQ(read.Values, std::vector<std::uint16_t>{0x0042});
+    const std::vector<TR3300Request> acks = Received(100);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0].Data, (std::vector<std::uint8_t>{0x10, 0x00, 0xA5, 0xA5}));
+}
+
+TEST_F(ModbusLink, SerialPortsRefuseOneAndAHalfStopBits)
+{
+    TR3300Simulator simulator({.Transport = TR3300SimulatorTransport::Serial});
+    platform::MapSerialPort(SerialPortNumber, simulator.SerialDevice());
+    auto port = TConnectionInfoComPort::Create();
+    port->SetPort(SerialPortNumber);
+    port->SetBaudRate(250000);
+    port->SetParity(1);
+    port->SetStopBits(2);
+    port->EndUpdate();
+    const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*port);
+    EXPECT_EQ(ErrorOf([&] { connection->Open(); }),
+              "EModBComPortConnection: Error 22 Cannot configure port settings for COM57");
+
+    port->SetPort(58);
+    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*port)->Open(); }),
+              "EModBComPortConnection: Cannot open port COM58");
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "uCvModBConnection.h"
+#include "uSerialPort.h"
+
+#include <string>
+
+KRO_DECLARE_EXCEPTION(EModBComPortConnection, Exception);
+
+// The serial transport to an R3300. COM<n> of the settings is the device
+// that platform::SerialPortDevice names. A notification found while the
+// line is cleared before a request is published and acknowledged; one that
+// comes in place of a reply ends the exchange.
+class TCvModBCOMPortConnection : public TCvModBConnection {
+public:
+    // The most bytes one read takes from the port.
+    static constexpr std::size_t ReadBlockSize = 500;
+
+    TCvModBCOMPortConnection() = default;
+    ~TCvModBCOMPortConnection() override;
+
+    static TItemClass CommTypeClass();
+
+    bool GetConnected() override { return FPort.IsOpen(); }
+    void AssignParams(const TConnectionInfo &info) override;
+
+protected:
+    void DoOpen() override;
+    void DoClose() override;
+    void Write(TCvModBSubFrame &frame) override;
+    void Read(TCvModBSubFrame &frame) override;
+    void ClearBuffer() override;
+    std::chrono::milliseconds ReadTimeout() const override;
+
+private:
+    void SetTimeout(int milliseconds);
+    std::string BlockingRead();
+    std::string ReadModbusMessage();
+    // Takes the first complete message out of FBuffer; empty when there is none.
+    std::string StripOutModbusMessage();
+    [[noreturn]] void RaiseComPortException(const std::string &text);
+    std::string Com() const { return " COM" + std::to_string(FPortNumber); }
+    std::string Head(const char *where) const;
+
+    int FPortNumber = 0;
+    int FParity = 0;
+    int FBaudRate = 9600;
+    int FStopBits = 0;
+    platform::TSerialPort FPort;
+    int FTimeOut = 3000;
+    std::string FTransmittedFrame;
+    std::uint8_t FFunc = 0;
+    std::string FBuffer;
+};

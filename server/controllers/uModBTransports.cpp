@@ -1,0 +1,18 @@
+#include "uModBTransports.h"
+
+#include "uCvModBCOMPortConnection.h"
+#include "uModBSynapseConnection.h"
+
+void RegisterModBTransports()
+{
+    TCvModBConnection::Register(TModBSynapseConnection::CommTypeClass(),
+                                [] { return std::make_unique<TModBSynapseConnection>(); });
+    TCvModBConnection::Register(TCvModBCOMPortConnection::CommTypeClass(),
+                                [] { return std::make_unique<TCvModBCOMPortConnection>(); });
+}
+
+void UnRegisterModBTransports()
+{
+    TCvModBConnection::UnRegister(TModBSynapseConnection::CommTypeClass());
+    TCvModBConnection::UnRegister(TCvModBCOMPortConnection::CommTypeClass());
+}

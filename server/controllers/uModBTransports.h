@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the TCP and the serial transport of R3300 connections; each
+// program that talks to R3300s calls it once at start.
+void RegisterModBTransports();
+void UnRegisterModBTransports();
