@@ -6,6 +6,7 @@
 #include "uKroDateTime.h"
 #include "uKroExceptions.h"
 #include "uKroThread.h"
+#include "uR3300Addresses.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,8 +33,6 @@ KRO_DECLARE_EXCEPTION(ECvModbusUnexpectedFrame, Exception);
 KRO_DECLARE_EXCEPTION(ECvModBHelper, Exception);
 // Base of the requests' own failures.
 KRO_DECLARE_EXCEPTION(ECvModbSequence, Exception);
-
-enum TReadOrWrite : int { mbRead = 0, mbWrite = 1 };
 
 class TCvModBConnection;
 
