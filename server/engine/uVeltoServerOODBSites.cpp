@@ -13,6 +13,7 @@
 #include "uDeviceInputDataHeader.h"
 #include "uDeviceInputStringVoltage.h"
 #include "uDeviceInputSummary.h"
+#include "uDeviceInputUtils.h"
 #include "uKroClock.h"
 #include "uMonoblockAssetLocationJoin.h"
 #include "uMonoblockLocationDeviceInputJoin.h"
@@ -36,9 +37,6 @@
 using namespace OODBQuery;
 
 namespace {
-
-// DeviceType of a string-voltage input, the code of TDeviceInputStringVoltage.
-constexpr const char *StringVoltageDeviceType = "3";
 
 TDateTime StartOfDay(TDateTime value)
 {
@@ -246,7 +244,9 @@ void TVeltoServerOODB::GetMBStringForSite(int r3300Id, TDeviceInputStringVoltage
     TKroItemAccess &access = Access();
     TIntegerList keys;
     KeyQuery(access, &TDeviceInput::StaticClass(),
-             TOODBFilter().And("R3300ID", ifEquals, r3300Id).And("DeviceType", ifEquals, StringVoltageDeviceType),
+             TOODBFilter()
+                 .And("R3300ID", ifEquals, r3300Id)
+                 .And("DeviceType", ifEquals, DIClassToStringID(&TDeviceInputStringVoltage::StaticClass())),
              keys);
     for (int i = 0; i < keys.Count(); ++i) {
         std::unique_ptr<TItem> input = access.GetInstance(&TDeviceInput::StaticClass(), keys.Get(i));
@@ -262,7 +262,7 @@ int TVeltoServerOODB::GetMBStringDeviceInputID(int r3300Id, int stringNumber)
     KeyQuery(access, &TDeviceInput::StaticClass(),
              TOODBFilter()
                  .And("R3300ID", ifEquals, r3300Id)
-                 .And("DeviceType", ifEquals, StringVoltageDeviceType)
+                 .And("DeviceType", ifEquals, DIClassToStringID(&TDeviceInputStringVoltage::StaticClass()))
                  .And("MBStringNum", ifEquals, stringNumber),
              keys);
     for (int i = 0; i < keys.Count(); ++i)
