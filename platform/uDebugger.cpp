@@ -1,5 +1,7 @@
 #include "uDebugger.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -8,7 +10,7 @@ namespace platform {
 
 namespace {
 
-bool TracerAttached()
+bool ReadTracerAttached()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -16,6 +18,21 @@ bool TracerAttached()
         if (line.rfind("TracerPid:", 0) == 0)
             return std::stol(line.substr(10)) != 0;
     return false;
+}
+
+// Asked of the kernel at most once a second: hot paths write debug lines.
+bool TracerAttached()
+{
+    using namespace std::chrono;
+    static std::atomic<steady_clock::rep> checkedAt{0};
+    static std::atomic<bool> attached{false};
+    const steady_clock::rep now = steady_clock::now().time_since_epoch().count();
+    const steady_clock::rep last = checkedAt.load();
+    if (last == 0 || now - last > duration_cast<steady_clock::duration>(seconds(1)).count()) {
+        attached = ReadTracerAttached();
+        checkedAt = now;
+    }
+    return attached;
 }
 
 } // namespace

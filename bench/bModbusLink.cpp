@@ -1,0 +1,173 @@
+// Round trips per second of a 100-register read through a controller
+// connection (request queue, frame, transport) against a minimal responder
+// on loopback, beside the bare loopback round trip of a 400-byte echo: the
+// difference is what the link adds to the wire.
+
+#include "uConnectionInfoSocket.h"
+#include "uCvModBConnection.h"
+#include "uModBTransports.h"
+#include "uServerParameters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A loopback server on a free port that answers each request of one client
+// through `answer` until the client goes.
+class TLoopbackServer {
+public:
+    using TAnswer = std::function<bool(int client)>;
+
+    explicit TLoopbackServer(TAnswer answer) : FAnswer(std::move(answer))
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(FListener, 1) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length))
+            throw std::runtime_error("cannot listen on loopback");
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] {
+            const int client = ::accept(FListener, nullptr, nullptr);
+            const int on = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            while (FAnswer(client)) {
+            }
+            ::close(client);
+        });
+    }
+    ~TLoopbackServer()
+    {
+        ::shutdown(FListener, SHUT_RDWR);
+        ::close(FListener);
+        FThread.join();
+    }
+
+    int Port() const { return FPort; }
+
+private:
+    TAnswer FAnswer;
+    int FListener = -1;
+    int FPort = 0;
+    std::thread FThread;
+};
+
+bool ReadLine(int client, std::string &line)
+{
+    line.clear();
+    char buffer[512];
+    while (!line.ends_with("\r\n")) {
+        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            return false;
+        line.append(buffer, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+bool SendAll(int socket, const std::string &text)
+{
+    for (std::size_t sent = 0; sent < text.size();) {
+        const ssize_t count = ::send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0)
+            return false;
+        sent += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::string HundredRegisterReply()
+{
+    TCvModBSubFrame frame;
+    frame.Add(247, 3, {});
+    frame.AddDataByte(200);
+    for (int i = 0; i < 100; ++i)
+        frame.AddDataWord(static_cast<std::uint16_t>(i));
+    return frame.GetText();
+}
+
+class TReadHundred : public TCvModBSequence {
+public:
+    explicit TReadHundred(TCvModBConnection &connection) : TCvModBSequence(connection, 247, "TReadHundred") {}
+    std::vector<std::uint16_t> Values = std::vector<std::uint16_t>(100);
+
+protected:
+    void DoExecute() override { TCvModBHelper::ReadHoldingRegs(SubFrame(), &Connection(), Values, 0x1000, 247); }
+};
+
+void BM_ModbusRead100Registers(benchmark::State &state)
+{
+    const std::string reply = HundredRegisterReply();
+    TLoopbackServer responder([&reply](int client) {
+        std::string request;
+        return ReadLine(client, request) && SendAll(client, reply);
+    });
+    RegisterModBTransports();
+    ServerParameters().Server.ModbusRetries = 2;
+    ServerParameters().Server.ModbusNagle = true;
+    auto info = TConnectionInfoSocket::Create();
+    info->SetHost("127.0.0.1");
+    info->SetPort(responder.Port());
+    info->EndUpdate();
+    {
+        const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*info);
+        connection->Open();
+        connection->SetActive(true);
+        TReadHundred read(*connection);
+        for (auto _ : state)
+            read.Read();
+    }
+    UnRegisterModBTransports();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ModbusRead100Registers)->UseRealTime();
+
+void BM_LoopbackEcho400Bytes(benchmark::State &state)
+{
+    TLoopbackServer echo([](int client) {
+        char buffer[400];
+        std::size_t received = 0;
+        while (received < sizeof buffer) {
+            const ssize_t count = ::recv(client, buffer + received, sizeof buffer - received, 0);
+            if (count <= 0)
+                return false;
+            received += static_cast<std::size_t>(count);
+        }
+        return SendAll(client, std::string(buffer, sizeof buffer));
+    });
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(echo.Port()));
+    if (::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect");
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const std::string message(400, 'x');
+    char buffer[400];
+    for (auto _ : state) {
+        SendAll(client, message);
+        std::size_t received = 0;
+        while (received < sizeof buffer)
+            received += static_cast<std::size_t>(::recv(client, buffer + received, sizeof buffer - received, 0));
+    }
+    ::close(client);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoopbackEcho400Bytes)->UseRealTime();
+
+} // namespace
