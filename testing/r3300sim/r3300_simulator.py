@@ -1,0 +1,553 @@
+#!/usr/bin/python3
+"""An R3300 controller as a Modbus ASCII slave, the peer of the server's link
+in tests.
+
+Frames are decoded and replies encoded with pymodbus's ASCII framer; the
+controller's own functions (83 custom read, 100 notification) are small PDU
+classes of ours on the same framer. Every slave address 1-247 has its banks of
+holding and input registers (unset registers read 0); address 0 is a
+broadcast, executed and never answered.
+
+Tests steer it over a control channel: one JSON object per line in, one per
+line out ({"ok": true, ...} or {"ok": false, "error": "..."}). A script makes
+the next matching requests misbehave (silence, exception, bad LRC, garbage,
+split, delay, notification, raw reply, close); see Script.
+
+Byte texts (garbage, raw replies, send_raw, the logged frames) travel in JSON
+as strings whose code points are the bytes (Latin-1).
+
+On start it prints one line, READY {"port": ..., "control": ..., "serial": ...},
+and it ends on the control command quit, on SIGTERM, or when its standard
+input closes (so it never outlives the test that started it).
+"""
+
+import argparse
+import asyncio
+import binascii
+import json
+import os
+import ssl
+import sys
+import time
+import tty
+
+from pymodbus.framer.ascii_framer import ModbusAsciiFramer
+from pymodbus.pdu import (
+    ExceptionResponse,
+    IllegalFunctionRequest,
+    ModbusExceptions,
+    ModbusRequest,
+    ModbusResponse,
+)
+from pymodbus.register_read_message import ReadHoldingRegistersRequest, ReadInputRegistersRequest
+from pymodbus.register_write_message import WriteMultipleRegistersRequest, WriteSingleRegisterRequest
+from pymodbus.utilities import computeLRC
+
+CUSTOM_READ = 83
+NOTIFICATION = 100
+BROADCAST = 0
+HIGHEST_SLAVE = 247
+# A Modbus ASCII frame is at most 513 characters; longer runs without CR LF are noise.
+MAX_FRAME = 1024
+MAX_CONTROL_LINE = 1 << 20
+MAX_LOGGED_REQUESTS = 100000
+
+
+def to_text(data):
+    return data.decode("latin-1")
+
+
+def to_bytes(text):
+    try:
+        return text.encode("latin-1")
+    except UnicodeEncodeError as error:
+        raise ValueError("byte texts hold code points up to 255 only") from error
+
+
+class CustomReadRequest(ModbusRequest):
+    """Function 83: the controller answers with bytes of its own choosing."""
+
+    function_code = CUSTOM_READ
+
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        self.data = b""
+
+    def decode(self, data):
+        self.data = data
+
+    def execute(self, context):
+        return RawResponse(CUSTOM_READ, context.custom_reply(self.unit_id))
+
+
+class MalformedRequest(ModbusRequest):
+    """A known function whose data do not decode: answered "illegal data value"."""
+
+    def __init__(self, function_code, **kwargs):
+        super().__init__(**kwargs)
+        self.function_code = function_code
+
+    def execute(self, context):
+        return ExceptionResponse(self.function_code, ModbusExceptions.IllegalValue)
+
+
+class RawResponse(ModbusResponse):
+    def __init__(self, function_code, data, **kwargs):
+        super().__init__(**kwargs)
+        self.function_code = function_code
+        self.data = data
+
+    def encode(self):
+        return self.data
+
+
+class RequestDecoder:
+    """The functions an R3300 serves; any other is an illegal function."""
+
+    functions = {
+        cls.function_code: cls
+        for cls in (
+            ReadHoldingRegistersRequest,
+            ReadInputRegistersRequest,
+            WriteSingleRegisterRequest,
+            WriteMultipleRegistersRequest,
+            CustomReadRequest,
+        )
+    }
+
+    def decode(self, pdu):
+        function = pdu[0]
+        cls = self.functions.get(function)
+        if cls is None:
+            return IllegalFunctionRequest(function)
+        request = cls()
+        try:
+            request.decode(pdu[1:])
+        except Exception:  # pylint: disable=broad-except
+            return MalformedRequest(function)
+        return request
+
+
+class SlaveContext:
+    """The register banks of one slave address, as pymodbus's requests expect
+    a data store."""
+
+    def __init__(self, controller, slave):
+        self.controller = controller
+        self.slave = slave
+
+    def bank(self, function):
+        return self.controller.bank("input" if function == 4 else "holding", self.slave)
+
+    def validate(self, function, address, count=1):
+        return 0 <= address and address + count <= 0x10000
+
+    def getValues(self, function, address, count=1):  # pylint: disable=invalid-name
+        bank = self.bank(function)
+        return [bank.get(address + i, 0) for i in range(count)]
+
+    def setValues(self, function, address, values):  # pylint: disable=invalid-name
+        targets = range(1, HIGHEST_SLAVE + 1) if self.slave == BROADCAST else (self.slave,)
+        for slave in targets:
+            bank = self.controller.bank("holding", slave)
+            for i, value in enumerate(values):
+                bank[address + i] = value
+
+    def custom_reply(self, slave):
+        return self.controller.custom.get(slave, b"")
+
+
+class Script:
+    """What to do with the next `count` requests that match `function` and
+    `slave` (None: any; count -1: until cleared). The parts combine: after the
+    delay go the garbage bytes, then the notification frame, then the reply,
+    unless silence or close replaces it; an exception code replaces the
+    request's execution, a raw text the encoded reply, bad_lrc spoils the
+    reply's LRC, and split sends all of it in chunks with pauses."""
+
+    keys = {
+        "function", "slave", "count", "delay_ms", "garbage", "notify", "silence", "close",
+        "exception", "bad_lrc", "reply_raw", "split",
+    }
+
+    def __init__(self, spec):
+        unknown = set(spec) - self.keys - {"cmd"}
+        if unknown:
+            raise ValueError("unknown script fields: " + ", ".join(sorted(unknown)))
+        self.function = optional_int(spec, "function", 0, 255)
+        self.slave = optional_int(spec, "slave", 0, 255)
+        self.count = int_in(spec.get("count", 1), -1, 1 << 30, "count")
+        if self.count == 0:
+            raise ValueError("count must be -1 or at least 1")
+        self.delay_ms = int_in(spec.get("delay_ms", 0), 0, 600000, "delay_ms")
+        self.garbage = to_bytes(spec.get("garbage", ""))
+        notify = spec.get("notify")
+        self.notify = None if notify is None else binascii.unhexlify(notify)
+        self.silence = bool(spec.get("silence", False))
+        self.close = bool(spec.get("close", False))
+        self.exception = optional_int(spec, "exception", 1, 255)
+        self.bad_lrc = bool(spec.get("bad_lrc", False))
+        raw = spec.get("reply_raw")
+        self.reply_raw = None if raw is None else to_bytes(raw)
+        split = spec.get("split")
+        self.split_size = 0
+        self.split_pause = 0.0
+        if split is not None:
+            self.split_size = int_in(split.get("size", 0), 1, 1 << 16, "split size")
+            self.split_pause = int_in(split.get("pause_ms", 0), 0, 600000, "split pause_ms") / 1000
+
+    def matches(self, slave, function):
+        return self.function in (None, function) and self.slave in (None, slave)
+
+
+def int_in(value, low, high, name):
+    if not isinstance(value, int) or isinstance(value, bool) or not low <= value <= high:
+        raise ValueError(f"{name} must be a whole number from {low} to {high}")
+    return value
+
+
+def optional_int(spec, name, low, high):
+    value = spec.get(name)
+    return None if value is None else int_in(value, low, high, name)
+
+
+class Link:
+    """One client: a TCP or TLS connection, or the pseudo-terminal."""
+
+    def __init__(self, writer=None, fd=None):
+        self.writer = writer
+        self.fd = fd
+        self.closed = False
+
+    async def send(self, data):
+        if self.closed:
+            return
+        if self.writer is not None:
+            self.writer.write(data)
+            await self.writer.drain()
+            return
+        while data:
+            try:
+                data = data[os.write(self.fd, data):]
+            except BlockingIOError:
+                await writable(self.fd)
+
+    def close(self):
+        # A serial line cannot be hung up; its client just gets no reply.
+        if self.writer is not None and not self.closed:
+            self.closed = True
+            self.writer.close()
+
+
+async def writable(fd):
+    loop = asyncio.get_running_loop()
+    ready = loop.create_future()
+    loop.add_writer(fd, ready.set_result, None)
+    try:
+        await ready
+    finally:
+        loop.remove_writer(fd)
+
+
+def next_frame(buffer):
+    """(frame or None, rest): a frame runs from its last ":" to CR LF; what
+    lies before the ":" is noise."""
+    while True:
+        end = buffer.find(b"\r\n")
+        if end < 0:
+            start = buffer.rfind(b":")
+            rest = buffer[start:] if start >= 0 else b""
+            return None, (rest if len(rest) <= MAX_FRAME else b"")
+        start = buffer.rfind(b":", 0, end)
+        if start >= 0:
+            return buffer[start : end + 2], buffer[end + 2 :]
+        buffer = buffer[end + 2 :]
+
+
+def parse_frame(frame):
+    """The log entry's fields of a received frame text; slave and function
+    are -1 when the text is not hex."""
+    try:
+        data = binascii.unhexlify(frame[1:-2])
+        good = len(data) >= 3 and computeLRC(data[:-1]) == data[-1]
+    except binascii.Error:
+        data, good = b"", False
+    return {
+        "slave": data[0] if len(data) >= 1 else -1,
+        "function": data[1] if len(data) >= 2 else -1,
+        "data": data[2:-1].hex().upper(),
+        "lrc_good": good,
+    }
+
+
+class Controller:
+    def __init__(self):
+        self.started = time.monotonic()
+        self.banks = {"holding": {}, "input": {}}
+        self.custom = {}
+        self.scripts = []
+        self.requests = []
+        self.links = set()
+        self.accepted = 0
+
+    def bank(self, kind, slave):
+        return self.banks[kind].setdefault(slave, {})
+
+    def take_script(self, slave, function):
+        for script in self.scripts:
+            if script.matches(slave, function):
+                if script.count > 0:
+                    script.count -= 1
+                    if script.count == 0:
+                        self.scripts.remove(script)
+                return script
+        return None
+
+    def log(self, frame):
+        if len(self.requests) >= MAX_LOGGED_REQUESTS:
+            del self.requests[0]
+        entry = {"time_ms": (time.monotonic() - self.started) * 1000}
+        entry.update(parse_frame(frame))
+        entry["raw"] = to_text(frame)
+        self.requests.append(entry)
+        return entry
+
+    async def serve(self, reader, link):
+        """Answers the link's requests one after the other, in order."""
+        framer = ModbusAsciiFramer(RequestDecoder())
+        self.links.add(link)
+        buffer = b""
+        try:
+            while not link.closed:
+                chunk = await reader.read(4096)
+                if not chunk:
+                    break
+                buffer += chunk
+                while not link.closed:
+                    frame, buffer = next_frame(buffer)
+                    if frame is None:
+                        break
+                    await self.handle(frame, framer, link)
+        except (ConnectionError, OSError, ssl.SSLError) as error:
+            print(f"client connection ended: {error}", file=sys.stderr, flush=True)
+        finally:
+            self.links.discard(link)
+            link.close()
+
+    async def handle(self, frame, framer, link):
+        entry = self.log(frame)
+        if not entry["lrc_good"]:
+            return
+        slave = entry["slave"]
+        function = entry["function"]
+        if function == NOTIFICATION or slave > HIGHEST_SLAVE:
+            return
+        script = None if slave == BROADCAST else self.take_script(slave, function)
+        if script is not None and script.delay_ms:
+            await asyncio.sleep(script.delay_ms / 1000)
+
+        if script is not None and script.exception is not None:
+            response = ExceptionResponse(function, script.exception)
+        else:
+            requests = []
+            framer.resetFrame()
+            framer.processIncomingPacket(frame, requests.append, unit=slave, single=True)
+            response = requests[0].execute(SlaveContext(self, slave))
+        if slave == BROADCAST:
+            return
+        response.unit_id = slave
+        reply = framer.buildPacket(response)
+        if script is None:
+            await link.send(reply)
+            return
+
+        out = script.garbage
+        if script.notify is not None:
+            out += framer.buildPacket(RawResponse(NOTIFICATION, script.notify, unit=slave))
+        if script.bad_lrc:
+            reply = reply[:-4] + b"%02X" % ((int(reply[-4:-2], 16) + 1) & 0xFF) + b"\r\n"
+        if script.reply_raw is not None:
+            reply = script.reply_raw
+        if not (script.silence or script.close):
+            out += reply
+        if script.split_size:
+            for i in range(0, len(out), script.split_size):
+                if i:
+                    await asyncio.sleep(script.split_pause)
+                await link.send(out[i : i + script.split_size])
+        elif out:
+            await link.send(out)
+        if script.close:
+            link.close()
+
+
+class ControlChannel:
+    def __init__(self, controller, stopped):
+        self.controller = controller
+        self.stopped = stopped
+
+    async def serve(self, reader, writer):
+        try:
+            while not self.stopped.is_set():
+                try:
+                    line = await reader.readline()
+                except ValueError:
+                    await self.reply(writer, {"ok": False, "error": "control line too long"})
+                    break
+                if not line:
+                    break
+                try:
+                    command = json.loads(line)
+                    answer = {"ok": True}
+                    answer.update(await self.run(command) or {})
+                except (ValueError, KeyError, TypeError, AttributeError) as error:
+                    answer = {"ok": False, "error": f"{type(error).__name__}: {error}"}
+                await self.reply(writer, answer)
+        except ConnectionError:
+            pass
+        finally:
+            writer.close()
+
+    @staticmethod
+    async def reply(writer, answer):
+        writer.write(json.dumps(answer).encode() + b"\n")
+        await writer.drain()
+
+    async def run(self, command):
+        name = command["cmd"]
+        controller = self.controller
+        if name == "set_registers":
+            bank, start = self.registers(command, len(command["values"]))
+            for i, value in enumerate(command["values"]):
+                bank[start + i] = int_in(value, 0, 0xFFFF, "register value")
+        elif name == "get_registers":
+            bank, start = self.registers(command, int_in(command["count"], 0, 0x10000, "count"))
+            return {"values": [bank.get(start + i, 0) for i in range(command["count"])]}
+        elif name == "script":
+            controller.scripts.append(Script(command))
+        elif name == "clear_scripts":
+            controller.scripts.clear()
+        elif name == "custom_reply":
+            slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+            controller.custom[slave] = binascii.unhexlify(command["data"])
+        elif name == "send_raw":
+            data = to_bytes(command["text"])
+            for link in list(controller.links):
+                try:
+                    await link.send(data)
+                except (ConnectionError, OSError):
+                    pass  # the client is going; its session ends on its own
+        elif name == "requests":
+            return {"requests": controller.requests}
+        elif name == "clear_requests":
+            controller.requests = []
+        elif name == "disconnect":
+            for link in list(controller.links):
+                link.close()
+        elif name == "connections":
+            return {"connections": controller.accepted}
+        elif name == "quit":
+            self.stopped.set()
+        else:
+            raise ValueError(f"unknown command {name}")
+        return None
+
+    def registers(self, command, count):
+        kind = command["kind"]
+        if kind not in ("holding", "input"):
+            raise ValueError('kind must be "holding" or "input"')
+        slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+        start = int_in(command["start"], 0, 0xFFFF, "start")
+        if start + count > 0x10000:
+            raise ValueError("registers past 65535")
+        return self.controller.bank(kind, slave), start
+
+
+def open_serial(controller):
+    """A pseudo-terminal pair in raw mode: served on the master, the slave's
+    path for the client. The slave stays open here too, so the master never
+    sees a hang-up while no client has the device open."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    os.set_blocking(master, False)
+    reader = asyncio.StreamReader()
+
+    def readable():
+        try:
+            data = os.read(master, 4096)
+        except BlockingIOError:
+            return
+        if data:
+            reader.feed_data(data)
+
+    loop = asyncio.get_running_loop()
+    loop.add_reader(master, readable)
+    session = loop.create_task(controller.serve(reader, Link(fd=master)))
+    return os.ttyname(slave), session
+
+
+def watch_stdin(stopped):
+    def readable():
+        if not os.read(sys.stdin.fileno(), 4096):
+            stopped.set()
+
+    try:
+        asyncio.get_running_loop().add_reader(sys.stdin.fileno(), readable)
+    except (OSError, ValueError):
+        pass  # not pollable (a file or /dev/null): rely on quit and SIGTERM
+
+
+async def main(arguments):
+    controller = Controller()
+    stopped = asyncio.Event()
+
+    async def client(reader, writer):
+        controller.accepted += 1
+        await controller.serve(reader, Link(writer=writer))
+
+    listener = None
+    serial_path = ""
+    serial_session = None  # pylint: disable=unused-variable
+    if arguments.transport == "serial":
+        # The loop keeps only a weak reference to the session task.
+        serial_path, serial_session = open_serial(controller)
+    else:
+        context = None
+        if arguments.transport == "tls":
+            if not arguments.cert or not arguments.key:
+                raise SystemExit("--cert and --key are needed for tls")
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(arguments.cert, arguments.key)
+        listener = await asyncio.start_server(client, arguments.address, arguments.port, ssl=context)
+    control = ControlChannel(controller, stopped)
+    control_listener = await asyncio.start_server(control.serve, "127.0.0.1", 0, limit=MAX_CONTROL_LINE)
+    watch_stdin(stopped)
+
+    ready = {
+        "port": listener.sockets[0].getsockname()[1] if listener else 0,
+        "control": control_listener.sockets[0].getsockname()[1],
+        "serial": serial_path,
+    }
+    print("READY " + json.dumps(ready), flush=True)
+    await stopped.wait()
+
+    for listening in (listener, control_listener):
+        if listening is not None:
+            listening.close()
+    for link in list(controller.links):
+        link.close()
+    # asyncio.run cancels the sessions still running.
+
+
+def arguments_of(argv):
+    parser = argparse.ArgumentParser(description="An R3300 controller as Modbus ASCII slave, for tests.")
+    parser.add_argument("--transport", choices=("tcp", "tls", "serial"), default="tcp")
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0, help="0: a free port")
+    parser.add_argument("--cert", help="PEM certificate (chain) for tls")
+    parser.add_argument("--key", help="PEM private key for tls")
+    return parser.parse_args(argv)
+
+
+if __name__ == "__main__":
+    asyncio.run(main(arguments_of(sys.argv[1:])))

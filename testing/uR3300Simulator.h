@@ -1,0 +1,117 @@
+#pragma once
+
+#include "uKroExceptions.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+KRO_DECLARE_EXCEPTION(ER3300Simulator, Exception);
+
+enum class TR3300SimulatorTransport { Tcp, Tls, Serial };
+
+struct TR3300SimulatorOptions {
+    TR3300SimulatorTransport Transport = TR3300SimulatorTransport::Tcp;
+    std::string Address = "127.0.0.1";
+    int Port = 0;                 // 0: a free port
+    std::string CertificateFile;  // PEM, for TLS
+    std::string KeyFile;
+};
+
+// What the simulator does with the next Count requests that match Function
+// and Slave (empty: any). Broadcasts and the server's acknowledgements
+// (function 100) never match. The parts combine: after the delay go the
+// garbage bytes, then the notification frame, then the reply, unless Silence
+// or Close replaces it. A notification with Silence is a notification in
+// place of the reply. ExceptionCode answers an exception reply without
+// executing the request; ReplyRaw replaces the encoded reply; BadLrc spoils
+// its LRC; SplitSize sends all of it in chunks, SplitPauseMs apart.
+struct TR3300Script {
+    std::optional<int> Function;
+    std::optional<int> Slave;
+    int Count = 1;  // -1: until ClearScripts
+    int DelayMs = 0;
+    std::string Garbage;
+    std::optional<std::vector<std::uint8_t>> Notify;  // the data of a function-100 frame from the request's slave
+    bool Silence = false;
+    bool Close = false;  // closes a TCP or TLS connection; on the serial line like Silence
+    int ExceptionCode = 0;
+    bool BadLrc = false;
+    std::optional<std::string> ReplyRaw;
+    int SplitSize = 0;
+    int SplitPauseMs = 0;
+};
+
+// One frame the simulator received, in order of arrival.
+struct TR3300Request {
+    double TimeMs = 0;  // since the simulator started
+    int Slave = -1;     // -1 when the text is not hex
+    int Function = -1;
+    std::vector<std::uint8_t> Data;  // between the function code and the LRC
+    std::string Raw;                 // the frame text as received, ":" to CR LF
+    bool LrcGood = false;            // frames with a bad LRC are ignored
+};
+
+// The R3300 simulator (testing/r3300sim/r3300_simulator.py, a Modbus ASCII
+// slave on pymodbus) in a process of its own for one test. Slaves 1-247 each
+// have holding and input registers that read 0 until set; address 0 is a
+// broadcast. The constructor returns once the simulator listens (at most 10 s);
+// the destructor stops it. Control calls raise ER3300Simulator.
+class TR3300Simulator {
+public:
+    explicit TR3300Simulator(TR3300SimulatorOptions options = {});
+    ~TR3300Simulator();
+    TR3300Simulator(const TR3300Simulator &) = delete;
+    TR3300Simulator &operator=(const TR3300Simulator &) = delete;
+
+    // The TCP or TLS listening port; 0 for the serial line.
+    int Port() const { return FPort; }
+    // The pseudo-terminal the client opens; empty unless serial.
+    const std::string &SerialDevice() const { return FSerialDevice; }
+
+    void SetHoldingRegisters(int slave, int start, const std::vector<std::uint16_t> &values);
+    void SetInputRegisters(int slave, int start, const std::vector<std::uint16_t> &values);
+    std::vector<std::uint16_t> HoldingRegisters(int slave, int start, int count);
+    std::vector<std::uint16_t> InputRegisters(int slave, int start, int count);
+    // Queued behind the scripts already set; the first that matches a request applies.
+    void Script(const TR3300Script &script);
+    void ClearScripts();
+    // The data bytes of the slave's replies to function 83 (none until set).
+    void CustomReply(int slave, const std::vector<std::uint8_t> &data);
+    // Written at once to every open client connection (and the serial line).
+    void SendRaw(const std::string &text);
+    std::vector<TR3300Request> Requests();
+    void ClearRequests();
+    // Closes every client connection.
+    void Disconnect();
+    // Client connections accepted so far.
+    int Connections();
+
+private:
+    nlohmann::json Call(const nlohmann::json &command);
+    void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);
+    std::vector<std::uint16_t> Registers(const char *kind, int slave, int start, int count);
+    void Start();
+    void ReadReady();
+    void ConnectControl();
+    void Stop() noexcept;
+    std::string ErrorText() const;
+
+    TR3300SimulatorOptions FOptions;
+    pid_t FPid = -1;
+    int FInput = -1;   // the simulator's standard input: it ends when this closes
+    int FOutput = -1;  // its standard output, for the READY line
+    int FControl = -1;
+    std::filesystem::path FErrorFile;  // its standard error
+    int FPort = 0;
+    int FControlPort = 0;
+    std::string FSerialDevice;
+    std::string FReceived;  // control replies read ahead
+    std::mutex FControlLock;
+};
