@@ -30,6 +30,20 @@ TItemClass TCvModBCOMPortConnection::CommTypeClass()
     return &TConnectionInfoComPort::StaticClass();
 }
 
+platform::TSerialParity TCvModBCOMPortConnection::ParityOfRecord(int parity)
+{
+    if (parity < 1 || parity > 5)
+        throw platform::ESerialPortError(EINVAL, "invalid parity");
+    return Parities[parity - 1];
+}
+
+platform::TSerialStopBits TCvModBCOMPortConnection::StopBitsOfRecord(int stopBits)
+{
+    if (stopBits < 1 || stopBits > 3)
+        throw platform::ESerialPortError(EINVAL, "invalid stop bits");
+    return StopBits[stopBits - 1];
+}
+
 void TCvModBCOMPortConnection::AssignParams(const TConnectionInfo &info)
 {
     const auto &port = dynamic_cast<const TConnectionInfoComPort &>(info);
@@ -67,9 +81,7 @@ void TCvModBCOMPortConnection::DoOpen()
         RaiseComPortException("Cannot open port");
     }
     try {
-        if (FParity < 0 || FParity > 4 || FStopBits < 0 || FStopBits > 2)
-            throw platform::ESerialPortError(EINVAL, "invalid parity or stop bits");
-        FPort.Configure(FBaudRate, Parities[FParity], StopBits[FStopBits]);
+        FPort.Configure(FBaudRate, ParityOfRecord(FParity + 1), StopBitsOfRecord(FStopBits + 1));
     } catch (const platform::ESerialPortError &e) {
         FPort.Close();
         RaiseComPortException("Error " + std::to_string(e.Code()) + " Cannot configure port settings for");

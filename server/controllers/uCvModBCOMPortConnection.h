@@ -21,6 +21,11 @@ public:
 
     static TItemClass CommTypeClass();
 
+    // The port settings of a record's Parity (1 none … 5 space) and StopBits
+    // (1 one, 2 one and a half, 3 two) codes; other codes raise.
+    static platform::TSerialParity ParityOfRecord(int parity);
+    static platform::TSerialStopBits StopBitsOfRecord(int stopBits);
+
     bool GetConnected() override { return FPort.IsOpen(); }
     void AssignParams(const TConnectionInfo &info) override;
 

@@ -17,7 +17,7 @@
 class TReadHolding : public TCvModBSequence {
 public:
     TReadHolding(TCvModBConnection &connection, std::uint16_t start, int count, bool alarm = false)
-        : TCvModBSequence(connection, 247, "TReadHolding"), FStart(start), Values(static_cast<std::size_t>(count)),
+        : TCvModBSequence(connection, 247, "TReadHolding"), Values(static_cast<std::size_t>(count)), FStart(start),
           FAlarm(alarm)
     {
     }

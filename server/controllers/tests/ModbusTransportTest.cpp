@@ -1,5 +1,6 @@
 #include "ModbusLinkFixture.h"
 
+#include "uCvModBCOMPortConnection.h"
 #include "uModBSynapseConnection.h"
 #include "uTestCertificate.h"
 #include "uTestSupport.h"
@@ -117,14 +118,19 @@ TEST_F(ModbusTls, CheckedCertificatesMustLeadToTheAuthorityAndNameTheHost)
 TEST_F(ModbusLink, SerialLineCarriesFramesWithItsSettings)
 {
     Connect({.Transport = TR3300SimulatorTransport::Serial});
-    // Parity code 3 is even parity, stop-bit code 1 one stop bit.
+    // What the line was set to; a pseudo-terminal keeps all but the parity.
     const int probe = ::open(FSimulator->SerialDevice().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(probe, 0);
     termios2 settings{};
     ASSERT_EQ(::ioctl(probe, TCGETS2, &settings), 0);
     ::close(probe);
-    EXPECT_EQ(settings.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB), static_cast<tcflag_t>(PARENB));
+    EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
     EXPECT_EQ(settings.c_ospeed, 19200u);
+    using TPort = TCvModBCOMPortConnection;
+    EXPECT_EQ(TPort::ParityOfRecord(3), platform::TSerialParity::Even);
+    EXPECT_EQ(TPort::ParityOfRecord(5), platform::TSerialParity::Space);
+    EXPECT_EQ(TPort::StopBitsOfRecord(1), platform::TSerialStopBits::One);
+    EXPECT_EQ(TPort::StopBitsOfRecord(3), platform::TSerialStopBits::Two);
 
     FSimulator->SetHoldingRegisters(247, 0x0100, {0x0102, 0x0304});
     TReadHolding read(*FConnection, 0x0100, 2);
