@@ -55,7 +55,7 @@ protected:
             platform::MapSerialPort(SerialPortNumber, FSimulator->SerialDevice());
             auto port = TConnectionInfoComPort::Create();
             port->SetPort(SerialPortNumber);
-            port->SetBaudRate(19200);
+            port->SetBaudRate(250000);
             port->SetParity(3);
             port->SetStopBits(1);
             port->SetTimeOut(timeOut);

@@ -125,7 +125,7 @@ TEST_F(ModbusLink, SerialLineCarriesFramesWithItsSettings)
     ASSERT_EQ(::ioctl(probe, TCGETS2, &settings), 0);
     ::close(probe);
     EXPECT_EQ(settings.c_cflag & CSTOPB, 0u);
-    EXPECT_EQ(settings.c_ospeed, 19200u);
+    EXPECT_EQ(settings.c_ospeed, 250000u) << "a rate outside the standard list";
     using TPort = TCvModBCOMPortConnection;
     EXPECT_EQ(TPort::ParityOfRecord(3), platform::TSerialParity::Even);
     EXPECT_EQ(TPort::ParityOfRecord(5), platform::TSerialParity::Space);
