@@ -12,15 +12,6 @@ std::uint16_t Word(const std::vector<std::uint8_t> &data, std::size_t at)
     return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
 }
 
-std::string FrameText(std::uint8_t function, std::vector<std::uint8_t> data)
-{
-    TCvModBSubFrame frame;
-    frame.Add(247, function, {});
-    for (std::uint8_t byte : data)
-        frame.AddDataByte(byte);
-    return frame.GetText();
-}
-
 std::vector<std::uint16_t> Sequence(int count, std::uint16_t first)
 {
     std::vector<std::uint16_t> values(static_cast<std::size_t>(count));

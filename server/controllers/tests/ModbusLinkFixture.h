@@ -13,6 +13,16 @@
 #include <memory>
 #include <vector>
 
+// The wire text of a frame from slave 247.
+inline std::string FrameText(std::uint8_t function, const std::vector<std::uint8_t> &data)
+{
+    TCvModBSubFrame frame;
+    frame.Add(247, function, {});
+    for (std::uint8_t byte : data)
+        frame.AddDataByte(byte);
+    return frame.GetText();
+}
+
 // Reads holding registers through the shared frame pattern.
 class TReadHolding : public TCvModBSequence {
 public:

@@ -10,19 +10,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
-
-std::string FrameText(std::uint8_t function, const std::vector<std::uint8_t> &data)
-{
-    TCvModBSubFrame frame;
-    frame.Add(247, function, {});
-    for (std::uint8_t byte : data)
-        frame.AddDataByte(byte);
-    return frame.GetText();
-}
-
-} // namespace
-
 class ModbusTls : public ModbusLink {
 protected:
     ModbusTls()
