@@ -3,6 +3,7 @@
 #include "uKroExceptions.h"
 #include "uKroStrings.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cctype>
@@ -176,4 +177,90 @@ std::string Replace(std::string_view text, std::string_view by)
             out += c;
     }
     return out;
+}
+
+TDecimal RoundDecimal(double value, int significant, int decimals)
+{
+    std::array<char, 32> buffer;
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
+    std::string_view text(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
+
+    TDecimal decimal;
+    if (text.front() == '-') {
+        decimal.Negative = true;
+        text.remove_prefix(1);
+    }
+    const auto e = text.find('e');
+    for (char c : text.substr(0, e))
+        if (c != '.')
+            decimal.Digits += c;
+    std::string_view exponentText = text.substr(e + 1);
+    if (exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    decimal.Exponent = exponent + 1;
+
+    const int keep = std::min(significant, decimal.Exponent + decimals);
+    if (static_cast<int>(decimal.Digits.size()) > keep) {
+        const bool up = keep >= 0 && decimal.Digits[static_cast<std::size_t>(keep)] >= '5';
+        decimal.Digits.resize(static_cast<std::size_t>(std::max(keep, 0)));
+        if (up) {
+            auto digit = decimal.Digits.rbegin();
+            while (digit != decimal.Digits.rend() && *digit == '9')
+                *digit++ = '0';
+            if (digit == decimal.Digits.rend()) {
+                decimal.Digits.insert(decimal.Digits.begin(), '1');
+                ++decimal.Exponent;
+            } else {
+                ++*digit;
+            }
+        }
+    }
+    while (!decimal.Digits.empty() && decimal.Digits.back() == '0')
+        decimal.Digits.pop_back();
+    if (decimal.Digits.empty())
+        decimal = {};
+    return decimal;
+}
+
+std::string FixedText(const TDecimal &decimal, const TFixedLayout &layout)
+{
+    const int count = static_cast<int>(decimal.Digits.size());
+    const auto digitAt = [&](int index) {
+        return index >= 0 && index < count ? decimal.Digits[static_cast<std::size_t>(index)] : '0';
+    };
+
+    std::string integer;
+    for (int index = 0; index < decimal.Exponent; ++index)
+        integer += digitAt(index);
+    if (static_cast<int>(integer.size()) < layout.MinIntegerDigits)
+        integer.insert(0, static_cast<std::size_t>(layout.MinIntegerDigits) - integer.size(), '0');
+    if (layout.Thousands)
+        for (int position = static_cast<int>(integer.size()) - 3; position > 0; position -= 3)
+            integer.insert(static_cast<std::size_t>(position), 1, ',');
+
+    const int shown = std::clamp(count - decimal.Exponent, layout.MinDecimals, layout.MaxDecimals);
+    std::string text = decimal.Negative ? "-" : "";
+    text += integer;
+    if (shown > 0) {
+        text += '.';
+        for (int index = 0; index < shown; ++index)
+            text += digitAt(decimal.Exponent + index);
+    }
+    return text;
+}
+
+std::string ExponentText(const TDecimal &decimal)
+{
+    std::string text = decimal.Negative ? "-" : "";
+    text += decimal.Digits.front();
+    if (decimal.Digits.size() > 1) {
+        text += '.';
+        text += decimal.Digits.substr(1);
+    }
+    text += 'E';
+    text += IntToStr(decimal.Exponent - 1);
+    return text;
 }

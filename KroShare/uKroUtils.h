@@ -20,6 +20,33 @@ double KroStrToFloat(std::string_view text);
 
 std::string IntToStr(int value);
 
+// A finite value rounded to decimal digits: the value is 0.<Digits> times
+// 10^Exponent, so Exponent counts the integer digits. No digits: zero.
+struct TDecimal {
+    bool Negative = false;
+    std::string Digits;
+    int Exponent = 0;
+};
+
+// Rounds half away from zero to at most `significant` digits and at most
+// `decimals` digits after the point. It starts from the shortest text that
+// reads back as the value, so 0.15 rounds to 0.2 as a reader expects.
+TDecimal RoundDecimal(double value, int significant, int decimals);
+
+// How FixedText lays a rounded value out.
+struct TFixedLayout {
+    int MinIntegerDigits = 1;
+    bool Thousands = false;
+    int MinDecimals = 0;
+    int MaxDecimals = 0;
+};
+
+// A rounded value in fixed notation; decimals beyond its digits show as
+// zeros up to MinDecimals.
+std::string FixedText(const TDecimal &decimal, const TFixedLayout &layout);
+// "1.234568E7".
+std::string ExponentText(const TDecimal &decimal);
+
 // A 32-bit integer in decimal: an optional sign and digits, nothing else.
 bool TryStrToInt(std::string_view text, int &value);
 int StrToIntDef(std::string_view text, int defaultValue);

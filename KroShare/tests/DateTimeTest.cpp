@@ -1,37 +1,11 @@
 #include "uFakeClock.h"
 #include "uKroDateTime.h"
 #include "uKroExceptions.h"
+#include "uScopedZone.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Switches the machine's zone for one test.
-class TScopedZone {
-public:
-    explicit TScopedZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            FOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TScopedZone()
-    {
-        if (FOld.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", FOld.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string FOld;
-};
-
-} // namespace
 
 TEST(DateTimeTest, EncodesDaysSinceTheEpochOf1899)
 {

@@ -38,61 +38,6 @@ constexpr std::string_view ErrorText = "Err";
 
 // ---- Numbers as text ----
 
-// A finite value rounded half away from zero to at most `significant`
-// digits and at most `decimals` decimals: value = 0.Digits x 10^Exponent.
-// Rounding starts from the shortest text that reads back as the value, so
-// 0.15 rounds to 0.2 as a reader expects. No digits: zero.
-struct TDecimal {
-    bool Negative = false;
-    std::string Digits;
-    int Exponent = 0;
-};
-
-TDecimal RoundDecimal(double value, int significant, int decimals)
-{
-    std::array<char, 32> buffer;
-    const char *end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific).ptr;
-    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-
-    TDecimal decimal;
-    if (text.front() == '-') {
-        decimal.Negative = true;
-        text.remove_prefix(1);
-    }
-    const std::size_t e = text.find('e');
-    for (char c : text.substr(0, e))
-        if (c != '.')
-            decimal.Digits += c;
-    std::string_view exponent = text.substr(e + 1);
-    if (exponent.front() == '+')
-        exponent.remove_prefix(1);
-    std::from_chars(exponent.data(), exponent.data() + exponent.size(), decimal.Exponent);
-    ++decimal.Exponent;
-
-    const int keep = std::min(significant, decimal.Exponent + decimals);
-    if (static_cast<int>(decimal.Digits.size()) > keep) {
-        const bool up = keep >= 0 && decimal.Digits[static_cast<std::size_t>(keep)] >= '5';
-        decimal.Digits.resize(static_cast<std::size_t>(std::max(keep, 0)));
-        if (up) {
-            auto digit = decimal.Digits.rbegin();
-            while (digit != decimal.Digits.rend() && *digit == '9')
-                *digit++ = '0';
-            if (digit == decimal.Digits.rend()) {
-                decimal.Digits.insert(decimal.Digits.begin(), '1');
-                ++decimal.Exponent;
-            } else {
-                ++*digit;
-            }
-        }
-    }
-    while (!decimal.Digits.empty() && decimal.Digits.back() == '0')
-        decimal.Digits.pop_back();
-    if (decimal.Digits.empty())
-        decimal = {};
-    return decimal;
-}
-
 // Fixed-point with exactly `decimals` decimals, at most NumberPrecision
 // significant digits; more integer digits than that give "1.234568E7".
 std::string FixedText(double value, int decimals)
@@ -100,28 +45,9 @@ std::string FixedText(double value, int decimals)
     if (!std::isfinite(value))
         return KroFloatToStr(value);
     const TDecimal decimal = RoundDecimal(value, NumberPrecision, decimals);
-    std::string text = decimal.Negative ? "-" : "";
-    if (decimal.Exponent > NumberPrecision) {
-        text += decimal.Digits.front();
-        if (decimal.Digits.size() > 1)
-            text += "." + decimal.Digits.substr(1);
-        return text + "E" + IntToStr(decimal.Exponent - 1);
-    }
-    const auto digitAt = [&](int position) {
-        return position >= 0 && position < static_cast<int>(decimal.Digits.size())
-                   ? decimal.Digits[static_cast<std::size_t>(position)]
-                   : '0';
-    };
-    if (decimal.Exponent <= 0)
-        text += '0';
-    for (int position = 0; position < decimal.Exponent; ++position)
-        text += digitAt(position);
-    if (decimals > 0) {
-        text += '.';
-        for (int position = decimal.Exponent; position < decimal.Exponent + decimals; ++position)
-            text += digitAt(position);
-    }
-    return text;
+    if (decimal.Exponent > NumberPrecision)
+        return ExponentText(decimal);
+    return ::FixedText(decimal, {.MinDecimals = decimals, .MaxDecimals = decimals});
 }
 
 bool IsCelsius(std::string_view unit)

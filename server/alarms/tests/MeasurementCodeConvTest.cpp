@@ -1,6 +1,7 @@
 #include "uFakeClock.h"
 #include "uKroExceptions.h"
 #include "uMeasurementCodeConv.h"
+#include "uScopedZone.h"
 #include "uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -232,35 +233,6 @@ TEST(MeasurementCodeConv, TimestampsAndDurations)
     EXPECT_LT(SecondsToTime(86399).Value, 1);
     EXPECT_EQ(SecondsToTime(86400 * 3).Value, 3);
 }
-
-namespace {
-
-// Switches the machine's zone for one test.
-class TScopedZone {
-public:
-    explicit TScopedZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            FOld = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TScopedZone()
-    {
-        if (FOld.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", FOld.c_str(), 1);
-        tzset();
-    }
-    TScopedZone(const TScopedZone &) = delete;
-    TScopedZone &operator=(const TScopedZone &) = delete;
-
-private:
-    std::string FOld;
-};
-
-} // namespace
 
 // The zone's offset of the present moment applies, whatever the value's date.
 TEST(MeasurementCodeConv, UtcToLocalByTheOffsetInForceNow)
