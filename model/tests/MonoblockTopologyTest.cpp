@@ -137,7 +137,7 @@ TEST(MonoblockTopology, ControllerTopologyRoundTripsThroughTheDatabase)
     }
     group->EndUpdate();
 
-    int specKey = 0;
+    int monoblockSpecKey = 0;
     {
         TKroItemAccessLock access;
         // Keys drawn against list order: the lists must come back in their
@@ -147,13 +147,13 @@ TEST(MonoblockTopology, ControllerTopologyRoundTripsThroughTheDatabase)
                 access->PutInstance(*string->GetMonoblockLocations().GetItem(i));
         access->PutInstance(*group);
 
-        auto spec = TMonoblockSpec::Create();
-        spec->SetMake("Acme");
-        spec->SetModel("12HX100");
-        spec->SetCapacity(100);
-        spec->EndUpdate();
-        access->PutInstance(*spec);
-        specKey = spec->GetMonoblockSpecID();
+        auto monoblockSpec = TMonoblockSpec::Create();
+        monoblockSpec->SetMake("Acme");
+        monoblockSpec->SetModel("12HX100");
+        monoblockSpec->SetCapacity(100);
+        monoblockSpec->EndUpdate();
+        access->PutInstance(*monoblockSpec);
+        monoblockSpecKey = monoblockSpec->GetMonoblockSpecID();
 
         for (const TMonoblockString *string : group->GetMonoblockStrings().Records()) {
             SaveJoin(*access, Controller, &TMonoblockStringDeviceInputJoin::SetMonoblockStringID,
@@ -162,7 +162,7 @@ TEST(MonoblockTopology, ControllerTopologyRoundTripsThroughTheDatabase)
                 SaveJoin(*access, Controller, &TMonoblockLocationDeviceInputJoin::SetMonoblockLocationID,
                          location->GetMonoblockLocationID(), 100 + location->GetMonoblockIndex());
                 auto asset = TMonoblockAsset::Create();
-                asset->SetMonoblockSpecID(specKey);
+                asset->SetMonoblockSpecID(monoblockSpecKey);
                 asset->EndUpdate();
                 access->PutInstance(*asset);
                 auto placement = TMonoblockAssetLocationJoin::Create();
@@ -192,7 +192,7 @@ TEST(MonoblockTopology, ControllerTopologyRoundTripsThroughTheDatabase)
     EXPECT_EQ(layout[1].MonoblockIndexes, (std::vector<int>{4, 5}));
     EXPECT_EQ(loaded->GetMonoblockStrings().GetItem(1)->GetMonoblockLocations().GetItem(1)->State(), isPersistent);
 
-    // Every location carries its monoblock's input and a placed asset of the spec.
+    // Every location carries its monoblock's input and a placed asset of that monoblock type.
     std::map<int, int> locationIndexes;
     for (const TStringLayout &string : layout)
         for (std::size_t i = 0; i < string.LocationKeys.size(); ++i)
@@ -211,10 +211,10 @@ TEST(MonoblockTopology, ControllerTopologyRoundTripsThroughTheDatabase)
         placed.push_back(placement->GetMonoblockLocationID());
         const auto asset = access->Get<TMonoblockAsset>(placement->GetMonoblockAssetID());
         ASSERT_NE(asset, nullptr);
-        const auto spec = access->Get<TMonoblockSpec>(asset->GetMonoblockSpecID());
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->GetMake(), "Acme");
-        EXPECT_EQ(spec->GetCapacity(), 100.0F);
+        const auto monoblockSpec = access->Get<TMonoblockSpec>(asset->GetMonoblockSpecID());
+        ASSERT_NE(monoblockSpec, nullptr);
+        EXPECT_EQ(monoblockSpec->GetMake(), "Acme");
+        EXPECT_EQ(monoblockSpec->GetCapacity(), 100.0F);
     }
     std::vector<int> locations;
     for (const auto &[key, index] : locationIndexes)
