@@ -1,9 +1,9 @@
-#include "uCVLocalMessage.h"
+#include "KroShare/uCVLocalMessage.h"
 
-#include "uKrCriticalSection.h"
-#include "uKroExceptions.h"
-#include "uKroLog.h"
-#include "uKroStrings.h"
+#include "KroShare/uKrCriticalSection.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroStrings.h"
 
 #include <algorithm>
 #include <map>

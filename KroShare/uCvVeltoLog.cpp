@@ -1,4 +1,4 @@
-#include "uCvVeltoLog.h"
+#include "KroShare/uCvVeltoLog.h"
 
 #include <string>
 

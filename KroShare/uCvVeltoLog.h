@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroLog.h"
+#include "KroShare/uKroLog.h"
 
 #include <string_view>
 

@@ -1,3 +1,3 @@
-#include "uDBVersion.h"
+#include "KroShare/uDBVersion.h"
 
 KRO_ITEM_IMPLEMENTATION(TDBVersion, TDBVersion_RulesBase, "DBVersion", "DBVersionID", 21, TDBVersion_FIELDS)

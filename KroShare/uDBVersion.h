@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The database's version stamp. The schema builder catalogues the class and
 // makes its table; no program writes a row of it.

@@ -3,7 +3,7 @@
 // The Firebird OO API as the units of this library use it. Only .cpp files
 // include this header; the public headers forward-declare what they need.
 
-#include "uFbClient.h"
+#include "KroShare/uFbClient.h"
 
 #include <firebird/Interface.h>
 

@@ -1,7 +1,7 @@
-#include "uFbClient.h"
+#include "KroShare/uFbClient.h"
 
-#include "uFbApi.h"
-#include "uKroLog.h"
+#include "KroShare/uFbApi.h"
+#include "KroShare/uKroLog.h"
 
 #include <array>
 #include <cstring>

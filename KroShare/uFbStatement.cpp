@@ -1,8 +1,8 @@
-#include "uFbStatement.h"
+#include "KroShare/uFbStatement.h"
 
-#include "uFbApi.h"
-#include "uFbTransaction.h"
-#include "uKroStrings.h"
+#include "KroShare/uFbApi.h"
+#include "KroShare/uFbTransaction.h"
+#include "KroShare/uKroStrings.h"
 
 #include <cmath>
 #include <cstring>

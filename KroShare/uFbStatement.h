@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroVariant.h"
+#include "KroShare/uKroVariant.h"
 
 #include <memory>
 #include <string>

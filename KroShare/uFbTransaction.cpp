@@ -1,7 +1,7 @@
-#include "uFbTransaction.h"
+#include "KroShare/uFbTransaction.h"
 
-#include "uFbApi.h"
-#include "uKroLog.h"
+#include "KroShare/uFbApi.h"
+#include "KroShare/uKroLog.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uFbClient.h"
+#include "KroShare/uFbClient.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "uFileIDSequencer.h"
+#include "KroShare/uFileIDSequencer.h"
 
-#include "uFileHandle.h"
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
+#include "platform/uFileHandle.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "uFileInformation.h"
+#include "KroShare/uFileInformation.h"
 
 KRO_ITEM_IMPLEMENTATION(TFileInformation, TFileInformation_RulesBase, "FileInformation", "FileInformationID", 1,
                         TFileInformation_FIELDS)

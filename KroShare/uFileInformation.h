@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One file as the server describes it to a client (the list of its log
 // files). Transferred only.

@@ -1,6 +1,6 @@
-#include "uITypes.h"
+#include "KroShare/uITypes.h"
 
-#include "uKroExceptions.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <cinttypes>
 #include <cstdint>

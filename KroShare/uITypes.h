@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroObject.h"
+#include "KroShare/uKroObject.h"
 
 #include <memory>
 #include <string>

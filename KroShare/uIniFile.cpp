@@ -1,8 +1,8 @@
-#include "uIniFile.h"
+#include "KroShare/uIniFile.h"
 
-#include "uFileHandle.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
+#include "platform/uFileHandle.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 
 #include <atomic>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroExceptions.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <string>
 #include <string_view>

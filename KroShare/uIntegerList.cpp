@@ -1,6 +1,6 @@
-#include "uIntegerList.h"
+#include "KroShare/uIntegerList.h"
 
-#include "uKroUtils.h"
+#include "KroShare/uKroUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // An integer keyed by an integer: a small cache entry that server threads
 // keep and hand over calls. Held in memory and transferred only.

@@ -1,3 +1,3 @@
-#include "uInternalLog.h"
+#include "KroShare/uInternalLog.h"
 
 KRO_ITEM_IMPLEMENTATION(TInternalLog, TInternalLog_RulesBase, "InternalLog", "InternalLogID", 21, TInternalLog_FIELDS)

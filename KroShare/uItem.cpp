@@ -1,7 +1,7 @@
-#include "uItem.h"
+#include "KroShare/uItem.h"
 
-#include "uItems.h"
-#include "uKroStrings.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroStrings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uKroExceptions.h"
-#include "uKroObject.h"
-#include "uKroVariant.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroObject.h"
+#include "KroShare/uKroVariant.h"
 
 #include <cstdint>
 #include <map>

@@ -34,9 +34,9 @@
 // EItemRuleException), InitializeInstance(record) last in creation, and
 // GetDisplayName(record).
 
-#include "uItem.h"
-#include "uItems.h"
-#include "uKroStrings.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroStrings.h"
 
 #include <climits>
 #include <cstdint>

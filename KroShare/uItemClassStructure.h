@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A class row of the database catalogue ("META_"): which record class level
 // went to which table. Kept in memory by the catalogue, never stored as a

@@ -1,4 +1,4 @@
-#include "uItemFieldStructure.h"
+#include "KroShare/uItemFieldStructure.h"
 
 KRO_ITEM_IMPLEMENTATION(TItemFieldStructure, TItemFieldStructure_RulesBase, "ItemFieldStructure",
                         "ItemFieldStructureID", 0, TItemFieldStructure_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A field row of the database catalogue ("META_F_"): which field of a class
 // level went to which column. Kept in memory by the catalogue, never stored

@@ -1,6 +1,6 @@
-#include "uItemFieldValues.h"
+#include "KroShare/uItemFieldValues.h"
 
-#include "uKroStrings.h"
+#include "KroShare/uKroStrings.h"
 
 #include <algorithm>
 #include <array>

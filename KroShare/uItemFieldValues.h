@@ -13,8 +13,8 @@
 // AddItem, ...) right after creating it, before other threads look it up.
 // Entries live until FreeItemFieldValues() or the end of the program.
 
-#include "uItem.h"
-#include "uKroVariant.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroVariant.h"
 
 #include <string>
 #include <string_view>

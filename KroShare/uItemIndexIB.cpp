@@ -1,12 +1,12 @@
-#include "uItemIndexIB.h"
+#include "KroShare/uItemIndexIB.h"
 
-#include "uIniFile.h"
-#include "uKroIBSessionManager.h"
-#include "uKroItemStructures.h"
-#include "uKroLog.h"
-#include "uKroSessionTransaction.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroItemStructures.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroSessionTransaction.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItem.h"
+#include "KroShare/uItem.h"
 
 #include <string>
 #include <vector>

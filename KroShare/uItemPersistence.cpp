@@ -1,8 +1,8 @@
-#include "uItemPersistence.h"
+#include "KroShare/uItemPersistence.h"
 
-#include "uItems.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 
 namespace {
 

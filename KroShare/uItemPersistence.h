@@ -18,9 +18,9 @@
 //     </TSiteInfo>
 //   </MAIN>
 
-#include "uItem.h"
-#include "uKroDateTime.h"
-#include "uKroExceptions.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <cstddef>
 #include <cstdint>

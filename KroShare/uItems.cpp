@@ -1,7 +1,7 @@
-#include "uItems.h"
+#include "KroShare/uItems.h"
 
-#include "uITypes.h"
-#include "uKroStrings.h"
+#include "KroShare/uITypes.h"
+#include "KroShare/uKroStrings.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uItem.h"
-#include "uKroEventLib.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroEventLib.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "uKrCriticalSection.h"
+#include "KroShare/uKrCriticalSection.h"
 
-#include "uKroExceptions.h"
-#include "uKroLog.h"
-#include "uOSThread.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uOSThread.h"
 
 #include <algorithm>
 #include <atomic>

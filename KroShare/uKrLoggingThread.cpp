@@ -1,7 +1,7 @@
-#include "uKrLoggingThread.h"
+#include "KroShare/uKrLoggingThread.h"
 
-#include "uKroClock.h"
-#include "uOSThread.h"
+#include "KroShare/uKroClock.h"
+#include "platform/uOSThread.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uKroLog.h"
-#include "uKroThread.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroThread.h"
 
 #include <cstddef>
 #include <mutex>

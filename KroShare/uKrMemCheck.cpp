@@ -1,8 +1,8 @@
-#include "uKrMemCheck.h"
+#include "KroShare/uKrMemCheck.h"
 
-#include "uKroClock.h"
-#include "uKroLog.h"
-#include "uProgramFolder.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uProgramFolder.h"
 
 #include <array>
 #include <charconv>

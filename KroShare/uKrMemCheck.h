@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroThread.h"
+#include "KroShare/uKroThread.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "uKrTimer.h"
+#include "KroShare/uKrTimer.h"
 
-#include "uKroExceptions.h"
-#include "uKroItemAccessPool.h"
-#include "uKroLog.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroLog.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroThread.h"
+#include "KroShare/uKroThread.h"
 
 #include <chrono>
 #include <condition_variable>

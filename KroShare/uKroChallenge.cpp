@@ -1,7 +1,7 @@
-#include "uKroChallenge.h"
+#include "KroShare/uKroChallenge.h"
 
-#include "uKroCodePage.h"
-#include "uKroExceptions.h"
+#include "KroShare/uKroCodePage.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <array>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "uKroClock.h"
+#include "KroShare/uKroClock.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "uKroDateTime.h"
+#include "KroShare/uKroDateTime.h"
 
-#include "uKroClock.h"
-#include "uKroExceptions.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <algorithm>
 #include <array>

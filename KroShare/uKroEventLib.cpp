@@ -1,7 +1,7 @@
-#include "uKroEventLib.h"
+#include "KroShare/uKroEventLib.h"
 
-#include "uKroExceptions.h"
-#include "uKroLog.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
 
 #include <algorithm>
 #include <mutex>

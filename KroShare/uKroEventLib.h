@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uITypes.h"
+#include "KroShare/uITypes.h"
 
 #include <cstdint>
 #include <memory>

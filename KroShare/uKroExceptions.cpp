@@ -1,4 +1,4 @@
-#include "uKroExceptions.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <new>
 

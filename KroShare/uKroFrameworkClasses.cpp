@@ -1,14 +1,14 @@
-#include "uKroFrameworkClasses.h"
+#include "KroShare/uKroFrameworkClasses.h"
 
-#include "uDBVersion.h"
-#include "uFileInformation.h"
-#include "uIntegerItem.h"
-#include "uIntegerValuePair.h"
-#include "uInternalLog.h"
-#include "uTimestampValue.h"
-#include "uvpEventItem.h"
-#include "uvpResourceItem.h"
-#include "uvpTaskItem.h"
+#include "KroShare/uDBVersion.h"
+#include "KroShare/uFileInformation.h"
+#include "KroShare/uIntegerItem.h"
+#include "KroShare/uIntegerValuePair.h"
+#include "KroShare/uInternalLog.h"
+#include "KroShare/uTimestampValue.h"
+#include "KroShare/uvpEventItem.h"
+#include "KroShare/uvpResourceItem.h"
+#include "KroShare/uvpTaskItem.h"
 
 void RegisterFrameworkClasses()
 {

@@ -1,6 +1,6 @@
-#include "uKroIBSessionManager.h"
+#include "KroShare/uKroIBSessionManager.h"
 
-#include "uKroLog.h"
+#include "KroShare/uKroLog.h"
 
 namespace {
 

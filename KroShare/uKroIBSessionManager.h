@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uFbClient.h"
-#include "uFbStatement.h"
-#include "uFbTransaction.h"
+#include "KroShare/uFbClient.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uFbStatement.h"
-#include "uItem.h"
-#include "uKroDateTime.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroDateTime.h"
 
 #include <functional>
 #include <memory>

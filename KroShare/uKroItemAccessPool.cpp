@@ -1,13 +1,13 @@
-#include "uKroItemAccessPool.h"
+#include "KroShare/uKroItemAccessPool.h"
 
-#include "uKroIBSessionManager.h"
-#include "uKroItemAccess.h"
-#include "uKroItemAssociations.h"
-#include "uKroItemStructures.h"
-#include "uKroItemTableAccess.h"
-#include "uKroLog.h"
-#include "uKroThread.h"
-#include "uOSThread.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAssociations.h"
+#include "KroShare/uKroItemStructures.h"
+#include "KroShare/uKroItemTableAccess.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroThread.h"
+#include "platform/uOSThread.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uFbClient.h"
-#include "uItem.h"
-#include "uKroDateTime.h"
+#include "KroShare/uFbClient.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroDateTime.h"
 
 #include <exception>
 #include <map>

@@ -1,10 +1,10 @@
-#include "uKroItemAssociations.h"
+#include "KroShare/uKroItemAssociations.h"
 
-#include "uFbStatement.h"
-#include "uIntegerList.h"
-#include "uKroIBSessionManager.h"
-#include "uKroItemStructures.h"
-#include "uKroLog.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroItemStructures.h"
+#include "KroShare/uKroLog.h"
 
 namespace {
 

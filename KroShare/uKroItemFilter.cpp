@@ -1,7 +1,7 @@
-#include "uKroItemFilter.h"
+#include "KroShare/uKroItemFilter.h"
 
-#include "uFbStatement.h"
-#include "uKroStrings.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uKroStrings.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uItem.h"
-#include "uKroVariant.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroVariant.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
-#include "uKroItemStructures.h"
+#include "KroShare/uKroItemStructures.h"
 
-#include "uItemClassStructure.h"
-#include "uItemFieldStructure.h"
-#include "uItemIndexIB.h"
-#include "uKroIBSessionManager.h"
-#include "uKroLog.h"
-#include "uKroSessionTransaction.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
-#include "uProgramFolder.h"
+#include "KroShare/uItemClassStructure.h"
+#include "KroShare/uItemFieldStructure.h"
+#include "KroShare/uItemIndexIB.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroSessionTransaction.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
+#include "platform/uProgramFolder.h"
 
 #include <atomic>
 #include <filesystem>

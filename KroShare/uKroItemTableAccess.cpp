@@ -1,10 +1,10 @@
-#include "uKroItemTableAccess.h"
+#include "KroShare/uKroItemTableAccess.h"
 
-#include "uFbStatement.h"
-#include "uIntegerList.h"
-#include "uKroIBSessionManager.h"
-#include "uKroItemFilter.h"
-#include "uKroItemStructures.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroItemFilter.h"
+#include "KroShare/uKroItemStructures.h"
 
 namespace {
 

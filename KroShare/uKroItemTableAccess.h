@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uFbStatement.h"
-#include "uItem.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uItem.h"
 
 #include <map>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "uKroLog.h"
+#include "KroShare/uKroLog.h"
 
-#include "uKroClock.h"
-#include "uKroExceptions.h"
-#include "uKroThread.h"
-#include "uDebugger.h"
-#include "uOSLog.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroThread.h"
+#include "platform/uDebugger.h"
+#include "platform/uOSLog.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "uKroMessageHook.h"
+#include "KroShare/uKroMessageHook.h"
 
 #include <atomic>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroIBSessionManager.h"
+#include "KroShare/uKroIBSessionManager.h"
 
 // One bracket of the connection's transaction: the outermost bracket is the
 // transaction itself, an inner one a savepoint. Leaving the bracket without

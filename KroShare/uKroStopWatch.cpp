@@ -1,7 +1,7 @@
-#include "uKroStopWatch.h"
+#include "KroShare/uKroStopWatch.h"
 
-#include "uKroLog.h"
-#include "uKroMessageHook.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroMessageHook.h"
 
 #include <atomic>
 

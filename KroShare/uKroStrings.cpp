@@ -1,4 +1,4 @@
-#include "uKroStrings.h"
+#include "KroShare/uKroStrings.h"
 
 namespace {
 

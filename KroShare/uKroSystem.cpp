@@ -1,10 +1,10 @@
-#include "uKroSystem.h"
+#include "KroShare/uKroSystem.h"
 
-#include "uCallStack.h"
-#include "uKroStrings.h"
-#include "uProgramFolder.h"
-#include "uSerialPortList.h"
-#include "uShellFolders.h"
+#include "platform/uCallStack.h"
+#include "KroShare/uKroStrings.h"
+#include "platform/uProgramFolder.h"
+#include "platform/uSerialPortList.h"
+#include "platform/uShellFolders.h"
 
 #include <atomic>
 #include <cctype>

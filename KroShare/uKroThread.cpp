@@ -1,8 +1,8 @@
-#include "uKroThread.h"
+#include "KroShare/uKroThread.h"
 
-#include "uKroExceptions.h"
-#include "uKroLog.h"
-#include "uOSThread.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uOSThread.h"
 
 namespace {
 

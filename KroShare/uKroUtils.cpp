@@ -1,7 +1,7 @@
-#include "uKroUtils.h"
+#include "KroShare/uKroUtils.h"
 
-#include "uKroExceptions.h"
-#include "uKroStrings.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroStrings.h"
 
 #include <algorithm>
 #include <array>

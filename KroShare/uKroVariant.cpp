@@ -1,7 +1,7 @@
-#include "uKroVariant.h"
+#include "KroShare/uKroVariant.h"
 
-#include "uKroStrings.h"
-#include "uKroUtils.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uKroDateTime.h"
-#include "uKroExceptions.h"
-#include "uKroObject.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroObject.h"
 
 #include <cstdint>
 #include <string>

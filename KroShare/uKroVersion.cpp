@@ -1,8 +1,8 @@
-#include "uKroVersion.h"
+#include "KroShare/uKroVersion.h"
 
-#include "uKroStrings.h"
-#include "uKroUtils.h"
-#include "uKroVersionInfo.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
+#include "KroShare/uKroVersionInfo.h"
 
 #include <cctype>
 #include <string_view>

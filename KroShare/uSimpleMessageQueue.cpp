@@ -1,4 +1,4 @@
-#include "uSimpleMessageQueue.h"
+#include "KroShare/uSimpleMessageQueue.h"
 
 std::shared_ptr<ISimpleMessage> TSimpleMessageQueue::Add(std::string name, std::string data)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uKrCriticalSection.h"
-#include "uKroObject.h"
+#include "KroShare/uKrCriticalSection.h"
+#include "KroShare/uKroObject.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "uTimestampValue.h"
+#include "KroShare/uTimestampValue.h"
 
 KRO_ITEM_IMPLEMENTATION(TTimestampValue, TTimestampValue_RulesBase, "TimestampValue", "TimestampValueID", 1,
                         TTimestampValue_FIELDS)

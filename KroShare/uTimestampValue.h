@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A keyed point in time, held in memory and transferred only. Its setter
 // compares date-times exactly, as every date-time field does.

@@ -1,12 +1,12 @@
-#include "uVeltoSecurity.h"
+#include "KroShare/uVeltoSecurity.h"
 
-#include "uAtomicFile.h"
-#include "uDataProtection.h"
-#include "uFileHandle.h"
-#include "uKroExceptions.h"
-#include "uKroLog.h"
-#include "uPlatformError.h"
-#include "uProgramFolder.h"
+#include "platform/uAtomicFile.h"
+#include "platform/uDataProtection.h"
+#include "platform/uFileHandle.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uPlatformError.h"
+#include "platform/uProgramFolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,3 @@
-#include "uvpEventItem.h"
+#include "KroShare/uvpEventItem.h"
 
 KRO_ITEM_IMPLEMENTATION(TvpEventItem, TvpEventItem_RulesBase, "vpEventItem", "vpEventItemID", 21, TvpEventItem_FIELDS)

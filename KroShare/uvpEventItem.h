@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A calendar event of the operators' planner; ResourceID names the
 // resource that owns it. The planner records have no rules: their hooks are

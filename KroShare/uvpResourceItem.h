@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uItemClass.h"
-#include "uvpEventItem.h"
-#include "uvpTaskItem.h"
+#include "KroShare/uItemClass.h"
+#include "KroShare/uvpEventItem.h"
+#include "KroShare/uvpTaskItem.h"
 
 // A resource of the operators' planner with its events and tasks. The
 // stored layout puts the key fourteenth, after the texts, and the two owned

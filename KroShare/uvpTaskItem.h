@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A task of the operators' planner, owned by its resource (TvpResourceItem)
 // and stored in a table of its own, the last of the persisted classes. No

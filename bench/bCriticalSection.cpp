@@ -1,7 +1,7 @@
 // Acquire/Release of a named lock, alone and with 8 threads contending for
 // one lock.
 
-#include "uKrCriticalSection.h"
+#include "KroShare/uKrCriticalSection.h"
 
 #include <benchmark/benchmark.h>
 

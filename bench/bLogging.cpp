@@ -1,8 +1,8 @@
 // Log calls per second from several threads: the caller only formats and
 // queues, the writer thread appends to the file.
 
-#include "uKrLoggingThread.h"
-#include "uKroLog.h"
+#include "KroShare/uKrLoggingThread.h"
+#include "KroShare/uKroLog.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

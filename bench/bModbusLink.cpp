@@ -3,10 +3,10 @@
 // on loopback, beside the bare loopback round trip of a 400-byte echo: the
 // difference is what the link adds to the wire.
 
-#include "uConnectionInfoSocket.h"
-#include "uCvModBConnection.h"
-#include "uModBTransports.h"
-#include "uServerParameters.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uModBTransports.h"
+#include "server/uServerParameters.h"
 
 #include <benchmark/benchmark.h>
 

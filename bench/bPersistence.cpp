@@ -1,17 +1,17 @@
 // Records per second saved to and loaded from the local Firebird server,
 // beside the raw rate of prepared single-row inserts as the yardstick.
 
-#include "uConnectionInfoSocket.h"
-#include "uInternalLog.h"
-#include "uFbStatement.h"
-#include "uFbTransaction.h"
-#include "uKroItemAccess.h"
-#include "uKroItemAccessPool.h"
-#include "uKroItemFilter.h"
-#include "uModelClasses.h"
-#include "uPersistedClasses.h"
-#include "uKroFrameworkClasses.h"
-#include "uScratchDatabase.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "KroShare/uInternalLog.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroItemFilter.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "testing/uScratchDatabase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 //   VeltoSetup create-database <database>   creates the database with the
 //                                            stored credentials unless it exists
 
-#include "uFbClient.h"
-#include "uKroExceptions.h"
-#include "uVeltoSecurity.h"
+#include "KroShare/uFbClient.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uVeltoSecurity.h"
 
 #include <ibase.h>
 #include <iostream>

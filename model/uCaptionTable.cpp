@@ -1,9 +1,9 @@
-#include "uCaptionTable.h"
+#include "model/uCaptionTable.h"
 
-#include "uCvEvent.h"
-#include "uItemFieldValues.h"
-#include "uR3302AlarmDefinitions.h"
-#include "uVeltoAlarmDefinitions.h"
+#include "model/events/uCvEvent.h"
+#include "KroShare/uItemFieldValues.h"
+#include "model/events/uR3302AlarmDefinitions.h"
+#include "model/events/uVeltoAlarmDefinitions.h"
 
 #include <initializer_list>
 #include <iterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItem.h"
+#include "KroShare/uItem.h"
 
 // The record classes kept in the database, in the order in which a new
 // database numbers their tables (a base class takes its number just before

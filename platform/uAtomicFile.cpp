@@ -1,6 +1,6 @@
-#include "uAtomicFile.h"
+#include "platform/uAtomicFile.h"
 
-#include "uPlatformError.h"
+#include "platform/uPlatformError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "uBlockingSocket.h"
+#include "platform/uBlockingSocket.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

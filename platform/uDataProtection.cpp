@@ -1,8 +1,8 @@
-#include "uDataProtection.h"
+#include "platform/uDataProtection.h"
 
-#include "uAtomicFile.h"
-#include "uFileHandle.h"
-#include "uPlatformError.h"
+#include "platform/uAtomicFile.h"
+#include "platform/uFileHandle.h"
+#include "platform/uPlatformError.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "uDebugger.h"
+#include "platform/uDebugger.h"
 
 #include <atomic>
 #include <chrono>

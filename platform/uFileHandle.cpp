@@ -1,4 +1,4 @@
-#include "uFileHandle.h"
+#include "platform/uFileHandle.h"
 
 #include <cerrno>
 #include <unistd.h>

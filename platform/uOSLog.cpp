@@ -1,4 +1,4 @@
-#include "uOSLog.h"
+#include "platform/uOSLog.h"
 
 #include <mutex>
 #include <string>

@@ -1,4 +1,4 @@
-#include "uOSThread.h"
+#include "platform/uOSThread.h"
 
 #include <algorithm>
 #include <pthread.h>

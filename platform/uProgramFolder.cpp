@@ -1,4 +1,4 @@
-#include "uProgramFolder.h"
+#include "platform/uProgramFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "uSerialPort.h"
+#include "platform/uSerialPort.h"
 
 // termios2 (any baud rate) comes from the kernel's header, which must not
 // meet the C library's <termios.h> in one unit.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uPlatformError.h"
+#include "platform/uPlatformError.h"
 
 #include <chrono>
 #include <string>

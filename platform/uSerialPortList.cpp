@@ -1,4 +1,4 @@
-#include "uSerialPortList.h"
+#include "platform/uSerialPortList.h"
 
 #include <algorithm>
 #include <array>

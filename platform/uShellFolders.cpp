@@ -1,4 +1,4 @@
-#include "uShellFolders.h"
+#include "platform/uShellFolders.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,15 +1,15 @@
-#include "uServerParameters.h"
+#include "server/uServerParameters.h"
 
-#include "uAtomicFile.h"
-#include "uIniFile.h"
-#include "uKrLoggingThread.h"
-#include "uKroExceptions.h"
-#include "uKroLog.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
-#include "uProgramFolder.h"
-#include "uSerialPort.h"
-#include "uVeltoSecurity.h"
+#include "platform/uAtomicFile.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uKrLoggingThread.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
+#include "platform/uProgramFolder.h"
+#include "platform/uSerialPort.h"
+#include "KroShare/uVeltoSecurity.h"
 
 #include <charconv>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "uClassLayout.h"
+#include "testing/uClassLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // and widths are part of the database, record XML and the call protocol, so
 // each family of record classes lists them once and these checks compare.
 
-#include "uItem.h"
+#include "KroShare/uItem.h"
 
 #include <functional>
 #include <span>

@@ -1,4 +1,4 @@
-#include "uFakeClock.h"
+#include "testing/uFakeClock.h"
 
 TFakeClock::TFakeClock(std::chrono::system_clock::time_point start) : FNow(start)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroClock.h"
+#include "KroShare/uKroClock.h"
 
 #include <atomic>
 #include <chrono>

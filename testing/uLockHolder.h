@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uOSThread.h"
+#include "platform/uOSThread.h"
 
 #include <functional>
 #include <future>

@@ -1,4 +1,4 @@
-#include "uR3300Simulator.h"
+#include "testing/uR3300Simulator.h"
 
 #include <nlohmann/json.hpp>
 

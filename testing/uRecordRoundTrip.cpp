@@ -1,11 +1,11 @@
-#include "uRecordRoundTrip.h"
+#include "testing/uRecordRoundTrip.h"
 
-#include "uItemPersistence.h"
-#include "uItems.h"
-#include "uKroItemAccess.h"
-#include "uKroItemAccessPool.h"
+#include "KroShare/uItemPersistence.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
 
-#include "uProgramFolder.h"
+#include "platform/uProgramFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // value other than its default (within its width), then written and read
 // back through record XML or the database, and compared field by field.
 
-#include "uItem.h"
-#include "uScratchDatabase.h"
+#include "KroShare/uItem.h"
+#include "testing/uScratchDatabase.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "uScratchDatabase.h"
+#include "testing/uScratchDatabase.h"
 
-#include "uFirebirdServer.h"
+#include "testing/uFirebirdServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uTestCertificate.h"
+#include "testing/uTestCertificate.h"
 
 #include <openssl/bn.h>
 #include <openssl/err.h>

@@ -1,4 +1,4 @@
-#include "uTestRecords.h"
+#include "testing/uTestRecords.h"
 
 void TTestRecord_Rules::ValidateAndConvert_Name(TTestRecord &, std::string &value)
 {

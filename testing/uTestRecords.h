@@ -4,7 +4,7 @@
 // the record framework: a part, a record that owns a list of parts and one
 // sub-record, two levels derived from it, and a record with a second key.
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 #define TTestPart_FIELDS(F) \
     F(Integer, TestPartID)  \

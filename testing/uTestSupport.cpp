@@ -1,4 +1,4 @@
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <atomic>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "uKroChallenge.h"
+#include "KroShare/uKroChallenge.h"
 
 #include <gtest/gtest.h>
 

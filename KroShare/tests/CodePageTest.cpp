@@ -1,4 +1,4 @@
-#include "uKroCodePage.h"
+#include "KroShare/uKroCodePage.h"
 
 #include <gtest/gtest.h>
 

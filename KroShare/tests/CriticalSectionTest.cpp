@@ -1,8 +1,8 @@
-#include "uKrCriticalSection.h"
-#include "uLockHolder.h"
-#include "uLogCapture.h"
-#include "uKroExceptions.h"
-#include "uOSThread.h"
+#include "KroShare/uKrCriticalSection.h"
+#include "testing/uLockHolder.h"
+#include "testing/uLogCapture.h"
+#include "KroShare/uKroExceptions.h"
+#include "platform/uOSThread.h"
 
 #include <gtest/gtest.h>
 

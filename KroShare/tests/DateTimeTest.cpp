@@ -1,7 +1,7 @@
-#include "uFakeClock.h"
-#include "uKroDateTime.h"
-#include "uKroExceptions.h"
-#include "uScopedZone.h"
+#include "testing/uFakeClock.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroExceptions.h"
+#include "testing/uScopedZone.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,7 +1,7 @@
-#include "uLogCapture.h"
-#include "uITypes.h"
-#include "uKroEventLib.h"
-#include "uKroExceptions.h"
+#include "testing/uLogCapture.h"
+#include "KroShare/uITypes.h"
+#include "KroShare/uKroEventLib.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "uFbStatement.h"
-#include "uFbTransaction.h"
-#include "uScratchDatabase.h"
-#include "uTestSupport.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "uFileIDSequencer.h"
-#include "uKroExceptions.h"
+#include "KroShare/uFileIDSequencer.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <algorithm>
 #include <fstream>
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <iterator>

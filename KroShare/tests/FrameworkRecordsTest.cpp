@@ -1,13 +1,13 @@
-#include "uClassLayout.h"
-#include "uFileInformation.h"
-#include "uIntegerItem.h"
-#include "uIntegerValuePair.h"
-#include "uInternalLog.h"
-#include "uKroFrameworkClasses.h"
-#include "uTimestampValue.h"
-#include "uvpEventItem.h"
-#include "uvpResourceItem.h"
-#include "uvpTaskItem.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uFileInformation.h"
+#include "KroShare/uIntegerItem.h"
+#include "KroShare/uIntegerValuePair.h"
+#include "KroShare/uInternalLog.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uTimestampValue.h"
+#include "KroShare/uvpEventItem.h"
+#include "KroShare/uvpResourceItem.h"
+#include "KroShare/uvpTaskItem.h"
 
 #include <gtest/gtest.h>
 

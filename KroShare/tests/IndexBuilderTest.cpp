@@ -1,11 +1,11 @@
-#include "uIniFile.h"
-#include "uItemIndexIB.h"
-#include "uKroIBSessionManager.h"
-#include "uKroItemStructures.h"
-#include "uLogCapture.h"
-#include "uScratchDatabase.h"
-#include "uTestRecords.h"
-#include "uTestSupport.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uItemIndexIB.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroItemStructures.h"
+#include "testing/uLogCapture.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uTestRecords.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "uIniFile.h"
+#include "KroShare/uIniFile.h"
 
 #include <filesystem>
 #include <fstream>
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "uIntegerList.h"
+#include "KroShare/uIntegerList.h"
 
 #include <gtest/gtest.h>
 #include <vector>

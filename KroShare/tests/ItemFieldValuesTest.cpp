@@ -1,6 +1,6 @@
-#include "uItemFieldValues.h"
+#include "KroShare/uItemFieldValues.h"
 
-#include "uTestRecords.h"
+#include "testing/uTestRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "uFbStatement.h"
-#include "uFbTransaction.h"
-#include "uKroItemFilter.h"
-#include "uScratchDatabase.h"
-#include "uTestRecords.h"
-#include "uTestSupport.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
+#include "KroShare/uKroItemFilter.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uTestRecords.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

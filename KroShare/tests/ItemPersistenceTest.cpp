@@ -1,6 +1,6 @@
-#include "uItemPersistence.h"
-#include "uTestRecords.h"
-#include "uTestSupport.h"
+#include "KroShare/uItemPersistence.h"
+#include "testing/uTestRecords.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

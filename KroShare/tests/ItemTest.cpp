@@ -1,5 +1,5 @@
-#include "uTestRecords.h"
-#include "uTestSupport.h"
+#include "testing/uTestRecords.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "uITypes.h"
-#include "uTestRecords.h"
-#include "uTestSupport.h"
+#include "KroShare/uITypes.h"
+#include "testing/uTestRecords.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "uKroSystem.h"
+#include "KroShare/uKroSystem.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

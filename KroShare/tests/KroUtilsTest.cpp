@@ -1,6 +1,6 @@
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
-#include "uTestSupport.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
+#include "testing/uTestSupport.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "uKroVersion.h"
+#include "KroShare/uKroVersion.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "uLogCapture.h"
-#include "uCVLocalMessage.h"
-#include "uKroExceptions.h"
+#include "testing/uLogCapture.h"
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <gtest/gtest.h>
 

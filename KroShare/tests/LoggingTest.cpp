@@ -1,10 +1,10 @@
-#include "uCvVeltoLog.h"
-#include "uFakeClock.h"
-#include "uKroExceptions.h"
-#include "uKrLoggingThread.h"
-#include "uKroLog.h"
-#include "uKroThread.h"
-#include "uTestSupport.h"
+#include "KroShare/uCvVeltoLog.h"
+#include "testing/uFakeClock.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKrLoggingThread.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroThread.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "uDataProtection.h"
-#include "uKroExceptions.h"
-#include "uTestSupport.h"
-#include "uVeltoSecurity.h"
+#include "platform/uDataProtection.h"
+#include "KroShare/uKroExceptions.h"
+#include "testing/uTestSupport.h"
+#include "KroShare/uVeltoSecurity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "uLogCapture.h"
-#include "uKrMemCheck.h"
-#include "uKrTimer.h"
-#include "uKroExceptions.h"
-#include "uKroMessageHook.h"
-#include "uKroStopWatch.h"
-#include "uKroThread.h"
-#include "uProgramFolder.h"
+#include "testing/uLogCapture.h"
+#include "KroShare/uKrMemCheck.h"
+#include "KroShare/uKrTimer.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroMessageHook.h"
+#include "KroShare/uKroStopWatch.h"
+#include "KroShare/uKroThread.h"
+#include "platform/uProgramFolder.h"
 
 #include <gtest/gtest.h>
 

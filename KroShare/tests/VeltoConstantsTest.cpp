@@ -1,4 +1,4 @@
-#include "uVeltoConstants.h"
+#include "KroShare/uVeltoConstants.h"
 
 #include <gtest/gtest.h>
 

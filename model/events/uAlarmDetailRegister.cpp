@@ -1,4 +1,4 @@
-#include "uAlarmDetailRegister.h"
+#include "model/events/uAlarmDetailRegister.h"
 
 KRO_ITEM_IMPLEMENTATION(TAlarmDetailRegister, TAlarmDetailRegister_RulesBase, "AlarmDetailRegister",
                         "AlarmDetailRegisterID", 1, TAlarmDetailRegister_FIELDS)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uItemClass.h"
-#include "uMonitorAlarmDetail.h"
+#include "KroShare/uItemClass.h"
+#include "model/events/uMonitorAlarmDetail.h"
 
 // The alarm details of one R3300 with the bookkeeping of reading them.
 // Registered and carried in record XML; nothing fills it. Transferred only.

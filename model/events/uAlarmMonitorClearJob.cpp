@@ -1,4 +1,4 @@
-#include "uAlarmMonitorClearJob.h"
+#include "model/events/uAlarmMonitorClearJob.h"
 
 KRO_ITEM_IMPLEMENTATION(TAlarmMonitorClearJob, TAlarmMonitorClearJob_RulesBase, "AlarmMonitorClearJob",
                         "AlarmMonitorClearJobID", 1, TAlarmMonitorClearJob_FIELDS)

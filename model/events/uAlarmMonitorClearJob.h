@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A pending check whether an R3300 alarm was cleared on the controller.
 // Registered and carried in record XML; nothing fills it. Transferred only.

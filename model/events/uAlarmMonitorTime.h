@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One reading of an R3300's clock: the time it showed, the server's time
 // when the reading arrived, and Offset = ReceivedTime - MonitorTime in days

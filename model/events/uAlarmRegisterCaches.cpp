@@ -1,4 +1,4 @@
-#include "uAlarmRegisterCaches.h"
+#include "model/events/uAlarmRegisterCaches.h"
 
 namespace {
 

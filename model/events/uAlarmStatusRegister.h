@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One reading of an R3300's alarm status register: which of its alarms are
 // active, as the comma-separated alarm numbers counted from 1 (empty when

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // The capacity that a discharge measured fell below Limit. Nothing raises
 // it any more; the class stays for the events already stored.

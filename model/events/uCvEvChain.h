@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A string changed its state (event type 7). Mode is the state entered:
 // "C" charge, "D" discharge, "F" float, "L" idle, "I" invalid.

@@ -1,4 +1,4 @@
-#include "uCvEvChainVoltage.h"
+#include "model/events/uCvEvChainVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvChainVoltage, TCvEvChainVoltage_RulesBase, "EvChainVoltage", "EventID", 21,
                         TCvEvChainVoltage_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A string voltage alarm (event type 6). Its tag name lacks the "Cv" of the
 // other kinds, and its limits come high first.

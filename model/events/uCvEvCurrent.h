@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A string current alarm (event type 3). Its tag name lacks the "Cv" of
 // the other kinds.

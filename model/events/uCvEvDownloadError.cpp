@@ -1,4 +1,4 @@
-#include "uCvEvDownloadError.h"
+#include "model/events/uCvEvDownloadError.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvDownloadError, TCvEvDownloadError_RulesBase, "CvEvDownloadError", "EventID", 21,
                         TCvEvDownloadError_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A memory download failed (event type 1008); Detail holds the download's
 // log lines joined as one text.

@@ -1,4 +1,4 @@
-#include "uCvEvImpedanceBase.h"
+#include "model/events/uCvEvImpedanceBase.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvImpedanceBase, TCvEvImpedanceBase_RulesBase, "CvEvImpedanceBase", "EventID", 21,
                         TCvEvImpedanceBase_FIELDS)

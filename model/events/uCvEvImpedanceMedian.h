@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A monoblock ohmic variation alarm (event type 16); MinMBIndex and
 // MaxMBIndex are the monoblocks with the lowest and the highest reading.

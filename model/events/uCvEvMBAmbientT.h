@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A monoblock's ambient temperature alarm. Nothing raises it any more; the
 // class stays for the events already stored.

@@ -1,4 +1,4 @@
-#include "uCvEvMBIdleVoltage.h"
+#include "model/events/uCvEvMBIdleVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvMBIdleVoltage, TCvEvMBIdleVoltage_RulesBase, "CvEvMBIdleVoltage", "EventID", 21,
                         TCvEvMBIdleVoltage_FIELDS)

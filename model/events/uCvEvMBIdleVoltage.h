@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A monoblock idle voltage alarm (event type 19), with a lower limit only.
 

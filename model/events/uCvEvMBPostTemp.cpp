@@ -1,4 +1,4 @@
-#include "uCvEvMBPostTemp.h"
+#include "model/events/uCvEvMBPostTemp.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvMBPostTemp, TCvEvMBPostTemp_RulesBase, "CvEvMBPostTemp", "EventID", 21,
                         TCvEvMBPostTemp_FIELDS)

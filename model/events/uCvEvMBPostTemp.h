@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A monoblock temperature alarm (event type 17).
 

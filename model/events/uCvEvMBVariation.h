@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // The monoblocks of a string vary more than Limit (event type 8);
 // MinMBIndex and MaxMBIndex are the monoblocks with the lowest and the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // The monoblock temperatures of a string vary more than Limit (event type
 // 18); MinMBIndex and MaxMBIndex are the coolest and the warmest monoblock.

@@ -1,3 +1,3 @@
-#include "uCvEvMBVoltage.h"
+#include "model/events/uCvEvMBVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvMBVoltage, TCvEvMBVoltage_RulesBase, "CvEvMBVoltage", "EventID", 21, TCvEvMBVoltage_FIELDS)

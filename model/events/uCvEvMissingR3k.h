@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A notification from a controller the server does not know (event type
 // 1001), with the site name the controller reported.

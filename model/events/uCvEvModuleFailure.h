@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A sensor failure (event type 4) with the controller's sub-category code.
 // MBIndex counts from 0 here, one less than the controller's monoblock

@@ -1,4 +1,4 @@
-#include "uCvEvR3300Memory.h"
+#include "model/events/uCvEvR3300Memory.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvR3300Memory, TCvEvR3300Memory_RulesBase, "CvEvR3300Memory", "EventID", 21,
                         TCvEvR3300Memory_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // The controller's memory needs attention (event type 9). Detail: 1 memory
 // format, 2 capacity full, 3 capacity almost full, 4 long-term full,

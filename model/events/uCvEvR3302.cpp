@@ -1,3 +1,3 @@
-#include "uCvEvR3302.h"
+#include "model/events/uCvEvR3302.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvR3302, TCvEvR3302_RulesBase, "CvEvR3302", "EventID", 21, TCvEvR3302_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // An R3302 alarm (event type 1013): the controller's alarm definition and
 // the scope-hierarchy item (string, monoblock or device) it concerns. The

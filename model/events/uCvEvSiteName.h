@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A controller reports another name than the system keeps for it (event
 // type 1009); Detail names both.

@@ -1,4 +1,4 @@
-#include "uCvEvTemperature.h"
+#include "model/events/uCvEvTemperature.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvTemperature, TCvEvTemperature_RulesBase, "CvEvTemperature", "EventID", 21,
                         TCvEvTemperature_FIELDS)

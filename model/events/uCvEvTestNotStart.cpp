@@ -1,4 +1,4 @@
-#include "uCvEvTestNotStart.h"
+#include "model/events/uCvEvTestNotStart.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvTestNotStart, TCvEvTestNotStart_RulesBase, "CvEvTestNotStart", "EventID", 21,
                         TCvEvTestNotStart_FIELDS)

@@ -1,4 +1,4 @@
-#include "uCvEvTestOverrun.h"
+#include "model/events/uCvEvTestOverrun.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEvTestOverrun, TCvEvTestOverrun_RulesBase, "CvEvTestOverrun", "EventID", 21,
                         TCvEvTestOverrun_FIELDS)

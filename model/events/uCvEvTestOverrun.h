@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A discharge test that overran (event type 12).
 

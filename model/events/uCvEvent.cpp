@@ -1,4 +1,4 @@
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uCvEventState.h"
-#include "uItemClass.h"
+#include "model/events/uCvEventState.h"
+#include "KroShare/uItemClass.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "uCvEventState.h"
+#include "model/events/uCvEventState.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEventState, TCvEventState_RulesBase, "EventState", "EventStateID", 21,
                         TCvEventState_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One step in an event's history: the state code the event entered
 // ("A  ", "H  ", "ACK", ... see EventStateCodes), when, and the user who

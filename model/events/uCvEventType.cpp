@@ -1,4 +1,4 @@
-#include "uCvEventType.h"
+#include "model/events/uCvEventType.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvEventType, TCvEventType_RulesBase, "CvEventType", "CvEventTypeID", 21,
                         TCvEventType_FIELDS)

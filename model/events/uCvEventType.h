@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The operator's notification switches of one system alarm type; the key is
 // that alarm type's id. A type notifies when Notify or AlwaysNotify is on.

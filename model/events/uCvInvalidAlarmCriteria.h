@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A criterion for alarms to be treated as invalid: an event type with
 // patterns for the controller, string and monoblocks. The server's database

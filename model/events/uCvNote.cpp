@@ -1,3 +1,3 @@
-#include "uCvNote.h"
+#include "model/events/uCvNote.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvNote, TCvNote_RulesBase, "Note", "NoteID", 21, TCvNote_FIELDS)

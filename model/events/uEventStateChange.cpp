@@ -1,4 +1,4 @@
-#include "uEventStateChange.h"
+#include "model/events/uEventStateChange.h"
 
 KRO_ITEM_IMPLEMENTATION(TEventStateChange, TEventStateChange_RulesBase, "EventStateChange", "EventStateChangeID", 1,
                         TEventStateChange_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
+#include "model/events/uCvEvent.h"
 
 // A digital input of an R3300 changed (event type 14). Description is
 // "Input n", or "Slave s Input n" on a slave unit; State "O" open or "C"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One alarm of one R3300 as its detail register describes it. AlarmIndex
 // counts from 1; AlarmStatus is "A" (active) or "I" (inactive) in the

@@ -1,6 +1,6 @@
-#include "uR3302AlarmDefinitions.h"
+#include "model/events/uR3302AlarmDefinitions.h"
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 #include <string_view>
 

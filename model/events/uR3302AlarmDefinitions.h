@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uIntegerList.h"
-#include "uR3302AlarmType.h"
-#include "uVeltoAlarmDefinitions.h"
+#include "KroShare/uIntegerList.h"
+#include "model/events/uR3302AlarmType.h"
+#include "model/events/uVeltoAlarmDefinitions.h"
 
 #include <string>
 

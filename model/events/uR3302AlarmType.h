@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One R3302 alarm definition, held in memory by TR3302AlarmDefinitions; the
 // key is the controller's alarm definition id. Severity 1 critical, 2

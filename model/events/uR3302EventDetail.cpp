@@ -1,7 +1,7 @@
-#include "uR3302EventDetail.h"
+#include "model/events/uR3302EventDetail.h"
 
-#include "uCvEvR3302.h"
-#include "uR3302AlarmDefinitions.h"
+#include "model/events/uCvEvR3302.h"
+#include "model/events/uR3302AlarmDefinitions.h"
 
 KRO_ITEM_IMPLEMENTATION(TR3302EventDetail, TR3302EventDetail_RulesBase, "R3302EventDetail", "R3302EventDetailID", 1,
                         TR3302EventDetail_FIELDS)

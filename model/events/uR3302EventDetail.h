@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 class TCvEvR3302;
 class TR3302AlarmDefinitions;

@@ -1,6 +1,6 @@
-#include "uR3302EventDetailCache.h"
+#include "model/events/uR3302EventDetailCache.h"
 
-#include "uKroClock.h"
+#include "KroShare/uKroClock.h"
 
 namespace {
 

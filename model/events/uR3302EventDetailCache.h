@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uKrCriticalSection.h"
-#include "uR3302EventDetail.h"
+#include "KroShare/uKrCriticalSection.h"
+#include "model/events/uR3302EventDetail.h"
 
 // Key, definition and scope item of the detail that opens each answer of a
 // controller in the cache: it tells an answer without alarms from no answer.

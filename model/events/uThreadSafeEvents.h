@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvEvent.h"
-#include "uThreadSafeContainers.h"
+#include "model/events/uCvEvent.h"
+#include "KroShare/uThreadSafeContainers.h"
 
 using TThreadSafeEvents = TThreadSafeContainer<TCvEvents, "TThreadSafeEvents", "TThreadSafeEvents.LockList">;

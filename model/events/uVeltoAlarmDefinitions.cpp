@@ -1,4 +1,4 @@
-#include "uVeltoAlarmDefinitions.h"
+#include "model/events/uVeltoAlarmDefinitions.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uVeltoAlarmDescription.h"
+#include "model/events/uVeltoAlarmDescription.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One system alarm type, held in memory by TVeltoAlarmDefinitions: its name,
 // group (1 block, 2 string, 3 string state, 4 system, 5 digital input), the

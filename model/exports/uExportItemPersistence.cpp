@@ -1,7 +1,7 @@
-#include "uExportItemPersistence.h"
+#include "model/exports/uExportItemPersistence.h"
 
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
 
 #include <cerrno>
 #include <cstdio>

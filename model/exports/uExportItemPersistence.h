@@ -20,9 +20,9 @@
 // Texts are written as held (UTF-8). A local time is written as held,
 // although the text ends in "Z": the importer reads it back the same way.
 
-#include "uItem.h"
-#include "uItems.h"
-#include "uKroDateTime.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroDateTime.h"
 
 #include <initializer_list>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "uExportXMLWriter.h"
+#include "model/exports/uExportXMLWriter.h"
 
-#include "uExportItemPersistence.h"
+#include "model/exports/uExportItemPersistence.h"
 
 #include <algorithm>
 #include <unordered_set>

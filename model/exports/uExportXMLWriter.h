@@ -1,12 +1,12 @@
 #pragma once
 
-#include "uCvR3300.h"
-#include "uDeviceInput.h"
-#include "uDeviceInputDataDetail.h"
-#include "uDeviceInputDataHeader.h"
-#include "uDeviceInputSummary.h"
-#include "uExportItem.h"
-#include "uSiteInfo.h"
+#include "model/sites/uCvR3300.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "model/exports/uExportItem.h"
+#include "model/sites/uSiteInfo.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "uExporterCSVFileFormat.h"
+#include "model/exports/uExporterCSVFileFormat.h"
 
-#include "uExporterCSVItems.h"
+#include "model/exports/uExporterCSVItems.h"
 
 void TExporterCSVFileFormat::SaveSummaries(const TDeviceInputSummarys &summaries, const std::string &path) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uExporterFileFormat.h"
+#include "model/exports/uExporterFileFormat.h"
 
 // The CSV form of exported measurements (uExporterCSVItems.h). Alarms, site
 // logs, communication statistics and inputs have no CSV form: those Saves

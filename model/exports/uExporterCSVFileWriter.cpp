@@ -1,6 +1,6 @@
-#include "uExporterCSVFileWriter.h"
+#include "model/exports/uExporterCSVFileWriter.h"
 
-#include "uKroExceptions.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "uExporterCSVItems.h"
+#include "model/exports/uExporterCSVItems.h"
 
-#include "uExporterCSVFileWriter.h"
-#include "uKroLog.h"
-#include "uKroUtils.h"
-#include "uMeasurementBasics.h"
+#include "model/exports/uExporterCSVFileWriter.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroUtils.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 #include <algorithm>
 #include <map>

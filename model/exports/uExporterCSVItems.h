@@ -1,9 +1,9 @@
 #pragma once
 
-#include "uDeviceInput.h"
-#include "uDeviceInputDataDetail.h"
-#include "uDeviceInputDataHeader.h"
-#include "uDeviceInputSummary.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
 
 #include <string>
 

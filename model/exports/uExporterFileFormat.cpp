@@ -1,4 +1,4 @@
-#include "uExporterFileFormat.h"
+#include "model/exports/uExporterFileFormat.h"
 
 TExporterFileFormat::TExporterFileFormat(const TDeviceInputs &deviceInputs)
 {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "uCvEvent.h"
-#include "uCvR3300.h"
-#include "uDeviceInput.h"
-#include "uDeviceInputDataDetail.h"
-#include "uDeviceInputDataHeader.h"
-#include "uDeviceInputSummary.h"
-#include "uSiteCommStats.h"
-#include "uSiteInfo.h"
-#include "uSiteLog.h"
+#include "model/events/uCvEvent.h"
+#include "model/sites/uCvR3300.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "model/sites/uSiteCommStats.h"
+#include "model/sites/uSiteInfo.h"
+#include "model/sites/uSiteLog.h"
 
 #include <string>
 

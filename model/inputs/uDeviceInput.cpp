@@ -1,7 +1,7 @@
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
-#include "uKroStrings.h"
-#include "uMeasurementBasics.h"
+#include "KroShare/uKroStrings.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "uDeviceInputAmbientTemperature.h"
+#include "model/inputs/uDeviceInputAmbientTemperature.h"
 
-#include "uDeviceInputAmbientTemperature_Rules.h"
+#include "model/inputs/uDeviceInputAmbientTemperature_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputAmbientTemperature, TDeviceInputAmbientTemperature_Rules,
                         "DeviceInputAmbientTemperature", "DeviceInputID", 21, TDeviceInputAmbientTemperature_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputAmbientTemperature_Rules.h"
+#include "model/inputs/uDeviceInputAmbientTemperature_Rules.h"
 
 std::string TDeviceInputAmbientTemperature_Rules::GetDisplayName(const TDeviceInputAmbientTemperature &)
 {

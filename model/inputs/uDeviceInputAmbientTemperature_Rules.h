@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputAmbientTemperature.h"
+#include "model/inputs/uDeviceInputAmbientTemperature.h"
 
 #include <string>
 

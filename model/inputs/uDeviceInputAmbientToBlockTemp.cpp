@@ -1,4 +1,4 @@
-#include "uDeviceInputAmbientToBlockTemp.h"
+#include "model/inputs/uDeviceInputAmbientToBlockTemp.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputAmbientToBlockTemp, TDeviceInputAmbientToBlockTemp_RulesBase,
                         "DeviceInputAmbientToBlockTemp", "DeviceInputID", 21, TDeviceInputAmbientToBlockTemp_FIELDS)

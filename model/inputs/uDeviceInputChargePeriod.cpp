@@ -1,4 +1,4 @@
-#include "uDeviceInputChargePeriod.h"
+#include "model/inputs/uDeviceInputChargePeriod.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputChargePeriod, TDeviceInputChargePeriod_RulesBase, "DeviceInputChargePeriod",
                         "DeviceInputID", 21, TDeviceInputChargePeriod_FIELDS)

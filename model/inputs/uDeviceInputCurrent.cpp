@@ -1,6 +1,6 @@
-#include "uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputCurrent.h"
 
-#include "uDeviceInputCurrent_Rules.h"
+#include "model/inputs/uDeviceInputCurrent_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputCurrent, TDeviceInputCurrent_Rules, "DeviceInputCurrent", "DeviceInputID", 21,
                         TDeviceInputCurrent_FIELDS)

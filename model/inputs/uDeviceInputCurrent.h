@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The current of a battery string.
 // Own columns: the string counts as discharging below DischargeThreshold

@@ -1,4 +1,4 @@
-#include "uDeviceInputCurrentRipple.h"
+#include "model/inputs/uDeviceInputCurrentRipple.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputCurrentRipple, TDeviceInputCurrentRipple_RulesBase, "DeviceInputCurrentRipple",
                         "DeviceInputID", 21, TDeviceInputCurrentRipple_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputCurrent_Rules.h"
+#include "model/inputs/uDeviceInputCurrent_Rules.h"
 
 std::string TDeviceInputCurrent_Rules::GetDisplayName(const TDeviceInputCurrent &)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputCurrent.h"
 
 #include <string>
 

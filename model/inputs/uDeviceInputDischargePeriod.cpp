@@ -1,4 +1,4 @@
-#include "uDeviceInputDischargePeriod.h"
+#include "model/inputs/uDeviceInputDischargePeriod.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputDischargePeriod, TDeviceInputDischargePeriod_RulesBase,
                         "DeviceInputDischargePeriod", "DeviceInputID", 21, TDeviceInputDischargePeriod_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputHumidity.h"
+#include "model/inputs/uDeviceInputHumidity.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputHumidity, TDeviceInputHumidity_RulesBase, "DeviceInputHumidity", "DeviceInputID",
                         21, TDeviceInputHumidity_FIELDS)

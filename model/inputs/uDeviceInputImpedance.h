@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The ohmic value of a monoblock.
 // Own columns: the ohmic Baseline and alarm Limit in micro-ohms, and

@@ -1,4 +1,4 @@
-#include "uDeviceInputImpedance_Rules.h"
+#include "model/inputs/uDeviceInputImpedance_Rules.h"
 
 std::string TDeviceInputImpedance_Rules::GetDisplayName(const TDeviceInputImpedance &)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputImpedance.h"
+#include "model/inputs/uDeviceInputImpedance.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumCellBalancing.h"
+#include "model/inputs/uDeviceInputLithiumCellBalancing.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumCellBalancing, TDeviceInputLithiumCellBalancing_RulesBase,
                         "DeviceInputLithiumCellBalancing", "DeviceInputID", 21, TDeviceInputLithiumCellBalancing_FIELDS)

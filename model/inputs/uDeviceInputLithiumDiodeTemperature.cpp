@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumDiodeTemperature.h"
+#include "model/inputs/uDeviceInputLithiumDiodeTemperature.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumDiodeTemperature, TDeviceInputLithiumDiodeTemperature_RulesBase,
                         "DeviceInputLithiumDiodeTemperature", "DeviceInputID", 21,

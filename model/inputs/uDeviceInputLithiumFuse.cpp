@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumFuse.h"
+#include "model/inputs/uDeviceInputLithiumFuse.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumFuse, TDeviceInputLithiumFuse_RulesBase, "DeviceInputLithiumFuse",
                         "DeviceInputID", 21, TDeviceInputLithiumFuse_FIELDS)

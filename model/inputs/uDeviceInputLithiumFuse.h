@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The fuse state of a lithium string.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The state of a lithium string's moulded-case circuit breaker.
 

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellTemperature1.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellTemperature1.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature1, TDeviceInputLithiumMaxCellTemperature1_RulesBase,
                         "DeviceInputLithiumMaxCellTemperature1", "DeviceInputID", 21,

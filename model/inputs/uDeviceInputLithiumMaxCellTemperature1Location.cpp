@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellTemperature1Location.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellTemperature1Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature1Location,
                         TDeviceInputLithiumMaxCellTemperature1Location_RulesBase,

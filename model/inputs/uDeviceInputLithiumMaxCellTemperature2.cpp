@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellTemperature2.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellTemperature2.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature2, TDeviceInputLithiumMaxCellTemperature2_RulesBase,
                         "DeviceInputLithiumMaxCellTemperature2", "DeviceInputID", 21,

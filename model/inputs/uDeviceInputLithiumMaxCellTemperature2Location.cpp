@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellTemperature2Location.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellTemperature2Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellTemperature2Location,
                         TDeviceInputLithiumMaxCellTemperature2Location_RulesBase,

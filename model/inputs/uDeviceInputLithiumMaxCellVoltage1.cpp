@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellVoltage1.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellVoltage1.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellVoltage1, TDeviceInputLithiumMaxCellVoltage1_RulesBase,
                         "DeviceInputLithiumMaxCellVoltage1", "DeviceInputID", 21,

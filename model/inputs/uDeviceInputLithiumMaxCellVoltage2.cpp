@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellVoltage2.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellVoltage2.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellVoltage2, TDeviceInputLithiumMaxCellVoltage2_RulesBase,
                         "DeviceInputLithiumMaxCellVoltage2", "DeviceInputID", 21,

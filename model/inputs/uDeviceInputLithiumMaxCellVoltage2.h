@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The second highest cell voltage of a lithium string.
 // Not a stored class: saved through the tables of TDeviceInput, it loads

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxCellVoltage2Location.h"
+#include "model/inputs/uDeviceInputLithiumMaxCellVoltage2Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxCellVoltage2Location,
                         TDeviceInputLithiumMaxCellVoltage2Location_RulesBase,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMaxcellVoltage1Location.h"
+#include "model/inputs/uDeviceInputLithiumMaxcellVoltage1Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMaxcellVoltage1Location,
                         TDeviceInputLithiumMaxcellVoltage1Location_RulesBase,

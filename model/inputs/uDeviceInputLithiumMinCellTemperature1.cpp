@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellTemperature1.h"
+#include "model/inputs/uDeviceInputLithiumMinCellTemperature1.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature1, TDeviceInputLithiumMinCellTemperature1_RulesBase,
                         "DeviceInputLithiumMinCellTemperature1", "DeviceInputID", 21,

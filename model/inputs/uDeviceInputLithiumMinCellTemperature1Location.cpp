@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellTemperature1Location.h"
+#include "model/inputs/uDeviceInputLithiumMinCellTemperature1Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature1Location,
                         TDeviceInputLithiumMinCellTemperature1Location_RulesBase,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellTemperature2.h"
+#include "model/inputs/uDeviceInputLithiumMinCellTemperature2.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature2, TDeviceInputLithiumMinCellTemperature2_RulesBase,
                         "DeviceInputLithiumMinCellTemperature2", "DeviceInputID", 21,

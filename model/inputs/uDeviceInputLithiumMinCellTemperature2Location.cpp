@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellTemperature2Location.h"
+#include "model/inputs/uDeviceInputLithiumMinCellTemperature2Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellTemperature2Location,
                         TDeviceInputLithiumMinCellTemperature2Location_RulesBase,

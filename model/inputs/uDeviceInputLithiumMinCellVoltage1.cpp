@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellVoltage1.h"
+#include "model/inputs/uDeviceInputLithiumMinCellVoltage1.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage1, TDeviceInputLithiumMinCellVoltage1_RulesBase,
                         "DeviceInputLithiumMinCellVoltage1", "DeviceInputID", 21,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellVoltage1Location.h"
+#include "model/inputs/uDeviceInputLithiumMinCellVoltage1Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage1Location,
                         TDeviceInputLithiumMinCellVoltage1Location_RulesBase,

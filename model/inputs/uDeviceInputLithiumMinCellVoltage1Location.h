@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // Where the lowest cell voltage of a lithium string lies.
 // Not a stored class: saved through the tables of TDeviceInput, it loads

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellVoltage2.h"
+#include "model/inputs/uDeviceInputLithiumMinCellVoltage2.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage2, TDeviceInputLithiumMinCellVoltage2_RulesBase,
                         "DeviceInputLithiumMinCellVoltage2", "DeviceInputID", 21,

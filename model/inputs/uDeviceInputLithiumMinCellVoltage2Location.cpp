@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumMinCellVoltage2Location.h"
+#include "model/inputs/uDeviceInputLithiumMinCellVoltage2Location.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumMinCellVoltage2Location,
                         TDeviceInputLithiumMinCellVoltage2Location_RulesBase,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumModuleSumVoltage.h"
+#include "model/inputs/uDeviceInputLithiumModuleSumVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleSumVoltage, TDeviceInputLithiumModuleSumVoltage_RulesBase,
                         "DeviceInputLithiumModuleSumVoltage", "DeviceInputID", 21,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumModuleTempVariation.h"
+#include "model/inputs/uDeviceInputLithiumModuleTempVariation.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleTempVariation, TDeviceInputLithiumModuleTempVariation_RulesBase,
                         "DeviceInputLithiumModuleTempVariation", "DeviceInputID", 21,

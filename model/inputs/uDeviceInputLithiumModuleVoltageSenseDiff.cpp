@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumModuleVoltageSenseDiff.h"
+#include "model/inputs/uDeviceInputLithiumModuleVoltageSenseDiff.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleVoltageSenseDiff, TDeviceInputLithiumModuleVoltageSenseDiff_RulesBase,
                         "DeviceInputLithiumModuleVoltageSenseDiff", "DeviceInputID", 21,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumModuleVoltageVariation.h"
+#include "model/inputs/uDeviceInputLithiumModuleVoltageVariation.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumModuleVoltageVariation, TDeviceInputLithiumModuleVoltageVariation_RulesBase,
                         "DeviceInputLithiumModuleVoltageVariation", "DeviceInputID", 21,

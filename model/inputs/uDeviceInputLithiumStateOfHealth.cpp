@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumStateOfHealth.h"
+#include "model/inputs/uDeviceInputLithiumStateOfHealth.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumStateOfHealth, TDeviceInputLithiumStateOfHealth_RulesBase,
                         "DeviceInputLithiumStateOfHealth", "DeviceInputID", 21, TDeviceInputLithiumStateOfHealth_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumStringVoltageSenseDiff.h"
+#include "model/inputs/uDeviceInputLithiumStringVoltageSenseDiff.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumStringVoltageSenseDiff, TDeviceInputLithiumStringVoltageSenseDiff_RulesBase,
                         "DeviceInputLithiumStringVoltageSenseDiff", "DeviceInputID", 21,

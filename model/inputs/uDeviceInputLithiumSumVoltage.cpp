@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSumVoltage.h"
+#include "model/inputs/uDeviceInputLithiumSumVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSumVoltage, TDeviceInputLithiumSumVoltage_RulesBase,
                         "DeviceInputLithiumSumVoltage", "DeviceInputID", 21, TDeviceInputLithiumSumVoltage_FIELDS)

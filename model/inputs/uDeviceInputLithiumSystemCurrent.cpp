@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemCurrent.h"
+#include "model/inputs/uDeviceInputLithiumSystemCurrent.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemCurrent, TDeviceInputLithiumSystemCurrent_RulesBase,
                         "DeviceInputLithiumSystemCurrent", "DeviceInputID", 21, TDeviceInputLithiumSystemCurrent_FIELDS)

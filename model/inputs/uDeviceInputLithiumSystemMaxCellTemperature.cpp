@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemMaxCellTemperature.h"
+#include "model/inputs/uDeviceInputLithiumSystemMaxCellTemperature.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMaxCellTemperature,
                         TDeviceInputLithiumSystemMaxCellTemperature_RulesBase,

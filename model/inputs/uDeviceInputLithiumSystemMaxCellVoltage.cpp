@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemMaxCellVoltage.h"
+#include "model/inputs/uDeviceInputLithiumSystemMaxCellVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMaxCellVoltage, TDeviceInputLithiumSystemMaxCellVoltage_RulesBase,
                         "DeviceInputLithiumSystemMaxCellVoltage", "DeviceInputID", 21,

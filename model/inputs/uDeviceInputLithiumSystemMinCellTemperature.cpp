@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemMinCellTemperature.h"
+#include "model/inputs/uDeviceInputLithiumSystemMinCellTemperature.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMinCellTemperature,
                         TDeviceInputLithiumSystemMinCellTemperature_RulesBase,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemMinCellVoltage.h"
+#include "model/inputs/uDeviceInputLithiumSystemMinCellVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemMinCellVoltage, TDeviceInputLithiumSystemMinCellVoltage_RulesBase,
                         "DeviceInputLithiumSystemMinCellVoltage", "DeviceInputID", 21,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemStateOfCharge.h"
+#include "model/inputs/uDeviceInputLithiumSystemStateOfCharge.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemStateOfCharge, TDeviceInputLithiumSystemStateOfCharge_RulesBase,
                         "DeviceInputLithiumSystemStateOfCharge", "DeviceInputID", 21,

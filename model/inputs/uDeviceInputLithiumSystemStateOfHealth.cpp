@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemStateOfHealth.h"
+#include "model/inputs/uDeviceInputLithiumSystemStateOfHealth.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemStateOfHealth, TDeviceInputLithiumSystemStateOfHealth_RulesBase,
                         "DeviceInputLithiumSystemStateOfHealth", "DeviceInputID", 21,

@@ -1,4 +1,4 @@
-#include "uDeviceInputLithiumSystemVoltage.h"
+#include "model/inputs/uDeviceInputLithiumSystemVoltage.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputLithiumSystemVoltage, TDeviceInputLithiumSystemVoltage_RulesBase,
                         "DeviceInputLithiumSystemVoltage", "DeviceInputID", 21, TDeviceInputLithiumSystemVoltage_FIELDS)

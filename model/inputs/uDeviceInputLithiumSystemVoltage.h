@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The voltage of a lithium battery system.
 // Not a stored class: saved through the tables of TDeviceInput, it loads

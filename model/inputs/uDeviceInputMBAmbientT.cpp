@@ -1,4 +1,4 @@
-#include "uDeviceInputMBAmbientT.h"
+#include "model/inputs/uDeviceInputMBAmbientT.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMBAmbientT, TDeviceInputMBAmbientT_RulesBase, "DeviceInputMBAmbientT",
                         "DeviceInputID", 21, TDeviceInputMBAmbientT_FIELDS)

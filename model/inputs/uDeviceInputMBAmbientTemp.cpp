@@ -1,4 +1,4 @@
-#include "uDeviceInputMBAmbientTemp.h"
+#include "model/inputs/uDeviceInputMBAmbientTemp.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMBAmbientTemp, TDeviceInputMBAmbientTemp_RulesBase, "DeviceInputMBAmbientTemp",
                         "DeviceInputID", 21, TDeviceInputMBAmbientTemp_FIELDS)

@@ -1,6 +1,6 @@
-#include "uDeviceInputMBPostTemp.h"
+#include "model/inputs/uDeviceInputMBPostTemp.h"
 
-#include "uDeviceInputMBPostTemp_Rules.h"
+#include "model/inputs/uDeviceInputMBPostTemp_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMBPostTemp, TDeviceInputMBPostTemp_Rules, "DeviceInputMBPostTemp", "DeviceInputID",
                         21, TDeviceInputMBPostTemp_FIELDS)

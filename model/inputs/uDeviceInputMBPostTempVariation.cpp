@@ -1,4 +1,4 @@
-#include "uDeviceInputMBPostTempVariation.h"
+#include "model/inputs/uDeviceInputMBPostTempVariation.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMBPostTempVariation, TDeviceInputMBPostTempVariation_RulesBase,
                         "DeviceInputMBPostTempVariation", "DeviceInputID", 21, TDeviceInputMBPostTempVariation_FIELDS)

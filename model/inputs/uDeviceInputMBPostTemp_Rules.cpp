@@ -1,4 +1,4 @@
-#include "uDeviceInputMBPostTemp_Rules.h"
+#include "model/inputs/uDeviceInputMBPostTemp_Rules.h"
 
 std::string TDeviceInputMBPostTemp_Rules::GetDisplayName(const TDeviceInputMBPostTemp &)
 {

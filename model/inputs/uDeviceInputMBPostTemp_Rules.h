@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputMBPostTemp.h"
+#include "model/inputs/uDeviceInputMBPostTemp.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "uDeviceInputMBVoltageRipple.h"
+#include "model/inputs/uDeviceInputMBVoltageRipple.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMBVoltageRipple, TDeviceInputMBVoltageRipple_RulesBase,
                         "DeviceInputMBVoltageRipple", "DeviceInputID", 21, TDeviceInputMBVoltageRipple_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputMedianBlockTemp.h"
+#include "model/inputs/uDeviceInputMedianBlockTemp.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMedianBlockTemp, TDeviceInputMedianBlockTemp_RulesBase,
                         "DeviceInputMedianBlockTemp", "DeviceInputID", 21, TDeviceInputMedianBlockTemp_FIELDS)

@@ -1,6 +1,6 @@
-#include "uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
 
-#include "uDeviceInputMonoblockVoltage_Rules.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMonoblockVoltage, TDeviceInputMonoblockVoltage_Rules, "DeviceInputMonoblockVoltage",
                         "DeviceInputID", 21, TDeviceInputMonoblockVoltage_FIELDS)

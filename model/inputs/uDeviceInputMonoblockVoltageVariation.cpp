@@ -1,4 +1,4 @@
-#include "uDeviceInputMonoblockVoltageVariation.h"
+#include "model/inputs/uDeviceInputMonoblockVoltageVariation.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputMonoblockVoltageVariation, TDeviceInputMonoblockVoltageVariation_RulesBase,
                         "DeviceInputMonoblockVoltageVariation", "DeviceInputID", 21,

@@ -1,4 +1,4 @@
-#include "uDeviceInputMonoblockVoltage_Rules.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage_Rules.h"
 
 std::string TDeviceInputMonoblockVoltage_Rules::GetDisplayName(const TDeviceInputMonoblockVoltage &)
 {

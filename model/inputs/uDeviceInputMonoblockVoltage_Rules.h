@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
 
 #include <string>
 

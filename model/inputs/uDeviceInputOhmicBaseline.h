@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The ohmic baseline of a monoblock.
 // Own column: the Baseline in micro-ohms, -1000000 when the controller has

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The rise of a monoblock's ohmic value over its baseline.
 

@@ -1,4 +1,4 @@
-#include "uDeviceInputSensorFETTemperature.h"
+#include "model/inputs/uDeviceInputSensorFETTemperature.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputSensorFETTemperature, TDeviceInputSensorFETTemperature_RulesBase,
                         "DeviceInputSensorFETTemperature", "DeviceInputID", 21, TDeviceInputSensorFETTemperature_FIELDS)

@@ -1,6 +1,6 @@
-#include "uDeviceInputStringVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
 
-#include "uDeviceInputStringVoltage_Rules.h"
+#include "model/inputs/uDeviceInputStringVoltage_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputStringVoltage, TDeviceInputStringVoltage_Rules, "DeviceInputStringVoltage",
                         "DeviceInputID", 21, TDeviceInputStringVoltage_FIELDS)

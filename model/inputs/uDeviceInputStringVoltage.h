@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInput.h"
+#include "model/inputs/uDeviceInput.h"
 
 // The voltage of a battery string.
 // Own columns: MBVariationLimit, the limit of the monoblock-voltage variation

@@ -1,4 +1,4 @@
-#include "uDeviceInputStringVoltageVariation.h"
+#include "model/inputs/uDeviceInputStringVoltageVariation.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputStringVoltageVariation, TDeviceInputStringVoltageVariation_RulesBase,
                         "DeviceInputStringVoltageVariation", "DeviceInputID", 21,

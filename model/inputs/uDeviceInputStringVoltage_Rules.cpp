@@ -1,4 +1,4 @@
-#include "uDeviceInputStringVoltage_Rules.h"
+#include "model/inputs/uDeviceInputStringVoltage_Rules.h"
 
 std::string TDeviceInputStringVoltage_Rules::GetDisplayName(const TDeviceInputStringVoltage &)
 {

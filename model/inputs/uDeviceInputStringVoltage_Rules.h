@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputStringVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
 
 #include <string>
 

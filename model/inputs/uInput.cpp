@@ -1,4 +1,4 @@
-#include "uInput.h"
+#include "model/inputs/uInput.h"
 
 KRO_ITEM_IMPLEMENTATION(TInput, TInput_RulesBase, "Input", "InputID", 1, TInput_FIELDS)
 

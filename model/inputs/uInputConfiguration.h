@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The configuration of one digital input of a controller, as its reader
 // hands it to clients. The readers key it by the input's number (InputIndex,

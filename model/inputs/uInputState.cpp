@@ -1,3 +1,3 @@
-#include "uInputState.h"
+#include "model/inputs/uInputState.h"
 
 KRO_ITEM_IMPLEMENTATION(TInputState, TInputState_RulesBase, "InputState", "InputStateID", 1, TInputState_FIELDS)

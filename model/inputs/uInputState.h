@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The current state of one digital input; the key is the input's number,
 // counted from 1. MonitorIndex is the R3300 sensor module that carries the

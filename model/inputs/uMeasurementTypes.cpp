@@ -1,7 +1,7 @@
-#include "uMeasurementTypes.h"
+#include "model/inputs/uMeasurementTypes.h"
 
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
 
 #include <algorithm>
 #include <array>

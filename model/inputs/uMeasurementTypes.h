@@ -10,7 +10,7 @@
 // (a client showing temperatures in Fahrenheit), which is safe to make while
 // other threads read.
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 #include <string>
 #include <string_view>

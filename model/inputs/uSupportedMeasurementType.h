@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One kind of measurement a controller (or one of its strings) has: the
 // type's names, unit and symbol from the measurement-type registry, which

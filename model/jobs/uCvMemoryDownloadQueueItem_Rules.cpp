@@ -1,6 +1,6 @@
-#include "uCvMemoryDownloadQueueItem_Rules.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem_Rules.h"
 
-#include "uKroClock.h"
+#include "KroShare/uKroClock.h"
 
 void TCvMemoryDownloadQueueItem_Rules::ValidateAndConvert_ProgressState(TCvMemoryDownloadQueueItem &item,
                                                                         std::int32_t &)

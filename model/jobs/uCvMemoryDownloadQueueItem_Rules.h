@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvMemoryDownloadQueueItem.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
 
 #include <cstdint>
 

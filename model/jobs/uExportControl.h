@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A control message for the export service in record form. Transferred
 // only; the clients' control requests travel as TExportJob rows instead.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // An export job. The same rows also queue the clients' export control
 // requests for the export service: in such a row State holds a

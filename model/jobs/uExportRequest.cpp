@@ -1,4 +1,4 @@
-#include "uExportRequest.h"
+#include "model/jobs/uExportRequest.h"
 
 KRO_ITEM_IMPLEMENTATION(TExportRequest, TExportRequest_RulesBase, "ExportRequest", "ExportRequestID", 21,
                         TExportRequest_FIELDS)

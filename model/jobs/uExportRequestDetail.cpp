@@ -1,4 +1,4 @@
-#include "uExportRequestDetail.h"
+#include "model/jobs/uExportRequestDetail.h"
 
 KRO_ITEM_IMPLEMENTATION(TExportRequestDetail, TExportRequestDetail_RulesBase, "ExportRequestDetail",
                         "ExportRequestDetailID", 21, TExportRequestDetail_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One recorded event (a memory of one string, started at Timestamp) that an
 // export request covers, with its export status.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The lasting record of one finished import; State is the TImportJobState
 // (uImportJob.h) in which it ended.

@@ -1,3 +1,3 @@
-#include "uImportJob.h"
+#include "model/jobs/uImportJob.h"
 
 KRO_ITEM_IMPLEMENTATION(TImportJob, TImportJob_RulesBase, "ImportJob", "ImportJobID", 21, TImportJob_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One import request and its progress, shared by the client, the server and
 // the import service. R3300ID -1 leaves it to the import service to find the

@@ -1,6 +1,6 @@
-#include "uPersistentAction.h"
+#include "model/jobs/uPersistentAction.h"
 
-#include "uPersistentAction_Rules.h"
+#include "model/jobs/uPersistentAction_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TPersistentAction, TPersistentAction_Rules, "PersistentAction", "PersistentActionID", 21,
                         TPersistentAction_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A queued server action kept in the database so that it survives a
 // restart. ActionStream is the action as record XML; a queue loads only the

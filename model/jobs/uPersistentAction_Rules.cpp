@@ -1,4 +1,4 @@
-#include "uPersistentAction_Rules.h"
+#include "model/jobs/uPersistentAction_Rules.h"
 
 void TPersistentAction_Rules::ValidateAndConvert_ActionStream(TPersistentAction &, std::string &value)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uPersistentAction.h"
+#include "model/jobs/uPersistentAction.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One report request and its outcome. The client and the report server
 // create requests in risRequested; the report server starts the report

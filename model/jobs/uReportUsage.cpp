@@ -1,4 +1,4 @@
-#include "uReportUsage.h"
+#include "model/jobs/uReportUsage.h"
 
 KRO_ITEM_IMPLEMENTATION(TReportUsage, TReportUsage_RulesBase, "ReportUsage", "ReportUsageID", 21,
                         TReportUsage_FIELDS)

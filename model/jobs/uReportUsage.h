@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // How often and how long the report program of one report type has run;
 // the report server keeps one row per type, keyed by the type number.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The limits of a discharge test, each with the switch that makes it apply.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The limits of one device input in one charge state (1 idle, 2 float,
 // 3 charge, 4 discharge), as a row of a string's limits. DeviceInputType is

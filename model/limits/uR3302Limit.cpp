@@ -1,3 +1,3 @@
-#include "uR3302Limit.h"
+#include "model/limits/uR3302Limit.h"
 
 KRO_ITEM_IMPLEMENTATION(TR3302Limit, TR3302Limit_RulesBase, "R3302Limit", "R3302LimitID", 1, TR3302Limit_FIELDS)

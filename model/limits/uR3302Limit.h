@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One row of the lists "limits" and "ohmic_limits" of an R3302 limits
 // document: the band of one element (SHID) and R3302 measurement type in one

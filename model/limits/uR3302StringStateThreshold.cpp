@@ -1,4 +1,4 @@
-#include "uR3302StringStateThreshold.h"
+#include "model/limits/uR3302StringStateThreshold.h"
 
 KRO_ITEM_IMPLEMENTATION(TR3302StringStateThreshold, TR3302StringStateThreshold_RulesBase,
                         "R3302StringStateThreshold", "R3302StringStateThresholdID", 1,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One row of the list "string_state_thresholds" of an R3302 limits
 // document: the thresholds by which the controller tells a string's charge

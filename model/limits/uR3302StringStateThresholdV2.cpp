@@ -1,4 +1,4 @@
-#include "uR3302StringStateThresholdV2.h"
+#include "model/limits/uR3302StringStateThresholdV2.h"
 
 KRO_ITEM_IMPLEMENTATION(TR3302StringStateThresholdV2, TR3302StringStateThresholdV2_RulesBase,
                         "R3302StringStateThresholdV2", "R3302StringStateThresholdV2ID", 1,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One row of the optional list "string_state_thresholds_v2" of an R3302
 // limits document: string-state thresholds with hysteresis.

@@ -1,3 +1,3 @@
-#include "uStringLimit.h"
+#include "model/limits/uStringLimit.h"
 
 KRO_ITEM_IMPLEMENTATION(TStringLimit, TStringLimit_RulesBase, "StringLimit", "StringLimitID", 1, TStringLimit_FIELDS)

@@ -1,4 +1,4 @@
-#include "uStringStateThresholds.h"
+#include "model/limits/uStringStateThresholds.h"
 
 TStringState GetStringStateUsingThresholds(const TDeviceInputStringVoltage &stringVoltageInput,
                                            const TDeviceInputCurrent &currentInput, double voltage, double current)

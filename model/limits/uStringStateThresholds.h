@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uDeviceInputCurrent.h"
-#include "uDeviceInputStringVoltage.h"
-#include "uMeasurementBasics.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 // The operating state of a string from one voltage and one current reading
 // and the thresholds of its string-voltage and string-current inputs:

@@ -1,4 +1,4 @@
-#include "uVariationLimit.h"
+#include "model/limits/uVariationLimit.h"
 
 KRO_ITEM_IMPLEMENTATION(TVariationLimit, TVariationLimit_RulesBase, "VariationLimit", "VariationLimitID", 21,
                         TVariationLimit_FIELDS)

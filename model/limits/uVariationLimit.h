@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A variation limit of one element (SHID) of a controller, per R3302
 // measurement type (MTID) and charge state.

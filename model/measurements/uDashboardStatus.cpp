@@ -1,4 +1,4 @@
-#include "uDashboardStatus.h"
+#include "model/measurements/uDashboardStatus.h"
 
 KRO_ITEM_IMPLEMENTATION(TDashboardStatus, TDashboardStatus_RulesBase, "DashboardStatus", "DashboardStatusID", 1,
                         TDashboardStatus_FIELDS)

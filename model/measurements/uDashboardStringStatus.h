@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The dashboard state of one string of a controller, keyed by the string
 // number: StringStatus is "Unknown" (no check has run yet), "Updating",

@@ -1,6 +1,6 @@
-#include "uDataPoint.h"
+#include "model/measurements/uDataPoint.h"
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 KRO_ITEM_IMPLEMENTATION(TDataPoint, TDataPoint_RulesBase, "DataPoint", "DataPointID", 1, TDataPoint_FIELDS)
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One reading of one device input: a live value, or a summary turned into a
 // point for a graph. Values are in the unit of the measurement type, with

@@ -1,6 +1,6 @@
-#include "uDataPointWithLimit.h"
+#include "model/measurements/uDataPointWithLimit.h"
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 KRO_ITEM_IMPLEMENTATION(TDataPointWithLimit, TDataPointWithLimit_RulesBase, "DataPointWithLimit",
                         "DataPointWithLimitID", 1, TDataPointWithLimit_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputDataDetail, TDeviceInputDataDetail_RulesBase, "DeviceInputDataDetail",
                         "DeviceInputDataDetailID", 21, TDeviceInputDataDetail_FIELDS)

@@ -1,4 +1,4 @@
-#include "uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputDataHeader, TDeviceInputDataHeader_RulesBase, "DeviceInputDataHeader",
                         "DeviceInputDataHeaderID", 21, TDeviceInputDataHeader_FIELDS)

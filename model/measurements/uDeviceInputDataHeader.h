@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One recording of one device input: a charge or a discharge, with the
 // limits that applied to it. Its samples are TDeviceInputDataDetail records

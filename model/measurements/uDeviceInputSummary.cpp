@@ -1,4 +1,4 @@
-#include "uDeviceInputSummary.h"
+#include "model/measurements/uDeviceInputSummary.h"
 
 KRO_ITEM_IMPLEMENTATION(TDeviceInputSummary, TDeviceInputSummary_RulesBase, "DeviceInputSummary",
                         "DeviceInputSummaryID", 21, TDeviceInputSummary_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The values of one device input over one period: the lowest, highest and
 // mean value, and for an R3302 the instantaneous value of the log row.

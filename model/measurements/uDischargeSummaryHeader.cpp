@@ -1,6 +1,6 @@
-#include "uDischargeSummaryHeader.h"
+#include "model/measurements/uDischargeSummaryHeader.h"
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 KRO_ITEM_IMPLEMENTATION(TDischargeSummaryHeader, TDischargeSummaryHeader_RulesBase, "DischargeSummaryHeader",
                         "DeviceInputDataHeaderID", 21, TDischargeSummaryHeader_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 
 // The header of a string-voltage recording, extended by the results of the
 // discharge evaluation: the span of the discharge proper, end values,

@@ -1,4 +1,4 @@
-#include "uDischargeTest.h"
+#include "model/measurements/uDischargeTest.h"
 
 KRO_ITEM_IMPLEMENTATION(TDischargeTest, TDischargeTest_RulesBase, "DischargeTest", "DischargeTestID", 21,
                         TDischargeTest_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A discharge test of a controller's string group, kept so that data headers
 // can name the test they belong to (DischargeTestID).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The outcome of a discharge test as text of any length. Transferred only;
 // the text comes before the key in the record's field order.

@@ -1,4 +1,4 @@
-#include "uDischargeTestStatus.h"
+#include "model/measurements/uDischargeTestStatus.h"
 
 KRO_ITEM_IMPLEMENTATION(TDischargeTestStatus, TDischargeTestStatus_RulesBase, "DischargeTestStatus",
                         "DischargeTestStatusID", 1, TDischargeTestStatus_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The progress of a running discharge test; ElapsedTime is a span in days.
 // Transferred only.

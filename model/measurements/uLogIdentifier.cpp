@@ -1,7 +1,7 @@
-#include "uLogIdentifier.h"
+#include "model/measurements/uLogIdentifier.h"
 
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
 
 #include <cmath>
 #include <limits>

@@ -1,3 +1,3 @@
-#include "uMBImpedance.h"
+#include "model/measurements/uMBImpedance.h"
 
 KRO_ITEM_IMPLEMENTATION(TMBImpedance, TMBImpedance_RulesBase, "MBImpedance", "MBImpedanceID", 0, TMBImpedance_FIELDS)

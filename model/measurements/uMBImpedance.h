@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The ohmic values of one monoblock over a period, with its limits and the
 // voltage and temperature that went with the lowest, highest and latest

@@ -1,4 +1,4 @@
-#include "uMBImpedanceDelta.h"
+#include "model/measurements/uMBImpedanceDelta.h"
 
 KRO_ITEM_IMPLEMENTATION(TMBImpedanceDelta, TMBImpedanceDelta_RulesBase, "MBImpedanceDelta", "MBImpedanceDeltaID", 0,
                         TMBImpedanceDelta_FIELDS)

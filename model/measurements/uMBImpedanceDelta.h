@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The change of one monoblock's ohmic value between the means of two
 // windows of days, and of the second mean against the monoblock's

@@ -1,4 +1,4 @@
-#include "uMBRealTimeData.h"
+#include "model/measurements/uMBRealTimeData.h"
 
 KRO_ITEM_IMPLEMENTATION(TMBRealTimeData, TMBRealTimeData_RulesBase, "MBRealTimeData", "MBRealTimeDataID", 1,
                         TMBRealTimeData_FIELDS)

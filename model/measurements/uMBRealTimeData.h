@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A single live monoblock value with the kind of request that produced it
 // and its ohmic-measurement flags. Registered so that it can travel as

@@ -1,6 +1,6 @@
-#include "uMinMaxData.h"
+#include "model/measurements/uMinMaxData.h"
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 KRO_ITEM_IMPLEMENTATION(TMinMaxData, TMinMaxData_RulesBase, "MinMaxData", "MinMaxDataID", 1, TMinMaxData_FIELDS)
 

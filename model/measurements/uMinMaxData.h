@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uDataPointWithLimit.h"
-#include "uItemClass.h"
-#include "uStringRTData.h"
+#include "model/measurements/uDataPointWithLimit.h"
+#include "KroShare/uItemClass.h"
+#include "model/measurements/uStringRTData.h"
 
 // The extremes, mean and spread of one measurement type (DeviceType, R3300
 // numbering) over the monoblocks of one string. DeviceName is the string's

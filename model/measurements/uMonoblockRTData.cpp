@@ -1,4 +1,4 @@
-#include "uMonoblockRTData.h"
+#include "model/measurements/uMonoblockRTData.h"
 
 KRO_ITEM_IMPLEMENTATION(TMonoblockRTData, TMonoblockRTData_RulesBase, "MonoblockRTData", "MonoblockRTDataID", 1,
                         TMonoblockRTData_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The live values of one monoblock with the limits that apply to them,
 // keyed by the monoblock number (equal to MBIndex). Status is the

@@ -1,4 +1,4 @@
-#include "uR3300MemoryType.h"
+#include "model/measurements/uR3300MemoryType.h"
 
 KRO_ITEM_IMPLEMENTATION(TR3300MemoryType, TR3300MemoryType_RulesBase, "R3300MemoryType", "R3300MemoryTypeID", 21,
                         TR3300MemoryType_FIELDS)

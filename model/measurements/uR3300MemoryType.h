@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Describes one kind of R3300 memory. Kept in the database; no part of the
 // system fills or reads it beyond the generic record handling.

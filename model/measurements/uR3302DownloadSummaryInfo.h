@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One continuous log of one string of an R3302: one record per string and
 // log time of the controller's list. Timestamp identifies the log (see

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One triggered log of an R3302 as the controller lists it: one charge or
 // one discharge of one string. The key is the log's position in the

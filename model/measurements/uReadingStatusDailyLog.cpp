@@ -1,4 +1,4 @@
-#include "uReadingStatusDailyLog.h"
+#include "model/measurements/uReadingStatusDailyLog.h"
 
 KRO_ITEM_IMPLEMENTATION(TReadingStatusDailyLog, TReadingStatusDailyLog_RulesBase, "ReadingStatusDailyLog",
                         "ReadingStatusDailyLogID", 21, TReadingStatusDailyLog_FIELDS)

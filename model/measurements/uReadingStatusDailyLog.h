@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A stored finding of the reading-status check: a reading (measurement type
 // in ReadingType) and the limits of the check, with the string's state as

@@ -1,4 +1,4 @@
-#include "uReadingStatusPermanentLog.h"
+#include "model/measurements/uReadingStatusPermanentLog.h"
 
 KRO_ITEM_IMPLEMENTATION(TReadingStatusPermanentLog, TReadingStatusPermanentLog_RulesBase,
                         "ReadingStatusPermanentLog", "ReadingStatusPermanentLogID", 21,

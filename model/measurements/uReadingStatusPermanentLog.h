@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The permanent log of reading-status findings, read like the daily log
 // (uReadingStatusDailyLog.h) but with its own layout: the reading as a

@@ -1,4 +1,4 @@
-#include "uReadingStatusResult.h"
+#include "model/measurements/uReadingStatusResult.h"
 
 KRO_ITEM_IMPLEMENTATION(TReadingStatusResult, TReadingStatusResult_RulesBase, "ReadingStatusResult",
                         "ReadingStatusResultID", 1, TReadingStatusResult_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One reading that the periodic check of a controller found outside its
 // limits: the value with the limits it was compared with (-1000000 where

@@ -1,6 +1,6 @@
-#include "uStringRTData.h"
+#include "model/measurements/uStringRTData.h"
 
-#include "uMeasurementBasics.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 KRO_ITEM_IMPLEMENTATION(TStringRTData, TStringRTData_RulesBase, "StringRTData", "StringRTDataID", 1,
                         TStringRTData_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The live state of one battery string: voltage and current, ambient
 // conditions, the lowest and highest monoblock values with the numbers of

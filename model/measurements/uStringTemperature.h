@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A string's ambient temperature (the summary's average, degrees Celsius)
 // at the two dates of the ohmic-value report. Never stored; its object

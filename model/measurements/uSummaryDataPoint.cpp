@@ -1,4 +1,4 @@
-#include "uSummaryDataPoint.h"
+#include "model/measurements/uSummaryDataPoint.h"
 
 KRO_ITEM_IMPLEMENTATION(TSummaryDataPoint, TSummaryDataPoint_RulesBase, "SummaryDataPoint", "SummaryDataPointID", 1,
                         TSummaryDataPoint_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The statistics of one monoblock input over a report period (or of a whole
 // string, summing its monoblock points up), as the string history report

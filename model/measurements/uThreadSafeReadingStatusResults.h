@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uReadingStatusResult.h"
-#include "uThreadSafeContainers.h"
+#include "model/measurements/uReadingStatusResult.h"
+#include "KroShare/uThreadSafeContainers.h"
 
 // Reading-status findings handed to the R3300 alarm thread. The lock has
 // always been named after the event container; log lines and time-outs show

@@ -1,6 +1,6 @@
-#include "uCvSetupFile.h"
+#include "model/settings/uCvSetupFile.h"
 
-#include "uIniFile.h"
+#include "KroShare/uIniFile.h"
 
 #include <memory>
 

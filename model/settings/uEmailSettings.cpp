@@ -1,7 +1,7 @@
-#include "uEmailSettings.h"
+#include "model/settings/uEmailSettings.h"
 
-#include "uIniFile.h"
-#include "uVeltoSecurity.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uVeltoSecurity.h"
 
 KRO_ITEM_IMPLEMENTATION(TEmailSettings, TEmailSettings_RulesBase, "EmailSettings", "EmailSettingsID", 1,
                         TEmailSettings_FIELDS)

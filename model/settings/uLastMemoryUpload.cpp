@@ -1,4 +1,4 @@
-#include "uLastMemoryUpload.h"
+#include "model/settings/uLastMemoryUpload.h"
 
 KRO_ITEM_IMPLEMENTATION(TLastMemoryUpload, TLastMemoryUpload_RulesBase, "LastMemoryUpload", "LastMemoryUploadID",
                         21, TLastMemoryUpload_FIELDS)

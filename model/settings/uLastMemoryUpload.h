@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Kept only so that its table exists in every database; nothing reads or
 // writes its rows.

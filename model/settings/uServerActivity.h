@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A row the server adds at every start (FirstTime set, LastTime 0) and at
 // every stop (LastTime set, FirstTime 0); rows are never merged.

@@ -1,6 +1,6 @@
-#include "uServerSettings.h"
+#include "model/settings/uServerSettings.h"
 
-#include "uIniFile.h"
+#include "KroShare/uIniFile.h"
 
 KRO_ITEM_IMPLEMENTATION(TServerSettings, TServerSettings_RulesBase, "ServerSettings", "ServerSettingsID", 1,
                         TServerSettings_FIELDS)

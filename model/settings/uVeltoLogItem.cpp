@@ -1,6 +1,6 @@
-#include "uVeltoLogItem.h"
+#include "model/settings/uVeltoLogItem.h"
 
-#include "uKroDateTime.h"
+#include "KroShare/uKroDateTime.h"
 
 namespace {
 

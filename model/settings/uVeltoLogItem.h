@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One line of a program log, as the server hands its log file to a client.
 // Transferred only. It has no rules: setters keep every text whole.

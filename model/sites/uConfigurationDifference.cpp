@@ -1,4 +1,4 @@
-#include "uConfigurationDifference.h"
+#include "model/sites/uConfigurationDifference.h"
 
 KRO_ITEM_IMPLEMENTATION(TConfigurationDifference, TConfigurationDifference_RulesBase, "ConfigurationDifference",
                         "ConfigurationDifferenceID", 1, TConfigurationDifference_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One difference between a site configuration from a file and the one in
 // the database. ObjectType: 0 the controller (or an input of a kind not

@@ -1,4 +1,4 @@
-#include "uConnectionInfo.h"
+#include "model/sites/uConnectionInfo.h"
 
 KRO_ITEM_IMPLEMENTATION(TConnectionInfo, TConnectionInfo_RulesBase, "ConnectionInfo", "ConnectionInfoID", 21,
                         TConnectionInfo_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // How the server reaches a controller: what every connection has. The
 // stored kinds derive from it (TConnectionInfoSocket, TConnectionInfoComPort)

@@ -1,4 +1,4 @@
-#include "uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoComPort.h"
 
 KRO_ITEM_IMPLEMENTATION(TConnectionInfoComPort, TConnectionInfoComPort_RulesBase, "ConnectionInfoComPort",
                         "ConnectionInfoID", 21, TConnectionInfoComPort_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uConnectionInfo.h"
+#include "model/sites/uConnectionInfo.h"
 
 // An R3300 on a serial port COMn, n being Port. Parity (1 none, 2 odd,
 // 3 even, 4 mark, 5 space) and StopBits (1 one, 2 one and a half, 3 two)

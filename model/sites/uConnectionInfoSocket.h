@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uConnectionInfo.h"
+#include "model/sites/uConnectionInfo.h"
 
 // A controller reached over TCP/IP: an R3300 over Modbus on TCP or TLS, an
 // R3302 over HTTP or HTTPS.

@@ -1,8 +1,8 @@
-#include "uConnectionValidation.h"
+#include "model/sites/uConnectionValidation.h"
 
-#include "uConnectionInfoComPort.h"
-#include "uConnectionInfoSocket.h"
-#include "uKroUtils.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "KroShare/uKroUtils.h"
 
 namespace {
 

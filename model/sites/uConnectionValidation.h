@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uConnectionInfo.h"
+#include "model/sites/uConnectionInfo.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The stored record of one monitoring controller (an R3300 on Modbus or an
 // R3302 on HTTPS). Other records name a controller by its R3300ID. The

@@ -1,4 +1,4 @@
-#include "uCvR3300_Rules.h"
+#include "model/sites/uCvR3300_Rules.h"
 
 std::string TCvR3300_Rules::GetDisplayName(const TCvR3300 &item)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvR3300.h"
+#include "model/sites/uCvR3300.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The category of log-book entries that may name a failure type; the
 // numbers are stored in TFailureType.LogType and TSiteLog.LogType.

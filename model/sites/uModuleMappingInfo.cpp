@@ -1,4 +1,4 @@
-#include "uModuleMappingInfo.h"
+#include "model/sites/uModuleMappingInfo.h"
 
 KRO_ITEM_IMPLEMENTATION(TModuleMappingInfo, TModuleMappingInfo_RulesBase, "ModuleMappingInfo",
                         "ModuleMappingInfoID", 1, TModuleMappingInfo_FIELDS)

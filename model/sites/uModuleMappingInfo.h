@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Where one monoblock of an R3300 string is wired, from the controller's
 // detected-module table; the key is the monoblock's number in the string.

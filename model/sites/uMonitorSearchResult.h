@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One controller found on the network: MonitorType 1 an R3300 (network
 // search), 2 an R3302 (service discovery). The search keeps at most one

@@ -1,4 +1,4 @@
-#include "uR3302BatteryInfo.h"
+#include "model/sites/uR3302BatteryInfo.h"
 
 KRO_ITEM_IMPLEMENTATION(TR3302BatteryInfo, TR3302BatteryInfo_RulesBase, "R3302BatteryInfo", "R3302BatteryInfoID",
                         1, TR3302BatteryInfo_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The battery block settings of one string of an R3302: one entry of the
 // "string_settings" list of its configuration document, keyed by its

@@ -1,4 +1,4 @@
-#include "uSiteCommStats.h"
+#include "model/sites/uSiteCommStats.h"
 
 KRO_ITEM_IMPLEMENTATION(TSiteCommStats, TSiteCommStats_RulesBase, "SiteCommStats", "SiteCommStatsID", 21,
                         TSiteCommStats_FIELDS)

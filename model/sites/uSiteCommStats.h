@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The communication statistics of one controller; the key equals R3300ID.
 // The counters run from LastReset; LastTimeout and LastSuccessfulCon are 0

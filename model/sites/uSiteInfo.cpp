@@ -1,3 +1,3 @@
-#include "uSiteInfo.h"
+#include "model/sites/uSiteInfo.h"
 
 KRO_ITEM_IMPLEMENTATION(TSiteInfo, TSiteInfo_RulesBase, "SiteInfo", "SiteInfoID", 21, TSiteInfo_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The descriptive data of the site around one controller, one record per
 // controller (found by R3300ID). Several generic field names carry a fixed

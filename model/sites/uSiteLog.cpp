@@ -1,3 +1,3 @@
-#include "uSiteLog.h"
+#include "model/sites/uSiteLog.h"
 
 KRO_ITEM_IMPLEMENTATION(TSiteLog, TSiteLog_RulesBase, "SiteLog", "SiteLogID", 21, TSiteLog_FIELDS)

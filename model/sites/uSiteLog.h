@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One entry of a controller's log book. LogType is the failure-type
 // category (TFailureTypeCatagory): 1 a general comment, 2 a monoblock

@@ -1,3 +1,3 @@
-#include "uSiteStatus.h"
+#include "model/sites/uSiteStatus.h"
 
 KRO_ITEM_IMPLEMENTATION(TSiteStatus, TSiteStatus_RulesBase, "SiteStatus", "SiteStatusID", 1, TSiteStatus_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The status of one battery string of a controller, held in memory by the
 // server and sent to clients; never stored. AlarmType says which kind of

@@ -1,4 +1,4 @@
-#include "uSystemConfiguration.h"
+#include "model/sites/uSystemConfiguration.h"
 
 KRO_ITEM_IMPLEMENTATION(TSystemConfiguration, TSystemConfiguration_RulesBase, "SystemConfiguration",
                         "SystemConfigurationID", 21, TSystemConfiguration_FIELDS)

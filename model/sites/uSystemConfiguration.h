@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One named setting row of the server ("SETTING_SMS_PROVIDER",
 // "SETTING_CAP_ALARM"); which value fields a setting uses is up to it.

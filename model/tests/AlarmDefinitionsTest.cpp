@@ -1,8 +1,8 @@
-#include "uClassLayout.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uVeltoAlarmDefinitions.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/events/uVeltoAlarmDefinitions.h"
 
 #include <gtest/gtest.h>
 

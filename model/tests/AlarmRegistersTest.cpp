@@ -1,13 +1,13 @@
-#include "uAlarmDetailRegister.h"
-#include "uAlarmMonitorClearJob.h"
-#include "uAlarmRegisterCaches.h"
-#include "uClassLayout.h"
-#include "uKroFrameworkClasses.h"
-#include "uLockHolder.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uTestSupport.h"
-#include "uThreadSafeReadingStatusResults.h"
+#include "model/events/uAlarmDetailRegister.h"
+#include "model/events/uAlarmMonitorClearJob.h"
+#include "model/events/uAlarmRegisterCaches.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "testing/uLockHolder.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "testing/uTestSupport.h"
+#include "model/measurements/uThreadSafeReadingStatusResults.h"
 
 #include <gtest/gtest.h>
 

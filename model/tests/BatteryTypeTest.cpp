@@ -1,10 +1,10 @@
-#include "uBatteryType.h"
-#include "uClassLayout.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uStringDetail.h"
-#include "uTestSupport.h"
+#include "model/topology/uBatteryType.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/topology/uStringDetail.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

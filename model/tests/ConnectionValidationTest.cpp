@@ -1,6 +1,6 @@
-#include "uConnectionInfoComPort.h"
-#include "uConnectionInfoSocket.h"
-#include "uConnectionValidation.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uConnectionValidation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

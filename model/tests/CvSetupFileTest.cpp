@@ -1,5 +1,5 @@
-#include "uCvSetupFile.h"
-#include "uTestSupport.h"
+#include "model/settings/uCvSetupFile.h"
+#include "testing/uTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

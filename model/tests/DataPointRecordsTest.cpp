@@ -1,13 +1,13 @@
-#include "uClassLayout.h"
-#include "uDataPoint.h"
-#include "uDataPointWithLimit.h"
-#include "uKroFrameworkClasses.h"
-#include "uMeasurementBasics.h"
-#include "uMinMaxData.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uStringRTData.h"
-#include "uSummaryDataPoint.h"
+#include "testing/uClassLayout.h"
+#include "model/measurements/uDataPoint.h"
+#include "model/measurements/uDataPointWithLimit.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/inputs/uMeasurementBasics.h"
+#include "model/measurements/uMinMaxData.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/measurements/uStringRTData.h"
+#include "model/measurements/uSummaryDataPoint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "uClassLayout.h"
-#include "uDischargeCount.h"
-#include "uDischargeTest.h"
-#include "uDischargeTestResult.h"
-#include "uDischargeTestStatus.h"
-#include "uItemPersistence.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
+#include "testing/uClassLayout.h"
+#include "model/measurements/uDischargeCount.h"
+#include "model/measurements/uDischargeTest.h"
+#include "model/measurements/uDischargeTestResult.h"
+#include "model/measurements/uDischargeTestStatus.h"
+#include "KroShare/uItemPersistence.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "uClassLayout.h"
-#include "uConfigurationDifference.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uModuleMappingInfo.h"
-#include "uMonitorSearchResult.h"
-#include "uR3302BatteryInfo.h"
-#include "uRecordRoundTrip.h"
+#include "testing/uClassLayout.h"
+#include "model/sites/uConfigurationDifference.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "model/sites/uModuleMappingInfo.h"
+#include "model/sites/uMonitorSearchResult.h"
+#include "model/sites/uR3302BatteryInfo.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ExportFixture.h"
-#include "uExporterCSVFileFormat.h"
-#include "uExporterCSVItems.h"
-#include "uLogCapture.h"
-#include "uTestSupport.h"
+#include "model/tests/ExportFixture.h"
+#include "model/exports/uExporterCSVFileFormat.h"
+#include "model/exports/uExporterCSVItems.h"
+#include "testing/uLogCapture.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

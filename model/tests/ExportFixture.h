@@ -5,16 +5,16 @@
 // two hours and one alarm; and the expected files checked in beside the
 // tests.
 
-#include "uCvEvMBVoltage.h"
-#include "uCvR3300.h"
-#include "uDeviceInputDataDetail.h"
-#include "uDeviceInputDataHeader.h"
-#include "uDeviceInputMonoblockVoltage.h"
-#include "uDeviceInputStringVoltage.h"
-#include "uDeviceInputSummary.h"
-#include "uKroDateTime.h"
-#include "uSiteInfo.h"
-#include "uTestSupport.h"
+#include "model/events/uCvEvMBVoltage.h"
+#include "model/sites/uCvR3300.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "KroShare/uKroDateTime.h"
+#include "model/sites/uSiteInfo.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "uClassLayout.h"
-#include "uInput.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
+#include "testing/uClassLayout.h"
+#include "model/inputs/uInput.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "uLogIdentifier.h"
-#include "uTestSupport.h"
+#include "model/measurements/uLogIdentifier.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

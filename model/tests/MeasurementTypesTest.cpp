@@ -1,6 +1,6 @@
-#include "uKroExceptions.h"
-#include "uMeasurementTypes.h"
-#include "uTestSupport.h"
+#include "KroShare/uKroExceptions.h"
+#include "model/inputs/uMeasurementTypes.h"
+#include "testing/uTestSupport.h"
 
 #include <clocale>
 #include <map>

@@ -1,11 +1,11 @@
-#include "uClassLayout.h"
-#include "uConnectionInfo.h"
-#include "uConnectionInfoComPort.h"
-#include "uConnectionInfoSocket.h"
-#include "uCvR3300.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uVeltoLogItem.h"
+#include "testing/uClassLayout.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "model/settings/uVeltoLogItem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "uClassLayout.h"
-#include "uItemPersistence.h"
-#include "uKroFrameworkClasses.h"
-#include "uMBImpedance.h"
-#include "uMBImpedanceDelta.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uStringTemperature.h"
-#include "uTestSupport.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uItemPersistence.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/measurements/uMBImpedance.h"
+#include "model/measurements/uMBImpedanceDelta.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/measurements/uStringTemperature.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

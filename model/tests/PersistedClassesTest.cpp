@@ -1,12 +1,12 @@
-#include "uIniFile.h"
-#include "uKroIBSessionManager.h"
-#include "uKroFrameworkClasses.h"
-#include "uKroItemStructures.h"
-#include "uKroStrings.h"
-#include "uModelClasses.h"
-#include "uPersistedClasses.h"
-#include "uScratchDatabase.h"
-#include "uTestSupport.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemStructures.h"
+#include "KroShare/uKroStrings.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

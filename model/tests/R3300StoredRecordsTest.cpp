@@ -1,11 +1,11 @@
-#include "uClassLayout.h"
-#include "uCvInvalidAlarmCriteria.h"
-#include "uCvMemoryDownloadQueueItem.h"
-#include "uFakeClock.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uR3300DeviceInputJoin.h"
-#include "uR3300MemoryType.h"
+#include "testing/uClassLayout.h"
+#include "model/events/uCvInvalidAlarmCriteria.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
+#include "testing/uFakeClock.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "model/topology/uR3300DeviceInputJoin.h"
+#include "model/measurements/uR3300MemoryType.h"
 
 #include <gtest/gtest.h>
 

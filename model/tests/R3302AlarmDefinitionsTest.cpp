@@ -1,11 +1,11 @@
-#include "uClassLayout.h"
-#include "uCvEvR3302.h"
-#include "uKroFrameworkClasses.h"
-#include "uMeasurementBasics.h"
-#include "uModelClasses.h"
-#include "uR3302AlarmDefinitions.h"
-#include "uR3302EventDetail.h"
-#include "uRecordRoundTrip.h"
+#include "testing/uClassLayout.h"
+#include "model/events/uCvEvR3302.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/inputs/uMeasurementBasics.h"
+#include "model/uModelClasses.h"
+#include "model/events/uR3302AlarmDefinitions.h"
+#include "model/events/uR3302EventDetail.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

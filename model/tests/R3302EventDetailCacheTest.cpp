@@ -1,8 +1,8 @@
-#include "uFakeClock.h"
-#include "uKrCriticalSection.h"
-#include "uMeasurementBasics.h"
-#include "uR3302EventDetailCache.h"
-#include "uTestSupport.h"
+#include "testing/uFakeClock.h"
+#include "KroShare/uKrCriticalSection.h"
+#include "model/inputs/uMeasurementBasics.h"
+#include "model/events/uR3302EventDetailCache.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

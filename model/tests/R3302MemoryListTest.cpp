@@ -1,10 +1,10 @@
-#include "uClassLayout.h"
-#include "uItemPersistence.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uR3302DownloadSummaryInfo.h"
-#include "uR3302TriggeredMemoryInfo.h"
-#include "uRecordRoundTrip.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uItemPersistence.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "model/measurements/uR3302DownloadSummaryInfo.h"
+#include "model/measurements/uR3302TriggeredMemoryInfo.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

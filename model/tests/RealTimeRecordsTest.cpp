@@ -1,11 +1,11 @@
-#include "uClassLayout.h"
-#include "uKroFrameworkClasses.h"
-#include "uMBRealTimeData.h"
-#include "uMeasurementBasics.h"
-#include "uModelClasses.h"
-#include "uMonoblockRTData.h"
-#include "uRecordRoundTrip.h"
-#include "uStringRTData.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/measurements/uMBRealTimeData.h"
+#include "model/inputs/uMeasurementBasics.h"
+#include "model/uModelClasses.h"
+#include "model/measurements/uMonoblockRTData.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/measurements/uStringRTData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "uClassLayout.h"
-#include "uFailureType.h"
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uSiteCommStats.h"
-#include "uSiteInfo.h"
-#include "uSiteLog.h"
-#include "uSiteStatus.h"
-#include "uSystemConfiguration.h"
+#include "testing/uClassLayout.h"
+#include "model/sites/uFailureType.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/sites/uSiteCommStats.h"
+#include "model/sites/uSiteInfo.h"
+#include "model/sites/uSiteLog.h"
+#include "model/sites/uSiteStatus.h"
+#include "model/sites/uSystemConfiguration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uPersistedClasses.h"
-#include "uRecordRoundTrip.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

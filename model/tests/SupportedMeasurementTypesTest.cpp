@@ -1,10 +1,10 @@
-#include "uClassLayout.h"
-#include "uKroFrameworkClasses.h"
-#include "uMeasurementTypes.h"
-#include "uModelClasses.h"
-#include "uPersistedClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uSupportedMeasurementType.h"
+#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/inputs/uMeasurementTypes.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "model/inputs/uSupportedMeasurementType.h"
 
 #include <algorithm>
 

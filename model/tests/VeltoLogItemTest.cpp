@@ -1,5 +1,5 @@
-#include "uKroDateTime.h"
-#include "uVeltoLogItem.h"
+#include "KroShare/uKroDateTime.h"
+#include "model/settings/uVeltoLogItem.h"
 
 #include <gtest/gtest.h>
 

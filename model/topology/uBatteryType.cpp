@@ -1,8 +1,8 @@
-#include "uBatteryType.h"
+#include "model/topology/uBatteryType.h"
 
-#include "uBatteryType_Rules.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
+#include "model/topology/uBatteryType_Rules.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "uBatteryType_Rules.h"
+#include "model/topology/uBatteryType_Rules.h"
 
 namespace {
 

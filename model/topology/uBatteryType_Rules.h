@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uBatteryType.h"
+#include "model/topology/uBatteryType.h"
 
 #include <string>
 

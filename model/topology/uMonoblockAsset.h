@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // A physical monoblock with its life data, placed at a location through a
 // TMonoblockAssetLocationJoin. MonoblockSpecID names its TMonoblockSpec

@@ -1,4 +1,4 @@
-#include "uMonoblockAssetLocationJoin.h"
+#include "model/topology/uMonoblockAssetLocationJoin.h"
 
 KRO_ITEM_IMPLEMENTATION(TMonoblockAssetLocationJoin, TMonoblockAssetLocationJoin_RulesBase,
                         "MonoblockAssetLocationJoin", "MonoblockAssetLocationJoinID", 21,

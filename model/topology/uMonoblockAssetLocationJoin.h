@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Places a monoblock asset at a location. Carries the controller's key so
 // that a controller's placements come back by one query on R3300ID.

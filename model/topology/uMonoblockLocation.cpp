@@ -1,4 +1,4 @@
-#include "uMonoblockLocation.h"
+#include "model/topology/uMonoblockLocation.h"
 
 KRO_ITEM_IMPLEMENTATION(TMonoblockLocation, TMonoblockLocation_RulesBase, "MonoblockLocation", "MonoblockLocationID",
                         21, TMonoblockLocation_FIELDS)

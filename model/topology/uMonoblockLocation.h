@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // One monoblock position of a string. MonoblockIndex is the monoblock's
 // number on the controller, the number its device inputs carry; no two

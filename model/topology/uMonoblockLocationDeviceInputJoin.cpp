@@ -1,4 +1,4 @@
-#include "uMonoblockLocationDeviceInputJoin.h"
+#include "model/topology/uMonoblockLocationDeviceInputJoin.h"
 
 KRO_ITEM_IMPLEMENTATION(TMonoblockLocationDeviceInputJoin, TMonoblockLocationDeviceInputJoin_RulesBase,
                         "MonoblockLocationDeviceInputJoin", "MonoblockLocationDeviceInputJoinID", 21,

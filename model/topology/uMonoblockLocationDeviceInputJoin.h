@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Attaches a monoblock-level device input (block voltage, ohmic value,
 // block temperature) to its location; selected by the controller's R3300ID.

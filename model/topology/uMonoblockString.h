@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uItemClass.h"
-#include "uMonoblockLocation.h"
+#include "KroShare/uItemClass.h"
+#include "model/topology/uMonoblockLocation.h"
 
 // A battery string of a controller with its monoblock locations in
 // ascending MonoblockIndex. StringIndex is the string's number on the

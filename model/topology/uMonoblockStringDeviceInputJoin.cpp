@@ -1,4 +1,4 @@
-#include "uMonoblockStringDeviceInputJoin.h"
+#include "model/topology/uMonoblockStringDeviceInputJoin.h"
 
 KRO_ITEM_IMPLEMENTATION(TMonoblockStringDeviceInputJoin, TMonoblockStringDeviceInputJoin_RulesBase,
                         "MonoblockStringDeviceInputJoin", "MonoblockStringDeviceInputJoinID", 21,

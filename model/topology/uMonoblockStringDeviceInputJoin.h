@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Attaches a string-level device input (string current, string voltage,
 // ambient temperature) to its string; selected by the controller's R3300ID.

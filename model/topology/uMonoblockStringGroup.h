@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uItemClass.h"
-#include "uMonoblockString.h"
+#include "KroShare/uItemClass.h"
+#include "model/topology/uMonoblockString.h"
 
 // The strings of a controller gathered in a group; the top of a
 // controller's battery topology and, with the joins, what is selected by

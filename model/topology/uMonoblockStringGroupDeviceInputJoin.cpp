@@ -1,4 +1,4 @@
-#include "uMonoblockStringGroupDeviceInputJoin.h"
+#include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
 
 KRO_ITEM_IMPLEMENTATION(TMonoblockStringGroupDeviceInputJoin, TMonoblockStringGroupDeviceInputJoin_RulesBase,
                         "MonoblockStringGroupDeviceInputJoin", "MonoblockStringGroupDeviceInputJoinID", 21,

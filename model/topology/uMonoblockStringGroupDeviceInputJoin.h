@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // Attaches a group-level device input to its string group; selected by the
 // controller's R3300ID.

@@ -1,4 +1,4 @@
-#include "uStringDetail.h"
+#include "model/topology/uStringDetail.h"
 
 KRO_ITEM_IMPLEMENTATION(TStringDetail, TStringDetail_RulesBase, "StringDetail", "StringDetailID", 1,
                         TStringDetail_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // What a client is told about one battery string of a controller: its
 // number, its name (the device name of its string-voltage input) and how

@@ -1,4 +1,4 @@
-#include "uAccessLevel.h"
+#include "model/users/uAccessLevel.h"
 
 KRO_ITEM_IMPLEMENTATION(TAccessLevel, TAccessLevel_RulesBase, "AccessLevel", "AccessLevelID", 21,
                         TAccessLevel_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // An access level: users point to one, and it holds one TVeltoActionSetting
 // per guarded client action.

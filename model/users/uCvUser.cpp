@@ -1,5 +1,5 @@
-#include "uCvUser.h"
+#include "model/users/uCvUser.h"
 
-#include "uCvUser_Rules.h"
+#include "model/users/uCvUser_Rules.h"
 
 KRO_ITEM_IMPLEMENTATION(TCvUser, TCvUser_Rules, "User", "UserID", 21, TCvUser_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // An operator who logs in. AccessLevel holds the AccessLevelID of the
 // user's TAccessLevel, UserPasswordID the key of the TUserPassword. The

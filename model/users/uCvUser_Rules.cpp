@@ -1,6 +1,6 @@
-#include "uCvUser_Rules.h"
+#include "model/users/uCvUser_Rules.h"
 
-#include "uKroStrings.h"
+#include "KroShare/uKroStrings.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uCvUser.h"
+#include "model/users/uCvUser.h"
 
 #include <string>
 

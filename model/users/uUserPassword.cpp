@@ -1,4 +1,4 @@
-#include "uUserPassword.h"
+#include "model/users/uUserPassword.h"
 
 KRO_ITEM_IMPLEMENTATION(TUserPassword, TUserPassword_RulesBase, "UserPassword", "UserPasswordID", 21,
                         TUserPassword_FIELDS)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uItemClass.h"
+#include "KroShare/uItemClass.h"
 
 // The stored form of a user's password: GetPasswordHash (uKroChallenge.h)
 // of the upper-cased user name and the password, never the password itself.

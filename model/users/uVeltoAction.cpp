@@ -1,4 +1,4 @@
-#include "uVeltoAction.h"
+#include "model/users/uVeltoAction.h"
 
 #include <algorithm>
 #include <utility>

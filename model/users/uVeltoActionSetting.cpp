@@ -1,4 +1,4 @@
-#include "uVeltoActionSetting.h"
+#include "model/users/uVeltoActionSetting.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "uCallStack.h"
+#include "platform/uCallStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uDataProtection.h"
-#include "uPlatformError.h"
-#include "uTestSupport.h"
+#include "platform/uDataProtection.h"
+#include "platform/uPlatformError.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uOSLog.h"
+#include "platform/uOSLog.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,5 +1,5 @@
-#include "uSerialPortList.h"
-#include "uTestSupport.h"
+#include "platform/uSerialPortList.h"
+#include "testing/uTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

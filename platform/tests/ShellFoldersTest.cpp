@@ -1,5 +1,5 @@
-#include "uShellFolders.h"
-#include "uTestSupport.h"
+#include "platform/uShellFolders.h"
+#include "testing/uTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>

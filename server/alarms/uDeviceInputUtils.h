@@ -6,9 +6,9 @@
 // download priority. The connection-text encoders and
 // IsConnectionStringNewFormat live with the record in uDeviceInput.h.
 
-#include "uDeviceInput.h"
-#include "uKroExceptions.h"
-#include "uStringDetail.h"
+#include "model/inputs/uDeviceInput.h"
+#include "KroShare/uKroExceptions.h"
+#include "model/topology/uStringDetail.h"
 
 #include <cstdint>
 #include <string>

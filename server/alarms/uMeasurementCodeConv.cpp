@@ -1,9 +1,9 @@
-#include "uMeasurementCodeConv.h"
+#include "server/alarms/uMeasurementCodeConv.h"
 
-#include "uKroClock.h"
-#include "uKroExceptions.h"
-#include "uKroStrings.h"
-#include "uKroUtils.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -11,8 +11,8 @@
 // kind of measurement, the family's base (...00) meaning no reading.
 // Numbers are written and read with "." whatever the process locale.
 
-#include "uKroDateTime.h"
-#include "uMeasurementBasics.h"
+#include "KroShare/uKroDateTime.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 #include <cstdint>
 #include <string>

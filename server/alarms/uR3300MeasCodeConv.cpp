@@ -1,7 +1,7 @@
-#include "uR3300MeasCodeConv.h"
+#include "server/alarms/uR3300MeasCodeConv.h"
 
-#include "uKroExceptions.h"
-#include "uMeasurementBasics.h"
+#include "KroShare/uKroExceptions.h"
+#include "model/inputs/uMeasurementBasics.h"
 
 #include <cmath>
 #include <cstdint>

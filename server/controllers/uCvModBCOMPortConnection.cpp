@@ -1,10 +1,10 @@
-#include "uCvModBCOMPortConnection.h"
+#include "server/controllers/uCvModBCOMPortConnection.h"
 
-#include "uCVLocalMessage.h"
-#include "uConnectionInfoComPort.h"
-#include "uCvVeltoLog.h"
-#include "uKroClock.h"
-#include "uR3300Utils.h"
+#include "KroShare/uCVLocalMessage.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uKroClock.h"
+#include "server/controllers/uR3300Utils.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uCvModBConnection.h"
-#include "uSerialPort.h"
+#include "server/controllers/uCvModBConnection.h"
+#include "platform/uSerialPort.h"
 
 #include <string>
 

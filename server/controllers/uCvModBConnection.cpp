@@ -1,12 +1,12 @@
-#include "uCvModBConnection.h"
+#include "server/controllers/uCvModBConnection.h"
 
-#include "uConnectionInfo.h"
-#include "uCvVeltoLog.h"
-#include "uDebugger.h"
-#include "uKroClock.h"
-#include "uKroLog.h"
-#include "uOSThread.h"
-#include "uServerParameters.h"
+#include "model/sites/uConnectionInfo.h"
+#include "KroShare/uCvVeltoLog.h"
+#include "platform/uDebugger.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uOSThread.h"
+#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <bit>

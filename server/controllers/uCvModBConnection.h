@@ -1,12 +1,12 @@
 #pragma once
 
-#include "uCvModBSubFrame.h"
-#include "uItem.h"
-#include "uKrCriticalSection.h"
-#include "uKroDateTime.h"
-#include "uKroExceptions.h"
-#include "uKroThread.h"
-#include "uR3300Addresses.h"
+#include "server/controllers/uCvModBSubFrame.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKrCriticalSection.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroThread.h"
+#include "server/controllers/uR3300Addresses.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "uCvModBSubFrame.h"
+#include "server/controllers/uCvModBSubFrame.h"
 
 namespace {
 

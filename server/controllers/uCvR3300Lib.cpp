@@ -1,4 +1,4 @@
-#include "uCvR3300Lib.h"
+#include "server/controllers/uCvR3300Lib.h"
 
 #include <cmath>
 #include <date/date.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uKroDateTime.h"
+#include "KroShare/uKroDateTime.h"
 
 #include <cstdint>
 #include <span>

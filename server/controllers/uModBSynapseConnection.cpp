@@ -1,13 +1,13 @@
-#include "uModBSynapseConnection.h"
+#include "server/controllers/uModBSynapseConnection.h"
 
-#include "uCVLocalMessage.h"
-#include "uCallStack.h"
-#include "uConnectionInfoSocket.h"
-#include "uCvVeltoLog.h"
-#include "uKroClock.h"
-#include "uKroLog.h"
-#include "uR3300Utils.h"
-#include "uServerParameters.h"
+#include "KroShare/uCVLocalMessage.h"
+#include "platform/uCallStack.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroLog.h"
+#include "server/controllers/uR3300Utils.h"
+#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <thread>

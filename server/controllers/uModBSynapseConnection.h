@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uBlockingSocket.h"
-#include "uCvModBConnection.h"
+#include "platform/uBlockingSocket.h"
+#include "server/controllers/uCvModBConnection.h"
 
 #include <atomic>
 #include <memory>

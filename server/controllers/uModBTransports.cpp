@@ -1,7 +1,7 @@
-#include "uModBTransports.h"
+#include "server/controllers/uModBTransports.h"
 
-#include "uCvModBCOMPortConnection.h"
-#include "uModBSynapseConnection.h"
+#include "server/controllers/uCvModBCOMPortConnection.h"
+#include "server/controllers/uModBSynapseConnection.h"
 
 void RegisterModBTransports()
 {

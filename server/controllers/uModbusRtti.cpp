@@ -1,9 +1,9 @@
-#include "uModbusRtti.h"
+#include "server/controllers/uModbusRtti.h"
 
-#include "uKroCodePage.h"
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
-#include "uR3300Utils.h"
+#include "KroShare/uKroCodePage.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
+#include "server/controllers/uR3300Utils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uKroDateTime.h"
-#include "uR3300Addresses.h"
+#include "KroShare/uKroDateTime.h"
+#include "server/controllers/uR3300Addresses.h"
 
 #include <array>
 #include <cstddef>

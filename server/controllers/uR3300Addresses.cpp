@@ -1,6 +1,6 @@
-#include "uR3300Addresses.h"
+#include "server/controllers/uR3300Addresses.h"
 
-#include "uKroExceptions.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <array>
 #include <string>

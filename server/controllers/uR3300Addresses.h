@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uR3300MeasCodeConv.h"
+#include "server/alarms/uR3300MeasCodeConv.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "uR3300Utils.h"
+#include "server/controllers/uR3300Utils.h"
 
-#include "uCvModBSubFrame.h"
-#include "uKroCodePage.h"
-#include "uKroExceptions.h"
-#include "uKroUtils.h"
+#include "server/controllers/uCvModBSubFrame.h"
+#include "KroShare/uKroCodePage.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
 
 #include <array>
 #include <bit>

@@ -1,9 +1,9 @@
-#include "uAltOODB.h"
+#include "server/engine/uAltOODB.h"
 
-#include "uDeviceInputDataHeader.h"
-#include "uFbStatement.h"
-#include "uFbTransaction.h"
-#include "uKroLog.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
+#include "KroShare/uKroLog.h"
 
 #include <mutex>
 

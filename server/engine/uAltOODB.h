@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uFbClient.h"
-#include "uKroDateTime.h"
+#include "KroShare/uFbClient.h"
+#include "KroShare/uKroDateTime.h"
 
 #include <memory>
 #include <string>

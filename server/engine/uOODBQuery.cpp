@@ -1,4 +1,4 @@
-#include "uOODBQuery.h"
+#include "server/engine/uOODBQuery.h"
 
 TOODBFilter &TOODBFilter::Add(TKroItemFilterJoin joinToPrevious, std::string property, TKroItemFilterMethod method,
                               TVariant value, bool leftBrace, bool rightBrace)

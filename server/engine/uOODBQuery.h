@@ -4,11 +4,11 @@
 // load by key, load all, key query, load by filter, first and only match,
 // save, and the deletes. Internal to the engine.
 
-#include "uIntegerList.h"
-#include "uItems.h"
-#include "uKroExceptions.h"
-#include "uKroItemAccess.h"
-#include "uKroItemFilter.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemFilter.h"
 
 #include <memory>
 #include <string>

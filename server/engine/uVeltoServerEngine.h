@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uKroDateTime.h"
-#include "uKroExceptions.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <memory>
 #include <string>

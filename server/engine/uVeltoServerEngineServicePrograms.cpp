@@ -1,25 +1,25 @@
 // Engine operations that only the importer, the exporter and the report
 // server use.
 
-#include "uVeltoServerEngine.h"
+#include "server/engine/uVeltoServerEngine.h"
 
-#include "uAltOODB.h"
-#include "uConnectionInfo.h"
-#include "uCvEvent.h"
-#include "uCvR3300.h"
-#include "uDeviceInput.h"
-#include "uDeviceInputDataDetail.h"
-#include "uDeviceInputDataHeader.h"
-#include "uDeviceInputSummary.h"
-#include "uExportJob.h"
-#include "uExportRequest.h"
-#include "uImportHistory.h"
-#include "uImportJob.h"
-#include "uIntegerList.h"
-#include "uReportItem.h"
-#include "uReportUsage.h"
-#include "uSiteInfo.h"
-#include "uVeltoServerOODB.h"
+#include "server/engine/uAltOODB.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/events/uCvEvent.h"
+#include "model/sites/uCvR3300.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "model/jobs/uExportJob.h"
+#include "model/jobs/uExportRequest.h"
+#include "model/jobs/uImportHistory.h"
+#include "model/jobs/uImportJob.h"
+#include "KroShare/uIntegerList.h"
+#include "model/jobs/uReportItem.h"
+#include "model/jobs/uReportUsage.h"
+#include "model/sites/uSiteInfo.h"
+#include "server/engine/uVeltoServerOODB.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "uVeltoServerOODB.h"
+#include "server/engine/uVeltoServerOODB.h"
 
-#include "uConnectionInfo.h"
-#include "uCvEvent.h"
-#include "uCvR3300.h"
-#include "uKroItemAccessPool.h"
-#include "uKroLog.h"
-#include "uKroStrings.h"
-#include "uOODBQuery.h"
-#include "uOSThread.h"
-#include "uVeltoConstants.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/events/uCvEvent.h"
+#include "model/sites/uCvR3300.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroStrings.h"
+#include "server/engine/uOODBQuery.h"
+#include "platform/uOSThread.h"
+#include "KroShare/uVeltoConstants.h"
 
 #include <cctype>
 #include <exception>

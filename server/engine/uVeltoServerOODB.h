@@ -1,9 +1,9 @@
 #pragma once
 
-#include "uFbStatement.h"
-#include "uItem.h"
-#include "uKroDateTime.h"
-#include "uKroVariant.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroVariant.h"
 
 #include <atomic>
 #include <exception>

@@ -1,10 +1,10 @@
-#include "uKroClock.h"
-#include "uKroDateTime.h"
-#include "uKroLog.h"
-#include "uSerialPort.h"
-#include "uServerParameters.h"
-#include "uTestSupport.h"
-#include "uVeltoSecurity.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uSerialPort.h"
+#include "server/uServerParameters.h"
+#include "testing/uTestSupport.h"
+#include "KroShare/uVeltoSecurity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uFirebirdServer.h"
+#include "testing/uFirebirdServer.h"
 
-#include "uKroExceptions.h"
+#include "KroShare/uKroExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uR3300Simulator.h"
-#include "uTestCertificate.h"
-#include "uTestSupport.h"
+#include "testing/uR3300Simulator.h"
+#include "testing/uTestCertificate.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "uFirebirdServer.h"
-#include "uScratchDatabase.h"
+#include "testing/uFirebirdServer.h"
+#include "testing/uScratchDatabase.h"
 
 #include <firebird/Interface.h>
 #include <firebird/Message.h>

@@ -1,5 +1,5 @@
-#include "uTestCertificate.h"
-#include "uTestSupport.h"
+#include "testing/uTestCertificate.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

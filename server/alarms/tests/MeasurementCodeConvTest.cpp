@@ -1,8 +1,8 @@
-#include "uFakeClock.h"
-#include "uKroExceptions.h"
-#include "uMeasurementCodeConv.h"
-#include "uScopedZone.h"
-#include "uTestSupport.h"
+#include "testing/uFakeClock.h"
+#include "KroShare/uKroExceptions.h"
+#include "server/alarms/uMeasurementCodeConv.h"
+#include "testing/uScopedZone.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "uR3300MeasCodeConv.h"
-#include "uTestSupport.h"
+#include "server/alarms/uR3300MeasCodeConv.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

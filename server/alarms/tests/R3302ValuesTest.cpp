@@ -1,5 +1,5 @@
-#include "uMeasurementCodeConv.h"
-#include "uMeasurementTypes.h"
+#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/inputs/uMeasurementTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ModbusLinkFixture.h"
+#include "server/controllers/tests/ModbusLinkFixture.h"
 
-#include "uCVLocalMessage.h"
-#include "uTestSupport.h"
+#include "KroShare/uCVLocalMessage.h"
+#include "testing/uTestSupport.h"
 
 #include <numeric>
 

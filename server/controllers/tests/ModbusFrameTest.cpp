@@ -1,6 +1,6 @@
-#include "uCvModBSubFrame.h"
+#include "server/controllers/uCvModBSubFrame.h"
 
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

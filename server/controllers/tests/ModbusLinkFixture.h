@@ -1,12 +1,12 @@
 #pragma once
 
-#include "uConnectionInfoComPort.h"
-#include "uConnectionInfoSocket.h"
-#include "uCvModBConnection.h"
-#include "uModBTransports.h"
-#include "uR3300Simulator.h"
-#include "uServerParameters.h"
-#include "uSerialPort.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uModBTransports.h"
+#include "testing/uR3300Simulator.h"
+#include "server/uServerParameters.h"
+#include "platform/uSerialPort.h"
 
 #include <gtest/gtest.h>
 

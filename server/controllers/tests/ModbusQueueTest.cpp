@@ -1,6 +1,6 @@
-#include "ModbusLinkFixture.h"
+#include "server/controllers/tests/ModbusLinkFixture.h"
 
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <chrono>
 #include <thread>

@@ -1,7 +1,7 @@
-#include "uModbusRtti.h"
-#include "uR3300Utils.h"
+#include "server/controllers/uModbusRtti.h"
+#include "server/controllers/uR3300Utils.h"
 
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ModbusLinkFixture.h"
+#include "server/controllers/tests/ModbusLinkFixture.h"
 
-#include "uCvModBCOMPortConnection.h"
-#include "uModBSynapseConnection.h"
-#include "uTestCertificate.h"
-#include "uTestSupport.h"
+#include "server/controllers/uCvModBCOMPortConnection.h"
+#include "server/controllers/uModBSynapseConnection.h"
+#include "testing/uTestCertificate.h"
+#include "testing/uTestSupport.h"
 
 #include <asm/termbits.h>
 #include <fcntl.h>

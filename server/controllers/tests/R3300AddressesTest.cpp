@@ -1,6 +1,6 @@
-#include "uR3300Addresses.h"
+#include "server/controllers/uR3300Addresses.h"
 
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "uCvR3300Lib.h"
-#include "uR3300Utils.h"
+#include "server/controllers/uCvR3300Lib.h"
+#include "server/controllers/uR3300Utils.h"
 
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "uKroStrings.h"
-#include "uR3300Utils.h"
+#include "KroShare/uKroStrings.h"
+#include "server/controllers/uR3300Utils.h"
 
-#include "uTestSupport.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uDeviceInputCurrent.h"
-#include "uDeviceInputImpedance.h"
-#include "uDeviceInputMonoblockVoltage.h"
-#include "uDeviceInputStringVoltage.h"
-#include "uMonoblockAssetLocationJoin.h"
-#include "uMonoblockLocationDeviceInputJoin.h"
-#include "uMonoblockStringDeviceInputJoin.h"
-#include "uMonoblockStringGroup.h"
-#include "uMonoblockStringGroupDeviceInputJoin.h"
-#include "uR3300DeviceInputJoin.h"
-#include "uTestSupport.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputImpedance.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/topology/uMonoblockAssetLocationJoin.h"
+#include "model/topology/uMonoblockLocationDeviceInputJoin.h"
+#include "model/topology/uMonoblockStringDeviceInputJoin.h"
+#include "model/topology/uMonoblockStringGroup.h"
+#include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
+#include "model/topology/uR3300DeviceInputJoin.h"
+#include "testing/uTestSupport.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "uKroFrameworkClasses.h"
-#include "uModelClasses.h"
-#include "uPersistedClasses.h"
-#include "uRecordRoundTrip.h"
-#include "uVeltoServerOODB.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "server/engine/uVeltoServerOODB.h"
 
 #include <gtest/gtest.h>
 

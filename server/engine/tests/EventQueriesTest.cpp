@@ -1,9 +1,9 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uCvEvent.h"
-#include "uCvEventType.h"
-#include "uVeltoConstants.h"
-#include "uvpEventItem.h"
+#include "model/events/uCvEvent.h"
+#include "model/events/uCvEventType.h"
+#include "KroShare/uVeltoConstants.h"
+#include "KroShare/uvpEventItem.h"
 
 #include <array>
 #include <functional>

@@ -1,13 +1,13 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uExportJob.h"
-#include "uExportRequest.h"
-#include "uExportRequestDetail.h"
-#include "uFailureType.h"
-#include "uImportHistory.h"
-#include "uImportJob.h"
-#include "uReportItem.h"
-#include "uSiteLog.h"
+#include "model/jobs/uExportJob.h"
+#include "model/jobs/uExportRequest.h"
+#include "model/jobs/uExportRequestDetail.h"
+#include "model/sites/uFailureType.h"
+#include "model/jobs/uImportHistory.h"
+#include "model/jobs/uImportJob.h"
+#include "model/jobs/uReportItem.h"
+#include "model/sites/uSiteLog.h"
 
 #include <string>
 #include <vector>

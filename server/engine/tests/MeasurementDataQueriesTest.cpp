@@ -1,12 +1,12 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uCvMemoryDownloadQueueItem.h"
-#include "uDeviceInputDataDetail.h"
-#include "uDeviceInputDataHeader.h"
-#include "uDeviceInputSummary.h"
-#include "uFakeClock.h"
-#include "uReadingStatusDailyLog.h"
-#include "uReadingStatusPermanentLog.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "testing/uFakeClock.h"
+#include "model/measurements/uReadingStatusDailyLog.h"
+#include "model/measurements/uReadingStatusPermanentLog.h"
 
 #include <map>
 

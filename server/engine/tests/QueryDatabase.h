@@ -1,12 +1,12 @@
 #pragma once
 
-#include "EngineDatabase.h"
-#include "uIntegerList.h"
-#include "uItems.h"
-#include "uKroItemAccess.h"
-#include "uKroItemAccessPool.h"
-#include "uLockHolder.h"
-#include "uTestSupport.h"
+#include "server/engine/tests/EngineDatabase.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uItems.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "testing/uLockHolder.h"
+#include "testing/uTestSupport.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,13 +1,13 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uBatteryType.h"
-#include "uConnectionInfoComPort.h"
-#include "uConnectionInfoSocket.h"
-#include "uCvR3300.h"
-#include "uLockHolder.h"
-#include "uSiteCommStats.h"
-#include "uSiteInfo.h"
-#include "uTestSupport.h"
+#include "model/topology/uBatteryType.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "testing/uLockHolder.h"
+#include "model/sites/uSiteCommStats.h"
+#include "model/sites/uSiteInfo.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 

@@ -1,11 +1,11 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uConnectionInfo.h"
-#include "uConnectionInfoSocket.h"
-#include "uCvR3300.h"
-#include "uDeviceInput.h"
-#include "uFailureType.h"
-#include "uLogCapture.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/sites/uFailureType.h"
+#include "testing/uLogCapture.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "EngineDatabase.h"
+#include "server/engine/tests/EngineDatabase.h"
 
-#include "uBatteryType.h"
-#include "uIntegerList.h"
-#include "uKroItemAccessPool.h"
-#include "uLogCapture.h"
-#include "uOSThread.h"
-#include "uTestSupport.h"
+#include "model/topology/uBatteryType.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "testing/uLogCapture.h"
+#include "platform/uOSThread.h"
+#include "testing/uTestSupport.h"
 
 #include <thread>
 

@@ -1,12 +1,12 @@
-#include "QueryDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
-#include "uAccessLevel.h"
-#include "uCvUser.h"
-#include "uPersistentAction.h"
-#include "uSystemConfiguration.h"
-#include "uUserPassword.h"
-#include "uVeltoAction.h"
-#include "uVeltoActionSetting.h"
+#include "model/users/uAccessLevel.h"
+#include "model/users/uCvUser.h"
+#include "model/jobs/uPersistentAction.h"
+#include "model/sites/uSystemConfiguration.h"
+#include "model/users/uUserPassword.h"
+#include "model/users/uVeltoAction.h"
+#include "model/users/uVeltoActionSetting.h"
 
 #include <string>
 #include <vector>
