@@ -86,6 +86,7 @@ void BM_PutInstances(benchmark::State &state)
         access->PutInstances(sockets);
     }
     state.SetItemsProcessed(state.iterations() * RecordCount);
+    state.SetLabel("yardstick: BM_RawPreparedInserts");
 }
 
 // A bulk load reads flat records from one filtered query.
