@@ -2,6 +2,9 @@
 
 #include "KroShare/uKroExceptions.h"
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +16,25 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 // first match wins), names and values are read without surrounding blanks,
 // and lines starting with ";" are comments.
 //
-// Every read sees the file as it is on disk at that moment; a missing file
-// reads as empty, one that exists but cannot be read raises
-// EIniFileException. Every write rewrites the file through a temporary file and
-// a rename, so a reader never sees it half written; the write creates the
-// file, section and key as needed and keeps every other line (comments,
-// blank lines, order) as it was. Lines are written with CR LF ends; LF and
-// CR LF are both read. A file over 16 MiB raises EIniFileException.
+// The first read reads and parses the whole file; every later read answers
+// from what was parsed, without going back to the disk, until a write of
+// this object replaces it. Another object on the same file sees the file as
+// it is when it first reads. A missing file reads as empty; one that exists
+// but cannot be read raises EIniFileException (at every read until it can
+// be read). Every write reads the file afresh and rewrites it through a
+// temporary file and a rename, so a reader never sees it half written; the
+// write creates the file, section and key as needed and keeps every other
+// line (comments, blank lines, order) as it was. Lines are written with
+// CR LF ends; LF and CR LF are both read. A file over 16 MiB raises
+// EIniFileException.
+//
+// Threads may share one object: reads and writes lock it.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
+    ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
 
     const std::string &FileName() const { return FFileName; }
 
@@ -54,9 +66,20 @@ public:
 
 private:
     struct TContent;
+    struct TParsed;
 
     TContent Load() const;
     void Save(const TContent &content) const;
+    static std::unique_ptr<const TParsed> Parse(const TContent &content);
+    // The parsed file, read at the first call. Requires FLock.
+    const TParsed &Parsed() const;
+    // Keeps the content a write found or left as what reads answer.
+    void Keep(const TContent &content);
 
-    std::string FFileName;
+    // Constant after construction.
+    const std::string FFileName;
+
+    mutable std::mutex FLock;
+    // Guarded by FLock; empty until the first read.
+    mutable std::unique_ptr<const TParsed> FParsed;
 };

@@ -56,7 +56,7 @@ TEST_F(IniFile, IntegersAreSignAndDigitsOnly)
     };
     for (const auto &c : cases) {
         SetContent(std::string("[S]\nK=") + c.value + "\n");
-        EXPECT_EQ(FIni.ReadInteger("S", "K", -1), c.expected) << c.value;
+        EXPECT_EQ(TIniFile(FFile).ReadInteger("S", "K", -1), c.expected) << c.value;
     }
 }
 
@@ -123,12 +123,45 @@ TEST_F(IniFile, SectionsKeysAndRemoval)
     EXPECT_EQ(Content(), "[B]\r\nz=3\r\n");
 }
 
-TEST_F(IniFile, ReadsSeeTheFileAsItIsNow)
+TEST_F(IniFile, ReadsAnswerFromTheFileAsFirstReadUntilAWrite)
 {
-    SetContent("[S]\nK=old\n");
+    SetContent("[S]\nK=old\nL=1\n");
     EXPECT_EQ(FIni.ReadString("S", "K", ""), "old");
-    SetContent("[S]\nK=new\n");
+    SetContent("[S]\nK=new\nL=2\n");
+    EXPECT_EQ(FIni.ReadString("S", "K", ""), "old");
+    EXPECT_EQ(TIniFile(FFile).ReadString("S", "K", ""), "new") << "another object reads the file as it is";
+
+    // A write reads the file afresh: reads then see the other change too.
+    FIni.WriteString("S", "M", "3");
     EXPECT_EQ(FIni.ReadString("S", "K", ""), "new");
+    EXPECT_EQ(FIni.ReadInteger("S", "L", 0), 2);
+    EXPECT_EQ(FIni.ReadSection("S"), (std::vector<std::string>{"K", "L", "M"}));
+}
+
+TEST_F(IniFile, ReadingEveryKeyOpensTheFileOnce)
+{
+    std::string text = "; many keys\n";
+    for (int section = 0; section < 20; ++section) {
+        text += "[Section" + std::to_string(section) + "]\n";
+        for (int key = 0; key < 10; ++key)
+            text += "Key" + std::to_string(key) + "=" + std::to_string(section * 10 + key) + "\n";
+    }
+    SetContent(text);
+    TFileOpenCounter opens(FFile);
+
+    for (int section = 0; section < 20; ++section) {
+        const std::string name = "SECTION" + std::to_string(section);
+        for (int key = 0; key < 10; ++key) {
+            const std::string keyName = "key" + std::to_string(key);
+            EXPECT_EQ(FIni.ReadInteger(name, keyName, -1), section * 10 + key);
+            EXPECT_TRUE(FIni.ValueExists(name, keyName));
+            EXPECT_EQ(FIni.ReadString(name, keyName, ""), std::to_string(section * 10 + key));
+        }
+        EXPECT_EQ(FIni.ReadSection(name).size(), 10u);
+        EXPECT_TRUE(FIni.SectionExists(name));
+    }
+    EXPECT_EQ(FIni.ReadSections().size(), 20u);
+    EXPECT_EQ(opens.Count(), 1);
 }
 
 TEST_F(IniFile, BadNamesAndValuesChangeNothing)

@@ -275,6 +275,16 @@ TEST_F(ServerParametersTest, CraftedFileReadsEveryKindOfValue)
     EXPECT_FALSE(p.Monitor.RealTimeOptimizedRead);
 }
 
+TEST_F(ServerParametersTest, TheFileIsReadOnceForAllItsKeys)
+{
+    // A long line costs once, not once per key.
+    WriteIni("[SERVER]\nPORT=15000\n[NOTES]\nTEXT=" + std::string(1024 * 1024, 'x') + "\n");
+    TFileOpenCounter opens(FTemp / "CvMonitorServer.ini");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(FParams.Server.Port, 15000);
+    EXPECT_EQ(opens.Count(), 1);
+}
+
 TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
 {
     WriteIni("[SERVER]\nPORT=15000\nLOCAL_HOST_ONLY=FALSE\nGLOBAL_USER=1\nDATABASE=/srv/velto/plant.fdb\n"
