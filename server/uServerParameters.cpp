@@ -103,7 +103,16 @@ public:
     {
     }
 
+    // A missing key or an empty value gives the default.
     std::string Text(std::string_view section, std::string_view key, std::string_view defaultValue) const
+    {
+        std::string text = FIni.ReadString(section, key, "");
+        return text.empty() ? std::string(defaultValue) : text;
+    }
+
+    // The value as written, also when empty: for the keys where an empty
+    // value has a meaning of its own. A missing key gives the default.
+    std::string TextAsWritten(std::string_view section, std::string_view key, std::string_view defaultValue) const
     {
         return FIni.ReadString(section, key, defaultValue);
     }
@@ -127,7 +136,7 @@ public:
     // A present key must hold a boolean word or number, also when empty.
     bool Boolean(std::string_view section, std::string_view key, std::string_view defaultText) const
     {
-        const std::string text = Text(section, key, defaultText);
+        const std::string text = TextAsWritten(section, key, defaultText);
         try {
             return StrToBool(text);
         } catch (const EConvertError &e) {
@@ -135,7 +144,8 @@ public:
         }
     }
 
-    // A missing key gives the default text; unreadable text the fallback.
+    // A missing key or an empty value gives the default text; unreadable
+    // text the fallback.
     TDateTime Time(std::string_view section, std::string_view key, std::string_view defaultText,
                    TDateTime fallback) const
     {
@@ -143,18 +153,20 @@ public:
         return TryParseTimeOfDay(Text(section, key, defaultText), value) ? value : fallback;
     }
 
+    // Empty keeps none of the three.
     TMinAvgMax MinAvgMax(std::string_view section, std::string_view key) const
     {
         TMinAvgMax flags;
-        ReadMinAvgMax(Text(section, key, "MIN,AVG,MAX"), flags.Min, flags.Avg, flags.Max);
+        ReadMinAvgMax(TextAsWritten(section, key, "MIN,AVG,MAX"), flags.Min, flags.Avg, flags.Max);
         return flags;
     }
 
-    // Absolute as written, relative to the program folder otherwise; empty
-    // stays empty where that is the default.
+    // Absolute as written, relative to the program folder otherwise, so an
+    // empty value is the program folder itself; empty stays empty where that
+    // is the default.
     std::string Folder(std::string_view section, std::string_view key, std::string_view defaultValue) const
     {
-        const std::string text = Text(section, key, defaultValue);
+        const std::string text = TextAsWritten(section, key, defaultValue);
         if ((text.empty() && defaultValue.empty()) || text.starts_with('/'))
             return text;
         return FProgramFolder + text;
@@ -325,7 +337,8 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     e.EmailDropFolder = r.Folder("EMAIL", "EMAIL_DROPFOLDER", "Emails/Drop/Alarms");
     e.EmailPerSite = r.Boolean("EMAIL", "EMAIL_PER_SITE", "FALSE");
     e.SmsEmailAddr = r.Text("EMAIL", "SMS_EMAIL_ADDR", "");
-    e.MailFromAddrDes = r.Text("EMAIL", "MAIL_FROM_ADDR_DES", "Velto Server");
+    // Empty: alarm e-mails show the sender's address alone.
+    e.MailFromAddrDes = r.TextAsWritten("EMAIL", "MAIL_FROM_ADDR_DES", "Velto Server");
     e.MailFromAddr = r.Text("EMAIL", "MAIL_FROM_ADDR", "velto-server@localhost");
     e.MailSubjectHdr = r.Text("EMAIL", "MAIL_SUBJECT_HDR", "Velto Server Alarm");
     e.MailDownloadedMemory = r.Boolean("EMAIL", "MAIL_DOWNLOADED_MEMORY", "FALSE");

@@ -285,6 +285,58 @@ TEST_F(ServerParametersTest, TheFileIsReadOnceForAllItsKeys)
     EXPECT_EQ(opens.Count(), 1);
 }
 
+TEST_F(ServerParametersTest, EmptyValuesTakeTheDefaultsUnlessEmptyMeansSomething)
+{
+    ASSERT_TRUE(Load());
+    const std::vector<std::string> defaults = Lines(CheckFile());
+
+    WriteIni("[SERVER]\nPORT=\nDATABASE=\nJOB_MANAGER_MAXTHREADS=\nMODBUS_RETRIES=\nREALTIME_CACHE_AGE=\n"
+             "TRANSACTION_COUNT_THRESHOLD=\n"
+             "[STATUS SCHEDULE]\nREADING_STATUS_LEGACY_VERSIONS=\nPERMANENT_LOG_START_TIME_OF_DAY=\n"
+             "READING_STATUS_PASSES=\n"
+             "[MONITOR SEARCH]\nBROADCAST_GAP=\nSLEEP=\n"
+             "[EMAIL]\nMAIL_FROM_ADDR_DES=\nMAIL_FROM_ADDR=\nMAIL_SUBJECT_HDR=\nMAIL_CORVANE=\n"
+             "SMS_PROVIDER_MESSAGEMEDIA=\n"
+             "[COMMUNICATIONS]\nCHECKR3KLINK_INTERVAL=\nDISCHARGE_COUNT_LIMIT=\n"
+             "[AUTO CLEAR]\nAUTO_CLEAR_MONITOR_SCHEDULE=\nAUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY=\n"
+             "AUTO_CLEAR_LOCK_SCHEDULE=\nAUTO_CLEAR_LOCK_SCHEDULE_TIME_OF_DAY=\nTHREAD_COUNT=\nALARM_5_TYPE=\n"
+             "[LOG CLEAN]\nLOG_CLEAN_FILTER=\nLOG_CLEAN_INTERVAL=\n"
+             "[R3302_ALARMS]\nR3302_ALARMS_POLLING_INTERVAL=\n"
+             "[TIME SYNC]\nTEST_INTERVAL=\nTIME_WINDOW_MIN=\nTIME_WINDOW_MAX=\nMAX_DRIFT=\n"
+             "[DOWNLOAD SCHEDULE]\nTIME_OF_DAY=\nPOLL_INTERVAL=\n"
+             "[SERVICE DOWNLOADS]\nMB_VOLTAGE=\n"
+             "[DEBUGING]\nDOWNLOAD_MGR_THREAD_INTERVAL=\n"
+             "[DIRECTORIES]\nLOG=\nReportServer=\n"
+             "[HEARTBEAT]\nHEARTBEAT_SCHEDULE=\n"
+             "[MONITOR]\nMINIMUM_R3302_VERSION=\nMINIMUM_R3302_MAINTENANCE_VERSION=\n");
+    TServerParameters p;
+    const auto osLog = [this](const std::string &text) { FOSLog.push_back(text); };
+    ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), osLog));
+    EXPECT_TRUE(FOSLog.empty());
+
+    EXPECT_EQ(p.Server.Database, "localhost:/var/lib/velto/velto.fdb");
+    EXPECT_EQ(p.AutoClear.AutoClearLockScheduleTimeOfDay, At(1, 0));
+    EXPECT_EQ(p.AutoClearMethods[5], acmIgnore);
+    EXPECT_EQ(p.Monitor.MinimumR3302Version, "2.3.1");
+    // Where empty has a meaning of its own it keeps it: no sender name, none
+    // of the statistics, the program folder itself, no report server.
+    EXPECT_EQ(p.Email.MailFromAddrDes, "");
+    EXPECT_FALSE(p.ServiceDownloads.MBVoltage.Min || p.ServiceDownloads.MBVoltage.Avg ||
+                 p.ServiceDownloads.MBVoltage.Max);
+    EXPECT_EQ(p.Directories.Log, In(""));
+    EXPECT_EQ(p.Directories.ReportServer, "");
+
+    // Every other value is the one of a file without the keys.
+    std::vector<std::string> expected = defaults;
+    for (std::string &line : expected) {
+        if (line.starts_with("Alarm From Address Description: "))
+            line = "Alarm From Address Description: ";
+        else if (line.starts_with("SERVICE_DOWNLOAD_MB_VOLTAGE_"))
+            line = line.substr(0, line.find(':') + 1) + "0";
+    }
+    EXPECT_EQ(Lines(CheckFile()), expected);
+}
+
 TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
 {
     WriteIni("[SERVER]\nPORT=15000\nLOCAL_HOST_ONLY=FALSE\nGLOBAL_USER=1\nDATABASE=/srv/velto/plant.fdb\n"
