@@ -54,6 +54,12 @@ protected:
     std::string In(const std::string &name) const { return FTemp.Path().string() + "/" + name; }
 
     std::string CheckFile() const { return ReadWholeFile(FTemp / "inicheckfile.txt"); }
+    // What the log writer of the last load wrote; stops it.
+    std::string DailyLog() const
+    {
+        StopLogWriter();
+        return ReadWholeFile(FTemp / "LOG" / (FormatDateTime("yymmdd_", Now()) + "CvMonitorServer.log"));
+    }
     bool HasCheckLine(const std::string &line) const
     {
         const auto lines = Lines(CheckFile());
@@ -335,6 +341,66 @@ TEST_F(ServerParametersTest, EmptyValuesTakeTheDefaultsUnlessEmptyMeansSomething
             line = line.substr(0, line.find(':') + 1) + "0";
     }
     EXPECT_EQ(Lines(CheckFile()), expected);
+}
+
+TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
+{
+    using TField = int (*)(const TServerParameters &);
+    const TField port = [](const TServerParameters &p) { return p.Server.Port; };
+    const TField retries = [](const TServerParameters &p) { return p.Server.ModbusRetries; };
+    const TField jobThreads = [](const TServerParameters &p) { return p.Server.JobManagerMaxThreads; };
+    const TField threshold = [](const TServerParameters &p) { return p.Server.TransactionCountThreshold; };
+    const TField testInterval = [](const TServerParameters &p) { return p.TimeSync.TestInterval; };
+    const TField linkInterval = [](const TServerParameters &p) { return p.Communications.CheckR3kLinkInterval; };
+    const TField threads = [](const TServerParameters &p) { return p.AutoClear.ThreadCount; };
+    const TField rewind = [](const TServerParameters &p) { return p.Log.RewindLength; };
+    const std::string manyNines(60, '9');
+    struct {
+        std::string section, key, value;
+        TField field;
+        int expected;
+        // Empty: no line.
+        std::string line;
+    } const cases[] = {
+        {"SERVER", "PORT", "1", port, 1, ""},
+        {"SERVER", "PORT", "0", port, 14000, "[SERVER] PORT 0 is less than 1; 14000 is used"},
+        {"SERVER", "PORT", "65535", port, 65535, ""},
+        {"SERVER", "PORT", "65536", port, 14000, "[SERVER] PORT 65536 is more than 65535; 14000 is used"},
+        {"SERVER", "PORT", "0x7FFFFFFF", port, 14000, "[SERVER] PORT 0x7FFFFFFF is more than 65535; 14000 is used"},
+        {"SERVER", "PORT", manyNines, port, 14000,
+         "[SERVER] PORT " + manyNines.substr(0, 40) + "... is more than 65535; 14000 is used"},
+        {"SERVER", "MODBUS_RETRIES", "10", retries, 10, ""},
+        {"SERVER", "MODBUS_RETRIES", "11", retries, 2, "[SERVER] MODBUS_RETRIES 11 is more than 10; 2 is used"},
+        {"SERVER", "MODBUS_RETRIES", "99999999999", retries, 2,
+         "[SERVER] MODBUS_RETRIES 99999999999 is more than 10; 2 is used"},
+        {"SERVER", "JOB_MANAGER_MAXTHREADS", "85", jobThreads, 85, ""},
+        {"SERVER", "JOB_MANAGER_MAXTHREADS", "86", jobThreads, 50,
+         "[SERVER] JOB_MANAGER_MAXTHREADS 86 is more than 85; 50 is used"},
+        {"SERVER", "TRANSACTION_COUNT_THRESHOLD", "-1", threshold, 2040109465,
+         "[SERVER] TRANSACTION_COUNT_THRESHOLD -1 is less than 0; 2040109465 is used"},
+        {"TIME SYNC", "TEST_INTERVAL", "34560", testInterval, 34560 * 60, ""},
+        {"TIME SYNC", "TEST_INTERVAL", "34561", testInterval, 60,
+         "[TIME SYNC] TEST_INTERVAL 34561 is more than 34560; 1 is used"},
+        {"COMMUNICATIONS", "CHECKR3KLINK_INTERVAL", "0", linkInterval, 60,
+         "[COMMUNICATIONS] CHECKR3KLINK_INTERVAL 0 is less than 1; 60 is used"},
+        {"AUTO CLEAR", "THREAD_COUNT", "lo\x01ts", threads, 3,
+         "[AUTO CLEAR] THREAD_COUNT 'lo?ts' is not a number; 3 is used"},
+        {"LOG", "RewindLength", "100000", rewind, 100000, ""},
+        {"LOG", "RewindLength", "100001", rewind, 0, "[LOG] RewindLength 100001 is more than 100000; 0 is used"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key + "=" + c.value);
+        WriteIni("[" + c.section + "]\n" + c.key + "=" + c.value + "\n");
+        TServerParameters p;
+        ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+        EXPECT_EQ(c.field(p), c.expected);
+        const std::string log = DailyLog();
+        if (c.line.empty())
+            EXPECT_EQ(log.find("] " + c.key + " "), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        fs::remove_all(FTemp / "LOG");
+    }
 }
 
 TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
