@@ -35,6 +35,7 @@ struct TIniFile::TParsed {
     // Every section header's name in file order.
     std::vector<std::string> SectionNames;
     std::map<std::string, TSection, TTextLess> Sections;
+    TIgnoredLines Ignored;
 
     const std::string *Find(std::string_view section, std::string_view key) const
     {
@@ -54,7 +55,8 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // Read-modify-write of one file must not interleave within the process.
 std::mutex WriteLock;
 
-enum class TLineKind { Other, Section, Key };
+// Other: a line no read understands.
+enum class TLineKind { Comment, Other, Section, Key };
 
 struct TLine {
     TLineKind kind = TLineKind::Other;
@@ -66,7 +68,7 @@ TLine ParseLine(std::string_view text)
 {
     text = Trim(text);
     if (text.empty() || text.front() == ';')
-        return {};
+        return {TLineKind::Comment, {}, {}};
     if (text.front() == '[') {
         const auto close = text.find(']');
         if (close == std::string_view::npos)
@@ -219,16 +221,33 @@ std::unique_ptr<const TIniFile::TParsed> TIniFile::Parse(const TContent &content
 {
     auto parsed = std::make_unique<TParsed>();
     TParsed::TSection *section = nullptr;
-    for (const std::string &text : content.lines) {
-        const TLine line = ParseLine(text);
-        if (line.kind == TLineKind::Section) {
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        const TLine line = ParseLine(content.lines[i]);
+        switch (line.kind) {
+        case TLineKind::Comment:
+            break;
+        case TLineKind::Section: {
             parsed->SectionNames.emplace_back(line.name);
             const auto [at, added] = parsed->Sections.try_emplace(std::string(line.name));
             // A repeated section's keys are never read.
             section = added ? &at->second : nullptr;
-        } else if (line.kind == TLineKind::Key && section) {
-            section->KeyIndex.try_emplace(std::string(line.name), section->Keys.size());
-            section->Keys.emplace_back(line.name, line.value);
+            break;
+        }
+        case TLineKind::Key:
+            if (section) {
+                section->KeyIndex.try_emplace(std::string(line.name), section->Keys.size());
+                section->Keys.emplace_back(line.name, line.value);
+                break;
+            }
+            // A key of a repeated section is well formed, one before the
+            // first section belongs to none.
+            if (!parsed->SectionNames.empty())
+                break;
+            [[fallthrough]];
+        case TLineKind::Other:
+            if (parsed->Ignored.Count++ == 0)
+                parsed->Ignored.First = i + 1;
+            break;
         }
     }
     return parsed;
@@ -338,6 +357,12 @@ std::vector<std::string> TIniFile::ReadSections() const
 {
     const std::lock_guard lock(FLock);
     return Parsed().SectionNames;
+}
+
+TIniFile::TIgnoredLines TIniFile::IgnoredLines() const
+{
+    const std::lock_guard lock(FLock);
+    return Parsed().Ignored;
 }
 
 void TIniFile::EraseSection(std::string_view section)

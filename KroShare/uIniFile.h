@@ -60,6 +60,15 @@ public:
     // The sections' names in file order.
     std::vector<std::string> ReadSections() const;
 
+    // The lines that no read uses: neither blank, a comment, a section
+    // header nor a key within a section.
+    struct TIgnoredLines {
+        std::size_t Count = 0;
+        // Counted from 1; 0 when there is none.
+        std::size_t First = 0;
+    };
+    TIgnoredLines IgnoredLines() const;
+
     // Removes the section's header and every line up to the next section.
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);

@@ -239,6 +239,7 @@ public:
         return FProgramFolder + text;
     }
 
+    TIniFile::TIgnoredLines IgnoredLines() const { return FIni.IgnoredLines(); }
     bool KeyHasValue(std::string_view section, std::string_view key) const { return !Text(section, key, "").empty(); }
     std::vector<std::string> Keys(std::string_view section) const { return FIni.ReadSection(section); }
 
@@ -318,6 +319,12 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
 {
     std::vector<std::string> notices;
     const TSettingsReader r(p.ProgramFolder + ApplicationName + ".ini", p.ProgramFolder, notices);
+    // Such lines are usually a mistake; a file that is not text at all
+    // would otherwise start the server on the defaults without a word.
+    if (const auto ignored = r.IgnoredLines(); ignored.Count > 0)
+        notices.push_back(std::string(ApplicationName) + ".ini: " + std::to_string(ignored.Count) +
+                          (ignored.Count == 1 ? " line was" : " lines were") +
+                          " not understood and ignored, the first is line " + std::to_string(ignored.First));
     p.ModbusQueueRequests = true;
 
     auto &s = p.Server;

@@ -161,7 +161,31 @@ TEST_F(IniFile, ReadingEveryKeyOpensTheFileOnce)
         EXPECT_TRUE(FIni.SectionExists(name));
     }
     EXPECT_EQ(FIni.ReadSections().size(), 20u);
+    EXPECT_EQ(FIni.IgnoredLines().Count, 0u);
     EXPECT_EQ(opens.Count(), 1);
+}
+
+TEST_F(IniFile, LinesNoReadUsesAreCounted)
+{
+    using namespace std::string_literals;
+    struct {
+        std::string text;
+        std::size_t count, first;
+    } const cases[] = {
+        {"", 0, 0},
+        {"; comment\n\n  \t\n[S]\nK=1\n ; indented comment\nL = \n", 0, 0},
+        {"K=before any section\n[S]\nK=1\n", 1, 1},
+        {"[S]\nK=1\nno equals sign\n[unclosed\n=no key\n", 3, 3},
+        // Keys of a repeated section are well formed, only never read.
+        {"[S]\nK=1\n[s]\nK=2\n", 0, 0},
+        {"\x7F" "ELF\x02\x01\x01\n\x00\xC3\x28\x00\n\xFF\xFE[\x01\n[S]\nK=1\n"s, 3, 1},
+    };
+    for (const auto &c : cases) {
+        SetContent(c.text);
+        const TIniFile::TIgnoredLines ignored = TIniFile(FFile).IgnoredLines();
+        EXPECT_EQ(ignored.Count, c.count) << c.text;
+        EXPECT_EQ(ignored.First, c.first) << c.text;
+    }
 }
 
 TEST_F(IniFile, BadNamesAndValuesChangeNothing)

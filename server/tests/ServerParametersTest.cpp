@@ -403,6 +403,34 @@ TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
     }
 }
 
+TEST_F(ServerParametersTest, LinesNotUnderstoodAreCountedInOneLogLine)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string text, line;
+    } cases[] = {
+        // Not a settings file at all: the defaults, and a word about it.
+        {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR\x01\x02\n\xFF\xD8\xFF\xE0 JFIF\n"s,
+         "CvMonitorServer.ini: 3 lines were not understood and ignored, the first is line 1"},
+        {"; settings\nPORT=15000\n[SERVER]\nLOCAL_HOST_ONLY=TRUE\n",
+         "CvMonitorServer.ini: 1 line was not understood and ignored, the first is line 2"},
+        {"; settings\n\n[SERVER]\nLOCAL_HOST_ONLY=TRUE\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteIni(c.text);
+        TServerParameters p;
+        ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+        EXPECT_EQ(p.Server.Port, 14000);
+        const std::string log = DailyLog();
+        if (c.line.empty())
+            EXPECT_EQ(log.find("not understood"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        fs::remove_all(FTemp / "LOG");
+    }
+}
+
 TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
 {
     WriteIni("[SERVER]\nPORT=15000\nLOCAL_HOST_ONLY=FALSE\nGLOBAL_USER=1\nDATABASE=/srv/velto/plant.fdb\n"
