@@ -357,7 +357,6 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     if (r.KeyHasValue("SERVER", "HTTP_AUTHORIZATION_TOKEN"))
         notices.push_back("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used: the token belongs in the "
                           "credentials store (security.dat)");
-    s.HttpAuthorizationToken = ReadAuthorizationToken(p.ProgramFolder);
     s.TLSValidateControllerCertificate = r.Boolean("SERVER", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", "false");
     s.TLSControllerCAFile = r.Folder("SERVER", "TLS_CONTROLLER_CA_FILE", "");
     s.DomainEnabled = r.Boolean("SERVER", "DOMAIN_ENABLED", "false");
@@ -660,14 +659,29 @@ bool InitialiseSettings(TServerParameters &params, const std::string &programFol
         osLog ? osLog : [](const std::string &text) { LogToOSLog(ApplicationName, text, true); };
     params.ProgramFolder = programFolder.ends_with('/') ? programFolder : programFolder + "/";
 
-    std::vector<std::string> notices;
-    try {
-        notices = ReadSettingsFile(params);
-        OutputIniParameters(params);
-    } catch (const std::exception &e) {
+    const auto readError = [&report](const std::exception &e) {
         report("Error in reading  CvMonitorServer.ini file.");
         report(e.what());
         return false;
+    };
+    std::vector<std::string> notices;
+    try {
+        notices = ReadSettingsFile(params);
+    } catch (const std::exception &e) {
+        return readError(e);
+    }
+    // The store's own message names the store and what is wrong with it;
+    // the settings file is not to blame.
+    try {
+        params.Server.HttpAuthorizationToken = ReadAuthorizationToken(params.ProgramFolder);
+    } catch (const std::exception &e) {
+        report(e.what());
+        return false;
+    }
+    try {
+        OutputIniParameters(params);
+    } catch (const std::exception &e) {
+        return readError(e);
     }
     if (params.Server.LaptopMode)
         ConfigureLaptopModeParameters(params);

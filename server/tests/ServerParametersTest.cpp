@@ -538,6 +538,25 @@ TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)
     EXPECT_EQ(CheckFile().find("token-"), std::string::npos);
 }
 
+TEST_F(ServerParametersTest, DamagedCredentialsStoreIsNamedFirst)
+{
+    {
+        TVeltoSecurity store(FTemp.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::R3302AuthorizationToken, "store-token-6d1f");
+        store.SaveToFile();
+    }
+    std::string bytes = ReadWholeFile(FTemp / "security.dat");
+    bytes.resize(bytes.size() / 2);
+    WriteWholeFile(FTemp / "security.dat", bytes);
+    WriteIni("[SERVER]\nPORT=15000\n");
+    EXPECT_FALSE(Load());
+
+    ASSERT_FALSE(FOSLog.empty());
+    EXPECT_NE(FOSLog[0].find("The credentials store " + In("security.dat")), std::string::npos) << FOSLog[0];
+    EXPECT_EQ(std::find(FOSLog.begin(), FOSLog.end(), ReadError), FOSLog.end()) << "the settings file is fine";
+    EXPECT_EQ(ReadWholeFile(FTemp / "security.dat"), bytes);
+}
+
 TEST_F(ServerParametersTest, NoticesAboutTheFileReachTheLog)
 {
     WriteIni("[SERVER]\nHTTP_AUTHORIZATION_TOKEN=ini-token-93ab\nMODBUS_RETRIES=0\n"
