@@ -143,7 +143,9 @@ void CheckNames(std::string_view section, std::string_view key)
 
 } // namespace
 
-TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(std::string fileName) : TIniFile(std::move(fileName), false) {}
+
+TIniFile::TIniFile(std::string fileName, bool keepParsed) : FFileName(std::move(fileName)), FKeepParsed(keepParsed) {}
 
 TIniFile::~TIniFile() = default;
 
@@ -255,13 +257,15 @@ std::unique_ptr<const TIniFile::TParsed> TIniFile::Parse(const TContent &content
 
 const TIniFile::TParsed &TIniFile::Parsed() const
 {
-    if (!FParsed)
+    if (!FParsed || !FKeepParsed)
         FParsed = Parse(Load());
     return *FParsed;
 }
 
 void TIniFile::Keep(const TContent &content)
 {
+    if (!FKeepParsed)
+        return;
     auto parsed = Parse(content);
     const std::lock_guard lock(FLock);
     FParsed = std::move(parsed);

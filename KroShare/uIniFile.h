@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
@@ -16,12 +17,9 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 // first match wins), names and values are read without surrounding blanks,
 // and lines starting with ";" are comments.
 //
-// The first read reads and parses the whole file; every later read answers
-// from what was parsed, without going back to the disk, until a write of
-// this object replaces it. Another object on the same file sees the file as
-// it is when it first reads. A missing file reads as empty; one that exists
-// but cannot be read raises EIniFileException (at every read until it can
-// be read). Every write reads the file afresh and rewrites it through a
+// Every read sees the file as it is now (TMemIniFile below reads it once).
+// A missing file reads as empty; one that exists but cannot be read raises
+// EIniFileException. Every write reads the file afresh and rewrites it through a
 // temporary file and a rename, so a reader never sees it half written; the
 // write creates the file, section and key as needed and keeps every other
 // line (comments, blank lines, order) as it was. Lines are written with
@@ -32,7 +30,7 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
-    ~TIniFile();
+    virtual ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
 
@@ -73,6 +71,10 @@ public:
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
+protected:
+    // keepParsed: reads answer from the file as first read until a write.
+    TIniFile(std::string fileName, bool keepParsed);
+
 private:
     struct TContent;
     struct TParsed;
@@ -80,15 +82,25 @@ private:
     TContent Load() const;
     void Save(const TContent &content) const;
     static std::unique_ptr<const TParsed> Parse(const TContent &content);
-    // The parsed file, read at the first call. Requires FLock.
+    // The parsed file: read afresh, or kept from the first call. Requires FLock.
     const TParsed &Parsed() const;
     // Keeps the content a write found or left as what reads answer.
     void Keep(const TContent &content);
 
     // Constant after construction.
     const std::string FFileName;
+    const bool FKeepParsed;
 
     mutable std::mutex FLock;
     // Guarded by FLock; empty until the first read.
     mutable std::unique_ptr<const TParsed> FParsed;
+};
+
+// An INI file read and parsed once, at the first read: later reads answer
+// from memory until a write of this object, so a loader that reads a
+// hundred keys reads the file once. Another object on the same file sees
+// the file as it is when it first reads.
+class TMemIniFile : public TIniFile {
+public:
+    explicit TMemIniFile(std::string fileName) : TIniFile(std::move(fileName), true) {}
 };

@@ -244,7 +244,7 @@ public:
     std::vector<std::string> Keys(std::string_view section) const { return FIni.ReadSection(section); }
 
 private:
-    TIniFile FIni;
+    TMemIniFile FIni;
     std::string FProgramFolder;
     std::vector<std::string> &FNotices;
 };

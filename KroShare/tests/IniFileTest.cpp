@@ -56,7 +56,7 @@ TEST_F(IniFile, IntegersAreSignAndDigitsOnly)
     };
     for (const auto &c : cases) {
         SetContent(std::string("[S]\nK=") + c.value + "\n");
-        EXPECT_EQ(TIniFile(FFile).ReadInteger("S", "K", -1), c.expected) << c.value;
+        EXPECT_EQ(FIni.ReadInteger("S", "K", -1), c.expected) << c.value;
     }
 }
 
@@ -123,23 +123,33 @@ TEST_F(IniFile, SectionsKeysAndRemoval)
     EXPECT_EQ(Content(), "[B]\r\nz=3\r\n");
 }
 
-TEST_F(IniFile, ReadsAnswerFromTheFileAsFirstReadUntilAWrite)
+TEST_F(IniFile, ReadsSeeTheFileAsItIsNow)
 {
-    SetContent("[S]\nK=old\nL=1\n");
+    SetContent("[S]\nK=old\n");
     EXPECT_EQ(FIni.ReadString("S", "K", ""), "old");
-    SetContent("[S]\nK=new\nL=2\n");
-    EXPECT_EQ(FIni.ReadString("S", "K", ""), "old");
-    EXPECT_EQ(TIniFile(FFile).ReadString("S", "K", ""), "new") << "another object reads the file as it is";
-
-    // A write reads the file afresh: reads then see the other change too.
-    FIni.WriteString("S", "M", "3");
+    SetContent("[S]\nK=new\n");
     EXPECT_EQ(FIni.ReadString("S", "K", ""), "new");
-    EXPECT_EQ(FIni.ReadInteger("S", "L", 0), 2);
-    EXPECT_EQ(FIni.ReadSection("S"), (std::vector<std::string>{"K", "L", "M"}));
 }
 
-TEST_F(IniFile, ReadingEveryKeyOpensTheFileOnce)
+TEST_F(IniFile, InMemoryReadsAnswerFromTheFileAsFirstReadUntilAWrite)
 {
+    TMemIniFile ini(FFile);
+    SetContent("[S]\nK=old\nL=1\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "old");
+    SetContent("[S]\nK=new\nL=2\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "old");
+    EXPECT_EQ(TMemIniFile(FFile).ReadString("S", "K", ""), "new") << "another object reads the file as it is";
+
+    // A write reads the file afresh: reads then see the other change too.
+    ini.WriteString("S", "M", "3");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "new");
+    EXPECT_EQ(ini.ReadInteger("S", "L", 0), 2);
+    EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{"K", "L", "M"}));
+}
+
+TEST_F(IniFile, InMemoryReadingEveryKeyOpensTheFileOnce)
+{
+    TMemIniFile ini(FFile);
     std::string text = "; many keys\n";
     for (int section = 0; section < 20; ++section) {
         text += "[Section" + std::to_string(section) + "]\n";
@@ -153,15 +163,15 @@ TEST_F(IniFile, ReadingEveryKeyOpensTheFileOnce)
         const std::string name = "SECTION" + std::to_string(section);
         for (int key = 0; key < 10; ++key) {
             const std::string keyName = "key" + std::to_string(key);
-            EXPECT_EQ(FIni.ReadInteger(name, keyName, -1), section * 10 + key);
-            EXPECT_TRUE(FIni.ValueExists(name, keyName));
-            EXPECT_EQ(FIni.ReadString(name, keyName, ""), std::to_string(section * 10 + key));
+            EXPECT_EQ(ini.ReadInteger(name, keyName, -1), section * 10 + key);
+            EXPECT_TRUE(ini.ValueExists(name, keyName));
+            EXPECT_EQ(ini.ReadString(name, keyName, ""), std::to_string(section * 10 + key));
         }
-        EXPECT_EQ(FIni.ReadSection(name).size(), 10u);
-        EXPECT_TRUE(FIni.SectionExists(name));
+        EXPECT_EQ(ini.ReadSection(name).size(), 10u);
+        EXPECT_TRUE(ini.SectionExists(name));
     }
-    EXPECT_EQ(FIni.ReadSections().size(), 20u);
-    EXPECT_EQ(FIni.IgnoredLines().Count, 0u);
+    EXPECT_EQ(ini.ReadSections().size(), 20u);
+    EXPECT_EQ(ini.IgnoredLines().Count, 0u);
     EXPECT_EQ(opens.Count(), 1);
 }
 
