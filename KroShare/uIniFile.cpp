@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -23,6 +24,29 @@ struct TIniFile::TContent {
     std::vector<std::string> lines;
 };
 
+// What reads need of the file; the first section of a name holds that
+// name's keys, and a section's first key of a name holds that name's value.
+struct TIniFile::TParsed {
+    struct TSection {
+        // Key names and values in file order.
+        std::vector<std::pair<std::string, std::string>> Keys;
+        std::map<std::string, std::size_t, TTextLess> KeyIndex;
+    };
+    // Every section header's name in file order.
+    std::vector<std::string> SectionNames;
+    std::map<std::string, TSection, TTextLess> Sections;
+    TIgnoredLines Ignored;
+
+    const std::string *Find(std::string_view section, std::string_view key) const
+    {
+        const auto found = Sections.find(Trim(section));
+        if (found == Sections.end())
+            return nullptr;
+        const auto at = found->second.KeyIndex.find(Trim(key));
+        return at == found->second.KeyIndex.end() ? nullptr : &found->second.Keys[at->second].second;
+    }
+};
+
 namespace {
 
 constexpr off_t MaxFileSize = 16 * 1024 * 1024;
@@ -31,7 +55,8 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // Read-modify-write of one file must not interleave within the process.
 std::mutex WriteLock;
 
-enum class TLineKind { Other, Section, Key };
+// Other: a line no read understands.
+enum class TLineKind { Comment, Other, Section, Key };
 
 struct TLine {
     TLineKind kind = TLineKind::Other;
@@ -43,7 +68,7 @@ TLine ParseLine(std::string_view text)
 {
     text = Trim(text);
     if (text.empty() || text.front() == ';')
-        return {};
+        return {TLineKind::Comment, {}, {}};
     if (text.front() == '[') {
         const auto close = text.find(']');
         if (close == std::string_view::npos)
@@ -118,7 +143,11 @@ void CheckNames(std::string_view section, std::string_view key)
 
 } // namespace
 
-TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(std::string fileName) : TIniFile(std::move(fileName), false) {}
+
+TIniFile::TIniFile(std::string fileName, bool keepParsed) : FFileName(std::move(fileName)), FKeepParsed(keepParsed) {}
+
+TIniFile::~TIniFile() = default;
 
 TIniFile::TContent TIniFile::Load() const
 {
@@ -190,18 +219,70 @@ void TIniFile::Save(const TContent &content) const
     }
 }
 
+std::unique_ptr<const TIniFile::TParsed> TIniFile::Parse(const TContent &content)
+{
+    auto parsed = std::make_unique<TParsed>();
+    TParsed::TSection *section = nullptr;
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        const TLine line = ParseLine(content.lines[i]);
+        switch (line.kind) {
+        case TLineKind::Comment:
+            break;
+        case TLineKind::Section: {
+            parsed->SectionNames.emplace_back(line.name);
+            const auto [at, added] = parsed->Sections.try_emplace(std::string(line.name));
+            // A repeated section's keys are never read.
+            section = added ? &at->second : nullptr;
+            break;
+        }
+        case TLineKind::Key:
+            if (section) {
+                section->KeyIndex.try_emplace(std::string(line.name), section->Keys.size());
+                section->Keys.emplace_back(line.name, line.value);
+                break;
+            }
+            // A key of a repeated section is well formed, one before the
+            // first section belongs to none.
+            if (!parsed->SectionNames.empty())
+                break;
+            [[fallthrough]];
+        case TLineKind::Other:
+            if (parsed->Ignored.Count++ == 0)
+                parsed->Ignored.First = i + 1;
+            break;
+        }
+    }
+    return parsed;
+}
+
+const TIniFile::TParsed &TIniFile::Parsed() const
+{
+    if (!FParsed || !FKeepParsed)
+        FParsed = Parse(Load());
+    return *FParsed;
+}
+
+void TIniFile::Keep(const TContent &content)
+{
+    if (!FKeepParsed)
+        return;
+    auto parsed = Parse(content);
+    const std::lock_guard lock(FLock);
+    FParsed = std::move(parsed);
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const TContent content = Load();
-    const auto at = FindKey(content.lines, section, key);
-    return std::string(at ? ParseLine(content.lines[*at]).value : defaultValue);
+    const std::lock_guard lock(FLock);
+    const std::string *value = Parsed().Find(section, key);
+    return std::string(value ? std::string_view(*value) : defaultValue);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
-    const TContent content = Load();
-    const auto at = FindKey(content.lines, section, key);
-    return at ? StrToIntDef(ParseLine(content.lines[*at]).value, defaultValue) : defaultValue;
+    const std::lock_guard lock(FLock);
+    const std::string *value = Parsed().Find(section, key);
+    return value ? StrToIntDef(*value, defaultValue) : defaultValue;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
@@ -241,6 +322,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         lines.push_back(line);
     }
     Save(content);
+    Keep(content);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -260,52 +342,53 @@ bool TIniFile::SectionExists(std::string_view section) const
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 {
-    return FindKey(Load().lines, section, key).has_value();
+    const std::lock_guard lock(FLock);
+    return Parsed().Find(section, key) != nullptr;
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const
 {
-    const TContent content = Load();
+    const std::lock_guard lock(FLock);
+    const TParsed &parsed = Parsed();
     std::vector<std::string> keys;
-    if (const auto header = FindSection(content.lines, section)) {
-        const std::size_t end = SectionEnd(content.lines, *header);
-        for (std::size_t i = *header + 1; i < end; ++i)
-            if (const TLine line = ParseLine(content.lines[i]); line.kind == TLineKind::Key)
-                keys.emplace_back(line.name);
-    }
+    if (const auto found = parsed.Sections.find(Trim(section)); found != parsed.Sections.end())
+        for (const auto &[name, value] : found->second.Keys)
+            keys.push_back(name);
     return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
-    const TContent content = Load();
-    std::vector<std::string> sections;
-    for (const std::string &text : content.lines)
-        if (const TLine line = ParseLine(text); line.kind == TLineKind::Section)
-            sections.emplace_back(line.name);
-    return sections;
+    const std::lock_guard lock(FLock);
+    return Parsed().SectionNames;
+}
+
+TIniFile::TIgnoredLines TIniFile::IgnoredLines() const
+{
+    const std::lock_guard lock(FLock);
+    return Parsed().Ignored;
 }
 
 void TIniFile::EraseSection(std::string_view section)
 {
     const std::lock_guard lock(WriteLock);
     TContent content = Load();
-    const auto header = FindSection(content.lines, section);
-    if (!header)
-        return;
-    const std::size_t end = SectionEnd(content.lines, *header);
-    content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                        content.lines.begin() + static_cast<std::ptrdiff_t>(end));
-    Save(content);
+    if (const auto header = FindSection(content.lines, section)) {
+        const std::size_t end = SectionEnd(content.lines, *header);
+        content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                            content.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        Save(content);
+    }
+    Keep(content);
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
     const std::lock_guard lock(WriteLock);
     TContent content = Load();
-    const auto at = FindKey(content.lines, section, key);
-    if (!at)
-        return;
-    content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*at));
-    Save(content);
+    if (const auto at = FindKey(content.lines, section, key)) {
+        content.lines.erase(content.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+        Save(content);
+    }
+    Keep(content);
 }

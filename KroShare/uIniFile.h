@@ -2,8 +2,12 @@
 
 #include "KroShare/uKroExceptions.h"
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
@@ -13,16 +17,22 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 // first match wins), names and values are read without surrounding blanks,
 // and lines starting with ";" are comments.
 //
-// Every read sees the file as it is on disk at that moment; a missing file
-// reads as empty, one that exists but cannot be read raises
-// EIniFileException. Every write rewrites the file through a temporary file and
-// a rename, so a reader never sees it half written; the write creates the
-// file, section and key as needed and keeps every other line (comments,
-// blank lines, order) as it was. Lines are written with CR LF ends; LF and
-// CR LF are both read. A file over 16 MiB raises EIniFileException.
+// Every read sees the file as it is now (TMemIniFile below reads it once).
+// A missing file reads as empty; one that exists but cannot be read raises
+// EIniFileException. Every write reads the file afresh and rewrites it through a
+// temporary file and a rename, so a reader never sees it half written; the
+// write creates the file, section and key as needed and keeps every other
+// line (comments, blank lines, order) as it was. Lines are written with
+// CR LF ends; LF and CR LF are both read. A file over 16 MiB raises
+// EIniFileException.
+//
+// Threads may share one object: reads and writes lock it.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
+    virtual ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
 
     const std::string &FileName() const { return FFileName; }
 
@@ -48,15 +58,49 @@ public:
     // The sections' names in file order.
     std::vector<std::string> ReadSections() const;
 
+    // The lines that no read uses: neither blank, a comment, a section
+    // header nor a key within a section.
+    struct TIgnoredLines {
+        std::size_t Count = 0;
+        // Counted from 1; 0 when there is none.
+        std::size_t First = 0;
+    };
+    TIgnoredLines IgnoredLines() const;
+
     // Removes the section's header and every line up to the next section.
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
+protected:
+    // keepParsed: reads answer from the file as first read until a write.
+    TIniFile(std::string fileName, bool keepParsed);
+
 private:
     struct TContent;
+    struct TParsed;
 
     TContent Load() const;
     void Save(const TContent &content) const;
+    static std::unique_ptr<const TParsed> Parse(const TContent &content);
+    // The parsed file: read afresh, or kept from the first call. Requires FLock.
+    const TParsed &Parsed() const;
+    // Keeps the content a write found or left as what reads answer.
+    void Keep(const TContent &content);
 
-    std::string FFileName;
+    // Constant after construction.
+    const std::string FFileName;
+    const bool FKeepParsed;
+
+    mutable std::mutex FLock;
+    // Guarded by FLock; empty until the first read.
+    mutable std::unique_ptr<const TParsed> FParsed;
+};
+
+// An INI file read and parsed once, at the first read: later reads answer
+// from memory until a write of this object, so a loader that reads a
+// hundred keys reads the file once. Another object on the same file sees
+// the file as it is when it first reads.
+class TMemIniFile : public TIniFile {
+public:
+    explicit TMemIniFile(std::string fileName) : TIniFile(std::move(fileName), true) {}
 };

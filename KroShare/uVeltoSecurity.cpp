@@ -191,21 +191,32 @@ std::string TVeltoSecurity::Encipher() const
 
 void TVeltoSecurity::Decipher(std::string_view content)
 {
+    // The content itself is unusable: the file is left alone, and the
+    // message says how to start again.
+    const auto unusable = [this](const std::string &message) {
+        return message + ". It is left as it is: move it aside (for example to " + FFileName +
+               ".damaged) and store the credentials again with \"VeltoSetup store-database-credentials\"";
+    };
     if (content.size() < HeaderSize || content.substr(0, Magic.size()) != Magic)
-        throw EInOutError(FFileName + " is not a credentials store");
+        throw EInOutError(unusable(FFileName + " is not a credentials store"));
     if (const auto version = static_cast<unsigned char>(content[Magic.size()]); version != FileVersion)
-        throw EInOutError("The credentials store " + FFileName + " has the unknown version " + std::to_string(version));
+        throw EInOutError(
+            unusable("The credentials store " + FFileName + " has the unknown version " + std::to_string(version)));
     if (content.size() != FileSize)
-        throw EInOutError("The credentials store " + FFileName + " is damaged: it has the wrong size");
+        throw EInOutError(unusable("The credentials store " + FFileName + " is damaged: it has the wrong size"));
 
     std::string block;
+    const std::string failure = "Cannot decipher the credentials store " + FFileName + ": ";
     try {
         block = platform::UnprotectData(content.substr(HeaderSize), FilePurpose);
+    } catch (const platform::EBlobRejected &e) {
+        throw EOSError(unusable(failure + e.what()));
     } catch (const platform::EPlatformError &e) {
-        throw EOSError("Cannot decipher the credentials store " + FFileName + ": " + e.what());
+        // The machine key, not the store, is at fault.
+        throw EOSError(failure + e.what());
     }
     for (int slot = 0; slot < SlotCount; ++slot)
         if (SlotLength(reinterpret_cast<const unsigned char *>(block.data()) + slot * SlotSize) > SlotDataSize)
-            throw EInOutError("The credentials store " + FFileName + " is damaged");
+            throw EInOutError(unusable("The credentials store " + FFileName + " is damaged"));
     FBlock.assign(block.begin(), block.end());
 }

@@ -37,7 +37,10 @@ struct TVeltoSecurityDefaults {
 //
 // Slot errors raise Exception ("Invalid Index", "Data too big", "Encrypted
 // Data too big", "Decrypted Data too big"); data protection failures
-// EOSError; file errors EInOutError. No text ever quotes a secret.
+// EOSError; file errors EInOutError. A file whose content cannot be used
+// (damaged, foreign, or written under another machine key) is never
+// changed, and the message says how to start again. No text ever quotes a
+// secret.
 class TVeltoSecurity {
 public:
     static constexpr int SlotCount = 32;

@@ -190,9 +190,9 @@ std::string ProtectData(std::string_view data, std::string_view purpose)
 std::string UnprotectData(std::string_view blob, std::string_view purpose)
 {
     if (blob.size() < ProtectedDataOverhead || blob.size() > INT_MAX)
-        throw EPlatformError("Cannot unprotect the data: it is damaged");
+        throw EBlobRejected("Cannot unprotect the data: it is damaged");
     if (static_cast<unsigned char>(blob[0]) != FormatVersion)
-        throw EPlatformError("Cannot unprotect the data: unknown format");
+        throw EBlobRejected("Cannot unprotect the data: unknown format");
     TKey key;
     DeriveKey(purpose, key);
 
@@ -214,7 +214,7 @@ std::string UnprotectData(std::string_view blob, std::string_view purpose)
         EVP_DecryptFinal_ex(context.get(), Bytes(data) + length, &length) == 1;
     if (!ok) {
         OPENSSL_cleanse(data.data(), data.size());
-        throw EPlatformError("Cannot unprotect the data: it is damaged or was protected under another machine key");
+        throw EBlobRejected("Cannot unprotect the data: it is damaged or was protected under another machine key");
     }
     return data;
 }

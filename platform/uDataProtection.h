@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uPlatformError.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,6 +17,14 @@ namespace platform {
 // Data and blobs are bytes held in std::string. Failures (a missing, unreadable
 // or wrong-sized key file, a damaged blob, another machine's blob) raise
 // EPlatformError; the texts name files, never key material or data.
+
+// A blob that does not unprotect: damaged, of an unknown format, or
+// protected under another machine key or for another purpose. Problems of
+// the machine key itself raise plain EPlatformError.
+class EBlobRejected : public EPlatformError {
+public:
+    using EPlatformError::EPlatformError;
+};
 
 // What a blob adds to its data: a format byte, the nonce and the tag.
 inline constexpr std::size_t ProtectedDataOverhead = 1 + 12 + 16;

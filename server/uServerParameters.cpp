@@ -15,6 +15,7 @@
 #include <climits>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,20 +32,72 @@ std::unique_ptr<TKrLoggingThread> &LogWriter()
     return writer;
 }
 
-// Decimal, or hexadecimal after "0x"; false for anything else.
-bool TryParseInteger(std::string_view text, int &value)
+// Decimal with an optional sign, or hexadecimal after "0x"; nothing for
+// any other text. A number beyond 64 bits comes back as the 64-bit number
+// nearest to it, which is out of every range below.
+std::optional<long long> ParseNumber(std::string_view text)
 {
-    if (TryStrToInt(text, value))
-        return true;
-    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
-        return false;
-    text.remove_prefix(2);
-    unsigned parsed = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, 16);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || parsed > INT_MAX)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+        if (text.starts_with('-'))
+            return std::nullopt;
+    } else if (text.size() > 1 && text[0] == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range)
+        return text.starts_with('-') ? LLONG_MIN : LLONG_MAX;
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+// The values a number key accepts.
+struct TRange {
+    int Min;
+    int Max;
+};
+
+// Time spans stay within 24 days, so that one in milliseconds still fits
+// 32 bits wherever it becomes a timer.
+constexpr int MaxSpanSeconds = 24 * 24 * 60 * 60;
+constexpr TRange NonNegative{0, INT_MAX};
+constexpr TRange Port{1, 65535};
+constexpr TRange Milliseconds{0, MaxSpanSeconds * 1000};
+constexpr TRange Seconds{0, MaxSpanSeconds};
+constexpr TRange Minutes{0, MaxSpanSeconds / 60};
+// The period of a schedule or check: zero would run it without a pause.
+constexpr TRange PeriodMilliseconds{1, MaxSpanSeconds * 1000};
+constexpr TRange PeriodSeconds{1, MaxSpanSeconds};
+constexpr TRange PeriodMinutes{1, MaxSpanSeconds / 60};
+// The item-access pool holds this many threads' accesses and 15 more, at
+// most 100.
+constexpr TRange JobThreads{1, 85};
+constexpr TRange AlarmWorkerThreads{1, 64};
+// Each attempt waits for a reply; more would hold a link for minutes.
+constexpr int MaxModbusRetries = 10;
+constexpr TRange StatusPasses{1, 100};
+// Added to a small download count.
+constexpr TRange DownloadsPerDay{0, 1000};
+constexpr TRange RewindLength{0, MaxRewindLength};
+// 0, or 1 Monday to 7 Sunday.
+constexpr TRange DayOfWeek{0, 7};
+constexpr TRange DayOfMonth{1, 31};
+
+// A value as a log line may quote it: short, without control characters.
+std::string Shown(std::string_view text)
+{
+    constexpr std::size_t MaxShown = 40;
+    std::string shown(text.substr(0, MaxShown));
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F')
+            c = '?';
+    return text.size() > MaxShown ? shown + "..." : shown;
 }
 
 // "h:n" or "h:n:s", each part one or two digits.
@@ -98,36 +151,59 @@ std::vector<std::string> SplitCommaText(std::string_view text)
 // The typed reads of CvMonitorServer.ini.
 class TSettingsReader {
 public:
-    TSettingsReader(const std::string &fileName, const std::string &programFolder)
-        : FIni(fileName), FProgramFolder(programFolder)
+    // `notices` receives the lines to log and must outlive the reader.
+    TSettingsReader(const std::string &fileName, const std::string &programFolder, std::vector<std::string> &notices)
+        : FIni(fileName), FProgramFolder(programFolder), FNotices(notices)
     {
     }
 
+    // A missing key or an empty value gives the default.
     std::string Text(std::string_view section, std::string_view key, std::string_view defaultValue) const
+    {
+        std::string text = FIni.ReadString(section, key, "");
+        return text.empty() ? std::string(defaultValue) : text;
+    }
+
+    // The value as written, also when empty: for the keys where an empty
+    // value has a meaning of its own. A missing key gives the default.
+    std::string TextAsWritten(std::string_view section, std::string_view key, std::string_view defaultValue) const
     {
         return FIni.ReadString(section, key, defaultValue);
     }
 
-    // A missing key, an empty value or text that is no number gives the default.
-    int Integer(std::string_view section, std::string_view key, int defaultValue) const
+    // A missing key or an empty value gives the default; so does text that
+    // is no number or a number out of the range, with a notice that names
+    // key, value and the value used.
+    int Integer(std::string_view section, std::string_view key, int defaultValue, TRange range) const
     {
-        int value = 0;
-        return TryParseInteger(Text(section, key, ""), value) ? value : defaultValue;
+        const std::string text = Text(section, key, "");
+        if (text.empty())
+            return defaultValue;
+        const std::optional<long long> number = ParseNumber(text);
+        if (number && *number >= range.Min && *number <= range.Max)
+            return static_cast<int>(*number);
+        std::string problem;
+        if (!number)
+            problem = "'" + Shown(text) + "' is not a number";
+        else if (*number < range.Min)
+            problem = Shown(text) + " is less than " + std::to_string(range.Min);
+        else
+            problem = Shown(text) + " is more than " + std::to_string(range.Max);
+        FNotices.push_back("[" + std::string(section) + "] " + std::string(key) + " " + problem + "; " +
+                           std::to_string(defaultValue) + " is used");
+        return defaultValue;
     }
 
     // Given in minutes, answered in seconds.
-    int Minutes(std::string_view section, std::string_view key, int defaultMinutes) const
+    int InSeconds(std::string_view section, std::string_view key, int defaultMinutes, TRange minutes) const
     {
-        int minutes = Integer(section, key, defaultMinutes);
-        if (minutes > INT_MAX / 60 || minutes < INT_MIN / 60)
-            minutes = defaultMinutes;
-        return minutes * 60;
+        return Integer(section, key, defaultMinutes, minutes) * 60;
     }
 
     // A present key must hold a boolean word or number, also when empty.
     bool Boolean(std::string_view section, std::string_view key, std::string_view defaultText) const
     {
-        const std::string text = Text(section, key, defaultText);
+        const std::string text = TextAsWritten(section, key, defaultText);
         try {
             return StrToBool(text);
         } catch (const EConvertError &e) {
@@ -135,7 +211,8 @@ public:
         }
     }
 
-    // A missing key gives the default text; unreadable text the fallback.
+    // A missing key or an empty value gives the default text; unreadable
+    // text the fallback.
     TDateTime Time(std::string_view section, std::string_view key, std::string_view defaultText,
                    TDateTime fallback) const
     {
@@ -143,29 +220,33 @@ public:
         return TryParseTimeOfDay(Text(section, key, defaultText), value) ? value : fallback;
     }
 
+    // Empty keeps none of the three.
     TMinAvgMax MinAvgMax(std::string_view section, std::string_view key) const
     {
         TMinAvgMax flags;
-        ReadMinAvgMax(Text(section, key, "MIN,AVG,MAX"), flags.Min, flags.Avg, flags.Max);
+        ReadMinAvgMax(TextAsWritten(section, key, "MIN,AVG,MAX"), flags.Min, flags.Avg, flags.Max);
         return flags;
     }
 
-    // Absolute as written, relative to the program folder otherwise; empty
-    // stays empty where that is the default.
+    // Absolute as written, relative to the program folder otherwise, so an
+    // empty value is the program folder itself; empty stays empty where that
+    // is the default.
     std::string Folder(std::string_view section, std::string_view key, std::string_view defaultValue) const
     {
-        const std::string text = Text(section, key, defaultValue);
+        const std::string text = TextAsWritten(section, key, defaultValue);
         if ((text.empty() && defaultValue.empty()) || text.starts_with('/'))
             return text;
         return FProgramFolder + text;
     }
 
+    TIniFile::TIgnoredLines IgnoredLines() const { return FIni.IgnoredLines(); }
     bool KeyHasValue(std::string_view section, std::string_view key) const { return !Text(section, key, "").empty(); }
     std::vector<std::string> Keys(std::string_view section) const { return FIni.ReadSection(section); }
 
 private:
-    TIniFile FIni;
+    TMemIniFile FIni;
     std::string FProgramFolder;
+    std::vector<std::string> &FNotices;
 };
 
 TDateTime TimeOfDay(int hour, int minute)
@@ -237,40 +318,45 @@ void ReadSerialPorts(const TSettingsReader &r, std::vector<std::string> &notices
 std::vector<std::string> ReadSettingsFile(TServerParameters &p)
 {
     std::vector<std::string> notices;
-    const TSettingsReader r(p.ProgramFolder + ApplicationName + ".ini", p.ProgramFolder);
+    const TSettingsReader r(p.ProgramFolder + ApplicationName + ".ini", p.ProgramFolder, notices);
+    // Such lines are usually a mistake; a file that is not text at all
+    // would otherwise start the server on the defaults without a word.
+    if (const auto ignored = r.IgnoredLines(); ignored.Count > 0)
+        notices.push_back(std::string(ApplicationName) + ".ini: " + std::to_string(ignored.Count) +
+                          (ignored.Count == 1 ? " line was" : " lines were") +
+                          " not understood and ignored, the first is line " + std::to_string(ignored.First));
     p.ModbusQueueRequests = true;
 
     auto &s = p.Server;
-    s.Port = r.Integer("SERVER", "PORT", 14000);
+    s.Port = r.Integer("SERVER", "PORT", 14000, Port);
     s.LocalHostOnly = r.Boolean("SERVER", "LOCAL_HOST_ONLY", "TRUE");
     s.GlobalUser = r.Boolean("SERVER", "GLOBAL_USER", "FALSE");
     s.Database = "localhost:" + r.Text("SERVER", "DATABASE", "/var/lib/velto/velto.fdb");
-    s.JobManagerMaxThreads = r.Integer("SERVER", "JOB_MANAGER_MAXTHREADS", 50);
+    s.JobManagerMaxThreads = r.Integer("SERVER", "JOB_MANAGER_MAXTHREADS", 50, JobThreads);
     s.ThreadedConnect = r.Boolean("SERVER", "THREADED CONNECT", "TRUE");
-    s.ActionQueueTimeLimit = r.Integer("SERVER", "ACTION_QUEUE_TIMELIMIT", 2000);
+    s.ActionQueueTimeLimit = r.Integer("SERVER", "ACTION_QUEUE_TIMELIMIT", 2000, Milliseconds);
     s.GlobalCS = r.Boolean("SERVER", "GLOBAL CS", "FALSE");
     s.DeviceInputCacheEnabled = r.Boolean("SERVER", "DEVICE_INPUT_CACHE_ENABLED", "TRUE");
     s.AltOODBEnabled = r.Boolean("SERVER", "ALTOODB_ENABLED", "TRUE");
-    s.ModbusRetries = r.Integer("SERVER", "MODBUS_RETRIES", 2);
+    s.ModbusRetries = r.Integer("SERVER", "MODBUS_RETRIES", 2, {INT_MIN, MaxModbusRetries});
     // Fewer than one attempt would retry a frame without end.
     if (s.ModbusRetries < 1) {
-        notices.push_back("MODBUS_RETRIES " + std::to_string(s.ModbusRetries) + " is taken as 1");
+        notices.push_back("[SERVER] MODBUS_RETRIES " + std::to_string(s.ModbusRetries) + " is taken as 1");
         s.ModbusRetries = 1;
     }
-    s.RealtimeCacheAge = r.Integer("SERVER", "REALTIME_CACHE_AGE", 4);
+    s.RealtimeCacheAge = r.Integer("SERVER", "REALTIME_CACHE_AGE", 4, Seconds);
     s.LaptopMode = r.Boolean("SERVER", "LAPTOP_MODE", "FALSE");
     s.ClearUpdating = r.Boolean("SERVER", "CLEAR_UPDATING", "FALSE");
     s.ScheduleMBLimitsSync = r.Boolean("SERVER", "SCHEDULE_MB_LIMITS_SYNC", "false");
     s.ModbusNagle = r.Boolean("SERVER", "MODBUS_NAGLE", "false");
     s.R3300EncryptionEnabled = r.Boolean("SERVER", "R3300_ENCRYPTION_ENABLED", "false");
-    s.R3300EncryptionStartPort = r.Integer("SERVER", "R3300_ENCRYPTION_START_PORT", 10443);
-    s.AddSiteMaxDownloadsPerDay = r.Integer("SERVER", "ADD_SITE_MAX_DOWNLOADS_PER_DAY", 1);
-    s.TransactionCountThreshold = r.Integer("SERVER", "TRANSACTION_COUNT_THRESHOLD", 2040109465);
+    s.R3300EncryptionStartPort = r.Integer("SERVER", "R3300_ENCRYPTION_START_PORT", 10443, Port);
+    s.AddSiteMaxDownloadsPerDay = r.Integer("SERVER", "ADD_SITE_MAX_DOWNLOADS_PER_DAY", 1, DownloadsPerDay);
+    s.TransactionCountThreshold = r.Integer("SERVER", "TRANSACTION_COUNT_THRESHOLD", 2040109465, NonNegative);
     s.IPv6Support = r.Boolean("SERVER", "IPV6_SUPPORT", "TRUE");
     if (r.KeyHasValue("SERVER", "HTTP_AUTHORIZATION_TOKEN"))
         notices.push_back("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used: the token belongs in the "
                           "credentials store (security.dat)");
-    s.HttpAuthorizationToken = ReadAuthorizationToken(p.ProgramFolder);
     s.TLSValidateControllerCertificate = r.Boolean("SERVER", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", "false");
     s.TLSControllerCAFile = r.Folder("SERVER", "TLS_CONTROLLER_CA_FILE", "");
     s.DomainEnabled = r.Boolean("SERVER", "DOMAIN_ENABLED", "false");
@@ -281,19 +367,19 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
 
     auto &ss = p.StatusSchedule;
     ss.ReadingStatusEnabled = r.Boolean("STATUS SCHEDULE", "READING_STATUS_ENABLED", "TRUE");
-    ss.ReadingStatusTimeInterval = r.Integer("STATUS SCHEDULE", "READING_STATUS_TIME_INTERVAL", 60);
+    ss.ReadingStatusTimeInterval = r.Integer("STATUS SCHEDULE", "READING_STATUS_TIME_INTERVAL", 60, NonNegative);
     ss.ReadingStatusLegacyVersions = r.Text("STATUS SCHEDULE", "READING_STATUS_LEGACY_VERSIONS", "v2.3.52");
     ss.ReadingStatusPersist = r.Boolean("STATUS SCHEDULE", "READING_STATUS_PERSIST", "false");
     ss.PermanentLogStartTimeOfDay =
         r.Time("STATUS SCHEDULE", "PERMANENT_LOG_START_TIME_OF_DAY", "01:00", TimeOfDay(1, 0));
-    ss.ReadingStatusPasses = r.Integer("STATUS SCHEDULE", "READING_STATUS_PASSES", 3);
+    ss.ReadingStatusPasses = r.Integer("STATUS SCHEDULE", "READING_STATUS_PASSES", 3, StatusPasses);
 
     auto &ms = p.MonitorSearch;
     ms.FindR3300s = r.Boolean("MONITOR SEARCH", "FIND_R3300S", "TRUE");
     ms.FindR3302s = r.Boolean("MONITOR SEARCH", "FIND_R3302S", "TRUE");
     ms.LaptopModeOnly = r.Boolean("MONITOR SEARCH", "LAPTOP_MODE_ONLY", "FALSE");
-    ms.BroadcastGap = r.Integer("MONITOR SEARCH", "BROADCAST_GAP", 3000);
-    ms.Sleep = r.Integer("MONITOR SEARCH", "SLEEP", 30000);
+    ms.BroadcastGap = r.Integer("MONITOR SEARCH", "BROADCAST_GAP", 3000, Milliseconds);
+    ms.Sleep = r.Integer("MONITOR SEARCH", "SLEEP", 30000, Milliseconds);
 
     auto &l = p.Log;
     l.LogDebug = r.Boolean("LOG", "LogDebug", "TRUE");
@@ -316,7 +402,7 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     l.LogAlarmPerformance = r.Boolean("LOG", "LogAlarmPerformance", "FALSE");
     l.LogActionQueue = r.Boolean("LOG", "LogActionQueue", "FALSE");
     l.LogConnectMgrTick = r.Boolean("LOG", "LogConnectMgrTick", "FALSE");
-    l.RewindLength = r.Integer("LOG", "RewindLength", 0);
+    l.RewindLength = r.Integer("LOG", "RewindLength", 0, RewindLength);
     KroLogSetRewindLength(l.RewindLength);
     p.LogLevelMask = BuildLogLevelMask(l);
     KroLogSetMask(LogTypesOf(p.LogLevelMask));
@@ -325,7 +411,8 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     e.EmailDropFolder = r.Folder("EMAIL", "EMAIL_DROPFOLDER", "Emails/Drop/Alarms");
     e.EmailPerSite = r.Boolean("EMAIL", "EMAIL_PER_SITE", "FALSE");
     e.SmsEmailAddr = r.Text("EMAIL", "SMS_EMAIL_ADDR", "");
-    e.MailFromAddrDes = r.Text("EMAIL", "MAIL_FROM_ADDR_DES", "Velto Server");
+    // Empty: alarm e-mails show the sender's address alone.
+    e.MailFromAddrDes = r.TextAsWritten("EMAIL", "MAIL_FROM_ADDR_DES", "Velto Server");
     e.MailFromAddr = r.Text("EMAIL", "MAIL_FROM_ADDR", "velto-server@localhost");
     e.MailSubjectHdr = r.Text("EMAIL", "MAIL_SUBJECT_HDR", "Velto Server Alarm");
     e.MailDownloadedMemory = r.Boolean("EMAIL", "MAIL_DOWNLOADED_MEMORY", "FALSE");
@@ -333,10 +420,10 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     e.SmsProviderMessageMedia = r.Text("EMAIL", "SMS_PROVIDER_MESSAGEMEDIA", "sms.localhost");
 
     auto &c = p.Communications;
-    c.CheckR3kLinkInterval = r.Integer("COMMUNICATIONS", "CHECKR3KLINK_INTERVAL", 60);
-    c.CheckStringStateInterval = r.Integer("COMMUNICATIONS", "CHECK_STRINGSTATE_INTERVAL", 60);
-    c.DischargeCountLimit = r.Integer("COMMUNICATIONS", "DISCHARGE_COUNT_LIMIT", 20);
-    c.SynchTimeInterval = r.Integer("COMMUNICATIONS", "SYNCH_TIME_INTERVAL", 24);
+    c.CheckR3kLinkInterval = r.Integer("COMMUNICATIONS", "CHECKR3KLINK_INTERVAL", 60, PeriodSeconds);
+    c.CheckStringStateInterval = r.Integer("COMMUNICATIONS", "CHECK_STRINGSTATE_INTERVAL", 60, NonNegative);
+    c.DischargeCountLimit = r.Integer("COMMUNICATIONS", "DISCHARGE_COUNT_LIMIT", 20, NonNegative);
+    c.SynchTimeInterval = r.Integer("COMMUNICATIONS", "SYNCH_TIME_INTERVAL", 24, NonNegative);
     c.EnableSynchTime = r.Boolean("COMMUNICATIONS", "ENABLE_SYNCH_TIME", "TRUE");
     c.AlarmWebsocketAllowed = r.Boolean("COMMUNICATIONS", "ALARM_WEBSOCKET_ALLOWED", "TRUE");
 
@@ -344,76 +431,84 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     a.Logging = r.Boolean("AUTO CLEAR", "LOGGING", "FALSE");
     a.ThreadLogging = r.Boolean("AUTO CLEAR", "THREAD_LOGGING", "FALSE");
     a.Enabled = r.Boolean("AUTO CLEAR", "ENABLED", "FALSE");
-    a.AutoClearPendingInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_INTERVAL", 60);
-    a.AutoClearPendingProcessCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_PROCESS_COUNT", 100);
-    a.AutoClearPendingDuration = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_DURATION", 120);
-    a.AutoClearCheckDeletedSitesInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_CHECK_DELETED_SITES_INTERVAL", 60);
-    a.AutoClearCheckRemoveAlarmsInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_CHECK_REMOVE_ALARMS_INTERVAL", 15);
-    a.AutoClearCheckRemoveProcessCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_CHECK_REMOVE_PROCESS_COUNT", 15);
-    a.AutoClearDashboardPendingDuration = r.Integer("AUTO CLEAR", "AUTO_CLEAR_DASHBOARD_PENDING_DURATION", 300);
+    a.AutoClearPendingInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_INTERVAL", 60, PeriodSeconds);
+    a.AutoClearPendingProcessCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_PROCESS_COUNT", 100, NonNegative);
+    a.AutoClearPendingDuration = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_DURATION", 120, Seconds);
+    a.AutoClearCheckDeletedSitesInterval =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_CHECK_DELETED_SITES_INTERVAL", 60, PeriodSeconds);
+    a.AutoClearCheckRemoveAlarmsInterval =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_CHECK_REMOVE_ALARMS_INTERVAL", 15, PeriodSeconds);
+    a.AutoClearCheckRemoveProcessCount =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_CHECK_REMOVE_PROCESS_COUNT", 15, NonNegative);
+    a.AutoClearDashboardPendingDuration =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_DASHBOARD_PENDING_DURATION", 300, Seconds);
     a.ScheduleEnabled = r.Boolean("AUTO CLEAR", "SCHEDULE ENABLED", "TRUE");
-    a.ThreadCount = r.Integer("AUTO CLEAR", "THREAD_COUNT", 3);
-    a.AutoClearReactivateGap = r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_GAP", 1440);
-    a.AutoClearReactivateImpedanceGap = r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_IMPEDANCE_GAP", 2880);
-    a.MainThreadSleep = r.Integer("AUTO CLEAR", "MAIN_THREAD_SLEEP", 1000);
-    a.JobThreadSleep = r.Integer("AUTO CLEAR", "JOB_THREAD_SLEEP", 500);
-    a.AutoClearArchiveAllStepCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_ARCHIVE_ALL_STEP_COUNT", 50);
+    a.ThreadCount = r.Integer("AUTO CLEAR", "THREAD_COUNT", 3, AlarmWorkerThreads);
+    a.AutoClearReactivateGap = r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_GAP", 1440, NonNegative);
+    a.AutoClearReactivateImpedanceGap =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_IMPEDANCE_GAP", 2880, NonNegative);
+    a.MainThreadSleep = r.Integer("AUTO CLEAR", "MAIN_THREAD_SLEEP", 1000, Milliseconds);
+    a.JobThreadSleep = r.Integer("AUTO CLEAR", "JOB_THREAD_SLEEP", 500, PeriodMilliseconds);
+    a.AutoClearArchiveAllStepCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_ARCHIVE_ALL_STEP_COUNT", 50, NonNegative);
     a.AutoClearMonitorSchedule = LowerCase(r.Text("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE", "hourly"));
     a.AutoClearMonitorScheduleTimeOfDay =
         r.Time("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY", "13:00", TimeOfDay(3, 0));
-    a.AutoClearMonitorScheduleDayOfWeek = r.Integer("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_DAY_OF_WEEK", 0);
+    a.AutoClearMonitorScheduleDayOfWeek =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_DAY_OF_WEEK", 0, DayOfWeek);
     a.AutoClearLockEnabled = r.Boolean("AUTO CLEAR", "AUTO_CLEAR_LOCK_ENABLED", "FALSE");
     a.AutoClearLockSchedule = LowerCase(r.Text("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE", "daily"));
     a.AutoClearLockScheduleTimeOfDay =
         r.Time("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE_TIME_OF_DAY", "1:00", TimeOfDay(1, 0));
-    a.AutoClearLockScheduleDayOfWeek = r.Integer("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE_DAY_OF_WEEK", 0);
-    a.AutoClearLockScheduleDayOfMonth = r.Integer("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE_DAY_OF_MONTH", 1);
-    a.AutoClearStringAutoDeferLimit = r.Integer("AUTO CLEAR", "AUTO_CLEAR_STRING_AUTO_DEFER_LIMIT", 10);
-    a.AutoClearStringAutoDeferPeriod = r.Integer("AUTO CLEAR", "AUTO_CLEAR_STRING_AUTO_DEFER_PERIOD", 86400);
-    a.AutoClearAutoArchiveCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_COUNT", 500);
-    a.AutoClearAutoArchiveInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_INTERVAL", 3600);
-    a.AutoClearAutoArchiveAge = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_AGE", 604800);
-    a.StatusPollGap = r.Integer("AUTO CLEAR", "STATUS_POLL_GAP", 2);
-    a.DetailPollGap = r.Integer("AUTO CLEAR", "DETAIL_POLL_GAP", 2);
+    a.AutoClearLockScheduleDayOfWeek = r.Integer("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE_DAY_OF_WEEK", 0, DayOfWeek);
+    a.AutoClearLockScheduleDayOfMonth = r.Integer("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE_DAY_OF_MONTH", 1, DayOfMonth);
+    a.AutoClearStringAutoDeferLimit = r.Integer("AUTO CLEAR", "AUTO_CLEAR_STRING_AUTO_DEFER_LIMIT", 10, NonNegative);
+    a.AutoClearStringAutoDeferPeriod =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_STRING_AUTO_DEFER_PERIOD", 86400, NonNegative);
+    a.AutoClearAutoArchiveCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_COUNT", 500, NonNegative);
+    a.AutoClearAutoArchiveInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_INTERVAL", 3600, NonNegative);
+    a.AutoClearAutoArchiveAge = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_AGE", 604800, NonNegative);
+    a.StatusPollGap = r.Integer("AUTO CLEAR", "STATUS_POLL_GAP", 2, NonNegative);
+    a.DetailPollGap = r.Integer("AUTO CLEAR", "DETAIL_POLL_GAP", 2, NonNegative);
 
     auto &ds = p.DiskSpace;
     ds.DiskSpaceEnabled = r.Boolean("DISK SPACE", "DISK_SPACE_ENABLED", "FALSE");
-    ds.DiskSpaceInterval = r.Integer("DISK SPACE", "DISK_SPACE_INTERVAL", 300);
-    ds.DiskSpaceThresholdTrigger = r.Integer("DISK SPACE", "DISK_SPACE_THRESHOLD_TRIGGER", 1000);
-    ds.DiskSpaceThresholdClear = r.Integer("DISK SPACE", "DISK_SPACE_THRESHOLD_CLEAR", 2000);
+    ds.DiskSpaceInterval = r.Integer("DISK SPACE", "DISK_SPACE_INTERVAL", 300, PeriodSeconds);
+    ds.DiskSpaceThresholdTrigger = r.Integer("DISK SPACE", "DISK_SPACE_THRESHOLD_TRIGGER", 1000, NonNegative);
+    ds.DiskSpaceThresholdClear = r.Integer("DISK SPACE", "DISK_SPACE_THRESHOLD_CLEAR", 2000, NonNegative);
 
     auto &lc = p.LogClean;
     lc.LogCleanEnabled = r.Boolean("LOG CLEAN", "LOG_CLEAN_ENABLED", "TRUE");
-    lc.LogCleanInterval = r.Integer("LOG CLEAN", "LOG_CLEAN_INTERVAL", 14400);
+    lc.LogCleanInterval = r.Integer("LOG CLEAN", "LOG_CLEAN_INTERVAL", 14400, PeriodSeconds);
     lc.LogCleanFilter = r.Text("LOG CLEAN", "LOG_CLEAN_FILTER", "*.log");
-    lc.LogCleanAge = r.Integer("LOG CLEAN", "LOG_CLEAN_AGE", 172800);
+    lc.LogCleanAge = r.Integer("LOG CLEAN", "LOG_CLEAN_AGE", 172800, NonNegative);
 
     auto &tc = p.TransactionCountSchedule;
     tc.TransactionCountScheduleEnabled =
         r.Boolean("TRANSACTION COUNT SCHEDULE", "TRANSACTION_COUNT_SCHEDULE_ENABLED", "TRUE");
-    tc.TransactionCountInterval = r.Integer("TRANSACTION COUNT SCHEDULE", "TRANSACTION_COUNT_INTERVAL", 3600);
+    tc.TransactionCountInterval =
+        r.Integer("TRANSACTION COUNT SCHEDULE", "TRANSACTION_COUNT_INTERVAL", 3600, NonNegative);
 
     auto &ra = p.R3302Alarms;
-    ra.R3302AlarmsPollingInterval = r.Minutes("R3302_ALARMS", "R3302_ALARMS_POLLING_INTERVAL", 1);
+    ra.R3302AlarmsPollingInterval = r.InSeconds("R3302_ALARMS", "R3302_ALARMS_POLLING_INTERVAL", 1, PeriodMinutes);
     ra.R3302AlarmsCheckVersionPollingInterval =
-        r.Minutes("R3302_ALARMS", "R3302_ALARMS_CHECK_VERSION_POLLING_INTERVAL", 1);
+        r.InSeconds("R3302_ALARMS", "R3302_ALARMS_CHECK_VERSION_POLLING_INTERVAL", 1, PeriodMinutes);
 
     auto &ts = p.TimeSync;
     ts.Enabled = r.Boolean("TIME SYNC", "ENABLED", "FALSE");
-    ts.TestInterval = r.Minutes("TIME SYNC", "TEST_INTERVAL", 1);
-    ts.TimeSyncConfirmationWindow = r.Integer("TIME SYNC", "TIME_SYNC_CONFIRMATION_WINDOW", 240);
-    ts.TimeSyncConfirmationWait = r.Integer("TIME SYNC", "TIME_SYNC_CONFIRMATION_WAIT", 2);
+    ts.TestInterval = r.InSeconds("TIME SYNC", "TEST_INTERVAL", 1, PeriodMinutes);
+    ts.TimeSyncConfirmationWindow = r.Integer("TIME SYNC", "TIME_SYNC_CONFIRMATION_WINDOW", 240, Seconds);
+    ts.TimeSyncConfirmationWait = r.Integer("TIME SYNC", "TIME_SYNC_CONFIRMATION_WAIT", 2, Seconds);
     ts.TimeWindowMin = r.Time("TIME SYNC", "TIME_WINDOW_MIN", "13:00", TDateTime());
     ts.TimeWindowMax = r.Time("TIME SYNC", "TIME_WINDOW_MAX", "15:00", TDateTime());
-    ts.MaxDrift = r.Integer("TIME SYNC", "MAX_DRIFT", 1);
+    ts.MaxDrift = r.Integer("TIME SYNC", "MAX_DRIFT", 1, Minutes);
 
     auto &d = p.DownloadSchedule;
     d.Enabled = r.Boolean("DOWNLOAD SCHEDULE", "ENABLED", "TRUE");
     d.CheckLimits = r.Boolean("DOWNLOAD SCHEDULE", "CHECK_LIMITS", "TRUE");
-    d.CheckLimitsInterval = r.Integer("DOWNLOAD SCHEDULE", "CHECK_LIMITS_INTERVAL", 3600);
+    d.CheckLimitsInterval = r.Integer("DOWNLOAD SCHEDULE", "CHECK_LIMITS_INTERVAL", 3600, PeriodSeconds);
     d.TimeOfDay = r.Time("DOWNLOAD SCHEDULE", "TIME_OF_DAY", "03:00", TimeOfDay(3, 0));
-    d.PollInterval = r.Integer("DOWNLOAD SCHEDULE", "POLL_INTERVAL", 15);
-    d.MemoryDownloadScheduleDelay = r.Integer("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SCHEDULE_DELAY", 2);
+    d.PollInterval = r.Integer("DOWNLOAD SCHEDULE", "POLL_INTERVAL", 15, PeriodMinutes);
+    d.MemoryDownloadScheduleDelay = r.Integer("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SCHEDULE_DELAY", 2, Minutes);
     d.MemoryDownloadScheduleNotifyClient =
         r.Boolean("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SCHEDULE_NOTIFY_CLIENT", "TRUE");
     d.MemoryDownloadScheduleGetDischargeLimits =
@@ -438,15 +533,15 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     auto &db = p.Debugging;
     db.MemoryCheckSchedule = r.Boolean("DEBUGING", "MEMORY_CHECK_SCHEDULE", "FALSE");
     db.ScheduleCheckConnections = r.Boolean("DEBUGGING", "SCHEDULE_CHECK_CONNECTIONS", "TRUE");
-    db.DownloadMgrThreadInterval = r.Integer("DEBUGING", "DOWNLOAD_MGR_THREAD_INTERVAL", 900);
-    db.DashboardEndStage = r.Integer("DEBUGING", "DASHBOARD_END_STAGE", 0);
-    db.DashboardStatusEndStage = r.Integer("DEBUGING", "DASHBOARD_STATUS_END_STAGE", 0);
-    db.GetCallStackMethod = r.Integer("DEBUGING", "GET_CALL_STACK_METHOD", 0);
+    db.DownloadMgrThreadInterval = r.Integer("DEBUGING", "DOWNLOAD_MGR_THREAD_INTERVAL", 900, PeriodSeconds);
+    db.DashboardEndStage = r.Integer("DEBUGING", "DASHBOARD_END_STAGE", 0, NonNegative);
+    db.DashboardStatusEndStage = r.Integer("DEBUGING", "DASHBOARD_STATUS_END_STAGE", 0, NonNegative);
+    db.GetCallStackMethod = r.Integer("DEBUGING", "GET_CALL_STACK_METHOD", 0, NonNegative);
     db.FastMMLoggingEnabled = r.Boolean("DEBUGING", "FASTMM_LOGGING_ENABLED", "FALSE");
     db.ListLogging = r.Boolean("DEBUGING", "LIST_LOGGING", "FALSE");
     db.LimitsLogging = r.Boolean("DEBUGING", "LIMITS_LOGGING", "FALSE");
     db.ModbusLogging = r.Boolean("DEBUGING", "MODBUS_LOGGING", "FALSE");
-    db.CallstackMethod = r.Integer("DEBUGING", "CALLSTACK_METHOD", 0);
+    db.CallstackMethod = r.Integer("DEBUGING", "CALLSTACK_METHOD", 0, NonNegative);
 
     auto &dir = p.Directories;
     dir.ReportServer = r.Folder("DIRECTORIES", "ReportServer", "");
@@ -472,7 +567,7 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     m.MinimumR3302Version = r.Text("MONITOR", "MINIMUM_R3302_VERSION", "2.3.1");
     m.MinimumR3302MaintenanceVersion = r.Text("MONITOR", "MINIMUM_R3302_MAINTENANCE_VERSION", "2.3.1");
 
-    p.Reports.ReportEventGroupTimeWindow = r.Integer("REPORTS", "REPORT_EVENT_GROUP_TIME_WINDOW", 15);
+    p.Reports.ReportEventGroupTimeWindow = r.Integer("REPORTS", "REPORT_EVENT_GROUP_TIME_WINDOW", 15, Seconds);
 
     auto &fe = p.FileExport;
     fe.Enabled = r.Boolean("FILE EXPORT", "ENABLED", "FALSE");
@@ -564,14 +659,29 @@ bool InitialiseSettings(TServerParameters &params, const std::string &programFol
         osLog ? osLog : [](const std::string &text) { LogToOSLog(ApplicationName, text, true); };
     params.ProgramFolder = programFolder.ends_with('/') ? programFolder : programFolder + "/";
 
-    std::vector<std::string> notices;
-    try {
-        notices = ReadSettingsFile(params);
-        OutputIniParameters(params);
-    } catch (const std::exception &e) {
+    const auto readError = [&report](const std::exception &e) {
         report("Error in reading  CvMonitorServer.ini file.");
         report(e.what());
         return false;
+    };
+    std::vector<std::string> notices;
+    try {
+        notices = ReadSettingsFile(params);
+    } catch (const std::exception &e) {
+        return readError(e);
+    }
+    // The store's own message names the store and what is wrong with it;
+    // the settings file is not to blame.
+    try {
+        params.Server.HttpAuthorizationToken = ReadAuthorizationToken(params.ProgramFolder);
+    } catch (const std::exception &e) {
+        report(e.what());
+        return false;
+    }
+    try {
+        OutputIniParameters(params);
+    } catch (const std::exception &e) {
+        return readError(e);
     }
     if (params.Server.LaptopMode)
         ConfigureLaptopModeParameters(params);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -52,4 +54,38 @@ unsigned FileMode(const std::filesystem::path &path)
     if (::stat(path.c_str(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
+}
+
+TFileOpenCounter::TFileOpenCounter(const std::filesystem::path &path)
+    : FNotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    // The kernel merges an event into an identical one still queued: the
+    // closes between the opens keep each open apart.
+    if (FNotify < 0 || ::inotify_add_watch(FNotify, path.c_str(), IN_OPEN | IN_CLOSE) < 0)
+        throw std::runtime_error("Cannot watch " + path.string());
+}
+
+TFileOpenCounter::~TFileOpenCounter()
+{
+    ::close(FNotify);
+}
+
+int TFileOpenCounter::Count()
+{
+    // The kernel queues an event before the open returns; drain the queue.
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t size = ::read(FNotify, buffer, sizeof buffer);
+        if (size <= 0)
+            break;
+        for (ssize_t at = 0; at < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if ((event->mask & IN_Q_OVERFLOW) != 0)
+                throw std::runtime_error("Too many opens to count");
+            if ((event->mask & IN_OPEN) != 0)
+                ++FCount;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return FCount;
 }

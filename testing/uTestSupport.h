@@ -33,6 +33,23 @@ void WriteWholeFile(const std::filesystem::path &path, const std::string &conten
 // The permission bits of a file (0600, 0644, ...).
 unsigned FileMode(const std::filesystem::path &path);
 
+// Counts the opens of one file by this or any process while the counter
+// lives. An open is counted once the call that made it has returned; opens
+// that overlap in time may count as one.
+class TFileOpenCounter {
+public:
+    explicit TFileOpenCounter(const std::filesystem::path &path);
+    ~TFileOpenCounter();
+    TFileOpenCounter(const TFileOpenCounter &) = delete;
+    TFileOpenCounter &operator=(const TFileOpenCounter &) = delete;
+
+    int Count();
+
+private:
+    int FNotify;
+    int FCount = 0;
+};
+
 // "<class name>: <message>" of the exception the call raised, or "no error".
 template <typename TCall>
 std::string ErrorOf(TCall call)

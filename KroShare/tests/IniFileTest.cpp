@@ -131,6 +131,73 @@ TEST_F(IniFile, ReadsSeeTheFileAsItIsNow)
     EXPECT_EQ(FIni.ReadString("S", "K", ""), "new");
 }
 
+TEST_F(IniFile, InMemoryReadsAnswerFromTheFileAsFirstReadUntilAWrite)
+{
+    TMemIniFile ini(FFile);
+    SetContent("[S]\nK=old\nL=1\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "old");
+    SetContent("[S]\nK=new\nL=2\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "old");
+    EXPECT_EQ(TMemIniFile(FFile).ReadString("S", "K", ""), "new") << "another object reads the file as it is";
+
+    // A write reads the file afresh: reads then see the other change too.
+    ini.WriteString("S", "M", "3");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "new");
+    EXPECT_EQ(ini.ReadInteger("S", "L", 0), 2);
+    EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{"K", "L", "M"}));
+}
+
+TEST_F(IniFile, InMemoryReadingEveryKeyOpensTheFileOnce)
+{
+    TMemIniFile ini(FFile);
+    std::string text = "; many keys\n";
+    for (int section = 0; section < 20; ++section) {
+        text += "[Section" + std::to_string(section) + "]\n";
+        for (int key = 0; key < 10; ++key)
+            text += "Key" + std::to_string(key) + "=" + std::to_string(section * 10 + key) + "\n";
+    }
+    SetContent(text);
+    TFileOpenCounter opens(FFile);
+
+    for (int section = 0; section < 20; ++section) {
+        const std::string name = "SECTION" + std::to_string(section);
+        for (int key = 0; key < 10; ++key) {
+            const std::string keyName = "key" + std::to_string(key);
+            EXPECT_EQ(ini.ReadInteger(name, keyName, -1), section * 10 + key);
+            EXPECT_TRUE(ini.ValueExists(name, keyName));
+            EXPECT_EQ(ini.ReadString(name, keyName, ""), std::to_string(section * 10 + key));
+        }
+        EXPECT_EQ(ini.ReadSection(name).size(), 10u);
+        EXPECT_TRUE(ini.SectionExists(name));
+    }
+    EXPECT_EQ(ini.ReadSections().size(), 20u);
+    EXPECT_EQ(ini.IgnoredLines().Count, 0u);
+    EXPECT_EQ(opens.Count(), 1);
+}
+
+TEST_F(IniFile, LinesNoReadUsesAreCounted)
+{
+    using namespace std::string_literals;
+    struct {
+        std::string text;
+        std::size_t count, first;
+    } const cases[] = {
+        {"", 0, 0},
+        {"; comment\n\n  \t\n[S]\nK=1\n ; indented comment\nL = \n", 0, 0},
+        {"K=before any section\n[S]\nK=1\n", 1, 1},
+        {"[S]\nK=1\nno equals sign\n[unclosed\n=no key\n", 3, 3},
+        // Keys of a repeated section are well formed, only never read.
+        {"[S]\nK=1\n[s]\nK=2\n", 0, 0},
+        {"\x7F" "ELF\x02\x01\x01\n\x00\xC3\x28\x00\n\xFF\xFE[\x01\n[S]\nK=1\n"s, 3, 1},
+    };
+    for (const auto &c : cases) {
+        SetContent(c.text);
+        const TIniFile::TIgnoredLines ignored = TIniFile(FFile).IgnoredLines();
+        EXPECT_EQ(ignored.Count, c.count) << c.text;
+        EXPECT_EQ(ignored.First, c.first) << c.text;
+    }
+}
+
 TEST_F(IniFile, BadNamesAndValuesChangeNothing)
 {
     SetContent("[S]\nK=1\n");

@@ -211,4 +211,43 @@ TEST_F(SecurityTest, UnreadableStoreIsRefusedAndKept)
     }
 }
 
+TEST_F(SecurityTest, OnlyAnUnusableStoreIsToBeReplaced)
+{
+    TVeltoSecurity(FStore).SaveToFile();
+    const std::string valid = ReadWholeFile(FStore);
+    const std::string wayOut = "move it aside (for example to " + FStore +
+                               ".damaged) and store the credentials again with \"VeltoSetup "
+                               "store-database-credentials\"";
+    const auto messageOf = [&] {
+        try {
+            TVeltoSecurity store(FStore);
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return std::string("opened");
+    };
+
+    std::string damaged = valid;
+    damaged[valid.size() / 2] ^= 0x01;
+    for (const std::string &bytes : {std::string("hello"), valid.substr(0, valid.size() / 2), damaged}) {
+        WriteWholeFile(FStore, bytes);
+        EXPECT_NE(messageOf().find(wayOut), std::string::npos) << messageOf();
+    }
+    UseKey("other-machine.key");
+    EXPECT_NE(messageOf().find(wayOut), std::string::npos) << messageOf();
+
+    // A machine key that cannot be used, or a store that cannot be read, is
+    // no reason to give the store up.
+    WriteWholeFile(FStore, valid);
+    WriteWholeFile(FFolder / "short.key", "too short");
+    UseKey("short.key");
+    EXPECT_NE(messageOf().find("short.key"), std::string::npos) << messageOf();
+    EXPECT_EQ(messageOf().find("move it aside"), std::string::npos) << messageOf();
+    UseKey("machine.key");
+    fs::remove(FStore);
+    fs::create_directory(FStore);
+    EXPECT_NE(messageOf().find("Cannot read the credentials store"), std::string::npos) << messageOf();
+    EXPECT_EQ(messageOf().find("move it aside"), std::string::npos) << messageOf();
+}
+
 } // namespace

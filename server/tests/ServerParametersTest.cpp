@@ -54,6 +54,12 @@ protected:
     std::string In(const std::string &name) const { return FTemp.Path().string() + "/" + name; }
 
     std::string CheckFile() const { return ReadWholeFile(FTemp / "inicheckfile.txt"); }
+    // What the log writer of the last load wrote; stops it.
+    std::string DailyLog() const
+    {
+        StopLogWriter();
+        return ReadWholeFile(FTemp / "LOG" / (FormatDateTime("yymmdd_", Now()) + "CvMonitorServer.log"));
+    }
     bool HasCheckLine(const std::string &line) const
     {
         const auto lines = Lines(CheckFile());
@@ -275,6 +281,156 @@ TEST_F(ServerParametersTest, CraftedFileReadsEveryKindOfValue)
     EXPECT_FALSE(p.Monitor.RealTimeOptimizedRead);
 }
 
+TEST_F(ServerParametersTest, TheFileIsReadOnceForAllItsKeys)
+{
+    // A long line costs once, not once per key.
+    WriteIni("[SERVER]\nPORT=15000\n[NOTES]\nTEXT=" + std::string(1024 * 1024, 'x') + "\n");
+    TFileOpenCounter opens(FTemp / "CvMonitorServer.ini");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(FParams.Server.Port, 15000);
+    EXPECT_EQ(opens.Count(), 1);
+}
+
+TEST_F(ServerParametersTest, EmptyValuesTakeTheDefaultsUnlessEmptyMeansSomething)
+{
+    ASSERT_TRUE(Load());
+    const std::vector<std::string> defaults = Lines(CheckFile());
+
+    WriteIni("[SERVER]\nPORT=\nDATABASE=\nJOB_MANAGER_MAXTHREADS=\nMODBUS_RETRIES=\nREALTIME_CACHE_AGE=\n"
+             "TRANSACTION_COUNT_THRESHOLD=\n"
+             "[STATUS SCHEDULE]\nREADING_STATUS_LEGACY_VERSIONS=\nPERMANENT_LOG_START_TIME_OF_DAY=\n"
+             "READING_STATUS_PASSES=\n"
+             "[MONITOR SEARCH]\nBROADCAST_GAP=\nSLEEP=\n"
+             "[EMAIL]\nMAIL_FROM_ADDR_DES=\nMAIL_FROM_ADDR=\nMAIL_SUBJECT_HDR=\nMAIL_CORVANE=\n"
+             "SMS_PROVIDER_MESSAGEMEDIA=\n"
+             "[COMMUNICATIONS]\nCHECKR3KLINK_INTERVAL=\nDISCHARGE_COUNT_LIMIT=\n"
+             "[AUTO CLEAR]\nAUTO_CLEAR_MONITOR_SCHEDULE=\nAUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY=\n"
+             "AUTO_CLEAR_LOCK_SCHEDULE=\nAUTO_CLEAR_LOCK_SCHEDULE_TIME_OF_DAY=\nTHREAD_COUNT=\nALARM_5_TYPE=\n"
+             "[LOG CLEAN]\nLOG_CLEAN_FILTER=\nLOG_CLEAN_INTERVAL=\n"
+             "[R3302_ALARMS]\nR3302_ALARMS_POLLING_INTERVAL=\n"
+             "[TIME SYNC]\nTEST_INTERVAL=\nTIME_WINDOW_MIN=\nTIME_WINDOW_MAX=\nMAX_DRIFT=\n"
+             "[DOWNLOAD SCHEDULE]\nTIME_OF_DAY=\nPOLL_INTERVAL=\n"
+             "[SERVICE DOWNLOADS]\nMB_VOLTAGE=\n"
+             "[DEBUGING]\nDOWNLOAD_MGR_THREAD_INTERVAL=\n"
+             "[DIRECTORIES]\nLOG=\nReportServer=\n"
+             "[HEARTBEAT]\nHEARTBEAT_SCHEDULE=\n"
+             "[MONITOR]\nMINIMUM_R3302_VERSION=\nMINIMUM_R3302_MAINTENANCE_VERSION=\n");
+    TServerParameters p;
+    const auto osLog = [this](const std::string &text) { FOSLog.push_back(text); };
+    ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), osLog));
+    EXPECT_TRUE(FOSLog.empty());
+
+    EXPECT_EQ(p.Server.Database, "localhost:/var/lib/velto/velto.fdb");
+    EXPECT_EQ(p.AutoClear.AutoClearLockScheduleTimeOfDay, At(1, 0));
+    EXPECT_EQ(p.AutoClearMethods[5], acmIgnore);
+    EXPECT_EQ(p.Monitor.MinimumR3302Version, "2.3.1");
+    // Where empty has a meaning of its own it keeps it: no sender name, none
+    // of the statistics, the program folder itself, no report server.
+    EXPECT_EQ(p.Email.MailFromAddrDes, "");
+    EXPECT_FALSE(p.ServiceDownloads.MBVoltage.Min || p.ServiceDownloads.MBVoltage.Avg ||
+                 p.ServiceDownloads.MBVoltage.Max);
+    EXPECT_EQ(p.Directories.Log, In(""));
+    EXPECT_EQ(p.Directories.ReportServer, "");
+
+    // Every other value is the one of a file without the keys.
+    std::vector<std::string> expected = defaults;
+    for (std::string &line : expected) {
+        if (line.starts_with("Alarm From Address Description: "))
+            line = "Alarm From Address Description: ";
+        else if (line.starts_with("SERVICE_DOWNLOAD_MB_VOLTAGE_"))
+            line = line.substr(0, line.find(':') + 1) + "0";
+    }
+    EXPECT_EQ(Lines(CheckFile()), expected);
+}
+
+TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
+{
+    using TField = int (*)(const TServerParameters &);
+    const TField port = [](const TServerParameters &p) { return p.Server.Port; };
+    const TField retries = [](const TServerParameters &p) { return p.Server.ModbusRetries; };
+    const TField jobThreads = [](const TServerParameters &p) { return p.Server.JobManagerMaxThreads; };
+    const TField threshold = [](const TServerParameters &p) { return p.Server.TransactionCountThreshold; };
+    const TField testInterval = [](const TServerParameters &p) { return p.TimeSync.TestInterval; };
+    const TField linkInterval = [](const TServerParameters &p) { return p.Communications.CheckR3kLinkInterval; };
+    const TField threads = [](const TServerParameters &p) { return p.AutoClear.ThreadCount; };
+    const TField rewind = [](const TServerParameters &p) { return p.Log.RewindLength; };
+    const std::string manyNines(60, '9');
+    struct {
+        std::string section, key, value;
+        TField field;
+        int expected;
+        // Empty: no line.
+        std::string line;
+    } const cases[] = {
+        {"SERVER", "PORT", "1", port, 1, ""},
+        {"SERVER", "PORT", "0", port, 14000, "[SERVER] PORT 0 is less than 1; 14000 is used"},
+        {"SERVER", "PORT", "65535", port, 65535, ""},
+        {"SERVER", "PORT", "65536", port, 14000, "[SERVER] PORT 65536 is more than 65535; 14000 is used"},
+        {"SERVER", "PORT", "0x7FFFFFFF", port, 14000, "[SERVER] PORT 0x7FFFFFFF is more than 65535; 14000 is used"},
+        {"SERVER", "PORT", manyNines, port, 14000,
+         "[SERVER] PORT " + manyNines.substr(0, 40) + "... is more than 65535; 14000 is used"},
+        {"SERVER", "MODBUS_RETRIES", "10", retries, 10, ""},
+        {"SERVER", "MODBUS_RETRIES", "11", retries, 2, "[SERVER] MODBUS_RETRIES 11 is more than 10; 2 is used"},
+        {"SERVER", "MODBUS_RETRIES", "99999999999", retries, 2,
+         "[SERVER] MODBUS_RETRIES 99999999999 is more than 10; 2 is used"},
+        {"SERVER", "JOB_MANAGER_MAXTHREADS", "85", jobThreads, 85, ""},
+        {"SERVER", "JOB_MANAGER_MAXTHREADS", "86", jobThreads, 50,
+         "[SERVER] JOB_MANAGER_MAXTHREADS 86 is more than 85; 50 is used"},
+        {"SERVER", "TRANSACTION_COUNT_THRESHOLD", "-1", threshold, 2040109465,
+         "[SERVER] TRANSACTION_COUNT_THRESHOLD -1 is less than 0; 2040109465 is used"},
+        {"TIME SYNC", "TEST_INTERVAL", "34560", testInterval, 34560 * 60, ""},
+        {"TIME SYNC", "TEST_INTERVAL", "34561", testInterval, 60,
+         "[TIME SYNC] TEST_INTERVAL 34561 is more than 34560; 1 is used"},
+        {"COMMUNICATIONS", "CHECKR3KLINK_INTERVAL", "0", linkInterval, 60,
+         "[COMMUNICATIONS] CHECKR3KLINK_INTERVAL 0 is less than 1; 60 is used"},
+        {"AUTO CLEAR", "THREAD_COUNT", "lo\x01ts", threads, 3,
+         "[AUTO CLEAR] THREAD_COUNT 'lo?ts' is not a number; 3 is used"},
+        {"LOG", "RewindLength", "100000", rewind, 100000, ""},
+        {"LOG", "RewindLength", "100001", rewind, 0, "[LOG] RewindLength 100001 is more than 100000; 0 is used"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key + "=" + c.value);
+        WriteIni("[" + c.section + "]\n" + c.key + "=" + c.value + "\n");
+        TServerParameters p;
+        ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+        EXPECT_EQ(c.field(p), c.expected);
+        const std::string log = DailyLog();
+        if (c.line.empty())
+            EXPECT_EQ(log.find("] " + c.key + " "), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        fs::remove_all(FTemp / "LOG");
+    }
+}
+
+TEST_F(ServerParametersTest, LinesNotUnderstoodAreCountedInOneLogLine)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string text, line;
+    } cases[] = {
+        // Not a settings file at all: the defaults, and a word about it.
+        {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR\x01\x02\n\xFF\xD8\xFF\xE0 JFIF\n"s,
+         "CvMonitorServer.ini: 3 lines were not understood and ignored, the first is line 1"},
+        {"; settings\nPORT=15000\n[SERVER]\nLOCAL_HOST_ONLY=TRUE\n",
+         "CvMonitorServer.ini: 1 line was not understood and ignored, the first is line 2"},
+        {"; settings\n\n[SERVER]\nLOCAL_HOST_ONLY=TRUE\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteIni(c.text);
+        TServerParameters p;
+        ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+        EXPECT_EQ(p.Server.Port, 14000);
+        const std::string log = DailyLog();
+        if (c.line.empty())
+            EXPECT_EQ(log.find("not understood"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        fs::remove_all(FTemp / "LOG");
+    }
+}
+
 TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
 {
     WriteIni("[SERVER]\nPORT=15000\nLOCAL_HOST_ONLY=FALSE\nGLOBAL_USER=1\nDATABASE=/srv/velto/plant.fdb\n"
@@ -380,6 +536,25 @@ TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)
     EXPECT_EQ(FParams.Server.HttpAuthorizationToken, "store-token-6d1f");
     EXPECT_TRUE(HasCheckLine("HTTP_AUTHORIZATION_TOKEN:-1"));
     EXPECT_EQ(CheckFile().find("token-"), std::string::npos);
+}
+
+TEST_F(ServerParametersTest, DamagedCredentialsStoreIsNamedFirst)
+{
+    {
+        TVeltoSecurity store(FTemp.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::R3302AuthorizationToken, "store-token-6d1f");
+        store.SaveToFile();
+    }
+    std::string bytes = ReadWholeFile(FTemp / "security.dat");
+    bytes.resize(bytes.size() / 2);
+    WriteWholeFile(FTemp / "security.dat", bytes);
+    WriteIni("[SERVER]\nPORT=15000\n");
+    EXPECT_FALSE(Load());
+
+    ASSERT_FALSE(FOSLog.empty());
+    EXPECT_NE(FOSLog[0].find("The credentials store " + In("security.dat")), std::string::npos) << FOSLog[0];
+    EXPECT_EQ(std::find(FOSLog.begin(), FOSLog.end(), ReadError), FOSLog.end()) << "the settings file is fine";
+    EXPECT_EQ(ReadWholeFile(FTemp / "security.dat"), bytes);
 }
 
 TEST_F(ServerParametersTest, NoticesAboutTheFileReachTheLog)
