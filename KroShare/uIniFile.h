@@ -20,6 +20,10 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 // file, section and key as needed and keeps every other line (comments,
 // blank lines, order) as it was. Lines are written with CR LF ends; LF and
 // CR LF are both read. A file over 16 MiB raises EIniFileException.
+//
+// Thread-safe: the object holds only the name. The writes of every TIniFile
+// in the process take one lock, so two read-modify-writes of one file never
+// interleave within the process; other processes are not kept out.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
@@ -58,5 +62,6 @@ private:
     TContent Load() const;
     void Save(const TContent &content) const;
 
+    // Constant after construction.
     std::string FFileName;
 };
