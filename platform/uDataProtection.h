@@ -15,6 +15,10 @@ namespace platform {
 // Data and blobs are bytes held in std::string. Failures (a missing, unreadable
 // or wrong-sized key file, a damaged blob, another machine's blob) raise
 // EPlatformError; the texts name files, never key material or data.
+//
+// Thread-safe: nothing is cached; every call reads the machine key file and
+// wipes the key when done, and concurrent first uses (threads or processes)
+// agree on one key file.
 
 // What a blob adds to its data: a format byte, the nonce and the tag.
 inline constexpr std::size_t ProtectedDataOverhead = 1 + 12 + 16;
