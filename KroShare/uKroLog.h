@@ -46,9 +46,9 @@ const char *KroLogTypeName(TKroLogType level);
 
 // The receiver of every entry that passes the level mask. Entries read
 // reserved tag (always empty) + TAB + thread name + TAB + message. A sink is
-// called on the logging thread, from many threads at once; a thread that
-// read the old sink just before it was replaced may still call it once,
-// which a plain function survives.
+// called on each thread that logs, from many at once; a thread that read the
+// old sink just before it was replaced may still call it once, which a
+// plain function survives.
 using TKroLogSink = void (*)(const std::string &entry, TKroLogType level);
 void KroLogSetSink(TKroLogSink sink);
 
