@@ -18,6 +18,10 @@ std::atomic<std::uint64_t> NextSerial{1};
 // lock. Listeners are held by address and serial: a delivery works on a
 // copy and passes over every listener that has left the list meanwhile, so
 // a callback may unsubscribe or destroy a listener.
+//
+// Thread-safe through Lock: every member but Instance runs under it. A
+// listener takes itself out under Lock before it goes, so every address in
+// the list is alive while Lock is held.
 class TCVLocalMessageRegistry {
 public:
     struct TSubscriber {
@@ -92,6 +96,7 @@ private:
                });
     }
 
+    // Guarded by Lock.
     std::map<std::string, std::vector<TSubscriber>, TTextLess> FListeners;
 };
 

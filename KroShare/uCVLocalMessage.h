@@ -10,8 +10,10 @@
 class TCVLocalMessage;
 
 // The message names a listener subscribed to, compared without regard to case.
+// Not thread-safe: it belongs to its listener's owning thread.
 class TCVLocalMessageList {
 public:
+    // `owner` must outlive the list (the list is the owner's member).
     explicit TCVLocalMessageList(TCVLocalMessage &owner) : FOwner(owner) {}
     TCVLocalMessageList(const TCVLocalMessageList &) = delete;
     TCVLocalMessageList &operator=(const TCVLocalMessageList &) = delete;
@@ -35,6 +37,13 @@ private:
 // it is enabled. Senders hold the bus lock for the whole delivery, so a
 // callback may send, subscribe and unsubscribe, but must not wait for
 // another thread that sends.
+//
+// Any thread may send (SendMessage, StaticSetEnabled) and switch a listener
+// (SetEnabled). Everything else belongs to the listener's owning thread, and
+// the name and callback, which deliveries on other threads read, are set
+// before the listener subscribes. Destroying a listener waits for a
+// delivery to it on another thread to end, and after that it receives
+// nothing.
 class TCVLocalMessage {
 public:
     using TOnMessage =
@@ -77,11 +86,15 @@ private:
 
     void DoMessage(const std::string &name, const std::string &data);
 
+    // The owning thread's; deliveries read FOnMessage and FName under the
+    // bus lock, so they are set before subscribing.
     TCVLocalMessageList FMessages{*this};
-    std::atomic<bool> FEnabled{true};
     bool FAllMessages = false;
     TOnMessage FOnMessage;
     std::string FName;
-    // Tells this listener from a later one at the same address.
+    // Any thread.
+    std::atomic<bool> FEnabled{true};
+    // Constant after construction: tells this listener from a later one at
+    // the same address.
     const std::uint64_t FSerial;
 };

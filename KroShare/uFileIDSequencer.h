@@ -3,9 +3,9 @@
 #include <string>
 
 // A counter kept in a file whose whole content is one decimal number (the
-// export numbers, for one). Several objects, threads and processes may draw
-// from the same file: each draw holds an exclusive lock on it, so no number
-// is handed out twice.
+// export numbers, for one). Thread-safe: several objects, threads and
+// processes may draw from the same file: each draw holds an exclusive lock on
+// it, so no number is handed out twice.
 class TFileIDSequencer {
 public:
     // Creates the file with the content "1" when none exists.
@@ -20,5 +20,6 @@ public:
     const std::string &Filename() const { return FFilename; }
 
 private:
+    // Constant after construction.
     std::string FFilename;
 };

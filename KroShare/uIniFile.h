@@ -26,7 +26,10 @@ KRO_DECLARE_EXCEPTION(EIniFileException, Exception);
 // CR LF ends; LF and CR LF are both read. A file over 16 MiB raises
 // EIniFileException.
 //
-// Threads may share one object: reads and writes lock it.
+// Thread-safe: reads and writes lock the object. The writes of every
+// TIniFile in the process also take one lock, so two read-modify-writes of
+// one file never interleave within the process; other processes are not
+// kept out.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);

@@ -13,6 +13,7 @@ namespace {
 // The registry of record classes.
 struct TRegistry {
     std::shared_mutex Lock;
+    // Guarded by Lock.
     TItemClassList Classes;
     std::map<std::string, TItemClass, std::less<>> ByName;
     std::map<std::string, TItemClass, TTextLess> ByTagName;

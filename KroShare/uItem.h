@@ -131,6 +131,8 @@ std::string GetCompactTagName(std::string_view tagName);
 // The process-wide registry of record classes: by class name (the factory of
 // record XML), by tag name and by compact tag name, the last two without
 // regard to case. Programs register their classes at start.
+// Thread-safe: lookups share a lock that registration takes alone; a class
+// is a static object, valid for the whole program.
 void RegisterItemClass(TItemClass itemClass);
 void UnRegisterItemClass(TItemClass itemClass);
 TItemClass ItemClassByName(std::string_view className);

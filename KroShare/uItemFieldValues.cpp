@@ -16,6 +16,8 @@ namespace {
 
 struct TRegistry {
     std::shared_mutex Lock;
+    // Guarded by Lock (the entries themselves are not: see
+    // TItemFieldValues).
     std::map<std::string, std::unique_ptr<TItemFieldValues>, TTextLess> Entries;
     // Entries created for a key that was registered already: their creators
     // may still configure them, so they live as long as the registered ones.

@@ -44,6 +44,9 @@ TItemFieldValues &ItemFieldValues(std::string_view key, std::string_view display
 // For the end of the program (and tests), when no other thread reads them.
 void FreeItemFieldValues();
 
+// Not thread-safe to change: its creator configures it right after
+// ItemFieldValues, before other threads can find it; after that it is only
+// read, from any thread.
 class TItemFieldValues {
 public:
     // Only the registry creates entries.

@@ -27,6 +27,9 @@ struct TKrCriticalSectionTimings {
 // With the single-lock option on, every lock created with useGlobal becomes
 // the one process-wide lock: no lock-order deadlocks between them, at the
 // price of concurrency.
+//
+// Thread-safe: any thread may Acquire; only the thread that acquired may
+// Release. The object must outlive every thread that may still take it.
 class TKrCriticalSection {
 public:
     explicit TKrCriticalSection(std::string name, bool useGlobal = false);
@@ -47,10 +50,12 @@ public:
     bool UseGlobal() const { return FUseGlobal; }
 
     // The single-lock option: off at start; a program sets it once, before
-    // its threads share locks.
+    // its threads share locks (a lock taken before the switch is still
+    // released correctly).
     static void SetSingleLock(bool on);
     static bool SingleLock();
 
+    // Any thread, any time: each limit is read afresh by every acquisition.
     static void SetTimings(const TKrCriticalSectionTimings &timings);
     static TKrCriticalSectionTimings Timings();
 
@@ -68,6 +73,8 @@ private:
     struct TCore {
         std::recursive_timed_mutex Mutex;
         std::mutex InfoLock;
+        // Guarded by InfoLock: holders of other threads are read for the
+        // time-out and long-wait texts while Mutex is theirs.
         std::vector<TEntry> Entries;
 
         std::string HolderLocation();
@@ -80,14 +87,17 @@ private:
     void WaitForSingleLock(TCore &core, std::string_view location, const std::string &holder,
                            std::chrono::steady_clock::time_point start);
 
+    // Constant after construction.
     std::string FName;
     bool FUseGlobal;
+    // Guards itself (see TCore).
     TCore FOwn;
 };
 
-// Holds a named lock for one scope.
+// Holds a named lock for one scope, on the thread that made it.
 class TKrLockGuard {
 public:
+    // `lock` must outlive the guard.
     TKrLockGuard(TKrCriticalSection &lock, std::string_view location) : FLock(lock) { FLock.Acquire(location); }
     ~TKrLockGuard() { FLock.Release(); }
     TKrLockGuard(const TKrLockGuard &) = delete;

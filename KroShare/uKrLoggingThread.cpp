@@ -18,6 +18,7 @@ using namespace std::chrono;
 // threads; the writer takes the lock exclusively to come and go, so no
 // thread is inside AddMessage of a writer being destroyed.
 std::shared_mutex WriterLock;
+// Guarded by WriterLock.
 TKrLoggingThread *ActiveWriter = nullptr;
 
 constexpr auto FlushInterval = seconds(3);

@@ -16,6 +16,10 @@ enum TKrLogFileType { lftHourly = 0, lftDaily = 1, lftSingleFile = 2 };
 // to the log file at most every 3 seconds, or sooner once 2048 characters
 // wait. Creating it installs LogProcCallback as the log sink; destroying it
 // writes everything still queued.
+//
+// Thread-safe for logging: any thread may AddMessage (and log through the
+// sink) while it exists. Configuration and Start belong to the owner, before
+// the writing thread runs; the newest writer is the one the sink feeds.
 class TKrLoggingThread {
 public:
     static constexpr std::size_t BufferSize = 2048;
@@ -47,16 +51,22 @@ private:
     void Collect(std::string &pending);
     void Flush(std::string &pending);
 
+    // Set before Start; constant while the writing thread runs.
     TKrLogFileType FLogFileType = lftDaily;
     std::string FLogFolder;
     std::string FApplicationName;
 
     mutable std::mutex FLock;
+    // Guarded by FLock.
     std::vector<std::string> FNewBuffer;
     int FFileWrites = 0;
+
+    // The writing thread's own (the destructor's once it has joined, or
+    // when the thread never started).
     std::size_t FDroppedBytes = 0;
     std::chrono::steady_clock::time_point FLastFlush{};
 
+    // Declared last: joined before the fields above go.
     TKroThread FThread;
 };
 

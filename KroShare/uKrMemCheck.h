@@ -15,7 +15,7 @@ struct TKrMemCheckTimings {
 // Writes the memory manager's usage report beside the program when the
 // working set first reaches each rung of a ladder of sizes, and once every
 // report period. Runs from creation to destruction; both reports are off
-// until switched on.
+// until switched on. Thread-safe: any thread may switch the reports.
 class TKrMemCheck {
 public:
     static constexpr std::uint64_t Unit = 1048576;
@@ -41,8 +41,11 @@ private:
     void Execute(TKroThread &thread);
     static void WriteReport(const char *kind, std::uint64_t size);
 
+    // Constant after construction.
     TKrMemCheckTimings FTimings;
+    // Any thread.
     std::atomic<bool> FFastMMLogStepEnabled{false};
     std::atomic<bool> FFastMMLogTimeEnabled{false};
+    // Declared last: joined before the fields above go.
     TKroThread FThread;
 };

@@ -12,6 +12,10 @@
 // Runs a callback on a thread of its own each time the interval has passed
 // since the previous run ended. Created not ticking: configure it, then
 // enable it. A callback that raises is logged and the timer goes on.
+//
+// Thread-safe: any thread may configure, enable and read it, the callback
+// too; only the owner destroys it. Whatever the callback uses must
+// outlive the timer.
 class TKrTimer {
 public:
     using TOnTimer = std::function<void(TKrTimer &sender)>;
@@ -41,7 +45,9 @@ private:
     void Changed();
 
     mutable std::mutex FLock;
+    // Notified under FLock when a field below changes.
     std::condition_variable FChanged;
+    // Guarded by FLock.
     std::uint64_t FChanges = 0;
     std::chrono::milliseconds FInterval{1000};
     TOnTimer FOnTimer;
@@ -51,5 +57,7 @@ private:
     bool FTerminated = false;
     std::chrono::steady_clock::time_point FLastExecute;
 
+    // Started by the first SetEnabled(true); declared last, so it is joined
+    // before the fields above go.
     TKroThread FThread;
 };

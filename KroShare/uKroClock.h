@@ -14,7 +14,9 @@ public:
 };
 
 // Installs a clock for the whole process; nullptr restores the system clock.
-// The clock must outlive its installation.
+// Thread-safe: the installed clock is one atomic pointer, and every thread
+// calls its Current. The clock must outlive its installation, and the calls
+// of threads that read it just before it was replaced.
 void SetKroClock(const IKroClock *clock);
 
 std::chrono::system_clock::time_point KroClockNow();

@@ -13,6 +13,7 @@ namespace {
 // changing the list does not shift the positions under it.
 struct TDelivery {
     std::recursive_mutex Lock;
+    // Guarded by Lock.
     std::vector<std::weak_ptr<IEventPipe>> GlobalPipes;
     int Depth = 0;
 

@@ -91,6 +91,8 @@ private:
 
 // The signal does not keep its pipes alive: a pipe lives as long as its
 // listener holds it, and one that is gone counts as an empty entry.
+// Not thread-safe: the thread that owns the signal connects, disconnects and
+// sends on it.
 class TKroEventSignal final : public IEventSignal {
 public:
     // Once per pipe; a pipe already connected is not added again.
@@ -105,13 +107,18 @@ public:
     std::uintptr_t GetID() const override { return reinterpret_cast<std::uintptr_t>(this); }
 
 private:
+    // The owning thread's.
     std::vector<std::weak_ptr<IEventPipe>> FPipes;
 };
 
 // Owned through a shared_ptr (the factory makes it so): the list of global
-// pipes holds it weakly.
+// pipes holds it weakly. Events arrive on the sending threads, under the
+// delivery lock; the listener's thread switches it global.
 class TKroEventPipe final : public IEventPipe, public std::enable_shared_from_this<TKroEventPipe> {
 public:
+    // `slot` must outlive the pipe: its owner keeps the pipe and drops it
+    // first. A delivery on another thread holds the pipe while it runs, so
+    // the slot of a global pipe may go only while no other thread sends.
     explicit TKroEventPipe(IEventSlot *slot) : FSlot(slot) {}
     ~TKroEventPipe() override;
     TKroEventPipe(const TKroEventPipe &) = delete;
@@ -123,7 +130,9 @@ public:
     void SetIsGlobalPipe(bool isGlobal) override;
 
 private:
+    // Constant after construction.
     IEventSlot *FSlot;
+    // Written under the delivery lock.
     bool FIsGlobalPipe = false;
 };
 

@@ -21,14 +21,18 @@ struct TKroItemAccessPoolInfo;
 // records: every depth of record as the rows of its class levels, owned
 // sub-records and lists through ASSOC_, keys, and the connection's nested
 // transaction. Each thread has at most one, made by the pool's Lock and freed
-// at its outermost UnLock; every operation checks that it runs on the thread
-// that owns it.
+// at its outermost UnLock.
+//
+// Only the owning thread may use it; its database operations check that they
+// run on that thread.
 class TKroItemAccess {
 public:
     // A bulk load of a flat class (no ancestors but TItem, no descendants)
     // reads every record from the rows query instead of seeking each key.
     bool UseBaseClassFastScan = false;
 
+    // `pool` and `thread`, with the thread's connection, must outlive the
+    // access; the pool frees the access before either.
     TKroItemAccess(TKroItemAccessPool &pool, TKroItemAccessPoolInfo &thread, bool firstCall);
     ~TKroItemAccess();
     TKroItemAccess(const TKroItemAccess &) = delete;
@@ -92,13 +96,15 @@ private:
     void ReportStatistics();
     bool Destroy(TItemClass itemClass, int key, const TItem *item);
 
+    // Constant after construction.
     TKroItemAccessPool &FPool;
     TKroItemAccessPoolInfo &FThread;
     TKroItemTableAccessConnectionDBXpress &FConnection;
     int FOwnerThreadID;
     std::string FOwnerThreadName;
-    int FLockCount = 0;
     int FCommitPoint;
+    // The owning thread's.
+    int FLockCount = 0;
     TDateTime FStartTime;
     int FGets = 0;
     int FPuts = 0;

@@ -21,8 +21,14 @@ class TKroItemTableAccessDBXpress;
 // session, the catalogue, the associations object and the table access.
 // Building it runs under the framework lock; the process's first connection
 // builds or checks the schema.
+//
+// Not thread-safe: only the thread bound by StartSession may use it
+// (GetAccess and GetAccessIntf refuse others); GetKey takes the framework
+// lock for the generator.
 class TKroItemTableAccessConnectionDBXpress {
 public:
+    // `classes` must outlive the connection: the catalogue keeps it (the
+    // pool's list does).
     TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params, const TItemClassList &classes);
     ~TKroItemTableAccessConnectionDBXpress();
     TKroItemTableAccessConnectionDBXpress(const TKroItemTableAccessConnectionDBXpress &) = delete;
@@ -45,14 +51,18 @@ public:
 private:
     void CheckThread(const char *operation) const;
 
+    // Constant after construction (freed in reverse by the destructor).
     std::unique_ptr<TKroIBSessionManager> FSession;
     std::unique_ptr<TKroItemStructuresDBXpress> FStructures;
     std::unique_ptr<TKroItemAssociationsDBXpress> FAssociations;
     std::unique_ptr<TKroItemTableAccessDBXpress> FAccess;
+    // Set by StartSession on the thread that binds the connection.
     int FOwnerThreadID = 0;
 };
 
-// The connection record of one thread.
+// The connection record of one thread: once the pool has entered it, only
+// that thread touches it (and the pool's destructor, when no thread is
+// left).
 struct TKroItemAccessPoolInfo {
     std::unique_ptr<TKroItemTableAccessConnectionDBXpress> Connection;
     std::unique_ptr<TKroItemAccess> Access;
@@ -67,6 +77,10 @@ struct TKroItemAccessPoolInfo {
 // disconnects. Lock/UnLock pairs nest; with an ordinary first Lock the whole
 // nest is one transaction, with Lock(true) (a long-running thread) each
 // inner pair is one.
+//
+// Thread-safe: any thread may Lock and UnLock, each on its own entry; an
+// access is used only by the thread that locked it. Destroy the pool only
+// when no thread uses it any more.
 class TKroItemAccessPool {
 public:
     TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params, TItemClassList classes);
@@ -94,25 +108,34 @@ private:
     TKroItemAccessPoolInfo *ThreadInfo();
     std::unique_ptr<TKroItemTableAccessConnectionDBXpress> NewConnection();
 
+    // Constant after construction.
     int FPoolMinimum;
     int FPoolMaximum;
     TFbConnectionParams FParams;
     TItemClassList FClasses;
+
     std::mutex FLock;
+    // Guarded by FLock; each entry belongs to its thread (see
+    // TKroItemAccessPoolInfo), so it is used without the lock.
     std::map<std::thread::id, std::unique_ptr<TKroItemAccessPoolInfo>> FThreads;
 };
 
 // The process-wide pool. InitializeDBAccess marks the next connection as the
-// process's first, so that it reads and builds the schema.
+// process's first, so that it reads and builds the schema. Program start
+// and end call these, before and after the threads that use the pool.
 void InitializeDBAccess(const std::string &database, const std::string &user, const std::string &password,
                         int poolMinimum, int poolMaximum, const TItemClassList &classes);
-// Frees the pool; accesses still held are logged.
+// Frees the pool; accesses still held are logged. No thread may be inside
+// the pool meanwhile: their connections go with it.
 void FinalizeDBAccess();
 bool DBAccessInitialized();
+// Any thread. The reference is valid until FinalizeDBAccess or the next
+// InitializeDBAccess.
 TKroItemAccessPool &ItemAccessPool();
 void ReleaseDBAccess(TKroItemAccess *&access);
 
-// Lock and UnLock as a scope: leaving it by an exception rolls back.
+// Lock and UnLock as a scope: leaving it by an exception rolls back. Lives on
+// the thread that made it, inside the life of the process-wide pool.
 class TKroItemAccessLock {
 public:
     explicit TKroItemAccessLock(bool firstCall = false) : FAccess(&ItemAccessPool().Lock(firstCall)) {}

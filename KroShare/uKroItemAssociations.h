@@ -14,10 +14,13 @@ class TKroItemStructures;
 // list member. One row per owned record; a list field has one row per member
 // in list order. Classes are named by the class index of their top-level
 // class, fields by their field index in the owner's class.
+//
+// Not thread-safe: it belongs to its connection's thread.
 class TKroItemAssociationsDBXpress {
 public:
     // Creates ASSOC_ and its two indexes when the table is missing, under the
-    // framework lock and in a transaction of its own.
+    // framework lock and in a transaction of its own. `structures` and
+    // `session` must outlive the object.
     TKroItemAssociationsDBXpress(TKroItemStructures &structures, TKroIBSessionManager &session);
     ~TKroItemAssociationsDBXpress();
     TKroItemAssociationsDBXpress(const TKroItemAssociationsDBXpress &) = delete;
@@ -36,8 +39,10 @@ private:
     TFbStatement &Statement(std::unique_ptr<TFbStatement> &statement, const char *sql);
     int ClassIndex(TItemClass itemClass) const;
 
+    // Constant after construction.
     TKroItemStructures &FStructures;
     TKroIBSessionManager &FSession;
+    // Prepared on first use.
     std::unique_ptr<TFbStatement> FSelect;
     std::unique_ptr<TFbStatement> FDelete;
     std::unique_ptr<TFbStatement> FInsert;

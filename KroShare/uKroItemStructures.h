@@ -16,6 +16,9 @@ class TItemFieldStructures;
 // to which table and column. Class rows come from "META_", field rows from
 // "META_F_". Lookups for a class that has no row of its own answer for its
 // nearest catalogued ancestor. Names compare exactly.
+//
+// Not thread-safe: it belongs to its connection's thread; loading it runs
+// under the framework lock.
 class TKroItemStructures {
 public:
     virtual ~TKroItemStructures();
@@ -56,6 +59,7 @@ protected:
 // later connection copies the process copy and touches no schema.
 class TKroItemStructuresDBXpress : public TKroItemStructures {
 public:
+    // `session` and `classes` must outlive the catalogue.
     TKroItemStructuresDBXpress(TKroIBSessionManager &session, const TItemClassList &classes);
 
     // The text of the class's write procedure ("CREATE" or "ALTER").
@@ -75,17 +79,21 @@ private:
     std::string CreateTableText(TItemClass itemClass) const;
     void BuildIndexes();
 
+    // Constant after construction.
     TKroIBSessionManager &FSession;
     const TItemClassList &FPersistedClasses;
+    // Used while loading, under the framework lock.
     bool FRebuildProcedures = false;
 };
 
 // The framework lock: one process-wide re-entrant lock held while a
 // connection is built, the catalogue is loaded or built, and keys are drawn.
+// It guards the process copy of the catalogue and keeps schema changes of
+// concurrent first connections apart.
 std::recursive_mutex &KroFrameworkLock();
 
 // The next connection is the process's first: it reads and builds the
 // schema. InitializeDBAccess sets this; the connection factory clears it
-// after a connection has been made.
+// after a connection has been made (an atomic flag: any thread).
 void SetFirstConnection(bool first);
 bool IsFirstConnection();

@@ -28,8 +28,10 @@ struct TItemClassSQL {
 // one connection: pointed at one class level at a time, it finds a row by
 // key, walks the rows of a filtered query, hands out column values by field
 // name and writes a whole record through its class's write procedure.
+// Not thread-safe: it belongs to its connection's thread.
 class TKroItemTableAccessDBXpress {
 public:
+    // `structures`, `session` and `associations` must outlive the cursor.
     TKroItemTableAccessDBXpress(TKroItemStructures &structures, TKroIBSessionManager &session,
                                 TKroItemAssociationsDBXpress &associations);
     ~TKroItemTableAccessDBXpress();

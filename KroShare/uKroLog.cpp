@@ -29,6 +29,7 @@ struct TRewindEntry {
 
 struct TRewindBuffer {
     std::mutex Lock;
+    // Guarded by Lock.
     std::vector<TRewindEntry> Entries;
     std::size_t Position = 0;
     std::size_t Count = 0;

@@ -41,8 +41,14 @@ private:
 // The level's name as the log file shows it, always 9 characters.
 const char *KroLogTypeName(TKroLogType level);
 
+// Every function here is thread-safe: the sink, the mask and the console
+// switch are process-wide atomics, the rewind buffer has its own lock.
+
 // The receiver of every entry that passes the level mask. Entries read
-// reserved tag (always empty) + TAB + thread name + TAB + message.
+// reserved tag (always empty) + TAB + thread name + TAB + message. A sink is
+// called on each thread that logs, from many at once; a thread that read the
+// old sink just before it was replaced may still call it once, which a
+// plain function survives.
 using TKroLogSink = void (*)(const std::string &entry, TKroLogType level);
 void KroLogSetSink(TKroLogSink sink);
 

@@ -37,6 +37,7 @@ TKroThread::~TKroThread()
 
 void TKroThread::Start()
 {
+    const std::lock_guard guard(FStartLock);
     if (!FThread.joinable())
         FThread = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
@@ -63,6 +64,10 @@ bool TKroThread::Sleep(std::chrono::milliseconds duration)
 
 void TKroThread::Run(std::stop_token)
 {
+    // Start has finished assigning FThread once its lock is free. Before
+    // that, Sleep could take the stop token of the empty thread object,
+    // which no Stop reaches, and sleep out its whole time.
+    { const std::lock_guard started(FStartLock); }
     SetThreadName(FName);
     // A body that fails must not take the process with it: the failure is
     // logged and the thread ends.

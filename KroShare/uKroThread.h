@@ -19,10 +19,17 @@ const std::string &ThreadName();
 // waiting through Sleep, which a stop interrupts. Stop and the destructor ask
 // the body to end and join the thread, so an owner that declares its
 // TKroThread last has it joined before its other members go.
+//
+// Start, Stop and the destructor belong to the owner, one call at a time.
+// From the return of Start to Stop, any thread may call RequestStop,
+// Started, StopRequested and IsCurrentThread. Sleep is for the body itself.
 class TKroThread {
 public:
     using TBody = std::function<void(TKroThread &)>;
 
+    // The body runs on the new thread with this object: whatever it uses
+    // must outlive the thread, which the owner ensures by declaring the
+    // TKroThread after it.
     TKroThread(std::string name, TBody body);
     ~TKroThread();
     TKroThread(const TKroThread &) = delete;
@@ -46,9 +53,16 @@ public:
 private:
     void Run(std::stop_token stop);
 
+    // Constant after construction.
     std::string FName;
     TBody FBody;
+    // Held by Start while FThread takes the new thread; the new thread
+    // passes it before the body runs, so the body never reads FThread
+    // half assigned.
+    std::mutex FStartLock;
+    // The body's sleep: FSleepSignal waits under FSleepLock for a stop.
     std::mutex FSleepLock;
     std::condition_variable_any FSleepSignal;
+    // Assigned by Start (under FStartLock), joined by Stop.
     std::jthread FThread;
 };

@@ -5,7 +5,8 @@
 #include <mutex>
 #include <string>
 
-// A named text message, shared by whoever holds it.
+// A named text message, shared by whoever holds it; constant, so any thread
+// may read it.
 class ISimpleMessage {
 public:
     virtual ~ISimpleMessage() = default;
@@ -25,8 +26,8 @@ private:
     std::string FData;
 };
 
-// Messages in the order they were added. Any number of threads may add
-// while one takes them out.
+// Messages in the order they were added. Thread-safe: any number of threads
+// may add while one takes them out.
 class TSimpleMessageQueue {
 public:
     // Appends a new message at the end and answers it.
@@ -36,5 +37,6 @@ public:
 
 private:
     std::mutex FLock;
+    // Guarded by FLock.
     std::deque<std::shared_ptr<ISimpleMessage>> FList;
 };

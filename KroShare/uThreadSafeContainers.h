@@ -23,12 +23,17 @@ struct TLockText {
 // access to the list happens between LockList and UnlockList (or while a
 // TLockedList from Lock is alive). The lock is created with use-global, so
 // the single-lock option routes it to the process-wide lock.
+//
+// Thread-safe: any thread may lock it; the list is touched only by the
+// thread holding the lock, and UnlockList is called by that thread.
 template <typename TList, TLockText LockName, TLockText Location>
 class TThreadSafeContainer {
 public:
-    // Holds the lock for one scope and gives the list meanwhile.
+    // Holds the lock for one scope and gives the list meanwhile; lives on
+    // the thread that made it.
     class TLockedList {
     public:
+        // `container` must outlive the guard.
         explicit TLockedList(TThreadSafeContainer &container) : FContainer(container), FList(container.LockList()) {}
         ~TLockedList() { FContainer.UnlockList(); }
         TLockedList(const TLockedList &) = delete;
@@ -59,6 +64,7 @@ public:
 private:
     // Declared first so that it goes last, after the list it guards.
     TKrCriticalSection FCS;
+    // Guarded by FCS.
     TList FList;
 };
 

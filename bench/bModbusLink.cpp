@@ -24,7 +24,8 @@
 namespace {
 
 // A loopback server on a free port that answers each request of one client
-// through `answer` until the client goes.
+// through `answer` until the client goes. `answer` runs on the server's own
+// thread; the rest belongs to the thread that made the server.
 class TLoopbackServer {
 public:
     using TAnswer = std::function<bool(int client)>;
@@ -59,9 +60,11 @@ public:
     int Port() const { return FPort; }
 
 private:
+    // Constant after construction.
     TAnswer FAnswer;
     int FListener = -1;
     int FPort = 0;
+    // Declared last: started once the fields above are set.
     std::thread FThread;
 };
 

@@ -45,6 +45,9 @@ struct TTlsOptions {
 // a frame byte by byte costs one system call per packet, not per byte.
 // Every failure raises ESocketError with the number and text of the error,
 // which LastError/LastErrorText keep.
+//
+// Not thread-safe: one thread at a time uses the socket, except Abort, which
+// any thread may call while the socket exists.
 class TBlockingSocket {
 public:
     TBlockingSocket();
@@ -65,7 +68,9 @@ public:
     void Purge();
     void Close();
     // Safe from any thread: the operation in progress (or else the next)
-    // fails at once and the connection is shut down.
+    // fails at once and the connection is shut down. The caller keeps the
+    // socket alive until Abort returns; the shutdown itself runs later on
+    // the owning thread.
     void Abort();
 
     // -1 when not connected.
@@ -81,7 +86,10 @@ private:
     // Reads what arrives within the limit into the empty buffer.
     void Fill(std::chrono::milliseconds limit);
 
+    // Constant after construction; its I/O context is the one part that
+    // Abort reaches from other threads (a posted handler).
     std::unique_ptr<TState> FState;
+    // The owning thread's.
     std::chrono::milliseconds FTimeout{3000};
     int FLastError = 0;
     std::string FLastErrorText;

@@ -17,6 +17,10 @@ namespace platform {
 // Data and blobs are bytes held in std::string. Failures (a missing, unreadable
 // or wrong-sized key file, a damaged blob, another machine's blob) raise
 // EPlatformError; the texts name files, never key material or data.
+//
+// Thread-safe: nothing is cached; every call reads the machine key file and
+// wipes the key when done, and concurrent first uses (threads or processes)
+// agree on one key file.
 
 // A blob that does not unprotect: damaged, of an unknown format, or
 // protected under another machine key or for another purpose. Problems of

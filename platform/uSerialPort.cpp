@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 std::mutex MappingLock;
+// Guarded by MappingLock.
 std::map<int, std::string> Mapping;
 
 constexpr std::chrono::milliseconds InterByteLimit{100};

@@ -22,6 +22,7 @@ enum class TSerialParity { None, Odd, Even, Mark, Space };
 enum class TSerialStopBits { One, OneAndHalf, Two };
 
 // The device of port COM<n>: the one mapped to it, else /dev/ttyS<n-1>.
+// Thread-safe, as is MapSerialPort: the map has a lock of its own.
 std::string SerialPortDevice(int portNumber);
 // Maps COM<n> to a device (a USB adapter, a pseudo-terminal); an empty device
 // removes the mapping.
@@ -29,6 +30,7 @@ void MapSerialPort(int portNumber, const std::string &device);
 
 // A serial port in raw mode with 8 data bits, DTR and RTS on. Any baud rate
 // the driver accepts (non-standard ones too); Linux has no 1.5 stop bits.
+// Not thread-safe: one thread at a time.
 class TSerialPort {
 public:
     TSerialPort() = default;

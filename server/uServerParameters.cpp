@@ -26,6 +26,8 @@ constexpr const char *ApplicationName = "CvMonitorServer";
 constexpr const char *CheckFileName = "inicheckfile.txt";
 constexpr const char *SecurityFileName = "security.dat";
 
+// The server's log writer: started and stopped by the program's start-up
+// thread (InitialiseSettings, StopLogWriter).
 std::unique_ptr<TKrLoggingThread> &LogWriter()
 {
     static std::unique_ptr<TKrLoggingThread> writer;

@@ -31,9 +31,9 @@ struct TMinAvgMax {
 // every program that does not load the file sees; for several keys they
 // differ from the defaults that apply when the file lacks the key.
 //
-// Everything is written once at program start and read afterwards without a
-// lock; only the std::atomic flags are switched by clients while the server
-// runs.
+// Thread-safe once loaded: everything is written once at program start,
+// before the server's threads run, and read afterwards without a lock; only
+// the std::atomic flags are switched by clients while the server runs.
 struct TServerParameters {
     static constexpr int AlarmRegisterCount = 96;
     static constexpr int EventTypeCount = 20;
@@ -103,6 +103,8 @@ struct TServerParameters {
     } MonitorSearch;
 
     struct TLog {
+        // Switched by clients while the server runs; the rest of the section
+        // is constant once loaded.
         std::atomic<bool> LogDebug{false};
         std::atomic<bool> LogException{false};
         std::atomic<bool> LogVerbose{false};
@@ -149,6 +151,8 @@ struct TServerParameters {
     } Communications;
 
     struct TAutoClear {
+        // Switched by clients while the server runs; the rest of the section
+        // is constant once loaded.
         std::atomic<bool> Logging{false};
         bool ThreadLogging = false;
         bool Enabled = false;
@@ -231,6 +235,7 @@ struct TServerParameters {
         // Minutes.
         int PollInterval = 0;
         int MemoryDownloadScheduleDelay = 0;
+        // Switched by clients while the server runs.
         std::atomic<bool> MemoryDownloadScheduleNotifyClient{false};
         bool MemoryDownloadScheduleGetDischargeLimits = false;
         bool MemoryDownloadScheduleDataCheck = false;
@@ -291,6 +296,7 @@ struct TServerParameters {
     struct TMonitor {
         bool DeleteMemories = true;
         bool DisableMonitorNotification = true;
+        // Switched by clients while the server runs.
         std::atomic<bool> RealTimeOptimizedRead{false};
         std::string MinimumR3302Version;
         std::string MinimumR3302MaintenanceVersion;
@@ -318,7 +324,8 @@ using TOSLogWriter = std::function<void(const std::string &text)>;
 
 // Loads the process-wide values from CvMonitorServer.ini in
 // platform::ProgramFolder(), writes the check file, applies the laptop
-// overrides, starts the log writer and creates the server's folders.
+// overrides, starts the log writer and creates the server's folders. Once,
+// at program start, before any other thread reads the values.
 // False when any of this failed; the failure is in the operating system's
 // log and the program must not start.
 bool InitialiseSettings();

@@ -6,7 +6,8 @@
 #include <chrono>
 
 // A wall clock that stands still until a test moves it. Installing it is
-// scoped: the system clock returns when the fake clock goes.
+// scoped: the system clock returns when the fake clock goes. Any thread may
+// read it; one thread at a time moves it (Advance reads, then writes).
 class TFakeClock final : public IKroClock {
 public:
     explicit TFakeClock(std::chrono::system_clock::time_point start);

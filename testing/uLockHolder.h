@@ -8,8 +8,11 @@
 
 // Holds a lock on a thread of its own from construction until Release (or
 // the holder goes), so that a test can show what a second taker meets.
+// Not thread-safe: the test's thread makes and releases it; lock and unlock
+// run on the holder's own thread.
 class TLockHolder {
 public:
+    // Whatever lock and unlock use must outlive the holder.
     TLockHolder(std::function<void()> lock, std::function<void()> unlock)
     {
         std::promise<int> entered;
@@ -41,13 +44,17 @@ public:
     }
 
 private:
+    // The test thread's.
     std::promise<void> FRelease;
     bool FReleased = false;
+    // Constant after construction.
     int FThreadId = 0;
+    // Declared last: joined before the fields above go.
     std::jthread FThread;
 };
 
-// Holds a container's list (LockList ... UnlockList) elsewhere.
+// Holds a container's list (LockList ... UnlockList) elsewhere; `container`
+// must outlive the holder.
 template <typename TContainer>
 TLockHolder HoldList(TContainer &container)
 {

@@ -11,7 +11,9 @@
 #include <vector>
 
 // Collects every log entry while it exists. The sink is process-wide, so
-// one capture at a time.
+// one capture at a time. Thread-safe: entries arrive from any thread and are
+// read under one lock; the store is static, so a thread still logging as the
+// capture goes finds it intact.
 class TLogCapture {
 public:
     struct TLine {

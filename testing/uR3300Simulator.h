@@ -63,6 +63,9 @@ struct TR3300Request {
 // have holding and input registers that read 0 until set; address 0 is a
 // broadcast. The constructor returns once the simulator listens (at most 10 s);
 // the destructor stops it. Control calls raise ER3300Simulator.
+//
+// Thread-safe: any thread may make control calls, one at a time through the
+// control channel; construction and destruction belong to the test's thread.
 class TR3300Simulator {
 public:
     explicit TR3300Simulator(TR3300SimulatorOptions options = {});
@@ -103,6 +106,7 @@ private:
     void Stop() noexcept;
     std::string ErrorText() const;
 
+    // Constant after construction (the destructor closes them).
     TR3300SimulatorOptions FOptions;
     pid_t FPid = -1;
     int FInput = -1;   // the simulator's standard input: it ends when this closes
@@ -112,6 +116,9 @@ private:
     int FPort = 0;
     int FControlPort = 0;
     std::string FSerialDevice;
-    std::string FReceived;  // control replies read ahead
+
+    // Held for each control call, over the traffic on FControl.
     std::mutex FControlLock;
+    // Guarded by FControlLock.
+    std::string FReceived;  // control replies read ahead
 };

@@ -10,6 +10,10 @@
 // Workers add records with the list's Add while they hold the lock; records
 // keep key 0 and one controller may have several waiting. The lock names and
 // locations are the texts the system's lock diagnostics have always shown.
+//
+// Thread-safe as TThreadSafeContainer: the list only under the lock, which
+// the Extract functions take themselves. The caches must outlive the
+// workers and the alarm thread that share them.
 
 class TAlarmStatusRegisterCache
     : public TThreadSafeContainer<TAlarmStatusRegisters, "AlarmStatusRegisterCache", "93"> {

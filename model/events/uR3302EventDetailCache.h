@@ -11,6 +11,10 @@ inline constexpr int R3302EventDetailMarker = -1000000;
 // controllers and its R3302 thread collects them, per controller. Details
 // keep their order of arrival; every access to the list happens under the
 // named lock "R3302EventDetailCache".
+//
+// Thread-safe: any thread may add and extract (each takes the lock), or hold
+// the list between LockList and UnlockList. The cache must outlive the
+// threads that share it.
 class TR3302EventDetailCache {
 public:
     TR3302EventDetailCache();
@@ -32,6 +36,8 @@ public:
     bool ExtractAlarms(int r3302ID, TR3302EventDetails &destination);
 
 private:
+    // Declared first so that it goes last, after the list it guards.
     TKrCriticalSection FLock;
+    // Guarded by FLock.
     TR3302EventDetails FList;
 };

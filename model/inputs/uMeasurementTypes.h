@@ -6,9 +6,9 @@
 // family; R3302 controllers number their measurements differently and are
 // converted here.
 //
-// The tables are constant; the one change at run time is ChangeDisplayType
-// (a client showing temperatures in Fahrenheit), which is safe to make while
-// other threads read.
+// Thread-safe: the tables are constant; the one change at run time is
+// ChangeDisplayType (a client showing temperatures in Fahrenheit), which is
+// safe to make while other threads read.
 
 #include "model/inputs/uMeasurementBasics.h"
 
@@ -91,7 +91,9 @@ int ConvertR3302ToR3300MeasurementType(int r3302MeasurementType);
 
 // Every measurement type shown as `from` is shown as `to` from now on, in
 // the whole process (mdTemperatureC to mdTemperatureF for a client set to
-// Fahrenheit).
+// Fahrenheit). Any thread, any time: each display type switches atomically,
+// so a reader sees a type's old display or its new one, and text formatted
+// during the switch may show some types each way.
 void ChangeDisplayType(TMeasurementDisplay from, TMeasurementDisplay to);
 
 inline bool MeasurementIsValid(double value)

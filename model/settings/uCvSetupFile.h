@@ -6,8 +6,8 @@
 // Typed access to the program's one settings file. The program names the
 // file once (the server: CvMonitorServer.ini in its folder); every access
 // goes through one settings object opened on that name when first needed.
-// Used from one thread at a time (the server while it starts, the client
-// from its window thread), hence no lock.
+// Not thread-safe: used from one thread at a time (the server while it
+// starts, the client from its window thread), hence no lock.
 
 // The settings file's full path; empty until the program sets it. A new
 // name takes effect at the next access.

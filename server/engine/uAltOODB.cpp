@@ -10,6 +10,7 @@
 namespace {
 
 std::mutex SingletonLock;
+// Guarded by SingletonLock (the object it holds is not: see the class).
 std::unique_ptr<TAltOODBConnectionMgr> SingletonInstance;
 
 } // namespace

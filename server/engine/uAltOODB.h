@@ -10,11 +10,14 @@
 class TDeviceInputDataHeaders;
 
 // Where the direct-SQL path finds the database: set once at program start,
-// read by every engine afterwards.
+// read by every engine afterwards. Thread-safe for reading once Init has
+// run; Init belongs to program start, before any engine connects.
 class TAltOODBConnectionMgr {
 public:
-    // Made on first use, not ready until Init.
+    // Made on first use, not ready until Init. Any thread; the reference is
+    // valid until FreeSingleton.
     static TAltOODBConnectionMgr &Singleton();
+    // Program end, once no engine is left.
     static void FreeSingleton();
 
     // The path is "server:database" (the server's "LOCALHOST:/…"); a path
@@ -30,6 +33,7 @@ public:
     bool Ready() const { return FReady; }
 
 private:
+    // Constant after Init.
     std::string FServer;
     std::string FDatabase;
     std::string FUsername;
@@ -40,7 +44,8 @@ private:
 // The engine's second road to the measurement tables: hand-written SQL on a
 // connection of its own, for reads and writes too large to go record by
 // record through the item access. Each engine has its own; the connection
-// is opened on first use and closed with the object.
+// is opened on first use and closed with the object. Not thread-safe: it is
+// used on its engine's thread.
 class TAltOODB {
 public:
     TAltOODB() = default;
@@ -61,5 +66,6 @@ public:
 private:
     TFbAttachment &Connection();
 
+    // The engine thread's.
     std::unique_ptr<TFbAttachment> FConnection;
 };

@@ -40,9 +40,9 @@ struct TDuplicate {
 };
 using TDuplicates = std::vector<TDuplicate>;
 
-// The business interface to the server's data. Each user (a call
-// connection, a worker, an action, a service program) makes its own engine
-// and uses it on one thread; every operation runs in a transaction of its
+// The business interface to the server's data. Not thread-safe: each user (a
+// call connection, a worker, an action, a service program) makes its own
+// engine and uses it on one thread; every operation runs in a transaction of its
 // own on the engine's query layer, which nests inside one the caller has
 // opened on the same layer.
 class TVeltoServerEngine {
@@ -104,6 +104,7 @@ public:
     void GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode);
 
 private:
+    // Constant after construction.
     std::unique_ptr<TVeltoServerOODB> FOODB;
     std::unique_ptr<TAltOODB> FAltOODB;
 };

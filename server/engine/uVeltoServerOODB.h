@@ -93,6 +93,9 @@ enum TAggregate { aMin = 0, aMax = 1, aCount = 2 };
 // level closes. The outermost level commits, or rolls back when it closes
 // while an exception leaves the operation.
 //
+// Thread-bound: while a level is open, calls from any other thread are
+// refused; with none open, any thread may open the first.
+//
 // Conventions of the queries: an integer argument of -2 means "any" and
 // leaves its condition out; key lists passed in are appended to, never
 // cleared; record lists passed in take ownership of what is loaded; a record
@@ -407,15 +410,20 @@ private:
     // The item access of the open transaction; raises outside one.
     TKroItemAccess &Access() const;
 
+    // The owning thread (0: none) and its nesting; atomic, because another
+    // thread reads them to be refused.
     std::atomic<int> FOwnerThreadID{0};
     std::atomic<int> FNestingCount{0};
+    // The owning thread's.
     TKroItemAccess *FItemAccess = nullptr;
 };
 
 // One level of a TVeltoServerOODB transaction as a scope: it commits when the
-// scope ends normally and rolls back when an exception leaves it.
+// scope ends normally and rolls back when an exception leaves it. Lives on
+// the thread that made it.
 class TOODBTransaction {
 public:
+    // `oodb` must outlive the scope.
     explicit TOODBTransaction(TVeltoServerOODB &oodb) : FOODB(oodb) { FOODB.StartTransaction(); }
     ~TOODBTransaction() noexcept(false);
     TOODBTransaction(const TOODBTransaction &) = delete;
