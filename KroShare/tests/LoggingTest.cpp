@@ -158,6 +158,48 @@ TEST_F(LoggingThreadTest, LinesFromNamedThreadsHaveTheFileFormat)
     EXPECT_THAT(lines[2], ::testing::StartsWith("Total FileWrites Made:"));
 }
 
+// Outside text must not forge a line of its own: every line break inside a
+// message is written as its character codes.
+TEST_F(LoggingThreadTest, LineBreaksInsideAMessageAreWrittenAsCodes)
+{
+    struct TCase {
+        const char *Message;
+        const char *Written;
+    };
+    const TCase cases[] = {
+        {"first\r\nsecond", "first#13#10second"},
+        {"lone\nbreak", "lone#10break"},
+        {"lone\rbreak", "lone#13break"},
+        {"ends in CR\r", "ends in CR#13"},
+        {"ends in LF\n", "ends in LF#10"},
+        {"\rstarts with CR", "#13starts with CR"},
+        {"CR\r\r\nthen CR LF", "CR#13#13#10then CR LF"},
+        {"LF CR\n\rX", "LF CR#10#13X"},
+        {"forged\r00001\t01-01-2024 00:00:00.000\tError    \t\tX\tlogin",
+         "forged#1300001\t01-01-2024 00:00:00.000\tError    \t\tX\tlogin"},
+    };
+    {
+        TKrLoggingThread writer;
+        writer.SetLogFileType(lftSingleFile);
+        writer.SetLogFolder(Folder.Path().string());
+        writer.SetApplicationName("Breaks");
+        writer.Start();
+        for (const TCase &c : cases)
+            KroLog(c.Message, kltNormal);
+    }
+    const auto lines = SplitLines(ReadWholeFile(Folder / "Breaks.log"));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        // The message follows the fifth TAB: number, time, level, tag, thread name.
+        std::size_t at = lines[i].find('\t');
+        for (int tab = 1; tab < 5 && at != std::string::npos; ++tab)
+            at = lines[i].find('\t', at + 1);
+        ASSERT_NE(at, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(at + 1), cases[i].Written);
+        EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
+    }
+}
+
 TEST_F(LoggingThreadTest, FileNameFollowsTheFileType)
 {
     TFakeClock clock(EncodeDateTime(2024, 12, 31, 9, 30, 0, 0));
