@@ -6,12 +6,19 @@
 #include "KroShare/uKroThread.h"
 #include "testing/uTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
 #include <regex>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
@@ -128,6 +135,62 @@ protected:
     TTempFolder Folder;
 };
 
+// A log file held by another writer with flock, and a watch that sees each
+// attempt of the log writer at it: every attempt opens the file for writing
+// and closes it again.
+class THeldLogFile {
+public:
+    explicit THeldLogFile(const std::filesystem::path &file)
+        : FFile(file), FHolder(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)),
+          FWatch(inotify_init1(IN_CLOEXEC))
+    {
+        EXPECT_EQ(flock(FHolder, LOCK_EX), 0) << std::strerror(errno);
+        EXPECT_GE(inotify_add_watch(FWatch, file.c_str(), IN_CLOSE_WRITE), 0) << std::strerror(errno);
+    }
+    ~THeldLogFile()
+    {
+        Release();
+        close(FWatch);
+    }
+    THeldLogFile(const THeldLogFile &) = delete;
+    THeldLogFile &operator=(const THeldLogFile &) = delete;
+
+    // Waits for the writer's next attempt to end; false when none came.
+    bool NextAttempt(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        if (FAttemptsSeen == 0) {
+            pollfd ready{FWatch, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1)
+                return false;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = read(FWatch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n; ++FAttemptsSeen) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            if (FAttemptsSeen == 0)
+                return false;
+        }
+        --FAttemptsSeen;
+        return true;
+    }
+
+    void Release()
+    {
+        if (FHolder >= 0)
+            close(FHolder);
+        FHolder = -1;
+    }
+
+    std::uintmax_t Size() const { return std::filesystem::file_size(FFile); }
+
+private:
+    std::filesystem::path FFile;
+    int FHolder;
+    int FWatch;
+    int FAttemptsSeen = 0;
+};
+
 TEST_F(LoggingThreadTest, LinesFromNamedThreadsHaveTheFileFormat)
 {
     {
@@ -200,6 +263,49 @@ TEST_F(LoggingThreadTest, LineBreaksInsideAMessageAreWrittenAsCodes)
     }
 }
 
+// The file is not shared with other writers: while another holds it, the
+// writer writes nothing and keeps its text for the next try.
+TEST_F(LoggingThreadTest, FileHeldByAnotherWriterIsWrittenOnlyOnceReleased)
+{
+    THeldLogFile held(Folder / "Held.log");
+    TKrLoggingThread writer;
+    writer.SetLogFileType(lftSingleFile);
+    writer.SetLogFolder(Folder.Path().string());
+    writer.SetApplicationName("Held");
+    writer.SetFlushInterval(50ms);
+    writer.Start();
+    KroLog("held line", kltNormal);
+
+    ASSERT_TRUE(held.NextAttempt());
+    EXPECT_EQ(held.Size(), 0U) << "written while another writer held the file";
+    EXPECT_EQ(writer.FileWrites(), 0);
+    held.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(Folder / "Held.log").find("held line") != std::string::npos; }));
+}
+
+// A failed write is tried again after the full interval, even with more text
+// waiting than a write is otherwise held back for.
+TEST_F(LoggingThreadTest, FailedWriteIsRetriedOnlyAfterTheInterval)
+{
+    EXPECT_EQ(TKrLoggingThread::DefaultFlushInterval, 3s);
+    constexpr auto Interval = 300ms;
+    THeldLogFile held(Folder / "Retry.log");
+    TKrLoggingThread writer;
+    writer.SetLogFileType(lftSingleFile);
+    writer.SetLogFolder(Folder.Path().string());
+    writer.SetApplicationName("Retry");
+    writer.SetFlushInterval(Interval);
+    writer.Start();
+    const auto start = std::chrono::steady_clock::now();
+    KroLog(std::string(2 * TKrLoggingThread::BufferSize, 'x'), kltNormal);
+
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        ASSERT_TRUE(held.NextAttempt()) << attempt;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * Interval) << "three tries span two intervals";
+    held.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(Folder / "Retry.log").find("xxxx") != std::string::npos; }));
+}
+
 TEST_F(LoggingThreadTest, FileNameFollowsTheFileType)
 {
     TFakeClock clock(EncodeDateTime(2024, 12, 31, 9, 30, 0, 0));
@@ -261,6 +367,7 @@ TEST_F(LoggingThreadTest, TextKeptWhileTheFileCannotBeWrittenIsCapped)
     writer.SetLogFileType(lftSingleFile);
     writer.SetLogFolder(folder.string());
     writer.SetApplicationName("Capped");
+    writer.SetFlushInterval(100ms);
     writer.Start();
 
     // 18 lines of 1 MiB while the folder is missing: more than the cap.
