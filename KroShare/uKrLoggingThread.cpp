@@ -21,7 +21,6 @@ std::shared_mutex WriterLock;
 // Guarded by WriterLock.
 TKrLoggingThread *ActiveWriter = nullptr;
 
-constexpr auto FlushInterval = seconds(3);
 constexpr auto CollectInterval = milliseconds(5);
 
 // "dd-mm-yyyy hh:nn:ss.zzz" without the general formatter: this runs on
@@ -184,9 +183,8 @@ void TKrLoggingThread::Collect(std::string &pending)
     }
 }
 
-void TKrLoggingThread::Flush(std::string &pending)
+bool TKrLoggingThread::Flush(std::string &pending)
 {
-    // A file that cannot be written is tried again at the next interval.
     FLastFlush = steady_clock::now();
     if (FDroppedBytes > 0) {
         pending.insert(0, "*** " + std::to_string(FDroppedBytes) +
@@ -196,7 +194,7 @@ void TKrLoggingThread::Flush(std::string &pending)
     const std::string fileName = CurrentFileName();
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_DSYNC, 0644);
     if (fd < 0)
-        return;
+        return false;
     // The file is this writer's alone while it writes.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         const std::size_t written = WriteAll(fd, pending);
@@ -205,6 +203,7 @@ void TKrLoggingThread::Flush(std::string &pending)
         ++FFileWrites;
     }
     ::close(fd);
+    return pending.empty();
 }
 
 void TKrLoggingThread::Execute(TKroThread &thread)
@@ -213,9 +212,13 @@ void TKrLoggingThread::Execute(TKroThread &thread)
     while (thread.Sleep(CollectInterval)) {
         try {
             Collect(pending);
-            if (!pending.empty() &&
-                (steady_clock::now() - FLastFlush >= FlushInterval || pending.size() >= BufferSize))
-                Flush(pending);
+            // After a failed flush only the interval brings the next try, so
+            // a missing folder or a held file is not tried every few
+            // milliseconds while text piles up.
+            const bool due = steady_clock::now() - FLastFlush >= FFlushInterval ||
+                             (pending.size() >= BufferSize && !FLastFlushFailed);
+            if (!pending.empty() && due)
+                FLastFlushFailed = !Flush(pending);
         } catch (...) {
             // The writer goes on whatever happens; the text stays pending.
         }

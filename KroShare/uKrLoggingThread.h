@@ -3,6 +3,7 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroThread.h"
 
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -14,8 +15,10 @@ enum TKrLogFileType { lftHourly = 0, lftDaily = 1, lftSingleFile = 2 };
 // The log writer of a program. Logging threads only stamp and queue their
 // lines; this thread collects them every few milliseconds and appends them
 // to the log file at most every 3 seconds, or sooner once 2048 characters
-// wait. Creating it installs LogProcCallback as the log sink; destroying it
-// writes everything still queued.
+// wait. The file is locked (flock) while it is written; a file that cannot be
+// opened or is locked by another writer is tried again after the full
+// interval, however much text waits. Creating it installs LogProcCallback as
+// the log sink; destroying it writes everything still queued.
 //
 // Thread-safe for logging: any thread may AddMessage (and log through the
 // sink) while it exists. Configuration and Start belong to the owner, before
@@ -23,6 +26,7 @@ enum TKrLogFileType { lftHourly = 0, lftDaily = 1, lftSingleFile = 2 };
 class TKrLoggingThread {
 public:
     static constexpr std::size_t BufferSize = 2048;
+    static constexpr std::chrono::milliseconds DefaultFlushInterval{3000};
     // Text kept while the file cannot be written is capped; the oldest goes.
     static constexpr std::size_t MaxPendingSize = 16 * 1024 * 1024;
 
@@ -35,6 +39,8 @@ public:
     void SetLogFileType(TKrLogFileType type) { FLogFileType = type; }
     void SetLogFolder(std::string folder);
     void SetApplicationName(std::string name) { FApplicationName = std::move(name); }
+    // Programs keep the default; tests shorten it.
+    void SetFlushInterval(std::chrono::milliseconds interval) { FFlushInterval = interval; }
     const std::string &LogFolder() const { return FLogFolder; }
 
     void Start();
@@ -49,12 +55,14 @@ public:
 private:
     void Execute(TKroThread &thread);
     void Collect(std::string &pending);
-    void Flush(std::string &pending);
+    // Answers whether all of the pending text reached the file.
+    bool Flush(std::string &pending);
 
     // Set before Start; constant while the writing thread runs.
     TKrLogFileType FLogFileType = lftDaily;
     std::string FLogFolder;
     std::string FApplicationName;
+    std::chrono::milliseconds FFlushInterval = DefaultFlushInterval;
 
     mutable std::mutex FLock;
     // Guarded by FLock.
@@ -65,6 +73,7 @@ private:
     // when the thread never started).
     std::size_t FDroppedBytes = 0;
     std::chrono::steady_clock::time_point FLastFlush{};
+    bool FLastFlushFailed = false;
 
     // Declared last: joined before the fields above go.
     TKroThread FThread;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,11 +21,14 @@
 
 namespace {
 
-TVariant SampleValue(const TItemField &field, int seed)
+// Values differ from field to field: two fields of a kind that swapped their
+// columns, or a column that always reads the same, come back different.
+// Booleans alternate in field order, starting with true for an odd seed.
+TVariant SampleValue(const TItemField &field, int seed, int booleanOrdinal)
 {
     const int n = field.Index + seed;
     if (field.TypeName == "Boolean")
-        return TVariant(true);
+        return TVariant((booleanOrdinal + seed) % 2 == 1);
     if (field.TypeName == "Integer")
         return TVariant(1000 + 7 * n);
     if (field.TypeName == "Word" || field.TypeName == "Byte")
@@ -31,26 +36,50 @@ TVariant SampleValue(const TItemField &field, int seed)
     if (field.TypeName == "Single")
         return TVariant(static_cast<float>(n) + 0.25F);
     if (field.TypeName == "Double")
-        return TVariant(n + 0.125);
+        return TVariant(n + 0.1); // not a float: a narrowed column changes it
     if (field.TypeName == "TDateTime")
-        return TVariant(EncodeDateTime(2021, 3, 4, 5, 6, 7, (13 * n) % 1000));
-    std::string text = "S" + std::to_string(n) + " abcdefghijklmnopqrstuvwxyz";
+        return TVariant(EncodeDateTime(2021, 3, 1 + n % 28, 5, 6, 7, (13 * n) % 1000));
+    // The text starts with the field's own code, lowest digit first, so that
+    // even a field one or two characters wide differs from its neighbours.
+    static constexpr std::string_view Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string text;
+    for (int rest = n; text.empty() || rest > 0; rest /= static_cast<int>(Digits.size()))
+        text += Digits[static_cast<std::size_t>(rest) % Digits.size()];
+    text += " abcdefghijklmnopqrstuvwxyz";
     if (field.MaxLength > 0 && text.size() > static_cast<std::size_t>(field.MaxLength))
         text.resize(static_cast<std::size_t>(field.MaxLength));
     return TVariant(text);
 }
 
+std::string Shown(const TVariant &value)
+{
+    switch (value.Type()) {
+    case TVariant::TType::DateTime: return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value.AsDateTime());
+    case TVariant::TType::Object: return "an object";
+    case TVariant::TType::String: return '"' + value.AsString() + '"';
+    default: return value.AsString();
+    }
+}
+
+// Between the two fills every Boolean flips, so each passes through as true
+// and as false.
+constexpr int RoundTripSeeds[] = {1, 2};
+
 } // namespace
 
 void FillWithSampleValues(TItem &item, int seed)
 {
+    int booleans = 0;
     for (const TItemField &field : item.ItemClass()->Fields()) {
         // A second key stays 0: loading by the primary key alone finds the
         // row whose second key is 0.
         if (field.Kind == TFieldKind::Class || field.Name == item.PrimaryField() || field.Name == "PKEY2")
             continue;
+        const TVariant value = SampleValue(field, seed, booleans);
+        if (field.TypeName == "Boolean")
+            ++booleans;
         try {
-            field.Set(item, SampleValue(field, seed));
+            field.Set(item, value);
         } catch (const EItemRuleException &) {
         }
     }
@@ -62,36 +91,45 @@ void ExpectSameFields(const TItem &expected, const TItem &actual, bool withKey)
     for (const TItemField &field : expected.ItemClass()->Fields()) {
         if (field.Kind == TFieldKind::Class || (!withKey && field.Name == expected.PrimaryField()))
             continue;
-        EXPECT_EQ(field.Get(actual), field.Get(expected)) << expected.ClassName() << "." << field.Name;
+        const TVariant want = field.Get(expected);
+        const TVariant got = field.Get(actual);
+        EXPECT_TRUE(got == want) << expected.ClassName() << "." << field.Name << " reads " << Shown(got)
+                                 << " instead of " << Shown(want);
     }
 }
 
 void ExpectXmlRoundTrip(TItemClass itemClass)
 {
     SCOPED_TRACE(itemClass->ClassName());
-    std::unique_ptr<TItem> record = itemClass->Create();
-    FillWithSampleValues(*record);
-    record->SetPrimaryKey(42);
-    record->EndUpdate();
-    record->ForceState(isPersistent);
-    const std::unique_ptr<TItem> read = TItemPersistence_XML::AsItem(TItemPersistence_XML::AsString(record.get()));
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->State(), isPersistent);
-    ExpectSameFields(*record, *read);
+    for (const int seed : RoundTripSeeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::unique_ptr<TItem> record = itemClass->Create();
+        FillWithSampleValues(*record, seed);
+        record->SetPrimaryKey(42);
+        record->EndUpdate();
+        record->ForceState(isPersistent);
+        const std::unique_ptr<TItem> read = TItemPersistence_XML::AsItem(TItemPersistence_XML::AsString(record.get()));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->State(), isPersistent);
+        ExpectSameFields(*record, *read);
+    }
 }
 
 void ExpectStoredRoundTrip(TItemClass itemClass)
 {
     SCOPED_TRACE(itemClass->ClassName());
-    std::unique_ptr<TItem> record = itemClass->Create();
-    FillWithSampleValues(*record);
-    record->EndUpdate();
-    TKroItemAccessLock access;
-    access->PutInstance(*record);
-    EXPECT_NE(record->GetPrimaryKey(), 0);
-    const std::unique_ptr<TItem> loaded = access->GetInstance(itemClass, record->GetPrimaryKey());
-    EXPECT_EQ(loaded->State(), isPersistent);
-    ExpectSameFields(*record, *loaded);
+    for (const int seed : RoundTripSeeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::unique_ptr<TItem> record = itemClass->Create();
+        FillWithSampleValues(*record, seed);
+        record->EndUpdate();
+        TKroItemAccessLock access;
+        access->PutInstance(*record);
+        EXPECT_NE(record->GetPrimaryKey(), 0);
+        const std::unique_ptr<TItem> loaded = access->GetInstance(itemClass, record->GetPrimaryKey());
+        EXPECT_EQ(loaded->State(), isPersistent);
+        ExpectSameFields(*record, *loaded);
+    }
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Table-driven round trips of record classes: every plain field set to a
-// value other than its default (within its width), then written and read
-// back through record XML or the database, and compared field by field.
+// value that differs from its neighbours' (within its width), then written
+// and read back through record XML or the database, and compared field by
+// field. Each round trip runs twice, with every Boolean flipped.
 
 #include "KroShare/uItem.h"
 #include "testing/uScratchDatabase.h"
@@ -10,7 +11,8 @@
 #include <functional>
 
 // Gives every plain field but the key (and a second key, PKEY2) a sample
-// value; a value a rule refuses leaves the field as it was.
+// value; a value a rule refuses leaves the field as it was. Booleans
+// alternate, starting with true for an odd seed.
 void FillWithSampleValues(TItem &item, int seed = 1);
 
 // Every plain field of the two records is equal (the key too when withKey).

@@ -481,9 +481,9 @@ TEST_P(Catalogue, UnstorableFieldFailsTheTableBuild)
         const char *Error;
     };
     const TCase cases[] = {
-        {&TCatByte::StaticClass(), "Unknown Type:BYTE"},
+        {&TCatByte::StaticClass(), "Exception: Unknown Type:BYTE"},
         // A text without a width comes out 1,000,000 characters wide.
-        {&TCatNote::StaticClass(), "Short integer expected"},
+        {&TCatNote::StaticClass(), "EFbError: Dynamic SQL Error\n-SQL error code = -842\n-Short integer expected"},
     };
     int classIndex = 0;
     for (const TCase &c : cases) {
@@ -491,7 +491,7 @@ TEST_P(Catalogue, UnstorableFieldFailsTheTableBuild)
         TLogCapture::Clear();
         const auto session = Connect();
         SetFirstConnection(true);
-        EXPECT_THAT(ErrorOf([&] { TKroItemStructuresDBXpress structures(*session, {c.Class}); }), HasSubstr(c.Error));
+        EXPECT_EQ(ErrorOf([&] { TKroItemStructuresDBXpress structures(*session, {c.Class}); }), c.Error);
         EXPECT_THAT(TLogCapture::Containing("Unable to build table for class " + c.Class->ClassName() + ". Exception "),
                     SizeIs(1));
         EXPECT_FALSE(session->TableExists("C_" + std::to_string(++classIndex)));

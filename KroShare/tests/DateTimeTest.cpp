@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <tuple>
 #include <gtest/gtest.h>
 
 TEST(DateTimeTest, EncodesDaysSinceTheEpochOf1899)
@@ -30,6 +32,43 @@ TEST(DateTimeTest, DecodeRoundTripsToTheMillisecond)
     EXPECT_EQ(p.Minute, 59);
     EXPECT_EQ(p.Second, 59);
     EXPECT_EQ(p.Millisecond, 999);
+}
+
+// A time within half a millisecond of midnight is the next day's 00:00:00.000,
+// never hour 24 of its own day: the carry runs through day, month and year.
+TEST(DateTimeTest, HalfAMillisecondBeforeMidnightIsTheNextDay)
+{
+    struct TDay {
+        TDateTime Date;
+        TDateTimeParts Next;
+        const char *NextText;
+        const char *NextDay;
+        const char *NextShort;
+    };
+    const TDay days[] = {
+        {EncodeDate(2024, 12, 31), {2025, 1, 1, 0, 0, 0, 0}, "2025-01-01 00:00:00.000", "Wednesday 12 am",
+         "01/01/2025"},
+        {EncodeDate(2024, 2, 28), {2024, 2, 29, 0, 0, 0, 0}, "2024-02-29 00:00:00.000", "Thursday 12 am",
+         "29/02/2024"},
+    };
+    for (const TDay &day : days) {
+        // 23:59:59.9995 to 23:59:59.9999.
+        for (const double tenths : {5, 6, 7, 8, 9}) {
+            const TDateTime t(day.Date.Value + (86399999.0 + tenths / 10) / MSecsPerDay);
+            SCOPED_TRACE(DateTimeToStr(day.Date) + " 23:59:59.999" + std::to_string(static_cast<int>(tenths)));
+            const TDateTimeParts p = DecodeDateTime(t);
+            EXPECT_EQ(std::tie(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.Millisecond),
+                      std::tie(day.Next.Year, day.Next.Month, day.Next.Day, day.Next.Hour, day.Next.Minute,
+                               day.Next.Second, day.Next.Millisecond));
+            EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", t), day.NextText);
+            EXPECT_EQ(FormatDateTime("dddd h am/pm", t), day.NextDay);
+            EXPECT_EQ(DateTimeToStr(t), day.NextShort);
+        }
+        // Below the half the last millisecond of the day stays.
+        const TDateTime before(day.Date.Value + 86399999.4 / MSecsPerDay);
+        EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", before), "23:59:59.999");
+        EXPECT_EQ(DecodeDateTime(before).Day, DecodeDateTime(day.Date).Day);
+    }
 }
 
 TEST(DateTimeTest, InvalidDatesAreConvertErrors)

@@ -50,7 +50,7 @@ TEST_F(FbStatementOnDatabase, ValuesRoundTripThroughParametersAndColumns)
     TFbTransaction transaction(FAttachment);
     TFbStatement insert(transaction, "insert into T (ID, NAME, FLAG, AMOUNT, RATIO, STAMP, MONEY) "
                                      "values (:ID, :NAME, :FLAG, :AMOUNT, :RATIO, :STAMP, :MONEY)");
-    // 23:59:59.9996 rounds to the next day's midnight, 0.0004 ms to nothing.
+    // A stamp is stored to the millisecond: 0.4 ms more rounds away.
     const TDateTime stamp = EncodeDateTime(2024, 2, 29, 23, 59, 59, 123) + 0.4 * OneMillisecond;
     insert.SetParam("id", TVariant(1));
     insert.SetParam("NAME", TVariant("Hall A"));
@@ -84,6 +84,48 @@ TEST_F(FbStatementOnDatabase, ValuesRoundTripThroughParametersAndColumns)
     EXPECT_FALSE(select.Next());
     EXPECT_TRUE(select.Eof());
     transaction.Commit();
+}
+
+// Within half a millisecond of midnight a stamp is stored as the next day's
+// 00:00:00.0000, never as hour 24 of its own day; a stored stamp that close
+// to midnight (the database keeps tenths of a millisecond) reads as the next
+// day too.
+TEST_F(FbStatementOnDatabase, StampJustBeforeMidnightIsTheNextDay)
+{
+    const double lastDay = EncodeDate(2024, 12, 31).Value;
+    TFbTransaction transaction(FAttachment);
+    TFbStatement insert(transaction, "insert into T (ID, STAMP) values (:ID, :STAMP)");
+    TFbStatement insertText(transaction, "insert into T (ID, STAMP) values (:ID, cast(cast(:TEXT as varchar(24)) as timestamp))");
+    // 23:59:59.9995 to 23:59:59.9999.
+    for (int tenths = 5; tenths <= 9; ++tenths) {
+        insert.SetParam("ID", TVariant(tenths));
+        insert.SetParam("STAMP", TVariant(TDateTime(lastDay + (86399999.0 + tenths / 10.0) / MSecsPerDay)));
+        insert.Execute(transaction);
+        insertText.SetParam("ID", TVariant(10 + tenths));
+        insertText.SetParam("TEXT", TVariant("2024-12-31 23:59:59.999" + std::to_string(tenths)));
+        insertText.Execute(transaction);
+    }
+    insert.SetParam("ID", TVariant(4));
+    insert.SetParam("STAMP", TVariant(TDateTime(lastDay + 86399999.4 / MSecsPerDay)));
+    insert.Execute(transaction);
+
+    TFbStatement select(transaction, "select ID, STAMP, cast(STAMP as varchar(24)) TEXT from T order by ID");
+    ASSERT_TRUE(select.Open(transaction));
+    EXPECT_EQ(select.Column("ID").AsInteger(), 4);
+    EXPECT_EQ(select.Column("TEXT").AsString(), "2024-12-31 23:59:59.9990");
+    EXPECT_EQ(select.Column("STAMP").AsDateTime(), EncodeDateTime(2024, 12, 31, 23, 59, 59, 999));
+    for (int tenths = 5; tenths <= 9; ++tenths) {
+        ASSERT_TRUE(select.Next());
+        EXPECT_EQ(select.Column("ID").AsInteger(), tenths);
+        EXPECT_EQ(select.Column("TEXT").AsString(), "2025-01-01 00:00:00.0000") << tenths;
+        EXPECT_EQ(select.Column("STAMP").AsDateTime(), EncodeDate(2025, 1, 1)) << tenths;
+    }
+    for (int tenths = 5; tenths <= 9; ++tenths) {
+        ASSERT_TRUE(select.Next());
+        EXPECT_EQ(select.Column("TEXT").AsString(), "2024-12-31 23:59:59.999" + std::to_string(tenths));
+        EXPECT_EQ(select.Column("STAMP").AsDateTime(), EncodeDate(2025, 1, 1)) << tenths;
+    }
+    EXPECT_FALSE(select.Next());
 }
 
 TEST_F(FbStatementOnDatabase, ParameterErrorsAreClear)

@@ -6,12 +6,19 @@
 #include "KroShare/uKroThread.h"
 #include "testing/uTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
 #include <regex>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
@@ -128,6 +135,62 @@ protected:
     TTempFolder Folder;
 };
 
+// A log file held by another writer with flock, and a watch that sees each
+// attempt of the log writer at it: every attempt opens the file for writing
+// and closes it again.
+class THeldLogFile {
+public:
+    explicit THeldLogFile(const std::filesystem::path &file)
+        : FFile(file), FHolder(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)),
+          FWatch(inotify_init1(IN_CLOEXEC))
+    {
+        EXPECT_EQ(flock(FHolder, LOCK_EX), 0) << std::strerror(errno);
+        EXPECT_GE(inotify_add_watch(FWatch, file.c_str(), IN_CLOSE_WRITE), 0) << std::strerror(errno);
+    }
+    ~THeldLogFile()
+    {
+        Release();
+        close(FWatch);
+    }
+    THeldLogFile(const THeldLogFile &) = delete;
+    THeldLogFile &operator=(const THeldLogFile &) = delete;
+
+    // Waits for the writer's next attempt to end; false when none came.
+    bool NextAttempt(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        if (FAttemptsSeen == 0) {
+            pollfd ready{FWatch, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(timeout.count())) != 1)
+                return false;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = read(FWatch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n; ++FAttemptsSeen) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+            if (FAttemptsSeen == 0)
+                return false;
+        }
+        --FAttemptsSeen;
+        return true;
+    }
+
+    void Release()
+    {
+        if (FHolder >= 0)
+            close(FHolder);
+        FHolder = -1;
+    }
+
+    std::uintmax_t Size() const { return std::filesystem::file_size(FFile); }
+
+private:
+    std::filesystem::path FFile;
+    int FHolder;
+    int FWatch;
+    int FAttemptsSeen = 0;
+};
+
 TEST_F(LoggingThreadTest, LinesFromNamedThreadsHaveTheFileFormat)
 {
     {
@@ -156,6 +219,91 @@ TEST_F(LoggingThreadTest, LinesFromNamedThreadsHaveTheFileFormat)
     std::sort(messages.begin(), messages.end());
     EXPECT_THAT(messages, ElementsAre("first#13#10second", "lone#10break"));
     EXPECT_THAT(lines[2], ::testing::StartsWith("Total FileWrites Made:"));
+}
+
+// Outside text must not forge a line of its own: every line break inside a
+// message is written as its character codes.
+TEST_F(LoggingThreadTest, LineBreaksInsideAMessageAreWrittenAsCodes)
+{
+    struct TCase {
+        const char *Message;
+        const char *Written;
+    };
+    const TCase cases[] = {
+        {"first\r\nsecond", "first#13#10second"},
+        {"lone\nbreak", "lone#10break"},
+        {"lone\rbreak", "lone#13break"},
+        {"ends in CR\r", "ends in CR#13"},
+        {"ends in LF\n", "ends in LF#10"},
+        {"\rstarts with CR", "#13starts with CR"},
+        {"CR\r\r\nthen CR LF", "CR#13#13#10then CR LF"},
+        {"LF CR\n\rX", "LF CR#10#13X"},
+        {"forged\r00001\t01-01-2024 00:00:00.000\tError    \t\tX\tlogin",
+         "forged#1300001\t01-01-2024 00:00:00.000\tError    \t\tX\tlogin"},
+    };
+    {
+        TKrLoggingThread writer;
+        writer.SetLogFileType(lftSingleFile);
+        writer.SetLogFolder(Folder.Path().string());
+        writer.SetApplicationName("Breaks");
+        writer.Start();
+        for (const TCase &c : cases)
+            KroLog(c.Message, kltNormal);
+    }
+    const auto lines = SplitLines(ReadWholeFile(Folder / "Breaks.log"));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        // The message follows the fifth TAB: number, time, level, tag, thread name.
+        std::size_t at = lines[i].find('\t');
+        for (int tab = 1; tab < 5 && at != std::string::npos; ++tab)
+            at = lines[i].find('\t', at + 1);
+        ASSERT_NE(at, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(at + 1), cases[i].Written);
+        EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
+    }
+}
+
+// The file is not shared with other writers: while another holds it, the
+// writer writes nothing and keeps its text for the next try.
+TEST_F(LoggingThreadTest, FileHeldByAnotherWriterIsWrittenOnlyOnceReleased)
+{
+    THeldLogFile held(Folder / "Held.log");
+    TKrLoggingThread writer;
+    writer.SetLogFileType(lftSingleFile);
+    writer.SetLogFolder(Folder.Path().string());
+    writer.SetApplicationName("Held");
+    writer.SetFlushInterval(50ms);
+    writer.Start();
+    KroLog("held line", kltNormal);
+
+    ASSERT_TRUE(held.NextAttempt());
+    EXPECT_EQ(held.Size(), 0U) << "written while another writer held the file";
+    EXPECT_EQ(writer.FileWrites(), 0);
+    held.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(Folder / "Held.log").find("held line") != std::string::npos; }));
+}
+
+// A failed write is tried again after the full interval, even with more text
+// waiting than a write is otherwise held back for.
+TEST_F(LoggingThreadTest, FailedWriteIsRetriedOnlyAfterTheInterval)
+{
+    EXPECT_EQ(TKrLoggingThread::DefaultFlushInterval, 3s);
+    constexpr auto Interval = 300ms;
+    THeldLogFile held(Folder / "Retry.log");
+    TKrLoggingThread writer;
+    writer.SetLogFileType(lftSingleFile);
+    writer.SetLogFolder(Folder.Path().string());
+    writer.SetApplicationName("Retry");
+    writer.SetFlushInterval(Interval);
+    writer.Start();
+    const auto start = std::chrono::steady_clock::now();
+    KroLog(std::string(2 * TKrLoggingThread::BufferSize, 'x'), kltNormal);
+
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        ASSERT_TRUE(held.NextAttempt()) << attempt;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * Interval) << "three tries span two intervals";
+    held.Release();
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(Folder / "Retry.log").find("xxxx") != std::string::npos; }));
 }
 
 TEST_F(LoggingThreadTest, FileNameFollowsTheFileType)
@@ -219,6 +367,7 @@ TEST_F(LoggingThreadTest, TextKeptWhileTheFileCannotBeWrittenIsCapped)
     writer.SetLogFileType(lftSingleFile);
     writer.SetLogFolder(folder.string());
     writer.SetApplicationName("Capped");
+    writer.SetFlushInterval(100ms);
     writer.Start();
 
     // 18 lines of 1 MiB while the folder is missing: more than the cap.

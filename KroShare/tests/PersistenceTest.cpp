@@ -358,7 +358,8 @@ TEST_P(Persistence, QueriesFilterAndOrder)
     access->GetKeyQuery(keys, &TTestRecord::StaticClass(), *sorted);
     EXPECT_EQ(keys.GetCommaDelimited(), "5,4,3,2,1");
 
-    EXPECT_THAT(ErrorOf([&] { access->ExecSQLUpdate("update NOWHERE set X = 1"); }), ::testing::StartsWith("EFbError"));
+    EXPECT_EQ(ErrorOf([&] { access->ExecSQLUpdate("update NOWHERE set X = 1"); }),
+              "EFbError: Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-NOWHERE\n-At line 1, column 8");
 }
 
 TEST_P(Persistence, FastScanLoadsFlatRecordsFromOneQuery)

@@ -205,7 +205,9 @@ TEST_F(SecurityTest, UnreadableStoreIsRefusedAndKept)
             EXPECT_STREQ(e.ClassName(), c.ClassName) << e.Message();
             EXPECT_NE(e.Message().find(FStore), std::string::npos) << e.Message();
         }
-        EXPECT_THROW(store.LoadFromFile(), Exception);
+        const std::string loadError = ErrorOf([&] { store.LoadFromFile(); });
+        EXPECT_EQ(loadError.substr(0, loadError.find(':')), c.ClassName) << loadError;
+        EXPECT_NE(loadError.find(FStore), std::string::npos) << loadError;
         EXPECT_EQ(ReadAll(store), before) << "a failed load must keep the values in memory";
         EXPECT_EQ(ReadWholeFile(FStore), c.Bytes) << "the file must be left untouched";
     }

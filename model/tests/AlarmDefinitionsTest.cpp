@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -86,6 +87,26 @@ TEST(AlarmDefinitions, SystemAlarmTypesInTableOrder)
         EXPECT_EQ(definitions.HasMonoblockNumber(type.Id), HasFlag(type, 'M'));
         EXPECT_FALSE(definitions.HasChannelNumber(type.Id));
         EXPECT_EQ(definitions.GetAlarmDetail(type.Id), "Unknown");
+    }
+}
+
+// Every type has an id of its own, a name that its event type row keeps
+// whole (30 characters), one of the five groups, and no channel number.
+TEST(AlarmDefinitions, EveryTypeFollowsTheRules)
+{
+    const TVeltoAlarmDefinitions definitions;
+    std::set<int> ids;
+    for (int index = 0; index < definitions.CountDefinitions(); ++index) {
+        const int id = definitions.GetAlarmTypeAtIndex(index);
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(ids.insert(id).second) << "id twice";
+        const std::string description = definitions.DescribeAlarm(id);
+        EXPECT_NE(description, "Unknown");
+        EXPECT_FALSE(description.empty());
+        EXPECT_LE(description.size(), 30U);
+        EXPECT_GE(definitions.GetGroup(id), 1);
+        EXPECT_LE(definitions.GetGroup(id), 5);
+        EXPECT_FALSE(definitions.HasChannelNumber(id));
     }
 }
 

@@ -155,6 +155,28 @@ TEST(AlarmDisplayFields, DisplayTypeOfEveryEventField)
     EXPECT_EQ(display.GetDisplayType(&TCvEvChain::StaticClass(), "Nonexistent"), ALARM_DISPLAY_TYPE_NIL);
 }
 
+// The e-mail shows only what a kind adds: nothing of the base event or the
+// R3302 kind, no field the base declares but the string state change's
+// StringNumber, and never a sub-category or a capacity.
+TEST(AlarmDisplayFields, OnlyTheKindsOwnFieldsAreShown)
+{
+    const TAlarmDisplayFields &display = AlarmDisplayFields();
+    for (const TKindFields &kind : ShownFieldsByKind()) {
+        SCOPED_TRACE(kind.Kind->ClassName());
+        const bool showsNothing = kind.Kind == &TCvEvent::StaticClass() || kind.Kind == &TCvEvR3302::StaticClass();
+        for (const TItemField &field : kind.Kind->Fields()) {
+            const TAlarmDisplayFieldType type = display.GetDisplayType(kind.Kind, field.Name);
+            EXPECT_NE(type, ALARM_DISPLAY_TYPE_SUB_CATEGORY) << field.Name;
+            EXPECT_NE(type, ALARM_DISPLAY_TYPE_CAPACITY) << field.Name;
+            const bool baseField = field.DeclaringClass == &TCvEvent::StaticClass() &&
+                                   !(kind.Kind == &TCvEvChain::StaticClass() && field.Name == "StringNumber");
+            if (showsNothing || baseField) {
+                EXPECT_EQ(type, ALARM_DISPLAY_TYPE_NIL) << field.Name;
+            }
+        }
+    }
+}
+
 TEST(AlarmDisplayFields, FormatFieldWritesLabelAndShownValue)
 {
     const struct {

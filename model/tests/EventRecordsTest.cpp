@@ -388,6 +388,18 @@ TEST(EventRecords, EventTypeNames)
         EXPECT_EQ(EventTypeIDToName(c.Code), c.Name) << c.Code;
 }
 
+// Named event types are controller alarm types (1 to 19) and the server's
+// own events (1000 to 1012); every other code, 1013 (every R3302 alarm)
+// among them, answers "Unknown Error".
+TEST(EventRecords, OnlyControllerAndServerEventTypesHaveNames)
+{
+    for (int code = -5; code <= 1100; ++code) {
+        if (!(code >= 1 && code <= 19) && !(code >= 1000 && code <= 1012)) {
+            EXPECT_EQ(EventTypeIDToName(code), "Unknown Error") << code;
+        }
+    }
+}
+
 TEST(EventRecords, ThreadSafeEventsHandOverUnderTheirLock)
 {
     TThreadSafeEvents events;

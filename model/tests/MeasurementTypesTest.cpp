@@ -2,6 +2,7 @@
 #include "model/inputs/uMeasurementTypes.h"
 #include "testing/uTestSupport.h"
 
+#include <algorithm>
 #include <clocale>
 #include <map>
 #include <string>
@@ -188,6 +189,39 @@ TEST(MeasurementTypes, EveryTypeMatchesItsTableRowOrIsUnregistered)
         EXPECT_EQ(ConvertR3300ToR3302MeasurementType(type), row.R3302);
         EXPECT_EQ(ConvertR3302ToR3300MeasurementType(row.R3302), row.R3302 != 0 ? type : -1);
     }
+}
+
+// No two R3300 types share an R3302 type, so every conversion comes back to
+// its own type; 8 and 80 to 87 have no counterpart. The numbers without
+// properties are those listed here; every other one has a name of each kind.
+TEST(MeasurementTypes, RegisteredNumbersAndConversionsFollowTheRules)
+{
+    for (int type = 0; type <= 128; ++type) {
+        if (const int r3302 = ConvertR3300ToR3302MeasurementType(type); r3302 != 0) {
+            EXPECT_EQ(ConvertR3302ToR3300MeasurementType(r3302), type) << type << " shares " << r3302;
+        }
+    }
+    for (int type : {8, 80, 81, 82, 83, 84, 85, 86, 87})
+        EXPECT_EQ(ConvertR3300ToR3302MeasurementType(type), 0) << type;
+
+    const std::pair<int, int> unregistered[] = {{0, 0},   {6, 6},   {14, 19}, {27, 50},
+                                                {53, 59}, {74, 79}, {88, 89}, {106, 255}};
+    const auto isUnregistered = [&](int type) {
+        return std::ranges::any_of(unregistered, [&](const auto &range) {
+            return type >= range.first && type <= range.second;
+        });
+    };
+    int registered = 0;
+    for (int type = 0; type <= 255; ++type) {
+        SCOPED_TRACE(type);
+        const bool named = !GetName(type).empty();
+        EXPECT_EQ(named, !isUnregistered(type));
+        EXPECT_EQ(!GetShortName(type).empty(), named);
+        EXPECT_EQ(!GetHeadlessName(type).empty(), named);
+        EXPECT_EQ(GetDeviceLevel(type) != 0, named);
+        registered += named;
+    }
+    EXPECT_EQ(registered, 59);
 }
 
 TEST(MeasurementTypes, ConversionsBetweenTheNumberingsGoBothWays)

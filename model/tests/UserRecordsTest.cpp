@@ -202,25 +202,89 @@ TEST(VeltoActions, TableFollowsTheCodeScheme)
     }
 }
 
+// Names, codes and captions are stored and shared by server and client: each
+// is written out here as the system defines it, not taken from the table
+// under test.
 TEST(VeltoActions, NamesGiveCodesAndCaptions)
 {
-    EXPECT_EQ(EncodeVeltoActionCode(*Action("ACTION_IMPORT_NEW")), 801);
-    EXPECT_EQ(EncodeVeltoActionCode(*Action("ACTION_ALARM_STATUS_ARCHIVE_ALL")), 209);
-    EXPECT_EQ(EncodeVeltoActionCode(*Action("ACTION_SITE_CONFIG_SYNC_STRCONFIG")), 1410);
+    struct TExpected {
+        const char *Name;
+        int Code;
+        const char *Caption;
+    };
+    const TExpected actions[] = {
+        {"ACTION_DASHBOARD_REPORT", 102, "Generate Reports"},
+        {"ACTION_DASHBOARD_REFRESH", 103, "Refresh Dashboard"},
+        {"ACTION_DASHBOARD_CLEAR", 104, "Clear Dashboard Alarms"},
+        {"ACTION_DASHBOARD_STOP", 105, "Stop Dashboard"},
+        {"ACTION_DASHBOARD_COMPACT", 106, "Compact view"},
+        {"ACTION_ALARM_STATUS_DEFER", 202, "Defer Alarms"},
+        {"ACTION_ALARM_STATUS_CLEAR", 203, "Clear Alarms"},
+        {"ACTION_ALARM_STATUS_NOTIFY", 204, "Notify of Alarms"},
+        {"ACTION_ALARM_STATUS_QUERY", 205, "Query History"},
+        {"ACTION_ALARM_STATUS_SAVE", 206, "Save Alarms to disk"},
+        {"ACTION_ALARM_STATUS_SAVE_NOTES", 207, "Edit alarm notes"},
+        {"ACTION_ALARM_STATUS_ARCHIVE", 208, "Archive Alarms"},
+        {"ACTION_ALARM_STATUS_ARCHIVE_ALL", 209, "Archive All Auto Cleared Alarms"},
+        {"ACTION_REPORTS_CANCEL", 302, "Cancel Reports"},
+        {"ACTION_REPORTS_DELETE", 303, "Delete Local Reports"},
+        {"ACTION_REPORTS_REFRESH", 304, "Refresh Reports List"},
+        {"ACTION_REPORTS_NEW", 305, "Generate New Reports"},
+        {"ACTION_REALTIME_SAVE_REPORT", 401, "Save Report"},
+        {"ACTION_REALTIME_SITE_LOG", 402, "Create Site Log Entry"},
+        {"ACTION_REALTIME_PREVIEW_REPORT", 403, "Preview Report"},
+        {"ACTION_REALTIME_CLEAR_ALARMS", 404, "Clear Alarms"},
+        {"ACTION_MEASUREMENT_SAVE_DATA", 501, "Save Measurement Data"},
+        {"ACTION_MEASUREMENT_PRINT_GRAPH", 502, "Print Measurement Graph"},
+        {"ACTION_MEASUREMENT_AUTO_REFRESH", 503, "Auto Refresh"},
+        {"ACTION_TREND_SAVE_DATA", 601, "Save Trend Data"},
+        {"ACTION_TREND_PRINT_GRAPH", 602, "Print Trend Graph"},
+        {"ACTION_DAILY_DATA_REPORT", 701, "Generate Report"},
+        {"ACTION_IMPORT_NEW", 801, "Add New Imports"},
+        {"ACTION_IMPORT_CANCEL", 802, "Cancel Imports"},
+        {"ACTION_IMPORT_REFRESH", 803, "Refresh Imports"},
+        {"ACTION_EXPORT_NEW", 901, "Create New Exports"},
+        {"ACTION_EXPORT_OPEN_FOLDER", 902, "Open Export Folder"},
+        {"ACTION_EXPORT_CANCEL", 903, "Cancel Exports"},
+        {"ACTION_EXPORT_REFRESH", 904, "Refresh Export List"},
+        {"ACTION_EXPORT_DELETE", 905, "Delete Export"},
+        {"ACTION_EXPORT_COPY_TO", 906, "Copy Export To"},
+        {"ACTION_MEMORY_DOWNLOAD_FORCE", 1001, "Force Memory Downloads"},
+        {"ACTION_MEMORY_DOWNLOAD_DELETE", 1002, "Delete Memory Downloads"},
+        {"ACTION_MEMORY_DOWNLOAD_PRIORITY", 1003, "Change Download Priority"},
+        {"ACTION_MEMORY_DOWNLOAD_DELETEALL", 1004, "Delete All Memory Downloads"},
+        {"ACTION_COMMS_RESET", 1101, "Reset All Comms"},
+        {"ACTION_COMMS_RESET_SITE", 1102, "Reset Site Comms"},
+        {"ACTION_COMMS_FORCE_UPDATE", 1103, "Force Update"},
+        {"ACTION_BATTERY_TYPES_EDIT", 1301, "Edit Battery Types"},
+        {"ACTION_SITE_CONFIG_EDIT", 1401, "Edit Site Configurations"},
+        {"ACTION_SITE_CONFIG_ENABLE_DISABLE", 1402, "Enable and Disable Sites"},
+        {"ACTION_SITE_CONFIG_DISABLE_ALL", 1403, "Disable All Sites At Once"},
+        {"ACTION_SITE_CONFIG_ALTER_SITE_NAME", 1404, "Alter Site Name"},
+        {"ACTION_SITE_CONFIG_LOG_VIEW", 1405, "View Site Log Entries"},
+        {"ACTION_SITE_CONFIG_LOG_ADD", 1406, "Add Site Log Entries"},
+        {"ACTION_SITE_CONFIG_LOG_DELETE", 1407, "Delete Site Log Entries"},
+        {"ACTION_SITE_CONFIG_SYNC_TIME", 1408, "Sync Monitor Time To PC Time"},
+        {"ACTION_SITE_CONFIG_SET_TIME", 1409, "Set Time On Monitor"},
+        {"ACTION_SITE_CONFIG_SYNC_STRCONFIG", 1410, "Update Velto"},
+        {"ACTION_NOTIFICATIONS_EDIT", 1501, "Change Alarm Notifications"},
+    };
+    ASSERT_EQ(VeltoActionTable().size(), std::size(actions));
+    for (std::size_t i = 0; i < std::size(actions); ++i) {
+        const TExpected &expected = actions[i];
+        SCOPED_TRACE(expected.Name);
+        EXPECT_EQ(EncodeVeltoActionCode(*Action(expected.Name)), expected.Code);
+        EXPECT_EQ(DecodeActionName(expected.Name), expected.Caption);
+        EXPECT_EQ(VeltoActionTable()[i].Name, expected.Name) << "the table is in code order";
+    }
     EXPECT_EQ(EncodeVeltoActionCode(*Action("ACTION_TIME_SYNC")), 0);
     EXPECT_EQ(EncodeVeltoActionCode(*Action("action_import_new")), 0);
     EXPECT_EQ(EncodeVeltoActionCode(*Action("")), 0);
-    for (const TVeltoActionEntry &entry : VeltoActionTable())
-        EXPECT_EQ(EncodeVeltoActionCode(*Action(std::string(entry.Name))), entry.Code) << entry.Name;
 
     // The named codes are the table's.
     EXPECT_EQ(ACTION_REPORTS_NEW, 305);
     EXPECT_EQ(ACTION_NOTIFICATIONS_EDIT, 1501);
 
-    EXPECT_EQ(DecodeActionName("ACTION_DASHBOARD_STOP"), "Stop Dashboard");
-    EXPECT_EQ(DecodeActionName("ACTION_DASHBOARD_COMPACT"), "Compact view");
-    EXPECT_EQ(DecodeActionName("ACTION_MEMORY_DOWNLOAD_DELETEALL"), "Delete All Memory Downloads");
-    EXPECT_EQ(DecodeActionName("ACTION_SITE_CONFIG_SYNC_STRCONFIG"), "Update Velto");
     EXPECT_EQ(DecodeActionName("ACTION_UNKNOWN"), "");
 }
 

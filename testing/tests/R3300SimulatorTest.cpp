@@ -2,6 +2,7 @@
 #include "testing/uTestCertificate.h"
 #include "testing/uTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -364,9 +365,10 @@ TEST(R3300SimulatorTest, ServesASerialLineOnAPseudoTerminal)
 
 TEST(R3300SimulatorTest, ReportsWhatItRefuses)
 {
-    EXPECT_NE(ErrorOf([] { TR3300Simulator simulator({.Transport = TR3300SimulatorTransport::Tls}); })
-                  .find("--cert and --key are needed for tls"),
-              std::string::npos);
+    EXPECT_THAT(ErrorOf([] { TR3300Simulator simulator({.Transport = TR3300SimulatorTransport::Tls}); }),
+                ::testing::AllOf(
+                    ::testing::StartsWith("ER3300Simulator: The R3300 simulator ended before it was ready; its errors: "),
+                    ::testing::HasSubstr("--cert and --key are needed for tls")));
 
     TR3300Simulator simulator;
     const std::string calls[] = {

@@ -83,8 +83,8 @@ TEST(TestCertificateTest, IssuedCertificatesChainToTheirAuthorityAndNameTheirHos
 
 TEST(TestCertificateTest, ReportsAFolderItCannotWrite)
 {
-    EXPECT_NE(ErrorOf([] { TTestCertificateAuthority("/nonexistent/velto"); }).find("Cannot create /nonexistent/velto"),
-              std::string::npos);
+    EXPECT_EQ(ErrorOf([] { TTestCertificateAuthority("/nonexistent/velto"); }),
+              "ETestCertificate: Cannot create /nonexistent/velto/velto-test-ca.crt: No such file or directory");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "KroShare/uvpEventItem.h"
 
 #include <array>
+#include <gmock/gmock.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -273,7 +274,8 @@ TEST_F(EventQueries, EventsLoadTheirStatesOnlyWhenAsked)
         TCvEvent &withStates = db.GetEvent(key, list, true);
         EXPECT_EQ(list.Count(), 1);
         EXPECT_EQ(withStates.GetEventStates().Count(), 2);
-        EXPECT_NE(ErrorOf([&] { db.GetEvent(key + 100, false); }).find("Key data not located"), std::string::npos);
+        EXPECT_EQ(ErrorOf([&] { db.GetEvent(key + 100, false); }),
+                  "Exception: Key data not located " + std::to_string(key + 100) + " for Class:TCvEvent at level:TCvEvent");
     });
 }
 
@@ -291,7 +293,8 @@ TEST_F(EventQueries, EventTypeNotifyIsSavedOnlyWhenItChanges)
     EXPECT_TRUE(Loaded<TCvEventType>(1005)->GetNotify());
 
     InTransaction([](TVeltoServerOODB &db) {
-        EXPECT_NE(ErrorOf([&] { db.GetEventTypeNotify(1006); }).find("Key data not located 1006"), std::string::npos);
+        EXPECT_EQ(ErrorOf([&] { db.GetEventTypeNotify(1006); }),
+                  "Exception: Key data not located 1006 for Class:TCvEventType at level:TCvEventType");
         EXPECT_EQ(ErrorOf([&] { db.SetEventTypeNotify(1006, true); }), "Exception: The EventType 1006 does not exist");
     });
 
@@ -301,8 +304,8 @@ TEST_F(EventQueries, EventTypeNotifyIsSavedOnlyWhenItChanges)
         TRowLock lock(&TCvEventType::StaticClass(), 1005);
         EXPECT_EQ(ErrorOf([&] { InTransaction([](TVeltoServerOODB &db) { db.SetEventTypeNotify(1005, true); }); }),
                   "no error");
-        EXPECT_NE(ErrorOf([&] { InTransaction([](TVeltoServerOODB &db) { db.SetEventTypeNotify(1005, false); }); }),
-                  "no error");
+        EXPECT_THAT(ErrorOf([&] { InTransaction([](TVeltoServerOODB &db) { db.SetEventTypeNotify(1005, false); }); }),
+                    ::testing::StartsWith("EFbError: deadlock\n-update conflicts with concurrent update\n"));
     }
     EXPECT_TRUE(Loaded<TCvEventType>(1005)->GetNotify());
 }
@@ -429,7 +432,7 @@ TEST_F(EventQueries, RefusedDeletesRaise)
     const int second = Event({});
     {
         TRowLock lock(&TCvEvent::StaticClass(), second);
-        EXPECT_NE(ErrorOf([&] {
+        EXPECT_EQ(ErrorOf([&] {
                       InTransaction([&](TVeltoServerOODB &db) {
                           TCvEvents list;
                           db.GetEvent(first, list, true);
@@ -437,7 +440,7 @@ TEST_F(EventQueries, RefusedDeletesRaise)
                           db.DeleteEvents(list);
                       });
                   }),
-                  "no error");
+                  "Exception: Failed to delete TCvEvent=" + std::to_string(second));
     }
     EXPECT_TRUE(Exists(&TCvEvent::StaticClass(), first));
     EXPECT_TRUE(Exists(&TCvEvent::StaticClass(), second));

@@ -222,7 +222,8 @@ TEST_F(ServicePrograms, DirectPathSettingsSplitServerAndDatabase)
     TAltOODB alt;
     EXPECT_EQ(alt.GetConnection(), nullptr);
     TDeviceInputDataHeaders headers;
-    EXPECT_NE(ErrorOf([&] { alt.GetDeviceInputDataHeaders(1, 1, Day, Day, headers); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { alt.GetDeviceInputDataHeaders(1, 1, Day, Day, headers); }),
+              "EDatabaseError: The direct-SQL connection is not open");
     TAltOODBConnectionMgr::FreeSingleton();
 }
 

@@ -1,5 +1,6 @@
 #include "server/engine/tests/QueryDatabase.h"
 
+#include "model/events/uCvEvent.h"
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
@@ -52,6 +53,69 @@ TEST_F(SqlHelpers, AggregatesOverTextWrittenWithPropertyNames)
         EXPECT_TRUE(db.ExecSQLAggregate(aMin, input, "MBNum", none).IsEmpty());
         EXPECT_TRUE(db.ExecSQLAggregate(aMax, input, "MBNum", none).IsEmpty());
         EXPECT_EQ(db.ExecSQLAggregate(aCount, input, "MBNum", none).AsInteger(), 0);
+    });
+}
+
+// Only property names become columns: not a name inside a quoted text, nor
+// a name that is part of a longer one (MonoblockNumber in MonoblockNumberMin,
+// ChgLimitLow in DchgLimitLow).
+TEST_F(SqlHelpers, AggregateTextKeepsQuotedTextsAndLongerNames)
+{
+    struct TEvent {
+        int Monoblock;
+        int MonoblockMin;
+        const char *Value;
+        const char *StateMode;
+    };
+    for (const TEvent &e : {TEvent{3, 1, "MonoblockNumber", "A  "}, TEvent{4, 4, "Severity", "A  "},
+                            TEvent{5, 2, "it's Severity", "H  "}})
+        Stored<TCvEvent>([&](TCvEvent &event) {
+            event.SetMonoblockNumber(e.Monoblock);
+            event.SetMonoblockNumberMin(e.MonoblockMin);
+            event.SetValue(e.Value);
+            event.SetCurrentEventStateMode(e.StateMode);
+        });
+    struct TInput {
+        float ChargeLow;
+        float DischargeLow;
+        int Monoblock;
+        const char *Name;
+    };
+    for (const TInput &i : {TInput{1.5F, 2.5F, 7, "ChgLimitLow"}, TInput{3.5F, 0.5F, 9, "DchgLimitLow"}})
+        Stored<TDeviceInput>([&](TDeviceInput &input) {
+            input.SetChgLimitLow(i.ChargeLow);
+            input.SetDchgLimitLow(i.DischargeLow);
+            input.SetMBNum(i.Monoblock);
+            input.SetDeviceName(i.Name);
+        });
+
+    const TItemClass event = &TCvEvent::StaticClass();
+    const TItemClass input = &TDeviceInput::StaticClass();
+    struct TCase {
+        TItemClass Class;
+        TAggregate Aggregate;
+        const char *Property;
+        const char *Where;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {event, aMax, "MonoblockNumber", "WHERE MonoblockNumberMin < MonoblockNumber", "5"},
+        {event, aMin, "MonoblockNumberMin", "WHERE MonoblockNumber >= 4", "2"},
+        {event, aCount, "Value", "WHERE Value = 'MonoblockNumber' AND MonoblockNumber > 0", "1"},
+        {event, aCount, "CurrentEventStateMode", "WHERE CurrentEventStateMode = 'A  '", "2"},
+        {event, aMin, "MonoblockNumber", "WHERE Value IN ('Severity', 'it''s Severity') AND Severity = 0", "4"},
+        {event, aMax, "MonoblockNumberMin", "WHERE Value = 'it''s Severity' AND MonoblockNumberMax = 0", "2"},
+        {input, aMax, "MBNum", "WHERE ChgLimitLow < DchgLimitLow", "7"},
+        {input, aMin, "MBNum", "WHERE DchgLimitLow < ChgLimitLow", "9"},
+        {input, aCount, "DeviceName", "WHERE DeviceName = 'DchgLimitLow' AND DchgLimitLow < 1", "1"},
+    };
+    InTransaction([&](TVeltoServerOODB &db) {
+        for (const TCase &c : cases) {
+            std::string result;
+            const std::string error = ErrorOf(
+                [&] { result = db.ExecSQLAggregate(c.Aggregate, c.Class, c.Property, c.Where).AsString(); });
+            EXPECT_EQ(error == "no error" ? result : error, c.Expected) << c.Where;
+        }
     });
 }
 

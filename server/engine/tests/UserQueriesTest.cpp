@@ -60,8 +60,9 @@ TEST_F(UserQueries, AccessLevelsByNameAndByKey)
         EXPECT_EQ(level->GetPrimaryKey(), admin);
         EXPECT_EQ(level->GetName(), "Admin");
         EXPECT_EQ(level->GetDescription(), "");
-        EXPECT_NE(ErrorOf([&] { db.GetAccessLevel(admin + 100, *level); }).find("Key data not located"),
-                  std::string::npos);
+        EXPECT_EQ(ErrorOf([&] { db.GetAccessLevel(admin + 100, *level); }),
+                  "Exception: Key data not located " + std::to_string(admin + 100) +
+                      " for Class:TAccessLevel at level:TAccessLevel");
     });
 }
 
