@@ -15,8 +15,9 @@
 
 namespace {
 
-// Reads a file once per key: a few dozen of each keep a run fast.
-constexpr std::size_t MaxChecked = 32;
+// Every read loads the file again: a few sections and keys of each keep a
+// run fast.
+constexpr std::size_t MaxChecked = 4;
 
 using TValues = std::vector<std::tuple<std::string, std::string, std::string>>;
 

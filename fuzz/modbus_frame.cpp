@@ -33,7 +33,10 @@ TRecord RecordOf(std::span<const std::uint16_t> regs)
 
 void DecodeRegisters(std::span<const std::uint16_t> regs)
 {
-    R3300Utils::R3300RegsToString(regs);
+    // A register text writes back to the same registers.
+    Require(R3300Utils::StringToR3300Regs(R3300Utils::R3300RegsToString(regs), regs.size() * 2) ==
+                std::vector<std::uint16_t>(regs.begin(), regs.end()),
+            "a text read from registers writes the same registers");
     try {
         R3300Utils::R3300RegsToDateTime(regs);
     } catch (const EConvertError &) {
