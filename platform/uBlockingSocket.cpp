@@ -192,12 +192,15 @@ void TBlockingSocket::Fill(std::chrono::milliseconds limit)
         Fail(ErrorNumber(error), error.message());
 }
 
-char TBlockingSocket::RecvByte()
+std::string_view TBlockingSocket::Receive()
 {
     TState &state = *FState;
     if (!state.Buffered())
         Fill(FTimeout);
-    return state.Buffer[state.BufferPosition++];
+    const std::string_view bytes(state.Buffer.data() + state.BufferPosition,
+                                 state.Buffer.size() - state.BufferPosition);
+    state.BufferPosition = state.Buffer.size();
+    return bytes;
 }
 
 void TBlockingSocket::SendString(std::string_view text)

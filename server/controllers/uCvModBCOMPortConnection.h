@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uModBFrameSplitter.h"
 #include "platform/uSerialPort.h"
 
 #include <string>
@@ -40,8 +41,9 @@ protected:
 private:
     void SetTimeout(int milliseconds);
     std::string BlockingRead();
+    // The first complete message; empty when there is none yet.
     std::string ReadModbusMessage();
-    // Takes the first complete message out of FBuffer; empty when there is none.
+    // Takes the first complete message out of FSplitter; empty when there is none.
     std::string StripOutModbusMessage();
     [[noreturn]] void RaiseComPortException(const std::string &text);
     std::string Com() const { return " COM" + std::to_string(FPortNumber); }
@@ -55,5 +57,5 @@ private:
     int FTimeOut = 3000;
     std::string FTransmittedFrame;
     std::uint8_t FFunc = 0;
-    std::string FBuffer;
+    TModBFrameSplitter FSplitter;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/uBlockingSocket.h"
 #include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uModBFrameSplitter.h"
 
 #include <atomic>
 #include <memory>
@@ -15,9 +16,6 @@ KRO_DECLARE_EXCEPTION(EModBSynapseConnection, Exception);
 // published and acknowledged, and the request is sent again.
 class TModBSynapseConnection : public TCvModBConnection {
 public:
-    // The most bytes of a message, and of what may come before its ":".
-    static constexpr int MaximumFrameSize = 530;
-
     TModBSynapseConnection();
     ~TModBSynapseConnection() override;
 
@@ -40,10 +38,9 @@ protected:
     void AbortExchange() override;
 
 private:
-    // One message from ":" through CR LF; what came before the ":" goes to
-    // `garbage`.
-    std::string ReadMessage(std::string &garbage);
-    std::string ReadToTerminator(int maximum);
+    // One message from ":" through CR LF; what came before the ":" stays in
+    // FSplitter.Garbage().
+    std::string ReadMessage();
     void ProcessNotificationMsg(const std::string &text);
     platform::TBlockingSocket &Socket(const char *where);
     void RecordSocketError(const platform::ESocketError &e);
@@ -53,6 +50,7 @@ private:
     // Replaced only under FSocketLock, which AbortExchange takes too.
     std::mutex FSocketLock;
     std::unique_ptr<platform::TBlockingSocket> FSocket;
+    TModBFrameSplitter FSplitter;
     std::string FTransmittedFrame;
     std::uint8_t FFunc = 0;
     std::string FIPAddress;
