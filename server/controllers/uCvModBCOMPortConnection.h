@@ -17,7 +17,7 @@ public:
     // The most bytes one read takes from the port.
     static constexpr std::size_t ReadBlockSize = 500;
 
-    TCvModBCOMPortConnection() = default;
+    explicit TCvModBCOMPortConnection(TModBLinkSettings settings) : TCvModBConnection(std::move(settings)) {}
     ~TCvModBCOMPortConnection() override;
 
     static TItemClass CommTypeClass();

@@ -6,7 +6,6 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
 #include "platform/uOSThread.h"
-#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <bit>
@@ -210,7 +209,7 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
         if (!FModB.WaitForActive(2000))
             throw ECVConnectionError("Connection to Modb Not Active " + FModB.LastConnectionMsg());
         request.DoExecute();
-        if (ServerParameters().Debugging.ModbusLogging)
+        if (FModB.FSettings.ModbusLogging)
             KroLog("===[Call][" + std::to_string(MillisecondsSince(start)) + "ms] for:" + request.ClassName(),
                    kltDebug);
     } catch (...) {
@@ -226,8 +225,9 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
 
 // ---- the connection ----
 
-TCvModBConnection::TCvModBConnection()
-    : CsSubFrame("ModBConnection[" + std::to_string(++ConnectionNumber) + "]"),
+TCvModBConnection::TCvModBConnection(TModBLinkSettings settings)
+    : FSettings(std::move(settings)),
+      CsSubFrame("ModBConnection[" + std::to_string(++ConnectionNumber) + "]"),
       FQueue(std::make_unique<TModBConnectionProcessQueue>(*this))
 {
 }
@@ -265,7 +265,8 @@ void TCvModBConnection::UnRegister(TItemClass commTypeClass)
     std::erase_if(Registry, [&](const TTransportEntry &entry) { return entry.CommTypeClass == commTypeClass; });
 }
 
-std::unique_ptr<TCvModBConnection> TCvModBConnection::NewModBConnection(const TConnectionInfo &info)
+std::unique_ptr<TCvModBConnection> TCvModBConnection::NewModBConnection(const TConnectionInfo &info,
+                                                                        const TModBLinkSettings &settings)
 {
     TFactory create;
     {
@@ -282,7 +283,7 @@ std::unique_ptr<TCvModBConnection> TCvModBConnection::NewModBConnection(const TC
         KroLog(text, kltException);
         throw Exception(text);
     }
-    std::unique_ptr<TCvModBConnection> connection = create();
+    std::unique_ptr<TCvModBConnection> connection = create(settings);
     connection->SetConnectionInfoID(info.GetConnectionInfoID());
     connection->AssignParams(info);
     return connection;
@@ -388,7 +389,7 @@ std::chrono::steady_clock::time_point TCvModBConnection::LastProgress() const
 
 void TCvModBConnection::LogSocket(int attempt, const std::string &text) const
 {
-    if (ServerParameters().Log.LogSocket)
+    if (FSettings.LogSocket && *FSettings.LogSocket)
         KroLog("[Socket][Monitor:" + std::to_string(FR3300ID.load()) + "][Attempt:" + std::to_string(attempt) +
                    "]=" + text,
                kltDebug);
@@ -415,7 +416,7 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
         CsSubFrame.Release();
         platform::DebuggerOutput(std::to_string(MillisecondsSince(start)) + " PROCESSSUBFRAME");
     });
-    const int attempts = ServerParameters().Server.ModbusRetries;
+    const int attempts = FSettings.Retries;
     do {
         ++attempt;
         NoteProgress();

@@ -24,6 +24,28 @@
 
 class TConnectionInfo;
 
+// What a connection takes of the server's settings, given to it when it is
+// created.
+struct TModBLinkSettings {
+    // Attempts of one frame exchange; fewer than one still makes one.
+    int Retries = 2;
+    // The value of the TCP no-delay option.
+    bool Nagle = false;
+    // Ports from EncryptionStartPort on speak TLS when encryption is enabled.
+    bool EncryptionEnabled = false;
+    int EncryptionStartPort = 10443;
+    // Whether controllers' TLS certificates are checked, and against which CA
+    // certificates (empty: the system's trusted store).
+    bool ValidateCertificates = false;
+    std::string CAFile;
+    // Logs each request's duration.
+    bool ModbusLogging = false;
+    // Logs each frame exchange. Clients switch it while the server runs, so
+    // the link reads the switch itself; it must outlive the connection. None:
+    // off.
+    const std::atomic<bool> *LogSocket = nullptr;
+};
+
 // Failures of a connection. A read time-out, an empty read and an
 // unexpected frame are retried; a connection error is not.
 KRO_DECLARE_EXCEPTION(ECVReadTimeout, Exception);
@@ -120,7 +142,7 @@ private:
 // transport, its queue thread, and the frame exchange with its retries.
 class TCvModBConnection {
 public:
-    using TFactory = std::function<std::unique_ptr<TCvModBConnection>()>;
+    using TFactory = std::function<std::unique_ptr<TCvModBConnection>(const TModBLinkSettings &settings)>;
 
     virtual ~TCvModBConnection();
     TCvModBConnection(const TCvModBConnection &) = delete;
@@ -130,7 +152,8 @@ public:
     // which the settings record is an instance serves it.
     static void Register(TItemClass commTypeClass, TFactory factory);
     static void UnRegister(TItemClass commTypeClass);
-    static std::unique_ptr<TCvModBConnection> NewModBConnection(const TConnectionInfo &info);
+    static std::unique_ptr<TCvModBConnection> NewModBConnection(const TConnectionInfo &info,
+                                                                const TModBLinkSettings &settings);
 
     void Acquire(std::string_view callerName);
     void Release();
@@ -145,7 +168,7 @@ public:
     void SetConnectionError(int code, const std::string &text);
 
     // One frame out and, when a reply is expected, one back, with up to
-    // MODBUS_RETRIES attempts; without success the connection is closed.
+    // Retries attempts; without success the connection is closed.
     bool ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply);
 
     virtual bool GetConnected() = 0;
@@ -171,7 +194,9 @@ public:
     TDateTime ModBusLastConnSuccess() const;
 
 protected:
-    TCvModBConnection();
+    explicit TCvModBConnection(TModBLinkSettings settings);
+
+    const TModBLinkSettings &Settings() const { return FSettings; }
 
     // Stops the queue thread and closes the transport; every transport's
     // destructor calls it first, while the transport is still whole.
@@ -202,6 +227,7 @@ private:
     void NoteProgress() { FLastProgress = std::chrono::steady_clock::now().time_since_epoch().count(); }
     std::chrono::steady_clock::time_point LastProgress() const;
 
+    const TModBLinkSettings FSettings;
     std::atomic<double> FLastOpenCall{0};
     TKrCriticalSection CsSubFrame;
     std::atomic<int> FRefCount{0};

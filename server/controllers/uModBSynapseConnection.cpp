@@ -7,7 +7,6 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
 #include "server/controllers/uR3300Utils.h"
-#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <thread>
@@ -29,10 +28,7 @@ void WarnOfUncheckedCertificates()
 
 } // namespace
 
-TModBSynapseConnection::TModBSynapseConnection()
-    : FNagle(ServerParameters().Server.ModbusNagle),
-      FEncryptionEnabled(ServerParameters().Server.R3300EncryptionEnabled),
-      FEncryptionStartPort(ServerParameters().Server.R3300EncryptionStartPort)
+TModBSynapseConnection::TModBSynapseConnection(TModBLinkSettings settings) : TCvModBConnection(std::move(settings))
 {
 }
 
@@ -84,12 +80,11 @@ void TModBSynapseConnection::DoOpen()
         FSocket->SetTimeout(std::chrono::milliseconds(FReadTimeout));
         FSocket->Purge();
         FSocket->Connect(FIPAddress, FPort, ConnectLimit);
-        FSocket->SetNoDelay(FNagle);
+        FSocket->SetNoDelay(Settings().Nagle);
         if (UsesTls()) {
-            const auto &server = ServerParameters().Server;
-            if (!server.TLSValidateControllerCertificate)
+            if (!Settings().ValidateCertificates)
                 WarnOfUncheckedCertificates();
-            FSocket->StartTls({server.TLSValidateControllerCertificate, server.TLSControllerCAFile});
+            FSocket->StartTls({Settings().ValidateCertificates, Settings().CAFile});
         }
         SetConnectionError(0, "");
     } catch (const std::exception &e) {

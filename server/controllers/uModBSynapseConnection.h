@@ -16,7 +16,7 @@ KRO_DECLARE_EXCEPTION(EModBSynapseConnection, Exception);
 // published and acknowledged, and the request is sent again.
 class TModBSynapseConnection : public TCvModBConnection {
 public:
-    TModBSynapseConnection();
+    explicit TModBSynapseConnection(TModBLinkSettings settings);
     ~TModBSynapseConnection() override;
 
     static TItemClass CommTypeClass();
@@ -25,7 +25,7 @@ public:
     void AssignParams(const TConnectionInfo &info) override;
     void ForceClose() override;
 
-    bool UsesTls() const { return FEncryptionEnabled && FPort >= FEncryptionStartPort; }
+    bool UsesTls() const { return Settings().EncryptionEnabled && FPort >= Settings().EncryptionStartPort; }
     int ReadTimeoutMs() const { return FReadTimeout; }
 
 protected:
@@ -55,8 +55,5 @@ private:
     std::uint8_t FFunc = 0;
     std::string FIPAddress;
     int FPort = 0;
-    bool FNagle;
-    bool FEncryptionEnabled;
-    int FEncryptionStartPort;
     int FReadTimeout = 3000;
 };

@@ -241,3 +241,20 @@ TEST_F(ModbusLink, CustomReadsAndBroadcasts)
     ASSERT_TRUE(WaitFor([&] { return Received(6).size() == 1; }));
     EXPECT_EQ(Received(6)[0].Slave, 0);
 }
+
+// Clients switch the socket lines while connections run.
+TEST_F(ModbusLink, SocketLinesFollowTheSwitch)
+{
+    std::atomic<bool> logSocket{false};
+    FSettings.LogSocket = &logSocket;
+    Connect();
+    TLogCapture log;
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    EXPECT_TRUE(TLogCapture::Containing("[Socket]").empty());
+    logSocket = true;
+    read.Read();
+    EXPECT_EQ(TLogCapture::Containing("[Socket][Monitor:42][Attempt:1]=->Write(TReadHolding)(:F7030100000104\r\n)").size(),
+              1u);
+    EXPECT_EQ(TLogCapture::Containing("[Socket][Monitor:42][Attempt:1]=<-Read(TReadHolding)(").size(), 1u);
+}

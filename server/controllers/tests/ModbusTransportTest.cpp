@@ -26,7 +26,7 @@ protected:
     // The encrypted range starts at the simulator's port, or just above it.
     void Encrypt(bool enabled, int startOffset)
     {
-        ServerParameters().Server.R3300EncryptionEnabled = enabled;
+        FSettings.EncryptionEnabled = enabled;
         FStartOffset = startOffset;
     }
 
@@ -34,13 +34,12 @@ protected:
     {
         // The port is known only once the simulator listens.
         FSimulator = std::make_unique<TR3300Simulator>(TlsOptions(files));
-        ServerParameters().Server.R3300EncryptionStartPort = FSimulator->Port() + FStartOffset;
-        ServerParameters().Server.ModbusRetries = 2;
+        FSettings.EncryptionStartPort = FSimulator->Port() + FStartOffset;
         auto socket = TConnectionInfoSocket::Create();
         socket->SetHost("127.0.0.1");
         socket->SetPort(FSimulator->Port());
         socket->EndUpdate();
-        FConnection = TCvModBConnection::NewModBConnection(*socket);
+        FConnection = TCvModBConnection::NewModBConnection(*socket, FSettings);
         FConnection->Open();
         FConnection->SetActive(true);
     }
@@ -78,8 +77,8 @@ TEST_F(ModbusTls, PortsBelowTheStartPortOrEncryptionOffArePlain)
 TEST_F(ModbusTls, CheckedCertificatesMustLeadToTheAuthorityAndNameTheHost)
 {
     Encrypt(true, 0);
-    ServerParameters().Server.TLSValidateControllerCertificate = true;
-    ServerParameters().Server.TLSControllerCAFile = FAuthority.Files().Certificate.string();
+    FSettings.ValidateCertificates = true;
+    FSettings.CAFile = FAuthority.Files().Certificate.string();
     ConnectTls(FCertificate);
     TReadHolding read(*FConnection, 0x0100, 1);
     read.Read();
@@ -174,11 +173,11 @@ TEST_F(ModbusLink, SerialPortsRefuseOneAndAHalfStopBits)
     port->SetParity(1);
     port->SetStopBits(2);
     port->EndUpdate();
-    const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*port);
+    const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*port, FSettings);
     EXPECT_EQ(ErrorOf([&] { connection->Open(); }),
               "EModBComPortConnection: Error 22 Cannot configure port settings for COM57");
 
     port->SetPort(58);
-    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*port)->Open(); }),
+    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*port, FSettings)->Open(); }),
               "EModBComPortConnection: Cannot open port COM58");
 }
