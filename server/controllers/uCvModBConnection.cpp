@@ -118,19 +118,19 @@ void TModBConnectionProcessQueue::Stop()
     FWake.notify_all();
     FThread.Stop();
     std::unique_lock lock(FLock);
-    for (TCvModBSequence *request : Flist) {
-        request->QueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
+    for (TCvModBSequence *request : FList) {
+        request->FQueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
         request->FState = TCvModBSequence::TState::Done;
         request->FEvent.notify_all();
     }
-    Flist.clear();
+    FList.clear();
     FCallersGone.wait(lock, [&] { return FCallers == 0; });
 }
 
 int TModBConnectionProcessQueue::QueueLength()
 {
     std::lock_guard guard(FLock);
-    return static_cast<int>(Flist.size());
+    return static_cast<int>(FList.size());
 }
 
 // The caller waits as long as the queue makes progress; a queue that takes no
@@ -148,12 +148,12 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         if (--FCallers == 0)
             FCallersGone.notify_all();
     });
-    request.QueueException = nullptr;
+    request.FQueueException = nullptr;
     request.FState = TState::Queued;
     if (request.InsertTopOfQueue())
-        Flist.push_front(&request);
+        FList.push_front(&request);
     else
-        Flist.push_back(&request);
+        FList.push_back(&request);
     FWake.notify_one();
     const auto queuedAt = steady_clock::now();
     const milliseconds limit = FModB.StallLimit();
@@ -163,7 +163,7 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
             request.FState == TState::Done || steady_clock::now() < std::max(queuedAt, FModB.LastProgress()) + limit)
             continue;
         if (request.FState == TState::Queued) {
-            Flist.erase(std::find(Flist.begin(), Flist.end(), &request));
+            FList.erase(std::find(FList.begin(), FList.end(), &request));
             request.FState = TState::Idle;
             throw ECVConnectionError("No progress on the connection to the Battery Monitor within " +
                                      std::to_string(limit.count()) + " ms");
@@ -174,7 +174,7 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         request.FEvent.wait(lock, [&] { return request.FState == TState::Done; });
     }
     request.FState = TState::Idle;
-    if (const std::exception_ptr error = std::exchange(request.QueueException, nullptr))
+    if (const std::exception_ptr error = std::exchange(request.FQueueException, nullptr))
         std::rethrow_exception(error);
 }
 
@@ -185,11 +185,11 @@ void TModBConnectionProcessQueue::Execute(TKroThread &)
             TCvModBSequence *request = nullptr;
             {
                 std::unique_lock lock(FLock);
-                FWake.wait(lock, [&] { return FStopped || !Flist.empty(); });
+                FWake.wait(lock, [&] { return FStopped || !FList.empty(); });
                 if (FStopped)
                     return;
-                request = Flist.front();
-                Flist.pop_front();
+                request = FList.front();
+                FList.pop_front();
                 request->FState = TCvModBSequence::TState::Executing;
             }
             ExecuteRequest(*request);
@@ -218,7 +218,7 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
     FModB.FThreadID = 0;
     FModB.NoteProgress();
     std::lock_guard guard(FLock);
-    request.QueueException = error;
+    request.FQueueException = error;
     request.FState = TCvModBSequence::TState::Done;
     request.FEvent.notify_all();
 }
@@ -227,7 +227,7 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
 
 TCvModBConnection::TCvModBConnection(TModBLinkSettings settings)
     : FSettings(std::move(settings)),
-      CsSubFrame("ModBConnection[" + std::to_string(++ConnectionNumber) + "]"),
+      FCsSubFrame("ModBConnection[" + std::to_string(++ConnectionNumber) + "]"),
       FQueue(std::make_unique<TModBConnectionProcessQueue>(*this))
 {
 }
@@ -299,20 +299,20 @@ void TCvModBConnection::Release() {}
 
 void TCvModBConnection::Open()
 {
-    CsSubFrame.Acquire("TCvModBConnection.Open");
+    FCsSubFrame.Acquire("TCvModBConnection.Open");
     TFinally release([this] {
         FLastOpenCall = Now().Value;
-        CsSubFrame.Release();
+        FCsSubFrame.Release();
     });
     DoOpen();
 }
 
 void TCvModBConnection::Close()
 {
-    CsSubFrame.Acquire("TCvModBConnection.Close");
+    FCsSubFrame.Acquire("TCvModBConnection.Close");
     TFinally release([this] {
         FActive = false;
-        CsSubFrame.Release();
+        FCsSubFrame.Release();
     });
     DoClose();
 }
@@ -403,7 +403,7 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
     TestThread();
     bool success = false;
     int attempt = 0;
-    CsSubFrame.Acquire("ProcessSubFrame. R3300ID:" + std::to_string(FR3300ID.load()));
+    FCsSubFrame.Acquire("ProcessSubFrame. R3300ID:" + std::to_string(FR3300ID.load()));
     TFinally finish([&] {
         if (!success) {
             try {
@@ -413,7 +413,7 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             } catch (...) {
             }
         }
-        CsSubFrame.Release();
+        FCsSubFrame.Release();
         platform::DebuggerOutput(std::to_string(MillisecondsSince(start)) + " PROCESSSUBFRAME");
     });
     const int attempts = FSettings.Retries;
@@ -445,11 +445,8 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
             } catch (const ECvModbusUnexpectedFrame &e) {
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
-            } catch (const ECvModbusException &e) {
-                LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
-            } catch (const ECvInvalidModbusFrame &e) {
-                LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
-            } catch (const ECvInvalidModbusLRC &e) {
+            } catch (const ECvModbSubFrame &e) {
+                // An exception reply, a malformed frame or a wrong LRC.
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
             } catch (const std::exception &e) {
                 LogSocket(attempt, "<--" + ExceptionClassName(e) + " " + e.what() + " reraise");

@@ -100,7 +100,7 @@ private:
     TCvModBSubFrame FSubFrame;
     // Guarded by the queue's lock.
     TState FState = TState::Idle;
-    std::exception_ptr QueueException;
+    std::exception_ptr FQueueException;
     std::condition_variable FEvent;
 };
 
@@ -130,7 +130,7 @@ private:
     TCvModBConnection &FModB;
     std::mutex FLock;
     std::condition_variable FWake;
-    std::deque<TCvModBSequence *> Flist;
+    std::deque<TCvModBSequence *> FList;
     bool FStopped = false;
     // Callers inside Run; the queue outlives them.
     int FCallers = 0;
@@ -229,7 +229,7 @@ private:
 
     const TModBLinkSettings FSettings;
     std::atomic<double> FLastOpenCall{0};
-    TKrCriticalSection CsSubFrame;
+    TKrCriticalSection FCsSubFrame;
     std::atomic<int> FRefCount{0};
     std::atomic<int> FR3300ID{0};
     std::uint8_t FModbusAddress = ::DefaultModbusAddress;
