@@ -12,6 +12,9 @@ KRO_DECLARE_EXCEPTION(EModBComPortConnection, Exception);
 // that platform::SerialPortDevice names. A notification found while the
 // line is cleared before a request is published and acknowledged; one that
 // comes in place of a reply ends the exchange.
+//
+// Threads: as TCvModBConnection. The port and what was read from it belong
+// to the holder of FCsSubFrame; GetConnected comes from any thread.
 class TCvModBCOMPortConnection : public TCvModBConnection {
 public:
     // The most bytes one read takes from the port.
@@ -49,13 +52,15 @@ private:
     std::string Com() const { return " COM" + std::to_string(FPortNumber); }
     std::string Head(const char *where) const;
 
+    // Set by AssignParams before the connection is shared.
     int FPortNumber = 0;
     int FParity = 0;
     int FBaudRate = 9600;
     int FStopBits = 0;
-    platform::TSerialPort FPort;
     int FTimeOut = 3000;
-    std::string FTransmittedFrame;
-    std::uint8_t FFunc = 0;
-    TModBFrameSplitter FSplitter;
+
+    platform::TSerialPort FPort; // guarded by TCvModBConnection::FCsSubFrame, but IsOpen
+    std::string FTransmittedFrame; // guarded by TCvModBConnection::FCsSubFrame
+    std::uint8_t FFunc = 0; // guarded by TCvModBConnection::FCsSubFrame
+    TModBFrameSplitter FSplitter; // guarded by TCvModBConnection::FCsSubFrame
 };

@@ -62,9 +62,14 @@ class TCvModBConnection;
 // DoExecute and keeps what the reply says. A caller's Read or Write hands
 // the request to the connection's queue thread and waits; a request started
 // from inside another request runs at once on the queue thread.
+//
+// Threads: one caller at a time uses a request. While it waits in Read or
+// Write the queue thread has the request; the hand-over under the queue's
+// lock orders what each of them does with it.
 class TCvModBSequence {
 public:
-    // `className` names the request in log lines and errors.
+    // `className` names the request in log lines and errors. The request
+    // keeps a reference to `connection`, which must outlive it.
     TCvModBSequence(TCvModBConnection &connection, std::uint8_t modbusAddress, std::string className);
     virtual ~TCvModBSequence();
     TCvModBSequence(const TCvModBSequence &) = delete;
@@ -94,20 +99,28 @@ private:
     void Execute();
     void QueueExecute();
 
+    // Constant after construction.
     TCvModBConnection &FConnection;
+
+    // The caller's, or the queue thread's while it runs the request.
     TReadOrWrite FReadOrWrite = mbRead;
     std::uint8_t FModbusAddress;
     TCvModBSubFrame FSubFrame;
-    // Guarded by the queue's lock.
-    TState FState = TState::Idle;
-    std::exception_ptr FQueueException;
-    std::condition_variable FEvent;
+
+    TState FState = TState::Idle; // guarded by TModBConnectionProcessQueue::FLock
+    std::exception_ptr FQueueException; // guarded by TModBConnectionProcessQueue::FLock
+    std::condition_variable FEvent; // waited on with TModBConnectionProcessQueue::FLock
 };
 
 // The connection's own thread: it runs the queued requests one at a time, so
 // that only it ever exchanges frames on the connection.
+//
+// Threads: Run, QueueLength and Stop may be called from any thread at once;
+// Stop waits until no caller is left inside Run.
 class TModBConnectionProcessQueue {
 public:
+    // Keeps a reference to `connection`, which owns the queue and must
+    // outlive it.
     explicit TModBConnectionProcessQueue(TCvModBConnection &connection);
     // Stops the thread; requests still queued fail with "Queue Shut down".
     ~TModBConnectionProcessQueue();
@@ -127,19 +140,29 @@ private:
     void Execute(TKroThread &thread);
     void ExecuteRequest(TCvModBSequence &request);
 
+    // Constant after construction.
     TCvModBConnection &FModB;
+
     std::mutex FLock;
-    std::condition_variable FWake;
-    std::deque<TCvModBSequence *> FList;
-    bool FStopped = false;
+    std::condition_variable FWake; // waited on with FLock
+    std::deque<TCvModBSequence *> FList; // guarded by FLock
+    bool FStopped = false; // guarded by FLock
     // Callers inside Run; the queue outlives them.
-    int FCallers = 0;
-    std::condition_variable FCallersGone;
+    int FCallers = 0; // guarded by FLock
+    std::condition_variable FCallersGone; // waited on with FLock
+
+    // Last: its thread uses everything above.
     TKroThread FThread;
 };
 
 // A connection to one R3300 (and the controllers behind it on its LAN): the
 // transport, its queue thread, and the frame exchange with its retries.
+//
+// Threads: requests come from any thread and the queue thread runs them one
+// at a time, so only it exchanges frames (Write, Read, ClearBuffer,
+// ProcessSubFrame). Open and Close may come from any thread; FCsSubFrame
+// keeps them and a frame exchange apart. Everything else is safe from any
+// thread.
 class TCvModBConnection {
 public:
     using TFactory = std::function<std::unique_ptr<TCvModBConnection>(const TModBLinkSettings &settings)>;
@@ -227,21 +250,31 @@ private:
     void NoteProgress() { FLastProgress = std::chrono::steady_clock::now().time_since_epoch().count(); }
     std::chrono::steady_clock::time_point LastProgress() const;
 
+    // Constant after construction.
     const TModBLinkSettings FSettings;
-    std::atomic<double> FLastOpenCall{0};
+    std::uint8_t FModbusAddress = ::DefaultModbusAddress;
+
+    // Held by Open, Close and ProcessSubFrame; it guards the transport's
+    // state (each transport names what).
     TKrCriticalSection FCsSubFrame;
+
+    // Read and written by any thread.
+    std::atomic<double> FLastOpenCall{0};
     std::atomic<int> FRefCount{0};
     std::atomic<int> FR3300ID{0};
-    std::uint8_t FModbusAddress = ::DefaultModbusAddress;
     std::atomic<int> FConnectionInfoID{0};
     std::atomic<double> FModBusLastConnSuccess{0};
+    // The queue thread's while it runs a request, else 0.
     std::atomic<int> FThreadID{0};
-    mutable std::mutex FErrorLock;
-    int FLastConnectionError = 0;
-    std::string FLastConnectionMsg;
     std::atomic<bool> FActive{false};
     std::atomic<std::chrono::steady_clock::rep> FLastProgress{0};
-    // Last: its thread runs requests that use everything above.
+
+    mutable std::mutex FErrorLock;
+    int FLastConnectionError = 0; // guarded by FErrorLock
+    std::string FLastConnectionMsg; // guarded by FErrorLock
+
+    // Last: its thread runs requests that use everything above. Set by the
+    // constructor; Shutdown stops and frees it, once no request can come.
     std::unique_ptr<TModBConnectionProcessQueue> FQueue;
 };
 

@@ -7,7 +7,8 @@
 // Cuts Modbus ASCII frames (":" through CR LF) out of the bytes a transport
 // receives, in whatever pieces they arrive. The bytes come from outside, so
 // both what may follow a ":" and what may stand before it are bounded. No
-// I/O: the transports move bytes in and take frames out.
+// I/O: the transports move bytes in and take frames out. One thread at a
+// time uses a splitter.
 class TModBFrameSplitter {
 public:
     // The most bytes after a frame's ":", its CR LF included, and the most

@@ -14,6 +14,10 @@ KRO_DECLARE_EXCEPTION(EModBSynapseConnection, Exception);
 // The TCP transport to an R3300, with TLS on the encrypted port range. A
 // notification that the controller sends while a reply is awaited is
 // published and acknowledged, and the request is sent again.
+//
+// Threads: as TCvModBConnection. The socket's use belongs to the holder of
+// FCsSubFrame; GetConnected and AbortExchange come from any thread and see
+// the socket under FSocketLock.
 class TModBSynapseConnection : public TCvModBConnection {
 public:
     explicit TModBSynapseConnection(TModBLinkSettings settings);
@@ -23,6 +27,8 @@ public:
 
     bool GetConnected() override;
     void AssignParams(const TConnectionInfo &info) override;
+    // Not while a frame exchange runs, which would lose its socket;
+    // AbortExchange cuts one short.
     void ForceClose() override;
 
     bool UsesTls() const { return Settings().EncryptionEnabled && FPort >= Settings().EncryptionStartPort; }
@@ -47,13 +53,17 @@ private:
     std::string Head(const char *where) const;
     void LogFrameError(const Exception &e, const std::string &message);
 
-    // Replaced only under FSocketLock, which AbortExchange takes too.
-    std::mutex FSocketLock;
-    std::unique_ptr<platform::TBlockingSocket> FSocket;
-    TModBFrameSplitter FSplitter;
-    std::string FTransmittedFrame;
-    std::uint8_t FFunc = 0;
+    // Set by AssignParams before the connection is shared.
     std::string FIPAddress;
     int FPort = 0;
     int FReadTimeout = 3000;
+
+    std::mutex FSocketLock;
+    // Replaced under FSocketLock and TCvModBConnection::FCsSubFrame; used
+    // under the latter.
+    std::unique_ptr<platform::TBlockingSocket> FSocket;
+
+    TModBFrameSplitter FSplitter; // guarded by TCvModBConnection::FCsSubFrame
+    std::string FTransmittedFrame; // guarded by TCvModBConnection::FCsSubFrame
+    std::uint8_t FFunc = 0; // guarded by TCvModBConnection::FCsSubFrame
 };
