@@ -159,7 +159,7 @@ TEST_F(ModbusLink, TransportsAreChosenByTheSettingsRecord)
     socket->SetPort(1);
     socket->EndUpdate();
     const std::unique_ptr<TCvModBConnection> refused = TCvModBConnection::NewModBConnection(*socket, FSettings);
-    EXPECT_NE(ErrorOf([&] { refused->Open(); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { refused->Open(); }), "EModBSynapseConnection: Connection refused");
     EXPECT_EQ(refused->LastConnectionError(), 10061);
     EXPECT_FALSE(refused->LastConnectionMsg().empty());
     EXPECT_EQ(refused->FModBusErrors, 1);
