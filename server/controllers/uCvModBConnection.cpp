@@ -31,6 +31,23 @@ long long MillisecondsSince(steady_clock::time_point start)
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
 }
 
+// The hand-over between a caller and the queue thread. Waking a sleeping
+// thread costs about as much as a loopback round trip, and a request takes
+// two of them; so each side first looks for the other's answer for up to
+// HandOverSpin before it sleeps, but only while its last wait was no longer
+// than that: a slow controller costs no spinning, a fast one no wake-ups.
+constexpr auto HandOverSpin = std::chrono::microseconds(250);
+
+// Looks until `ready` comes true or `limit` passes, yielding the processor
+// between looks (a pause loop makes a virtual machine's host take it away).
+template <typename TReady>
+void SpinUntil(TReady ready, std::chrono::nanoseconds limit)
+{
+    const auto until = steady_clock::now() + limit;
+    while (!ready() && steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 // Runs at the end of a scope, also when an exception leaves it.
 template <typename TCall>
 class TFinally {
@@ -114,6 +131,7 @@ void TModBConnectionProcessQueue::Stop()
     {
         std::lock_guard guard(FLock);
         FStopped = true;
+        NoteWork();
     }
     FWake.notify_all();
     FThread.Stop();
@@ -121,10 +139,16 @@ void TModBConnectionProcessQueue::Stop()
     for (TCvModBSequence *request : FList) {
         request->FQueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
         request->FState = TCvModBSequence::TState::Done;
-        request->FEvent.notify_all();
     }
     FList.clear();
+    NoteWork();
+    FDone.notify_all();
     FCallersGone.wait(lock, [&] { return FCallers == 0; });
+}
+
+void TModBConnectionProcessQueue::NoteWork()
+{
+    FWorkWaiting.store(FStopped || !FList.empty(), std::memory_order_release);
 }
 
 int TModBConnectionProcessQueue::QueueLength()
@@ -154,16 +178,23 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         FList.push_front(&request);
     else
         FList.push_back(&request);
-    FWake.notify_one();
+    NoteWork();
     const auto queuedAt = steady_clock::now();
+    // Woken outside the lock, the queue thread does not block on it at once.
+    lock.unlock();
+    FWake.notify_one();
+    if (FCallerSpins.load(std::memory_order_relaxed))
+        SpinUntil([&] { return request.FState == TState::Done; }, HandOverSpin);
+    lock.lock();
     const milliseconds limit = FModB.StallLimit();
     while (request.FState != TState::Done) {
         const auto deadline = std::max(queuedAt, FModB.LastProgress()) + limit;
-        if (request.FEvent.wait_until(lock, deadline) == std::cv_status::no_timeout ||
+        if (FDone.wait_until(lock, deadline) == std::cv_status::no_timeout ||
             request.FState == TState::Done || steady_clock::now() < std::max(queuedAt, FModB.LastProgress()) + limit)
             continue;
         if (request.FState == TState::Queued) {
             FList.erase(std::find(FList.begin(), FList.end(), &request));
+            NoteWork();
             request.FState = TState::Idle;
             throw ECVConnectionError("No progress on the connection to the Battery Monitor within " +
                                      std::to_string(limit.count()) + " ms");
@@ -171,8 +202,9 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         lock.unlock();
         FModB.AbortExchange();
         lock.lock();
-        request.FEvent.wait(lock, [&] { return request.FState == TState::Done; });
+        FDone.wait(lock, [&] { return request.FState == TState::Done; });
     }
+    FCallerSpins.store(steady_clock::now() - queuedAt <= HandOverSpin, std::memory_order_relaxed);
     request.FState = TState::Idle;
     if (const std::exception_ptr error = std::exchange(request.FQueueException, nullptr))
         std::rethrow_exception(error);
@@ -184,12 +216,17 @@ void TModBConnectionProcessQueue::Execute(TKroThread &)
         try {
             TCvModBSequence *request = nullptr;
             {
+                const auto idleFrom = steady_clock::now();
+                if (FQueueSpins)
+                    SpinUntil([&] { return FWorkWaiting.load(std::memory_order_acquire); }, HandOverSpin);
                 std::unique_lock lock(FLock);
                 FWake.wait(lock, [&] { return FStopped || !FList.empty(); });
+                FQueueSpins = steady_clock::now() - idleFrom <= HandOverSpin;
                 if (FStopped)
                     return;
                 request = FList.front();
                 FList.pop_front();
+                NoteWork();
                 request->FState = TCvModBSequence::TState::Executing;
             }
             ExecuteRequest(*request);
@@ -217,10 +254,14 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
     }
     FModB.FThreadID = 0;
     FModB.NoteProgress();
-    std::lock_guard guard(FLock);
-    request.FQueueException = error;
-    request.FState = TCvModBSequence::TState::Done;
-    request.FEvent.notify_all();
+    {
+        std::lock_guard guard(FLock);
+        request.FQueueException = error;
+        request.FState = TCvModBSequence::TState::Done;
+    }
+    // Outside the lock, so that the caller does not wake into it; the request
+    // may be gone by now, the queue's own condition is not.
+    FDone.notify_all();
 }
 
 // ---- the connection ----
@@ -387,9 +428,14 @@ std::chrono::steady_clock::time_point TCvModBConnection::LastProgress() const
     return steady_clock::time_point(steady_clock::duration(FLastProgress.load()));
 }
 
+bool TCvModBConnection::SocketLogging() const
+{
+    return FSettings.LogSocket && FSettings.LogSocket->load(std::memory_order_relaxed);
+}
+
 void TCvModBConnection::LogSocket(int attempt, const std::string &text) const
 {
-    if (FSettings.LogSocket && *FSettings.LogSocket)
+    if (SocketLogging())
         KroLog("[Socket][Monitor:" + std::to_string(FR3300ID.load()) + "][Attempt:" + std::to_string(attempt) +
                    "]=" + text,
                kltDebug);
@@ -414,7 +460,8 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             }
         }
         FCsSubFrame.Release();
-        platform::DebuggerOutput(std::to_string(MillisecondsSince(start)) + " PROCESSSUBFRAME");
+        if (platform::DebuggerAttached())
+            platform::DebuggerOutput(std::to_string(MillisecondsSince(start)) + " PROCESSSUBFRAME");
     });
     const int attempts = FSettings.Retries;
     do {
@@ -424,7 +471,9 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         try {
             ClearBuffer();
-            LogSocket(attempt, "->Write(" + description + ")(" + text + ")");
+            // The lines of every exchange are built only when wanted.
+            if (SocketLogging())
+                LogSocket(attempt, "->Write(" + description + ")(" + text + ")");
             const auto written = steady_clock::now();
             // A failed read may have overwritten the frame.
             frame.SetText(text);
@@ -436,8 +485,9 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             try {
                 Read(frame);
                 success = true;
-                LogSocket(attempt, "<-Read(" + description + ")(" + frame.GetText() +
-                                       ")(duration:" + std::to_string(MillisecondsSince(written)) + ")");
+                if (SocketLogging())
+                    LogSocket(attempt, "<-Read(" + description + ")(" + frame.GetText() +
+                                           ")(duration:" + std::to_string(MillisecondsSince(written)) + ")");
             } catch (const ECVConnectionError &e) {
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " reraise");
                 throw;

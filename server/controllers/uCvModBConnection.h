@@ -107,9 +107,10 @@ private:
     std::uint8_t FModbusAddress;
     TCvModBSubFrame FSubFrame;
 
-    TState FState = TState::Idle; // guarded by TModBConnectionProcessQueue::FLock
+    // Written under TModBConnectionProcessQueue::FLock; a waiting caller
+    // also looks at it without the lock.
+    std::atomic<TState> FState = TState::Idle;
     std::exception_ptr FQueueException; // guarded by TModBConnectionProcessQueue::FLock
-    std::condition_variable FEvent; // waited on with TModBConnectionProcessQueue::FLock
 };
 
 // The connection's own thread: it runs the queued requests one at a time, so
@@ -139,17 +140,29 @@ public:
 private:
     void Execute(TKroThread &thread);
     void ExecuteRequest(TCvModBSequence &request);
+    // Publishes to FWorkWaiting whether the queue thread has something to
+    // do; under FLock.
+    void NoteWork();
 
     // Constant after construction.
     TCvModBConnection &FModB;
 
     std::mutex FLock;
     std::condition_variable FWake; // waited on with FLock
+    // Callers wait on it for their requests' end.
+    std::condition_variable FDone; // waited on with FLock
     std::deque<TCvModBSequence *> FList; // guarded by FLock
     bool FStopped = false; // guarded by FLock
     // Callers inside Run; the queue outlives them.
     int FCallers = 0; // guarded by FLock
     std::condition_variable FCallersGone; // waited on with FLock
+    // FStopped or a request in FList, for the queue thread to look at
+    // without the lock.
+    std::atomic<bool> FWorkWaiting{false};
+
+    // Whether the hand-over spins; see HandOverSpin.
+    std::atomic<bool> FCallerSpins{true};
+    bool FQueueSpins = true; // the queue thread's
 
     // Last: its thread uses everything above.
     TKroThread FThread;
@@ -243,6 +256,7 @@ private:
     friend class TCvModBSequence;
     friend class TModBConnectionProcessQueue;
 
+    bool SocketLogging() const;
     void LogSocket(int attempt, const std::string &text) const;
     // How long the queue may go without taking a step before a waiting
     // caller gives up on it.
