@@ -254,7 +254,7 @@ TEST_F(ModbusLink, SocketLinesFollowTheSwitch)
     EXPECT_TRUE(TLogCapture::Containing("[Socket]").empty());
     logSocket = true;
     read.Read();
-    EXPECT_EQ(TLogCapture::Containing("[Socket][Monitor:42][Attempt:1]=->Write(TReadHolding)(:F7030100000104\r\n)").size(),
-              1u);
+    const std::string written = "[Socket][Monitor:42][Attempt:1]=->Write(TReadHolding)(:F7030100000104\r\n)";
+    EXPECT_EQ(TLogCapture::Containing(written).size(), 1u);
     EXPECT_EQ(TLogCapture::Containing("[Socket][Monitor:42][Attempt:1]=<-Read(TReadHolding)(").size(), 1u);
 }
