@@ -38,14 +38,15 @@ long long MillisecondsSince(steady_clock::time_point start)
 // than that: a slow controller costs no spinning, a fast one no wake-ups.
 constexpr auto HandOverSpin = std::chrono::microseconds(250);
 
-// Looks until `ready` comes true or `limit` passes, yielding the processor
-// between looks (a pause loop makes a virtual machine's host take it away).
+// Looks until `ready` comes true or `limit` passes, keeping the processor:
+// a yield hands it to any other runnable thread for a whole time slice, and
+// a pause loop makes a virtual machine's host take it away.
 template <typename TReady>
 void SpinUntil(TReady ready, std::chrono::nanoseconds limit)
 {
     const auto until = steady_clock::now() + limit;
-    while (!ready() && steady_clock::now() < until)
-        std::this_thread::yield();
+    while (!ready() && steady_clock::now() < until) {
+    }
 }
 
 // Runs at the end of a scope, also when an exception leaves it.
