@@ -44,7 +44,8 @@ struct TTlsOptions {
 // operation bounded by a time limit. Received bytes are buffered: a receive
 // hands out what one system call brought.
 // Every failure raises ESocketError with the number and text of the error,
-// which LastError/LastErrorText keep.
+// which LastError/LastErrorText keep. One thread at a time uses a socket;
+// Abort may come from any thread.
 class TBlockingSocket {
 public:
     TBlockingSocket();
