@@ -6,7 +6,6 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/uCvModBConnection.h"
 #include "server/controllers/uModBTransports.h"
-#include "server/uServerParameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,14 +118,13 @@ void BM_ModbusRead100Registers(benchmark::State &state)
         return ReadLine(client, request) && SendAll(client, reply);
     });
     RegisterModBTransports();
-    ServerParameters().Server.ModbusRetries = 2;
-    ServerParameters().Server.ModbusNagle = true;
+    const TModBLinkSettings settings{.Retries = 2, .Nagle = true};
     auto info = TConnectionInfoSocket::Create();
     info->SetHost("127.0.0.1");
     info->SetPort(responder.Port());
     info->EndUpdate();
     {
-        const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*info);
+        const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*info, settings);
         connection->Open();
         connection->SetActive(true);
         TReadHundred read(*connection);

@@ -12,8 +12,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -40,6 +45,11 @@ int ErrorNumber(const boost::system::error_code &error)
     if (error == asio::error::timed_out)
         return SocketError::TimedOut;
     return error.value();
+}
+
+boost::system::error_code SystemError(int number)
+{
+    return {number, asio::error::get_system_category()};
 }
 
 } // namespace
@@ -73,6 +83,71 @@ struct TBlockingSocket::TState {
     }
 
     bool Buffered() const { return BufferPosition < Buffer.size(); }
+
+    // A plain connection receives and sends in the kernel, each call
+    // blocking within the socket's own time-out (`limitOption`) rather than
+    // running Io: one system call each. Abort shuts the socket down under
+    // such a call. `call` gets the handle and the flags to add.
+    template <typename TCall>
+    boost::system::error_code PlainCall(int limitOption, std::chrono::milliseconds limit, TCall call,
+                                        std::size_t &done)
+    {
+        const int handle = Socket.native_handle();
+        if (!PlainBlocking) {
+            boost::system::error_code error;
+            Socket.native_non_blocking(false, error);
+            if (error)
+                return error;
+            PlainBlocking = true;
+        }
+        int flags = 0;
+        std::chrono::milliseconds &current = limitOption == SO_RCVTIMEO ? ReceiveLimit : SendLimit;
+        if (limit.count() <= 0) {
+            flags = MSG_DONTWAIT;
+        } else if (current != limit) {
+            const timeval time{static_cast<time_t>(limit.count() / 1000),
+                               static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+            if (::setsockopt(handle, SOL_SOCKET, limitOption, &time, sizeof time) != 0)
+                return SystemError(errno);
+            current = limit;
+        }
+        {
+            std::lock_guard guard(AbortLock);
+            if (std::exchange(AbortPending, false)) {
+                ::shutdown(handle, SHUT_RDWR);
+                return asio::error::operation_aborted;
+            }
+            InCall = true;
+        }
+        ssize_t count = 0;
+        do
+            count = call(handle, flags);
+        while (count < 0 && errno == EINTR);
+        const int number = errno;
+        {
+            std::lock_guard guard(AbortLock);
+            InCall = false;
+            if (std::exchange(AbortedCall, false))
+                return asio::error::operation_aborted;
+        }
+        if (count < 0)
+            return number == EAGAIN || number == EWOULDBLOCK ? asio::error::timed_out : SystemError(number);
+        if (count == 0)
+            return asio::error::eof;
+        done = static_cast<std::size_t>(count);
+        return {};
+    }
+
+    // Set for the connection: Connect clears them.
+    bool PlainBlocking = false;
+    std::chrono::milliseconds ReceiveLimit{0};
+    std::chrono::milliseconds SendLimit{0};
+
+    // Abort's side of PlainCall.
+    std::mutex AbortLock;
+    bool InCall = false;       // guarded by AbortLock
+    bool AbortPending = false; // guarded by AbortLock
+    bool AbortedCall = false;  // guarded by AbortLock
 };
 
 TBlockingSocket::TBlockingSocket() : FState(std::make_unique<TState>()) {}
@@ -90,6 +165,8 @@ void TBlockingSocket::Connect(const std::string &host, int port, std::chrono::mi
 {
     Close();
     FState->Host = host;
+    FState->PlainBlocking = false;
+    FState->ReceiveLimit = FState->SendLimit = std::chrono::milliseconds(0);
     tcp::resolver resolver(FState->Io);
     tcp::resolver::results_type endpoints;
     boost::system::error_code error = FState->Run(
@@ -173,6 +250,19 @@ void TBlockingSocket::Fill(std::chrono::milliseconds limit)
         Fail(SocketError::NotConnected, "Socket is not connected");
     state.Buffer.resize(4096);
     std::size_t received = 0;
+    if (!state.Tls) {
+        const boost::system::error_code error = state.PlainCall(
+            SO_RCVTIMEO, limit,
+            [&](int handle, int flags) { return ::recv(handle, state.Buffer.data(), state.Buffer.size(), flags); },
+            received);
+        state.Buffer.resize(error ? 0 : received);
+        state.BufferPosition = 0;
+        if (error == asio::error::timed_out)
+            Fail(SocketError::TimedOut, "Connection timed out");
+        if (error)
+            Fail(ErrorNumber(error), error.message());
+        return;
+    }
     const auto bufferRead = [&](auto handler) {
         auto done = [&received, handler](const boost::system::error_code &e, std::size_t n) mutable {
             received = n;
@@ -192,12 +282,15 @@ void TBlockingSocket::Fill(std::chrono::milliseconds limit)
         Fail(ErrorNumber(error), error.message());
 }
 
-char TBlockingSocket::RecvByte()
+std::string_view TBlockingSocket::Receive()
 {
     TState &state = *FState;
     if (!state.Buffered())
         Fill(FTimeout);
-    return state.Buffer[state.BufferPosition++];
+    const std::string_view bytes(state.Buffer.data() + state.BufferPosition,
+                                 state.Buffer.size() - state.BufferPosition);
+    state.BufferPosition = state.Buffer.size();
+    return bytes;
 }
 
 void TBlockingSocket::SendString(std::string_view text)
@@ -205,6 +298,22 @@ void TBlockingSocket::SendString(std::string_view text)
     TState &state = *FState;
     if (!state.Socket.is_open())
         Fail(SocketError::NotConnected, "Socket is not connected");
+    if (!state.Tls) {
+        boost::system::error_code error;
+        while (!text.empty() && !error) {
+            std::size_t sent = 0;
+            error = state.PlainCall(
+                SO_SNDTIMEO, FTimeout,
+                [&](int handle, int flags) { return ::send(handle, text.data(), text.size(), flags | MSG_NOSIGNAL); },
+                sent);
+            text.remove_prefix(error ? 0 : sent);
+        }
+        if (error == asio::error::timed_out)
+            Fail(SocketError::TimedOut, "Connection timed out");
+        if (error)
+            Fail(ErrorNumber(error), error.message());
+        return;
+    }
     const auto write = [&](auto handler) {
         if (state.Tls)
             asio::async_write(*state.Tls, asio::buffer(text), handler);
@@ -250,6 +359,10 @@ void TBlockingSocket::Close()
     state.Tls.reset();
     state.TlsContext.reset();
     boost::system::error_code ignored;
+    {
+        std::lock_guard guard(state.AbortLock);
+        state.AbortPending = false;
+    }
     state.Socket.close(ignored);
     state.Buffer.clear();
     state.BufferPosition = 0;
@@ -263,6 +376,13 @@ void TBlockingSocket::Abort()
         state->Socket.shutdown(tcp::socket::shutdown_both, ignored);
         state->Socket.cancel(ignored);
     });
+    std::lock_guard guard(state->AbortLock);
+    if (state->InCall) {
+        ::shutdown(state->Socket.native_handle(), SHUT_RDWR);
+        state->AbortedCall = true;
+    } else {
+        state->AbortPending = true;
+    }
 }
 
 int TBlockingSocket::Handle() const

@@ -41,8 +41,8 @@ struct TTlsOptions {
 };
 
 // A blocking TCP client connection with an optional TLS layer, each
-// operation bounded by a time limit. Received bytes are buffered, so reading
-// a frame byte by byte costs one system call per packet, not per byte.
+// operation bounded by a time limit. Received bytes are buffered: a receive
+// hands out what one system call brought.
 // Every failure raises ESocketError with the number and text of the error,
 // which LastError/LastErrorText keep.
 //
@@ -61,8 +61,9 @@ public:
     void StartTls(const TTlsOptions &options);
     void SetNoDelay(bool noDelay);
 
-    // One byte within the time limit.
-    char RecvByte();
+    // Whatever has arrived and not been read, waiting within the time limit
+    // when nothing has; valid until the next call on the socket.
+    std::string_view Receive();
     void SendString(std::string_view text);
     // Drops whatever has arrived and not been read; never waits.
     void Purge();

@@ -20,8 +20,9 @@ bool ReadTracerAttached()
     return false;
 }
 
-// Asked of the kernel at most once a second: hot paths write debug lines.
-bool TracerAttached()
+} // namespace
+
+bool DebuggerAttached()
 {
     using namespace std::chrono;
     static std::atomic<steady_clock::rep> checkedAt{0};
@@ -35,11 +36,9 @@ bool TracerAttached()
     return attached;
 }
 
-} // namespace
-
 void DebuggerOutput(std::string_view text)
 {
-    if (TracerAttached())
+    if (DebuggerAttached())
         std::cerr << text << '\n';
 }
 

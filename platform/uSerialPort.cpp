@@ -144,9 +144,8 @@ void TSerialPort::Write(std::string_view data)
 
 void TSerialPort::Close()
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
-    FHandle = -1;
+    if (const int handle = FHandle.exchange(-1); handle >= 0)
+        ::close(handle);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/uPlatformError.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ void MapSerialPort(int portNumber, const std::string &device);
 
 // A serial port in raw mode with 8 data bits, DTR and RTS on. Any baud rate
 // the driver accepts (non-standard ones too); Linux has no 1.5 stop bits.
-// Not thread-safe: one thread at a time.
+// One thread at a time uses a port; IsOpen may be asked from any thread.
 class TSerialPort {
 public:
     TSerialPort() = default;
@@ -54,7 +55,7 @@ public:
 private:
     [[noreturn]] static void Fail(const std::string &what);
 
-    int FHandle = -1;
+    std::atomic<int> FHandle{-1};
     std::chrono::milliseconds FTimeout{3000};
 };
 

@@ -87,7 +87,7 @@ void TCvModBCOMPortConnection::DoOpen()
         RaiseComPortException("Error " + std::to_string(e.Code()) + " Cannot configure port settings for");
     }
     SetTimeout(FTimeOut);
-    FBuffer.clear();
+    FSplitter.Clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
@@ -126,24 +126,18 @@ std::string TCvModBCOMPortConnection::BlockingRead()
 
 std::string TCvModBCOMPortConnection::StripOutModbusMessage()
 {
-    const std::size_t start = FBuffer.find(':');
-    if (start == std::string::npos)
-        return {};
-    FBuffer.erase(0, start);
-    const std::size_t end = FBuffer.find("\r\n");
-    if (end == std::string::npos)
-        return {};
-    std::string message = FBuffer.substr(0, end + 2);
-    FBuffer.erase(0, end + 2);
+    std::string message;
+    if (FSplitter.Next(message) == TModBFrameSplitter::TResult::TooLong)
+        RaiseComPortException(TModBFrameSplitter::TooLongText);
     return message;
 }
 
 std::string TCvModBCOMPortConnection::ReadModbusMessage()
 {
-    if (!FBuffer.empty())
+    if (!FSplitter.Empty())
         if (std::string message = StripOutModbusMessage(); !message.empty())
             return message;
-    FBuffer += BlockingRead();
+    FSplitter.Append(BlockingRead());
     return StripOutModbusMessage();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uModBFrameSplitter.h"
 #include "platform/uSerialPort.h"
 
 #include <string>
@@ -11,12 +12,15 @@ KRO_DECLARE_EXCEPTION(EModBComPortConnection, Exception);
 // that platform::SerialPortDevice names. A notification found while the
 // line is cleared before a request is published and acknowledged; one that
 // comes in place of a reply ends the exchange.
+//
+// Threads: as TCvModBConnection. The port and what was read from it belong
+// to the holder of FCsSubFrame; GetConnected comes from any thread.
 class TCvModBCOMPortConnection : public TCvModBConnection {
 public:
     // The most bytes one read takes from the port.
     static constexpr std::size_t ReadBlockSize = 500;
 
-    TCvModBCOMPortConnection() = default;
+    explicit TCvModBCOMPortConnection(TModBLinkSettings settings) : TCvModBConnection(std::move(settings)) {}
     ~TCvModBCOMPortConnection() override;
 
     static TItemClass CommTypeClass();
@@ -40,20 +44,23 @@ protected:
 private:
     void SetTimeout(int milliseconds);
     std::string BlockingRead();
+    // The first complete message; empty when there is none yet.
     std::string ReadModbusMessage();
-    // Takes the first complete message out of FBuffer; empty when there is none.
+    // Takes the first complete message out of FSplitter; empty when there is none.
     std::string StripOutModbusMessage();
     [[noreturn]] void RaiseComPortException(const std::string &text);
     std::string Com() const { return " COM" + std::to_string(FPortNumber); }
     std::string Head(const char *where) const;
 
+    // Set by AssignParams before the connection is shared.
     int FPortNumber = 0;
     int FParity = 0;
     int FBaudRate = 9600;
     int FStopBits = 0;
-    platform::TSerialPort FPort;
     int FTimeOut = 3000;
-    std::string FTransmittedFrame;
-    std::uint8_t FFunc = 0;
-    std::string FBuffer;
+
+    platform::TSerialPort FPort; // guarded by TCvModBConnection::FCsSubFrame, but IsOpen
+    std::string FTransmittedFrame; // guarded by TCvModBConnection::FCsSubFrame
+    std::uint8_t FFunc = 0; // guarded by TCvModBConnection::FCsSubFrame
+    TModBFrameSplitter FSplitter; // guarded by TCvModBConnection::FCsSubFrame
 };

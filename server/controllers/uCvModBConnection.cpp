@@ -6,7 +6,6 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
 #include "platform/uOSThread.h"
-#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,6 +29,24 @@ std::atomic<int> ConnectionNumber{0};
 long long MillisecondsSince(steady_clock::time_point start)
 {
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+// The hand-over between a caller and the queue thread. Waking a sleeping
+// thread costs about as much as a loopback round trip, and a request takes
+// two of them; so each side first looks for the other's answer for up to
+// HandOverSpin before it sleeps, but only while its last wait was no longer
+// than that: a slow controller costs no spinning, a fast one no wake-ups.
+constexpr auto HandOverSpin = std::chrono::microseconds(250);
+
+// Looks until `ready` comes true or `limit` passes, keeping the processor:
+// a yield hands it to any other runnable thread for a whole time slice, and
+// a pause loop makes a virtual machine's host take it away.
+template <typename TReady>
+void SpinUntil(TReady ready, std::chrono::nanoseconds limit)
+{
+    const auto until = steady_clock::now() + limit;
+    while (!ready() && steady_clock::now() < until) {
+    }
 }
 
 // Runs at the end of a scope, also when an exception leaves it.
@@ -115,23 +132,30 @@ void TModBConnectionProcessQueue::Stop()
     {
         std::lock_guard guard(FLock);
         FStopped = true;
+        NoteWork();
     }
     FWake.notify_all();
     FThread.Stop();
     std::unique_lock lock(FLock);
-    for (TCvModBSequence *request : Flist) {
-        request->QueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
+    for (TCvModBSequence *request : FList) {
+        request->FQueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
         request->FState = TCvModBSequence::TState::Done;
-        request->FEvent.notify_all();
     }
-    Flist.clear();
+    FList.clear();
+    NoteWork();
+    FDone.notify_all();
     FCallersGone.wait(lock, [&] { return FCallers == 0; });
+}
+
+void TModBConnectionProcessQueue::NoteWork()
+{
+    FWorkWaiting.store(FStopped || !FList.empty(), std::memory_order_release);
 }
 
 int TModBConnectionProcessQueue::QueueLength()
 {
     std::lock_guard guard(FLock);
-    return static_cast<int>(Flist.size());
+    return static_cast<int>(FList.size());
 }
 
 // The caller waits as long as the queue makes progress; a queue that takes no
@@ -149,22 +173,29 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         if (--FCallers == 0)
             FCallersGone.notify_all();
     });
-    request.QueueException = nullptr;
+    request.FQueueException = nullptr;
     request.FState = TState::Queued;
     if (request.InsertTopOfQueue())
-        Flist.push_front(&request);
+        FList.push_front(&request);
     else
-        Flist.push_back(&request);
-    FWake.notify_one();
+        FList.push_back(&request);
+    NoteWork();
     const auto queuedAt = steady_clock::now();
+    // Woken outside the lock, the queue thread does not block on it at once.
+    lock.unlock();
+    FWake.notify_one();
+    if (FCallerSpins.load(std::memory_order_relaxed))
+        SpinUntil([&] { return request.FState == TState::Done; }, HandOverSpin);
+    lock.lock();
     const milliseconds limit = FModB.StallLimit();
     while (request.FState != TState::Done) {
         const auto deadline = std::max(queuedAt, FModB.LastProgress()) + limit;
-        if (request.FEvent.wait_until(lock, deadline) == std::cv_status::no_timeout ||
+        if (FDone.wait_until(lock, deadline) == std::cv_status::no_timeout ||
             request.FState == TState::Done || steady_clock::now() < std::max(queuedAt, FModB.LastProgress()) + limit)
             continue;
         if (request.FState == TState::Queued) {
-            Flist.erase(std::find(Flist.begin(), Flist.end(), &request));
+            FList.erase(std::find(FList.begin(), FList.end(), &request));
+            NoteWork();
             request.FState = TState::Idle;
             throw ECVConnectionError("No progress on the connection to the Battery Monitor within " +
                                      std::to_string(limit.count()) + " ms");
@@ -172,10 +203,11 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         lock.unlock();
         FModB.AbortExchange();
         lock.lock();
-        request.FEvent.wait(lock, [&] { return request.FState == TState::Done; });
+        FDone.wait(lock, [&] { return request.FState == TState::Done; });
     }
+    FCallerSpins.store(steady_clock::now() - queuedAt <= HandOverSpin, std::memory_order_relaxed);
     request.FState = TState::Idle;
-    if (const std::exception_ptr error = std::exchange(request.QueueException, nullptr))
+    if (const std::exception_ptr error = std::exchange(request.FQueueException, nullptr))
         std::rethrow_exception(error);
 }
 
@@ -185,12 +217,17 @@ void TModBConnectionProcessQueue::Execute(TKroThread &)
         try {
             TCvModBSequence *request = nullptr;
             {
+                const auto idleFrom = steady_clock::now();
+                if (FQueueSpins)
+                    SpinUntil([&] { return FWorkWaiting.load(std::memory_order_acquire); }, HandOverSpin);
                 std::unique_lock lock(FLock);
-                FWake.wait(lock, [&] { return FStopped || !Flist.empty(); });
+                FWake.wait(lock, [&] { return FStopped || !FList.empty(); });
+                FQueueSpins = steady_clock::now() - idleFrom <= HandOverSpin;
                 if (FStopped)
                     return;
-                request = Flist.front();
-                Flist.pop_front();
+                request = FList.front();
+                FList.pop_front();
+                NoteWork();
                 request->FState = TCvModBSequence::TState::Executing;
             }
             ExecuteRequest(*request);
@@ -210,7 +247,7 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
         if (!FModB.WaitForActive(2000))
             throw ECVConnectionError("Connection to Modb Not Active " + FModB.LastConnectionMsg());
         request.DoExecute();
-        if (ServerParameters().Debugging.ModbusLogging)
+        if (FModB.FSettings.ModbusLogging)
             KroLog("===[Call][" + std::to_string(MillisecondsSince(start)) + "ms] for:" + request.ClassName(),
                    kltDebug);
     } catch (...) {
@@ -218,16 +255,21 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
     }
     FModB.FThreadID = 0;
     FModB.NoteProgress();
-    std::lock_guard guard(FLock);
-    request.QueueException = error;
-    request.FState = TCvModBSequence::TState::Done;
-    request.FEvent.notify_all();
+    {
+        std::lock_guard guard(FLock);
+        request.FQueueException = error;
+        request.FState = TCvModBSequence::TState::Done;
+    }
+    // Outside the lock, so that the caller does not wake into it; the request
+    // may be gone by now, the queue's own condition is not.
+    FDone.notify_all();
 }
 
 // ---- the connection ----
 
-TCvModBConnection::TCvModBConnection()
-    : CsSubFrame("ModBConnection[" + std::to_string(++ConnectionNumber) + "]"),
+TCvModBConnection::TCvModBConnection(TModBLinkSettings settings)
+    : FSettings(std::move(settings)),
+      FCsSubFrame("ModBConnection[" + std::to_string(++ConnectionNumber) + "]"),
       FQueue(std::make_unique<TModBConnectionProcessQueue>(*this))
 {
 }
@@ -265,7 +307,8 @@ void TCvModBConnection::UnRegister(TItemClass commTypeClass)
     std::erase_if(Registry, [&](const TTransportEntry &entry) { return entry.CommTypeClass == commTypeClass; });
 }
 
-std::unique_ptr<TCvModBConnection> TCvModBConnection::NewModBConnection(const TConnectionInfo &info)
+std::unique_ptr<TCvModBConnection> TCvModBConnection::NewModBConnection(const TConnectionInfo &info,
+                                                                        const TModBLinkSettings &settings)
 {
     TFactory create;
     {
@@ -282,7 +325,7 @@ std::unique_ptr<TCvModBConnection> TCvModBConnection::NewModBConnection(const TC
         KroLog(text, kltException);
         throw Exception(text);
     }
-    std::unique_ptr<TCvModBConnection> connection = create();
+    std::unique_ptr<TCvModBConnection> connection = create(settings);
     connection->SetConnectionInfoID(info.GetConnectionInfoID());
     connection->AssignParams(info);
     return connection;
@@ -298,20 +341,20 @@ void TCvModBConnection::Release() {}
 
 void TCvModBConnection::Open()
 {
-    CsSubFrame.Acquire("TCvModBConnection.Open");
+    FCsSubFrame.Acquire("TCvModBConnection.Open");
     TFinally release([this] {
         FLastOpenCall = Now().Value;
-        CsSubFrame.Release();
+        FCsSubFrame.Release();
     });
     DoOpen();
 }
 
 void TCvModBConnection::Close()
 {
-    CsSubFrame.Acquire("TCvModBConnection.Close");
+    FCsSubFrame.Acquire("TCvModBConnection.Close");
     TFinally release([this] {
         FActive = false;
-        CsSubFrame.Release();
+        FCsSubFrame.Release();
     });
     DoClose();
 }
@@ -386,9 +429,14 @@ std::chrono::steady_clock::time_point TCvModBConnection::LastProgress() const
     return steady_clock::time_point(steady_clock::duration(FLastProgress.load()));
 }
 
+bool TCvModBConnection::SocketLogging() const
+{
+    return FSettings.LogSocket && FSettings.LogSocket->load(std::memory_order_relaxed);
+}
+
 void TCvModBConnection::LogSocket(int attempt, const std::string &text) const
 {
-    if (ServerParameters().Log.LogSocket)
+    if (SocketLogging())
         KroLog("[Socket][Monitor:" + std::to_string(FR3300ID.load()) + "][Attempt:" + std::to_string(attempt) +
                    "]=" + text,
                kltDebug);
@@ -402,7 +450,7 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
     TestThread();
     bool success = false;
     int attempt = 0;
-    CsSubFrame.Acquire("ProcessSubFrame. R3300ID:" + std::to_string(FR3300ID.load()));
+    FCsSubFrame.Acquire("ProcessSubFrame. R3300ID:" + std::to_string(FR3300ID.load()));
     TFinally finish([&] {
         if (!success) {
             try {
@@ -412,10 +460,11 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             } catch (...) {
             }
         }
-        CsSubFrame.Release();
-        platform::DebuggerOutput(std::to_string(MillisecondsSince(start)) + " PROCESSSUBFRAME");
+        FCsSubFrame.Release();
+        if (platform::DebuggerAttached())
+            platform::DebuggerOutput(std::to_string(MillisecondsSince(start)) + " PROCESSSUBFRAME");
     });
-    const int attempts = ServerParameters().Server.ModbusRetries;
+    const int attempts = FSettings.Retries;
     do {
         ++attempt;
         NoteProgress();
@@ -423,7 +472,9 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         try {
             ClearBuffer();
-            LogSocket(attempt, "->Write(" + description + ")(" + text + ")");
+            // The lines of every exchange are built only when wanted.
+            if (SocketLogging())
+                LogSocket(attempt, "->Write(" + description + ")(" + text + ")");
             const auto written = steady_clock::now();
             // A failed read may have overwritten the frame.
             frame.SetText(text);
@@ -435,8 +486,9 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
             try {
                 Read(frame);
                 success = true;
-                LogSocket(attempt, "<-Read(" + description + ")(" + frame.GetText() +
-                                       ")(duration:" + std::to_string(MillisecondsSince(written)) + ")");
+                if (SocketLogging())
+                    LogSocket(attempt, "<-Read(" + description + ")(" + frame.GetText() +
+                                           ")(duration:" + std::to_string(MillisecondsSince(written)) + ")");
             } catch (const ECVConnectionError &e) {
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " reraise");
                 throw;
@@ -444,11 +496,8 @@ bool TCvModBConnection::ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
             } catch (const ECvModbusUnexpectedFrame &e) {
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
-            } catch (const ECvModbusException &e) {
-                LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
-            } catch (const ECvInvalidModbusFrame &e) {
-                LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
-            } catch (const ECvInvalidModbusLRC &e) {
+            } catch (const ECvModbSubFrame &e) {
+                // An exception reply, a malformed frame or a wrong LRC.
                 LogSocket(attempt, std::string("<--") + e.ClassName() + " " + e.Message() + " break");
             } catch (const std::exception &e) {
                 LogSocket(attempt, "<--" + ExceptionClassName(e) + " " + e.what() + " reraise");

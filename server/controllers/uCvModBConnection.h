@@ -24,6 +24,28 @@
 
 class TConnectionInfo;
 
+// What a connection takes of the server's settings, given to it when it is
+// created.
+struct TModBLinkSettings {
+    // Attempts of one frame exchange; fewer than one still makes one.
+    int Retries = 2;
+    // The value of the TCP no-delay option.
+    bool Nagle = false;
+    // Ports from EncryptionStartPort on speak TLS when encryption is enabled.
+    bool EncryptionEnabled = false;
+    int EncryptionStartPort = 10443;
+    // Whether controllers' TLS certificates are checked, and against which CA
+    // certificates (empty: the system's trusted store).
+    bool ValidateCertificates = false;
+    std::string CAFile;
+    // Logs each request's duration.
+    bool ModbusLogging = false;
+    // Logs each frame exchange. Clients switch it while the server runs, so
+    // the link reads the switch itself; it must outlive the connection. None:
+    // off.
+    const std::atomic<bool> *LogSocket = nullptr;
+};
+
 // Failures of a connection. A read time-out, an empty read and an
 // unexpected frame are retried; a connection error is not.
 KRO_DECLARE_EXCEPTION(ECVReadTimeout, Exception);
@@ -40,9 +62,14 @@ class TCvModBConnection;
 // DoExecute and keeps what the reply says. A caller's Read or Write hands
 // the request to the connection's queue thread and waits; a request started
 // from inside another request runs at once on the queue thread.
+//
+// Threads: one caller at a time uses a request. While it waits in Read or
+// Write the queue thread has the request; the hand-over under the queue's
+// lock orders what each of them does with it.
 class TCvModBSequence {
 public:
-    // `className` names the request in log lines and errors.
+    // `className` names the request in log lines and errors. The request
+    // keeps a reference to `connection`, which must outlive it.
     TCvModBSequence(TCvModBConnection &connection, std::uint8_t modbusAddress, std::string className);
     virtual ~TCvModBSequence();
     TCvModBSequence(const TCvModBSequence &) = delete;
@@ -72,20 +99,29 @@ private:
     void Execute();
     void QueueExecute();
 
+    // Constant after construction.
     TCvModBConnection &FConnection;
+
+    // The caller's, or the queue thread's while it runs the request.
     TReadOrWrite FReadOrWrite = mbRead;
     std::uint8_t FModbusAddress;
     TCvModBSubFrame FSubFrame;
-    // Guarded by the queue's lock.
-    TState FState = TState::Idle;
-    std::exception_ptr QueueException;
-    std::condition_variable FEvent;
+
+    // Written under TModBConnectionProcessQueue::FLock; a waiting caller
+    // also looks at it without the lock.
+    std::atomic<TState> FState = TState::Idle;
+    std::exception_ptr FQueueException; // guarded by TModBConnectionProcessQueue::FLock
 };
 
 // The connection's own thread: it runs the queued requests one at a time, so
 // that only it ever exchanges frames on the connection.
+//
+// Threads: Run, QueueLength and Stop may be called from any thread at once;
+// Stop waits until no caller is left inside Run.
 class TModBConnectionProcessQueue {
 public:
+    // Keeps a reference to `connection`, which owns the queue and must
+    // outlive it.
     explicit TModBConnectionProcessQueue(TCvModBConnection &connection);
     // Stops the thread; requests still queued fail with "Queue Shut down".
     ~TModBConnectionProcessQueue();
@@ -104,23 +140,45 @@ public:
 private:
     void Execute(TKroThread &thread);
     void ExecuteRequest(TCvModBSequence &request);
+    // Publishes to FWorkWaiting whether the queue thread has something to
+    // do; under FLock.
+    void NoteWork();
 
+    // Constant after construction.
     TCvModBConnection &FModB;
+
     std::mutex FLock;
-    std::condition_variable FWake;
-    std::deque<TCvModBSequence *> Flist;
-    bool FStopped = false;
+    std::condition_variable FWake; // waited on with FLock
+    // Callers wait on it for their requests' end.
+    std::condition_variable FDone; // waited on with FLock
+    std::deque<TCvModBSequence *> FList; // guarded by FLock
+    bool FStopped = false; // guarded by FLock
     // Callers inside Run; the queue outlives them.
-    int FCallers = 0;
-    std::condition_variable FCallersGone;
+    int FCallers = 0; // guarded by FLock
+    std::condition_variable FCallersGone; // waited on with FLock
+    // FStopped or a request in FList, for the queue thread to look at
+    // without the lock.
+    std::atomic<bool> FWorkWaiting{false};
+
+    // Whether the hand-over spins; see HandOverSpin.
+    std::atomic<bool> FCallerSpins{true};
+    bool FQueueSpins = true; // the queue thread's
+
+    // Last: its thread uses everything above.
     TKroThread FThread;
 };
 
 // A connection to one R3300 (and the controllers behind it on its LAN): the
 // transport, its queue thread, and the frame exchange with its retries.
+//
+// Threads: requests come from any thread and the queue thread runs them one
+// at a time, so only it exchanges frames (Write, Read, ClearBuffer,
+// ProcessSubFrame). Open and Close may come from any thread; FCsSubFrame
+// keeps them and a frame exchange apart. Everything else is safe from any
+// thread.
 class TCvModBConnection {
 public:
-    using TFactory = std::function<std::unique_ptr<TCvModBConnection>()>;
+    using TFactory = std::function<std::unique_ptr<TCvModBConnection>(const TModBLinkSettings &settings)>;
 
     virtual ~TCvModBConnection();
     TCvModBConnection(const TCvModBConnection &) = delete;
@@ -130,7 +188,8 @@ public:
     // which the settings record is an instance serves it.
     static void Register(TItemClass commTypeClass, TFactory factory);
     static void UnRegister(TItemClass commTypeClass);
-    static std::unique_ptr<TCvModBConnection> NewModBConnection(const TConnectionInfo &info);
+    static std::unique_ptr<TCvModBConnection> NewModBConnection(const TConnectionInfo &info,
+                                                                const TModBLinkSettings &settings);
 
     void Acquire(std::string_view callerName);
     void Release();
@@ -145,7 +204,7 @@ public:
     void SetConnectionError(int code, const std::string &text);
 
     // One frame out and, when a reply is expected, one back, with up to
-    // MODBUS_RETRIES attempts; without success the connection is closed.
+    // Retries attempts; without success the connection is closed.
     bool ProcessSubFrame(TCvModBSubFrame &frame, bool expectReply);
 
     virtual bool GetConnected() = 0;
@@ -171,7 +230,9 @@ public:
     TDateTime ModBusLastConnSuccess() const;
 
 protected:
-    TCvModBConnection();
+    explicit TCvModBConnection(TModBLinkSettings settings);
+
+    const TModBLinkSettings &Settings() const { return FSettings; }
 
     // Stops the queue thread and closes the transport; every transport's
     // destructor calls it first, while the transport is still whole.
@@ -195,6 +256,7 @@ private:
     friend class TCvModBSequence;
     friend class TModBConnectionProcessQueue;
 
+    bool SocketLogging() const;
     void LogSocket(int attempt, const std::string &text) const;
     // How long the queue may go without taking a step before a waiting
     // caller gives up on it.
@@ -202,20 +264,31 @@ private:
     void NoteProgress() { FLastProgress = std::chrono::steady_clock::now().time_since_epoch().count(); }
     std::chrono::steady_clock::time_point LastProgress() const;
 
+    // Constant after construction.
+    const TModBLinkSettings FSettings;
+    std::uint8_t FModbusAddress = ::DefaultModbusAddress;
+
+    // Held by Open, Close and ProcessSubFrame; it guards the transport's
+    // state (each transport names what).
+    TKrCriticalSection FCsSubFrame;
+
+    // Read and written by any thread.
     std::atomic<double> FLastOpenCall{0};
-    TKrCriticalSection CsSubFrame;
     std::atomic<int> FRefCount{0};
     std::atomic<int> FR3300ID{0};
-    std::uint8_t FModbusAddress = ::DefaultModbusAddress;
     std::atomic<int> FConnectionInfoID{0};
     std::atomic<double> FModBusLastConnSuccess{0};
+    // The queue thread's while it runs a request, else 0.
     std::atomic<int> FThreadID{0};
-    mutable std::mutex FErrorLock;
-    int FLastConnectionError = 0;
-    std::string FLastConnectionMsg;
     std::atomic<bool> FActive{false};
     std::atomic<std::chrono::steady_clock::rep> FLastProgress{0};
-    // Last: its thread runs requests that use everything above.
+
+    mutable std::mutex FErrorLock;
+    int FLastConnectionError = 0; // guarded by FErrorLock
+    std::string FLastConnectionMsg; // guarded by FErrorLock
+
+    // Last: its thread runs requests that use everything above. Set by the
+    // constructor; Shutdown stops and frees it, once no request can come.
     std::unique_ptr<TModBConnectionProcessQueue> FQueue;
 };
 

@@ -1,5 +1,7 @@
 #include "server/controllers/uCvModBSubFrame.h"
 
+#include <array>
+
 namespace {
 
 const char *ExceptionText(int code)
@@ -25,16 +27,23 @@ void AppendHex(std::string &text, std::uint8_t value)
     text += HexDigits[value & 0x0F];
 }
 
-// -1 for a character that is no hex digit.
+// The value of each hex digit, -1 for every other character: a reply is
+// decoded a character at a time.
+constexpr auto HexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) {
+        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+        values[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::int8_t>(c - 'A' + 10);
+    }
+    return values;
+}();
+
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return HexValues[static_cast<unsigned char>(c)];
 }
 
 [[noreturn]] void RaiseInvalidFrame()
@@ -87,13 +96,19 @@ std::uint8_t TCvModBSubFrame::CalcLRC(std::span<const std::uint8_t> bytes)
 
 std::string TCvModBSubFrame::GetText() const
 {
-    std::vector<std::uint8_t> bytes{FAddress, FFunc};
-    bytes.insert(bytes.end(), FData.begin(), FData.end());
-    std::string text = ":";
-    for (std::uint8_t b : bytes)
+    std::string text;
+    text.reserve(1 + 2 * (FData.size() + 3) + 2);
+    text += ':';
+    AppendHex(text, FAddress);
+    AppendHex(text, FFunc);
+    std::uint8_t sum = static_cast<std::uint8_t>(FAddress + FFunc);
+    for (std::uint8_t b : FData) {
         AppendHex(text, b);
-    AppendHex(text, CalcLRC(bytes));
-    return text + "\r\n";
+        sum = static_cast<std::uint8_t>(sum + b);
+    }
+    AppendHex(text, static_cast<std::uint8_t>(-sum));
+    text += "\r\n";
+    return text;
 }
 
 void TCvModBSubFrame::SetText(std::string_view text)
@@ -102,13 +117,13 @@ void TCvModBSubFrame::SetText(std::string_view text)
         if (text.size() <= 6 || text.front() != ':' || !text.ends_with("\r\n"))
             RaiseInvalidFrame();
         const std::string_view digits = text.substr(1, text.size() - 3);
-        std::vector<std::uint8_t> bytes;
-        for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-            const int high = HexValue(digits[i]);
-            const int low = HexValue(digits[i + 1]);
+        std::vector<std::uint8_t> bytes(digits.size() / 2);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const int high = HexValue(digits[2 * i]);
+            const int low = HexValue(digits[2 * i + 1]);
             if (high < 0 || low < 0)
                 RaiseInvalidFrame();
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+            bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
         }
         // Address and function at least; the received LRC follows.
         if (bytes.size() < 3)

@@ -7,7 +7,6 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
 #include "server/controllers/uR3300Utils.h"
-#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <thread>
@@ -29,10 +28,7 @@ void WarnOfUncheckedCertificates()
 
 } // namespace
 
-TModBSynapseConnection::TModBSynapseConnection()
-    : FNagle(ServerParameters().Server.ModbusNagle),
-      FEncryptionEnabled(ServerParameters().Server.R3300EncryptionEnabled),
-      FEncryptionStartPort(ServerParameters().Server.R3300EncryptionStartPort)
+TModBSynapseConnection::TModBSynapseConnection(TModBLinkSettings settings) : TCvModBConnection(std::move(settings))
 {
 }
 
@@ -79,16 +75,16 @@ void TModBSynapseConnection::DoOpen()
         if (!FSocket)
             FSocket = std::make_unique<platform::TBlockingSocket>();
     }
+    FSplitter.Clear();
     try {
         FSocket->SetTimeout(std::chrono::milliseconds(FReadTimeout));
         FSocket->Purge();
         FSocket->Connect(FIPAddress, FPort, ConnectLimit);
-        FSocket->SetNoDelay(FNagle);
+        FSocket->SetNoDelay(Settings().Nagle);
         if (UsesTls()) {
-            const auto &server = ServerParameters().Server;
-            if (!server.TLSValidateControllerCertificate)
+            if (!Settings().ValidateCertificates)
                 WarnOfUncheckedCertificates();
-            FSocket->StartTls({server.TLSValidateControllerCertificate, server.TLSControllerCAFile});
+            FSocket->StartTls({Settings().ValidateCertificates, Settings().CAFile});
         }
         SetConnectionError(0, "");
     } catch (const std::exception &e) {
@@ -108,6 +104,7 @@ void TModBSynapseConnection::DoClose()
 {
     std::lock_guard guard(FSocketLock);
     FSocket.reset();
+    FSplitter.Clear();
 }
 
 void TModBSynapseConnection::ForceClose()
@@ -152,6 +149,7 @@ void TModBSynapseConnection::ClearBuffer()
 {
     TestThread();
     platform::TBlockingSocket &socket = Socket("ClearBuffer");
+    FSplitter.Clear();
     try {
         socket.Purge();
     } catch (const platform::ESocketError &e) {
@@ -162,43 +160,32 @@ void TModBSynapseConnection::ClearBuffer()
     }
 }
 
-// Bounded like a frame: a peer that sends bytes without ever a ":" does not
-// hold the exchange for ever.
-std::string TModBSynapseConnection::ReadMessage(std::string &garbage)
+std::string TModBSynapseConnection::ReadMessage()
 {
     platform::TBlockingSocket &socket = Socket("ReadMessage");
+    std::string message;
     for (;;) {
-        const char c = socket.RecvByte();
-        if (c == ':')
+        switch (FSplitter.Next(message)) {
+        case TModBFrameSplitter::TResult::Frame:
+            return message;
+        case TModBFrameSplitter::TResult::TooLong:
+            throw EModBSynapseConnection(TModBFrameSplitter::TooLongText);
+        case TModBFrameSplitter::TResult::Incomplete:
+            FSplitter.Append(socket.Receive());
             break;
-        if (static_cast<int>(garbage.size()) >= MaximumFrameSize)
-            throw EModBSynapseConnection("Modbus maximum frame size exceeded.");
-        garbage += c;
+        }
     }
-    return ":" + ReadToTerminator(MaximumFrameSize);
-}
-
-std::string TModBSynapseConnection::ReadToTerminator(int maximum)
-{
-    platform::TBlockingSocket &socket = *FSocket;
-    std::string text;
-    while (static_cast<int>(text.size()) < maximum) {
-        text += socket.RecvByte();
-        if (text.ends_with("\r\n"))
-            return text;
-    }
-    throw EModBSynapseConnection("Modbus maximum frame size exceeded.");
 }
 
 void TModBSynapseConnection::Read(TCvModBSubFrame &frame)
 {
     TCvModBConnection::Read(frame);
-    std::string garbage;
     std::string message;
     try {
-        message = ReadMessage(garbage);
-        if (!garbage.empty())
-            Log(R3300ID(), Head(".Read") + " Unexpected data received with ReadMessage method=" + garbage, ltDebug);
+        message = ReadMessage();
+        if (!FSplitter.Garbage().empty())
+            Log(R3300ID(), Head(".Read") + " Unexpected data received with ReadMessage method=" + FSplitter.Garbage(),
+                ltDebug);
         if (message.empty())
             throw ECvInvalidModbusPacket("");
         frame.SetText(message);
@@ -224,7 +211,7 @@ void TModBSynapseConnection::Read(TCvModBSubFrame &frame)
             throw ECVReadTimeout("");
         RecordSocketError(e);
         Log(R3300ID(),
-            Head(".Read") + ", (t/o=" + std::to_string(FReadTimeout) + ") received=" + garbage + " " +
+            Head(".Read") + ", (t/o=" + std::to_string(FReadTimeout) + ") received=" + FSplitter.Garbage() + " " +
                 std::to_string(e.Code()) + "-" + e.what() + " ==> CALL STACK : " + platform::CallStackText(),
             ltException);
         Close();

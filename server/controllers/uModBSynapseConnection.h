@@ -2,6 +2,7 @@
 
 #include "platform/uBlockingSocket.h"
 #include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uModBFrameSplitter.h"
 
 #include <atomic>
 #include <memory>
@@ -13,21 +14,24 @@ KRO_DECLARE_EXCEPTION(EModBSynapseConnection, Exception);
 // The TCP transport to an R3300, with TLS on the encrypted port range. A
 // notification that the controller sends while a reply is awaited is
 // published and acknowledged, and the request is sent again.
+//
+// Threads: as TCvModBConnection. The socket's use belongs to the holder of
+// FCsSubFrame; GetConnected and AbortExchange come from any thread and see
+// the socket under FSocketLock.
 class TModBSynapseConnection : public TCvModBConnection {
 public:
-    // The most bytes of a message, and of what may come before its ":".
-    static constexpr int MaximumFrameSize = 530;
-
-    TModBSynapseConnection();
+    explicit TModBSynapseConnection(TModBLinkSettings settings);
     ~TModBSynapseConnection() override;
 
     static TItemClass CommTypeClass();
 
     bool GetConnected() override;
     void AssignParams(const TConnectionInfo &info) override;
+    // Not while a frame exchange runs, which would lose its socket;
+    // AbortExchange cuts one short.
     void ForceClose() override;
 
-    bool UsesTls() const { return FEncryptionEnabled && FPort >= FEncryptionStartPort; }
+    bool UsesTls() const { return Settings().EncryptionEnabled && FPort >= Settings().EncryptionStartPort; }
     int ReadTimeoutMs() const { return FReadTimeout; }
 
 protected:
@@ -40,25 +44,26 @@ protected:
     void AbortExchange() override;
 
 private:
-    // One message from ":" through CR LF; what came before the ":" goes to
-    // `garbage`.
-    std::string ReadMessage(std::string &garbage);
-    std::string ReadToTerminator(int maximum);
+    // One message from ":" through CR LF; what came before the ":" stays in
+    // FSplitter.Garbage().
+    std::string ReadMessage();
     void ProcessNotificationMsg(const std::string &text);
     platform::TBlockingSocket &Socket(const char *where);
     void RecordSocketError(const platform::ESocketError &e);
     std::string Head(const char *where) const;
     void LogFrameError(const Exception &e, const std::string &message);
 
-    // Replaced only under FSocketLock, which AbortExchange takes too.
-    std::mutex FSocketLock;
-    std::unique_ptr<platform::TBlockingSocket> FSocket;
-    std::string FTransmittedFrame;
-    std::uint8_t FFunc = 0;
+    // Set by AssignParams before the connection is shared.
     std::string FIPAddress;
     int FPort = 0;
-    bool FNagle;
-    bool FEncryptionEnabled;
-    int FEncryptionStartPort;
     int FReadTimeout = 3000;
+
+    std::mutex FSocketLock;
+    // Replaced under FSocketLock and TCvModBConnection::FCsSubFrame; used
+    // under the latter.
+    std::unique_ptr<platform::TBlockingSocket> FSocket;
+
+    TModBFrameSplitter FSplitter; // guarded by TCvModBConnection::FCsSubFrame
+    std::string FTransmittedFrame; // guarded by TCvModBConnection::FCsSubFrame
+    std::uint8_t FFunc = 0; // guarded by TCvModBConnection::FCsSubFrame
 };

@@ -6,9 +6,13 @@
 void RegisterModBTransports()
 {
     TCvModBConnection::Register(TModBSynapseConnection::CommTypeClass(),
-                                [] { return std::make_unique<TModBSynapseConnection>(); });
+                                [](const TModBLinkSettings &settings) {
+                                    return std::make_unique<TModBSynapseConnection>(settings);
+                                });
     TCvModBConnection::Register(TCvModBCOMPortConnection::CommTypeClass(),
-                                [] { return std::make_unique<TCvModBCOMPortConnection>(); });
+                                [](const TModBLinkSettings &settings) {
+                                    return std::make_unique<TCvModBCOMPortConnection>(settings);
+                                });
 }
 
 void UnRegisterModBTransports()

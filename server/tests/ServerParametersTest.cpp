@@ -2,6 +2,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroLog.h"
 #include "platform/uSerialPort.h"
+#include "server/uModBLinkParameters.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
 #include "KroShare/uVeltoSecurity.h"
@@ -521,6 +522,34 @@ TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
     EXPECT_EQ(start[97], "EVENT_TYPE_4_IGNORE=Door open");
     EXPECT_EQ(start[98], "");
     EXPECT_EQ(lines.back(), "LogConnectMgrTick 0");
+}
+
+// R3300 connections get their settings from the parameters as loaded; the
+// socket logging switch is followed while they run.
+TEST_F(ServerParametersTest, ControllerLinkSettingsComeFromTheParameters)
+{
+    WriteIni("[SERVER]\n"
+             "MODBUS_RETRIES=3\n"
+             "MODBUS_NAGLE=true\n"
+             "R3300_ENCRYPTION_ENABLED=true\n"
+             "R3300_ENCRYPTION_START_PORT=20443\n"
+             "TLS_VALIDATE_CONTROLLER_CERTIFICATE=true\n"
+             "TLS_CONTROLLER_CA_FILE=/etc/velto/controllers.pem\n"
+             "[DEBUGING]\n"
+             "MODBUS_LOGGING=TRUE\n");
+    ASSERT_TRUE(Load());
+    const TModBLinkSettings settings = ModBLinkSettingsFromServerParameters(FParams);
+    EXPECT_EQ(settings.Retries, 3);
+    EXPECT_TRUE(settings.Nagle);
+    EXPECT_TRUE(settings.EncryptionEnabled);
+    EXPECT_EQ(settings.EncryptionStartPort, 20443);
+    EXPECT_TRUE(settings.ValidateCertificates);
+    EXPECT_EQ(settings.CAFile, "/etc/velto/controllers.pem");
+    EXPECT_TRUE(settings.ModbusLogging);
+    ASSERT_NE(settings.LogSocket, nullptr);
+    EXPECT_FALSE(*settings.LogSocket);
+    FParams.Log.LogSocket = true;
+    EXPECT_TRUE(*settings.LogSocket);
 }
 
 TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)

@@ -1,6 +1,7 @@
 #include "server/controllers/tests/ModbusLinkFixture.h"
 
 #include "KroShare/uCVLocalMessage.h"
+#include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
 #include <numeric>
@@ -127,18 +128,73 @@ TEST_F(ModbusLink, ANotificationIsPublishedAcknowledgedAndTheRequestSentAgain)
     EXPECT_EQ(heard[1], (std::pair<std::string, std::string>{"IMLEVENT_R3300NOTIFIED", "42"}));
 }
 
+// At most 530 bytes may follow the ":" of a reply, CR LF included, and at
+// most 530 may stand before it.
 TEST_F(ModbusLink, OversizeFramesAndEndlessGarbageAreRefused)
 {
+    // A reply of 261 data bytes: ":" and 530 more.
+    std::vector<std::uint8_t> data(261, 0x55);
+    data[0] = 2;
+    data[1] = 0x12;
+    data[2] = 0x34;
+    const std::string longest = FrameText(3, data);
+    ASSERT_EQ(longest.size(), 1u + 530u);
+    const std::string tooLong = longest.substr(0, longest.size() - 2) + "0\r\n";
+    const struct {
+        const char *Name;
+        TR3300Script Script;
+        bool Accepted;
+    } cases[] = {
+        {"longest reply", {.ReplyRaw = longest}, true},
+        {"one byte longer", {.ReplyRaw = tooLong}, false},
+        {"longest garbage", {.Garbage = std::string(530, 'x')}, true},
+        {"one byte more garbage", {.Garbage = std::string(531, 'x')}, false},
+        {"garbage without end", {.ReplyRaw = std::string(600, 'x')}, false},
+    };
     Connect();
-    for (const TR3300Script &script : {TR3300Script{.Function = 3, .ReplyRaw = ":" + std::string(600, 'A')},
-                                       TR3300Script{.Function = 3, .ReplyRaw = std::string(600, 'x')}}) {
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x1234});
+    TLogCapture log;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FSimulator->ClearRequests();
+        TLogCapture::Clear();
+        TR3300Script script = c.Script;
+        script.Function = 3;
         FSimulator->Script(script);
         FConnection->Open();
         FConnection->SetActive(true);
         TReadHolding read(*FConnection, 0x0100, 1);
-        EXPECT_EQ(ErrorOf([&] { read.Read(); }), "EModBSynapseConnection: Modbus maximum frame size exceeded.");
-        EXPECT_FALSE(FConnection->Active());
+        const std::string error = ErrorOf([&] { read.Read(); });
+        if (c.Accepted) {
+            EXPECT_EQ(error, "no error");
+            EXPECT_EQ(read.Values, std::vector<std::uint16_t>{0x1234});
+            EXPECT_EQ(Received(3).size(), 1u) << "taken at the first attempt";
+            if (!c.Script.Garbage.empty()) {
+                const auto lines = TLogCapture::Containing(" Unexpected data received with ReadMessage method=");
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_TRUE(lines[0].Message.ends_with("method=" + c.Script.Garbage));
+            }
+        } else {
+            EXPECT_EQ(error, "EModBSynapseConnection: Modbus maximum frame size exceeded.");
+            EXPECT_FALSE(FConnection->Active());
+        }
     }
+}
+
+// The serial line keeps at most as much: a frame that outgrows the bound
+// while the line is cleared is dropped, and the next reply is read.
+TEST_F(ModbusLink, SerialLineRefusesOversizeFrames)
+{
+    Connect({.Transport = TR3300SimulatorTransport::Serial});
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x1234});
+    FSimulator->Script({.Function = 3, .ReplyRaw = ":" + std::string(600, 'A')});
+    TLogCapture log;
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    EXPECT_EQ(read.Values, std::vector<std::uint16_t>{0x1234});
+    EXPECT_EQ(Received(3).size(), 2u);
+    EXPECT_EQ(TLogCapture::Containing("Unable to process buffer, Modbus maximum frame size exceeded. COM57").size(),
+              1u);
 }
 
 TEST_F(ModbusLink, CustomReadsAndBroadcasts)
@@ -184,4 +240,21 @@ TEST_F(ModbusLink, CustomReadsAndBroadcasts)
     EXPECT_TRUE(broadcast.Sent);
     ASSERT_TRUE(WaitFor([&] { return Received(6).size() == 1; }));
     EXPECT_EQ(Received(6)[0].Slave, 0);
+}
+
+// Clients switch the socket lines while connections run.
+TEST_F(ModbusLink, SocketLinesFollowTheSwitch)
+{
+    std::atomic<bool> logSocket{false};
+    FSettings.LogSocket = &logSocket;
+    Connect();
+    TLogCapture log;
+    TReadHolding read(*FConnection, 0x0100, 1);
+    read.Read();
+    EXPECT_TRUE(TLogCapture::Containing("[Socket]").empty());
+    logSocket = true;
+    read.Read();
+    const std::string written = "[Socket][Monitor:42][Attempt:1]=->Write(TReadHolding)(:F7030100000104\r\n)";
+    EXPECT_EQ(TLogCapture::Containing(written).size(), 1u);
+    EXPECT_EQ(TLogCapture::Containing("[Socket][Monitor:42][Attempt:1]=<-Read(TReadHolding)(").size(), 1u);
 }

@@ -5,7 +5,6 @@
 #include "server/controllers/uCvModBConnection.h"
 #include "server/controllers/uModBTransports.h"
 #include "testing/uR3300Simulator.h"
-#include "server/uServerParameters.h"
 #include "platform/uSerialPort.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +52,10 @@ protected:
     {
         FConnection.reset();
         UnRegisterModBTransports();
-        ServerParameters().Server = {};
     }
 
     void Connect(TR3300SimulatorOptions options = {}, int timeOut = 1000)
     {
-        ServerParameters().Server.ModbusRetries = 2;
         FSimulator = std::make_unique<TR3300Simulator>(options);
         std::unique_ptr<TConnectionInfo> info;
         if (options.Transport == TR3300SimulatorTransport::Serial) {
@@ -79,7 +76,7 @@ protected:
             socket->EndUpdate();
             info = std::move(socket);
         }
-        FConnection = TCvModBConnection::NewModBConnection(*info);
+        FConnection = TCvModBConnection::NewModBConnection(*info, FSettings);
         FConnection->SetR3300ID(42);
         FConnection->Open();
         FConnection->SetActive(true);
@@ -96,6 +93,8 @@ protected:
     }
 
     static constexpr int SerialPortNumber = 57;
+
+    TModBLinkSettings FSettings{.Retries = 2};
 
     std::unique_ptr<TR3300Simulator> FSimulator;
     std::unique_ptr<TCvModBConnection> FConnection;

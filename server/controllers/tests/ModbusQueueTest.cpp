@@ -150,7 +150,7 @@ TEST_F(ModbusLink, TransportsAreChosenByTheSettingsRecord)
     auto modem = TConnectionInfo::Create();
     modem->SetConnectionInfoID(9);
     modem->EndUpdate();
-    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*modem); }),
+    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*modem, FSettings); }),
               "Exception: ModBConnection could not be created for ConnectionInfo=9 TConnectionInfo");
 
     // Refused at once: the socket's error stays on the connection.
@@ -158,8 +158,8 @@ TEST_F(ModbusLink, TransportsAreChosenByTheSettingsRecord)
     socket->SetHost("127.0.0.1");
     socket->SetPort(1);
     socket->EndUpdate();
-    const std::unique_ptr<TCvModBConnection> refused = TCvModBConnection::NewModBConnection(*socket);
-    EXPECT_NE(ErrorOf([&] { refused->Open(); }), "no error");
+    const std::unique_ptr<TCvModBConnection> refused = TCvModBConnection::NewModBConnection(*socket, FSettings);
+    EXPECT_EQ(ErrorOf([&] { refused->Open(); }), "EModBSynapseConnection: Connection refused");
     EXPECT_EQ(refused->LastConnectionError(), 10061);
     EXPECT_FALSE(refused->LastConnectionMsg().empty());
     EXPECT_EQ(refused->FModBusErrors, 1);

@@ -26,7 +26,7 @@ protected:
     // The encrypted range starts at the simulator's port, or just above it.
     void Encrypt(bool enabled, int startOffset)
     {
-        ServerParameters().Server.R3300EncryptionEnabled = enabled;
+        FSettings.EncryptionEnabled = enabled;
         FStartOffset = startOffset;
     }
 
@@ -34,13 +34,12 @@ protected:
     {
         // The port is known only once the simulator listens.
         FSimulator = std::make_unique<TR3300Simulator>(TlsOptions(files));
-        ServerParameters().Server.R3300EncryptionStartPort = FSimulator->Port() + FStartOffset;
-        ServerParameters().Server.ModbusRetries = 2;
+        FSettings.EncryptionStartPort = FSimulator->Port() + FStartOffset;
         auto socket = TConnectionInfoSocket::Create();
         socket->SetHost("127.0.0.1");
         socket->SetPort(FSimulator->Port());
         socket->EndUpdate();
-        FConnection = TCvModBConnection::NewModBConnection(*socket);
+        FConnection = TCvModBConnection::NewModBConnection(*socket, FSettings);
         FConnection->Open();
         FConnection->SetActive(true);
     }
@@ -66,11 +65,12 @@ TEST_F(ModbusTls, PortsBelowTheStartPortOrEncryptionOffArePlain)
 {
     for (const auto &[enabled, offset] : {std::pair{true, 1}, std::pair{false, 0}}) {
         Encrypt(enabled, offset);
-        // A plain client talking to a TLS server gets nothing it can use.
+        // A plain client talking to a TLS server: the server hangs up.
         ConnectTls(FCertificate);
         EXPECT_FALSE(dynamic_cast<TModBSynapseConnection &>(*FConnection).UsesTls());
         TReadHolding read(*FConnection, 0x0100, 1);
-        EXPECT_NE(ErrorOf([&] { read.Read(); }), "no error");
+        EXPECT_EQ(ErrorOf([&] { read.Read(); }), "ECVConnectionError: End of file");
+        EXPECT_FALSE(FConnection->Active());
         FConnection.reset();
     }
 }
@@ -78,8 +78,8 @@ TEST_F(ModbusTls, PortsBelowTheStartPortOrEncryptionOffArePlain)
 TEST_F(ModbusTls, CheckedCertificatesMustLeadToTheAuthorityAndNameTheHost)
 {
     Encrypt(true, 0);
-    ServerParameters().Server.TLSValidateControllerCertificate = true;
-    ServerParameters().Server.TLSControllerCAFile = FAuthority.Files().Certificate.string();
+    FSettings.ValidateCertificates = true;
+    FSettings.CAFile = FAuthority.Files().Certificate.string();
     ConnectTls(FCertificate);
     TReadHolding read(*FConnection, 0x0100, 1);
     read.Read();
@@ -88,13 +88,16 @@ TEST_F(ModbusTls, CheckedCertificatesMustLeadToTheAuthorityAndNameTheHost)
     const struct {
         const char *Name;
         TTestCertificateFiles Files;
+        const char *Error;
     } refused[] = {
-        {"self-signed", MakeSelfSignedServerCertificate(FFolder.Path(), "self", {{}, {"127.0.0.1"}})},
-        {"another host", FAuthority.IssueServerCertificate("other", {{"controller.example"}, {"10.1.2.3"}})},
+        {"self-signed", MakeSelfSignedServerCertificate(FFolder.Path(), "self", {{}, {"127.0.0.1"}}),
+         "EModBSynapseConnection: Certificate rejected: self-signed certificate"},
+        {"another host", FAuthority.IssueServerCertificate("other", {{"controller.example"}, {"10.1.2.3"}}),
+         "EModBSynapseConnection: Certificate rejected: IP address mismatch"},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.Name);
-        EXPECT_NE(ErrorOf([&] { ConnectTls(c.Files); }), "no error");
+        EXPECT_EQ(ErrorOf([&] { ConnectTls(c.Files); }), c.Error);
         EXPECT_EQ(FConnection->LastConnectionError(), 10091);
         EXPECT_NE(FConnection->LastConnectionMsg().find("Certificate rejected"), std::string::npos)
             << FConnection->LastConnectionMsg();
@@ -174,11 +177,27 @@ TEST_F(ModbusLink, SerialPortsRefuseOneAndAHalfStopBits)
     port->SetParity(1);
     port->SetStopBits(2);
     port->EndUpdate();
-    const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*port);
+    const std::unique_ptr<TCvModBConnection> connection = TCvModBConnection::NewModBConnection(*port, FSettings);
     EXPECT_EQ(ErrorOf([&] { connection->Open(); }),
               "EModBComPortConnection: Error 22 Cannot configure port settings for COM57");
 
     port->SetPort(58);
-    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*port)->Open(); }),
+    EXPECT_EQ(ErrorOf([&] { TCvModBConnection::NewModBConnection(*port, FSettings)->Open(); }),
               "EModBComPortConnection: Cannot open port COM58");
+}
+
+// The device goes away under an open port: the write fails, is counted, the
+// port is closed, and the exchange ends with the port's error.
+TEST_F(ModbusLink, SerialWriteFailureClosesThePort)
+{
+    Connect({.Transport = TR3300SimulatorTransport::Serial});
+    ASSERT_TRUE(FConnection->GetConnected());
+    FSimulator.reset();
+    const int errors = FConnection->FModBusErrors;
+    TReadHolding read(*FConnection, 0x0100, 1);
+    EXPECT_EQ(ErrorOf([&] { read.Read(); }),
+              "EModBComPortConnection: Write error 5:Write error: Input/output error COM57");
+    EXPECT_FALSE(FConnection->GetConnected());
+    // A hung-up line reads as empty: only the write counts.
+    EXPECT_EQ(FConnection->FModBusErrors, errors + 1);
 }

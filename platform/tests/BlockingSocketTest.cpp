@@ -1,0 +1,155 @@
+#include "platform/uBlockingSocket.h"
+#include "platform/uOSThread.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::steady_clock;
+
+// A loopback listener whose one client connection gets `serve`.
+class TPeer {
+public:
+    explicit TPeer(std::function<void(int client)> serve)
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::listen(FListener, 1) == 0 && ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            FPort = ntohs(address.sin_port);
+        FThread = std::thread([this, serve = std::move(serve)] {
+            const int client = ::accept(FListener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            serve(client);
+            ::close(client);
+        });
+    }
+    ~TPeer()
+    {
+        ::shutdown(FListener, SHUT_RDWR);
+        ::close(FListener);
+        FThread.join();
+    }
+
+    int Port() const { return FPort; }
+
+private:
+    int FListener = -1;
+    int FPort = 0;
+    std::thread FThread;
+};
+
+// The peer keeps the connection open, silent, until the test has finished.
+struct TSilence {
+    std::atomic<bool> Done{false};
+    void operator()(int) const
+    {
+        WaitFor([this] { return Done.load(); });
+    }
+};
+
+std::string ErrorOfReceive(platform::TBlockingSocket &socket)
+{
+    try {
+        socket.Receive();
+    } catch (const platform::ESocketError &e) {
+        return std::to_string(e.Code()) + " " + e.what();
+    }
+    return "no error";
+}
+
+// Whether the thread sleeps in the kernel.
+bool Sleeping(int thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+} // namespace
+
+TEST(BlockingSocket, CarriesBytesBothWays)
+{
+    TPeer peer([](int client) {
+        char buffer[16];
+        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+        if (count > 0)
+            ::send(client, buffer, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+    });
+    platform::TBlockingSocket socket;
+    socket.Connect("127.0.0.1", peer.Port(), 2s);
+    socket.SendString(":F703\r\n");
+    std::string received;
+    while (received.size() < 7)
+        received += socket.Receive();
+    EXPECT_EQ(received, ":F703\r\n");
+}
+
+TEST(BlockingSocket, AReceiveEndsAtItsTimeLimitOrWhenThePeerCloses)
+{
+    {
+        TSilence silence;
+        TPeer peer(std::ref(silence));
+        platform::TBlockingSocket socket;
+        socket.SetTimeout(200ms);
+        socket.Connect("127.0.0.1", peer.Port(), 2s);
+        const auto start = steady_clock::now();
+        EXPECT_EQ(ErrorOfReceive(socket), "10060 Connection timed out");
+        EXPECT_GE(steady_clock::now() - start, 190ms);
+        EXPECT_LT(steady_clock::now() - start, 2s);
+        silence.Done = true;
+    }
+    TPeer peer([](int) {});
+    platform::TBlockingSocket socket;
+    socket.Connect("127.0.0.1", peer.Port(), 2s);
+    EXPECT_EQ(ErrorOfReceive(socket), "10054 End of file");
+}
+
+// The stuck-exchange guard of the controller link aborts from another thread.
+TEST(BlockingSocket, AbortEndsTheReceiveInProgressOrTheNextAtOnce)
+{
+    TSilence silence;
+    TPeer peer(std::ref(silence));
+    platform::TBlockingSocket socket;
+    socket.SetTimeout(20s);
+    socket.Connect("127.0.0.1", peer.Port(), 2s);
+
+    std::atomic<int> receiver{0};
+    std::string error;
+    const auto start = steady_clock::now();
+    std::thread thread([&] {
+        receiver = platform::CurrentThreadId();
+        error = ErrorOfReceive(socket);
+    });
+    ASSERT_TRUE(WaitFor([&] { return receiver != 0 && Sleeping(receiver); }));
+    socket.Abort();
+    thread.join();
+    EXPECT_EQ(error, "125 Operation canceled");
+    EXPECT_LT(steady_clock::now() - start, 10s);
+    EXPECT_THROW(socket.SendString("x"), platform::ESocketError) << "the connection is shut down";
+
+    // An abort while nothing is in progress ends the next operation.
+    TPeer second(std::ref(silence));
+    socket.Connect("127.0.0.1", second.Port(), 2s);
+    socket.Abort();
+    EXPECT_EQ(ErrorOfReceive(socket), "125 Operation canceled");
+    silence.Done = true;
+}
