@@ -1,8 +1,8 @@
 #include "KroShare/uFileIDSequencer.h"
 
-#include "platform/uFileHandle.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"
+#include "platform/uFileHandle.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "KroShare/uIniFile.h"
 
-#include "platform/uFileHandle.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
+#include "platform/uFileHandle.h"
 
 #include <atomic>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "KroShare/uKroSystem.h"
 
-#include "platform/uCallStack.h"
 #include "KroShare/uKroStrings.h"
+#include "platform/uCallStack.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uSerialPortList.h"
 #include "platform/uShellFolders.h"

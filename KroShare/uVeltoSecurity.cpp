@@ -1,10 +1,10 @@
 #include "KroShare/uVeltoSecurity.h"
 
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
 #include "platform/uAtomicFile.h"
 #include "platform/uDataProtection.h"
 #include "platform/uFileHandle.h"
-#include "KroShare/uKroExceptions.h"
-#include "KroShare/uKroLog.h"
 #include "platform/uPlatformError.h"
 #include "platform/uProgramFolder.h"
 

@@ -1,8 +1,8 @@
 // Records per second written to and read from record XML, for a list of
 // 10,000 connection records.
 
-#include "model/sites/uConnectionInfoSocket.h"
 #include "KroShare/uItemPersistence.h"
+#include "model/sites/uConnectionInfoSocket.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -133,6 +133,7 @@ void BM_ModbusRead100Registers(benchmark::State &state)
     }
     UnRegisterModBTransports();
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel("yardstick: BM_LoopbackEcho400Bytes");
 }
 BENCHMARK(BM_ModbusRead100Registers)->UseRealTime();
 

@@ -1,16 +1,16 @@
 // Records per second saved to and loaded from the local Firebird server,
 // beside the raw rate of prepared single-row inserts as the yardstick.
 
-#include "model/sites/uConnectionInfoSocket.h"
-#include "KroShare/uInternalLog.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
+#include "KroShare/uInternalLog.h"
+#include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroItemFilter.h"
+#include "model/sites/uConnectionInfoSocket.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
-#include "KroShare/uKroFrameworkClasses.h"
 #include "testing/uScratchDatabase.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // records from clients and imports. A table the reader accepts writes a
 // text that reads to the same table.
 
-#include "fuzz/FuzzSupport.h"
 #include "KroShare/uKroExceptions.h"
+#include "fuzz/FuzzSupport.h"
 #include "model/topology/uBatteryType.h"
 
 #include <cstddef>

@@ -9,9 +9,9 @@
 //         cipher, as a damaged or hostile store written with the key would.
 // Every slot of a store that opens reads, or fails with the store's errors.
 
-#include "fuzz/FuzzSupport.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/uDataProtection.h"
 
 #include <cstddef>

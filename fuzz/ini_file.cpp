@@ -1,9 +1,9 @@
 // Settings files in the INI format: every section, key and value read from
 // a file holding the input, then writes that must keep every other line.
 
-#include "fuzz/FuzzSupport.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstddef>

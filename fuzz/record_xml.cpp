@@ -3,10 +3,10 @@
 // reader accepts must write back to a document that reads to the same
 // records.
 
-#include "fuzz/FuzzSupport.h"
 #include "KroShare/uItemPersistence.h"
 #include "KroShare/uItems.h"
 #include "KroShare/uKroFrameworkClasses.h"
+#include "fuzz/FuzzSupport.h"
 #include "model/uModelClasses.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "model/uCaptionTable.h"
 
-#include "model/events/uCvEvent.h"
 #include "KroShare/uItemFieldValues.h"
+#include "model/events/uCvEvent.h"
 #include "model/events/uR3302AlarmDefinitions.h"
 #include "model/events/uVeltoAlarmDefinitions.h"
 

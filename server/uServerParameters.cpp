@@ -1,15 +1,15 @@
 #include "server/uServerParameters.h"
 
-#include "platform/uAtomicFile.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKrLoggingThread.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
+#include "KroShare/uVeltoSecurity.h"
+#include "platform/uAtomicFile.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uSerialPort.h"
-#include "KroShare/uVeltoSecurity.h"
 
 #include <charconv>
 #include <climits>

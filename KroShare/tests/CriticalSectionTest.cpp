@@ -1,8 +1,8 @@
 #include "KroShare/uKrCriticalSection.h"
-#include "testing/uLockHolder.h"
-#include "testing/uLogCapture.h"
 #include "KroShare/uKroExceptions.h"
 #include "platform/uOSThread.h"
+#include "testing/uLockHolder.h"
+#include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "testing/uFakeClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "testing/uFakeClock.h"
 #include "testing/uScopedZone.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "testing/uLogCapture.h"
 #include "KroShare/uITypes.h"
 #include "KroShare/uKroEventLib.h"
 #include "KroShare/uKroExceptions.h"
+#include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 

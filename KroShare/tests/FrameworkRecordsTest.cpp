@@ -1,4 +1,3 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uFileInformation.h"
 #include "KroShare/uIntegerItem.h"
 #include "KroShare/uIntegerValuePair.h"
@@ -8,6 +7,7 @@
 #include "KroShare/uvpEventItem.h"
 #include "KroShare/uvpResourceItem.h"
 #include "KroShare/uvpTaskItem.h"
+#include "testing/uClassLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "testing/uLogCapture.h"
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroExceptions.h"
+#include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 

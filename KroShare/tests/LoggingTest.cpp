@@ -1,9 +1,9 @@
 #include "KroShare/uCvVeltoLog.h"
-#include "testing/uFakeClock.h"
-#include "KroShare/uKroExceptions.h"
 #include "KroShare/uKrLoggingThread.h"
+#include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroThread.h"
+#include "testing/uFakeClock.h"
 #include "testing/uTestSupport.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "platform/uDataProtection.h"
 #include "KroShare/uKroExceptions.h"
-#include "testing/uTestSupport.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "platform/uDataProtection.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

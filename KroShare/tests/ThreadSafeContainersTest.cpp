@@ -1,8 +1,8 @@
+#include "KroShare/uSimpleMessageQueue.h"
+#include "KroShare/uThreadSafeContainers.h"
 #include "testing/uLockHolder.h"
 #include "testing/uLogCapture.h"
-#include "KroShare/uSimpleMessageQueue.h"
 #include "testing/uTestSupport.h"
-#include "KroShare/uThreadSafeContainers.h"
 
 #include <gtest/gtest.h>
 

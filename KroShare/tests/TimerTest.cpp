@@ -1,4 +1,3 @@
-#include "testing/uLogCapture.h"
 #include "KroShare/uKrMemCheck.h"
 #include "KroShare/uKrTimer.h"
 #include "KroShare/uKroExceptions.h"
@@ -6,6 +5,7 @@
 #include "KroShare/uKroStopWatch.h"
 #include "KroShare/uKroThread.h"
 #include "platform/uProgramFolder.h"
+#include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "model/events/uAlarmDisplayFields.h"
 
+#include "KroShare/uKroUtils.h"
 #include "model/events/uCvEvChain.h"
 #include "model/events/uCvEvChainVoltage.h"
 #include "model/events/uCvEvCurrent.h"
@@ -19,7 +20,6 @@
 #include "model/events/uCvEvTemperature.h"
 #include "model/events/uCvEvent.h"
 #include "model/events/uInputAlarm.h"
-#include "KroShare/uKroUtils.h"
 
 #include <algorithm>
 #include <iterator>

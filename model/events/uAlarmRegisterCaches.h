@@ -1,9 +1,9 @@
 #pragma once
 
+#include "KroShare/uThreadSafeContainers.h"
 #include "model/events/uAlarmMonitorTime.h"
 #include "model/events/uAlarmStatusRegister.h"
 #include "model/events/uMonitorAlarmDetail.h"
-#include "KroShare/uThreadSafeContainers.h"
 
 // The hand-over caches between the alarm manager's workers, which read the
 // R3300s, and the R3300 alarm thread, which turns the readings into events.

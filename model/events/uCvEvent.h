@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/events/uCvEventState.h"
 #include "KroShare/uItemClass.h"
+#include "model/events/uCvEventState.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/events/uCvEvent.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "model/events/uCvEvent.h"
 
 // Events that threads hand to each other: thread-safe as
 // TThreadSafeContainer, the list only under its lock.

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/sites/uCvR3300.h"
+#include "model/exports/uExportItem.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "model/exports/uExportItem.h"
+#include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteInfo.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "model/exports/uExporterCSVItems.h"
 
-#include "model/exports/uExporterCSVFileWriter.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroUtils.h"
+#include "model/exports/uExporterCSVFileWriter.h"
 #include "model/inputs/uMeasurementBasics.h"
 
 #include <algorithm>

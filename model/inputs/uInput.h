@@ -1,8 +1,8 @@
 #pragma once
 
+#include "KroShare/uItemClass.h"
 #include "model/inputs/uInputConfiguration.h"
 #include "model/inputs/uInputState.h"
-#include "KroShare/uItemClass.h"
 
 // The client's view of one digital input, keyed by the input's number and
 // combined from its configuration (Description) and its state (InputState,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/jobs/uExportRequestDetail.h"
 #include "KroShare/uItemClass.h"
+#include "model/jobs/uExportRequestDetail.h"
 
 // One export that the export service is to run, with the recorded events it
 // covers (an owned list, stored with the request).

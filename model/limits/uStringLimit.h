@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/limits/uExtendedStringLimit.h"
 #include "KroShare/uItemClass.h"
+#include "model/limits/uExtendedStringLimit.h"
 
 // The limits of one battery string in one record, built from an R3300's
 // configuration or from an R3302 site's device inputs, with one extended row

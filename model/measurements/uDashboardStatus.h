@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/measurements/uDashboardStringStatus.h"
 #include "KroShare/uItemClass.h"
+#include "model/measurements/uDashboardStringStatus.h"
 
 // The client's dashboard state of one controller, keyed by the controller's
 // key, with one owned string status per string. SystemStatus is "Online",

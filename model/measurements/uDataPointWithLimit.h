@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/measurements/uDataPoint.h"
 #include "KroShare/uItemClass.h"
+#include "model/measurements/uDataPoint.h"
 
 #include <string>
 

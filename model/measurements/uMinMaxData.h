@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/measurements/uDataPointWithLimit.h"
 #include "KroShare/uItemClass.h"
+#include "model/measurements/uDataPointWithLimit.h"
 #include "model/measurements/uStringRTData.h"
 
 // The extremes, mean and spread of one measurement type (DeviceType, R3300

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/measurements/uReadingStatusResult.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "model/measurements/uReadingStatusResult.h"
 
 // Reading-status findings handed to the R3300 alarm thread: thread-safe as
 // TThreadSafeContainer, the list only under its lock. The lock has always

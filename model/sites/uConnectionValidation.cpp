@@ -1,8 +1,8 @@
 #include "model/sites/uConnectionValidation.h"
 
+#include "KroShare/uKroUtils.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
-#include "KroShare/uKroUtils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/uModelClasses.h"
-#include "testing/uRecordRoundTrip.h"
 #include "model/events/uVeltoAlarmDefinitions.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
+#include "KroShare/uKroFrameworkClasses.h"
 #include "model/events/uAlarmDetailRegister.h"
 #include "model/events/uAlarmMonitorClearJob.h"
 #include "model/events/uAlarmRegisterCaches.h"
-#include "testing/uClassLayout.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "testing/uLockHolder.h"
+#include "model/measurements/uThreadSafeReadingStatusResults.h"
 #include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uLockHolder.h"
 #include "testing/uRecordRoundTrip.h"
 #include "testing/uTestSupport.h"
-#include "model/measurements/uThreadSafeReadingStatusResults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "model/topology/uBatteryType.h"
-#include "testing/uClassLayout.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/uModelClasses.h"
-#include "testing/uRecordRoundTrip.h"
+#include "model/topology/uBatteryType.h"
 #include "model/topology/uStringDetail.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-#include "model/uCaptionTable.h"
-#include "model/sites/uConnectionInfoSocket.h"
+#include "KroShare/uItemFieldValues.h"
 #include "model/events/uCvEvChain.h"
 #include "model/events/uCvEvChainVoltage.h"
 #include "model/events/uCvEvCurrent.h"
@@ -11,9 +10,10 @@
 #include "model/events/uCvEvTemperature.h"
 #include "model/events/uCvEvent.h"
 #include "model/events/uCvEventState.h"
+#include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
+#include "model/uCaptionTable.h"
 #include "model/users/uCvUser.h"
-#include "KroShare/uItemFieldValues.h"
 
 #include <gtest/gtest.h>
 

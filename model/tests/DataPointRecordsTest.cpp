@@ -1,13 +1,13 @@
-#include "testing/uClassLayout.h"
-#include "model/measurements/uDataPoint.h"
-#include "model/measurements/uDataPointWithLimit.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/inputs/uMeasurementBasics.h"
+#include "model/measurements/uDataPoint.h"
+#include "model/measurements/uDataPointWithLimit.h"
 #include "model/measurements/uMinMaxData.h"
-#include "model/uModelClasses.h"
-#include "testing/uRecordRoundTrip.h"
 #include "model/measurements/uStringRTData.h"
 #include "model/measurements/uSummaryDataPoint.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "testing/uClassLayout.h"
+#include "KroShare/uItemPersistence.h"
+#include "KroShare/uKroFrameworkClasses.h"
 #include "model/measurements/uDischargeCount.h"
 #include "model/measurements/uDischargeTest.h"
 #include "model/measurements/uDischargeTestResult.h"
 #include "model/measurements/uDischargeTestStatus.h"
-#include "KroShare/uItemPersistence.h"
-#include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>

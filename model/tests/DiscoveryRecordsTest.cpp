@@ -1,10 +1,10 @@
-#include "testing/uClassLayout.h"
-#include "model/sites/uConfigurationDifference.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/uModelClasses.h"
+#include "model/sites/uConfigurationDifference.h"
 #include "model/sites/uModuleMappingInfo.h"
 #include "model/sites/uMonitorSearchResult.h"
 #include "model/sites/uR3302BatteryInfo.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>

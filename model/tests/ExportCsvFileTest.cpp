@@ -1,6 +1,6 @@
-#include "model/tests/ExportFixture.h"
 #include "model/exports/uExporterCSVFileFormat.h"
 #include "model/exports/uExporterCSVItems.h"
+#include "model/tests/ExportFixture.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 

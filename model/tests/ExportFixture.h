@@ -5,14 +5,14 @@
 // two hours and one alarm; and the expected files checked in beside the
 // tests.
 
+#include "KroShare/uKroDateTime.h"
 #include "model/events/uCvEvMBVoltage.h"
-#include "model/sites/uCvR3300.h"
-#include "model/measurements/uDeviceInputDataDetail.h"
-#include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "KroShare/uKroDateTime.h"
+#include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteInfo.h"
 #include "testing/uTestSupport.h"
 

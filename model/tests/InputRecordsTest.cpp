@@ -1,7 +1,7 @@
-#include "testing/uClassLayout.h"
-#include "model/inputs/uInput.h"
 #include "KroShare/uKroFrameworkClasses.h"
+#include "model/inputs/uInput.h"
 #include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>

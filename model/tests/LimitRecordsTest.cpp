@@ -1,16 +1,16 @@
-#include "testing/uClassLayout.h"
-#include "model/limits/uDischargeTestLimit.h"
-#include "model/limits/uExtendedStringLimit.h"
 #include "KroShare/uItemPersistence.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/inputs/uMeasurementBasics.h"
-#include "model/uModelClasses.h"
+#include "model/limits/uDischargeTestLimit.h"
+#include "model/limits/uExtendedStringLimit.h"
 #include "model/limits/uR3302Limit.h"
 #include "model/limits/uR3302StringStateThreshold.h"
 #include "model/limits/uR3302StringStateThresholdV2.h"
-#include "testing/uRecordRoundTrip.h"
 #include "model/limits/uStringLimit.h"
 #include "model/limits/uVariationLimit.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/settings/uVeltoLogItem.h"
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
-#include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
-#include "model/settings/uVeltoLogItem.h"
+#include "testing/uClassLayout.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,7 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroItemFilter.h"
-#include "model/uModelClasses.h"
 #include "model/topology/uMonoblockAsset.h"
 #include "model/topology/uMonoblockAssetLocationJoin.h"
 #include "model/topology/uMonoblockLocationDeviceInputJoin.h"
@@ -11,7 +9,9 @@
 #include "model/topology/uMonoblockStringDeviceInputJoin.h"
 #include "model/topology/uMonoblockStringGroup.h"
 #include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
+#include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>

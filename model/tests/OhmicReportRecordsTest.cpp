@@ -1,11 +1,11 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uItemPersistence.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/measurements/uMBImpedance.h"
 #include "model/measurements/uMBImpedanceDelta.h"
-#include "model/uModelClasses.h"
-#include "testing/uRecordRoundTrip.h"
 #include "model/measurements/uStringTemperature.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "KroShare/uIniFile.h"
-#include "KroShare/uKroIBSessionManager.h"
 #include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroIBSessionManager.h"
 #include "KroShare/uKroItemStructures.h"
 #include "KroShare/uKroStrings.h"
 #include "model/uModelClasses.h"

@@ -1,11 +1,11 @@
-#include "testing/uClassLayout.h"
+#include "KroShare/uKroFrameworkClasses.h"
 #include "model/events/uCvInvalidAlarmCriteria.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
-#include "testing/uFakeClock.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "model/uModelClasses.h"
-#include "model/topology/uR3300DeviceInputJoin.h"
 #include "model/measurements/uR3300MemoryType.h"
+#include "model/topology/uR3300DeviceInputJoin.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uFakeClock.h"
 
 #include <gtest/gtest.h>
 

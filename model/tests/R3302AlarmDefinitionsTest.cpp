@@ -1,10 +1,10 @@
-#include "testing/uClassLayout.h"
-#include "model/events/uCvEvR3302.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/inputs/uMeasurementBasics.h"
-#include "model/uModelClasses.h"
+#include "model/events/uCvEvR3302.h"
 #include "model/events/uR3302AlarmDefinitions.h"
 #include "model/events/uR3302EventDetail.h"
+#include "model/inputs/uMeasurementBasics.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>

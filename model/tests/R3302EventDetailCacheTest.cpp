@@ -1,7 +1,7 @@
-#include "testing/uFakeClock.h"
 #include "KroShare/uKrCriticalSection.h"
-#include "model/inputs/uMeasurementBasics.h"
 #include "model/events/uR3302EventDetailCache.h"
+#include "model/inputs/uMeasurementBasics.h"
+#include "testing/uFakeClock.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

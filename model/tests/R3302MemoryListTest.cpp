@@ -1,9 +1,9 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uItemPersistence.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/uModelClasses.h"
 #include "model/measurements/uR3302DownloadSummaryInfo.h"
 #include "model/measurements/uR3302TriggeredMemoryInfo.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>

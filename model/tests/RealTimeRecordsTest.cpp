@@ -1,11 +1,11 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/measurements/uMBRealTimeData.h"
 #include "model/inputs/uMeasurementBasics.h"
-#include "model/uModelClasses.h"
+#include "model/measurements/uMBRealTimeData.h"
 #include "model/measurements/uMonoblockRTData.h"
-#include "testing/uRecordRoundTrip.h"
 #include "model/measurements/uStringRTData.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

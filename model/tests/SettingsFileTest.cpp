@@ -1,8 +1,8 @@
-#include "model/settings/uEmailSettings.h"
 #include "KroShare/uIniFile.h"
+#include "KroShare/uVeltoSecurity.h"
+#include "model/settings/uEmailSettings.h"
 #include "model/settings/uServerSettings.h"
 #include "testing/uTestSupport.h"
-#include "KroShare/uVeltoSecurity.h"
 
 #include <gtest/gtest.h>
 

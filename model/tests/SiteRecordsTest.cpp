@@ -1,13 +1,13 @@
-#include "testing/uClassLayout.h"
-#include "model/sites/uFailureType.h"
 #include "KroShare/uKroFrameworkClasses.h"
-#include "model/uModelClasses.h"
-#include "testing/uRecordRoundTrip.h"
+#include "model/sites/uFailureType.h"
 #include "model/sites/uSiteCommStats.h"
 #include "model/sites/uSiteInfo.h"
 #include "model/sites/uSiteLog.h"
 #include "model/sites/uSiteStatus.h"
 #include "model/sites/uSystemConfiguration.h"
+#include "model/uModelClasses.h"
+#include "testing/uClassLayout.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "testing/uClassLayout.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/inputs/uMeasurementTypes.h"
+#include "model/inputs/uSupportedMeasurementType.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
-#include "model/inputs/uSupportedMeasurementType.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "model/users/uAccessLevel.h"
-#include "testing/uClassLayout.h"
-#include "model/users/uCvUser.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
-#include "testing/uTestSupport.h"
+#include "model/users/uAccessLevel.h"
+#include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
+#include "testing/uClassLayout.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 

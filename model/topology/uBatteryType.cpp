@@ -1,8 +1,8 @@
 #include "model/topology/uBatteryType.h"
 
-#include "model/topology/uBatteryType_Rules.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
+#include "model/topology/uBatteryType_Rules.h"
 
 #include <utility>
 

@@ -1,5 +1,7 @@
 #include "server/alarms/uDeviceInputUtils.h"
 
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/inputs/uDeviceInputAmbientToBlockTemp.h"
 #include "model/inputs/uDeviceInputChargePeriod.h"
@@ -22,8 +24,6 @@
 #include "model/inputs/uDeviceInputSensorFETTemperature.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltageVariation.h"
-#include "KroShare/uKroStrings.h"
-#include "KroShare/uKroUtils.h"
 #include "model/inputs/uMeasurementBasics.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 // download priority. The connection-text encoders and
 // IsConnectionStringNewFormat live with the record in uDeviceInput.h.
 
-#include "model/inputs/uDeviceInput.h"
 #include "KroShare/uKroExceptions.h"
+#include "model/inputs/uDeviceInput.h"
 #include "model/topology/uStringDetail.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "server/controllers/uCvModBCOMPortConnection.h"
 
 #include "KroShare/uCVLocalMessage.h"
-#include "model/sites/uConnectionInfoComPort.h"
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroClock.h"
+#include "model/sites/uConnectionInfoComPort.h"
 #include "server/controllers/uR3300Utils.h"
 
 #include <thread>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/uSerialPort.h"
 #include "server/controllers/uCvModBConnection.h"
 #include "server/controllers/uModBFrameSplitter.h"
-#include "platform/uSerialPort.h"
 
 #include <string>
 

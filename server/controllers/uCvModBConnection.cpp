@@ -1,10 +1,10 @@
 #include "server/controllers/uCvModBConnection.h"
 
-#include "model/sites/uConnectionInfo.h"
 #include "KroShare/uCvVeltoLog.h"
-#include "platform/uDebugger.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
+#include "model/sites/uConnectionInfo.h"
+#include "platform/uDebugger.h"
 #include "platform/uOSThread.h"
 
 #include <algorithm>

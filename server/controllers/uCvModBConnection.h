@@ -1,11 +1,11 @@
 #pragma once
 
-#include "server/controllers/uCvModBSubFrame.h"
 #include "KroShare/uItem.h"
 #include "KroShare/uKrCriticalSection.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
+#include "server/controllers/uCvModBSubFrame.h"
 #include "server/controllers/uR3300Addresses.h"
 
 #include <atomic>

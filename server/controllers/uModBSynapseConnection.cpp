@@ -1,11 +1,11 @@
 #include "server/controllers/uModBSynapseConnection.h"
 
 #include "KroShare/uCVLocalMessage.h"
-#include "platform/uCallStack.h"
-#include "model/sites/uConnectionInfoSocket.h"
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "platform/uCallStack.h"
 #include "server/controllers/uR3300Utils.h"
 
 #include <algorithm>

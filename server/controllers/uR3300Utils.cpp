@@ -1,9 +1,9 @@
 #include "server/controllers/uR3300Utils.h"
 
-#include "server/controllers/uCvModBSubFrame.h"
 #include "KroShare/uKroCodePage.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"
+#include "server/controllers/uCvModBSubFrame.h"
 
 #include <array>
 #include <bit>

@@ -1,9 +1,9 @@
 #include "server/engine/uAltOODB.h"
 
-#include "model/measurements/uDeviceInputDataHeader.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroLog.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 
 #include <mutex>
 

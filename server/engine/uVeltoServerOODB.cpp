@@ -1,14 +1,14 @@
 #include "server/engine/uVeltoServerOODB.h"
 
-#include "model/sites/uConnectionInfo.h"
-#include "model/events/uCvEvent.h"
-#include "model/sites/uCvR3300.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
-#include "server/engine/uOODBQuery.h"
-#include "platform/uOSThread.h"
 #include "KroShare/uVeltoConstants.h"
+#include "model/events/uCvEvent.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uCvR3300.h"
+#include "platform/uOSThread.h"
+#include "server/engine/uOODBQuery.h"
 
 #include <cctype>
 #include <exception>

@@ -1,11 +1,11 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroLog.h"
+#include "KroShare/uVeltoSecurity.h"
 #include "platform/uSerialPort.h"
 #include "server/uModBLinkParameters.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
-#include "KroShare/uVeltoSecurity.h"
 
 #include <gtest/gtest.h>
 

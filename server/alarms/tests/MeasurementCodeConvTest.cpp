@@ -1,6 +1,6 @@
-#include "testing/uFakeClock.h"
 #include "KroShare/uKroExceptions.h"
 #include "server/alarms/uMeasurementCodeConv.h"
+#include "testing/uFakeClock.h"
 #include "testing/uScopedZone.h"
 #include "testing/uTestSupport.h"
 

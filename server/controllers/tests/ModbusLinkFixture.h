@@ -2,10 +2,10 @@
 
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
+#include "platform/uSerialPort.h"
 #include "server/controllers/uCvModBConnection.h"
 #include "server/controllers/uModBTransports.h"
 #include "testing/uR3300Simulator.h"
-#include "platform/uSerialPort.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
-#include "testing/uRecordRoundTrip.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "testing/uRecordRoundTrip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "server/engine/tests/QueryDatabase.h"
 
-#include "model/events/uCvEvent.h"
-#include "model/events/uCvEventType.h"
 #include "KroShare/uVeltoConstants.h"
 #include "KroShare/uvpEventItem.h"
+#include "model/events/uCvEvent.h"
+#include "model/events/uCvEventType.h"
 
 #include <array>
 #include <gmock/gmock.h>

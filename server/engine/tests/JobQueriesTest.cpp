@@ -3,10 +3,10 @@
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
 #include "model/jobs/uExportRequestDetail.h"
-#include "model/sites/uFailureType.h"
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
 #include "model/jobs/uReportItem.h"
+#include "model/sites/uFailureType.h"
 #include "model/sites/uSiteLog.h"
 
 #include <string>

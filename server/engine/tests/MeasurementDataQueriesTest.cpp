@@ -4,9 +4,9 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "testing/uFakeClock.h"
 #include "model/measurements/uReadingStatusDailyLog.h"
 #include "model/measurements/uReadingStatusPermanentLog.h"
+#include "testing/uFakeClock.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "server/engine/tests/EngineDatabase.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uItems.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "server/engine/tests/EngineDatabase.h"
 #include "testing/uLockHolder.h"
 #include "testing/uTestSupport.h"
 

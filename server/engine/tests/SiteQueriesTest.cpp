@@ -1,12 +1,12 @@
 #include "server/engine/tests/QueryDatabase.h"
 
-#include "model/topology/uBatteryType.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
-#include "testing/uLockHolder.h"
 #include "model/sites/uSiteCommStats.h"
 #include "model/sites/uSiteInfo.h"
+#include "model/topology/uBatteryType.h"
+#include "testing/uLockHolder.h"
 #include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -1,10 +1,10 @@
 #include "server/engine/tests/QueryDatabase.h"
 
 #include "model/events/uCvEvent.h"
+#include "model/inputs/uDeviceInput.h"
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
-#include "model/inputs/uDeviceInput.h"
 #include "model/sites/uFailureType.h"
 #include "testing/uLogCapture.h"
 

@@ -1,10 +1,10 @@
 #include "server/engine/tests/EngineDatabase.h"
 
-#include "model/topology/uBatteryType.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroItemAccessPool.h"
-#include "testing/uLogCapture.h"
+#include "model/topology/uBatteryType.h"
 #include "platform/uOSThread.h"
+#include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
 #include <thread>

@@ -1,9 +1,9 @@
 #include "server/engine/tests/QueryDatabase.h"
 
-#include "model/users/uAccessLevel.h"
-#include "model/users/uCvUser.h"
 #include "model/jobs/uPersistentAction.h"
 #include "model/sites/uSystemConfiguration.h"
+#include "model/users/uAccessLevel.h"
+#include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
