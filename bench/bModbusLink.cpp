@@ -6,6 +6,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/uCvModBConnection.h"
 #include "server/controllers/uModBTransports.h"
+#include "testing/uLoopbackPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,57 +15,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// A loopback server on a free port that answers each request of one client
-// through `answer` until the client goes. `answer` runs on the server's own
-// thread; the rest belongs to the thread that made the server.
-class TLoopbackServer {
+// A loopback server that answers each request of its one client through
+// `answer` until the client goes.
+class TLoopbackServer : public TLoopbackPeer {
 public:
-    using TAnswer = std::function<bool(int client)>;
-
-    explicit TLoopbackServer(TAnswer answer) : FAnswer(std::move(answer))
+    explicit TLoopbackServer(const std::function<bool(int client)> &answer)
+        : TLoopbackPeer([answer](int client) {
+              while (answer(client)) {
+              }
+          })
     {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(FListener, 1) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length))
-            throw std::runtime_error("cannot listen on loopback");
-        FPort = ntohs(address.sin_port);
-        FThread = std::thread([this] {
-            const int client = ::accept(FListener, nullptr, nullptr);
-            const int on = 1;
-            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            while (FAnswer(client)) {
-            }
-            ::close(client);
-        });
     }
-    ~TLoopbackServer()
-    {
-        ::shutdown(FListener, SHUT_RDWR);
-        ::close(FListener);
-        FThread.join();
-    }
-
-    int Port() const { return FPort; }
-
-private:
-    // Constant after construction.
-    TAnswer FAnswer;
-    int FListener = -1;
-    int FPort = 0;
-    // Declared last: started once the fields above are set.
-    std::thread FThread;
 };
 
 bool ReadLine(int client, std::string &line)

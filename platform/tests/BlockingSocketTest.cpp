@@ -1,12 +1,11 @@
 #include "platform/uBlockingSocket.h"
 #include "platform/uOSThread.h"
+#include "testing/uLoopbackPeer.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,41 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
 
-// A loopback listener whose one client connection gets `serve`.
-class TPeer {
-public:
-    explicit TPeer(std::function<void(int client)> serve)
-    {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            ::listen(FListener, 1) == 0 && ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            FPort = ntohs(address.sin_port);
-        FThread = std::thread([this, serve = std::move(serve)] {
-            const int client = ::accept(FListener, nullptr, nullptr);
-            if (client < 0)
-                return;
-            serve(client);
-            ::close(client);
-        });
-    }
-    ~TPeer()
-    {
-        ::shutdown(FListener, SHUT_RDWR);
-        ::close(FListener);
-        FThread.join();
-    }
-
-    int Port() const { return FPort; }
-
-private:
-    int FListener = -1;
-    int FPort = 0;
-    std::thread FThread;
-};
+using TPeer = TLoopbackPeer;
 
 // The peer keeps the connection open, silent, until the test has finished.
 struct TSilence {
