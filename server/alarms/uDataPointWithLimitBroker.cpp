@@ -3,11 +3,17 @@
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uMinMaxData.h"
+#include "server/alarms/uMeasurementCodeConv.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+// The registry's device level of monoblock measurement types.
+constexpr int MonoblockLevel = 3;
+// What GetStringState answers for a string without a string-voltage reading.
+constexpr int StateWithoutStringVoltage = 3;
 
 bool Matches(int wanted, int value)
 {
@@ -174,8 +180,8 @@ void TDataPointWithLimitBroker::TakeCopy(TDataPointWithLimits &readings) const
 
 int TDataPointWithLimitBroker::GetStringState(int r3300ID, int stringNumber) const
 {
-    const TDataPointWithLimit *stringVoltage = GetDataPoint(r3300ID, stringNumber, 0, 3);
-    return stringVoltage ? stringVoltage->GetLimitsStringState() : 3;
+    const TDataPointWithLimit *stringVoltage = GetDataPoint(r3300ID, stringNumber, 0, mtStrVoltage);
+    return stringVoltage ? stringVoltage->GetLimitsStringState() : StateWithoutStringVoltage;
 }
 
 int TDataPointWithLimitBroker::CountTypes(int r3300ID, int stringNumber, int measurementType) const
@@ -226,7 +232,7 @@ void TDataPointWithLimitBroker::CountAlarms(int r3300ID, int stringNumber, bool 
     if (monoblockLevelOnly)
         for (const TDataPointWithLimit *reading : FData.Records()) {
             if (reading->GetR3300ID() != r3300ID || reading->GetStringNumber() != stringNumber ||
-                GetDeviceLevel(reading->GetMeasurementType()) != 3)
+                GetDeviceLevel(reading->GetMeasurementType()) != MonoblockLevel)
                 continue;
             if (reading->GetInAlarm())
                 AddUnlisted(alarms, reading->GetMonoblockNumber());

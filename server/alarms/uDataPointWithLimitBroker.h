@@ -36,7 +36,7 @@ struct TDataPointLimitsSet {
 };
 
 // Not thread-safe: it belongs to its owner's thread. Readings handed out by
-// pointer stay valid until the next UpdateData or Clear.
+// pointer are the held ones; they stay valid until Clear or the broker's end.
 class TDataPointWithLimitBroker {
 public:
     TDataPointWithLimitBroker();
