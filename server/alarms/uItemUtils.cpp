@@ -183,7 +183,8 @@ const std::array<TReportDetail, 11> &ReportDetails()
          "This report summarises the discharge activity for a site over the selected period."},
         {"Overview", rtBrenlow, "Brenlow.exe",
          "This report provides a summary of the battery performance for a site (or all sites) over a 90 day period"},
-        {"SiteAlarm", rtPellinor, "Pellinor.exe", "This report provides a summary of all alarms for a site over a period"},
+        {"SiteAlarm", rtPellinor, "Pellinor.exe",
+         "This report provides a summary of all alarms for a site over a period"},
         {"SiteLog", rtSiteLog, "Sellomar.exe",
          "This report provides the site entries and battery failure details for a selected period. By post "
          "processing this report comparative analysis can be done to determine battery failure rate per site, "
