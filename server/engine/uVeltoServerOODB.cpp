@@ -13,6 +13,35 @@
 #include <cctype>
 #include <exception>
 #include <set>
+#include <vector>
+
+namespace {
+
+// The calling thread's work that waits for its transaction to commit, and
+// where the share of each open level begins.
+struct TAfterCommitQueue {
+    std::vector<std::function<void()>> Actions;
+    std::vector<std::size_t> LevelStarts;
+};
+
+thread_local TAfterCommitQueue AfterCommitQueue;
+
+void RunAfterCommit(std::vector<std::function<void()>> actions)
+{
+    std::exception_ptr first;
+    for (std::function<void()> &action : actions) {
+        try {
+            action();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+} // namespace
 
 // ---- transactions ----
 
@@ -30,6 +59,7 @@ void TVeltoServerOODB::StartTransaction()
             FOwnerThreadID = 0;
         throw;
     }
+    AfterCommitQueue.LevelStarts.push_back(AfterCommitQueue.Actions.size());
 }
 
 void TVeltoServerOODB::CommitAndEnd()
@@ -52,12 +82,33 @@ void TVeltoServerOODB::CommitAndEnd(bool failing)
         FItemAccess = nullptr;
         FOwnerThreadID = 0;
     }
+    // A failed level takes its share of the waiting work with it; the
+    // thread's outermost level hands all of it over once committed.
+    TAfterCommitQueue &queue = AfterCommitQueue;
+    std::vector<std::function<void()>> due;
+    if (!queue.LevelStarts.empty()) {
+        const auto start = static_cast<std::ptrdiff_t>(queue.LevelStarts.back());
+        queue.LevelStarts.pop_back();
+        if (failing || error)
+            queue.Actions.erase(queue.Actions.begin() + start, queue.Actions.end());
+        else if (queue.LevelStarts.empty())
+            due.swap(queue.Actions);
+    }
     if (error)
         std::rethrow_exception(error);
     if (count < 0) {
         FNestingCount = 0;
         throw Exception("TVeltoServerOODB: CommitAndEnd called too many times");
     }
+    RunAfterCommit(std::move(due));
+}
+
+void TVeltoServerOODB::AfterCommit(std::function<void()> action)
+{
+    if (AfterCommitQueue.LevelStarts.empty())
+        action();
+    else
+        AfterCommitQueue.Actions.push_back(std::move(action));
 }
 
 void TVeltoServerOODB::TestThread() const
@@ -106,6 +157,12 @@ std::string TVeltoServerOODB::GetFieldName(TItemClass itemClass, std::string_vie
 int TVeltoServerOODB::NewPrimaryKey(TItemClass itemClass, int count)
 {
     return Access().NewKey(itemClass, count);
+}
+
+bool TVeltoServerOODB::KeyExists(TItemClass itemClass, int key)
+{
+    return ExecuteQuery("SELECT COUNT(*) FROM " + GetTableName(itemClass) + " WHERE PKEY = :KEY", {{"KEY", key}})
+               .AsInteger() > 0;
 }
 
 void TVeltoServerOODB::GetNonDeletedItems(TItemClass itemClass, std::string_view flagPropertyName, TItems &items,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -118,11 +119,24 @@ public:
     void TestThread() const;
     int NestingCount() const { return FNestingCount.load(); }
 
+    // Work that must not happen unless the transaction it follows commits
+    // (bus messages, updates of caches): runs once the outermost level open
+    // on the calling thread commits, or at once when no level of any query
+    // layer is open on it. The levels of one thread are one database
+    // transaction, so nesting across engines waits for the same commit.
+    // Dropped when the level that is innermost now closes as failed, since
+    // its work is rolled back. Runs in the order given; a failing action does
+    // not stop the others, and the first failure is raised after all ran.
+    void AfterCommit(std::function<void()> action);
+
     // ---- generic helpers ----
 
     std::string GetTableName(TItemClass itemClass);
     std::string GetFieldName(TItemClass itemClass, std::string_view propertyName);
     int NewPrimaryKey(TItemClass itemClass, int count);
+    // Whether a record of the class (or one derived from it) is stored under
+    // the key: loads and deletes of a missing key raise.
+    bool KeyExists(TItemClass itemClass, int key);
     // Appends every record of the class whose Boolean flag property is False.
     // The fast scan reads all rows in one statement; the list must then be a
     // list of exactly that class ("class list mismatch").

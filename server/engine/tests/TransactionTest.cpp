@@ -7,7 +7,9 @@
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -123,4 +125,103 @@ TEST_F(Transactions, ACaughtInnerFailureKeepsTheOuterWork)
         }
     }
     EXPECT_EQ(StoredBatteryTypes(), 1);
+}
+
+// ---- work that waits for the commit ----
+
+TEST_F(Transactions, AfterCommitRunsAtOnceOutsideATransaction)
+{
+    std::vector<std::string> ran;
+    FOODB.AfterCommit([&] { ran.push_back("now"); });
+    EXPECT_EQ(ran, (std::vector<std::string>{"now"}));
+}
+
+TEST_F(Transactions, AfterCommitWaitsForTheOutermostCommitAndKeepsTheOrder)
+{
+    std::vector<std::string> ran;
+    {
+        TOODBTransaction transaction(FOODB);
+        SaveBatteryType("A");
+        FOODB.AfterCommit([&] { ran.push_back("IMLEVENT_X:" + std::to_string(StoredBatteryTypes())); });
+        FOODB.AfterCommit([&] { ran.push_back("MLEVENT_X"); });
+        {
+            TOODBTransaction inner(FOODB);
+            FOODB.AfterCommit([&] { ran.push_back("inner"); });
+        }
+        EXPECT_TRUE(ran.empty()) << "an inner level commits nothing";
+    }
+    // The first action saw the row from another connection: it ran after the commit.
+    EXPECT_EQ(ran, (std::vector<std::string>{"IMLEVENT_X:1", "MLEVENT_X", "inner"}));
+}
+
+TEST_F(Transactions, AFailedLevelDropsOnlyWhatItQueued)
+{
+    std::vector<std::string> ran;
+    {
+        TOODBTransaction transaction(FOODB);
+        FOODB.AfterCommit([&] { ran.push_back("before"); });
+        try {
+            TOODBTransaction inner(FOODB);
+            FOODB.AfterCommit([&] { ran.push_back("rolled back"); });
+            throw Exception("inner");
+        } catch (const Exception &) {
+        }
+        FOODB.AfterCommit([&] { ran.push_back("after"); });
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"before", "after"}));
+
+    ran.clear();
+    try {
+        TOODBTransaction transaction(FOODB);
+        FOODB.AfterCommit([&] { ran.push_back("outer"); });
+        throw Exception("outer");
+    } catch (const Exception &) {
+    }
+    EXPECT_TRUE(ran.empty());
+    // Nothing is left over for the next transaction.
+    {
+        TOODBTransaction transaction(FOODB);
+        FOODB.AfterCommit([&] { ran.push_back("next"); });
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"next"}));
+}
+
+TEST_F(Transactions, LayersNestedOnOneThreadWaitForTheSameCommit)
+{
+    // Two layers on one thread share the thread's database transaction: the
+    // second layer's outermost level is only a level of the first's.
+    TVeltoServerOODB second;
+    std::vector<std::string> ran;
+    {
+        TOODBTransaction transaction(FOODB);
+        {
+            TOODBTransaction inner(second);
+            auto type = TBatteryType::Create();
+            type->SetManufacturer("Maker");
+            type->SetModel("A");
+            type->EndUpdate();
+            second.SaveBatteryType(*type);
+            second.AfterCommit([&] { ran.push_back("second"); });
+        }
+        EXPECT_TRUE(ran.empty());
+        EXPECT_EQ(StoredBatteryTypes(), 0);
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+    EXPECT_EQ(StoredBatteryTypes(), 1);
+}
+
+TEST_F(Transactions, AFailingActionLetsTheOthersRunAndIsRaisedAfterThem)
+{
+    std::vector<std::string> ran;
+    EXPECT_EQ(ErrorOf([&] {
+                  TOODBTransaction transaction(FOODB);
+                  SaveBatteryType("A");
+                  FOODB.AfterCommit([] { throw EListError("first"); });
+                  FOODB.AfterCommit([] { throw EConvertError("second"); });
+                  FOODB.AfterCommit([&] { ran.push_back("third"); });
+              }),
+              "EListError: first");
+    EXPECT_EQ(ran, (std::vector<std::string>{"third"}));
+    EXPECT_EQ(FOODB.NestingCount(), 0);
+    EXPECT_EQ(StoredBatteryTypes(), 1) << "the work itself is committed";
 }

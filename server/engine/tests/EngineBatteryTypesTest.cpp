@@ -1,0 +1,198 @@
+#include "server/engine/tests/EngineOperations.h"
+
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uFailureType.h"
+#include "model/sites/uSiteCommStats.h"
+#include "model/sites/uSiteInfo.h"
+#include "model/sites/uSiteLog.h"
+#include "model/topology/uBatteryType.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const TDateTime From = EncodeDateTime(2026, 3, 1, 0, 0, 0, 0);
+const TDateTime To = EncodeDateTime(2026, 3, 31, 12, 0, 0, 0);
+
+class EngineBatteryTypes : public EngineOperations {
+protected:
+    int StoreType(const std::string &manufacturer, const std::string &model)
+    {
+        return Stored<TBatteryType>([&](TBatteryType &type) {
+            type.SetManufacturer(manufacturer);
+            type.SetModel(model);
+        });
+    }
+
+    // A controller of the name whose site uses the battery type.
+    void StoreSiteUsing(int batteryTypeId, const std::string &siteName)
+    {
+        const int r3300 = Stored<TCvR3300>([&](TCvR3300 &controller) { controller.SetSiteName(siteName); });
+        Stored<TSiteInfo>([&](TSiteInfo &site) {
+            site.SetR3300ID(r3300);
+            site.SetBatteryTypeID(batteryTypeId);
+        });
+    }
+
+    int StoreLog(int r3300Id, TDateTime timestamp)
+    {
+        return Stored<TSiteLog>([&](TSiteLog &log) {
+            log.SetR3300ID(r3300Id);
+            log.SetTimestamp(timestamp);
+        });
+    }
+};
+
+} // namespace
+
+// ---- battery types ----
+
+TEST_F(EngineBatteryTypes, SavingRefusesBlanksAndDuplicatesInThatOrder)
+{
+    const int stored = StoreType("Maker", "Model-A");
+    struct TCase {
+        const char *Manufacturer;
+        const char *Model;
+        const char *Error;
+    };
+    const TCase cases[] = {
+        {"", "", "EVeltoServerEngine: Manufacturer name cannot be blank."},
+        {"", "Model-B", "EVeltoServerEngine: Manufacturer name cannot be blank."},
+        {"Maker", "", "EVeltoServerEngine: Model name cannot be blank."},
+        {"maker", "MODEL-a", "EVeltoServerEngine: Battery type already exists"},
+    };
+    for (const TCase &c : cases) {
+        auto type = TBatteryType::Create();
+        type->SetManufacturer(c.Manufacturer);
+        type->SetModel(c.Model);
+        type->EndUpdate();
+        EXPECT_EQ(ErrorOf([&] { FEngine.SaveBatteryType(*type); }), c.Error) << c.Manufacturer << "/" << c.Model;
+    }
+    EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 1);
+    EXPECT_TRUE(FBus.Messages().empty());
+
+    auto again = FEngine.GetBatteryType(stored);
+    ASSERT_NE(again, nullptr);
+    again->SetModel("MODEL-A");
+    again->SetRio(0.25);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveBatteryType(*again); }), "no error") << "its own key";
+    auto other = TBatteryType::Create();
+    other->SetManufacturer("Maker");
+    other->SetModel("Model-B");
+    other->EndUpdate();
+    FEngine.SaveBatteryType(*other);
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{
+                                   "MLEVENT_BATTERYTYPEUPDATED:" + std::to_string(stored),
+                                   "MLEVENT_BATTERYTYPEUPDATED:" + std::to_string(other->GetBatteryTypeID()),
+                               }));
+    EXPECT_EQ(FEngine.GetBatteryType(stored)->GetRio(), 0.25);
+
+    // Stored and unchanged: saved although another key has the name.
+    const int twin = StoreType("MAKER", "model-b");
+    auto unchanged = Loaded<TBatteryType>(twin);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveBatteryType(*unchanged); }), "no error");
+    EXPECT_TRUE(FEngine.BatteryTypeExists(*unchanged));
+}
+
+TEST_F(EngineBatteryTypes, ATypeInUseIsNotDeletedAndNamesTheSite)
+{
+    const int used = StoreType("Maker", "M1");
+    const int unused = StoreType("Maker", "M2");
+    StoreSiteUsing(unused + 100, "Elsewhere");
+    StoreSiteUsing(used, "North Hill");
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteBatteryType(used); }),
+              "EVeltoServerEngine: Cannot delete battery \"Maker\" model \"M1\" because it is used in system North "
+              "Hill");
+    EXPECT_NE(FEngine.GetBatteryType(used), nullptr);
+    EXPECT_TRUE(FBus.Messages().empty());
+
+    FEngine.DeleteBatteryType(unused);
+    EXPECT_EQ(FEngine.GetBatteryType(unused), nullptr);
+    // A key that no battery type has deletes nothing and is announced all the same.
+    FEngine.DeleteBatteryType(unused);
+    EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 1);
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_BATTERYTYPEDELETED:" + std::to_string(unused),
+                                                         "MLEVENT_BATTERYTYPEDELETED:" + std::to_string(unused)}));
+}
+
+TEST_F(EngineBatteryTypes, LookupsAnswerNoneForUnknownKeysAndDescriptions)
+{
+    const int type = StoreType("Maker", "M1");
+    EXPECT_EQ(FEngine.GetBatteryType(type + 100), nullptr);
+    EXPECT_EQ(FEngine.GetBatteryType(type)->GetModel(), "M1");
+    ASSERT_NE(FEngine.GetBatteryTypeFromDescription("Maker", "M1"), nullptr);
+    EXPECT_EQ(FEngine.GetBatteryTypeFromDescription("Maker", "M1")->GetBatteryTypeID(), type);
+    EXPECT_EQ(FEngine.GetBatteryTypeFromDescription("Maker", "M2"), nullptr);
+
+    const int log = StoreLog(1, From);
+    EXPECT_EQ(FEngine.GetSiteLog(log + 100), nullptr);
+    EXPECT_EQ(FEngine.GetSiteLog(log)->GetR3300ID(), 1);
+    EXPECT_EQ(FEngine.GetSiteLogFailureType("Cracked case"), nullptr);
+    EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
+}
+
+// ---- site logs and failure types ----
+
+TEST_F(EngineBatteryTypes, SiteLogsOfAPeriodIncludeBothBounds)
+{
+    const int atStart = StoreLog(1, From);
+    const int atEnd = StoreLog(1, To);
+    StoreLog(1, From - OneMillisecond);
+    StoreLog(1, To + OneMillisecond);
+    StoreLog(2, From);
+    TSiteLogs logs;
+    FEngine.GetSiteLogs(1, logs, From, To);
+    EXPECT_EQ(SortedKeysOf(logs), (std::vector<int>{atStart, atEnd}));
+
+    FEngine.DeleteSiteLog(atStart);
+    EXPECT_EQ(FEngine.GetSiteLog(atStart), nullptr);
+    auto added = TSiteLog::Create();
+    added->SetR3300ID(1);
+    added->SetTimestamp(From);
+    added->SetComment("Replaced block 4");
+    added->EndUpdate();
+    FEngine.SaveSiteLog(*added);
+    EXPECT_EQ(FEngine.GetSiteLog(added->GetSiteLogID())->GetComment(), "Replaced block 4");
+    EXPECT_TRUE(FBus.Messages().empty()) << "site logs announce nothing";
+}
+
+TEST_F(EngineBatteryTypes, FailureTypesByName)
+{
+    FEngine.SaveSiteLogFailureType(nullptr);
+    EXPECT_EQ(Committed(&TFailureType::StaticClass()), 0);
+    for (const char *description : {"first", "second"}) {
+        auto type = TFailureType::Create();
+        type->SetFailureName("Cracked case");
+        type->SetFailureDescription(description);
+        type->EndUpdate();
+        FEngine.SaveSiteLogFailureType(type.get());
+    }
+    TFailureTypes all;
+    FEngine.GetSiteLogFailureTypes(all);
+    EXPECT_EQ(all.Count(), 2);
+    const auto found = FEngine.GetSiteLogFailureType("Cracked case");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetFailureTypeID(), std::min(KeysOf(all)[0], KeysOf(all)[1]));
+}
+
+// ---- communication statistics ----
+
+TEST_F(EngineBatteryTypes, StatisticsMarkedDeletedAreLeftOut)
+{
+    const int kept = Stored<TSiteCommStats>([](TSiteCommStats &stats) { stats.SetR3300ID(1); });
+    Stored<TSiteCommStats>([](TSiteCommStats &stats) {
+        stats.SetR3300ID(2);
+        stats.SetDeleted(true);
+    });
+    TSiteCommStatses list;
+    FEngine.GetSiteConnectionStatses(list);
+    ASSERT_EQ(KeysOf(list), (std::vector<int>{kept}));
+
+    list.GetItem(0)->SetCountModBusReads(42);
+    FEngine.SetSiteConnectionStatses(list);
+    EXPECT_EQ(Loaded<TSiteCommStats>(kept)->GetCountModBusReads(), 42);
+    FEngine.DeleteSiteConnectionStats(*list.GetItem(0));
+    EXPECT_EQ(Committed(&TSiteCommStats::StaticClass()), 1);
+    EXPECT_TRUE(FBus.Messages().empty());
+}

@@ -1,0 +1,290 @@
+#include "server/engine/tests/EngineOperations.h"
+
+#include "KroShare/uKroChallenge.h"
+#include "KroShare/uVeltoConstants.h"
+#include "model/users/uAccessLevel.h"
+#include "model/users/uCvUser.h"
+#include "model/users/uUserPassword.h"
+#include "model/users/uVeltoAction.h"
+#include "model/users/uVeltoActionSetting.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Challenge = "{6F9619FF-8B86-4011-B42D-00C04FC964FF}";
+
+class EngineUsers : public EngineOperations {
+protected:
+    int StoreUser(const std::string &name, int accessLevel = 1, int passwordId = 0)
+    {
+        return Stored<TCvUser>([&](TCvUser &user) {
+            user.SetUserName(name);
+            user.SetAccessLevel(accessLevel);
+            user.SetUserPasswordID(passwordId);
+        });
+    }
+
+    int StorePassword(const std::string &hash)
+    {
+        return Stored<TUserPassword>([&](TUserPassword &password) { password.SetPassword(hash); });
+    }
+
+    int StoreLevel(const std::string &name)
+    {
+        return Stored<TAccessLevel>([&](TAccessLevel &level) { level.SetName(name); });
+    }
+
+    // A stored user as the engine hands it out.
+    std::unique_ptr<TCvUser> CachedUser(int key)
+    {
+        auto user = TCvUser::Create();
+        user->EndUpdate();
+        FEngine.GetUser(key, *user);
+        return user;
+    }
+
+    static std::string Answer(const std::string &user, const std::string &password)
+    {
+        return GetRandomChallenge(GetPasswordHash(user, password), Challenge);
+    }
+};
+
+} // namespace
+
+// ---- users ----
+
+TEST_F(EngineUsers, DuplicateNamesAreRefusedOnlyForNewAndChangedUsers)
+{
+    const int ann = StoreUser("ANN");
+    const int twin = StoreUser("ANN");
+    const int bob = StoreUser("BOB");
+
+    // Unchanged and stored: accepted although another user has the name.
+    auto unchanged = Loaded<TCvUser>(twin);
+    ASSERT_EQ(unchanged->State(), isPersistent);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*unchanged); }), "no error");
+
+    auto renamed = CachedUser(bob);
+    renamed->SetUserName("ann");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: User name already exists");
+    auto newcomer = TCvUser::Create();
+    newcomer->SetUserName("Bob");
+    newcomer->EndUpdate();
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*newcomer); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(Committed(&TCvUser::StaticClass()), 3);
+
+    auto ownName = CachedUser(bob);
+    ownName->SetUserName("bob");
+    ownName->SetEMail("bob@example.com");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*ownName); }), "no error");
+    EXPECT_EQ(Loaded<TCvUser>(bob)->GetEMail(), "bob@example.com");
+
+    EXPECT_EQ(FEngine.GetUserIDFromName("bob"), bob);
+    EXPECT_EQ(FEngine.GetUserIDFromName("Ann"), ann) << "the first of the name";
+    EXPECT_EQ(FEngine.GetUserIDFromName("CARL"), -1);
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERUPDATE:" + std::to_string(twin),
+                                                         "MLEVENT_USERUPDATE:" + std::to_string(bob)}));
+}
+
+TEST_F(EngineUsers, TheAdministratorKeepsItsNameItsLevelAndItsExistence)
+{
+    {
+        // The name exactly: no other user is the administrator.
+        const int near = StoreUser("ADMINISTRATOR", 7);
+        TGlobalDataCache before;
+        TVeltoServerEngine engine(before);
+        EXPECT_EQ(engine.GetAdminUser(), nullptr);
+        auto moved = Loaded<TCvUser>(near);
+        moved->SetAccessLevel(1);
+        EXPECT_EQ(ErrorOf([&] { engine.SaveUser(*moved); }), "no error");
+    }
+    const int admin = StoreUser(std::string(AdministratorUserName), 7, StorePassword(GetPasswordHash("ADMIN", "x")));
+    ASSERT_NE(FEngine.GetAdminUser(), nullptr);
+    EXPECT_EQ(FEngine.GetAdminUser()->GetUserID(), admin);
+
+    auto renamed = CachedUser(admin);
+    renamed->SetUserName("ROOT");
+    auto moved = CachedUser(admin);
+    moved->SetAccessLevel(1);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: Cannot modify ADMIN user name.");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*moved); }),
+              "EVeltoServerEngine: Cannot modify ADMIN user access level.");
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteUser(*CachedUser(admin)); }), "EVeltoServerEngine: Cannot delete ADMIN user");
+    auto stored = Loaded<TCvUser>(admin);
+    EXPECT_EQ(stored->GetUserName(), "ADMIN");
+    EXPECT_EQ(stored->GetAccessLevel(), 7);
+    EXPECT_EQ(FBus.Messages().size(), 1u) << "only the other user's save";
+
+    auto mail = CachedUser(admin);
+    mail->SetEMail("admin@example.com");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*mail); }), "no error");
+    EXPECT_EQ(Loaded<TCvUser>(admin)->GetEMail(), "admin@example.com");
+}
+
+TEST_F(EngineUsers, ANewUserLogsInOnlyOnceItsPasswordIsSet)
+{
+    auto user = TCvUser::Create();
+    user->SetUserName("ann");
+    user->SetAccessLevel(1);
+    user->EndUpdate();
+    FEngine.SaveUser(*user);
+    const int key = user->GetUserID();
+    const int passwordId = user->GetUserPasswordID();
+    ASSERT_NE(passwordId, 0);
+    EXPECT_EQ(Loaded<TCvUser>(key)->GetUserPasswordID(), passwordId);
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERUPDATE:" + std::to_string(key)}));
+
+    // Neither the user's name nor an empty hash lets it in.
+    EXPECT_FALSE(FEngine.AuthenticateUser(key, Answer("ANN", "ANN"), Challenge));
+    EXPECT_FALSE(FEngine.AuthenticateUser(key, GetRandomChallenge("", Challenge), Challenge));
+    EXPECT_FALSE(FEngine.AuthenticateUser(key, FEngine.GetUserPassword(passwordId, Challenge), Challenge));
+
+    FEngine.SaveUserPassword(passwordId, GetPasswordHash("ANN", "secret"));
+    EXPECT_TRUE(FEngine.AuthenticateUser(key, Answer("ANN", "secret"), Challenge));
+    EXPECT_EQ(FEngine.GetUserPassword(passwordId, Challenge), Answer("ANN", "secret"));
+    std::string upper = Answer("ANN", "secret");
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(FEngine.AuthenticateUser(key, upper, Challenge)) << "the answer is compared exactly";
+    EXPECT_FALSE(FEngine.AuthenticateUser(key, Answer("ANN", "Secret"), Challenge));
+}
+
+TEST_F(EngineUsers, OnlyAHashIsStoredAsAPassword)
+{
+    const std::string hash = GetPasswordHash("ANN", "secret");
+    const int passwordId = StorePassword(hash);
+    std::string upper = hash;
+    upper[0] = 'A';
+    upper[1] = 'F';
+    const std::string refused[] = {"", "secret", hash.substr(1), hash + "0", upper, hash.substr(1) + "g"};
+    for (const std::string &text : refused)
+        EXPECT_EQ(ErrorOf([&] { FEngine.SaveUserPassword(passwordId, text); }),
+                  "EVeltoServerEngine: Invalid password hash")
+            << text;
+    EXPECT_EQ(Loaded<TUserPassword>(passwordId)->GetPassword(), hash);
+
+    const std::string other = GetPasswordHash("ANN", "other");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUserPassword(passwordId, other); }), "no error");
+    EXPECT_EQ(Loaded<TUserPassword>(passwordId)->GetPassword(), other);
+}
+
+TEST_F(EngineUsers, AMissingPasswordRecordIsNamed)
+{
+    const int missing = StorePassword("x") + 100;
+    const std::string expected = "EVeltoServerEngine: User password not found, ID " + std::to_string(missing);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUserPassword(missing, GetPasswordHash("ANN", "x")); }), expected);
+    EXPECT_EQ(ErrorOf([&] { FEngine.GetUserPassword(missing, Challenge); }), expected);
+    const int ann = StoreUser("ANN", 1, missing);
+    EXPECT_EQ(ErrorOf([&] { FEngine.AuthenticateUser(ann, Answer("ANN", "x"), Challenge); }), expected);
+    EXPECT_EQ(ErrorOf([&] { FEngine.AuthenticateUser(ann + 100, Answer("ANN", "x"), Challenge); }),
+              "EVeltoServerEngine: User password not found, ID 0")
+        << "an unknown user has no password record";
+}
+
+TEST_F(EngineUsers, DeletingAUserTakesItsPasswordRecordAndLeavesTheCache)
+{
+    const int password = StorePassword(GetPasswordHash("ANN", "x"));
+    const int ann = StoreUser("ANN", 1, password);
+    const int bob = StoreUser("BOB");
+    FEngine.DeleteUser(*CachedUser(ann));
+    EXPECT_EQ(Committed(&TUserPassword::StaticClass()), 0);
+    EXPECT_EQ(Committed(&TCvUser::StaticClass()), 1);
+    TCvUsers users;
+    TVeltoServerEngine(FCache).GetUsers(users);
+    EXPECT_EQ(KeysOf(users), (std::vector<int>{bob}));
+    FEngine.DeleteUser(*CachedUser(bob)); // without a password record
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERDELETE:" + std::to_string(ann),
+                                                         "MLEVENT_USERDELETE:" + std::to_string(bob)}));
+
+    // An unknown key leaves the caller's record as it was.
+    auto untouched = TCvUser::Create();
+    untouched->SetUserName("KEPT");
+    untouched->EndUpdate();
+    FEngine.GetUser(ann, *untouched);
+    EXPECT_EQ(untouched->GetUserName(), "KEPT");
+}
+
+// ---- access levels and rights ----
+
+TEST_F(EngineUsers, AccessLevelNamesMustBeGivenAndUnique)
+{
+    const int admin = StoreLevel("Admin");
+    StoreLevel("Guest");
+    StoreLevel("Guest");
+    auto level = TAccessLevel::Create();
+    level->EndUpdate();
+    EXPECT_EQ(ErrorOf([&] { FEngine.VerifyAccessLevel(*level); }),
+              "EVeltoServerEngine: You can not create an Access level with no name.");
+    level->SetName("admin");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SetAccessLevel(*level); }),
+              "EVeltoServerEngine: Access level \"ADMIN\" already exists.");
+    EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), 3);
+
+    auto own = TAccessLevel::Create();
+    own->EndUpdate();
+    FEngine.GetAccessLevel(admin, *own);
+    own->SetName("ADMIN");
+    EXPECT_TRUE(FEngine.VerifyAccessLevel(*own)) << "its own name";
+    EXPECT_EQ(FEngine.GetAccessLevelIdByName("Admin"), admin);
+    EXPECT_EQ(FEngine.GetAccessLevelIdByName("Guest"), -1) << "two levels of the name";
+    EXPECT_TRUE(FBus.Messages().empty());
+}
+
+TEST_F(EngineUsers, ANewLevelGetsOneVisibleDisabledRightPerActionAnnouncedBeforeTheLevel)
+{
+    TVeltoActions actions;
+    for (const std::string name : {"ACTION_DASHBOARD_REPORT", "ACTION_COMMS_RESET", "ACTION_UNKNOWN"}) {
+        TVeltoAction *action = actions.Add();
+        action->SetName(name);
+        action->EndUpdate();
+    }
+    FEngine.SetVeltoActions(actions);
+    auto level = TAccessLevel::Create();
+    level->SetName("Operators");
+    level->EndUpdate();
+    {
+        TOODBTransaction transaction(FEngine.OODB());
+        FEngine.SetAccessLevel(*level);
+        EXPECT_TRUE(FBus.Messages().empty()) << "announced after the commit";
+    }
+    const int key = level->GetAccessLevelID();
+    EXPECT_TRUE(FEngine.SettingsAlreadyExist(key));
+
+    TVeltoActionSettings rights;
+    FEngine.GetVeltoActionSettings(rights, key);
+    ASSERT_EQ(rights.Count(), 3);
+    std::vector<std::string> expected;
+    for (int i = 0; i < rights.Count(); ++i) {
+        const TVeltoActionSetting &right = *rights.GetItem(i);
+        const TVeltoAction *action = static_cast<TVeltoAction *>(actions.GetItemByPrimaryKey(right.GetVeltoActionID()));
+        SCOPED_TRACE(i);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(right.GetAccessLevelID(), key);
+        EXPECT_EQ(right.GetSettings(), "Visible=True,Enabled=False");
+        EXPECT_EQ(right.GetVeltoActionCode(), EncodeVeltoActionCode(*action));
+        expected.push_back("MLEVENT_VELTOACTIONSETTINGUPDATE:" + std::to_string(right.GetVeltoActionSettingID()));
+    }
+    expected.push_back("MLEVENT_ACCESSLVLSUPDATE:" + std::to_string(key));
+    EXPECT_EQ(FBus.Messages(), expected);
+
+    // Saved again, it has rights already: none added, none announced.
+    FBus.Clear();
+    level->SetDescription("Shift operators");
+    FEngine.SetAccessLevel(*level);
+    TVeltoActionSettings all;
+    FEngine.GetVeltoActionSettings(all);
+    EXPECT_EQ(all.Count(), 3);
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_ACCESSLVLSUPDATE:" + std::to_string(key)}));
+
+    FBus.Clear();
+    TAccessLevels levels;
+    FEngine.GetAccessLevels(levels);
+    FEngine.SetAccessLevels(levels);
+    FEngine.DeleteAccessLevel(key);
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_ACCESSLVLSUPDATE:",
+                                                         "MLEVENT_ACCESSLVLSDELETE:" + std::to_string(key)}));
+    EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), 0);
+    EXPECT_EQ(Committed(&TVeltoActionSetting::StaticClass()), 3) << "the engine leaves a deleted level's rights";
+}
