@@ -76,6 +76,36 @@ T Narrow(std::int64_t value, std::string_view name)
     return static_cast<T>(value);
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Skips one word of the text (without regard to case) and the blanks after
+// it; npos when the text does not go on with that word.
+std::size_t SkipWord(std::string_view sql, std::size_t at, std::string_view word)
+{
+    if (sql.size() - at < word.size() || !SameText(sql.substr(at, word.size()), word))
+        return std::string_view::npos;
+    at += word.size();
+    if (at < sql.size() && IsNameChar(sql[at]))
+        return std::string_view::npos;
+    while (at < sql.size() && IsBlank(sql[at]))
+        ++at;
+    return at;
+}
+
+// The position after "EXECUTE BLOCK" and the blanks that follow; npos for
+// any other statement.
+std::size_t AfterBlockWords(std::string_view sql)
+{
+    std::size_t at = 0;
+    while (at < sql.size() && IsBlank(sql[at]))
+        ++at;
+    at = SkipWord(sql, at, "EXECUTE");
+    return at == std::string_view::npos ? at : SkipWord(sql, at, "BLOCK");
+}
+
 } // namespace
 
 std::string TranslateNamedParameters(std::string_view sql, std::vector<std::string> &names)
@@ -83,6 +113,16 @@ std::string TranslateNamedParameters(std::string_view sql, std::vector<std::stri
     std::string out;
     out.reserve(sql.size());
     std::size_t i = 0;
+    // Markers lie in [markersFrom, markersTo): anywhere in a plain statement;
+    // in an EXECUTE BLOCK only in the input list right after those words,
+    // since ":NAME" in the block's code names one of its variables.
+    std::size_t markersFrom = 0;
+    std::size_t markersTo = std::string_view::npos;
+    const std::size_t afterBlock = AfterBlockWords(sql);
+    const bool block = afterBlock != std::string_view::npos;
+    if (block)
+        markersFrom = afterBlock < sql.size() && sql[afterBlock] == '(' ? afterBlock : std::string_view::npos;
+    int depth = 0; // in the block's input list
     auto copyUntil = [&](std::string_view end) {
         const auto stop = sql.find(end, i);
         const std::size_t next = stop == std::string_view::npos ? sql.size() : stop + end.size();
@@ -99,7 +139,8 @@ std::string TranslateNamedParameters(std::string_view sql, std::vector<std::stri
             copyUntil("\n");
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             copyUntil("*/");
-        } else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1]) && (i == 0 || (!IsNameChar(sql[i - 1]) && sql[i - 1] != ':'))) {
+        } else if (c == ':' && i >= markersFrom && i < markersTo && i + 1 < sql.size() && IsNameStart(sql[i + 1]) &&
+                   (i == 0 || (!IsNameChar(sql[i - 1]) && sql[i - 1] != ':'))) {
             std::size_t end = i + 1;
             while (end < sql.size() && IsNameChar(sql[end]))
                 ++end;
@@ -107,6 +148,12 @@ std::string TranslateNamedParameters(std::string_view sql, std::vector<std::stri
             out += '?';
             i = end;
         } else {
+            if (block && i >= markersFrom && i < markersTo) {
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && --depth == 0)
+                    markersTo = i;
+            }
             out += c;
             ++i;
         }

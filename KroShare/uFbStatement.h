@@ -21,7 +21,9 @@ class IMessageMetadata;
 
 // A prepared statement. Its text names parameters as ":NAME" (a name may
 // occur more than once; texts in quotes and comments are left alone), which
-// become the positional markers Firebird understands. Values are converted
+// become the positional markers Firebird understands. In an EXECUTE BLOCK
+// only the input list after those words holds parameters ("X INTEGER =
+// :X"); its code refers to them as variables (":X"). Values are converted
 // to the types Firebird describes for the parameters and the columns;
 // date-times are rounded to whole milliseconds both ways. Texts are bytes:
 // the connection's character set is NONE.
