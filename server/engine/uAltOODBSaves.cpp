@@ -142,7 +142,7 @@ std::int64_t TAltOODB::GenerateKey64(const std::string &generator, int count)
     if (count < 0)
         throw EDatabaseError("A key block cannot count " + std::to_string(count) + " keys");
     TFbTransaction transaction(Connection());
-    TFbStatement query(transaction, "SELECT GEN_ID(" + generator + ", :COUNT) FROM RDB$DATABASE");
+    TFbStatement query(transaction, "SELECT GEN_ID(" + generator + ", CAST(:COUNT AS BIGINT)) FROM RDB$DATABASE");
     query.SetParam("COUNT", count);
     query.Open(transaction);
     const std::int64_t last = query.Column(0).AsInteger();
