@@ -70,6 +70,16 @@ private:
         void operator()(Firebird::IResultSet *resultSet) const;
     };
 
+    // Where a parameter's or column's value lies in its message and how it
+    // is typed, read once when the statement is prepared.
+    struct TSlot {
+        unsigned Offset;
+        unsigned NullOffset;
+        unsigned Type; // without the nullable bit
+        unsigned Length;
+        int Scale;
+    };
+
     void Bind(int index, const TVariant &value);
     int ColumnIndexOrRaise(std::string_view name) const;
 
@@ -79,6 +89,8 @@ private:
     std::unique_ptr<Firebird::IMessageMetadata, TRelease> FInput;
     std::unique_ptr<Firebird::IMessageMetadata, TRelease> FOutput;
     std::unique_ptr<Firebird::IResultSet, TRelease> FResultSet;
+    std::vector<TSlot> FInSlots;
+    std::vector<TSlot> FOutSlots;
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned char> FOutBuffer;
     std::vector<std::string> FColumnNames;
