@@ -285,6 +285,28 @@ TEST_F(ServicePrograms, SamplesAreAddressedByBothKeyHalves)
     };
     EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7, 0x300000007LL}));
 
+    // Moved to another header as a replaced header's samples are: loaded
+    // with both halves, saved back through the item layer.
+    InTransaction([&](TVeltoServerOODB &oodb) {
+        TDeviceInputDataDetails samples;
+        oodb.GetDeviceInputsDetailsByHeader(12, samples);
+        for (TDeviceInputDataDetail *sample : samples.Records())
+            if (sample->GetPKEY2() == high.Key2)
+                sample->SetDeviceInputDataHeaderID(13);
+        oodb.SaveDeviceInputDataDetails(samples);
+    });
+    EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 2);
+    InTransaction([&](TVeltoServerOODB &oodb) {
+        TDeviceInputDataDetails moved;
+        oodb.GetDeviceInputsDetailsByHeader(13, moved);
+        ASSERT_EQ(moved.Count(), 1);
+        EXPECT_EQ(JoinSampleKey({moved.GetItem(0)->GetDeviceInputDataDetailID(), moved.GetItem(0)->GetPKEY2()}),
+                  0x300000007LL);
+        moved.GetItem(0)->SetDeviceInputDataHeaderID(12);
+        oodb.SaveDeviceInputDataDetails(moved);
+    });
+
     FEngine.DeleteDeviceInputDetailsById({0x300000007LL});
     EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7}));
     FEngine.DeleteDeviceInputDetailsById({7});
