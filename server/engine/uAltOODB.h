@@ -110,8 +110,8 @@ public:
     // The samples of the headers, with both halves of their keys.
     void GetDeviceDataDetailsForHeaderIds(const TIntegerList &headerIds, TDeviceInputDataDetails &samples);
     void GetDeviceInputsDetailsByHeader(int headerId, TDeviceInputDataDetails &samples);
-    // The summaries of the inputs with start <= InputTime < end; ID1 to ID3
-    // are not read.
+    // The summaries of the inputs with start <= InputTime < end, with every
+    // field, as the item layer gives them.
     void GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries,
                                       TDateTime start, TDateTime end);
     // The headers of the inputs in that mode with start <= StartDate < end,

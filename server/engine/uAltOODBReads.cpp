@@ -143,7 +143,8 @@ void TAltOODB::GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, 
     TFbTransaction transaction(Connection());
     InOneUpdate(summaries, [&] {
         ReadByKeys(transaction,
-                   "SELECT PKEY, C_11_F1, C_11_F5, C_11_F2, C_11_F3, C_11_F4, C_11_F9 FROM C_11 "
+                   "SELECT PKEY, C_11_F1, C_11_F5, C_11_F2, C_11_F3, C_11_F4, C_11_F9, C_11_F6, C_11_F7, C_11_F8 "
+                   "FROM C_11 "
                    "WHERE C_11_F1 >= :START AND C_11_F1 < :END ",
                    "AND C_11_F5", deviceInputIds, true, {{"START", start}, {"END", end}}, "",
                    [&](const TFbStatement &query) {
@@ -155,6 +156,9 @@ void TAltOODB::GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, 
                        summary.SetMax(query.Column(4).AsSingle());
                        summary.SetAverage(query.Column(5).AsSingle());
                        summary.SetInstantaneous(query.Column(6).AsSingle());
+                       summary.SetID1(IntegerAt(query, 7));
+                       summary.SetID2(IntegerAt(query, 8));
+                       summary.SetID3(IntegerAt(query, 9));
                        summary.EndUpdate();
                        summary.ForceState(isPersistent);
                    });

@@ -341,12 +341,11 @@ TEST_F(AltOODB, SummariesAndTheirTimesInAPeriod)
     std::multiset<std::pair<int, double>> found;
     for (const TDeviceInputSummary *summary : all.Records()) {
         found.emplace(summary->GetDeviceInputID(), summary->GetInputTime().Value);
-        EXPECT_EQ(summary->GetMax(), 2.5F + static_cast<float>(summary->GetDeviceInputID()));
-        EXPECT_EQ(summary->GetMin(), 1.5F);
-        EXPECT_EQ(summary->GetAverage(), 2.25F);
-        EXPECT_EQ(summary->GetInstantaneous(), -1.0F);
-        EXPECT_EQ(summary->GetID1() + summary->GetID2() + summary->GetID3(), 0) << "not read";
-        EXPECT_GT(summary->GetDeviceInputSummaryID(), 0);
+        // The same record as the item layer's.
+        InTransaction([&](TVeltoServerOODB &oodb) {
+            ExpectSameFields(*oodb.GetDeviceInputSummaryByID(summary->GetDeviceInputSummaryID()), *summary);
+        });
+        EXPECT_EQ(summary->State(), isPersistent);
     }
     EXPECT_EQ(found, (std::multiset<std::pair<int, double>>{{1, Start.Value}, {1, hour.Value}, {2, Start.Value},
                                                             {2, hour.Value}, {3, Start.Value}, {3, hour.Value}}));
