@@ -394,7 +394,8 @@ TVariant TFbStatement::Column(int index) const
         return TVariant(std::move(text));
     }
     case SQL_VARYING:
-        return TVariant(std::string(reinterpret_cast<const char *>(at) + sizeof(std::uint16_t), Load<std::uint16_t>(at)));
+        return TVariant(
+            std::string(reinterpret_cast<const char *>(at) + sizeof(std::uint16_t), Load<std::uint16_t>(at)));
     default:
         throw EDatabaseError("Field '" + FColumnNames[static_cast<std::size_t>(index)] +
                              "' has a type that cannot be read");
