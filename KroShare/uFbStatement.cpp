@@ -76,6 +76,36 @@ T Narrow(std::int64_t value, std::string_view name)
     return static_cast<T>(value);
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Skips one word of the text (without regard to case) and the blanks after
+// it; npos when the text does not go on with that word.
+std::size_t SkipWord(std::string_view sql, std::size_t at, std::string_view word)
+{
+    if (sql.size() - at < word.size() || !SameText(sql.substr(at, word.size()), word))
+        return std::string_view::npos;
+    at += word.size();
+    if (at < sql.size() && IsNameChar(sql[at]))
+        return std::string_view::npos;
+    while (at < sql.size() && IsBlank(sql[at]))
+        ++at;
+    return at;
+}
+
+// The position after "EXECUTE BLOCK" and the blanks that follow; npos for
+// any other statement.
+std::size_t AfterBlockWords(std::string_view sql)
+{
+    std::size_t at = 0;
+    while (at < sql.size() && IsBlank(sql[at]))
+        ++at;
+    at = SkipWord(sql, at, "EXECUTE");
+    return at == std::string_view::npos ? at : SkipWord(sql, at, "BLOCK");
+}
+
 } // namespace
 
 std::string TranslateNamedParameters(std::string_view sql, std::vector<std::string> &names)
@@ -83,6 +113,16 @@ std::string TranslateNamedParameters(std::string_view sql, std::vector<std::stri
     std::string out;
     out.reserve(sql.size());
     std::size_t i = 0;
+    // Markers lie in [markersFrom, markersTo): anywhere in a plain statement;
+    // in an EXECUTE BLOCK only in the input list right after those words,
+    // since ":NAME" in the block's code names one of its variables.
+    std::size_t markersFrom = 0;
+    std::size_t markersTo = std::string_view::npos;
+    const std::size_t afterBlock = AfterBlockWords(sql);
+    const bool block = afterBlock != std::string_view::npos;
+    if (block)
+        markersFrom = afterBlock < sql.size() && sql[afterBlock] == '(' ? afterBlock : std::string_view::npos;
+    int depth = 0; // in the block's input list
     auto copyUntil = [&](std::string_view end) {
         const auto stop = sql.find(end, i);
         const std::size_t next = stop == std::string_view::npos ? sql.size() : stop + end.size();
@@ -99,7 +139,8 @@ std::string TranslateNamedParameters(std::string_view sql, std::vector<std::stri
             copyUntil("\n");
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             copyUntil("*/");
-        } else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1]) && (i == 0 || (!IsNameChar(sql[i - 1]) && sql[i - 1] != ':'))) {
+        } else if (c == ':' && i >= markersFrom && i < markersTo && i + 1 < sql.size() && IsNameStart(sql[i + 1]) &&
+                   (i == 0 || (!IsNameChar(sql[i - 1]) && sql[i - 1] != ':'))) {
             std::size_t end = i + 1;
             while (end < sql.size() && IsNameChar(sql[end]))
                 ++end;
@@ -107,6 +148,12 @@ std::string TranslateNamedParameters(std::string_view sql, std::vector<std::stri
             out += '?';
             i = end;
         } else {
+            if (block && i >= markersFrom && i < markersTo) {
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && --depth == 0)
+                    markersTo = i;
+            }
             out += c;
             ++i;
         }
@@ -142,11 +189,18 @@ TFbStatement::TFbStatement(TFbTransaction &transaction, std::string sql) : FSQL(
         FOutput.reset(FStatement->getOutputMetadata(status));
         FInBuffer.assign(FInput->getMessageLength(status), 0);
         FOutBuffer.assign(FOutput->getMessageLength(status), 0);
-        const unsigned inputs = FInput->getCount(status);
-        for (unsigned i = 0; i < inputs; ++i)
-            Store<std::int16_t>(FInBuffer.data() + FInput->getNullOffset(status, i), -1);
-        const unsigned outputs = FOutput->getCount(status);
-        for (unsigned i = 0; i < outputs; ++i)
+        auto slots = [&](Firebird::IMessageMetadata &metadata, std::vector<TSlot> &into) {
+            const unsigned count = metadata.getCount(status);
+            for (unsigned i = 0; i < count; ++i)
+                into.push_back({metadata.getOffset(status, i), metadata.getNullOffset(status, i),
+                                metadata.getType(status, i) & ~1u, metadata.getLength(status, i),
+                                metadata.getScale(status, i)});
+        };
+        slots(*FInput, FInSlots);
+        slots(*FOutput, FOutSlots);
+        for (const TSlot &slot : FInSlots)
+            Store<std::int16_t>(FInBuffer.data() + slot.NullOffset, -1);
+        for (unsigned i = 0; i < FOutSlots.size(); ++i)
             FColumnNames.push_back(UpperCase(FOutput->getAlias(status, i)));
     });
 }
@@ -189,53 +243,49 @@ void TFbStatement::SetParams(const TFbParams &params)
 
 void TFbStatement::Bind(int index, const TVariant &value)
 {
-    FbApi::Call([&] {
-        FbApi::TStatus holder;
-        auto *status = holder.Get();
-        const auto i = static_cast<unsigned>(index);
-        unsigned char *at = FInBuffer.data() + FInput->getOffset(status, i);
-        auto *null = reinterpret_cast<std::int16_t *>(FInBuffer.data() + FInput->getNullOffset(status, i));
-        if (value.IsEmpty()) {
-            *null = -1;
-            return;
+    const std::string &name = FParamNames[static_cast<std::size_t>(index)];
+    if (static_cast<std::size_t>(index) >= FInSlots.size())
+        throw EDatabaseError("Parameter " + name + " has no place in the statement");
+    const TSlot &slot = FInSlots[static_cast<std::size_t>(index)];
+    unsigned char *at = FInBuffer.data() + slot.Offset;
+    auto *null = reinterpret_cast<std::int16_t *>(FInBuffer.data() + slot.NullOffset);
+    if (value.IsEmpty()) {
+        *null = -1;
+        return;
+    }
+    switch (slot.Type) {
+    case SQL_SHORT: Store(at, Narrow<std::int16_t>(Scaled(value, slot.Scale), name)); break;
+    case SQL_LONG: Store(at, Narrow<std::int32_t>(Scaled(value, slot.Scale), name)); break;
+    case SQL_INT64: Store(at, Scaled(value, slot.Scale)); break;
+    case SQL_FLOAT: Store(at, value.AsSingle()); break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: Store(at, value.AsDouble()); break;
+    case SQL_TIMESTAMP: EncodeTimestamp(at, value.AsDateTime()); break;
+    case SQL_TYPE_DATE: {
+        const TDateTimeParts p = DecodeDateTime(value.AsDateTime());
+        Store(at, static_cast<std::int32_t>(EncodeDate(p.Year, p.Month, p.Day).Value) + DateOffset);
+        break;
+    }
+    case SQL_BOOLEAN: Store<unsigned char>(at, value.AsBoolean() ? 1 : 0); break;
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const std::string text = value.AsString();
+        if (text.size() > slot.Length)
+            throw EDatabaseError("Parameter " + name + ": a text of " + std::to_string(text.size()) +
+                                 " bytes does not fit in " + std::to_string(slot.Length));
+        if (slot.Type == SQL_TEXT) {
+            std::memset(at, ' ', slot.Length);
+            std::memcpy(at, text.data(), text.size());
+        } else {
+            Store(at, static_cast<std::uint16_t>(text.size()));
+            std::memcpy(at + sizeof(std::uint16_t), text.data(), text.size());
         }
-        const std::string &name = FParamNames[i];
-        const unsigned length = FInput->getLength(status, i);
-        const int scale = FInput->getScale(status, i);
-        switch (FInput->getType(status, i) & ~1u) {
-        case SQL_SHORT: Store(at, Narrow<std::int16_t>(Scaled(value, scale), name)); break;
-        case SQL_LONG: Store(at, Narrow<std::int32_t>(Scaled(value, scale), name)); break;
-        case SQL_INT64: Store(at, Scaled(value, scale)); break;
-        case SQL_FLOAT: Store(at, value.AsSingle()); break;
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: Store(at, value.AsDouble()); break;
-        case SQL_TIMESTAMP: EncodeTimestamp(at, value.AsDateTime()); break;
-        case SQL_TYPE_DATE: {
-            const TDateTimeParts p = DecodeDateTime(value.AsDateTime());
-            Store(at, static_cast<std::int32_t>(EncodeDate(p.Year, p.Month, p.Day).Value) + DateOffset);
-            break;
-        }
-        case SQL_BOOLEAN: Store<unsigned char>(at, value.AsBoolean() ? 1 : 0); break;
-        case SQL_TEXT:
-        case SQL_VARYING: {
-            const std::string text = value.AsString();
-            if (text.size() > length)
-                throw EDatabaseError("Parameter " + name + ": a text of " + std::to_string(text.size()) +
-                                     " bytes does not fit in " + std::to_string(length));
-            if ((FInput->getType(status, i) & ~1u) == SQL_TEXT) {
-                std::memset(at, ' ', length);
-                std::memcpy(at, text.data(), text.size());
-            } else {
-                Store(at, static_cast<std::uint16_t>(text.size()));
-                std::memcpy(at + sizeof(std::uint16_t), text.data(), text.size());
-            }
-            break;
-        }
-        default:
-            throw EDatabaseError("Parameter " + name + " has a type that cannot be bound");
-        }
-        *null = 0;
-    });
+        break;
+    }
+    default:
+        throw EDatabaseError("Parameter " + name + " has a type that cannot be bound");
+    }
+    *null = 0;
 }
 
 void TFbStatement::Execute(TFbTransaction &transaction)
@@ -320,38 +370,34 @@ TVariant TFbStatement::Column(int index) const
 {
     if (index < 0 || index >= ColumnCount())
         throw EDatabaseError("Field index out of range (" + std::to_string(index) + ")");
-    return FbApi::Call([&]() -> TVariant {
-        FbApi::TStatus holder;
-        auto *status = holder.Get();
-        const auto i = static_cast<unsigned>(index);
-        const unsigned char *at = FOutBuffer.data() + FOutput->getOffset(status, i);
-        if (Load<std::int16_t>(FOutBuffer.data() + FOutput->getNullOffset(status, i)) != 0)
-            return TVariant();
-        const int scale = FOutput->getScale(status, i);
-        auto number = [&](std::int64_t value) {
-            return scale == 0 ? TVariant(value) : TVariant(static_cast<double>(value) * std::pow(10.0, scale));
-        };
-        switch (FOutput->getType(status, i) & ~1u) {
-        case SQL_SHORT: return number(Load<std::int16_t>(at));
-        case SQL_LONG: return number(Load<std::int32_t>(at));
-        case SQL_INT64: return number(Load<std::int64_t>(at));
-        case SQL_FLOAT: return TVariant(Load<float>(at));
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: return TVariant(Load<double>(at));
-        case SQL_TIMESTAMP: return TVariant(DecodeTimestamp(Load<std::int32_t>(at), Load<std::uint32_t>(at + 4)));
-        case SQL_TYPE_DATE: return TVariant(DecodeTimestamp(Load<std::int32_t>(at), 0));
-        case SQL_BOOLEAN: return TVariant(Load<unsigned char>(at) != 0);
-        case SQL_TEXT: {
-            // Fixed-width texts come back without their padding.
-            std::string text(reinterpret_cast<const char *>(at), FOutput->getLength(status, i));
-            text.erase(text.find_last_not_of(' ') + 1);
-            return TVariant(std::move(text));
-        }
-        case SQL_VARYING:
-            return TVariant(std::string(reinterpret_cast<const char *>(at) + sizeof(std::uint16_t),
-                                        Load<std::uint16_t>(at)));
-        default:
-            throw EDatabaseError("Field '" + FColumnNames[i] + "' has a type that cannot be read");
-        }
-    });
+    const TSlot &slot = FOutSlots[static_cast<std::size_t>(index)];
+    const unsigned char *at = FOutBuffer.data() + slot.Offset;
+    if (Load<std::int16_t>(FOutBuffer.data() + slot.NullOffset) != 0)
+        return TVariant();
+    auto number = [&](std::int64_t value) {
+        return slot.Scale == 0 ? TVariant(value) : TVariant(static_cast<double>(value) * std::pow(10.0, slot.Scale));
+    };
+    switch (slot.Type) {
+    case SQL_SHORT: return number(Load<std::int16_t>(at));
+    case SQL_LONG: return number(Load<std::int32_t>(at));
+    case SQL_INT64: return number(Load<std::int64_t>(at));
+    case SQL_FLOAT: return TVariant(Load<float>(at));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return TVariant(Load<double>(at));
+    case SQL_TIMESTAMP: return TVariant(DecodeTimestamp(Load<std::int32_t>(at), Load<std::uint32_t>(at + 4)));
+    case SQL_TYPE_DATE: return TVariant(DecodeTimestamp(Load<std::int32_t>(at), 0));
+    case SQL_BOOLEAN: return TVariant(Load<unsigned char>(at) != 0);
+    case SQL_TEXT: {
+        // Fixed-width texts come back without their padding.
+        std::string text(reinterpret_cast<const char *>(at), slot.Length);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return TVariant(std::move(text));
+    }
+    case SQL_VARYING:
+        return TVariant(
+            std::string(reinterpret_cast<const char *>(at) + sizeof(std::uint16_t), Load<std::uint16_t>(at)));
+    default:
+        throw EDatabaseError("Field '" + FColumnNames[static_cast<std::size_t>(index)] +
+                             "' has a type that cannot be read");
+    }
 }

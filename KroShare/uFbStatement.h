@@ -21,7 +21,9 @@ class IMessageMetadata;
 
 // A prepared statement. Its text names parameters as ":NAME" (a name may
 // occur more than once; texts in quotes and comments are left alone), which
-// become the positional markers Firebird understands. Values are converted
+// become the positional markers Firebird understands. In an EXECUTE BLOCK
+// only the input list after those words holds parameters ("X INTEGER =
+// :X"); its code refers to them as variables (":X"). Values are converted
 // to the types Firebird describes for the parameters and the columns;
 // date-times are rounded to whole milliseconds both ways. Texts are bytes:
 // the connection's character set is NONE.
@@ -68,6 +70,16 @@ private:
         void operator()(Firebird::IResultSet *resultSet) const;
     };
 
+    // Where a parameter's or column's value lies in its message and how it
+    // is typed, read once when the statement is prepared.
+    struct TSlot {
+        unsigned Offset;
+        unsigned NullOffset;
+        unsigned Type; // without the nullable bit
+        unsigned Length;
+        int Scale;
+    };
+
     void Bind(int index, const TVariant &value);
     int ColumnIndexOrRaise(std::string_view name) const;
 
@@ -77,6 +89,8 @@ private:
     std::unique_ptr<Firebird::IMessageMetadata, TRelease> FInput;
     std::unique_ptr<Firebird::IMessageMetadata, TRelease> FOutput;
     std::unique_ptr<Firebird::IResultSet, TRelease> FResultSet;
+    std::vector<TSlot> FInSlots;
+    std::vector<TSlot> FOutSlots;
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned char> FOutBuffer;
     std::vector<std::string> FColumnNames;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the median figures of a benchmark run (Google Benchmark JSON) and,
 for each benchmark labelled "yardstick: <name>", its median time over the
-yardstick's median time from the same run."""
+yardstick's median time from the same run; per item when both count items,
+so a subject may do more work per iteration than its yardstick."""
 
 import json
 import sys
@@ -41,8 +42,14 @@ def main(path):
         if not matches:
             ratios.append(f"  {name}: its yardstick {yardstick} did not run")
             continue
-        ratio = entry["seconds"] / matches[0]["seconds"]
-        ratios.append(f"  {name} / {matches[0]['run_name']}: {ratio:.2f}")
+        yardstick_entry = matches[0]
+        if "items_per_second" in entry and "items_per_second" in yardstick_entry:
+            ratio = yardstick_entry["items_per_second"] / entry["items_per_second"]
+            unit = "per item"
+        else:
+            ratio = entry["seconds"] / yardstick_entry["seconds"]
+            unit = "per iteration"
+        ratios.append(f"  {name} / {yardstick_entry['run_name']}: {ratio:.2f} ({unit})")
     if ratios:
         print("\nratios of median times (subject / yardstick)")
         print("\n".join(ratios))

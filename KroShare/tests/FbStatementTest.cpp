@@ -23,6 +23,15 @@ TEST(FbStatement, NamedParametersBecomePositionalMarkers)
          {"P_0", "P_1"}},
         {"SELECT ID FROM WRITE_C_1(  :PKEY,  :C_1_F1)", "SELECT ID FROM WRITE_C_1(  ?,  ?)", {"PKEY", "C_1_F1"}},
         {"select x::y from T", "select x::y from T", {}},
+        // A block's code names its inputs and variables as ":NAME".
+        {" execute block (A integer = :A, B varchar(5) = :B) as declare C integer; begin "
+         "C = :A; insert into T values (:C, :B); end",
+         " execute block (A integer = ?, B varchar(5) = ?) as declare C integer; begin "
+         "C = :A; insert into T values (:C, :B); end",
+         {"A", "B"}},
+        {"EXECUTE BLOCK AS BEGIN insert into T values (:X); END", "EXECUTE BLOCK AS BEGIN insert into T values (:X); END",
+         {}},
+        {"EXECUTE PROCEDURE BLOCK_IT(:X)", "EXECUTE PROCEDURE BLOCK_IT(?)", {"X"}},
     };
     for (const TCase &c : cases) {
         std::vector<std::string> names;

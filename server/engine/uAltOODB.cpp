@@ -3,7 +3,6 @@
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroLog.h"
-#include "model/measurements/uDeviceInputDataHeader.h"
 
 #include <mutex>
 
@@ -51,6 +50,8 @@ void TAltOODBConnectionMgr::Init(const std::string &databasePath, const std::str
     FReady = true;
 }
 
+TAltOODB::TAltOODB() = default;
+
 TAltOODB::~TAltOODB()
 {
     EndConnection();
@@ -82,6 +83,8 @@ TFbAttachment *TAltOODB::GetConnection()
 
 void TAltOODB::EndConnection()
 {
+    FDetailInserts.clear();
+    FSummaryInserts.clear();
     FConnection.reset();
 }
 
@@ -93,50 +96,11 @@ TFbAttachment &TAltOODB::Connection()
     return *connection;
 }
 
-// The joined statement names the framework's tables of the data header (C_10)
-// and the device input (C_12) as a new database numbers them.
-void TAltOODB::GetDeviceInputDataHeaders(int monitorId, int stringNumber, TDateTime start, TDateTime end,
-                                         TDeviceInputDataHeaders &headers)
+TFbStatement &TAltOODB::Prepared(TStatementCache &cache, int capacity, TFbTransaction &transaction,
+                                 std::string (*sqlFor)(int capacity))
 {
-    std::string columns = "C_10.PKEY";
-    for (int i = 1; i <= 14; ++i)
-        columns += ", C_10.C_10_F" + std::to_string(i);
-    TFbTransaction transaction(Connection());
-    TFbStatement query(transaction, "SELECT " + columns +
-                                        " FROM C_10 RIGHT JOIN C_12 ON C_12.PKEY = C_10.C_10_F1"
-                                        " WHERE C_12_F1 = :MONITORID AND C_12_F8 = :STRINGNUMBER"
-                                        " AND C_10_F2 >= :STARTTIME AND C_10_F2 <= :ENDTIME");
-    query.SetParams({{"MONITORID", monitorId}, {"STRINGNUMBER", stringNumber}, {"STARTTIME", start}, {"ENDTIME", end}});
-    headers.BeginUpdate();
-    try {
-        for (bool row = query.Open(transaction); row; row = query.Next()) {
-            auto &header = static_cast<TDeviceInputDataHeader &>(*headers.Add());
-            header.SetPrimaryKey(static_cast<int>(query.Column(0).AsInteger()));
-            header.SetDeviceInputID(static_cast<int>(query.Column(1).AsInteger()));
-            header.SetStartDate(query.Column(2).AsDateTime());
-            header.SetMode(query.Column(3).AsString());
-            header.SetHighLimit(query.Column(4).AsSingle());
-            header.SetLowLimit(query.Column(5).AsSingle());
-            header.SetTestLimit(query.Column(6).AsSingle());
-            header.SetLimit1(query.Column(7).AsSingle());
-            header.SetLimit2(query.Column(8).AsSingle());
-            header.SetDischargeTestID(static_cast<int>(query.Column(9).AsInteger()));
-            header.SetDeviceDescription(query.Column(10).AsString());
-            header.SetDownloadID1(static_cast<int>(query.Column(11).AsInteger()));
-            header.SetDownloadID2(static_cast<int>(query.Column(12).AsInteger()));
-            header.SetHighWarning(query.Column(13).AsSingle());
-            header.SetLowWarning(query.Column(14).AsSingle());
-            header.EndUpdate();
-            // The record is the stored row, not a new one to insert.
-            header.ForceState(isPersistent);
-        }
-    } catch (...) {
-        headers.EndUpdate();
-        query.Close();
-        transaction.Commit();
-        throw;
-    }
-    headers.EndUpdate();
-    query.Close();
-    transaction.Commit();
+    std::unique_ptr<TFbStatement> &statement = cache[capacity];
+    if (!statement)
+        statement = std::make_unique<TFbStatement>(transaction, sqlFor(capacity));
+    return *statement;
 }

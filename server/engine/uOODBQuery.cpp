@@ -87,6 +87,27 @@ void LoadKeys(TKroItemAccess &access, TItemClass itemClass, const TIntegerList &
         access.GetInstance(itemClass, keys.Get(i), list, nullptr, skipOwned);
 }
 
+void LoadRows(TKroItemAccess &access, TItemClass itemClass, const TOODBFilter &filter, TItems &list)
+{
+    if (list.GetItemClass() != itemClass)
+        throw Exception("class list mismatch");
+    // The row query outlives this load on the connection; it is put back to
+    // all rows so that a later load of every record gets them all.
+    const auto restore = [&] {
+        access.UseBaseClassFastScan = false;
+        access.SetRowQuery(itemClass, TKroItemFilter());
+    };
+    access.UseBaseClassFastScan = true;
+    try {
+        access.SetRowQuery(itemClass, *filter.Build(access));
+        access.GetInstances(list);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 int OnlyMatch(TKroItemAccess &access, TItemClass itemClass, const TOODBFilter &filter)
 {
     TIntegerList keys;

@@ -79,6 +79,10 @@ void LoadByFilter(TKroItemAccess &access, TItemClass itemClass, const TOODBFilte
                   bool skipOwned = false);
 void LoadKeys(TKroItemAccess &access, TItemClass itemClass, const TIntegerList &keys, TItems &list,
               bool skipOwned = false);
+// The matching rows appended to the list in one statement, each read from
+// its row rather than loaded by its key; the list must be one of exactly
+// that class, which has no subclasses ("class list mismatch").
+void LoadRows(TKroItemAccess &access, TItemClass itemClass, const TOODBFilter &filter, TItems &list);
 // The key of the single match; -1 for none or several.
 int OnlyMatch(TKroItemAccess &access, TItemClass itemClass, const TOODBFilter &filter);
 

@@ -227,7 +227,8 @@ public:
     // Events whose controller, event type and EventTime match a stored
     // event; by EventID.
     void CheckDuplicateAlarmsExist(const TCvEvents &events, TDuplicates &duplicates);
-    void DeleteDeviceInputDetailsById(const TIntegerList &keys);
+    // By the samples' 64-bit keys (JoinSampleKey of both key fields).
+    void DeleteDeviceInputDetailsById(const std::vector<std::int64_t> &keys);
     void DeleteDeviceInputDataHeaders(TDeviceInputDataHeaders &headers);
 
     // ---- the exporter's operations ----

@@ -116,14 +116,19 @@ void TVeltoServerEngine::CheckDuplicateAlarmsExist(const TCvEvents &events, TDup
     }
 }
 
-void TVeltoServerEngine::DeleteDeviceInputDetailsById(const TIntegerList &keys)
+// Samples written in bulk share their lower key half with others: a sample
+// is addressed by both halves.
+void TVeltoServerEngine::DeleteDeviceInputDetailsById(const std::vector<std::int64_t> &keys)
 {
     TOODBTransaction transaction(*FOODB);
     const TItemClass detail = &TDeviceInputDataDetail::StaticClass();
     const std::string sql = "DELETE FROM " + FOODB->GetTableName(detail) + " WHERE " +
-                            FOODB->GetFieldName(detail, "DeviceInputDataDetailID") + " = :ID";
-    for (int i = 0; i < keys.Count(); ++i)
-        FOODB->ExecuteUpdateQuery(sql, {{"ID", keys.Get(i)}});
+                            FOODB->GetFieldName(detail, "DeviceInputDataDetailID") + " = :ID AND " +
+                            FOODB->GetFieldName(detail, "PKEY2") + " = :ID2";
+    for (const std::int64_t key : keys) {
+        const TSampleKey halves = SplitSampleKey(key);
+        FOODB->ExecuteUpdateQuery(sql, {{"ID", halves.Key}, {"ID2", halves.Key2}});
+    }
 }
 
 void TVeltoServerEngine::DeleteDeviceInputDataHeaders(TDeviceInputDataHeaders &headers)

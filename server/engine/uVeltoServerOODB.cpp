@@ -178,23 +178,7 @@ void TVeltoServerOODB::GetNonDeletedItems(TItemClass itemClass, std::string_view
         OODBQuery::LoadKeys(access, itemClass, keys, items);
         return;
     }
-    if (items.GetItemClass() != itemClass)
-        throw Exception("class list mismatch");
-    // The row query outlives this load on the connection; it is put back to
-    // all rows so that a later load of every record gets them all.
-    const auto restore = [&] {
-        access.UseBaseClassFastScan = false;
-        access.SetRowQuery(itemClass, TKroItemFilter());
-    };
-    access.UseBaseClassFastScan = true;
-    try {
-        access.SetRowQuery(itemClass, *filter.Build(access));
-        access.GetInstances(items);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    OODBQuery::LoadRows(access, itemClass, filter, items);
 }
 
 // ---- SQL-text helpers ----

@@ -504,10 +504,12 @@ void TVeltoServerOODB::GetDeviceInputDetailIDs(int headerId, TIntegerList &keys)
              TOODBFilter().And("DeviceInputDataHeaderID", ifEquals, headerId), keys);
 }
 
+// Samples written in bulk may share their lower key half, which is all a load
+// by key looks at: each is read from its own row, with both halves.
 void TVeltoServerOODB::GetDeviceInputsDetailsByHeader(int headerId, TDeviceInputDataDetails &list)
 {
-    LoadByFilter(Access(), &TDeviceInputDataDetail::StaticClass(),
-                 TOODBFilter().And("DeviceInputDataHeaderID", ifEquals, headerId), list);
+    LoadRows(Access(), &TDeviceInputDataDetail::StaticClass(),
+             TOODBFilter().And("DeviceInputDataHeaderID", ifEquals, headerId), list);
 }
 
 void TVeltoServerOODB::SaveDeviceInputDataDetails(TDeviceInputDataDetails &list)

@@ -243,14 +243,72 @@ TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)
             d.SetDeviceInputDataHeaderID(header);
             d.SetValue(12.5f + i);
         }));
-    TIntegerList keys;
-    keys.Add(details[0]);
-    keys.Add(details[2]);
-    FEngine.DeleteDeviceInputDetailsById(keys);
+    FEngine.DeleteDeviceInputDetailsById({details[0], details[2]});
     EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 1);
 
     TDeviceInputDataHeaders headers;
     InTransaction([&](TVeltoServerOODB &oodb) { oodb.GetDeviceInputHeaderByID(header, headers); });
     FEngine.DeleteDeviceInputDataHeaders(headers);
     EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 0);
+}
+
+// Samples written in bulk may share their lower key half with others; each is
+// read and deleted by both halves, and only the one addressed goes.
+TEST_F(ServicePrograms, SamplesAreAddressedByBothKeyHalves)
+{
+    const TSampleKey low{7, 0};
+    const TSampleKey high = SplitSampleKey(0x300000007LL);
+    ASSERT_EQ(high.Key, low.Key);
+    {
+        TDeviceInputDataDetails samples;
+        for (const TSampleKey key : {low, high}) {
+            TDeviceInputDataDetail &sample = *samples.Add();
+            sample.SetDeviceInputDataDetailID(key.Key);
+            sample.SetPKEY2(key.Key2);
+            sample.SetValue(static_cast<float>(key.Key2) + 0.5F);
+            sample.SetDeviceInputDataHeaderID(12);
+            sample.EndUpdate();
+        }
+        TKroItemAccessLock access;
+        access->PutInstances(samples);
+    }
+    auto storedKeys = [&] {
+        TDeviceInputDataDetails samples;
+        InTransaction([&](TVeltoServerOODB &oodb) { oodb.GetDeviceInputsDetailsByHeader(12, samples); });
+        std::vector<std::int64_t> keys;
+        for (const TDeviceInputDataDetail *sample : samples.Records()) {
+            keys.push_back(JoinSampleKey({sample->GetDeviceInputDataDetailID(), sample->GetPKEY2()}));
+            EXPECT_EQ(sample->GetValue(), static_cast<float>(sample->GetPKEY2()) + 0.5F);
+        }
+        std::ranges::sort(keys);
+        return keys;
+    };
+    EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7, 0x300000007LL}));
+
+    // Moved to another header as a replaced header's samples are: loaded
+    // with both halves, saved back through the item layer.
+    InTransaction([&](TVeltoServerOODB &oodb) {
+        TDeviceInputDataDetails samples;
+        oodb.GetDeviceInputsDetailsByHeader(12, samples);
+        for (TDeviceInputDataDetail *sample : samples.Records())
+            if (sample->GetPKEY2() == high.Key2)
+                sample->SetDeviceInputDataHeaderID(13);
+        oodb.SaveDeviceInputDataDetails(samples);
+    });
+    EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 2);
+    InTransaction([&](TVeltoServerOODB &oodb) {
+        TDeviceInputDataDetails moved;
+        oodb.GetDeviceInputsDetailsByHeader(13, moved);
+        ASSERT_EQ(moved.Count(), 1);
+        EXPECT_EQ(JoinSampleKey({moved.GetItem(0)->GetDeviceInputDataDetailID(), moved.GetItem(0)->GetPKEY2()}),
+                  0x300000007LL);
+        moved.GetItem(0)->SetDeviceInputDataHeaderID(12);
+        oodb.SaveDeviceInputDataDetails(moved);
+    });
+
+    FEngine.DeleteDeviceInputDetailsById({0x300000007LL});
+    EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7}));
+    FEngine.DeleteDeviceInputDetailsById({7});
+    EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{}));
 }
