@@ -77,5 +77,7 @@ protected:
 
 // Runs a suite on an embedded database and on one of the local server.
 #define VELTO_ON_BOTH_ROADS(Suite)                                                                           \
-    INSTANTIATE_TEST_SUITE_P(Embedded, Suite, ::testing::Values(TScratchDatabase::TKind::Embedded));         \
-    INSTANTIATE_TEST_SUITE_P(LocalServer, Suite, ::testing::Values(TScratchDatabase::TKind::Server))
+    INSTANTIATE_TEST_SUITE_P(Embedded, Suite, ::testing::Values(TScratchDatabase::TKind::Embedded),          \
+                             [](const auto &) { return std::string("Embedded"); });                         \
+    INSTANTIATE_TEST_SUITE_P(LocalServer, Suite, ::testing::Values(TScratchDatabase::TKind::Server),         \
+                             [](const auto &) { return std::string("LocalServer"); })
