@@ -61,12 +61,28 @@ int MonoblockCount(int lowest, int highest)
     return static_cast<int>(std::min<std::int64_t>(std::int64_t{highest} - lowest + 1, INT_MAX));
 }
 
-TRecord CopyOf(const TDeviceInput &input)
+// Fills a new record of the input's own class, still in its first update
+// bracket, with the input's values. Field by field in the order of the
+// class, so no field is looked up by name: copies are what readers wait for.
+void CopyFields(const TDeviceInput &input, TItem &copy)
+{
+    for (const TItemField &field : input.ItemClass()->Fields())
+        field.Set(copy, field.Get(input));
+}
+
+// A cached record is the stored row, and so is every copy of it.
+std::unique_ptr<TItem> NewCopy(const TDeviceInput &input)
 {
     std::unique_ptr<TItem> copy = input.ItemClass()->Create();
-    copy->Assign(input);
+    CopyFields(input, *copy);
     copy->EndUpdate();
-    return TRecord(static_cast<TDeviceInput *>(copy.release()));
+    copy->ForceState(isPersistent);
+    return copy;
+}
+
+TRecord CopyOf(const TDeviceInput &input)
+{
+    return TRecord(static_cast<TDeviceInput *>(NewCopy(input).release()));
 }
 
 class TListUpdate {
@@ -83,8 +99,9 @@ private:
 TDeviceInput *CopyInto(TItems &list, const TDeviceInput &input)
 {
     TItem *copy = list.Add(input.ItemClass());
-    copy->Assign(input);
+    CopyFields(input, *copy);
     copy->EndUpdate();
+    copy->ForceState(isPersistent);
     return static_cast<TDeviceInput *>(copy);
 }
 
@@ -314,10 +331,7 @@ std::unique_ptr<TDeviceInput> TDeviceInputControl::GetDeviceInputById(int id) co
     const TDeviceInput *input = state->Find(id);
     if (!input)
         return nullptr;
-    std::unique_ptr<TItem> copy = input->ItemClass()->Create();
-    copy->Assign(*input);
-    copy->EndUpdate();
-    return std::unique_ptr<TDeviceInput>(static_cast<TDeviceInput *>(copy.release()));
+    return std::unique_ptr<TDeviceInput>(static_cast<TDeviceInput *>(NewCopy(*input).release()));
 }
 
 void TDeviceInputControl::GetDeviceInputsById(const TIntegerList &ids, TItems &list) const
