@@ -164,6 +164,7 @@ TEST_P(StoreOfTwoStrings, CopiesAreOfTheStoredClassAndTheCallersOwn)
     EXPECT_EQ(copy, list.GetItem(1));
     ExpectSameFields(*Loaded(&TDeviceInput::StaticClass(), Current2), *copy);
     EXPECT_EQ(copy->ClassName(), "TDeviceInputCurrent");
+    EXPECT_EQ(copy->State(), isPersistent); // the stored row, saved again as such
 
     copy->SetDeviceName("Changed by the caller");
     EXPECT_EQ(Cached(*FStore, Current2)->GetDeviceName(), "Current 2");
