@@ -2,20 +2,38 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// Each test runs in a process of its own, so the environment is ours.
+// The folders come from the environment: each test sets its own and gives
+// the process's back, so other tests of the program keep their temp folder.
 class GetFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        for (const char *name : Names)
+            if (const char *value = std::getenv(name))
+                FSaved.emplace_back(name, value);
         setenv("HOME", "/home/tester", 1);
         setenv("XDG_DATA_HOME", "/x/data", 1);
         setenv("XDG_CONFIG_HOME", "/x/config/", 1);
         setenv("TMPDIR", "/x/tmp/", 1);
     }
-    void TearDown() override { SetFolderDocumentOverride(""); }
+    void TearDown() override
+    {
+        SetFolderDocumentOverride("");
+        for (const char *name : Names)
+            unsetenv(name);
+        for (const auto &[name, value] : FSaved)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    static constexpr const char *Names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+    std::vector<std::pair<std::string, std::string>> FSaved;
 };
 
 TEST_F(GetFolderTest, EachKindFromTheEnvironment)

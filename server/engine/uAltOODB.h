@@ -50,6 +50,9 @@ private:
     bool FReady = false;
 };
 
+class TDeviceInputs;
+class TItemClassInfo;
+
 // The engine's second road to the measurement tables: hand-written SQL on a
 // connection of its own, for reads and writes too large to go record by
 // record through the item access. Each engine has its own; the connection
@@ -128,7 +131,17 @@ public:
     void GetDeviceInputDataHeaders(int monitorId, int stringNumber, TDateTime start, TDateTime end,
                                    TDeviceInputDataHeaders &headers);
 
-    // ---- device inputs (uAltOODBDeviceInputs.cpp) ----
+    // ---- every device input at once (uAltOODBDeviceInputs.cpp) ----
+
+    // Appends every device input of every controller not marked deleted, each
+    // as the record class of its device type with that kind's own columns;
+    // one statement, one transaction. A row whose device type is no number
+    // is left out (logged unless it is the empty row of a controller without
+    // inputs); the list announces its change once.
+    void GetAllDeviceInputs(TDeviceInputs &inputs);
+    // The record class of a device-type number; TDeviceInput for a number
+    // without a kind of its own.
+    static const TItemClassInfo *DeviceTypeToItemClass(int deviceType);
 
 private:
     using TStatementCache = std::map<int, std::unique_ptr<TFbStatement>>; // by capacity

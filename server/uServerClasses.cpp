@@ -1,0 +1,8 @@
+#include "server/uServerClasses.h"
+
+#include "server/alarms/uSHIDLookup.h"
+
+void RegisterServerClasses()
+{
+    TSHIDLookups::Register();
+}
