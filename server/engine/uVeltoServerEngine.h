@@ -272,13 +272,14 @@ public:
 
     // ---- device inputs and the records that join them to strings ----
     //
-    // Reads said to come from the device-input store (TDeviceInputControl)
-    // take no transaction and copy its inputs, each of its own class; the
-    // others read the database. Lists passed in keep what they held and take
-    // the records loaded into them.
+    // Reads from the device-input store (TDeviceInputControl), which holds
+    // every input of the controllers not deleted, take no transaction and
+    // hand out copies of its inputs, each of its own class; the others read
+    // the database. Lists passed in keep what they held and take the records
+    // loaded into them.
 
-    // From the store: the copy added to the list, or nullptr when the store
-    // has no input of the key.
+    // Answered by the store. The copy added to the list, or nullptr when
+    // the store has no input of the key.
     TDeviceInput *GetDeviceInputByID(int key, TItems &list);
     std::unique_ptr<TDeviceInput> GetDeviceInputByID(int key);
     void GetDeviceInputsForR3300(int r3300Id, TItems &list);
@@ -300,14 +301,17 @@ public:
     // committed (with the caller's transaction, when one is open).
     void SaveDeviceInput(TDeviceInput &input, bool rebuild);
     void SaveDeviceInputs(TDeviceInputs &list);
-    // From the database when fromDatabase is set, skipping keys that do not
-    // load; otherwise from the store. "Owner of TDeviceInput must be
+    // From the store, or from the database when fromDatabase is set,
+    // skipping keys that do not load. "Owner of TDeviceInput must be
     // assigned" without a list.
     void GetDeviceInputsByID(const TIntegerList &keys, TDeviceInputs *list, bool fromDatabase);
     // From the store (replacing the keys' content; an unknown controller
     // leaves them) or the database (appended; -2 for every input of a
     // controller).
     void GetDeviceInputIDsForR3300(int r3300Id, TIntegerList &keys, bool fromDatabase);
+
+    // Read from the database unless the comment names the store.
+
     // Deletes from the database the inputs the store holds for the
     // controller; the store is left as it is for its caller to reload.
     void DeleteDeviceInputsForSite(int r3300Id);
@@ -359,10 +363,11 @@ public:
     // ---- stored measurement data: data headers, samples, summaries ----
     //
     // Samples and summaries go by the direct-SQL path (TAltOODB) when it is
-    // set up, on its own connection and transaction, and otherwise through
-    // the query layer; both roads store and answer the same rows. Samples
-    // are addressed by both halves of their keys. The loaders by key let a
-    // key that does not load fail the call.
+    // set up, on its own connection and in transactions of its own (a
+    // transaction the caller holds on the query layer does not include
+    // them), and otherwise through the query layer; both roads store and
+    // answer the same rows. Samples are addressed by both halves of their
+    // keys. The loaders by key let a key that does not load fail the call.
 
     // A failure is logged at error level and raised.
     void SaveDeviceInputDataHeader(TDeviceInputDataHeader &header);
