@@ -18,7 +18,6 @@
 #include "server/uServerParameters.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <unordered_set>
 
 namespace {

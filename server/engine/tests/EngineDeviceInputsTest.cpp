@@ -193,7 +193,8 @@ TEST_F(EngineDeviceInputs, NumbersOfStringsWithoutDuplicates)
     strings.Clear();
     FEngine.GetNumOfStrings(other, strings);
     EXPECT_EQ(Values(strings), (std::vector<int>{1, 10, 2})) << "sorted as texts";
-    const auto lines = TLogCapture::Containing("TVeltoServerEngine.GetNumOfStrings duplicate strings found. List values=");
+    const auto lines =
+        TLogCapture::Containing("TVeltoServerEngine.GetNumOfStrings duplicate strings found. List values=");
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].Level, kltError);
 }

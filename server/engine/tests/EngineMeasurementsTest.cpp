@@ -7,6 +7,7 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
 #include "server/uServerParameters.h"
+#include "testing/uLockHolder.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -55,7 +56,8 @@ std::vector<TSampleRow> SampleRows(const TDeviceInputDataDetails &samples)
 {
     std::vector<TSampleRow> rows;
     for (const TDeviceInputDataDetail *sample : samples.Records())
-        rows.emplace_back(Milliseconds(sample->GetRecordedTime()), sample->GetValue(), sample->GetDeviceInputDataHeaderID());
+        rows.emplace_back(Milliseconds(sample->GetRecordedTime()), sample->GetValue(),
+                          sample->GetDeviceInputDataHeaderID());
     std::ranges::sort(rows);
     return rows;
 }
@@ -117,7 +119,8 @@ protected:
         });
     }
 
-    static int AddSummary(int deviceInputId, TDateTime time, const std::function<void(TDeviceInputSummary &)> &more = {})
+    static int AddSummary(int deviceInputId, TDateTime time,
+                          const std::function<void(TDeviceInputSummary &)> &more = {})
     {
         return Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
             summary.SetDeviceInputID(deviceInputId);
@@ -500,7 +503,8 @@ TEST_F(MeasurementData, HeaderByDateWithinTheWindow)
 TEST_F(MeasurementData, ReplacingAHeaderMovesItsSamplesByBothKeyHalves)
 {
     const int other = AddHeader(3, "D", T - 1);
-    const int old = AddHeader(3, "D", T, [](TDeviceInputDataHeader &header) { header.SetDeviceDescription("String 2"); });
+    const int old =
+        AddHeader(3, "D", T, [](TDeviceInputDataHeader &header) { header.SetDeviceDescription("String 2"); });
     const TSampleKey shared{7, 0};
     const TSampleKey high = SplitSampleKey(0x300000007LL);
     AddSamples(other, {{shared, T - 1}});
@@ -621,5 +625,28 @@ TEST_F(MeasurementData, TheFirstSummaryOfADay)
         FEngine.GetSummaryData(31, *summary, test.Day);
         EXPECT_EQ(summary->GetDeviceInputSummaryID(), test.Expected);
         EXPECT_EQ(summary->GetMax(), test.Expected ? 4.5F : -1.0F);
+    }
+}
+
+// The two reads that log their failure return normally after one error line.
+TEST_F(MeasurementData, ReadsThatLogTheirFailureReturn)
+{
+    AddSummary(31, Day);
+    // While another thread holds the engine's query layer, no operation of
+    // this thread can open a level on it.
+    TLockHolder busy([&] { FEngine.OODB().StartTransaction(); }, [&] { FEngine.OODB().CommitAndEnd(false); });
+    TLogCapture log;
+    TDeviceInputSummarys summaries;
+    FEngine.GetDeviceInputsDateSpecificSummarys(List({31}), summaries, Day);
+    auto summary = TDeviceInputSummary::Create();
+    summary->EndUpdate();
+    FEngine.GetSummaryData(31, *summary, Day);
+    EXPECT_EQ(summaries.Count(), 0);
+    EXPECT_EQ(summary->GetDeviceInputSummaryID(), 0);
+    for (const char *text : {". Method GetDeviceInputsDateSpecificSummarys.", ". Method GetSummaryData."}) {
+        const auto lines = TLogCapture::Containing(text);
+        ASSERT_EQ(lines.size(), 1U) << text;
+        EXPECT_EQ(lines[0].Level, kltError);
+        EXPECT_TRUE(lines[0].Message.starts_with("Calling TVeltoServerOODB from incorrect Thread Reference")) << text;
     }
 }
