@@ -492,8 +492,9 @@ TEST_F(MeasurementData, HeaderByDateWithinTheWindow)
         header->EndUpdate();
         const bool found = FEngine.GetDeviceInputHeaderbyDate(3, test.Mode, T, *header, test.Seconds);
         EXPECT_EQ(found, test.Expected != 0);
-        if (test.Expected > 0)
+        if (test.Expected > 0) {
             EXPECT_EQ(header->GetDeviceInputDataHeaderID(), test.Expected);
+        }
         EXPECT_EQ(header->GetDeviceDescription(), found ? "" : "untouched");
     }
 }
