@@ -108,7 +108,10 @@ public:
     void SaveDeviceInput(TVeltoServerOODB &oodb, TDeviceInput &input, bool rebuild);
     // Saves the inputs that DeviceInputHasChanged finds different from the
     // cached ones, in list order, and rebuilds the indexes once when any was
-    // saved. Unchanged inputs cause no database work at all.
+    // saved. Unchanged inputs cause no database work at all. The cached ones
+    // are the committed ones: within a transaction of the caller's, an input
+    // set back to its committed values after an earlier save in that
+    // transaction counts as unchanged and is not saved again.
     void SaveDeviceInputs(TVeltoServerOODB &oodb, TDeviceInputs &inputs);
     // True when either record is missing, their classes differ or any field
     // differs.
