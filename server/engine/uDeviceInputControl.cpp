@@ -464,33 +464,36 @@ void TDeviceInputControl::GetShidDetails(int monitorId, int shid, int &stringNum
 void TDeviceInputControl::SaveDeviceInput(TVeltoServerOODB &oodb, TDeviceInput &input, bool rebuild)
 {
     std::lock_guard writer(FCS);
-    {
-        TOODBTransaction transaction(oodb);
-        oodb.SaveDeviceInput(input);
-    }
-    Publish(Snapshot()->With({CopyOf(input)}, rebuild));
+    TOODBTransaction transaction(oodb);
+    oodb.SaveDeviceInput(input);
+    PublishAfterCommit(oodb, {CopyOf(input)}, rebuild);
 }
 
 void TDeviceInputControl::SaveDeviceInputs(TVeltoServerOODB &oodb, TDeviceInputs &inputs)
 {
     std::lock_guard writer(FCS);
     const auto state = Snapshot();
-    std::vector<TDeviceInput *> saved;
-    {
-        TOODBTransaction transaction(oodb);
-        for (TDeviceInput *input : inputs.Records())
-            if (DeviceInputHasChanged(input, state->Find(input->GetPrimaryKey()))) {
-                oodb.SaveDeviceInput(*input);
-                saved.push_back(input);
-            }
-    }
-    if (saved.empty())
-        return;
+    TOODBTransaction transaction(oodb);
     std::vector<TRecord> copies;
-    copies.reserve(saved.size());
-    for (const TDeviceInput *input : saved)
-        copies.push_back(CopyOf(*input));
-    Publish(state->With(std::move(copies), true));
+    for (TDeviceInput *input : inputs.Records())
+        if (DeviceInputHasChanged(input, state->Find(input->GetPrimaryKey()))) {
+            oodb.SaveDeviceInput(*input);
+            copies.push_back(CopyOf(*input));
+        }
+    if (!copies.empty())
+        PublishAfterCommit(oodb, std::move(copies), true);
+}
+
+// Saves of other threads may publish between this save and its commit: the
+// copies go onto the state current when the commit comes. Without a
+// transaction of the caller's, the commit comes as the save's own guard
+// closes, while this thread still holds FCS, which it takes again.
+void TDeviceInputControl::PublishAfterCommit(TVeltoServerOODB &oodb, std::vector<TRecord> copies, bool rebuild)
+{
+    oodb.AfterCommit([this, copies = std::move(copies), rebuild] {
+        std::lock_guard writer(FCS);
+        Publish(Snapshot()->With(copies, rebuild));
+    });
 }
 
 bool TDeviceInputControl::DeviceInputHasChanged(const TItem *newInput, const TItem *cached)

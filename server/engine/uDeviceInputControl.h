@@ -25,14 +25,14 @@ class TVeltoServerOODB;
 // or a save and always sees one whole state, the one before or the one after
 // any change. Reload and the saves run one at a time (they hold FCS for
 // their whole run, database work included) and put a new state in place only
-// once they have succeeded: a load or a save that fails leaves the store as
-// it was.
+// once they have succeeded, a save once its work has committed: a load or a
+// save that fails, or is rolled back, leaves the store as it was.
 class TDeviceInputControl {
 public:
     // The process-wide store, made and loaded on first use; when the load
     // fails the exception passes and no store is made. The reference is
     // valid until CloseSingleton, which the server's stop calls once no
-    // thread uses the store.
+    // thread uses the store or has a save of it waiting for a commit.
     static TDeviceInputControl &Singleton();
     static void CloseSingleton();
 
@@ -93,11 +93,12 @@ public:
     //
     // Each save runs in one TOODBTransaction of the caller's query layer and
     // takes the saved inputs over (as copies, each of the saved record's
-    // class) only once that transaction has closed without an exception.
-    // Call them outside any transaction of your own on that layer: a level
-    // nested in yours is not final when the store takes the inputs over, so
-    // a rollback of yours would leave the store ahead of the database until
-    // the next Reload. A new input (key 0) gets its key from the save.
+    // class) once their work has committed: at once when the caller has no
+    // transaction of its own open on the thread, else when the thread's
+    // outermost level commits, and never when the level the save ran in, or
+    // one around it, rolls back. Until then every reader, the saving thread
+    // too, sees the inputs as they were. A new input (key 0) gets its key
+    // from the save.
 
     // Saves the input whether or not it differs from the cached one. With
     // rebuild false the per-controller indexes stay as they were until the
@@ -107,7 +108,10 @@ public:
     void SaveDeviceInput(TVeltoServerOODB &oodb, TDeviceInput &input, bool rebuild);
     // Saves the inputs that DeviceInputHasChanged finds different from the
     // cached ones, in list order, and rebuilds the indexes once when any was
-    // saved. Unchanged inputs cause no database work at all.
+    // saved. Unchanged inputs cause no database work at all. The cached ones
+    // are the committed ones: within a transaction of the caller's, an input
+    // set back to its committed values after an earlier save in that
+    // transaction counts as unchanged and is not saved again.
     void SaveDeviceInputs(TVeltoServerOODB &oodb, TDeviceInputs &inputs);
     // True when either record is missing, their classes differ or any field
     // differs.
@@ -120,10 +124,16 @@ private:
     std::shared_ptr<const TSnapshot> Snapshot() const;
     // Puts the state in place; writers call it with FCS held.
     void Publish(std::shared_ptr<const TSnapshot> snapshot);
+    // Queues on the query layer the publication of the saved copies over the
+    // state current at the commit.
+    void PublishAfterCommit(TVeltoServerOODB &oodb, std::vector<std::shared_ptr<const TDeviceInput>> copies,
+                            bool rebuild);
 
-    // Held by Reload and the saves for their whole run; taken before
-    // FSnapshotCS.
-    std::mutex FCS;
+    // The writers' lock: held by Reload and the saves for their whole run,
+    // database work and a commit of their own included, and by each
+    // publication of a save; taken before FSnapshotCS. Recursive, because a
+    // save whose own guard commits publishes while it still holds the lock.
+    std::recursive_mutex FCS;
     // Held only while the state is taken or replaced.
     mutable std::mutex FSnapshotCS;
     // Guarded by FSnapshotCS; the state itself never changes once in place.

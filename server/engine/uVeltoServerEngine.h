@@ -20,9 +20,12 @@ class TCvEventTypes;
 class TCvR3300;
 class TCvUser;
 class TCvUsers;
+class TDeviceInput;
+class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
 class TDeviceInputs;
+class TDeviceInputSummary;
 class TDeviceInputSummarys;
 class TExportJob;
 class TExportRequest;
@@ -34,6 +37,13 @@ class TImportHistory;
 class TImportJobs;
 class TIntegerList;
 class TItems;
+class TMonoblockAssetLocationJoins;
+class TMonoblockLocationDeviceInputJoins;
+class TMonoblockStringDeviceInputJoins;
+class TMonoblockStringGroupDeviceInputJoins;
+class TMonoblockStringGroups;
+class TMonoblockStrings;
+class TR3300DeviceInputJoins;
 class TReportItem;
 class TReportUsage;
 class TServerActivity;
@@ -42,6 +52,7 @@ class TSiteCommStatses;
 class TSiteInfo;
 class TSiteLog;
 class TSiteLogs;
+class TStringDetails;
 class TSystemConfigurations;
 class TUserPassword;
 class TUserPasswords;
@@ -258,6 +269,190 @@ public:
     TReportItem &GetReportItemById(int key, TItems &list);
     void DeleteReportItem(int key);
     void GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode);
+
+    // ---- device inputs and the records that join them to strings ----
+    //
+    // Reads from the device-input store (TDeviceInputControl), which holds
+    // every input of the controllers not deleted, take no transaction and
+    // hand out copies of its inputs, each of its own class; the others read
+    // the database. Lists passed in keep what they held and take the records
+    // loaded into them.
+
+    // Answered by the store. The copy added to the list, or nullptr when
+    // the store has no input of the key.
+    TDeviceInput *GetDeviceInputByID(int key, TItems &list);
+    std::unique_ptr<TDeviceInput> GetDeviceInputByID(int key);
+    void GetDeviceInputsForR3300(int r3300Id, TItems &list);
+    void GetDeviceInputsForR3300ByType(int r3300Id, int deviceType, TItems &list);
+    // The inputs of one string, every string for -2.
+    void GetDeviceInputsForMBString(int r3300Id, int stringNumber, TItems &list);
+    void GetAllDeviceInputsForMBString(int r3300Id, int stringNumber, TItems &list);
+    void GetDeviceInputsForMBString(int r3300Id, int stringNumber, TItems &list, int deviceType);
+    void GetDeviceInputsForMBStringTypes(int r3300Id, int stringNumber, TItems &list,
+                                         const std::vector<int> &deviceTypes);
+    void GetDeviceInputsForMBStrings(int r3300Id, const TIntegerList &stringNumbers, TItems &list);
+    // Of every controller for -2.
+    void GetStringDetails(int r3300Id, TStringDetails &details);
+    void GetStringsAndMonoblockForSite(int r3300Id, TIntegerList &stringNumbers, TIntegerList &blockRanges);
+    // -1, -1 and an empty name for an unknown scope-hierarchy id.
+    void GetShidDetails(int r3300Id, int scopeHierarchyId, int &stringNumber, int &monoblockNumber,
+                        std::string &deviceName);
+    // Through the store, which takes the saved inputs over once the save has
+    // committed (with the caller's transaction, when one is open).
+    void SaveDeviceInput(TDeviceInput &input, bool rebuild);
+    void SaveDeviceInputs(TDeviceInputs &list);
+    // From the store, or from the database when fromDatabase is set,
+    // skipping keys that do not load. "Owner of TDeviceInput must be
+    // assigned" without a list.
+    void GetDeviceInputsByID(const TIntegerList &keys, TDeviceInputs *list, bool fromDatabase);
+    // From the store (replacing the keys' content; an unknown controller
+    // leaves them) or the database (appended; -2 for every input of a
+    // controller).
+    void GetDeviceInputIDsForR3300(int r3300Id, TIntegerList &keys, bool fromDatabase);
+
+    // Read from the database unless the comment names the store.
+
+    // Deletes from the database the inputs the store holds for the
+    // controller; the store is left as it is for its caller to reload.
+    void DeleteDeviceInputsForSite(int r3300Id);
+    // At least one string number.
+    void GetDeviceInputIDsForStrings(int r3300Id, const TIntegerList &stringNumbers, TIntegerList &keys);
+    // -1 unless exactly one input matches.
+    int GetDeviceInputId(int r3300Id, int stringNumber, int monoblockNumber, int deviceType);
+    // From the store.
+    int CountDeviceInputType(int r3300Id, int deviceType);
+    bool HasDeviceInputType(int r3300Id, int deviceType);
+    // Whether the controller has ohmic-value inputs, post-temperature inputs.
+    bool GetSiteImpedance(int r3300Id);
+    bool GetSitePostTemperature(int r3300Id);
+    // Appends the string numbers of the controller's string-voltage inputs
+    // in load order; when one occurs twice, logs it and leaves the distinct
+    // numbers instead, sorted as texts ("10" before "2").
+    void GetNumOfStrings(int r3300Id, TIntegerList &stringNumbers);
+    // One detail per listed string, in list order, from the store: the
+    // controller, number and name of the string's first string-voltage
+    // input when it has one, and always the number of its
+    // monoblock-voltage inputs.
+    void GetStringDetails(int r3300Id, const TIntegerList &stringNumbers, TStringDetails &details);
+    // The lowest and highest monoblock number (from the connection text) of
+    // the string's stored monoblock-voltage inputs; 1281 and 0 for none.
+    void GetMonoblockRangeForString(int r3300Id, int stringNumber, int &lowest, int &highest);
+    // The report programs' queries (TVeltoServerOODB).
+    void GetDeviceInputIDsByType(int r3300Id, int stringNumber, int deviceType, TIntegerList &keys);
+    int GetMBDeviceInputIDForMBNumber(int r3300Id, int stringNumber, int monoblockNumber, int deviceType);
+    void GetMBDeviceForMBNumber(int r3300Id, int stringNumber, int monoblockNumber, int deviceType,
+                                TDeviceInputs &list);
+
+    // The join records of a controller by its R3300ID, and loaders that
+    // skip keys that do not load; "Owner must be assigned" without a list.
+    void GetR3300DeviceInputJoinIDs(int r3300Id, TIntegerList &keys);
+    void GetR3300DeviceInputJoinsByID(const TIntegerList &keys, TR3300DeviceInputJoins *list);
+    void GetMonoblockAssetLocationJoinIDs(int r3300Id, TIntegerList &keys);
+    void GetMonoblockAssetLocationJoinsByID(const TIntegerList &keys, TMonoblockAssetLocationJoins *list);
+    void GetMonoblockLocationDeviceInputJoinIDs(int r3300Id, TIntegerList &keys);
+    void GetMonoblockLocationDeviceInputJoinsByID(const TIntegerList &keys, TMonoblockLocationDeviceInputJoins *list);
+    void GetMonoblockStringDeviceInputJoinIDs(int r3300Id, TIntegerList &keys);
+    void GetMonoblockStringDeviceInputJoinsByID(const TIntegerList &keys, TMonoblockStringDeviceInputJoins *list);
+    void GetMonoblockStringGroupDeviceInputJoinIDs(int r3300Id, TIntegerList &keys);
+    void GetMonoblockStringGroupDeviceInputJoinsByID(const TIntegerList &keys,
+                                                     TMonoblockStringGroupDeviceInputJoins *list);
+    void GetMonoblockStringGroupIDs(int r3300Id, TIntegerList &keys);
+    void GetMonoblockStringGroupsByID(const TIntegerList &keys, TMonoblockStringGroups *list);
+    void GetMonoblockStringsByID(const TIntegerList &keys, TMonoblockStrings *list);
+
+    // ---- stored measurement data: data headers, samples, summaries ----
+    //
+    // Samples and summaries go by the direct-SQL path (TAltOODB) when it is
+    // set up, on its own connection and in transactions of its own (a
+    // transaction the caller holds on the query layer does not include
+    // them), and otherwise through the query layer; both roads store and
+    // answer the same rows. Samples are addressed by both halves of their
+    // keys. The loaders by key let a key that does not load fail the call.
+
+    // A failure is logged at error level and raised.
+    void SaveDeviceInputDataHeader(TDeviceInputDataHeader &header);
+    // The samples get new keys in the database; the records keep theirs.
+    void SaveDeviceInputDataDetails(TDeviceInputDataDetails &details);
+    // The headers, then the samples, in one transaction; a failure is logged
+    // at error level and raised, and nothing is deleted.
+    void DeleteChgDchgData(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &details);
+    void GetDeviceInputHeaderIDs(int deviceInputId, TIntegerList &keys);
+    // from <= StartDate < to.
+    void GetDeviceInputHeaderIDsByDateRange(int deviceInputId, TIntegerList &keys, TDateTime from, TDateTime to);
+    void GetDeviceInputHeaderIDsByDate(int deviceInputId, TIntegerList &keys, TDateTime from, TDateTime to);
+    void GetDeviceInputHeadersByID(const TIntegerList &keys, TDeviceInputDataHeaders &headers);
+    // By the lower key half alone: for samples saved one by one.
+    void GetDeviceInputDetailsByID(const TIntegerList &keys, TDeviceInputDataDetails &details);
+    void GetDeviceInputSummariesByID(const TIntegerList &keys, TDeviceInputSummarys &summaries);
+    void GetDeviceInputDetailIDs(int headerId, TIntegerList &keys);
+    void GetDeviceInputDetailsByHeader(int headerId, TDeviceInputDataDetails &details);
+    // "Not Supported" without the direct-SQL path.
+    void GetDeviceInputDataDetailsForHeaders(const TIntegerList &headerIds, TDeviceInputDataDetails &details);
+    // from <= StartDate < to, of every input for an empty list; nothing
+    // without the direct-SQL path.
+    void GetDeviceInputsDataHeaders(const TIntegerList &deviceInputIds, const std::string &mode, TDateTime from,
+                                    TDateTime to, TDeviceInputDataHeaders &headers);
+    // The input's headers with from <= StartDate < to, of the mode unless it
+    // is empty. When both minute bounds are non-zero only the discharge
+    // summary headers lasting (in whole minutes from StartTime to EndTime)
+    // at least minimumMinutes and less than maximumMinutes stay of those
+    // this call added.
+    void GetDeviceInputHeadersByFilter(int deviceInputId, const std::string &mode, TDateTime from, TDateTime to,
+                                       int minimumMinutes, int maximumMinutes, TDeviceInputDataHeaders &headers);
+    // Copies into header the first of the input's headers of the mode with
+    // time - seconds <= StartDate < time + seconds; false (the header
+    // untouched) when there is none.
+    bool GetDeviceInputHeaderbyDate(int deviceInputId, const std::string &mode, TDateTime time,
+                                    TDeviceInputDataHeader &header, int seconds);
+    // Whether a header of the input with the download identifiers and mode
+    // is stored.
+    bool HeaderExists(int deviceInputId, int downloadId1, int downloadId2, const std::string &mode);
+    // Whether the string-voltage input of the string has a header of the
+    // mode that started within one second before or less than one second
+    // after the time.
+    bool IsChargeORDischargeMemoryInDB(int r3300Id, int stringNumber, TDateTime time, const std::string &mode);
+    // The samples of the discharge of the mode that started within the
+    // second from time on one of the listed strings (their string-voltage
+    // inputs, from the store) and whose last valid sample is the latest,
+    // within its span, latest first, each RecordedTime made relative to the
+    // earliest; the list unchanged when there is none.
+    void GetPossibleDischargeDurations(int r3300Id, const TIntegerList &stringNumbers, TDateTime time,
+                                       const std::string &mode, TDeviceInputDataDetails &details);
+    // In one transaction moves the old header's samples to the new header
+    // (saved, so that its key is known), deletes the old header and saves
+    // the new one; a failure is logged at error level and raised, and
+    // nothing changes.
+    void ReplaceDischargeHeader(TDeviceInputDataHeader &oldHeader, TDeviceInputDataHeader &newHeader);
+
+    // Summaries get new keys unless they have one.
+    void SaveSummaryData(TDeviceInputSummarys &summaries);
+    // In one transaction; a failure is logged at error level and raised, and
+    // nothing is deleted.
+    void DeleteSummaryData(TDeviceInputSummarys &summaries);
+    // from <= InputTime < 23:59:59 of to's day.
+    void GetDeviceInputSummaryIDs(int deviceInputId, TIntegerList &keys, TDateTime from, TDateTime to);
+    // Whole days: from's day 00:00 <= InputTime <= 23:59:59 of to's day; of
+    // every input for -2.
+    void GetSummaryData(int deviceInputId, TDeviceInputSummarys &summaries, TDateTime from, TDateTime to);
+    // The same for each listed input, or for every input when none is listed.
+    void GetSummaryDatas(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries, TDateTime from,
+                         TDateTime to);
+    // The summaries of the day of the listed inputs, and of no other input; a
+    // failure is logged at error level and not raised.
+    void GetDeviceInputsDateSpecificSummarys(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries,
+                                             TDateTime day);
+    // The distinct InputTimes with from <= InputTime <= to as the decimal
+    // text of their date-time numbers, ascending; nothing without the
+    // direct-SQL path.
+    void GetSummaryTimestamps(const TIntegerList &deviceInputIds, std::vector<std::string> &times, TDateTime from,
+                              TDateTime to);
+    // Whether an R3302 summary of the log row (controller, string, the row's
+    // seconds since 1970) is stored.
+    bool SummaryExists(int id1, int id2, int id3);
+    // Copies into summary the input's summary of the day with the lowest key;
+    // the summary untouched when there is none. A failure is logged at error
+    // level and not raised.
+    void GetSummaryData(int deviceInputId, TDeviceInputSummary &summary, TDateTime day);
 
 private:
     // Sends the bus message once the work of the transaction level open now

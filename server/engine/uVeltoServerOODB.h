@@ -209,6 +209,14 @@ public:
     void GetMBStringForSite(int r3300Id, TDeviceInputStringVoltages &list);
     // The first string-voltage input of the string; 0 when none.
     int GetMBStringDeviceInputID(int r3300Id, int stringNumber);
+    // The keys of the inputs of the device type, of the controller and of
+    // the string unless either is -1.
+    void GetDeviceInputIDsByType(int r3300Id, int stringNumber, int deviceType, TIntegerList &keys);
+    // The key of the single input; 0 for none or several.
+    int GetMBDeviceInputIDForMBNumber(int r3300Id, int stringNumber, int monoblockNumber, int deviceType);
+    // That input loaded into the list; nothing for none or several.
+    void GetMBDeviceForMBNumber(int r3300Id, int stringNumber, int monoblockNumber, int deviceType,
+                                TDeviceInputs &list);
     void SaveDeviceInput(TDeviceInput &input);
     void SaveDeviceInputs(TItems &list);
     void DeleteDeviceInput(TDeviceInput &input);
@@ -251,6 +259,7 @@ public:
     // last two years; TDateTime(-1) when none.
     TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
     void SaveDeviceInputDataHeader(TDeviceInputDataHeader &header);
+    void DeleteDeviceInputDataHeader(TDeviceInputDataHeader &header);
     void DeleteDeviceInputDataHeaders(TDeviceInputDataHeaders &list);
     std::unique_ptr<TDeviceInputDataDetail> GetDeviceInputDetailByID(int key);
     TDeviceInputDataDetail &GetDeviceInputDetailByID(int key, TItems &list);

@@ -272,6 +272,32 @@ int TVeltoServerOODB::GetMBStringDeviceInputID(int r3300Id, int stringNumber)
     return 0;
 }
 
+void TVeltoServerOODB::GetDeviceInputIDsByType(int r3300Id, int stringNumber, int deviceType, TIntegerList &keys)
+{
+    TOODBFilter filter;
+    if (r3300Id != -1)
+        filter.And("R3300ID", ifEquals, r3300Id);
+    if (stringNumber != -1)
+        filter.And("MBStringNum", ifEquals, stringNumber);
+    filter.And("DeviceType", ifEquals, std::to_string(deviceType));
+    KeyQuery(Access(), &TDeviceInput::StaticClass(), filter, keys);
+}
+
+int TVeltoServerOODB::GetMBDeviceInputIDForMBNumber(int r3300Id, int stringNumber, int monoblockNumber,
+                                                    int deviceType)
+{
+    const int key = GetDeviceInputId(r3300Id, stringNumber, monoblockNumber, deviceType);
+    return key == -1 ? 0 : key;
+}
+
+void TVeltoServerOODB::GetMBDeviceForMBNumber(int r3300Id, int stringNumber, int monoblockNumber, int deviceType,
+                                              TDeviceInputs &list)
+{
+    const int key = GetMBDeviceInputIDForMBNumber(r3300Id, stringNumber, monoblockNumber, deviceType);
+    if (key > 0)
+        LoadByKey<TDeviceInput>(Access(), key, list);
+}
+
 void TVeltoServerOODB::SaveDeviceInput(TDeviceInput &input)
 {
     Save(Access(), input);
@@ -481,6 +507,11 @@ TDateTime TVeltoServerOODB::GetLastEventTimestamp(int deviceInputId, const std::
 void TVeltoServerOODB::SaveDeviceInputDataHeader(TDeviceInputDataHeader &header)
 {
     Save(Access(), header);
+}
+
+void TVeltoServerOODB::DeleteDeviceInputDataHeader(TDeviceInputDataHeader &header)
+{
+    DeleteRecord(Access(), header);
 }
 
 void TVeltoServerOODB::DeleteDeviceInputDataHeaders(TDeviceInputDataHeaders &list)

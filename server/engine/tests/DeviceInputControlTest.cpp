@@ -505,6 +505,92 @@ TEST_P(StoreOfTwoStrings, SavedInputsMoveBetweenControllersAndNewOnesJoinTheirIn
     EXPECT_EQ(Values(ids), std::vector<int>{Earlier});
 }
 
+// A save inside the caller's transaction is taken over when that transaction
+// commits, not when the save's own level closes, and not at all when the
+// caller rolls back.
+TEST_P(StoreOfTwoStrings, SavesInsideACallersTransactionWaitForItsCommit)
+{
+    const auto version = [&](int key) { return Cached(*FStore, key)->GetVersion(); };
+    const auto storedVersion = [&](int key) {
+        return Loaded(&TDeviceInput::StaticClass(), key)->GetFieldByName("Version").AsInteger();
+    };
+    const auto seenByAnotherThread = [&](int key) {
+        int seen = -1;
+        std::thread([&] { seen = version(key); }).join();
+        return seen;
+    };
+    auto moved = Cached(*FStore, Block11);
+    moved->SetVersion(4);
+    moved->SetMBNum(9);
+    TDeviceInputs list;
+    FStore->GetDeviceInputById(Block13, list);
+    list.GetItem(0)->SetVersion(4);
+
+    EXPECT_EQ(ErrorOf([&] {
+                  TOODBTransaction outer(FOODB);
+                  FStore->SaveDeviceInput(FOODB, *moved, true);
+                  FStore->SaveDeviceInputs(FOODB, list);
+                  EXPECT_EQ(version(Block11), 0);
+                  throw Exception("rolled back");
+              }),
+              "Exception: rolled back");
+    for (const int key : {Block11, Block13}) {
+        EXPECT_EQ(version(key), 0) << key;
+        EXPECT_EQ(storedVersion(key), 0) << key;
+    }
+
+    {
+        TOODBTransaction outer(FOODB);
+        FStore->SaveDeviceInput(FOODB, *moved, true);
+        FStore->SaveDeviceInputs(FOODB, list);
+        // A level of the caller's own closes: still not final.
+        { TOODBTransaction inner(FOODB); }
+        EXPECT_EQ(version(Block11), 0);
+        EXPECT_EQ(seenByAnotherThread(Block13), 0);
+    }
+    EXPECT_EQ(version(Block11), 4);
+    EXPECT_EQ(version(Block13), 4);
+    TIntegerList strings;
+    TIntegerList ranges;
+    FStore->GetStringsAndMonoblockForSite(C, strings, ranges);
+    EXPECT_EQ(Values(ranges), (std::vector<int>{1, 9, 1, 3, INT_MAX, INT_MIN}));
+}
+
+// What another thread saves and commits while a save waits for its commit is
+// kept when that commit comes; what a caught failing save did is not taken
+// over, while the rest of the caller's transaction is.
+TEST_P(StoreOfTwoStrings, AWaitingSaveKeepsWhatOthersSavedMeanwhile)
+{
+    auto first = Cached(*FStore, Block11);
+    first->SetVersion(1);
+    TDeviceInputs failing;
+    FStore->GetDeviceInputsById(List({String1, Block23}), failing);
+    for (TDeviceInput *input : failing.Records())
+        input->SetVersion(2);
+    {
+        TOODBTransaction outer(FOODB);
+        FStore->SaveDeviceInput(FOODB, *first, true);
+        {
+            TRowLock lock(&TDeviceInput::StaticClass(), Block23);
+            EXPECT_NE(ErrorOf([&] { FStore->SaveDeviceInputs(FOODB, failing); }), "no error");
+        }
+        std::thread([&] {
+            TVeltoServerOODB other;
+            auto block = Cached(*FStore, OtherBlock);
+            block->SetVersion(3);
+            FStore->SaveDeviceInput(other, *block, true);
+        }).join();
+        EXPECT_EQ(Cached(*FStore, OtherBlock)->GetVersion(), 3);
+        EXPECT_EQ(Cached(*FStore, Block11)->GetVersion(), 0);
+    }
+    EXPECT_EQ(Cached(*FStore, Block11)->GetVersion(), 1);
+    EXPECT_EQ(Cached(*FStore, OtherBlock)->GetVersion(), 3);
+    for (const int key : {String1, Block23}) {
+        EXPECT_EQ(Cached(*FStore, key)->GetVersion(), 0) << key;
+        EXPECT_EQ(Loaded(&TDeviceInput::StaticClass(), key)->GetFieldByName("Version").AsInteger(), 0) << key;
+    }
+}
+
 TEST(DeviceInputHasChanged, AnyFieldOrTheClassOrAMissingRecord)
 {
     auto cached = TDeviceInputCurrent::Create();

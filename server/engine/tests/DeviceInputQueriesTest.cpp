@@ -139,6 +139,55 @@ TEST_F(DeviceInputQueries, SingleInputsByPositionTypeOrKey)
     });
 }
 
+// The report programs' queries: -1 leaves the controller or the string out;
+// a monoblock's input is 0 unless exactly one matches.
+TEST_F(DeviceInputQueries, ReportProgramQueriesByTypeAndMonoblock)
+{
+    const int block = AddInput(1, 1, 1, "1");
+    const int twin1 = AddInput(1, 1, 2, "1");
+    const int twin2 = AddInput(1, 1, 2, "1");
+    const int ohmic = AddInput<TDeviceInputImpedance>(1, 1, 1, "5");
+    const int otherString = AddInput(1, 2, 1, "1");
+    const int otherController = AddInput(2, 1, 1, "1");
+    InTransaction([&](TVeltoServerOODB &oodb) {
+        const struct {
+            int R3300ID, String, DeviceType;
+            std::set<int> Expected;
+        } types[] = {
+            {1, 1, 1, {block, twin1, twin2}},
+            {1, -1, 1, {block, twin1, twin2, otherString}},
+            {-1, 1, 1, {block, twin1, twin2, otherController}},
+            {-1, -1, 1, {block, twin1, twin2, otherString, otherController}},
+            {-1, -1, 5, {ohmic}},
+            {1, 3, 1, {}},
+        };
+        for (const auto &test : types) {
+            TIntegerList keys = List({Earlier});
+            oodb.GetDeviceInputIDsByType(test.R3300ID, test.String, test.DeviceType, keys);
+            std::set<int> expected = test.Expected;
+            expected.insert(Earlier);
+            EXPECT_EQ(Keys(keys), expected) << test.R3300ID << "/" << test.String << " type " << test.DeviceType;
+        }
+
+        const struct {
+            int R3300ID, String, Monoblock, DeviceType, Expected;
+        } monoblocks[] = {
+            {1, 1, 1, 1, block}, {1, 1, 1, 5, ohmic}, {1, 1, 2, 1, 0}, {1, 1, 3, 1, 0}, {2, 1, 1, 1, otherController},
+        };
+        for (const auto &test : monoblocks) {
+            SCOPED_TRACE(std::to_string(test.String) + "/" + std::to_string(test.Monoblock));
+            EXPECT_EQ(oodb.GetMBDeviceInputIDForMBNumber(test.R3300ID, test.String, test.Monoblock, test.DeviceType),
+                      test.Expected);
+            TDeviceInputs list;
+            oodb.GetMBDeviceForMBNumber(test.R3300ID, test.String, test.Monoblock, test.DeviceType, list);
+            EXPECT_EQ(Keys(list), test.Expected ? std::set<int>{test.Expected} : std::set<int>{});
+        }
+        TDeviceInputs ohmics;
+        oodb.GetMBDeviceForMBNumber(1, 1, 1, 5, ohmics);
+        EXPECT_NE(dynamic_cast<TDeviceInputImpedance *>(ohmics.GetItem(0)), nullptr) << "loaded as its kind";
+    });
+}
+
 // The type code alone does not make a string-voltage input: an input of
 // another kind that carries it is passed over.
 TEST_F(DeviceInputQueries, StringVoltageInputsAreThoseOfThatKind)

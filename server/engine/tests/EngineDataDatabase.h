@@ -1,0 +1,117 @@
+#pragma once
+
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/sites/uCvR3300.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/uServerClasses.h"
+#include "testing/uRecordRoundTrip.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// A new database of the whole schema with the process's item access and the
+// direct-SQL path on it, and an engine. The device-input store is loaded on
+// request (LoadStore) and closed with the test. A server database is given
+// to the direct-SQL path as the server's start gives it, "LOCALHOST:/path".
+class EngineDataDatabase : public ::testing::Test {
+protected:
+    explicit EngineDataDatabase(TScratchDatabase::TKind kind = TScratchDatabase::TKind::Embedded)
+        : FDatabase(kind, PersistedClasses(), [] {
+              RegisterFrameworkClasses();
+              RegisterModelClasses();
+              RegisterServerClasses();
+          })
+    {
+        SetDirectPath(true);
+    }
+    ~EngineDataDatabase() override
+    {
+        TDeviceInputControl::CloseSingleton();
+        TAltOODBConnectionMgr::FreeSingleton();
+    }
+
+    // The direct-SQL path set up on the database, or not set up at all.
+    void SetDirectPath(bool ready)
+    {
+        TAltOODBConnectionMgr::FreeSingleton();
+        if (!ready)
+            return;
+        const TFbConnectionParams &params = FDatabase.Database().Params();
+        const std::string server = "localhost:";
+        const std::string path = params.Database.starts_with(server)
+                                     ? "LOCALHOST:" + params.Database.substr(server.size())
+                                     : params.Database;
+        TAltOODBConnectionMgr::Singleton().Init(path, params.User, params.Password);
+    }
+
+    // The store made afresh from what is stored now (it loads by the
+    // direct-SQL path, which must be set up).
+    static TDeviceInputControl &LoadStore()
+    {
+        TDeviceInputControl::CloseSingleton();
+        return TDeviceInputControl::Singleton();
+    }
+
+    // A committed record filled by the call; answers its key.
+    template <typename T, typename TFill>
+    static int Stored(TFill fill)
+    {
+        auto record = T::Create();
+        fill(*record);
+        record->EndUpdate();
+        TKroItemAccessLock access;
+        access->PutInstance(*record);
+        return record->GetPrimaryKey();
+    }
+
+    template <typename T>
+    static std::unique_ptr<T> Loaded(int key)
+    {
+        TKroItemAccessLock access;
+        return access->Get<T>(key);
+    }
+
+    static int Count(TItemClass itemClass)
+    {
+        TKroItemAccessLock access;
+        return static_cast<int>(
+            access->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass)).AsInteger());
+    }
+
+    static int StoreController()
+    {
+        return Stored<TCvR3300>([](TCvR3300 &controller) { controller.SetSiteName("Site"); });
+    }
+
+    // A committed input of the class of its device type, its connection
+    // text naming its string and monoblock.
+    static int AddInput(int r3300Id, int stringNumber, int monoblockNumber, int level, int deviceType,
+                        const std::string &name = "")
+    {
+        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
+        auto &input = static_cast<TDeviceInput &>(*record);
+        input.SetR3300ID(r3300Id);
+        input.SetMBStringNum(stringNumber);
+        input.SetMBNum(monoblockNumber);
+        input.SetDeviceLevel(level);
+        input.SetDeviceType(std::to_string(deviceType));
+        input.SetDeviceName(name);
+        input.SetConnectionString(EncodeMBConnString(stringNumber, monoblockNumber));
+        record->EndUpdate();
+        TKroItemAccessLock access;
+        access->PutInstance(*record);
+        return record->GetPrimaryKey();
+    }
+
+    TStoredClassesDatabase FDatabase;
+    TVeltoServerEngine FEngine;
+};

@@ -1,0 +1,421 @@
+// Engine operations on stored measurement data: the data headers of
+// downloaded recordings with their samples, and the periodic summaries.
+// Samples and summaries take the direct-SQL path when it is set up.
+
+#include "server/engine/uVeltoServerEngine.h"
+
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroLog.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "model/measurements/uDischargeSummaryHeader.h"
+#include "server/alarms/uItemUtils.h"
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uVeltoServerOODB.h"
+#include "server/uServerParameters.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+constexpr int StringVoltageType = 3;
+
+// The largest date-time: the window of a recording without a span of its own.
+constexpr double LastDateTime = 2958465.99999;
+
+TDateTime StartOfDay(TDateTime value)
+{
+    return TDateTime(std::trunc(value.Value));
+}
+
+// Whole minutes between two date-times, counted in milliseconds so that a
+// span of exactly n minutes is not read as n - 1.
+long long WholeMinutesBetween(TDateTime from, TDateTime to)
+{
+    return std::llround(std::fabs(to - from) * MSecsPerDay) / 60000;
+}
+
+// The forms of an operation that logs its failure: the message, ". " and
+// the operation's text, at error level.
+void LogFailure(const std::exception &e, const char *text)
+{
+    KroLog(std::string(e.what()) + ". " + text, kltError);
+}
+
+} // namespace
+
+// ---- data headers and samples ----
+
+void TVeltoServerEngine::SaveDeviceInputDataHeader(TDeviceInputDataHeader &header)
+{
+    // Raised, not only logged: the samples of a download must not be stored
+    // under a header that was not.
+    try {
+        TOODBTransaction transaction(*FOODB);
+        FOODB->SaveDeviceInputDataHeader(header);
+    } catch (const std::exception &e) {
+        LogFailure(e, "Exception in method SaveDeviceInputDataHeader");
+        throw;
+    }
+}
+
+void TVeltoServerEngine::SaveDeviceInputDataDetails(TDeviceInputDataDetails &details)
+{
+    if (FAltOODB->GetEnabled()) {
+        FAltOODB->SaveDeviceInputDataDetails(details);
+        return;
+    }
+    TOODBTransaction transaction(*FOODB);
+    FOODB->SaveDeviceInputDataDetails(details);
+}
+
+void TVeltoServerEngine::DeleteChgDchgData(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &details)
+{
+    try {
+        TOODBTransaction transaction(*FOODB);
+        FOODB->DeleteDeviceInputDataHeaders(headers);
+        FOODB->DeleteDeviceInputDataDetails(details);
+    } catch (const std::exception &e) {
+        LogFailure(e, "Exception in method DeleteChgDchgData");
+        throw;
+    }
+}
+
+void TVeltoServerEngine::GetDeviceInputHeaderIDs(int deviceInputId, TIntegerList &keys)
+{
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetDeviceInputHeaderIDs(deviceInputId, keys);
+}
+
+void TVeltoServerEngine::GetDeviceInputHeaderIDsByDateRange(int deviceInputId, TIntegerList &keys, TDateTime from,
+                                                            TDateTime to)
+{
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetDeviceInputHeaderIDsByDateRange(deviceInputId, keys, from, to);
+}
+
+void TVeltoServerEngine::GetDeviceInputHeaderIDsByDate(int deviceInputId, TIntegerList &keys, TDateTime from,
+                                                       TDateTime to)
+{
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetDeviceInputHeaderIDsByDate(keys, deviceInputId, from, to);
+}
+
+void TVeltoServerEngine::GetDeviceInputHeadersByID(const TIntegerList &keys, TDeviceInputDataHeaders &headers)
+{
+    TOODBTransaction transaction(*FOODB);
+    for (int i = 0; i < keys.Count(); ++i)
+        FOODB->GetDeviceInputHeaderByID(keys.Get(i), headers);
+}
+
+void TVeltoServerEngine::GetDeviceInputDetailsByID(const TIntegerList &keys, TDeviceInputDataDetails &details)
+{
+    TOODBTransaction transaction(*FOODB);
+    for (int i = 0; i < keys.Count(); ++i)
+        FOODB->GetDeviceInputDetailByID(keys.Get(i), details);
+}
+
+void TVeltoServerEngine::GetDeviceInputSummariesByID(const TIntegerList &keys, TDeviceInputSummarys &summaries)
+{
+    TOODBTransaction transaction(*FOODB);
+    for (int i = 0; i < keys.Count(); ++i)
+        FOODB->GetDeviceInputSummaryByID(keys.Get(i), summaries);
+}
+
+void TVeltoServerEngine::GetDeviceInputDetailIDs(int headerId, TIntegerList &keys)
+{
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetDeviceInputDetailIDs(headerId, keys);
+}
+
+// Samples saved in bulk may share their lower key half: both roads read
+// each sample from its own row.
+void TVeltoServerEngine::GetDeviceInputDetailsByHeader(int headerId, TDeviceInputDataDetails &details)
+{
+    if (FAltOODB->GetEnabled()) {
+        FAltOODB->GetDeviceInputsDetailsByHeader(headerId, details);
+        return;
+    }
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetDeviceInputsDetailsByHeader(headerId, details);
+}
+
+void TVeltoServerEngine::GetDeviceInputDataDetailsForHeaders(const TIntegerList &headerIds,
+                                                             TDeviceInputDataDetails &details)
+{
+    if (!FAltOODB->GetEnabled())
+        throw Exception("Not Supported");
+    FAltOODB->GetDeviceDataDetailsForHeaderIds(headerIds, details);
+}
+
+void TVeltoServerEngine::GetDeviceInputsDataHeaders(const TIntegerList &deviceInputIds, const std::string &mode,
+                                                    TDateTime from, TDateTime to, TDeviceInputDataHeaders &headers)
+{
+    if (FAltOODB->GetEnabled())
+        FAltOODB->GetDeviceInputsDataHeaders(deviceInputIds, mode, headers, from, to);
+}
+
+void TVeltoServerEngine::GetDeviceInputHeadersByFilter(int deviceInputId, const std::string &mode, TDateTime from,
+                                                       TDateTime to, int minimumMinutes, int maximumMinutes,
+                                                       TDeviceInputDataHeaders &headers)
+{
+    const int before = headers.Count();
+    {
+        TOODBTransaction transaction(*FOODB);
+        FOODB->GetDeviceInputHeadersByFilter(deviceInputId, mode, from, to, headers);
+    }
+    if (minimumMinutes == 0 || maximumMinutes == 0)
+        return;
+    for (int i = headers.Count() - 1; i >= before; --i) {
+        const auto *discharge = dynamic_cast<const TDischargeSummaryHeader *>(headers.GetItem(i));
+        const long long minutes =
+            discharge ? WholeMinutesBetween(discharge->GetStartTime(), discharge->GetEndTime()) : -1;
+        if (!discharge || minutes < minimumMinutes || minutes >= maximumMinutes)
+            headers.Delete(i);
+    }
+}
+
+bool TVeltoServerEngine::GetDeviceInputHeaderbyDate(int deviceInputId, const std::string &mode, TDateTime time,
+                                                    TDeviceInputDataHeader &header, int seconds)
+{
+    TOODBTransaction transaction(*FOODB);
+    TIntegerList keys;
+    FOODB->GetDeviceInputHeaderIDsByDateRange(deviceInputId, keys, time - seconds * OneSecond,
+                                              time + seconds * OneSecond);
+    for (int i = 0; i < keys.Count(); ++i) {
+        const std::unique_ptr<TDeviceInputDataHeader> found = FOODB->GetDeviceInputHeaderByID(keys.Get(i));
+        if (found->GetMode() == mode) {
+            header.Assign(*found);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The mode comes from controller data: every value is bound.
+bool TVeltoServerEngine::HeaderExists(int deviceInputId, int downloadId1, int downloadId2, const std::string &mode)
+{
+    const TItemClass headerClass = &TDeviceInputDataHeader::StaticClass();
+    TOODBTransaction transaction(*FOODB);
+    const auto column = [&](const char *property) { return FOODB->GetFieldName(headerClass, property); };
+    const TVariant count = FOODB->ExecuteQuery(
+        "SELECT COUNT(PKEY) FROM " + FOODB->GetTableName(headerClass) + " WHERE " + column("DeviceInputID") +
+            "=:DEVICEINPUTID AND " + column("DownloadID1") + "=:DOWNLOADID1 AND " + column("DownloadID2") +
+            "=:DOWNLOADID2 AND " + column("Mode") + "=:MODE",
+        {{"DEVICEINPUTID", deviceInputId}, {"DOWNLOADID1", downloadId1}, {"DOWNLOADID2", downloadId2}, {"MODE", mode}});
+    return count.AsInteger() > 0;
+}
+
+bool TVeltoServerEngine::IsChargeORDischargeMemoryInDB(int r3300Id, int stringNumber, TDateTime time,
+                                                       const std::string &mode)
+{
+    const bool logging = ServerParameters().Log.LogMemories;
+    const std::string prefix = "[TVeltoServerEngine][IsChargeORDischargeMemoryInDB][Memories]";
+    const std::string tail = mode + " For R3300ID:" + std::to_string(r3300Id) + " For String:" +
+                             std::to_string(stringNumber) + " For Date:" + DateTimeToStr(time);
+    if (logging)
+        KroLog(prefix + "Looking for duplicate memory of type:" + tail, kltDebug);
+    TOODBTransaction transaction(*FOODB);
+    const int stringVoltage = FOODB->GetMBStringDeviceInputID(r3300Id, stringNumber);
+    if (stringVoltage == 0)
+        return false;
+    TIntegerList keys;
+    FOODB->GetDeviceInputHeaderIDsByDateRange(stringVoltage, keys, time - OneSecond, time + OneSecond);
+    if (logging)
+        KroLog(prefix + "There are:" + std::to_string(keys.Count()) + " DeviceInputs For type:" + tail, kltDebug);
+    for (int i = 0; i < keys.Count(); ++i)
+        if (FOODB->GetDeviceInputHeaderByID(keys.Get(i))->GetMode() == mode) {
+            if (logging)
+                KroLog(prefix + "Found Duplicate For type:" + tail, kltDebug);
+            return true;
+        }
+    return false;
+}
+
+void TVeltoServerEngine::GetPossibleDischargeDurations(int r3300Id, const TIntegerList &stringNumbers,
+                                                       TDateTime time, const std::string &mode,
+                                                       TDeviceInputDataDetails &details)
+{
+    TDeviceInputs inputs;
+    TDeviceInputControl::Singleton().GetDeviceInputsForMBStringTypes(r3300Id, -2, {StringVoltageType}, inputs);
+    TOODBTransaction transaction(*FOODB);
+    std::unique_ptr<TDeviceInputDataDetails> best;
+    TDateTime bestLast(0);
+    for (const TDeviceInput *input : inputs.Records()) {
+        if (stringNumbers.IndexOf(input->GetMBStringNum()) < 0)
+            continue;
+        TDeviceInputDataHeaders headers;
+        GetDeviceInputHeadersByFilter(input->GetDeviceInputID(), mode, time, time + OneSecond, 0, 0, headers);
+        for (const TDeviceInputDataHeader *header : headers.Records()) {
+            TDateTime first(0);
+            TDateTime last(LastDateTime);
+            if (const auto *discharge = dynamic_cast<const TDischargeSummaryHeader *>(header)) {
+                first = discharge->GetStartTime();
+                last = discharge->GetEndTime();
+            }
+            auto samples = std::make_unique<TDeviceInputDataDetails>();
+            GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), *samples);
+            for (int i = samples->Count() - 1; i >= 0; --i) {
+                const TDateTime recorded = samples->GetItem(i)->GetRecordedTime();
+                if (recorded < first || recorded > last)
+                    samples->Delete(i);
+            }
+            const TItem *latest = MaxItem(*samples, "RecordedTime", 0, 0);
+            if (!latest)
+                continue;
+            const TDateTime recorded = static_cast<const TDeviceInputDataDetail *>(latest)->GetRecordedTime();
+            if (recorded > bestLast) {
+                bestLast = recorded;
+                best = std::move(samples);
+            }
+        }
+    }
+    if (!best)
+        return;
+    const TItem *earliest = MinItem(*best, "RecordedTime", 0, 0);
+    const TDateTime origin =
+        earliest ? static_cast<const TDeviceInputDataDetail *>(earliest)->GetRecordedTime() : TDateTime(0);
+    best->SetSortFields("RecordedTime");
+    best->SetSortAscending(false);
+    best->Sort();
+    details.BeginUpdate();
+    while (!best->IsEmpty()) {
+        std::unique_ptr<TItem> sample = best->Extract(best->GetItem(0));
+        auto &detail = static_cast<TDeviceInputDataDetail &>(*sample);
+        detail.SetRecordedTime(TDateTime(detail.GetRecordedTime() - origin));
+        details.InsertItem(std::move(sample));
+    }
+    details.EndUpdate();
+}
+
+// The samples are read from their rows with both key halves and saved back
+// by both, so a sample never stands in for another that shares its lower
+// half. The new header is saved before the samples point at it, so that a
+// new one's key is known.
+void TVeltoServerEngine::ReplaceDischargeHeader(TDeviceInputDataHeader &oldHeader,
+                                                TDeviceInputDataHeader &newHeader)
+{
+    try {
+        TOODBTransaction transaction(*FOODB);
+        TDeviceInputDataDetails samples;
+        FOODB->GetDeviceInputsDetailsByHeader(oldHeader.GetDeviceInputDataHeaderID(), samples);
+        FOODB->DeleteDeviceInputDataHeader(oldHeader);
+        FOODB->SaveDeviceInputDataHeader(newHeader);
+        for (TDeviceInputDataDetail *sample : samples.Records())
+            sample->SetDeviceInputDataHeaderID(newHeader.GetDeviceInputDataHeaderID());
+        FOODB->SaveDeviceInputDataDetails(samples);
+    } catch (const std::exception &e) {
+        LogFailure(e, "Exception in method ReplaceDischargeHeader");
+        throw;
+    }
+}
+
+// ---- summaries ----
+
+void TVeltoServerEngine::SaveSummaryData(TDeviceInputSummarys &summaries)
+{
+    if (FAltOODB->GetEnabled()) {
+        FAltOODB->SaveDeviceInputSummaries(summaries);
+        return;
+    }
+    TOODBTransaction transaction(*FOODB);
+    FOODB->SaveDeviceInputSummaryData(summaries);
+}
+
+void TVeltoServerEngine::DeleteSummaryData(TDeviceInputSummarys &summaries)
+{
+    try {
+        TOODBTransaction transaction(*FOODB);
+        FOODB->DeleteDeviceInputSummaries(summaries);
+    } catch (const std::exception &e) {
+        LogFailure(e, "Exception in method DeleteSummaryData");
+        throw;
+    }
+}
+
+void TVeltoServerEngine::GetDeviceInputSummaryIDs(int deviceInputId, TIntegerList &keys, TDateTime from,
+                                                  TDateTime to)
+{
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetDeviceInputSummaryIDs(deviceInputId, keys, from, to);
+}
+
+void TVeltoServerEngine::GetSummaryData(int deviceInputId, TDeviceInputSummarys &summaries, TDateTime from,
+                                        TDateTime to)
+{
+    TOODBTransaction transaction(*FOODB);
+    FOODB->GetSummaryData(deviceInputId, summaries, from, to);
+}
+
+void TVeltoServerEngine::GetSummaryDatas(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries,
+                                         TDateTime from, TDateTime to)
+{
+    if (FAltOODB->GetEnabled()) {
+        // The same whole days: the direct read excludes its end, and stored
+        // times are whole milliseconds.
+        FAltOODB->GetDeviceInputsDataSummaries(deviceInputIds, summaries, StartOfDay(from),
+                                               SetToEndOfDay(to) + OneMillisecond);
+        return;
+    }
+    TOODBTransaction transaction(*FOODB);
+    if (deviceInputIds.Count() == 0) {
+        FOODB->GetSummaryData(-2, summaries, from, to);
+        return;
+    }
+    std::unordered_set<int> done;
+    for (int i = 0; i < deviceInputIds.Count(); ++i)
+        if (done.insert(deviceInputIds.Get(i)).second)
+            FOODB->GetSummaryData(deviceInputIds.Get(i), summaries, from, to);
+}
+
+void TVeltoServerEngine::GetDeviceInputsDateSpecificSummarys(const TIntegerList &deviceInputIds,
+                                                             TDeviceInputSummarys &summaries, TDateTime day)
+{
+    try {
+        TOODBTransaction transaction(*FOODB);
+        FOODB->GetDeviceInputsDateSpecificSummarys(deviceInputIds, summaries, day);
+    } catch (const Exception &e) {
+        LogFailure(e, "Method GetDeviceInputsDateSpecificSummarys.");
+    }
+}
+
+void TVeltoServerEngine::GetSummaryTimestamps(const TIntegerList &deviceInputIds, std::vector<std::string> &times,
+                                              TDateTime from, TDateTime to)
+{
+    if (FAltOODB->GetEnabled())
+        FAltOODB->GetSummaryTimestamps(deviceInputIds, times, from, to);
+}
+
+bool TVeltoServerEngine::SummaryExists(int id1, int id2, int id3)
+{
+    const TItemClass summaryClass = &TDeviceInputSummary::StaticClass();
+    TOODBTransaction transaction(*FOODB);
+    const auto column = [&](const char *property) { return FOODB->GetFieldName(summaryClass, property); };
+    const TVariant count = FOODB->ExecuteQuery("SELECT COUNT(PKEY) FROM " + FOODB->GetTableName(summaryClass) +
+                                                   " WHERE " + column("ID1") + "=:ID1 AND " + column("ID2") +
+                                                   "=:ID2 AND " + column("ID3") + "=:ID3",
+                                               {{"ID1", id1}, {"ID2", id2}, {"ID3", id3}});
+    return count.AsInteger() > 0;
+}
+
+void TVeltoServerEngine::GetSummaryData(int deviceInputId, TDeviceInputSummary &summary, TDateTime day)
+{
+    try {
+        const TItemClass summaryClass = &TDeviceInputSummary::StaticClass();
+        TOODBTransaction transaction(*FOODB);
+        const std::string inputTime = FOODB->GetFieldName(summaryClass, "InputTime");
+        const TVariant key = FOODB->ExecuteQuery(
+            "SELECT MIN(PKEY) FROM " + FOODB->GetTableName(summaryClass) + " WHERE " +
+                FOODB->GetFieldName(summaryClass, "DeviceInputID") + " = :DEVICEINPUTID AND " + inputTime +
+                " >= :START AND " + inputTime + " <= :END",
+            {{"DEVICEINPUTID", deviceInputId}, {"START", StartOfDay(day)}, {"END", SetToEndOfDay(day)}});
+        if (!key.IsEmpty())
+            summary.Assign(*FOODB->GetDeviceInputSummaryByID(static_cast<int>(key.AsInteger())));
+    } catch (const Exception &e) {
+        LogFailure(e, "Method GetSummaryData.");
+    }
+}
