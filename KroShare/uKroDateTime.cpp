@@ -229,6 +229,18 @@ TDateTime SetToEndOfDay(TDateTime value)
     return EncodeDateTime(p.Year, p.Month, p.Day, 23, 59, 59, 0);
 }
 
+TDateTime StartOfTheDay(TDateTime value)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    return EncodeDateTime(p.Year, p.Month, p.Day, 0, 0, 0, 0);
+}
+
+TDateTime EndOfTheDay(TDateTime value)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    return EncodeDateTime(p.Year, p.Month, p.Day, 23, 59, 59, 999);
+}
+
 TDateTime IncMonth(TDateTime value, int count)
 {
     using namespace std::chrono;

@@ -52,6 +52,9 @@ std::string DateTimeToStr(TDateTime value);
 
 // The same day at 23:59:59.000.
 TDateTime SetToEndOfDay(TDateTime value);
+// 00:00:00.000 and 23:59:59.999 of the value's day.
+TDateTime StartOfTheDay(TDateTime value);
+TDateTime EndOfTheDay(TDateTime value);
 
 // The same day and time of day some calendar months away (back for a
 // negative count); a day past the end of the month reached becomes that

@@ -102,6 +102,9 @@ TEST(DateTimeTest, EndOfDayKeepsTheDate)
 {
     const TDateTime end = SetToEndOfDay(EncodeDateTime(2024, 6, 1, 8, 15, 0, 500));
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", end), "2024-06-01 23:59:59.000");
+    const TDateTime t = EncodeDateTime(2024, 6, 1, 8, 15, 0, 500);
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", StartOfTheDay(t)), "2024-06-01 00:00:00.000");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", EndOfTheDay(t)), "2024-06-01 23:59:59.999");
 }
 
 TEST(DateTimeTest, IncMonthKeepsTheDayWhereTheMonthHasIt)

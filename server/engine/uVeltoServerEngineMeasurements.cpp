@@ -27,11 +27,6 @@ constexpr int StringVoltageType = 3;
 // The largest date-time: the window of a recording without a span of its own.
 constexpr double LastDateTime = 2958465.99999;
 
-TDateTime StartOfDay(TDateTime value)
-{
-    return TDateTime(std::trunc(value.Value));
-}
-
 // Whole minutes between two date-times, counted in milliseconds so that a
 // span of exactly n minutes is not read as n - 1.
 long long WholeMinutesBetween(TDateTime from, TDateTime to)
@@ -357,8 +352,8 @@ void TVeltoServerEngine::GetSummaryDatas(const TIntegerList &deviceInputIds, TDe
     if (FAltOODB->GetEnabled()) {
         // The same whole days: the direct read excludes its end, and stored
         // times are whole milliseconds.
-        FAltOODB->GetDeviceInputsDataSummaries(deviceInputIds, summaries, StartOfDay(from),
-                                               SetToEndOfDay(to) + OneMillisecond);
+        FAltOODB->GetDeviceInputsDataSummaries(deviceInputIds, summaries, StartOfTheDay(from),
+                                               EndOfTheDay(to) + OneMillisecond);
         return;
     }
     TOODBTransaction transaction(*FOODB);
@@ -412,7 +407,7 @@ void TVeltoServerEngine::GetSummaryData(int deviceInputId, TDeviceInputSummary &
             "SELECT MIN(PKEY) FROM " + FOODB->GetTableName(summaryClass) + " WHERE " +
                 FOODB->GetFieldName(summaryClass, "DeviceInputID") + " = :DEVICEINPUTID AND " + inputTime +
                 " >= :START AND " + inputTime + " <= :END",
-            {{"DEVICEINPUTID", deviceInputId}, {"START", StartOfDay(day)}, {"END", SetToEndOfDay(day)}});
+            {{"DEVICEINPUTID", deviceInputId}, {"START", StartOfTheDay(day)}, {"END", EndOfTheDay(day)}});
         if (!key.IsEmpty())
             summary.Assign(*FOODB->GetDeviceInputSummaryByID(static_cast<int>(key.AsInteger())));
     } catch (const Exception &e) {

@@ -31,19 +31,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cmath>
 #include <unordered_set>
 
 using namespace OODBQuery;
-
-namespace {
-
-TDateTime StartOfDay(TDateTime value)
-{
-    return TDateTime(std::trunc(value.Value));
-}
-
-} // namespace
 
 // ---- controllers, connections, sites, battery types ----
 
@@ -570,7 +560,7 @@ void TVeltoServerOODB::GetDeviceInputSummaryIDs(int deviceInputId, TIntegerList 
              TOODBFilter()
                  .And("DeviceInputID", ifEquals, deviceInputId)
                  .And("InputTime", ifGreaterThanEqual, start)
-                 .And("InputTime", ifLessThan, SetToEndOfDay(end)),
+                 .And("InputTime", ifLessThan, EndOfTheDay(end)),
              keys);
 }
 
@@ -579,8 +569,8 @@ void TVeltoServerOODB::GetSummaryData(int deviceInputId, TItems &list, TDateTime
     LoadByFilter(Access(), list.GetItemClass(),
                  TOODBFilter()
                      .AndUnlessAny("DeviceInputID", deviceInputId)
-                     .And("InputTime", ifGreaterThanEqual, StartOfDay(start))
-                     .And("InputTime", ifLessThanEqual, SetToEndOfDay(end)),
+                     .And("InputTime", ifGreaterThanEqual, StartOfTheDay(start))
+                     .And("InputTime", ifLessThanEqual, EndOfTheDay(end)),
                  list);
 }
 
@@ -593,8 +583,8 @@ void TVeltoServerOODB::GetDeviceInputsDateSpecificSummarys(const TIntegerList &d
     if (deviceInputIds.Count() == 0)
         return;
     TKroItemAccess &access = Access();
-    const TDateTime from = StartOfDay(day);
-    const TDateTime to = SetToEndOfDay(day);
+    const TDateTime from = StartOfTheDay(day);
+    const TDateTime to = EndOfTheDay(day);
     const auto dayFilter = [&] {
         TOODBFilter filter;
         filter.And("InputTime", ifGreaterThanEqual, from).And("InputTime", ifLessThan, to);

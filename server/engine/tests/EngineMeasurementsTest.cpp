@@ -227,13 +227,13 @@ TEST_P(MeasurementRoads, SamplesAreTheSameRowsOnEitherRoad)
     }
 }
 
-// Whole days from the first day's start to the last day's 23:59:59 on both
-// roads; no input listed is every input.
+// Whole days from the first day's start to the last day's last millisecond
+// on both roads; no input listed is every input.
 TEST_P(MeasurementRoads, SummariesAreTheSameRowsOnEitherRoad)
 {
     const TDateTime from = Day + 10 * 60 * Minute;
     const TDateTime to = Day + 1 + 8 * 60 * Minute;
-    const TDateTime lastSecond = SetToEndOfDay(Day + 1);
+    const TDateTime lastMillisecond = EndOfTheDay(Day + 1);
     struct TCase {
         int Input;
         TDateTime Time;
@@ -241,8 +241,8 @@ TEST_P(MeasurementRoads, SummariesAreTheSameRowsOnEitherRoad)
     };
     const TCase cases[] = {
         {21, Day - OneSecond, false},         {21, Day, true},
-        {21, Day + 1 + 12 * 60 * Minute, true}, {22, lastSecond, true},
-        {22, lastSecond + OneMillisecond, false}, {22, Day + 2, false},
+        {21, Day + 1 + 12 * 60 * Minute, true}, {22, lastMillisecond, true},
+        {22, lastMillisecond - OneMillisecond, true}, {22, lastMillisecond + OneMillisecond, false},
         {23, Day + 12 * 60 * Minute, true},
     };
     TDeviceInputSummarys summaries;
@@ -286,12 +286,12 @@ TEST_P(MeasurementRoads, SummariesAreTheSameRowsOnEitherRoad)
         EXPECT_EQ(SummaryRows(all), ofAll);
 
         std::vector<std::string> times;
-        FEngine.GetSummaryTimestamps(List({22}), times, Day + 1, lastSecond);
+        FEngine.GetSummaryTimestamps(List({22}), times, Day + 1, lastMillisecond - OneMillisecond);
         TDeviceInputDataHeaders headers;
         FEngine.GetDeviceInputsDataHeaders(List({22}), "C", Day, Day + 1, headers);
         if (direct) {
             ASSERT_EQ(times.size(), 1U);
-            EXPECT_EQ(Milliseconds(TDateTime(std::stod(times[0]))), Milliseconds(lastSecond));
+            EXPECT_EQ(Milliseconds(TDateTime(std::stod(times[0]))), Milliseconds(lastMillisecond - OneMillisecond));
             EXPECT_EQ(headers.Count(), 1);
         } else {
             EXPECT_TRUE(times.empty());

@@ -153,7 +153,7 @@ TEST_F(MeasurementDataQueries, DetailsOfAHeader)
 
 // Summaries are asked for by days: the range of GetSummaryData takes in the
 // whole first and last day, that of GetDeviceInputSummaryIDs starts at the
-// given time and stops short of the last day's 23:59:59.
+// given time and stops short of the last day's last millisecond.
 TEST_F(MeasurementDataQueries, SummaryRangesByDay)
 {
     const TDateTime lastDay = Day + 2;
@@ -164,6 +164,7 @@ TEST_F(MeasurementDataQueries, SummaryRangesByDay)
         {"first noon", AddSummary(5, Day + 12 * Hour)},
         {"last evening", AddSummary(5, lastDay + 23 * Hour)},
         {"last 23:59:59", AddSummary(5, SetToEndOfDay(lastDay))},
+        {"last millisecond", AddSummary(5, EndOfTheDay(lastDay))},
         {"day after", AddSummary(5, lastDay + 1)},
         {"other input", AddSummary(6, Day + 12 * Hour)},
     };
@@ -172,18 +173,19 @@ TEST_F(MeasurementDataQueries, SummaryRangesByDay)
     InTransaction([&](TVeltoServerOODB &oodb) {
         TIntegerList keys;
         oodb.GetDeviceInputSummaryIDs(5, keys, from, to);
-        EXPECT_EQ(Keys(keys), Named({"first noon", "last evening"}));
+        EXPECT_EQ(Keys(keys), Named({"first noon", "last evening", "last 23:59:59"}));
 
         TDeviceInputSummarys ofFive;
         oodb.GetSummaryData(5, ofFive, from, to);
         EXPECT_EQ(Keys(ofFive),
-                  Named({"first midnight", "first morning", "first noon", "last evening", "last 23:59:59"}));
+                  Named({"first midnight", "first morning", "first noon", "last evening", "last 23:59:59",
+                         "last millisecond"}));
         for (const TDeviceInputSummary *summary : ofFive.Records())
             EXPECT_EQ(summary->ItemClass(), &TDeviceInputSummary::StaticClass());
         TDeviceInputSummarys ofAny;
         oodb.GetSummaryData(-2, ofAny, from, to);
         EXPECT_EQ(Keys(ofAny), Named({"first midnight", "first morning", "first noon", "last evening",
-                                      "last 23:59:59", "other input"}));
+                                      "last 23:59:59", "last millisecond", "other input"}));
         EXPECT_EQ(oodb.GetDeviceInputSummaryByID(FNamed.at("other input"))->GetDeviceInputID(), 6);
     });
 }
@@ -195,7 +197,7 @@ TEST_F(MeasurementDataQueries, SummariesOfADayKeepOnlyTheAskedInputs)
     for (int input : {10, 11, 12, 13, 30})
         AddSummary(input, Day + 12 * Hour);
     AddSummary(10, Day);
-    AddSummary(10, SetToEndOfDay(Day)); // the end of the day itself is left out
+    AddSummary(10, EndOfTheDay(Day)); // the day's last millisecond itself is left out
     AddSummary(11, Day + 1);
     const auto wideSparseSet = [] {
         TIntegerList ids;
