@@ -125,6 +125,19 @@ private:
     std::vector<std::unique_ptr<TItem>> FItems;
 };
 
+// Holds a list in one update bracket for the scope's life, so that its
+// observers hear of the changes once, also when the work throws.
+class TListUpdate {
+public:
+    explicit TListUpdate(TItems &list) : FList(list) { FList.BeginUpdate(); }
+    ~TListUpdate() { FList.EndUpdate(); }
+    TListUpdate(const TListUpdate &) = delete;
+    TListUpdate &operator=(const TListUpdate &) = delete;
+
+private:
+    TItems &FList;
+};
+
 // A sorted view of a list's records by the text of one or more fields.
 // Several records may share a key text.
 class TItemIndex {

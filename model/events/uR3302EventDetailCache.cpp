@@ -19,18 +19,6 @@ private:
     TR3302EventDetails &FList;
 };
 
-// Ends a list's update bracket when the scope ends.
-class TListUpdate {
-public:
-    explicit TListUpdate(TItems &list) : FList(list) { FList.BeginUpdate(); }
-    ~TListUpdate() { FList.EndUpdate(); }
-    TListUpdate(const TListUpdate &) = delete;
-    TListUpdate &operator=(const TListUpdate &) = delete;
-
-private:
-    TItems &FList;
-};
-
 // Adds a copy of the source to the list, its update bracket closed.
 void AddCopy(TR3302EventDetails &list, const TR3302EventDetail &source)
 {

@@ -117,17 +117,6 @@ std::unique_ptr<TItem> DeviceInputOfRow(const TFbStatement &query, int deviceTyp
     return record;
 }
 
-class TListUpdate {
-public:
-    explicit TListUpdate(TItems &list) : FList(list) { FList.BeginUpdate(); }
-    ~TListUpdate() { FList.EndUpdate(); }
-    TListUpdate(const TListUpdate &) = delete;
-    TListUpdate &operator=(const TListUpdate &) = delete;
-
-private:
-    TItems &FList;
-};
-
 } // namespace
 
 const TItemClassInfo *TAltOODB::DeviceTypeToItemClass(int deviceType)

@@ -15,20 +15,6 @@
 
 namespace {
 
-// The list announces its changes once, when the work is over.
-template <typename TWork>
-void InOneUpdate(TItems &list, TWork work)
-{
-    list.BeginUpdate();
-    try {
-        work();
-    } catch (...) {
-        list.EndUpdate();
-        throw;
-    }
-    list.EndUpdate();
-}
-
 // Runs head + "<keyCondition> IN (:F1, …) " + tail once per chunk of the
 // keys, or head + tail once for an empty list when emptyMeansAll (else not
 // at all), and hands every row to row(query). The values of head's
@@ -123,10 +109,11 @@ void TAltOODB::GetDeviceDataDetailsForHeaderIds(const TIntegerList &headerIds, T
     if (headerIds.Count() == 0)
         return;
     TFbTransaction transaction(Connection());
-    InOneUpdate(samples, [&] {
+    {
+        TListUpdate update(samples);
         ReadByKeys(transaction, SampleColumns, "WHERE C_9_F3", headerIds, false, {}, "",
                    [&](const TFbStatement &query) { AddSample(query, samples); });
-    });
+    }
     transaction.Commit();
 }
 
@@ -141,7 +128,8 @@ void TAltOODB::GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, 
                                             TDateTime start, TDateTime end)
 {
     TFbTransaction transaction(Connection());
-    InOneUpdate(summaries, [&] {
+    {
+        TListUpdate update(summaries);
         ReadByKeys(transaction,
                    "SELECT PKEY, C_11_F1, C_11_F5, C_11_F2, C_11_F3, C_11_F4, C_11_F9, C_11_F6, C_11_F7, C_11_F8 "
                    "FROM C_11 "
@@ -162,7 +150,7 @@ void TAltOODB::GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, 
                        summary.EndUpdate();
                        summary.ForceState(isPersistent);
                    });
-    });
+    }
     transaction.Commit();
 }
 
@@ -170,13 +158,14 @@ void TAltOODB::GetDeviceInputsDataHeaders(const TIntegerList &deviceInputIds, co
                                           TDeviceInputDataHeaders &headers, TDateTime start, TDateTime end)
 {
     TFbTransaction transaction(Connection());
-    InOneUpdate(headers, [&] {
+    {
+        TListUpdate update(headers);
         ReadByKeys(transaction,
                    "SELECT " + HeaderColumns("") +
                        " FROM C_10 WHERE C_10_F2 >= :START AND C_10_F2 < :END AND C_10_F3 = :MODE ",
                    "AND C_10_F1", deviceInputIds, true, {{"START", start}, {"END", end}, {"MODE", mode}}, "",
                    [&](const TFbStatement &query) { AddHeader(query, headers); });
-    });
+    }
     transaction.Commit();
 }
 
@@ -203,10 +192,11 @@ void TAltOODB::GetDeviceInputDataHeaders(int monitorId, int stringNumber, TDateT
                                         " WHERE C_12_F1 = :MONITORID AND C_12_F8 = :STRINGNUMBER"
                                         " AND C_10_F2 >= :STARTTIME AND C_10_F2 <= :ENDTIME");
     query.SetParams({{"MONITORID", monitorId}, {"STRINGNUMBER", stringNumber}, {"STARTTIME", start}, {"ENDTIME", end}});
-    InOneUpdate(headers, [&] {
+    {
+        TListUpdate update(headers);
         for (bool row = query.Open(transaction); row; row = query.Next())
             AddHeader(query, headers);
-    });
+    }
     query.Close();
     transaction.Commit();
 }

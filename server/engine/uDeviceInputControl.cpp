@@ -47,6 +47,14 @@ bool ListLess(const TDeviceInput *a, const TDeviceInput *b)
 
 // (string << 24) | (controller & 0xFFFFFF), worked out in 64 bits and kept
 // as its low 32 (strings above 127 set the sign bit).
+// Replaces the list's values with the given ones.
+void Refill(TIntegerList &list, const std::vector<int> &values)
+{
+    list.Clear();
+    for (const int value : values)
+        list.Add(value);
+}
+
 int StringDetailKey(int stringNumber, int monitorId)
 {
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(stringNumber)) << 24) |
@@ -84,17 +92,6 @@ TRecord CopyOf(const TDeviceInput &input)
 {
     return TRecord(static_cast<TDeviceInput *>(NewCopy(input).release()));
 }
-
-class TListUpdate {
-public:
-    explicit TListUpdate(TItems &list) : FList(list) { FList.BeginUpdate(); }
-    ~TListUpdate() { FList.EndUpdate(); }
-    TListUpdate(const TListUpdate &) = delete;
-    TListUpdate &operator=(const TListUpdate &) = delete;
-
-private:
-    TItems &FList;
-};
 
 TDeviceInput *CopyInto(TItems &list, const TDeviceInput &input)
 {
@@ -349,9 +346,7 @@ void TDeviceInputControl::GetDeviceInputIDsForR3300(int monitorId, TIntegerList 
     const TSiteIndex *site = state->Site(monitorId);
     if (!site)
         return;
-    ids.Clear();
-    for (const int id : site->DeviceInputIds)
-        ids.Add(id);
+    Refill(ids, site->DeviceInputIds);
 }
 
 void TDeviceInputControl::GetDeviceInputsForR3300(int monitorId, TItems &list) const
@@ -432,12 +427,8 @@ void TDeviceInputControl::GetStringsAndMonoblockForSite(int monitorId, TIntegerL
     const TSiteIndex *site = state->Site(monitorId);
     if (!site)
         return;
-    stringNumbers.Clear();
-    for (const int number : site->StringNumbers)
-        stringNumbers.Add(number);
-    blockRanges.Clear();
-    for (const int number : site->BlockRanges)
-        blockRanges.Add(number);
+    Refill(stringNumbers, site->StringNumbers);
+    Refill(blockRanges, site->BlockRanges);
 }
 
 void TDeviceInputControl::GetShidDetails(int monitorId, int shid, int &stringNumber, int &monoblockNumber,
