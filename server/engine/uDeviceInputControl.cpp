@@ -356,20 +356,19 @@ void TDeviceInputControl::GetDeviceInputsForR3300(int monitorId, TItems &list) c
 
 void TDeviceInputControl::GetDeviceInputsForMBString(int monitorId, int stringNumber, TItems &list) const
 {
-    const auto state = Snapshot();
-    const TSiteIndex *site = state->Site(monitorId);
-    if (!site)
-        return;
-    TListUpdate update(list);
-    for (const int id : site->DeviceInputIds) {
-        const TDeviceInput &input = *state->Find(id);
-        if (stringNumber == -2 || input.GetMBStringNum() == stringNumber)
-            CopyInto(list, input);
-    }
+    CopySiteInputs(monitorId, list,
+                   [&](const TDeviceInput &input) { return stringNumber == -2 || input.GetMBStringNum() == stringNumber; });
 }
 
 void TDeviceInputControl::GetDeviceInputsForMBStrings(int monitorId, const TIntegerList &stringNumbers,
                                                       TItems &list) const
+{
+    CopySiteInputs(monitorId, list,
+                   [&](const TDeviceInput &input) { return stringNumbers.IndexOf(input.GetMBStringNum()) >= 0; });
+}
+
+void TDeviceInputControl::CopySiteInputs(int monitorId, TItems &list,
+                                         const std::function<bool(const TDeviceInput &)> &wanted) const
 {
     const auto state = Snapshot();
     const TSiteIndex *site = state->Site(monitorId);
@@ -378,7 +377,7 @@ void TDeviceInputControl::GetDeviceInputsForMBStrings(int monitorId, const TInte
     TListUpdate update(list);
     for (const int id : site->DeviceInputIds) {
         const TDeviceInput &input = *state->Find(id);
-        if (stringNumbers.IndexOf(input.GetMBStringNum()) >= 0)
+        if (wanted(input))
             CopyInto(list, input);
     }
 }

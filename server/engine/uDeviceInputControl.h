@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,6 +123,9 @@ private:
     struct TSnapshot;
 
     std::shared_ptr<const TSnapshot> Snapshot() const;
+    // Copies into list the controller's inputs, in their order, that wanted
+    // accepts.
+    void CopySiteInputs(int monitorId, TItems &list, const std::function<bool(const TDeviceInput &)> &wanted) const;
     // Puts the state in place; writers call it with FCS held.
     void Publish(std::shared_ptr<const TSnapshot> snapshot);
     // Queues on the query layer the publication of the saved copies over the
