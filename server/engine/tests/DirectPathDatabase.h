@@ -7,6 +7,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uAltOODB.h"
 #include "server/uServerClasses.h"
 #include "testing/uRecordRoundTrip.h"
@@ -52,18 +53,6 @@ protected:
         TKroItemAccessLock access;
         access->PutInstance(*controller);
         return controller->GetR3300ID();
-    }
-
-    // A committed record filled by the call; answers its key.
-    template <typename T, typename TFill>
-    int Stored(TFill fill)
-    {
-        auto record = T::Create();
-        fill(*record);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
     }
 
     std::unique_ptr<TItem> Loaded(TItemClass itemClass, int key)

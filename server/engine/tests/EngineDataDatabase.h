@@ -7,6 +7,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -59,18 +60,6 @@ protected:
     {
         TDeviceInputControl::CloseSingleton();
         return TDeviceInputControl::Singleton();
-    }
-
-    // A committed record filled by the call; answers its key.
-    template <typename T, typename TFill>
-    static int Stored(TFill fill)
-    {
-        auto record = T::Create();
-        fill(*record);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
     }
 
     template <typename T>

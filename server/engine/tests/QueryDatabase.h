@@ -5,6 +5,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "server/engine/tests/EngineDatabase.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "testing/uLockHolder.h"
 #include "testing/uTestSupport.h"
 
@@ -80,18 +81,6 @@ private:
 // item access itself, apart from the layer under test.
 class QueryDatabase : public EngineDatabase {
 protected:
-    // A committed record filled by the call; answers its key.
-    template <typename T, typename TFill>
-    int Stored(TFill fill)
-    {
-        auto record = T::Create();
-        fill(*record);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
-    }
-
     // Key query results compared as sets: the database fixes no order.
     static std::set<int> Keys(const TIntegerList &keys)
     {
