@@ -221,3 +221,10 @@ TEST_F(StatusCacheTest, ThreadsWriteAndReadAtOnce)
 }
 
 } // namespace
+
+// The test program ends with the cache still open, as a server that stops
+// without closing it does: it must go before the local bus it listens on.
+TEST(StatusCacheAtExit, CacheStillOpenAtTheProgramsEnd)
+{
+    TStatusCache::Singleton().UpdateStatusItem(7, 0, 1, "Online");
+}
