@@ -152,7 +152,8 @@ void TInitialiseSecuritySettings::InitialiseSecuritySettings()
         CreateVeltoActions();
         CreateDefaultVeltoActionsSettings();
         ReassignUserLevels();
-        FEngine.OODB().AfterCommit([] { Log("Security settings rebuilt: access levels, actions and rights", ltNormal); });
+        FEngine.OODB().AfterCommit(
+            [] { Log("Security settings rebuilt: access levels, actions and rights", ltNormal); });
     }
 }
 

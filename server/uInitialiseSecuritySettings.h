@@ -7,6 +7,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <string>
+#include <string_view>
 
 class TGlobalDataCache;
 
@@ -32,8 +33,8 @@ class TInitialiseSecuritySettings {
 public:
     // `credentialsFile` is the credentials store that holds the shared
     // account's password; it is read only to seed a new database, and never
-    // created. `cache` must outlive the object; the server passes the
-    // process's own.
+    // created. `cache` must outlive the object; without one, the engine
+    // uses the process's own.
     TInitialiseSecuritySettings(std::string credentialsFile, TGlobalDataCache &cache);
     explicit TInitialiseSecuritySettings(std::string credentialsFile);
 
