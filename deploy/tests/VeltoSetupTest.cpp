@@ -80,4 +80,42 @@ TEST_F(VeltoSetup, DamagedStoreIsKeptAndTheMessageSaysWhatToDo)
     EXPECT_EQ(ReadWholeFile(FStore + ".damaged"), bytes);
 }
 
+TEST_F(VeltoSetup, TheSharedAccountsPasswordIsStoredFromOneLineAndNeverShown)
+{
+    EXPECT_EQ(Run("has-global-password").ExitCode, 1);
+    EXPECT_FALSE(fs::exists(FStore)) << "asking creates no store";
+    ASSERT_EQ(Run("store-database-credentials", "SYSDBA\ndb-secret\n").ExitCode, 0);
+    EXPECT_EQ(Run("has-global-password").ExitCode, 1);
+
+    for (const std::string &password : {std::string("p7Rk2mQx9LbT4wZc8NvH3sJd"), std::string(255, 'k')}) {
+        const TResult stored = Run("store-global-password", password + "\n");
+        EXPECT_EQ(stored.ExitCode, 0) << stored.Errors;
+        EXPECT_EQ(stored.Output, "Password of the user GLOBAL stored in " + FStore + "\n");
+        EXPECT_EQ(stored.Errors, "");
+        const TVeltoSecurity store(FStore);
+        EXPECT_EQ(store.ReadData(VeltoSecuritySlot::GlobalAccountPassword), password);
+        EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
+        EXPECT_EQ(Run("has-global-password").ExitCode, 0);
+    }
+
+    const struct {
+        const char *Case;
+        std::string Input;
+        std::string Error;
+    } refused[] = {
+        {"no line", "", "expected the password of the user GLOBAL on one line; an empty password is refused"},
+        {"empty line", "\nsecond-line\n",
+         "expected the password of the user GLOBAL on one line; an empty password is refused"},
+        {"too long", std::string(256, 'k') + "\n",
+         "the password of the user GLOBAL is longer than 255 characters"},
+    };
+    for (const auto &refusal : refused) {
+        SCOPED_TRACE(refusal.Case);
+        const TResult result = Run("store-global-password", refusal.Input);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::GlobalAccountPassword), std::string(255, 'k'));
+    }
+}
+
 } // namespace
