@@ -109,8 +109,6 @@ void TPersistentActionManager::SetThreadCount(int count)
 {
     if (FActive)
         throw Exception("Cannot change thread count while active");
-    if (count < 0)
-        throw Exception("Invalid thread count " + std::to_string(count));
     FThreadCount = count;
 }
 

@@ -166,6 +166,6 @@ protected:
     void Work(TKroThread &thread) override;
 
 private:
-    // Used by one thread at a time (see SaveAction's note above).
+    // Used by one thread at a time: see the note on the storage operations.
     TVeltoServerOODB FOODB;
 };

@@ -324,18 +324,27 @@ TEST_F(PersistentActions, SwitchingQueuesSavesTheOldEntriesAndLoadsTheNew)
     EXPECT_EQ(manager.GetAction(), nullptr);
 }
 
-TEST_F(PersistentActions, SeveralWorkersRunEachEntryOnce)
+TEST_F(PersistentActions, SeveralWorkersRunEachEntryOnceEachOnAConnectionOfItsOwn)
 {
     std::vector<int> keys;
     for (int i = 0; i < 12; ++i)
         keys.push_back(Entry(Work("done" + std::to_string(i)), Start - OneMinute, i % 3));
+    const auto connections = [] {
+        TKroItemAccessLock access;
+        return access->ExecSQLAggregate("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0", {})
+            .AsInteger();
+    };
+    const auto before = connections();
     TPersistentActionManagerOODB manager;
     manager.SetThreadCount(4);
     manager.SetQueueID(Queue);
     manager.SetActive(true);
 
     ASSERT_TRUE(WaitFor([&] { return std::ranges::none_of(keys, [&](int key) { return Exists(key); }); }));
+    // Held for the workers' lives, not made for each storage operation.
+    EXPECT_TRUE(WaitFor([&] { return connections() == before + 4; }));
     manager.SetActive(false);
+    EXPECT_EQ(connections(), before);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(RunsOf("done" + std::to_string(i)), 1) << i;
     EXPECT_TRUE(FLog.Containing("Error ").empty());
