@@ -178,10 +178,7 @@ TPersistentAction *TPersistentActionManager::GetAction()
     TKrLockGuard guard(FCS, "TPersistentActionManager.GetAction");
     for (int position = 0; position < FPriorityIndex->GetItemCount(); ++position) {
         auto *entry = static_cast<TPersistentAction *>(FPriorityIndex->GetItem(position));
-        // In due-time order: the rest are due later still.
-        if (entry->GetNextExecuteTime() > now)
-            break;
-        if (FLocks.insert(entry).second)
+        if (entry->GetNextExecuteTime() <= now && FLocks.insert(entry).second)
             return entry;
     }
     return nullptr;

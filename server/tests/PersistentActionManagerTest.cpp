@@ -137,7 +137,6 @@ private:
 
 TEST(ExecuteProcs, MatchTheExactClassAndTheFirstRegistered)
 {
-    RegisterTestRecordClasses();
     int called = 0;
     RegisterExecuteProc(&TTestRecord::StaticClass(),
                         [&](TPersistentActionManager &, TItem &, TPersistentActionRun &) { called = 1; });
