@@ -9,12 +9,17 @@
 
 namespace {
 
-int StrToInt(const std::string &text)
+std::optional<int> IntegerOf(std::string_view text)
 {
     int value = 0;
-    if (!TryStrToInt(text, value))
-        throw EConvertError("'" + text + "' is not a valid integer value");
-    return value;
+    return TryStrToInt(text, value) ? std::optional(value) : std::nullopt;
+}
+
+int StrToInt(const std::string &text)
+{
+    if (const std::optional<int> value = IntegerOf(text))
+        return *value;
+    throw EConvertError("'" + text + "' is not a valid integer value");
 }
 
 const std::string &Field(const std::vector<std::string> &fields, std::size_t index)
@@ -22,12 +27,6 @@ const std::string &Field(const std::vector<std::string> &fields, std::size_t ind
     if (index >= fields.size())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return fields[index];
-}
-
-std::optional<int> IntegerOf(std::string_view text)
-{
-    int value = 0;
-    return TryStrToInt(text, value) ? std::optional(value) : std::nullopt;
 }
 
 // The memory types of "0.1.2"; nothing for any unreadable entry.
@@ -94,7 +93,8 @@ std::string EncodeActnStartMemoryDownloads(int controllerId, int stringNumber, c
             types += '.';
         types += std::to_string(memoryTypes.Get(i));
     }
-    return WriteCommaText({std::to_string(controllerId), std::to_string(stringNumber), deleteMemories ? "Y" : "N", types});
+    return WriteCommaText(
+        {std::to_string(controllerId), std::to_string(stringNumber), deleteMemories ? "Y" : "N", types});
 }
 
 TActnStartMemoryDownloads DecodeActnStartMemoryDownloads(std::string_view text)

@@ -33,11 +33,12 @@ TQueueThread::TQueueThread(TCvActionQueue &queue, TCvActionQueueOptions options)
 
 void TQueueThread::Execute(TKroThread &thread)
 {
+    // Named first, so that the connection's log lines carry the name.
+    SetThreadName("Action-" + std::to_string(platform::CurrentThreadId()));
     // Held for the thread's life: each engine operation of an action is a
     // transaction of its own inside it.
     TKroItemAccessLock access(true);
     TVeltoServerEngine engine;
-    SetThreadName("Action-" + std::to_string(platform::CurrentThreadId()));
     while (thread.Sleep(WakeInterval)) {
         if (std::unique_ptr<TCvAction> action = FQueue.TakeFirst())
             Run(*action, engine);
