@@ -1,66 +1,7 @@
 #include "KroShare/uIntegerList.h"
 
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
-
-namespace {
-
-bool IsBlank(char c)
-{
-    return c != '\0' && static_cast<unsigned char>(c) <= ' ';
-}
-
-// Reads a quoted item starting at its opening quote; "" stands for one
-// quote. Without a closing quote the item runs to the end of the text.
-std::string ExtractQuoted(std::string_view text, std::size_t &pos)
-{
-    std::string item;
-    ++pos;
-    while (pos < text.size()) {
-        if (text[pos] == '"') {
-            if (pos + 1 < text.size() && text[pos + 1] == '"') {
-                item += '"';
-                pos += 2;
-                continue;
-            }
-            ++pos;
-            return item;
-        }
-        item += text[pos++];
-    }
-    return item;
-}
-
-std::vector<std::string> SplitCommaText(std::string_view text)
-{
-    std::vector<std::string> items;
-    std::size_t pos = 0;
-    const auto skipBlanks = [&] {
-        while (pos < text.size() && IsBlank(text[pos]))
-            ++pos;
-    };
-    skipBlanks();
-    while (pos < text.size()) {
-        if (text[pos] == '"') {
-            items.push_back(ExtractQuoted(text, pos));
-        } else {
-            const std::size_t start = pos;
-            while (pos < text.size() && !IsBlank(text[pos]) && text[pos] != ',')
-                ++pos;
-            items.emplace_back(text.substr(start, pos - start));
-        }
-        skipBlanks();
-        if (pos < text.size() && text[pos] == ',') {
-            ++pos;
-            // A comma at the very end still separates an empty last item.
-            if (pos == text.size())
-                items.emplace_back();
-            skipBlanks();
-        }
-    }
-    return items;
-}
-
-} // namespace
 
 int TIntegerList::Add(std::int32_t value)
 {
@@ -114,7 +55,7 @@ std::string TIntegerList::GetCommaDelimited() const
 
 void TIntegerList::SetCommaDelimited(std::string_view text)
 {
-    std::vector<std::string> items = SplitCommaText(text);
+    std::vector<std::string> items = ReadCommaText(text);
     AssignStrings(items, ilFromStrings);
 }
 

@@ -7,6 +7,40 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool IsBlank(char c)
+{
+    return c != '\0' && static_cast<unsigned char>(c) <= ' ';
+}
+
+// Reads a quoted field starting at its opening quote; "" stands for one
+// quote. Without a closing quote the field runs to the end of the text.
+std::string ExtractQuoted(std::string_view text, std::size_t &pos)
+{
+    std::string field;
+    ++pos;
+    while (pos < text.size()) {
+        if (text[pos] == '"') {
+            if (pos + 1 < text.size() && text[pos + 1] == '"') {
+                field += '"';
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            return field;
+        }
+        field += text[pos++];
+    }
+    return field;
+}
+
+bool NeedsQuotes(std::string_view field)
+{
+    for (char c : field)
+        if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"')
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string_view Trim(std::string_view text)
@@ -45,4 +79,58 @@ int CompareText(std::string_view a, std::string_view b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::vector<std::string> ReadCommaText(std::string_view text)
+{
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    const auto skipBlanks = [&] {
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+    };
+    skipBlanks();
+    while (pos < text.size()) {
+        if (text[pos] == '"') {
+            fields.push_back(ExtractQuoted(text, pos));
+        } else {
+            const std::size_t start = pos;
+            while (pos < text.size() && !IsBlank(text[pos]) && text[pos] != ',')
+                ++pos;
+            fields.emplace_back(text.substr(start, pos - start));
+        }
+        skipBlanks();
+        if (pos < text.size() && text[pos] == ',') {
+            ++pos;
+            // A comma at the very end still separates an empty last field.
+            if (pos == text.size())
+                fields.emplace_back();
+            skipBlanks();
+        }
+    }
+    return fields;
+}
+
+std::string WriteCommaText(const std::vector<std::string> &fields)
+{
+    // An empty text reads as no field at all.
+    if (fields.size() == 1 && fields.front().empty())
+        return "\"\"";
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        if (!NeedsQuotes(fields[i])) {
+            text += fields[i];
+            continue;
+        }
+        text += '"';
+        for (char c : fields[i]) {
+            if (c == '"')
+                text += '"';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers. Case rules are ASCII only: the system's names, keys and
 // switches are ASCII, and a locale must never change how they compare.
@@ -24,3 +25,14 @@ struct TTextLess {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
 };
+
+// Comma text: the one-line form of a list of texts in settings and data
+// texts. Reading splits at commas and, outside double quotes, at blanks and
+// control characters; a quoted field loses its quotes ("" inside stands for
+// one quote) and a comma at the very end gives an empty last field.
+std::vector<std::string> ReadCommaText(std::string_view text);
+// The fields joined by commas. A field holding a blank, a control character,
+// a comma or a double quote is written in double quotes with inner quotes
+// doubled, and a list of one empty field as "", so ReadCommaText gives the
+// same fields back.
+std::string WriteCommaText(const std::vector<std::string> &fields);

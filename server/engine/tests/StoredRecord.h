@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 
 // A committed record of class T filled by the call; answers its key. The

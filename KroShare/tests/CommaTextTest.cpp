@@ -1,0 +1,38 @@
+#include "KroShare/uKroStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CommaText, WrittenFieldsReadBackTheSame)
+{
+    struct {
+        std::vector<std::string> fields;
+        const char *text;
+    } const cases[] = {
+        {{}, ""},
+        {{""}, "\"\""},
+        {{"", ""}, ","},
+        {{"a", "", "b", ""}, "a,,b,"},
+        {{"172800", "*.log"}, "172800,*.log"},
+        {{"old logs"}, "\"old logs\""},
+        {{"a,b", "c"}, "\"a,b\",c"},
+        {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
+        {{"tab\there"}, "\"tab\there\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(WriteCommaText(c.fields), c.text);
+        EXPECT_EQ(ReadCommaText(c.text), c.fields) << c.text;
+    }
+}
+
+TEST(CommaText, BlanksOutsideQuotesSeparate)
+{
+    EXPECT_EQ(ReadCommaText(" a b , \"c d\" ,e"), (std::vector<std::string>{"a", "b", "c d", "e"}));
+    EXPECT_EQ(ReadCommaText("a, "), (std::vector<std::string>{"a"}));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "KroShare/uKroThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+class TCvAction;
+class TCvActionQueue;
+class TVeltoServerEngine;
+
+// How the queue thread reports the time its actions take.
+struct TCvActionQueueOptions {
+    // [LOG] LogActionQueue: one timing line per action.
+    bool LogTiming = false;
+    // [SERVER] ACTION_QUEUE_TIMELIMIT: an action that runs longer is logged
+    // as excessive.
+    std::chrono::milliseconds TimeLimit{2000};
+};
+
+// The thread that runs a queue's actions one at a time. It holds its
+// thread's item access and one engine for its whole life, and lends both to
+// each action while it runs.
+//
+// Start and Stop belong to the queue; StopRequested and IsCurrentThread may
+// be asked from any thread, typically by the running action.
+class TQueueThread {
+public:
+    // Keeps a reference to `queue`, which owns the thread and must outlive it.
+    TQueueThread(TCvActionQueue &queue, TCvActionQueueOptions options);
+    TQueueThread(const TQueueThread &) = delete;
+    TQueueThread &operator=(const TQueueThread &) = delete;
+
+    void Start() { FThread.Start(); }
+    // Asks the thread to end and waits for it; the running action finishes
+    // first.
+    void Stop() { FThread.Stop(); }
+    bool StopRequested() const { return FThread.StopRequested(); }
+    bool IsCurrentThread() const { return FThread.IsCurrentThread(); }
+
+private:
+    void Execute(TKroThread &thread);
+    void Run(TCvAction &action, TVeltoServerEngine &engine);
+
+    // Constant after construction.
+    TCvActionQueue &FQueue;
+    const TCvActionQueueOptions FOptions;
+
+    // Last: its thread uses everything above.
+    TKroThread FThread;
+};
+
+// The server's queue of background work: any thread asks for an action by
+// identifier and data text; the queue's own thread runs the waiting actions
+// one at a time, urgent ones first, each at most once.
+//
+// Thread-safe: AddActionToQueue, ActionCount and Shutdown may be called from
+// any thread at once; destruction belongs to the owner, once no other
+// thread calls in.
+class TCvActionQueue {
+public:
+    // Starts the queue thread; the process-wide item-access pool must outlive
+    // the queue.
+    explicit TCvActionQueue(TCvActionQueueOptions options = {});
+    // Stops and joins the thread (after its running action), then frees the
+    // waiting actions without running them.
+    ~TCvActionQueue();
+    TCvActionQueue(const TCvActionQueue &) = delete;
+    TCvActionQueue &operator=(const TCvActionQueue &) = delete;
+
+    // Queues a new action of the class registered under `identifier` unless
+    // the queue is shut down, the identifier is unknown, an action with the
+    // same identifier and data waits already (unless `allowDuplicates`), or
+    // the action refuses the data. Failures are logged, never raised.
+    void AddActionToQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept;
+    // Actions waiting, not counting the running one.
+    int ActionCount();
+    // From now on every request is refused; waiting actions still run.
+    void Shutdown() { FShutdown = true; }
+
+private:
+    friend class TQueueThread;
+    // The first waiting action, taken out of the list; null when none waits.
+    std::unique_ptr<TCvAction> TakeFirst();
+
+    std::atomic<bool> FShutdown{false};
+
+    std::mutex FLock;
+    std::deque<std::unique_ptr<TCvAction>> FActions; // guarded by FLock, in run order
+
+    // Last: its thread takes actions from the list above.
+    TQueueThread FThread;
+};
+
+// The process-wide maker of action queues, bound once by the server manager
+// with the settings of its queues.
+//
+// Thread-safe: GetNewQueue may be called from any thread.
+class TCvActionFactory {
+public:
+    explicit TCvActionFactory(TCvActionQueueOptions options) : FOptions(options) {}
+
+    std::unique_ptr<TCvActionQueue> GetNewQueue() const { return std::make_unique<TCvActionQueue>(FOptions); }
+
+private:
+    // Constant after construction.
+    const TCvActionQueueOptions FOptions;
+};
+
+// Creates the process-wide factory, replacing one bound before.
+void BindToActionFactory(TCvActionQueueOptions options);
+// The bound factory; raises when none is bound. Valid until the next bind.
+TCvActionFactory &ActionFactory();
