@@ -186,8 +186,18 @@ protected:
         return access->Get<TDeviceInput>(inputKey)->GetMBStringNum();
     }
 
+    // As at the server's start: the thread holds its first lock throughout
+    // (each step's work must commit all the same), so that the engine's
+    // operations share one connection.
+    void Run()
+    {
+        TKroItemAccessLock held(true);
+        FScript.RunScripts();
+    }
+
     void RunAll(bool withDebugModel = false)
     {
+        TKroItemAccessLock held(true);
         FScript.RunScripts();
         TVeltoDBScript::InitialiseBatteryTypes(withDebugModel);
     }
@@ -201,12 +211,8 @@ protected:
 
 TEST_F(VeltoDBScript, NewDatabaseGetsEveryBuiltInRowAndASecondRunChangesNothing)
 {
-    {
-        // As at the server's start: the thread holds its first lock
-        // throughout, and each step's work must commit all the same.
-        TKroItemAccessLock held(true);
-        RunAll();
-    }
+    const int input = StoreInput(0, "Index=2,MBIndex=5");
+    RunAll();
 
     const TVeltoAlarmDefinitions definitions;
     std::map<int, TEventTypeRow> expectedTypes;
@@ -225,6 +231,7 @@ TEST_F(VeltoDBScript, NewDatabaseGetsEveryBuiltInRowAndASecondRunChangesNothing)
         EXPECT_EQ(type->GetLogType(), 0) << type->GetFailureName();
     }
     EXPECT_EQ(Models(), std::vector<TModel>(BuiltInModels.begin(), BuiltInModels.begin() + 11));
+    EXPECT_EQ(StringNumberOf(input), 2);
 
     const std::string first = Snapshot();
     TVeltoDBScript::Execute();
@@ -260,7 +267,7 @@ TEST_F(VeltoDBScript, RestartKeepsNotifyOfAnUnchangedTypeAndResetsTheRest)
             type.SetDescription("Gone");
         });
 
-    FScript.RunScripts();
+    Run();
 
     const std::map<int, TEventTypeRow> types = EventTypes();
     EXPECT_EQ(types.size(), 21u);
@@ -294,13 +301,13 @@ TEST_F(VeltoDBScript, StoredRulesAreKeptAndMissingOnesRestored)
         rule.SetMBNumber2(3);
     });
     Delete<TCvInvalidAlarmCriteria>(9);
-    FScript.RunScripts();
+    Run();
     std::map<int, TRule> expected = BuiltInRulesById();
     expected[4] = {4, 4, 77, -1, 0, 3};
     EXPECT_EQ(Rules(), expected);
 
     Delete<TCvInvalidAlarmCriteria>(4);
-    FScript.RunScripts();
+    Run();
     EXPECT_EQ(Rules(), BuiltInRulesById());
 }
 
@@ -308,11 +315,14 @@ TEST_F(VeltoDBScript, StoredRulesAreKeptAndMissingOnesRestored)
 
 TEST_F(VeltoDBScript, FailureTypesAreCompletedByName)
 {
-    for (const std::string &name : BuiltInFailureNames)
-        if (name != "Sulphation")
-            Stored<TFailureType>([&](TFailureType &type) { type.SetFailureName(name); });
+    {
+        TKroItemAccessLock batch;
+        for (const std::string &name : BuiltInFailureNames)
+            if (name != "Sulphation")
+                Stored<TFailureType>([&](TFailureType &type) { type.SetFailureName(name); });
+    }
     ASSERT_FALSE(FScript.BatteryFailureTypesExist());
-    FScript.RunScripts();
+    Run();
     std::vector<std::string> names = FailureNames();
     EXPECT_EQ(names.size(), 26u);
     EXPECT_EQ(names.back(), "Sulphation");
@@ -320,7 +330,7 @@ TEST_F(VeltoDBScript, FailureTypesAreCompletedByName)
     // A user's own type: 27 are no complete set, yet every name is there.
     Stored<TFailureType>([](TFailureType &type) { type.SetFailureName("Lightning strike"); });
     EXPECT_FALSE(FScript.BatteryFailureTypesExist());
-    FScript.RunScripts();
+    Run();
     EXPECT_EQ(FailureNames().size(), 27u);
 }
 
@@ -328,24 +338,27 @@ TEST_F(VeltoDBScript, FailureTypesAreCompletedByName)
 
 TEST_F(VeltoDBScript, NoBuiltInModelJoinsAnyStoredBatteryType)
 {
-    Stored<TBatteryType>([](TBatteryType &type) {
-        type.SetManufacturer("Maker");
-        type.SetModel("Own");
-    });
+    auto storeOwn = [] {
+        return Stored<TBatteryType>([](TBatteryType &type) {
+            type.SetManufacturer("Maker");
+            type.SetModel("Own");
+        });
+    };
+    const int own = storeOwn();
     TVeltoDBScript::InitialiseBatteryTypes(true);
-    EXPECT_EQ(Models().size(), 1u);
-}
+    EXPECT_EQ(Models().size(), 1u) << "a database that never had them";
 
-TEST_F(VeltoDBScript, DeletedBuiltInModelsStayDeletedWhileOneRemains)
-{
+    // A database whose built-in models were all deleted, leaving a user's.
+    Delete<TBatteryType>(own);
     TVeltoDBScript::InitialiseBatteryTypes(false);
-    TBatteryTypes stored;
-    LoadAll(stored);
-    ASSERT_EQ(stored.Count(), 11);
-    for (int i = 1; i < stored.Count(); ++i)
-        Delete<TBatteryType>(stored.GetItem(i)->GetBatteryTypeID());
+    TBatteryTypes builtIn;
+    LoadAll(builtIn);
+    ASSERT_EQ(builtIn.Count(), 11);
+    storeOwn();
+    for (const TBatteryType *type : builtIn.Records())
+        Delete<TBatteryType>(type->GetBatteryTypeID());
     TVeltoDBScript::InitialiseBatteryTypes(false);
-    EXPECT_EQ(Models().size(), 1u);
+    EXPECT_EQ(Models(), (std::vector<TModel>{{"Maker", "Own", {}}}));
 }
 
 // ---- string numbers of measurement inputs ----
@@ -358,7 +371,7 @@ TEST_F(VeltoDBScript, StringNumbersAreFilledFromTheConnectionTextAndAnUnreadable
     const int negative = StoreInput(-1, "Index=4,MBIndex=1");
     const int set = StoreInput(3, "Index=7,MBIndex=1");
 
-    FScript.RunScripts();
+    Run();
 
     EXPECT_EQ(StringNumberOf(missing), 2);
     EXPECT_EQ(StringNumberOf(negative), 4);
