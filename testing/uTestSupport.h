@@ -1,11 +1,13 @@
 #pragma once
 
+#include "KroShare/uIntegerList.h"
 #include "KroShare/uKroExceptions.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // A temporary folder of its own for one test, removed with everything in it
 // when the test ends. Unique across parallel test processes.
@@ -23,6 +25,15 @@ public:
 private:
     std::filesystem::path FPath;
 };
+
+// The list's values in their order, for comparing with an expected vector.
+inline std::vector<int> Values(const TIntegerList &list)
+{
+    std::vector<int> values;
+    for (int i = 0; i < list.Count(); ++i)
+        values.push_back(list.Get(i));
+    return values;
+}
 
 // Polls the condition until it holds or the time runs out; answers whether it
 // held. For conditions another thread or process brings about.

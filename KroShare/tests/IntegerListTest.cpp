@@ -1,17 +1,10 @@
 #include "KroShare/uIntegerList.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-std::vector<int> Values(const TIntegerList &list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    return values;
-}
 
 TEST(IntegerList, CommaTextIsSplitAtCommasAndBlanksOutsideQuotes)
 {

@@ -9,14 +9,6 @@
 
 namespace {
 
-std::vector<int> Values(const TIntegerList &list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    return values;
-}
-
 TIntegerList ListOf(const std::vector<int> &values)
 {
     TIntegerList list;

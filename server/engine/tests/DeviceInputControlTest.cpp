@@ -30,14 +30,6 @@ std::vector<int> KeysInOrder(const TItems &list)
     return keys;
 }
 
-std::vector<int> Values(const TIntegerList &list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    return values;
-}
-
 TIntegerList List(std::initializer_list<int> values)
 {
     TIntegerList list;

@@ -24,14 +24,6 @@ namespace {
 
 constexpr int Earlier = -7; // a value the caller's list held before the call
 
-std::vector<int> Values(const TIntegerList &list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    return values;
-}
-
 std::set<int> SetOf(const TIntegerList &list)
 {
     const std::vector<int> values = Values(list);
