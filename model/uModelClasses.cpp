@@ -162,6 +162,7 @@
 #include "model/sites/uFailureType.h"
 #include "model/sites/uModuleMappingInfo.h"
 #include "model/sites/uMonitorSearchResult.h"
+#include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uR3302BatteryInfo.h"
 #include "model/sites/uSiteCommStats.h"
 #include "model/sites/uSiteInfo.h"
@@ -179,6 +180,7 @@
 #include "model/topology/uMonoblockStringGroup.h"
 #include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
 #include "model/topology/uR3300DeviceInputJoin.h"
+#include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
@@ -370,6 +372,9 @@ void RegisterModelClasses()
     TAlarmMonitorTimes::Register();
     TAlarmMonitorClearJobs::Register();
     TR3300DeviceInputJoins::Register();
+    TR3300MBStringList::Register();
+    // Travels whole in server calls; no list of bundles exists.
+    RegisterItemClass(&TR3300AndConnection::StaticClass());
     TR3300MemoryTypes::Register();
     TCvInvalidAlarmCriterias::Register();
     TCvMemoryDownloadQueueItems::Register();
