@@ -46,7 +46,8 @@ void TCvR3kVersionInfo::DoExecute()
 std::string TCvR3kVersionInfo::GetRS232BaudRateString(std::string unknown) const
 {
     // Code 6 is 38400 here, where network index 6 is 28800.
-    static constexpr std::array<const char *, 8> Rates = {nullptr, "1200", "2400", "4800", "9600", "19200", "38400", "57600"};
+    static constexpr std::array<const char *, 8> Rates = {nullptr, "1200",  "2400",  "4800",
+                                                          "9600",  "19200", "38400", "57600"};
     if (FRS232BaudRate >= 1 && FRS232BaudRate < Rates.size())
         return Rates[FRS232BaudRate];
     return unknown;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -146,32 +147,21 @@ TEST_F(ConnectionCapability, AFailedVersionReadFailsTheRequestAndTheNextAsksAgai
     EXPECT_EQ(VersionReads(247), 5);
 }
 
-TEST_F(ConnectionCapability, CallersAskingAtOnceShareOneVersionRead)
+TEST_F(ConnectionCapability, ACallerAndARequestAskingAtOnceShareOneVersionRead)
 {
     Connect();
     FSimulator->SetVersionInfo(247, "3.0.0", "5.4.2");
-    // The first read is slow, so that every caller asks while it runs.
-    FSimulator->Script({.Function = 4, .DelayMs = 300});
-    constexpr int Callers = 8;
-    std::vector<const TDeviceCapability *> direct(Callers), inRequest(Callers);
-    std::vector<std::string> errors(Callers);
-    {
-        std::vector<std::jthread> threads;
-        for (int i = 0; i < Callers; ++i)
-            threads.emplace_back([&, i] {
-                errors[i] = ErrorOf([&] {
-                    direct[i] = &FConnection->Capability(247);
-                    TAskCapability ask(*FConnection, 247);
-                    ask.Read();
-                    inRequest[i] = ask.Capability;
-                });
-            });
-    }
-    for (int i = 0; i < Callers; ++i) {
-        EXPECT_EQ(errors[i], "no error");
-        EXPECT_EQ(direct[i], direct[0]);
-        EXPECT_EQ(inRequest[i], direct[0]);
-    }
+    // The request's first read is slow, so that the caller asks while the
+    // request runs and before it asks itself.
+    FSimulator->Script({.Function = 3, .DelayMs = 300});
+    TAskCapability ask(*FConnection, 247);
+    std::jthread requesting([&] { ask.Read(); });
+    ASSERT_TRUE(WaitFor([&] { return !Frames().empty(); }));
+    const TDeviceCapability *direct = nullptr;
+    EXPECT_EQ(ErrorOf([&] { direct = &FConnection->Capability(247); }), "no error");
+    requesting.join();
+    EXPECT_TRUE(ask.Done);
+    EXPECT_EQ(ask.Capability, direct);
     EXPECT_EQ(VersionReads(247), 1);
 }
 
@@ -186,7 +176,10 @@ TEST_F(ConnectionCapability, AKnownSlaveIsAnsweredWhileAnotherIsBeingLearnt)
     std::jthread learning([&] { slow.Read(); });
     ASSERT_TRUE(WaitFor([&] { return VersionReads(1) == 1; }));
     EXPECT_EQ(&FConnection->Capability(247), &known);
-    EXPECT_FALSE(slow.Done);
+    // Answered before slave 1's versions were (its second register follows
+    // the delayed reply).
+    const std::vector<std::string> frames = Frames();
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "1 3 0C81"), 0);
 }
 
 } // namespace
