@@ -445,3 +445,16 @@ int TR3300Simulator::Connections()
 {
     return Call({{"cmd", "connections"}}).at("connections").get<int>();
 }
+
+// ---- scenarios ----
+
+void TR3300Simulator::SetVersionInfo(int slave, const std::string &hardware, const std::string &software,
+                                     std::uint16_t options, std::uint16_t rs232BaudRate)
+{
+    Call({{"cmd", "version_info"},
+          {"slave", slave},
+          {"hardware", hardware},
+          {"software", software},
+          {"options", options},
+          {"rs232", rs232BaudRate}});
+}

@@ -96,6 +96,14 @@ public:
     // Client connections accepted so far.
     int Connections();
 
+    // Scenarios: whole controller states in one call.
+
+    // The identity the slave reports: hardware and software versions as
+    // "major.minor.build" (hardware below 3.0.0 is the first generation; at
+    // most 15.15.255), the option word and the RS-232 baud rate code.
+    void SetVersionInfo(int slave, const std::string &hardware, const std::string &software,
+                        std::uint16_t options = 0, std::uint16_t rs232BaudRate = 0);
+
 private:
     nlohmann::json Call(const nlohmann::json &command);
     void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);

@@ -6,6 +6,7 @@
 #include "model/sites/uConnectionInfo.h"
 #include "platform/uDebugger.h"
 #include "platform/uOSThread.h"
+#include "server/controllers/uCvServerDeviceCapability.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,6 +61,21 @@ public:
 
 private:
     TCall FCall;
+};
+
+// Learns a slave's capability on the queue thread for a caller on another
+// thread.
+class TCapabilityRequest : public TCvModBSequence {
+public:
+    TCapabilityRequest(TCvModBConnection &connection, std::uint8_t slaveAddress)
+        : TCvModBSequence(connection, slaveAddress, "TServerDeviceCapability")
+    {
+    }
+
+    const TDeviceCapability *Result = nullptr;
+
+protected:
+    void DoExecute() override { Result = &Connection().Capability(ModbusAddress()); }
 };
 
 } // namespace
@@ -384,6 +400,27 @@ void TCvModBConnection::SetConnectionError(int code, const std::string &text)
     std::lock_guard guard(FErrorLock);
     FLastConnectionError = code;
     FLastConnectionMsg = text;
+}
+
+const TDeviceCapability &TCvModBConnection::Capability(std::uint8_t slaveAddress)
+{
+    {
+        std::lock_guard guard(FCapabilityLock);
+        if (const TDeviceCapability *known = FCapabilities.GetByID(slaveAddress))
+            return *known;
+    }
+    // Capabilities are learnt on the queue thread only, one request at a
+    // time, so no slave's versions are read twice. There the read runs at
+    // once inside the request that asked; the lock is not held over it, so
+    // a caller looking up a known slave never waits for the wire.
+    if (!FQueue || !FQueue->IsQueueThread()) {
+        TCapabilityRequest request(*this, slaveAddress);
+        request.Read();
+        return *request.Result;
+    }
+    auto capability = std::make_unique<TServerDeviceCapability>(*this, slaveAddress);
+    std::lock_guard guard(FCapabilityLock);
+    return FCapabilities.Add(std::move(capability));
 }
 
 int TCvModBConnection::LastConnectionError() const

@@ -5,6 +5,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
+#include "server/controllers/uCvDeviceCapabilities.h"
 #include "server/controllers/uCvModBSubFrame.h"
 #include "server/controllers/uR3300Addresses.h"
 
@@ -202,6 +203,10 @@ public:
     int IncRefCount() { return ++FRefCount; }
     int DecRefCount() { return --FRefCount; }
     void SetConnectionError(int code, const std::string &text);
+    // What the controller at the slave address can do, learnt from its
+    // versions on first use and kept while the connection lives. A failed
+    // version read raises, and the next call reads again.
+    const TDeviceCapability &Capability(std::uint8_t slaveAddress);
 
     // One frame out and, when a reply is expected, one back, with up to
     // Retries attempts; without success the connection is closed.
@@ -286,6 +291,11 @@ private:
     mutable std::mutex FErrorLock;
     int FLastConnectionError = 0; // guarded by FErrorLock
     std::string FLastConnectionMsg; // guarded by FErrorLock
+
+    // Never held over a version read.
+    std::mutex FCapabilityLock;
+    // Guarded by FCapabilityLock; only the queue thread adds to it.
+    TDeviceCapabilities FCapabilities;
 
     // Last: its thread runs requests that use everything above. Set by the
     // constructor; Shutdown stops and frees it, once no request can come.

@@ -11,7 +11,8 @@ broadcast, executed and never answered.
 Tests steer it over a control channel: one JSON object per line in, one per
 line out ({"ok": true, ...} or {"ok": false, "error": "..."}). A script makes
 the next matching requests misbehave (silence, exception, bad LRC, garbage,
-split, delay, notification, raw reply, close); see Script.
+split, delay, notification, raw reply, close); see Script. Scenario commands
+fill whole controller states at once; see SCENARIOS.
 
 Byte texts (garbage, raw replies, send_raw, the logged frames) travel in JSON
 as strings whose code points are the bytes (Latin-1).
@@ -448,6 +449,8 @@ class ControlChannel:
             return {"connections": controller.accepted}
         elif name == "quit":
             self.stopped.set()
+        elif name in SCENARIOS:
+            return SCENARIOS[name](controller, command)
         else:
             raise ValueError(f"unknown command {name}")
         return None
@@ -461,6 +464,46 @@ class ControlChannel:
         if start + count > 0x10000:
             raise ValueError("registers past 65535")
         return self.controller.bank(kind, slave), start
+
+
+# Scenario commands: whole controller states in one call, each a function
+# (controller, command) -> answer fields or None.
+
+VERSION_INFO = 0x0C00  # input: software version, hardware version, option word
+RS232_BAUD_RATE = 0x0C81  # holding
+
+
+def version_word(text, name):
+    """ "5.4.2" as the controller's version word: major in bits 15-12, minor
+    in 11-8, build in 7-0."""
+    parts = text.split(".") if isinstance(text, str) else []
+    if len(parts) != 3 or not all(part.isdigit() for part in parts):
+        raise ValueError(f'{name} must be a version "major.minor.build"')
+    major, minor, build = (int(part) for part in parts)
+    if major > 15 or minor > 15 or build > 255:
+        raise ValueError(f"{name} {text} does not fit a version word (15.15.255 at most)")
+    return major << 12 | minor << 8 | build
+
+
+def scenario_version_info(controller, command):
+    """The identity a slave reports: its hardware version (below 3.0.0 the
+    first generation), software version, option word and RS-232 baud rate
+    code."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    software = version_word(command["software"], "software")
+    hardware = version_word(command["hardware"], "hardware")
+    options = int_in(command.get("options", 0), 0, 0xFFFF, "options")
+    rs232 = int_in(command.get("rs232", 0), 0, 0xFFFF, "rs232")
+    inputs = controller.bank("input", slave)
+    inputs[VERSION_INFO] = software
+    inputs[VERSION_INFO + 1] = hardware
+    inputs[VERSION_INFO + 2] = options
+    controller.bank("holding", slave)[RS232_BAUD_RATE] = rs232
+
+
+SCENARIOS = {
+    "version_info": scenario_version_info,
+}
 
 
 def open_serial(controller):
