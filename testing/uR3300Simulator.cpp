@@ -497,7 +497,11 @@ std::vector<std::uint16_t> TR3300Simulator::SelectedRegisters(int slave, int sel
 
 void TR3300Simulator::SetReadSequence(int slave, TBank bank, int address, const std::vector<std::uint16_t> &values)
 {
-    Call({{"cmd", "read_sequence"}, {"slave", slave}, {"kind", BankName(bank)}, {"address", address}, {"values", values}});
+    Call({{"cmd", "read_sequence"},
+          {"slave", slave},
+          {"kind", BankName(bank)},
+          {"address", address},
+          {"values", values}});
 }
 
 void TR3300Simulator::SetSiteName(int slave, const std::string &name)
