@@ -563,9 +563,10 @@ def bank_kind(command):
 
 
 def scenario_selected_registers(controller, command):
-    """Sets (with "values") or reads (with "count") the page of `start` in the
-    bank of `kind` that the holding register `selector` shows while it holds
-    `value`. The first call for a block fixes its size."""
+    """Sets (with "values") or answers (without) the page of the block at
+    `start` in the bank of `kind` that the holding register `selector` shows
+    while it holds `value`. The first page set fixes the block's selector and
+    size."""
     slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     kind = bank_kind(command)
     selector = int_in(command["selector"], 0, 0xFFFF, "selector")
