@@ -137,9 +137,6 @@ class SlaveContext:
         self.controller = controller
         self.slave = slave
 
-    def bank(self, function):
-        return self.controller.bank("input" if function == 4 else "holding", self.slave)
-
     def validate(self, function, address, count=1):
         return 0 <= address and address + count <= 0x10000
 
