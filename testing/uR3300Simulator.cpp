@@ -458,3 +458,87 @@ void TR3300Simulator::SetVersionInfo(int slave, const std::string &hardware, con
           {"options", options},
           {"rs232", rs232BaudRate}});
 }
+
+// ---- configuration scenarios ----
+
+namespace {
+
+const char *BankName(TR3300Simulator::TBank bank)
+{
+    return bank == TR3300Simulator::TBank::Input ? "input" : "holding";
+}
+
+} // namespace
+
+void TR3300Simulator::SetSelectedRegisters(int slave, int selector, int value, TBank bank, int start,
+                                           const std::vector<std::uint16_t> &values)
+{
+    Call({{"cmd", "selected_registers"},
+          {"slave", slave},
+          {"selector", selector},
+          {"value", value},
+          {"kind", BankName(bank)},
+          {"start", start},
+          {"values", values}});
+}
+
+std::vector<std::uint16_t> TR3300Simulator::SelectedRegisters(int slave, int selector, int value, TBank bank,
+                                                              int start)
+{
+    return Call({{"cmd", "selected_registers"},
+                 {"slave", slave},
+                 {"selector", selector},
+                 {"value", value},
+                 {"kind", BankName(bank)},
+                 {"start", start}})
+        .at("values")
+        .get<std::vector<std::uint16_t>>();
+}
+
+void TR3300Simulator::SetReadSequence(int slave, TBank bank, int address, const std::vector<std::uint16_t> &values)
+{
+    Call({{"cmd", "read_sequence"},
+          {"slave", slave},
+          {"kind", BankName(bank)},
+          {"address", address},
+          {"values", values}});
+}
+
+void TR3300Simulator::SetSiteName(int slave, const std::string &name)
+{
+    Call({{"cmd", "site_name"}, {"slave", slave}, {"name", name}});
+}
+
+std::string TR3300Simulator::SiteName(int slave)
+{
+    return Call({{"cmd", "site_name"}, {"slave", slave}}).at("name").get<std::string>();
+}
+
+void TR3300Simulator::SetDigitalInputs(int slave, const std::vector<int> &states, const std::vector<int> &alarmStates,
+                                       const std::vector<TInputDescription> &descriptions)
+{
+    nlohmann::json texts = nlohmann::json::array();
+    for (const TInputDescription &description : descriptions)
+        texts.push_back({{"input", description.Input}, {"text", description.Text}, {"delay", description.AlarmDelay}});
+    Call({{"cmd", "digital_inputs"},
+          {"slave", slave},
+          {"states", states},
+          {"alarm_states", alarmStates},
+          {"descriptions", texts}});
+}
+
+void TR3300Simulator::SetLanStats(int slave, const std::vector<TLanMember> &members)
+{
+    nlohmann::json entries = nlohmann::json::array();
+    for (const TLanMember &member : members)
+        entries.push_back({{"address", member.Address}, {"registers", member.Registers}});
+    Call({{"cmd", "lan_stats"}, {"slave", slave}, {"members", entries}});
+}
+
+void TR3300Simulator::SetMonoblockMappings(int slave, const std::vector<TMonoblockMapping> &mappings)
+{
+    nlohmann::json entries = nlohmann::json::array();
+    for (const TMonoblockMapping &mapping : mappings)
+        entries.push_back({{"monoblock", mapping.Monoblock}, {"unit", mapping.Unit}, {"channel", mapping.Channel}});
+    Call({{"cmd", "monoblock_mappings"}, {"slave", slave}, {"mappings", entries}});
+}

@@ -104,6 +104,51 @@ public:
     void SetVersionInfo(int slave, const std::string &hardware, const std::string &software,
                         std::uint16_t options = 0, std::uint16_t rs232BaudRate = 0);
 
+    // Configuration scenarios.
+
+    enum class TBank { Holding, Input };
+
+    // While holding register `selector` holds `value`, the registers from
+    // `start` in the bank show `values`, and writes into them (holding
+    // registers) land there; other values of the selector show zeros. The
+    // first page set fixes the block's selector and size.
+    void SetSelectedRegisters(int slave, int selector, int value, TBank bank, int start,
+                              const std::vector<std::uint16_t> &values);
+    std::vector<std::uint16_t> SelectedRegisters(int slave, int selector, int value, TBank bank, int start);
+    // Successive reads of the register answer the values in turn, the last
+    // one from then on; an empty list ends the sequence.
+    void SetReadSequence(int slave, TBank bank, int address, const std::vector<std::uint16_t> &values);
+
+    // The site name the slave keeps, as the simulator reads it: Windows-1252
+    // (at most 32 bytes), the first character in the high byte, NULs after
+    // it. UTF-8 here.
+    void SetSiteName(int slave, const std::string &name);
+    std::string SiteName(int slave);
+
+    struct TInputDescription {
+        int Input = 0;      // from 0
+        std::string Text;   // UTF-8; at most 30 bytes in Windows-1252
+        int AlarmDelay = 0;
+    };
+    // The slave's 64 digital inputs: those numbered (from 1) in `states` are
+    // on and those in `alarmStates` in alarm, all others off.
+    void SetDigitalInputs(int slave, const std::vector<int> &states, const std::vector<int> &alarmStates,
+                          const std::vector<TInputDescription> &descriptions = {});
+
+    struct TLanMember {
+        int Address = 0;  // on the LAN, 0-15
+        std::vector<std::uint16_t> Registers;  // its four statistics registers
+    };
+    // The slave's LAN statistics; addresses not named read 0.
+    void SetLanStats(int slave, const std::vector<TLanMember> &members);
+
+    struct TMonoblockMapping {
+        int Monoblock = 0;  // 1-1280
+        int Unit = 0;       // the slave address of the unit measuring it
+        int Channel = 0;    // its local channel there
+    };
+    void SetMonoblockMappings(int slave, const std::vector<TMonoblockMapping> &mappings);
+
 private:
     nlohmann::json Call(const nlohmann::json &command);
     void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);

@@ -137,22 +137,18 @@ class SlaveContext:
         self.controller = controller
         self.slave = slave
 
-    def bank(self, function):
-        return self.controller.bank("input" if function == 4 else "holding", self.slave)
-
     def validate(self, function, address, count=1):
         return 0 <= address and address + count <= 0x10000
 
     def getValues(self, function, address, count=1):  # pylint: disable=invalid-name
-        bank = self.bank(function)
-        return [bank.get(address + i, 0) for i in range(count)]
+        kind = "input" if function == 4 else "holding"
+        return [read_register(self.controller, kind, self.slave, address + i) for i in range(count)]
 
     def setValues(self, function, address, values):  # pylint: disable=invalid-name
         targets = range(1, HIGHEST_SLAVE + 1) if self.slave == BROADCAST else (self.slave,)
         for slave in targets:
-            bank = self.controller.bank("holding", slave)
             for i, value in enumerate(values):
-                bank[address + i] = value
+                write_register(self.controller, slave, address + i, value)
 
     def custom_reply(self, slave):
         return self.controller.custom.get(slave, b"")
@@ -286,6 +282,9 @@ class Controller:
         self.started = time.monotonic()
         self.banks = {"holding": {}, "input": {}}
         self.custom = {}
+        # (slave, kind, start) -> Selection; (slave, kind, address) -> values
+        self.selections = {}
+        self.sequences = {}
         self.scripts = []
         self.requests = []
         self.links = set()
@@ -501,8 +500,199 @@ def scenario_version_info(controller, command):
     controller.bank("holding", slave)[RS232_BAUD_RATE] = rs232
 
 
+# Registers whose reads depend on earlier traffic: blocks that show the page
+# a selector register chooses (the string and monoblock configurations), and
+# registers that answer a sequence of values on successive reads (the result
+# of a configuration save).
+
+
+class Selection:
+    """A block of `size` registers that shows, while the holding register
+    `selector` holds a value, the page of that value (zeros for a value
+    without a page); a write into the block lands in the page selected."""
+
+    def __init__(self, selector, size):
+        self.selector = selector
+        self.size = size
+        self.pages = {}
+
+
+def selection_of(controller, kind, slave, address):
+    """(selection, offset) of the block holding the register, or (None, 0)."""
+    for (owner, bank, start), selection in controller.selections.items():
+        if owner == slave and bank == kind and start <= address < start + selection.size:
+            return selection, address - start
+    return None, 0
+
+
+def read_register(controller, kind, slave, address):
+    sequence = controller.sequences.get((slave, kind, address))
+    if sequence:
+        return sequence.pop(0) if len(sequence) > 1 else sequence[0]
+    selection, offset = selection_of(controller, kind, slave, address)
+    if selection is not None:
+        page = selection.pages.get(controller.bank("holding", slave).get(selection.selector, 0))
+        return page[offset] if page is not None else 0
+    return controller.bank(kind, slave).get(address, 0)
+
+
+def write_register(controller, slave, address, value):
+    selection, offset = selection_of(controller, "holding", slave, address)
+    if selection is None:
+        controller.bank("holding", slave)[address] = value
+        return
+    selected = controller.bank("holding", slave).get(selection.selector, 0)
+    selection.pages.setdefault(selected, [0] * selection.size)[offset] = value
+
+
+def register_values(values, count=None):
+    values = [int_in(value, 0, 0xFFFF, "register value") for value in values]
+    if count is not None and len(values) != count:
+        raise ValueError(f"{count} register values are needed")
+    return values
+
+
+def bank_kind(command):
+    kind = command["kind"]
+    if kind not in ("holding", "input"):
+        raise ValueError('kind must be "holding" or "input"')
+    return kind
+
+
+def scenario_selected_registers(controller, command):
+    """Sets (with "values") or answers (without) the page of the block at
+    `start` in the bank of `kind` that the holding register `selector` shows
+    while it holds `value`. The first page set fixes the block's selector and
+    size."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    kind = bank_kind(command)
+    selector = int_in(command["selector"], 0, 0xFFFF, "selector")
+    value = int_in(command["value"], 0, 0xFFFF, "value")
+    start = int_in(command["start"], 0, 0xFFFF, "start")
+    selection = controller.selections.get((slave, kind, start))
+    if "values" in command:
+        values = register_values(command["values"])
+        if selection is None:
+            if not values or start + len(values) > 0x10000:
+                raise ValueError("a selected block holds 1 to 65536 - start registers")
+            selection = controller.selections[(slave, kind, start)] = Selection(selector, len(values))
+        if selection.selector != selector or len(values) != selection.size:
+            raise ValueError(f"the block at {start} has selector {selection.selector} and {selection.size} registers")
+        selection.pages[value] = values
+        return None
+    if selection is None:
+        raise ValueError(f"no selected block at {start}")
+    return {"values": selection.pages.get(value, [0] * selection.size)}
+
+
+def scenario_read_sequence(controller, command):
+    """Successive reads of one register answer the values in turn; the last
+    one stays. An empty list ends the sequence."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    kind = bank_kind(command)
+    address = int_in(command["address"], 0, 0xFFFF, "address")
+    values = register_values(command["values"])
+    if values:
+        controller.sequences[(slave, kind, address)] = values
+    else:
+        controller.sequences.pop((slave, kind, address), None)
+
+
+# Configuration and identity scenarios.
+
+SITE_NAME = 0x1400  # holding, 16 registers
+SITE_NAME_REGISTERS = 16
+LAN_STATS = 0x1400  # input: 4 registers for each LAN address 0-15
+DIGITAL_INPUT_STATES = 0x7000  # input, a bit per input
+DIGITAL_INPUT_ALARMS = 0x6002  # input, a bit per input
+DIGITAL_INPUTS = 64
+INPUT_ALARM_CONFIG = 0x7200  # holding, 16 registers per input from 0
+INPUT_DESCRIPTION_BYTES = 30
+MB_MAPPING = 0x1800  # input, + monoblock - 1
+MONOBLOCKS = 1280
+
+
+def scenario_site_name(controller, command):
+    """Answers the slave's site name, after storing `name` when it is given:
+    Windows-1252, two characters to a register, the first in the high byte,
+    NULs after it."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    bank = controller.bank("holding", slave)
+    if "name" in command:
+        data = command["name"].encode("cp1252")
+        if len(data) > 2 * SITE_NAME_REGISTERS:
+            raise ValueError(f"a site name holds at most {2 * SITE_NAME_REGISTERS} bytes")
+        data = data.ljust(2 * SITE_NAME_REGISTERS, b"\0")
+        for i in range(SITE_NAME_REGISTERS):
+            bank[SITE_NAME + i] = data[2 * i] << 8 | data[2 * i + 1]
+    data = b"".join(bank.get(SITE_NAME + i, 0).to_bytes(2, "big") for i in range(SITE_NAME_REGISTERS))
+    return {"name": data.rstrip(b"\0").decode("cp1252")}
+
+
+def bit_block(numbers, count):
+    """Item k (from 1) is bit (k - 1) % 16 of register (k - 1) // 16."""
+    block = [0] * (count // 16)
+    for number in numbers:
+        number = int_in(number, 1, count, "input number")
+        block[(number - 1) // 16] |= 1 << (number - 1) % 16
+    return block
+
+
+def scenario_digital_inputs(controller, command):
+    """The slave's 64 digital inputs: those numbered (from 1) in `states` are
+    on and those in `alarm_states` in alarm, the others off; each entry of
+    `descriptions` gives an input (from 0) its text (Windows-1252, 30 bytes at
+    most, the first character in the low byte of its register) and alarm
+    delay."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    inputs = controller.bank("input", slave)
+    for start, key in ((DIGITAL_INPUT_STATES, "states"), (DIGITAL_INPUT_ALARMS, "alarm_states")):
+        for i, value in enumerate(bit_block(command.get(key, []), DIGITAL_INPUTS)):
+            inputs[start + i] = value
+    holding = controller.bank("holding", slave)
+    for description in command.get("descriptions", []):
+        number = int_in(description["input"], 0, DIGITAL_INPUTS - 1, "input")
+        text = description["text"].encode("cp1252")
+        if len(text) > INPUT_DESCRIPTION_BYTES:
+            raise ValueError(f"an input description holds at most {INPUT_DESCRIPTION_BYTES} bytes")
+        data = text.ljust(INPUT_DESCRIPTION_BYTES, b"\0") + bytes([int_in(description["delay"], 0, 255, "delay"), 0])
+        for i in range(len(data) // 2):
+            holding[INPUT_ALARM_CONFIG + 16 * number + i] = data[2 * i + 1] << 8 | data[2 * i]
+
+
+def scenario_lan_stats(controller, command):
+    """The slave's LAN statistics: each entry of `members` gives a LAN address
+    (0-15) its four registers; the other addresses read 0."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    block = [0] * 64
+    for member in command["members"]:
+        address = int_in(member["address"], 0, 15, "LAN address")
+        block[4 * address : 4 * address + 4] = register_values(member["registers"], 4)
+    inputs = controller.bank("input", slave)
+    for i, value in enumerate(block):
+        inputs[LAN_STATS + i] = value
+
+
+def scenario_monoblock_mappings(controller, command):
+    """Where the slave says monoblocks are measured: each entry of `mappings`
+    gives a monoblock (1-1280) the unit (the slave address in the high byte)
+    and its local channel (the low byte)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    inputs = controller.bank("input", slave)
+    for mapping in command["mappings"]:
+        monoblock = int_in(mapping["monoblock"], 1, MONOBLOCKS, "monoblock")
+        unit = int_in(mapping["unit"], 0, 255, "unit")
+        inputs[MB_MAPPING + monoblock - 1] = unit << 8 | int_in(mapping["channel"], 0, 255, "channel")
+
+
 SCENARIOS = {
     "version_info": scenario_version_info,
+    "selected_registers": scenario_selected_registers,
+    "read_sequence": scenario_read_sequence,
+    "site_name": scenario_site_name,
+    "digital_inputs": scenario_digital_inputs,
+    "lan_stats": scenario_lan_stats,
+    "monoblock_mappings": scenario_monoblock_mappings,
 }
 
 
