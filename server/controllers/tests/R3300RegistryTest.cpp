@@ -245,7 +245,8 @@ TEST_F(R3300RegistryTest, AFailedSynchronisationKeepsTheRegistryAndIsTriedAgain)
         classIndex = oodb.ExecuteQuery("SELECT DERIVED_ FROM " + table + " WHERE PKEY = :KEY", {{"KEY", north}});
         oodb.ExecuteUpdateQuery("UPDATE " + table + " SET DERIVED_ = -7 WHERE PKEY = :KEY", {{"KEY", north}});
     });
-    const std::string unreadable = "Exception: Derived_ of " + std::to_string(north) + " in TCvR3300 names no registered class";
+    const std::string unreadable =
+        "Exception: Derived_ of " + std::to_string(north) + " in TCvR3300 names no registered class";
     {
         TLogCapture log;
         auto found = TCvR3300::Create();
