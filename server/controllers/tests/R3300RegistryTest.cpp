@@ -224,6 +224,24 @@ TEST_F(R3300RegistryTest, AfterShutdownNoControllerCommunicatesAndTheLockIsNotWa
     EXPECT_TRUE(Registry().R3300Exists(north));
 }
 
+// The bus delivers on the publisher's thread while holding its own lock: a
+// change is noted without waiting for a thread that holds the registry.
+TEST_F(R3300RegistryTest, AChangeIsNotedWhileAnotherThreadHoldsTheRegistry)
+{
+    const int north = AddR3300("North", AddSocket("10.0.0.5"));
+    Registry().Load();
+    Change<TCvR3300>(north, [](TCvR3300 &r3300) { r3300.SetSiteName("North Hall"); });
+    const TKrCriticalSectionTimings timings = TKrCriticalSection::Timings();
+    TKrCriticalSection::SetTimings({.Timeout = std::chrono::milliseconds(100)});
+    {
+        TLockHolder holder([] { TCvR3300Mgr::Lock().Acquire("test"); }, [] { TCvR3300Mgr::Lock().Release(); });
+        Announce("IMLEVENT_R3300UPDATED", north);
+    }
+    TKrCriticalSection::SetTimings(timings);
+    EXPECT_TRUE(Registry().R3300Exists(north));
+    EXPECT_EQ(Registry().GetSiteName(north), "North Hall");
+}
+
 // Readers meet the database's failure (here a stored controller that cannot
 // be read); the registry keeps what it had, and the changes noted are
 // applied once the record can be read again.
