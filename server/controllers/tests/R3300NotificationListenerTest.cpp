@@ -78,10 +78,10 @@ void RegisterRecordingActions()
 {
     static const bool registered = [] {
         bool all = true;
-        for (const char *identifier : {"ACTION_GET_EVENTS", "ACTION_DISABLE_MONITOR_NOTIFICATION"})
-            all = TCvActionRegistry::Register(identifier,
-                                              [identifier] { return std::make_unique<TRecordingAction>(identifier); }) &&
-                  all;
+        for (const char *identifier : {"ACTION_GET_EVENTS", "ACTION_DISABLE_MONITOR_NOTIFICATION"}) {
+            const auto create = [identifier] { return std::make_unique<TRecordingAction>(identifier); };
+            all = TCvActionRegistry::Register(identifier, create) && all;
+        }
         return all;
     }();
     ASSERT_TRUE(registered) << "another action class holds the identifiers";
