@@ -1,0 +1,64 @@
+#pragma once
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/engine/tests/EngineDatabase.h"
+#include "server/engine/tests/StoredRecord.h"
+
+#include <string>
+
+// A scratch database of the whole schema and a registry over it, made
+// afresh for each test.
+class R3300Registry : public EngineDatabase {
+protected:
+    R3300Registry() { TCvR3300Mgr::FreeSingleton(); }
+    ~R3300Registry() override { TCvR3300Mgr::FreeSingleton(); }
+
+    static TCvR3300Mgr &Registry() { return TCvR3300Mgr::Singleton(); }
+
+    // A stored socket settings record of the model; answers its key.
+    static int AddSocket(const std::string &host, bool enabled = true, int monitorType = 1)
+    {
+        return Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+            info.SetHost(host);
+            info.SetPort(10001);
+            info.SetEnabled(enabled);
+            info.SetMonitorType(monitorType);
+        });
+    }
+
+    // A stored controller on the settings record; answers its key.
+    static int AddR3300(const std::string &siteName, int connectionInfoId, int modBusAddress = 247)
+    {
+        return Stored<TCvR3300>([&](TCvR3300 &r3300) {
+            r3300.SetSiteName(siteName);
+            r3300.SetConnectionInfoID(connectionInfoId);
+            r3300.SetModBusAddress(modBusAddress);
+        });
+    }
+
+    // Loads the stored record of class T, lets the call change it and
+    // stores it again.
+    template <typename T, typename TChange>
+    static void Change(int key, TChange change)
+    {
+        TKroItemAccessLock access;
+        std::unique_ptr<T> record = access->Get<T>(key);
+        {
+            TItemUpdate bracket(*record);
+            change(*record);
+        }
+        access->PutInstance(*record);
+    }
+
+    // What the engine announces once such a change has committed.
+    static void Announce(const std::string &message, int key)
+    {
+        TCVLocalMessage::SendMessage(message, std::to_string(key));
+    }
+};
