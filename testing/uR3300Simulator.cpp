@@ -458,3 +458,44 @@ void TR3300Simulator::SetVersionInfo(int slave, const std::string &hardware, con
           {"options", options},
           {"rs232", rs232BaudRate}});
 }
+
+// ---- real-time, statistics and alarm scenarios ----
+
+void TR3300Simulator::SetMBStats(int slave, int firstMB, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "mb_stats"}, {"slave", slave}, {"first_mb", firstMB}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetMBStatsStatuses(int slave, const std::vector<std::uint16_t> &statuses)
+{
+    Call({{"cmd", "mb_stats_statuses"}, {"slave", slave}, {"statuses", statuses}});
+}
+
+void TR3300Simulator::SetActiveAlarms(int slave, const std::vector<int> &indexes)
+{
+    Call({{"cmd", "active_alarms"}, {"slave", slave}, {"active", indexes}});
+}
+
+void TR3300Simulator::SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetMonoblockMappings(int slave, int firstMB,
+                                           const std::vector<std::pair<int, int>> &unitAndChannel)
+{
+    nlohmann::json mappings = nlohmann::json::array();
+    for (const auto &[unit, channel] : unitAndChannel)
+        mappings.push_back({unit, channel});
+    Call({{"cmd", "monoblock_mappings"}, {"slave", slave}, {"first_mb", firstMB}, {"mappings", mappings}});
+}
+
+void TR3300Simulator::SetDetectedModules(int slave, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "detected_modules"}, {"slave", slave}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetImpedanceInfo(int slave, int mb, std::uint32_t seconds, std::uint16_t temperature)
+{
+    Call({{"cmd", "impedance_info"}, {"slave", slave}, {"mb", mb}, {"seconds", seconds}, {"temperature", temperature}});
+}
