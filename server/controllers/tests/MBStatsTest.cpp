@@ -147,6 +147,9 @@ TEST_F(MBStats, GivesUpWhenSevenSecondsHavePassedSinceAsking)
     EXPECT_TRUE(WaitFor([&] { return StatusReads() >= before + 3; }));
     EXPECT_FALSE(done);
     clock.Advance(1ms);
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 5s));
+    if (!done)
+        clock.Advance(1h); // let the caller go all the same
     caller.join();
     EXPECT_EQ(error, "ECvR3kGetMBStats: MBStats Timeout");
     EXPECT_EQ(Frames().back(), "247 3 1931 n1");
