@@ -110,8 +110,7 @@ int TCvR3kDetectedMonoblocks::GetModuleFlags(int mb) const
     const int slave = GetR3300(mb);
     if (ch < 1 || ch > 2 * CircuitChannels || slave >= SlaveCount)
         return 0;
-    return FDetectedModules[static_cast<std::size_t>(slave)][static_cast<std::size_t>(GetModuleNumber(mb) - 1)] >>
-           8;
+    return DetectedModules(slave)[static_cast<std::size_t>(GetModuleNumber(mb) - 1)] >> 8;
 }
 
 bool TCvR3kDetectedMonoblocks::GetPostTemperature(int mb) const
