@@ -12,7 +12,7 @@ KRO_DECLARE_EXCEPTION(ECvR3kAlarmDetail, ECvModbSequence);
 struct TR3kAlarmPacket {
     std::int32_t FAlarmIndex = 0;
     std::uint8_t FCategory = 0; // 0: the index holds no alarm
-    std::uint8_t FR3300ID = 0;  // the slave that raised it
+    std::uint8_t FR3300ID = 0; // the slave that raised it
     std::uint8_t FChainNum = 0;
     std::uint8_t FLocation = 0;
     TDateTime FdtDateTime;

@@ -38,10 +38,10 @@ void TCvR3kImpedance::ReadImpedanceInfo()
     if (!Connection().Capability(ModbusAddress()).BBusII())
         return;
     std::array<std::uint16_t, R3300_IMPEDANCE_INFO_REGS> regs{};
-    TCvModBHelper::ReadInputRegs(SubFrame(), &Connection(), regs,
-                                 static_cast<std::uint16_t>(R3300_INPUT_IMPEDANCE_INFO +
-                                                            R3300_IMPEDANCE_INFO_REGS * (FMBNum - 1)),
-                                 ModbusAddress());
+    TCvModBHelper::ReadInputRegs(
+        SubFrame(), &Connection(), regs,
+        static_cast<std::uint16_t>(R3300_INPUT_IMPEDANCE_INFO + R3300_IMPEDANCE_INFO_REGS * (FMBNum - 1)),
+        ModbusAddress());
     const std::uint32_t seconds = static_cast<std::uint32_t>(regs[0]) << 16 | regs[1];
     if (seconds <= NoMeasurementSeconds) {
         FImpTime = TDateTime(0);
@@ -49,7 +49,8 @@ void TCvR3kImpedance::ReadImpedanceInfo()
         return;
     }
     FImpTime = TDateTime(ImpedanceEpoch + seconds / 86400.0);
-    FImpTemperature = static_cast<float>(ScaleMeasurement(MT_Temperature, R3300ValueToMeasCode(MT_MBPostTemp, regs[2])));
+    FImpTemperature =
+        static_cast<float>(ScaleMeasurement(MT_Temperature, R3300ValueToMeasCode(MT_MBPostTemp, regs[2])));
 }
 
 void TCvR3kImpedance::ForceMeasurement()

@@ -12,8 +12,8 @@ KRO_DECLARE_EXCEPTION(ECvR3kGetMBStats, ECvModbSequence);
 // ohmic values, ripple and post temperature are measured only on a bus of
 // protocol II, the raw counts only without it.
 struct TMBStat {
-    float Voltage = -1000000;  // volts
-    float Vac = -1000000;      // ripple voltage, volts
+    float Voltage = -1000000; // volts
+    float Vac = -1000000; // ripple voltage, volts
     float PostTemp = -1000000; // °C
     std::uint16_t VdcRawCount = 0;
     std::uint16_t VdcRefCount = 0;

@@ -15,8 +15,7 @@ void TCvR3kStringState::DoExecute()
     const int perRegister = 16 / bits;
     const unsigned mask = (1u << bits) - 1;
     for (int s = 0; s < StringCount; ++s)
-        FStringStates[s] =
-            static_cast<std::uint8_t>(FModbRegs[s / perRegister] >> (bits * (s % perRegister)) & mask);
+        FStringStates[s] = static_cast<std::uint8_t>(FModbRegs[s / perRegister] >> (bits * (s % perRegister)) & mask);
 }
 
 int TCvR3kStringState::GetStringState(int stringNumber) const

@@ -12,10 +12,10 @@ struct TStringStat {
     double Vdc = 0; // volts
     std::uint16_t MBsMapped = 0;
     std::uint16_t LowestMBV = 0; // monoblock number
-    double LowestV = 0;          // volts
+    double LowestV = 0; // volts
     std::uint16_t HighestMBV = 0;
     double HighestV = 0;
-    double Idc = 0;      // amperes
+    double Idc = 0; // amperes
     double Tambient = 0; // °C
     std::uint16_t Flags = 0;
     std::uint16_t LowestMbZ = 0;

@@ -232,7 +232,8 @@ TEST_F(R3300Messages, AlarmRequestsRunAheadOfOrdinaryOnesTheLaterFirst)
     int queued = 0;
     for (TCvModBSequence *request : std::initializer_list<TCvModBSequence *>{&states, &stats, &status, &detail}) {
         ++queued;
-        callers.emplace_back([&errors, request, queued] { errors[static_cast<std::size_t>(queued)] = ErrorOf([&] { request->Read(); }); });
+        std::string &error = errors[static_cast<std::size_t>(queued)];
+        callers.emplace_back([&error, request] { error = ErrorOf([&] { request->Read(); }); });
         ASSERT_TRUE(WaitFor([&] { return FConnection->QueueLength() == queued; }));
     }
     callers.clear();

@@ -31,7 +31,8 @@ class MBRealTime : public R3300Messages {
 protected:
     void FillRegisters(int slave)
     {
-        for (const auto &[base, tag] : {std::pair{0xD000, 0x1000}, {0xD100, 0x7000}, {0xD200, 0x2000}, {0xD600, 0x6000}}) {
+        const std::pair<int, int> bases[] = {{0xD000, 0x1000}, {0xD100, 0x7000}, {0xD200, 0x2000}, {0xD600, 0x6000}};
+        for (const auto &[base, tag] : bases) {
             std::vector<std::uint16_t> values(160);
             std::iota(values.begin(), values.end(), static_cast<std::uint16_t>(tag));
             FSimulator->SetInputRegisters(slave, base, values);

@@ -62,7 +62,8 @@ TEST_F(MBStats, AskPollEveryTenMillisecondsUntilReadyAndDecodeByBus)
 
         const std::string slave = std::to_string(c.Slave);
         const std::string poll = slave + " 3 1931 n1";
-        EXPECT_EQ(Frames(), (TFrames{slave + " 16 1930 000B 0001", poll, poll, poll, poll, poll, slave + " 4 11A0 n80"}));
+        EXPECT_EQ(Frames(),
+                  (TFrames{slave + " 16 1930 000B 0001", poll, poll, poll, poll, poll, slave + " 4 11A0 n80"}));
         std::vector<double> polls;
         for (const TR3300Request &frame : FSimulator->Requests())
             if (Describe(frame) == poll)

@@ -21,17 +21,23 @@ std::vector<int> States(const TCvR3kStringState &request)
 TEST_F(R3300Messages, StringStatesTakeFourBitsWithIntermittentChargingAndTwoWithout)
 {
     Connect();
+    using TRegs = std::array<std::uint16_t, 4>;
+    const TRegs fourBitRegs = {0x2131, 0x00C4, 0x0000, 0xF000};
+    const std::vector<int> fourBitCodes = {1, 3, 1, 2, 4, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15};
+    // The last two registers are not the states of strings 1 to 16 here.
+    const TRegs twoBitRegs = {0x0034, 0xC001, 0xFFFF, 0xFFFF};
+    const std::vector<int> twoBitCodes = {0, 1, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 3};
     const struct {
         std::uint8_t Slave;
         const char *Hardware;
         const char *Software;
-        std::array<std::uint16_t, 4> Regs;
-        std::vector<int> Codes;
+        const TRegs &Regs;
+        const std::vector<int> &Codes;
     } cases[] = {
-        {1, FirstGeneration, "5.2.36", {0x2131, 0x00C4, 0x0000, 0xF000}, {1, 3, 1, 2, 4, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15}},
-        {2, LaterGeneration, "5.2.36", {0x2131, 0x00C4, 0x0000, 0xF000}, {1, 3, 1, 2, 4, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15}},
-        {3, FirstGeneration, "5.2.35", {0x0034, 0xC001, 0xFFFF, 0xFFFF}, {0, 1, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 3}},
-        {4, LaterGeneration, "5.2.35", {0x0034, 0xC001, 0xFFFF, 0xFFFF}, {0, 1, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 3}},
+        {1, FirstGeneration, "5.2.36", fourBitRegs, fourBitCodes},
+        {2, LaterGeneration, "5.2.36", fourBitRegs, fourBitCodes},
+        {3, FirstGeneration, "5.2.35", twoBitRegs, twoBitCodes},
+        {4, LaterGeneration, "5.2.35", twoBitRegs, twoBitCodes},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Hardware) + " " + c.Software);
@@ -57,8 +63,9 @@ TEST_F(R3300Messages, StringStateTextsNameTheFiveStatesAndLeaveOthersAsPassed)
         texts.push_back(request.GetStringStateAsString(s, "as passed"));
     EXPECT_EQ(texts, (std::vector<std::string>{"Charge", "Float", "Invalid", "Discharge", "Idle", "as passed",
                                                "as passed", "Charge"}));
-    EXPECT_EQ(ErrorOf([&] { request.GetStringState(0); }), "ERangeError: String number 0 has no state; strings are 1 to 16");
-    EXPECT_EQ(ErrorOf([&] { request.GetStringState(17); }), "ERangeError: String number 17 has no state; strings are 1 to 16");
+    for (int refused : {0, 17})
+        EXPECT_EQ(ErrorOf([&] { request.GetStringState(refused); }),
+                  "ERangeError: String number " + std::to_string(refused) + " has no state; strings are 1 to 16");
 }
 
 // The register layout of a string's statistics, with readings and codes.
