@@ -13,8 +13,8 @@ constexpr std::uint32_t NoMeasurementSeconds = 43200;
 constexpr float TemperatureNoReading = -1000200;
 // The controller counts from 2 January 1970, not the first.
 constexpr double ImpedanceEpoch = 25570;
-// A forced measurement of every string.
-constexpr int AllStrings = -1;
+// Goes out as 0xFFFF as it stands, not less one.
+constexpr int NoString = -1;
 
 } // namespace
 
@@ -63,7 +63,7 @@ void TCvR3kImpedance::ForceMeasurement()
                                   FSlaveMonitorAddress);
     } else if (FForceString) {
         const std::uint16_t stringIndex[] = {
-            static_cast<std::uint16_t>(FStringNum == AllStrings ? 0xFFFF : FStringNum - 1)};
+            static_cast<std::uint16_t>(FStringNum == NoString ? 0xFFFF : FStringNum - 1)};
         TCvModBHelper::PresetRegs(SubFrame(), &Connection(), stringIndex, R3300_HOLDING_FORCE_STRING_IMPEDANCE,
                                   ModbusAddress());
     }

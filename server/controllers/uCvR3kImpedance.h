@@ -18,7 +18,8 @@ public:
     // another raises ECvModbSequence before anything is sent.
     int MBNum() const { return FMBNum; }
     void SetMBNum(int mb) { FMBNum = mb; }
-    // The string a forced string measurement covers; -1 all of them.
+    // The string of a forced string measurement: its number less one goes
+    // out, except that -1 goes out as 0xFFFF.
     int StringNum() const { return FStringNum; }
     void SetStringNum(int stringNumber) { FStringNum = stringNumber; }
     // A monoblock measurement wins over a string measurement.
