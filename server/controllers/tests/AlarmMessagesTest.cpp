@@ -83,6 +83,7 @@ TEST_F(R3300Messages, AlarmClearsSendTheMaskOfTheActiveLettersUpToTheLastRegiste
         {3, Letters({}), true, "3 16 1982 FFFF FFFF"},
         {3, "A", false, "3 16 1982 0001"},
         {3, "", false, "3 16 1982 0000"},
+        {1, Letters({1, 20}, 20), false, "1 16 6020 0001 0008"},
         {1, Letters({1, 40}), false, "1 16 6020 0001 0000 0080"},
         {1, Letters({96}), false, "1 16 6020 0000 0000 0000 0000 0000 8000"},
         {1, Letters({16}), false, "1 16 6020 8000"},
