@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -197,39 +198,39 @@ TEST_F(R3300Messages, AlarmDetailRefusesAFailedExchangeAReplyOfTheWrongSizeAndIn
     EXPECT_EQ(Received(4).size(), 4u);
 }
 
-// Holds the queue thread for a while without the wire.
-class TBusy : public TCvModBSequence {
+// Holds the queue thread, without the wire, until the test opens it (or
+// for 10 s at most, should the test fail first).
+class TGate : public TCvModBSequence {
 public:
-    TBusy(TCvModBConnection &connection, std::chrono::milliseconds duration)
-        : TCvModBSequence(connection, 247, "TBusy"), FDuration(duration)
-    {
-    }
+    explicit TGate(TCvModBConnection &connection) : TCvModBSequence(connection, 247, "TGate") {}
     std::atomic<bool> Started{false};
+    void Open() { FOpen.set_value(); }
 
 protected:
     void DoExecute() override
     {
         Started = true;
-        std::this_thread::sleep_for(FDuration);
+        FOpened.wait_for(10s);
     }
 
 private:
-    std::chrono::milliseconds FDuration;
+    std::promise<void> FOpen;
+    std::shared_future<void> FOpened = FOpen.get_future().share();
 };
 
 TEST_F(R3300Messages, AlarmRequestsRunAheadOfOrdinaryOnesTheLaterFirst)
 {
     Connect();
     Learn(247, LaterGeneration, "5.4.2");
-    TBusy busy(*FConnection, 300ms);
+    TGate gate(*FConnection);
     TCvR3kStringState states(*FConnection, 247);
     TCvR3kStringStats stats(*FConnection, 247);
     TCvR3kAlarmStatus status(*FConnection, 247);
     TCvR3kAlarmDetail detail(*FConnection, 247);
     std::vector<std::jthread> callers;
     std::vector<std::string> errors(5);
-    callers.emplace_back([&] { errors[0] = ErrorOf([&] { busy.Read(); }); });
-    ASSERT_TRUE(WaitFor([&] { return busy.Started.load(); }));
+    callers.emplace_back([&] { errors[0] = ErrorOf([&] { gate.Read(); }); });
+    ASSERT_TRUE(WaitFor([&] { return gate.Started.load(); }));
     int queued = 0;
     for (TCvModBSequence *request : std::initializer_list<TCvModBSequence *>{&states, &stats, &status, &detail}) {
         ++queued;
@@ -237,6 +238,7 @@ TEST_F(R3300Messages, AlarmRequestsRunAheadOfOrdinaryOnesTheLaterFirst)
         callers.emplace_back([&error, request] { error = ErrorOf([&] { request->Read(); }); });
         ASSERT_TRUE(WaitFor([&] { return FConnection->QueueLength() == queued; }));
     }
+    gate.Open();
     callers.clear();
     EXPECT_EQ(errors, std::vector<std::string>(5, "no error"));
     EXPECT_EQ(Frames(), (TFrames{"247 4 1010 n12", "247 4 6000 n6", "247 4 1005 n4", "247 4 1200 n32"}));
