@@ -542,3 +542,44 @@ void TR3300Simulator::SetMonoblockMappings(int slave, const std::vector<TMonoblo
         entries.push_back({{"monoblock", mapping.Monoblock}, {"unit", mapping.Unit}, {"channel", mapping.Channel}});
     Call({{"cmd", "monoblock_mappings"}, {"slave", slave}, {"mappings", entries}});
 }
+
+// ---- real-time, statistics and alarm scenarios ----
+
+void TR3300Simulator::SetMBStats(int slave, int firstMB, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "mb_stats"}, {"slave", slave}, {"first_mb", firstMB}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetMBStatsStatuses(int slave, const std::vector<std::uint16_t> &statuses)
+{
+    Call({{"cmd", "mb_stats_statuses"}, {"slave", slave}, {"statuses", statuses}});
+}
+
+void TR3300Simulator::SetActiveAlarms(int slave, const std::vector<int> &indexes)
+{
+    Call({{"cmd", "active_alarms"}, {"slave", slave}, {"active", indexes}});
+}
+
+void TR3300Simulator::SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetMonoblockMappings(int slave, int firstMB,
+                                           const std::vector<std::pair<int, int>> &unitAndChannel)
+{
+    std::vector<TMonoblockMapping> mappings;
+    for (const auto &[unit, channel] : unitAndChannel)
+        mappings.push_back({firstMB + static_cast<int>(mappings.size()), unit, channel});
+    SetMonoblockMappings(slave, mappings);
+}
+
+void TR3300Simulator::SetDetectedModules(int slave, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "detected_modules"}, {"slave", slave}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetImpedanceInfo(int slave, int mb, std::uint32_t seconds, std::uint16_t temperature)
+{
+    Call({{"cmd", "impedance_info"}, {"slave", slave}, {"mb", mb}, {"seconds", seconds}, {"temperature", temperature}});
+}

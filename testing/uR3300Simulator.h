@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 KRO_DECLARE_EXCEPTION(ER3300Simulator, Exception);
@@ -148,6 +149,31 @@ public:
         int Channel = 0;    // its local channel there
     };
     void SetMonoblockMappings(int slave, const std::vector<TMonoblockMapping> &mappings);
+
+    // Real-time, statistics and alarm scenarios.
+
+    // The statistics block (up to 80 registers, zeros after) that a request
+    // at 0x1930 for monoblocks from firstMB on makes ready at input 0x11A0;
+    // a request for a first monoblock without a block gets zeros.
+    void SetMBStats(int slave, int firstMB, const std::vector<std::uint16_t> &registers);
+    // What successive reads of the statistics status at 0x1931 answer after
+    // each request, the last one repeated (until set: ready at once).
+    void SetMBStatsStatuses(int slave, const std::vector<std::uint16_t> &statuses);
+    // The active alarms (1-96), in place of those before: their bits at
+    // input 0x6000 and, up to index 32, at 0x1003. A clear written at
+    // 0x6020 or 0x1982 ends the alarms of its bits.
+    void SetActiveAlarms(int slave, const std::vector<int> &indexes);
+    // The 12 registers of alarm index 1-96's detail slot.
+    void SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers);
+    // The mapping of monoblocks from firstMB on: for each, the unit (slave
+    // byte) that measures it and its channel there.
+    void SetMonoblockMappings(int slave, int firstMB, const std::vector<std::pair<int, int>> &unitAndChannel);
+    // The slave's detected-module block: up to 80 registers, one per module,
+    // flags in the high byte.
+    void SetDetectedModules(int slave, const std::vector<std::uint16_t> &registers);
+    // Monoblock mb's last impedance measurement: seconds as the controller
+    // counts them, and the temperature register.
+    void SetImpedanceInfo(int slave, int mb, std::uint32_t seconds, std::uint16_t temperature);
 
 private:
     nlohmann::json Call(const nlohmann::json &command);

@@ -142,13 +142,22 @@ class SlaveContext:
 
     def getValues(self, function, address, count=1):  # pylint: disable=invalid-name
         kind = "input" if function == 4 else "holding"
-        return [read_register(self.controller, kind, self.slave, address + i) for i in range(count)]
+        values = [read_register(self.controller, kind, self.slave, address + i) for i in range(count)]
+        if function in (3, 4):  # reads, not the echo of a single write
+            for i in range(count):
+                hook = READ_HOOKS.get((kind, address + i))
+                if hook is not None:
+                    values[i] = hook(self.controller, self.slave)
+        return values
 
     def setValues(self, function, address, values):  # pylint: disable=invalid-name
         targets = range(1, HIGHEST_SLAVE + 1) if self.slave == BROADCAST else (self.slave,)
         for slave in targets:
             for i, value in enumerate(values):
                 write_register(self.controller, slave, address + i, value)
+            hook = WRITE_HOOKS.get(address)
+            if hook is not None:
+                hook(self.controller, slave, values)
 
     def custom_reply(self, slave):
         return self.controller.custom.get(slave, b"")
@@ -285,6 +294,7 @@ class Controller:
         # (slave, kind, start) -> Selection; (slave, kind, address) -> values
         self.selections = {}
         self.sequences = {}
+        self.mb_stats = {}  # per slave: see mb_stats_of
         self.scripts = []
         self.requests = []
         self.links = set()
@@ -694,6 +704,162 @@ SCENARIOS = {
     "lan_stats": scenario_lan_stats,
     "monoblock_mappings": scenario_monoblock_mappings,
 }
+
+# Registers with behaviour of their own, beside their bank. A read hook
+# answers a holding or input register in place of the bank:
+# READ_HOOKS[(kind, address)](controller, slave) -> value. A write hook runs
+# after a write that starts at its holding register has been stored:
+# WRITE_HOOKS[address](controller, slave, values).
+READ_HOOKS = {}
+WRITE_HOOKS = {}
+
+
+# ---- Real-time, statistics and alarm registers ----
+# The monoblock statistics handshake, alarm status bits with their clears
+# and detail slots, the monoblock mapping with each slave's detected
+# modules, and the impedance time registers.
+
+MB_STATS_REQUEST = 0x1930  # holding: first monoblock, then 1
+MB_STATS_STATUS = 0x1931  # holding: 0 not ready, 1 ready, else refused
+MB_STATS_BLOCK = 0x11A0  # input: ten monoblocks, 8 registers each
+MB_STATS_REGISTERS = 80
+ALARM_STATUS_96 = 0x6000  # input: bits of alarms 1-96
+ALARM_STATUS_24 = 0x1003  # input: bits of alarms 1-32, of which 24 are used
+CLEAR_ALARMS_96 = 0x6020  # holding: up to 6 registers of clear bits
+CLEAR_ALARMS_24 = 0x1982  # holding: up to 2
+ALARM_DETAIL = 0x1010  # input: + 12(i - 1), for alarm i up to 32
+ALARM_DETAIL_ABOVE_32 = 0x6100  # input: + 12(i - 1), for alarm i above 32
+ALARM_DETAIL_REGISTERS = 12
+DETECTED_MODULES = 0x0000  # input: one register per module, flags in the high byte
+DETECTED_MODULE_REGISTERS = 80
+IMPEDANCE_INFO = 0x7C00  # input: + 3(mb - 1), seconds (two registers) and temperature
+MAX_ALARM = 96
+
+
+def register_list(command, name, low, high):
+    values = command[name]
+    if not isinstance(values, list) or not low <= len(values) <= high:
+        raise ValueError(f"{name} must be a list of {low} to {high} registers")
+    return [int_in(value, 0, 0xFFFF, "register value") for value in values]
+
+
+def mb_stats_of(controller, slave):
+    """A slave's statistics blocks by first monoblock, and the status
+    sequence that reads of 0x1931 answer after each request."""
+    return controller.mb_stats.setdefault(slave, {"blocks": {}, "statuses": [1], "next": 0})
+
+
+def mb_stats_requested(controller, slave, values):
+    """A request at 0x1930: the block of the monoblock asked for (zeros when
+    none is set) goes to the input registers, and the status sequence starts
+    again."""
+    state = mb_stats_of(controller, slave)
+    block = state["blocks"].get(values[0], [])
+    inputs = controller.bank("input", slave)
+    for i in range(MB_STATS_REGISTERS):
+        inputs[MB_STATS_BLOCK + i] = block[i] if i < len(block) else 0
+    state["next"] = 0
+
+
+def mb_stats_status(controller, slave):
+    """Successive reads answer the sequence in order; its last value repeats."""
+    state = mb_stats_of(controller, slave)
+    statuses = state["statuses"]
+    status = statuses[min(state["next"], len(statuses) - 1)]
+    state["next"] += 1
+    return status
+
+
+def scenario_mb_stats(controller, command):
+    """The statistics block (up to 80 registers, zeros after) that a request
+    for the given first monoblock makes ready."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    first = int_in(command["first_mb"], 1, MONOBLOCKS, "first_mb")
+    mb_stats_of(controller, slave)["blocks"][first] = register_list(command, "registers", 0, MB_STATS_REGISTERS)
+
+
+def scenario_mb_stats_statuses(controller, command):
+    """The statuses that successive reads of 0x1931 answer from the next
+    request on (from now until then)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    state = mb_stats_of(controller, slave)
+    state["statuses"] = register_list(command, "statuses", 1, 100000)
+    state["next"] = 0
+
+
+def scenario_active_alarms(controller, command):
+    """The alarms active on a slave, in place of those before: their bits in
+    the 96-alarm block and, for indexes up to 32, in the 24-alarm block."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    inputs = controller.bank("input", slave)
+    for register in range(6):
+        inputs[ALARM_STATUS_96 + register] = 0
+    for register in range(2):
+        inputs[ALARM_STATUS_24 + register] = 0
+    for index in command["active"]:
+        index = int_in(index, 1, MAX_ALARM, "alarm index")
+        register, bit = divmod(index - 1, 16)
+        inputs[ALARM_STATUS_96 + register] |= 1 << bit
+        if register < 2:
+            inputs[ALARM_STATUS_24 + register] |= 1 << bit
+
+
+def alarms_cleared(controller, slave, masks):
+    """Each bit set in a clear mask ends its alarm in both status blocks."""
+    inputs = controller.bank("input", slave)
+    for register, mask in enumerate(masks):
+        inputs[ALARM_STATUS_96 + register] = inputs.get(ALARM_STATUS_96 + register, 0) & ~mask & 0xFFFF
+        if register < 2:
+            inputs[ALARM_STATUS_24 + register] = inputs.get(ALARM_STATUS_24 + register, 0) & ~mask & 0xFFFF
+
+
+def scenario_alarm_detail(controller, command):
+    """The 12 registers of an alarm index's detail slot."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    index = int_in(command["index"], 1, MAX_ALARM, "alarm index")
+    base = ALARM_DETAIL if index <= 32 else ALARM_DETAIL_ABOVE_32
+    start = base + ALARM_DETAIL_REGISTERS * (index - 1)
+    inputs = controller.bank("input", slave)
+    for i, value in enumerate(register_list(command, "registers", ALARM_DETAIL_REGISTERS, ALARM_DETAIL_REGISTERS)):
+        inputs[start + i] = value
+
+
+def scenario_detected_modules(controller, command):
+    """A slave's detected-module block, up to 80 registers."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    inputs = controller.bank("input", slave)
+    for i, value in enumerate(register_list(command, "registers", 0, DETECTED_MODULE_REGISTERS)):
+        inputs[DETECTED_MODULES + i] = value
+
+
+def scenario_impedance_info(controller, command):
+    """A monoblock's last impedance measurement: its time in seconds as the
+    controller counts them, and its temperature register."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    mb = int_in(command["mb"], 1, MONOBLOCKS, "mb")
+    seconds = int_in(command["seconds"], 0, 0xFFFFFFFF, "seconds")
+    temperature = int_in(command["temperature"], 0, 0xFFFF, "temperature")
+    start = IMPEDANCE_INFO + 3 * (mb - 1)
+    inputs = controller.bank("input", slave)
+    inputs[start] = seconds >> 16
+    inputs[start + 1] = seconds & 0xFFFF
+    inputs[start + 2] = temperature
+
+
+READ_HOOKS[("holding", MB_STATS_STATUS)] = mb_stats_status
+WRITE_HOOKS[MB_STATS_REQUEST] = mb_stats_requested
+WRITE_HOOKS[CLEAR_ALARMS_96] = lambda controller, slave, values: alarms_cleared(controller, slave, values[:6])
+WRITE_HOOKS[CLEAR_ALARMS_24] = lambda controller, slave, values: alarms_cleared(controller, slave, values[:2])
+SCENARIOS.update(
+    {
+        "mb_stats": scenario_mb_stats,
+        "mb_stats_statuses": scenario_mb_stats_statuses,
+        "active_alarms": scenario_active_alarms,
+        "alarm_detail": scenario_alarm_detail,
+        "detected_modules": scenario_detected_modules,
+        "impedance_info": scenario_impedance_info,
+    }
+)
 
 
 def open_serial(controller):
