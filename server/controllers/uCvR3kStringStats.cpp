@@ -2,6 +2,7 @@
 
 #include "model/inputs/uMeasurementBasics.h"
 #include "server/alarms/uR3300MeasCodeConv.h"
+#include "server/controllers/uCvR3kStringConfig.h"
 #include "server/controllers/uR3300Addresses.h"
 
 #include <array>
@@ -28,7 +29,7 @@ TCvR3kStringStats::TCvR3kStringStats(TCvModBConnection &connection, std::uint8_t
 void TCvR3kStringStats::SetStringNum(int stringNumber)
 {
     if (stringNumber < 1 || stringNumber > MaxStringNumber)
-        throw ECvModbSequence("Invalid String Number.");
+        throw ECvR3kInvalidStringNumber("Invalid String Number.");
     FStringNum = stringNumber;
 }
 

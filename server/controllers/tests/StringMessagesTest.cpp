@@ -190,7 +190,7 @@ TEST_F(R3300RealTimeMessages, StringStatisticsAreForStringsOneToThirtyTwo)
     Learn(247, LaterGenerationHardware, "5.4.2");
     TCvR3kStringStats request(*FConnection, 247);
     for (int refused : {0, 33, -1})
-        EXPECT_EQ(ErrorOf([&] { request.SetStringNum(refused); }), "ECvModbSequence: Invalid String Number.");
+        EXPECT_EQ(ErrorOf([&] { request.SetStringNum(refused); }), "ECvR3kInvalidStringNumber: Invalid String Number.");
     EXPECT_EQ(request.StringNum(), 1);
     request.SetStringNum(32);
     request.Read();
