@@ -153,7 +153,6 @@ public:
     void Connected(int r3300Id);
 
     const TCvR3300ConnectionMgrSettings &Settings() const { return FPool.FSettings; }
-    bool Activate(TCvModBConnection &connection) { return FPool.Activate(connection); }
 
 private:
     void Execute(TKroThread &thread);
@@ -209,13 +208,8 @@ void TModBConnectionThread::Execute(TKroThread &thread)
             LogConnect("-/!\\Connection is already connected");
         } else {
             FConnection->Open();
-            if (FManager.Activate(*FConnection)) {
-                DebuggerLine(FR3300ID, start, "MODBUS CONNECTED");
-            } else {
-                // Disabled, freed or shut down while it opened.
-                LogConnect("-Closed: no longer wanted");
-                FConnection->Close();
-            }
+            FConnection->SetActive(true);
+            DebuggerLine(FR3300ID, start, "MODBUS CONNECTED");
         }
     } catch (const std::exception &e) {
         LogConnect("-Exception:" + ExceptionClassName(e) + "-" + e.what());
@@ -227,9 +221,9 @@ void TModBConnectionThread::Execute(TKroThread &thread)
         }
     }
     FConnection->Release();
+    FConnection->DecRefCount();
     FManager.Connected(FR3300ID);
     thread.Sleep(milliseconds(10));
-    FConnection->DecRefCount();
     FFinished = true;
 }
 
@@ -566,8 +560,7 @@ void TCvR3300ConnectionMgr::UpdateConnection(int connectionInfoId, bool enabled)
         item->SetDeleteOnRelease(true);
         disabled = item->Connection();
     }
-    // Outside FCS, as in GetConnection. A connect thread opening it meanwhile
-    // finds the item disabled and closes it itself.
+    // Outside FCS, as in GetConnection.
     try {
         disabled->Close();
     } catch (const std::exception &e) {
@@ -643,16 +636,6 @@ void TCvR3300ConnectionMgr::Shutdown()
 bool TCvR3300ConnectionMgr::Connecting(int r3300Id) const
 {
     return FThread && FThread->Connecting(r3300Id);
-}
-
-bool TCvR3300ConnectionMgr::Activate(TCvModBConnection &connection)
-{
-    TKrLockGuard guard(FCS, "Activate");
-    const TCvR3300ConnMgrItem *item = GetConnItemByInfoID(connection.ConnectionInfoID());
-    if (FShutdown || !item || item->Connection().get() != &connection || !item->GetEnabled())
-        return false;
-    connection.SetActive(true);
-    return true;
 }
 
 void TCvR3300ConnectionMgr::TimerCallback()

@@ -162,9 +162,6 @@ private:
     // let go of once FCS is released.
     std::shared_ptr<TCvModBConnection> FreeConnItem(TCvR3300ConnMgrItem &item);
 
-    // The connect thread's end of a successful open: whether the
-    // connection's item still wants it; if so it is made active.
-    bool Activate(TCvModBConnection &connection);
     // Logged for the controller and counted as a time-out.
     static void LogRefusal(int r3300Id, const std::exception &e);
 
