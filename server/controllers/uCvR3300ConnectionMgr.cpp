@@ -68,12 +68,14 @@ std::string QuotedSiteName(int r3300Id)
     return "\"" + TCvR3300Mgr::Singleton().GetSiteName(r3300Id) + "\"";
 }
 
-// The controller's settings key in the registry, 0 when unknown.
+// The controller's settings key in the registry, 0 when unknown. Read from
+// the live list rather than from a copy of the whole record: every borrow
+// asks.
 int GetConnectionInfoID(int r3300Id)
 {
-    const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
-    r3300->EndUpdate();
-    return TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300) ? r3300->GetConnectionInfoID() : 0;
+    const TCvR3300List r3300s(TCvR3300Mgr::Singleton());
+    const TCvR3300 *r3300 = r3300s->GetItemByPrimaryKey(r3300Id);
+    return r3300 ? r3300->GetConnectionInfoID() : 0;
 }
 
 void DebuggerLine(int r3300Id, steady_clock::time_point start, const char *what)
@@ -509,13 +511,15 @@ std::shared_ptr<TCvModBConnection> TCvR3300ConnectionMgr::GetConnection(int r330
 
 void TCvR3300ConnectionMgr::Release(TCvModBConnection &connection)
 {
+    // Read before the lock: the local time takes a lock of its own.
+    const TDateTime now = Now();
     TKrLockGuard guard(FCS, "Release");
     connection.DecRefCount();
     TCvR3300ConnMgrItem *item = GetConnItemByInfoID(connection.ConnectionInfoID());
     if (!item)
         throw ECvR3300ConnectionMgr("Unable to release a connection for system " +
                                     QuotedSiteName(connection.R3300ID()) + " ");
-    item->SetIdleOpenTime(Now());
+    item->SetIdleOpenTime(now);
 }
 
 bool TCvR3300ConnectionMgr::SiteIsConnected(int r3300Id)
