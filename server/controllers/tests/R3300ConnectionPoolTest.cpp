@@ -136,11 +136,17 @@ TEST_F(R3300PoolTest, ControllersOnOneSettingsRecordShareOneConnection)
 TEST_F(R3300PoolTest, AFailedOpenIsTriedAgainOnlyAtTheFirstPassMoreThanFiveSecondsLater)
 {
     TFakeClock clock(EncodeDateTime(2024, 7, 1, 10, 0, 0, 0));
-    const int r3300 = AddR3300("Refusing", AddLink(RefusedPort()));
+    const int link = AddLink(RefusedPort());
+    const int r3300 = AddR3300("Refusing", link);
     constexpr const char *Failure = "]-Exception:EModBSynapseConnection-";
-    Pool();
+    TCvR3300ConnectionMgrSettings settings = Settings();
+    settings.LogConnectMgr = true;
+    Pool(settings);
     ASSERT_TRUE(TLogCapture::WaitFor(Failure, 1));
-    EXPECT_EQ(LinesContaining("[Connect][TModBConnectionThread][Monitor:" + std::to_string(r3300) + "]"), 1u);
+    const std::string ids = "[Monitor:" + std::to_string(r3300) + "][ConnectionInfoId:" + std::to_string(link) + "]";
+    EXPECT_EQ(LinesContaining("[Connect][TModBConnectionThread]" + ids + "-Exception:"), 1u);
+    const std::string itemLine = "[ConnectMgr][TModBConnectionMgrThread.Execute]" + ids + "[ENABLED][NOT-ACTIVE]";
+    EXPECT_GT(LinesContaining(itemLine + "Site Toggle Detected"), 0u);
 
     const struct {
         std::chrono::milliseconds Advance;
@@ -155,6 +161,7 @@ TEST_F(R3300PoolTest, AFailedOpenIsTriedAgainOnlyAtTheFirstPassMoreThanFiveSecon
         WaitForPasses(3);
         EXPECT_EQ(LinesContaining(Failure), step.Attempts);
     }
+    EXPECT_GT(LinesContaining(itemLine + "LastOpenCall difference:4"), 0u);
 }
 
 TEST_F(R3300PoolTest, RefusalsNameTheSiteAndCountAsTimeOuts)
@@ -403,6 +410,23 @@ TEST_F(R3300PoolTest, DisablingARecordWhileItsConnectionOpensLeavesNothingBehind
     disabling.get();
     EXPECT_TRUE(WaitFor([&] { return connection.expired(); }));
     EXPECT_FALSE(pool.Connecting(dead));
+}
+
+TEST_F(R3300PoolTest, TheProcessWidePoolIsMadeByItsSingletonClassAndGoesWithItsConnections)
+{
+    const int north = AddR3300("North", AddSocket("10.0.0.5"));
+    int made = 0;
+    TCvR3300ConnectionMgr::SetSingletonClass([&] {
+        ++made;
+        return std::make_unique<TCvR3300ConnectionMgr>(Settings(false));
+    });
+    TCvR3300ConnectionMgr &pool = TCvR3300ConnectionMgr::Singleton();
+    EXPECT_EQ(&TCvR3300ConnectionMgr::Singleton(), &pool);
+    const std::weak_ptr<TCvModBConnection> connection = TCvR3300ConnectionLease(pool, north).Connection();
+    TCvR3300ConnectionMgr::CloseSingleton();
+    TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(connection.expired());
 }
 
 TEST_F(R3300PoolTest, ASettingsRecordChangesTheConnectionOnlyInHostPortAndEnabled)
