@@ -3,11 +3,12 @@
 // are minimal responders on loopback, picked at random. The tenth controller
 // is borrowed and given back unread, as a caller does that finds its link
 // down: in the first run it answers, in the second it is off the network,
-// its connects hanging for their whole limit. So the two runs differ only in
-// whether it is dead, and the second names the first as its yardstick: the
-// ratio is what one dead controller costs the others. "pair_ns" is the time
-// of one GetConnection and Release under that contention; the third figure
-// borrows and gives back only, alone and from 8 threads.
+// its connects hanging for their whole limit, one after another. So the two
+// runs differ only in whether it is dead, and the second names the first as
+// its yardstick: the ratio is what one dead controller costs the others.
+// "pair_ns" is the time of one GetConnection and Release under that
+// contention; the third figure borrows and gives back only, alone and from 8
+// threads.
 
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
@@ -218,11 +219,10 @@ void BorrowReadGiveBack(benchmark::State &state)
         benchmark::Counter::kAvgIterations);
 }
 
-// About a second at the rates seen here, so that the second run falls within
-// the dead controller's first connect, which hangs for 2 s from its start
-// just before the run; "connect_hanging" says whether it still hung at the
-// end.
-constexpr benchmark::IterationCount IterationsPerThread = 6000;
+// Each run lasts at least one cycle of the dead controller's connects: one
+// hangs for 2 s, the next starts 5 s after it ended. "failed_connects" counts
+// those that ended since the pool was made.
+constexpr double RunSeconds = 7.5;
 
 void BM_R3300PoolAllAnswering(benchmark::State &state)
 {
@@ -232,7 +232,7 @@ BENCHMARK(BM_R3300PoolAllAnswering)
     ->Setup(SetUpAllAnswering)
     ->Teardown(TearDown)
     ->Threads(8)
-    ->Iterations(IterationsPerThread)
+    ->MinTime(RunSeconds)
     ->UseRealTime();
 
 void BM_R3300PoolOneDead(benchmark::State &state)
@@ -240,13 +240,14 @@ void BM_R3300PoolOneDead(benchmark::State &state)
     BorrowReadGiveBack(state);
     state.SetLabel("yardstick: BM_R3300PoolAllAnswering");
     if (state.thread_index() == 0)
-        state.counters["connect_hanging"] = Bench->Pool->Connecting(Bench->Controllers.back()) ? 1 : 0;
+        state.counters["failed_connects"] =
+            TCvR3300ConnectionLease(*Bench->Pool, Bench->Controllers.back())->FModBusErrors.load();
 }
 BENCHMARK(BM_R3300PoolOneDead)
     ->Setup(SetUpOneDead)
     ->Teardown(TearDown)
     ->Threads(8)
-    ->Iterations(IterationsPerThread)
+    ->MinTime(RunSeconds)
     ->UseRealTime();
 
 void BM_R3300PoolBorrowGiveBack(benchmark::State &state)
