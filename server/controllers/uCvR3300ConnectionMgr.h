@@ -109,7 +109,9 @@ public:
     // statistics timer and, with ThreadedConnect, the connect manager.
     explicit TCvR3300ConnectionMgr(TCvR3300ConnectionMgrSettings settings);
     // Stops the connect manager (waiting for its connect threads) and the
-    // timer, then frees every item. Nothing may be borrowed any more.
+    // timer, then frees every item. Nothing may be borrowed any more, and the
+    // caller must not hold the registry's lock, which the manager's pass
+    // takes.
     ~TCvR3300ConnectionMgr();
     TCvR3300ConnectionMgr(const TCvR3300ConnectionMgr &) = delete;
     TCvR3300ConnectionMgr &operator=(const TCvR3300ConnectionMgr &) = delete;
@@ -131,7 +133,8 @@ public:
     // settings.
     bool ConnectionEnabled(int r3300Id);
     // Follows an enable or disable of the settings record. A disabled item is
-    // closed and freed once unheld; enabling it again does not keep it.
+    // closed (the caller waits for an open or exchange in progress) and
+    // freed once unheld; enabling it again does not keep it.
     void UpdateConnection(int connectionInfoId, bool enabled);
     // Frees the item of the settings record once unheld.
     void DeleteConnection(int connectionInfoId);
