@@ -1,8 +1,10 @@
 #include "server/uServerClasses.h"
 
 #include "server/alarms/uSHIDLookup.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
 
 void RegisterServerClasses()
 {
     TSHIDLookups::Register();
+    TCvR3300ConnMgrItems::Register();
 }

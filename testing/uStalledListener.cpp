@@ -1,0 +1,37 @@
+#include "testing/uStalledListener.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+TStalledListener::TStalledListener()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A backlog of 0 holds one connection; the filler takes it.
+    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(FListener, 0) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+        (FFiller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0 ||
+        ::connect(FFiller, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        Close();
+        throw std::runtime_error("cannot make a stalled listener on loopback");
+    }
+    FPort = ntohs(address.sin_port);
+}
+
+TStalledListener::~TStalledListener()
+{
+    Close();
+}
+
+void TStalledListener::Close()
+{
+    for (int socket : {FFiller, FListener})
+        if (socket >= 0)
+            ::close(socket);
+}

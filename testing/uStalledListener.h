@@ -1,0 +1,25 @@
+#pragma once
+
+// A loopback port whose connects never complete: its listen queue is kept
+// full and nothing is accepted from it, so the system drops every new
+// connect request and a client's connect waits until its own limit, as with
+// a controller that has gone off the network.
+//
+// Not thread-safe: it belongs to the thread that made it.
+class TStalledListener {
+public:
+    TStalledListener();
+    ~TStalledListener();
+    TStalledListener(const TStalledListener &) = delete;
+    TStalledListener &operator=(const TStalledListener &) = delete;
+
+    int Port() const { return FPort; }
+
+private:
+    void Close();
+
+    int FListener = -1;
+    // The one connection that fills the queue.
+    int FFiller = -1;
+    int FPort = 0;
+};
