@@ -358,7 +358,9 @@ void TCvModBConnection::Release() {}
 void TCvModBConnection::Open()
 {
     FCsSubFrame.Acquire("TCvModBConnection.Open");
+    FOpening = true;
     TFinally release([this] {
+        FOpening = false;
         FLastOpenCall = Now().Value;
         FCsSubFrame.Release();
     });

@@ -223,6 +223,8 @@ public:
     std::uint8_t DefaultModbusAddress() const { return FModbusAddress; }
     int RefCount() const { return FRefCount; }
     TDateTime LastOpenCall() const;
+    // Whether an Open is running, so that a Close now waits for it.
+    bool Opening() const { return FOpening; }
     bool Active() const { return FActive; }
     void SetActive(bool active) { FActive = active; }
     int LastConnectionError() const;
@@ -279,6 +281,7 @@ private:
 
     // Read and written by any thread.
     std::atomic<double> FLastOpenCall{0};
+    std::atomic<bool> FOpening{false};
     std::atomic<int> FRefCount{0};
     std::atomic<int> FR3300ID{0};
     std::atomic<int> FConnectionInfoID{0};

@@ -367,7 +367,8 @@ TEST_F(R3300PoolTest, AHangingConnectDelaysNoOtherController)
     const int deadLink = AddLink(offline.Port());
     const int dead = AddR3300("Dead", deadLink);
     TCvR3300ConnectionMgr &pool = Pool();
-    ASSERT_TRUE(WaitFor([&] { return pool.Connecting(dead) && pool.SiteIsConnected(live); }));
+    const std::shared_ptr<TCvModBConnection> hanging = TCvR3300ConnectionLease(pool, dead).Connection();
+    ASSERT_TRUE(WaitFor([&] { return hanging->Opening() && pool.SiteIsConnected(live); }));
     const auto started = std::chrono::steady_clock::now();
 
     auto disabling = std::async(std::launch::async, [&] { pool.UpdateConnection(deadLink, false); });
