@@ -147,6 +147,10 @@ TEST(MBRealTimeBuilder, PostTemperaturesInFahrenheit)
     sensor.SetFloatLimitLow(None);
     sensor.SetFloatLimitHigh(40);
     sensor.EndUpdate();
+    auto &other = AddInput<TDeviceInputMBPostTemp>(inputs, 2);
+    other.SetFloatLimitLow(10);
+    other.SetFloatLimitHigh(None);
+    other.EndUpdate();
     TDataPoints temperatures;
     AddPoint(temperatures, 1, 25);
     AddPoint(temperatures, 2, -1000603);
@@ -160,4 +164,6 @@ TEST(MBRealTimeBuilder, PostTemperaturesInFahrenheit)
     EXPECT_EQ(builder.GetMonoblock(1).GetPostTempLowLimit(), None);
     EXPECT_EQ(builder.GetMonoblock(1).GetPostTempHighLimit(), 104);
     EXPECT_EQ(builder.GetMonoblock(2).GetPostTemp(), -1000603);
+    EXPECT_EQ(builder.GetMonoblock(2).GetPostTempLowLimit(), 50);
+    EXPECT_EQ(builder.GetMonoblock(2).GetPostTempHighLimit(), None);
 }
