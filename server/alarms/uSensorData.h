@@ -26,12 +26,12 @@ enum TSensorDataType : std::uint8_t {
 // isReplacement (or none is held), which the record then takes over;
 // nullptr leaves the record without a header.
 
-#define TSensorData_FIELDS(F)                \
-    F(List<TDeviceInputDataDetails>, Data)   \
+#define TSensorData_FIELDS(F)                   \
+    F(List<TDeviceInputDataDetails>, Data)      \
     F(Item<TDeviceInputDataHeader>, DataHeader) \
-    F(Byte, SensorType)                      \
-    F(Integer, StringIndex)                  \
-    F(String<>, DeviceName)                  \
+    F(Byte, SensorType)                         \
+    F(Integer, StringIndex)                     \
+    F(String<>, DeviceName)                     \
     F(Integer, ChannelNumber)
 
 class TSensorData : public TItem {
