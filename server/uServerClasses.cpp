@@ -1,10 +1,14 @@
 #include "server/uServerClasses.h"
 
 #include "server/alarms/uSHIDLookup.h"
+#include "server/alarms/uSensorData.h"
+#include "server/alarms/uSensorMBData.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 
 void RegisterServerClasses()
 {
     TSHIDLookups::Register();
+    TSensorDatas::Register();
+    TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();
 }
