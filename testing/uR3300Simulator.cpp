@@ -583,3 +583,25 @@ void TR3300Simulator::SetImpedanceInfo(int slave, int mb, std::uint32_t seconds,
 {
     Call({{"cmd", "impedance_info"}, {"slave", slave}, {"mb", mb}, {"seconds", seconds}, {"temperature", temperature}});
 }
+
+void TR3300Simulator::SetMemory(int slave, const TMemory &memory)
+{
+    Call({{"cmd", "memory"},
+          {"slave", slave},
+          {"type", memory.Type},
+          {"kind", memory.Kind},
+          {"channel", memory.Channel},
+          {"trigger_id", memory.TriggerId},
+          {"info", memory.Info},
+          {"samples", memory.Samples}});
+}
+
+void TR3300Simulator::SetMemoryArchiveIds(int slave, int type, int channel, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "memory_archive_ids"}, {"slave", slave}, {"type", type}, {"channel", channel}, {"ids", registers}});
+}
+
+void TR3300Simulator::SetMemoryLoadStatuses(int slave, const std::vector<std::uint16_t> &statuses)
+{
+    Call({{"cmd", "memory_load_statuses"}, {"slave", slave}, {"statuses", statuses}});
+}

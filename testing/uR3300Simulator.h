@@ -175,6 +175,29 @@ public:
     // counts them, and the temperature register.
     void SetImpedanceInfo(int slave, int mb, std::uint32_t seconds, std::uint16_t temperature);
 
+    // Memory scenarios: a load request at 0x1310 puts the memory it names
+    // into the transfer registers (information block 0x1700, archive ids
+    // 0x1780, samples from 0x1600); the delete commands remove memories.
+
+    // One memory of a slave, chosen by a load request's type, measurement
+    // kind (16: any kind), channel and trigger id (0: the current memory).
+    // A memory not set loads as zeros.
+    struct TMemory {
+        int Type = 0;
+        int Kind = 16;
+        int Channel = 1;
+        int TriggerId = 0;
+        std::vector<std::uint16_t> Info;     // the 13 registers of its information block
+        std::vector<std::uint16_t> Samples;  // its registers from 0x1600, at most 256
+    };
+    void SetMemory(int slave, const TMemory &memory);
+    // The archive id registers (at most 100, zeros after; the newest first)
+    // that loads of the slave's memories of the type and channel show.
+    void SetMemoryArchiveIds(int slave, int type, int channel, const std::vector<std::uint16_t> &registers);
+    // What successive reads of the load status at 0x1312 answer after each
+    // load request, the last one repeated (until set: loaded at once).
+    void SetMemoryLoadStatuses(int slave, const std::vector<std::uint16_t> &statuses);
+
 private:
     nlohmann::json Call(const nlohmann::json &command);
     void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);
