@@ -586,14 +586,13 @@ void TR3300Simulator::SetImpedanceInfo(int slave, int mb, std::uint32_t seconds,
 
 void TR3300Simulator::SetMemory(int slave, const TMemory &memory)
 {
-    Call({{"cmd", "memory"},
-          {"slave", slave},
-          {"type", memory.Type},
-          {"kind", memory.Kind},
-          {"channel", memory.Channel},
-          {"trigger_id", memory.TriggerId},
-          {"info", memory.Info},
-          {"samples", memory.Samples}});
+    nlohmann::json command{{"cmd", "memory"},       {"slave", slave},
+                           {"type", memory.Type},    {"kind", memory.Kind},
+                           {"channel", memory.Channel}, {"trigger_id", memory.TriggerId},
+                           {"samples", memory.Samples}};
+    if (!memory.Info.empty())
+        command["info"] = memory.Info;
+    Call(command);
 }
 
 void TR3300Simulator::SetMemoryArchiveIds(int slave, int type, int channel, const std::vector<std::uint16_t> &registers)

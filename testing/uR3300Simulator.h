@@ -187,7 +187,7 @@ public:
         int Kind = 16;
         int Channel = 1;
         int TriggerId = 0;
-        std::vector<std::uint16_t> Info;     // the 13 registers of its information block
+        std::vector<std::uint16_t> Info;     // the 13 registers of its information block (none: zeros)
         std::vector<std::uint16_t> Samples;  // its registers from 0x1600, at most 256
     };
     void SetMemory(int slave, const TMemory &memory);
