@@ -380,8 +380,9 @@ TEST_F(MemoryDelete, AnArchiveGoesByBroadcastWithoutSuperCapacityDeleteElseOnThe
         EXPECT_GE(took, 1500ms);
         // A broadcast is never answered: waiting for a reply would take a
         // read time-out (3 s) per attempt.
-        if (c.Broadcast)
+        if (c.Broadcast) {
             EXPECT_LT(took, 3000ms);
+        }
         EXPECT_EQ(Frames(), TFrames{c.Frame});
 
         TCvR3kGetMemory request(*FConnection, Slave);
