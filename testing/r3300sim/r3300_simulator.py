@@ -29,6 +29,7 @@ import datetime
 import json
 import os
 import ssl
+import struct
 import sys
 import time
 import tty
@@ -1068,6 +1069,131 @@ SCENARIOS.update(
         "memory": scenario_memory,
         "memory_archive_ids": scenario_memory_archive_ids,
         "memory_load_statuses": scenario_memory_load_statuses,
+    }
+)
+
+
+# Whole memories of several inputs in engineering units. An input is
+# {"kind": 0-7, "channel": n, "samples": [value or null]} (null: no sample);
+# each input's memory is stored under its kind and channel, and the string's
+# information block under the string's channel for any kind.
+
+SAMPLE_UNITS = {0: (1000, 0), 2: (10, 0), 3: (25, 0), 5: (10, 0), 6: (10, 200), 7: (1, 0)}  # kind: (scale, offset)
+CURRENTS = (1, 4)
+
+
+def sample_registers(kind, values):
+    """Currents as two-register floats, the high half first; other kinds as
+    one register (volts in mV, string volts in 1/25 V, degrees in tenths,
+    post temperatures in tenths above -20 °C); a missing sample as 0xFFFF."""
+    registers = []
+    for value in values:
+        if kind in CURRENTS:
+            bits = 0xFFFFFFFF if value is None else struct.unpack(">I", struct.pack(">f", float(value)))[0]
+            registers += [bits >> 16, bits & 0xFFFF]
+        elif value is None:
+            registers.append(0xFFFF)
+        else:
+            scale, offset = SAMPLE_UNITS[kind]
+            registers.append(int_in(round(float(value) * scale + offset), 0, 0xFFFE, "sample register"))
+    if len(registers) > MEMORY_SAMPLE_REGISTERS:
+        raise ValueError(f"a memory holds at most {MEMORY_SAMPLE_REGISTERS} sample registers")
+    return registers
+
+
+def store_capture(controller, slave, memory_type, trigger_ids, string, info, inputs):
+    """The memories of the inputs under each of the trigger ids, with the
+    information block `info` (named fields) and each input's position; the
+    string's block holds the most samples of an input."""
+    memories = memories_of(controller, slave)["memories"]
+    for trigger_id in trigger_ids:
+        block = dict(info, trigger_id=info.get("trigger_id", trigger_id))
+        position = max((len(entry["samples"]) for entry in inputs), default=0)
+        memories[(memory_type, INFO_ONLY, string, trigger_id)] = {
+            "info": info_registers(dict(block, position=position), 0),
+            "samples": [],
+        }
+        for entry in inputs:
+            kind = int_in(entry["kind"], 0, KINDS - 1, "kind")
+            channel = int_in(entry["channel"], 0, 0xFFFF, "channel")
+            samples = entry["samples"]
+            memories[(memory_type, kind, channel, trigger_id)] = {
+                "info": info_registers(dict(block, position=len(samples)), 0),
+                "samples": sample_registers(kind, samples),
+            }
+
+
+def capture_info(command, default_state):
+    info = {"state": command.get("state", default_state), "interval": command.get("interval", 1)}
+    for name in ("start", "cap_first_interval", "cap_first_size", "size"):
+        if name in command:
+            info[name] = command[name]
+    return info
+
+
+def scenario_charge_memory(controller, command):
+    """A string's charge memory with the samples of its `inputs`: `start`
+    (a date-time text), `state` (default 2, full), `interval` (default 1)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, 0xFFFF, "string")
+    store_capture(controller, slave, RECHARGE, [0], string, capture_info(command, 2), command["inputs"])
+
+
+def scenario_capacity_memories(controller, command):
+    """A string's capacity memories, `captures` oldest first, each with its
+    `trigger_id`, `inputs` and the fields of a charge memory plus
+    `cap_first_interval` and `cap_first_size`; the last is also the current
+    memory (trigger id 0 in a load request). The archive ids, newest first,
+    go to the string's list and to each input channel's."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, 0xFFFF, "string")
+    captures = command["captures"]
+    state = memories_of(controller, slave)
+    channels = {string}
+    for number, capture in enumerate(captures):
+        trigger_id = int_in(capture["trigger_id"], 1, 0xFFFF, "trigger_id")
+        trigger_ids = [trigger_id, 0] if number == len(captures) - 1 else [trigger_id]
+        info = capture_info(capture, 2)
+        store_capture(controller, slave, CAPACITY, trigger_ids, string, info, capture["inputs"])
+        channels.update(int_in(entry["channel"], 0, 0xFFFF, "channel") for entry in capture["inputs"])
+    ids = [capture["trigger_id"] for capture in reversed(captures)][:MEMORY_ARCHIVE_ID_REGISTERS]
+    for channel in channels:
+        state["archives"][(CAPACITY, channel)] = ids
+
+
+def scenario_long_term_memories(controller, command):
+    """The minimum, maximum and average memories of `inputs`, each
+    {"kind", "channel", "min", "max", "avg"} with any of the three sample
+    lists; `start` is the time of the newest sample, `interval` in days
+    (default 1), `state` (default 1, logging)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    info = capture_info(command, 1)
+    for entry in command["inputs"]:
+        channel = int_in(entry["channel"], 0, 0xFFFF, "channel")
+        for memory_type, name in ((LONG_TERM_MIN, "min"), (LONG_TERM_MAX, "max"), (LONG_TERM_AVG, "avg")):
+            if name in entry:
+                one = {"kind": entry["kind"], "channel": channel, "samples": entry[name]}
+                store_capture(controller, slave, memory_type, [0], channel, info, [one])
+
+
+def scenario_impedance_memory(controller, command):
+    """The long-term ohmic value memories of `inputs`, each {"channel" (the
+    monoblock), "samples"}; `start`, `interval` and `state` as for the
+    long-term memories."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    info = capture_info(command, 1)
+    for entry in command["inputs"]:
+        channel = int_in(entry["channel"], 0, 0xFFFF, "channel")
+        one = {"kind": 7, "channel": channel, "samples": entry["samples"]}
+        store_capture(controller, slave, LONG_TERM_IMPEDANCE, [0], channel, info, [one])
+
+
+SCENARIOS.update(
+    {
+        "charge_memory": scenario_charge_memory,
+        "capacity_memories": scenario_capacity_memories,
+        "long_term_memories": scenario_long_term_memories,
+        "impedance_memory": scenario_impedance_memory,
     }
 )
 
