@@ -1153,7 +1153,8 @@ def scenario_capacity_memories(controller, command):
     for number, capture in enumerate(captures):
         trigger_id = int_in(capture["trigger_id"], 1, 0xFFFF, "trigger_id")
         trigger_ids = [trigger_id, 0] if number == len(captures) - 1 else [trigger_id]
-        info = capture_info(capture, 2)
+        # The current memory's block names its own archive id.
+        info = dict(capture_info(capture, 2), trigger_id=trigger_id)
         store_capture(controller, slave, CAPACITY, trigger_ids, string, info, capture["inputs"])
         channels.update(int_in(entry["channel"], 0, 0xFFFF, "channel") for entry in capture["inputs"])
     ids = [capture["trigger_id"] for capture in reversed(captures)][:MEMORY_ARCHIVE_ID_REGISTERS]

@@ -300,6 +300,80 @@ TEST_F(MemoryRequests, TheImpedanceMemoryHoldsOhmicValues)
     EXPECT_EQ(Frames().front(), "247 16 1310 0707 0011 0102");
 }
 
+// The simulator's memories of several inputs, as the memory readers load
+// them: each by type, kind, channel and trigger id.
+TEST_F(MemoryRequests, MemoriesOfSeveralInputsLoadByTypeKindChannelAndTriggerId)
+{
+    using TInput = TR3300Simulator::TMemoryInput;
+    FSimulator->SetChargeMemory(Slave, 2, {.Start = "2025-03-04 05:06:07",
+                                           .Inputs = {TInput{MT_StringVoltage, 2, {52.0, 53.04}},
+                                                      TInput{MT_Voltage, 5, {12.65, std::nullopt, 13.1}}}});
+    FSimulator->SetCapacityMemories(
+        Slave, 2,
+        {{.TriggerId = 3, .Inputs = {TInput{MT_StringCurrent, 2, {-20.5}}}},
+         {.TriggerId = 8, .Cap1stInterval = 1, .Cap1stSize = 10, .Inputs = {TInput{MT_StringCurrent, 2, {-7.0, 0.25}}}}});
+    FSimulator->SetLongTermMemories(Slave, {.Start = "2025-03-01 00:00:00", .State = MS_Triggered_Logging},
+                                    {{.Kind = MT_MBPostTemp, .Channel = 5, .Min = {-5.0}, .Avg = {25.0, 21.5}}});
+    FSimulator->SetImpedanceMemory(Slave, {.Inputs = {TInput{0, 5, {4200, 4310}}, TInput{0, 6, {3900}}}});
+
+    const struct {
+        TMemoryTypes Type;
+        int Kind;
+        int Channel;
+        std::uint16_t TriggerId;
+        std::vector<double> Values;
+        std::vector<bool> Valid;
+        std::uint16_t Position;
+        std::uint16_t StoredTriggerId;
+    } cases[] = {
+        {MT_Recharge, MT_StringVoltage, 2, 0, {52.0, 53.04}, {true, true}, 2, 0},
+        {MT_Recharge, MT_Voltage, 5, 0, {12.65, -1000400, 13.1}, {true, false, true}, 3, 0},
+        {MT_Recharge, R3300_MEMORY_INFO_ONLY, 2, 0, {}, {}, 3, 0},
+        {MT_Capacity, MT_StringCurrent, 2, 0, {-7.0, 0.25}, {true, true}, 2, 8},
+        {MT_Capacity, MT_StringCurrent, 2, 3, {-20.5}, {true}, 1, 3},
+        {MT_LongTermMin, MT_MBPostTemp, 5, 0, {-5.0}, {true}, 1, 0},
+        {MT_LongTermAvg, MT_MBPostTemp, 5, 0, {25.0, 21.5}, {true, true}, 2, 0},
+        {MT_LongtermImp, MT_Impedance, 5, 0, {4200, 4310}, {true, true}, 2, 0},
+        {MT_LongtermImp, MT_Impedance, 6, 0, {3900}, {true}, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Type) + " " + std::to_string(c.Kind) + " " + std::to_string(c.TriggerId));
+        TCvR3kGetMemory request(*FConnection, Slave);
+        request.SetMemoryTypeAsEnum(c.Type);
+        request.SetMeasurementType(static_cast<std::uint8_t>(c.Kind));
+        request.SetChannel(static_cast<std::uint16_t>(c.Channel));
+        request.SetTriggerId(c.TriggerId);
+        request.SetScale(c.Kind == MT_StringCurrent ? 0 : 1);
+        request.SetSamples(static_cast<int>(c.Values.size()));
+        request.Read();
+        EXPECT_EQ(request.MemoryInfo().wPosition(), c.Position);
+        EXPECT_EQ(request.MemoryInfo().wTriggerID(), c.StoredTriggerId);
+        const std::vector<double> values = Values(request.MemoryData());
+        ASSERT_EQ(values.size(), c.Values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i], c.Values[i], 1e-6) << "sample " << i;
+        EXPECT_EQ(Validity(request.MemoryData()), c.Valid);
+    }
+
+    TCvR3kGetMemory capacity(*FConnection, Slave);
+    capacity.SetMemoryTypeAsEnum(MT_Capacity);
+    capacity.SetMeasurementType(R3300_MEMORY_INFO_ONLY);
+    capacity.SetChannel(2);
+    capacity.SetGetData(false);
+    capacity.Read();
+    EXPECT_EQ(capacity.ArchiveIds().Items(), (std::vector<std::uint16_t>{3, 0}));
+    EXPECT_EQ(capacity.MemoryInfo().wCap1stSize(), 10);
+    EXPECT_EQ(capacity.MemoryInfo().GetState(), MS_Triggered_Full);
+
+    TCvR3kGetMemory charge(*FConnection, Slave);
+    charge.SetMemoryTypeAsEnum(MT_Recharge);
+    charge.SetMeasurementType(R3300_MEMORY_INFO_ONLY);
+    charge.SetChannel(2);
+    charge.SetGetData(false);
+    charge.Read();
+    EXPECT_EQ(charge.MemoryInfo().GetTimestamp(), EncodeDateTime(2025, 3, 4, 5, 6, 7, 0));
+}
+
 class MemoryDelete : public R3300RealTimeMessages {
 protected:
     void SetUp() override { Connect(); }
