@@ -583,3 +583,94 @@ void TR3300Simulator::SetImpedanceInfo(int slave, int mb, std::uint32_t seconds,
 {
     Call({{"cmd", "impedance_info"}, {"slave", slave}, {"mb", mb}, {"seconds", seconds}, {"temperature", temperature}});
 }
+
+void TR3300Simulator::SetMemory(int slave, const TMemory &memory)
+{
+    nlohmann::json command{{"cmd", "memory"},       {"slave", slave},
+                           {"type", memory.Type},    {"kind", memory.Kind},
+                           {"channel", memory.Channel}, {"trigger_id", memory.TriggerId},
+                           {"samples", memory.Samples}};
+    if (!memory.Info.empty())
+        command["info"] = memory.Info;
+    Call(command);
+}
+
+void TR3300Simulator::SetMemoryArchiveIds(int slave, int type, int channel, const std::vector<std::uint16_t> &registers)
+{
+    Call({{"cmd", "memory_archive_ids"}, {"slave", slave}, {"type", type}, {"channel", channel}, {"ids", registers}});
+}
+
+void TR3300Simulator::SetMemoryLoadStatuses(int slave, const std::vector<std::uint16_t> &statuses)
+{
+    Call({{"cmd", "memory_load_statuses"}, {"slave", slave}, {"statuses", statuses}});
+}
+
+namespace {
+
+nlohmann::json SampleList(const std::vector<std::optional<double>> &samples)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::optional<double> &sample : samples)
+        list.push_back(sample ? nlohmann::json(*sample) : nlohmann::json(nullptr));
+    return list;
+}
+
+nlohmann::json CaptureFields(const TR3300Simulator::TMemoryCapture &capture)
+{
+    nlohmann::json inputs = nlohmann::json::array();
+    for (const TR3300Simulator::TMemoryInput &input : capture.Inputs)
+        inputs.push_back({{"kind", input.Kind}, {"channel", input.Channel}, {"samples", SampleList(input.Samples)}});
+    nlohmann::json fields{{"state", capture.State},
+                          {"interval", capture.Interval},
+                          {"cap_first_interval", capture.Cap1stInterval},
+                          {"cap_first_size", capture.Cap1stSize},
+                          {"inputs", inputs}};
+    if (!capture.Start.empty())
+        fields["start"] = capture.Start;
+    if (capture.TriggerId != 0)
+        fields["trigger_id"] = capture.TriggerId;
+    return fields;
+}
+
+} // namespace
+
+void TR3300Simulator::SetChargeMemory(int slave, int string, const TMemoryCapture &capture)
+{
+    nlohmann::json command = CaptureFields(capture);
+    command.erase("trigger_id");
+    command.update({{"cmd", "charge_memory"}, {"slave", slave}, {"string", string}});
+    Call(command);
+}
+
+void TR3300Simulator::SetCapacityMemories(int slave, int string, const std::vector<TMemoryCapture> &captures)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const TMemoryCapture &capture : captures)
+        list.push_back(CaptureFields(capture));
+    Call({{"cmd", "capacity_memories"}, {"slave", slave}, {"string", string}, {"captures", list}});
+}
+
+void TR3300Simulator::SetLongTermMemories(int slave, const TMemoryCapture &capture,
+                                          const std::vector<TLongTermInput> &inputs)
+{
+    nlohmann::json command = CaptureFields(capture);
+    command.erase("trigger_id");
+    nlohmann::json list = nlohmann::json::array();
+    for (const TLongTermInput &input : inputs) {
+        nlohmann::json entry{{"kind", input.Kind}, {"channel", input.Channel}};
+        for (const auto &[name, samples] : {std::pair{"min", &input.Min}, {"max", &input.Max}, {"avg", &input.Avg}})
+            if (!samples->empty())
+                entry[name] = SampleList(*samples);
+        list.push_back(entry);
+    }
+    command.update({{"cmd", "long_term_memories"}, {"slave", slave}, {"inputs", list}});
+    Call(command);
+}
+
+void TR3300Simulator::SetImpedanceMemory(int slave, const TMemoryCapture &capture)
+{
+    nlohmann::json command = CaptureFields(capture);
+    command.erase("trigger_id");
+    command.update({{"cmd", "impedance_memory"}, {"slave", slave}});
+    Call(command);
+}

@@ -175,6 +175,65 @@ public:
     // counts them, and the temperature register.
     void SetImpedanceInfo(int slave, int mb, std::uint32_t seconds, std::uint16_t temperature);
 
+    // Memory scenarios: a load request at 0x1310 puts the memory it names
+    // into the transfer registers (information block 0x1700, archive ids
+    // 0x1780, samples from 0x1600); the delete commands remove memories.
+
+    // One memory of a slave, chosen by a load request's type, measurement
+    // kind (16: any kind), channel and trigger id (0: the current memory).
+    // A memory not set loads as zeros.
+    struct TMemory {
+        int Type = 0;
+        int Kind = 16;
+        int Channel = 1;
+        int TriggerId = 0;
+        std::vector<std::uint16_t> Info;     // its 13 information registers (none: zeros and its trigger id)
+        std::vector<std::uint16_t> Samples;  // its registers from 0x1600, at most 256
+    };
+    void SetMemory(int slave, const TMemory &memory);
+    // The archive id registers (at most 100, zeros after; the newest first)
+    // that loads of the slave's memories of the type and channel show.
+    void SetMemoryArchiveIds(int slave, int type, int channel, const std::vector<std::uint16_t> &registers);
+    // What successive reads of the load status at 0x1312 answer after each
+    // load request, the last one repeated (until set: loaded at once).
+    void SetMemoryLoadStatuses(int slave, const std::vector<std::uint16_t> &statuses);
+
+    // Whole memories of several inputs in engineering units: volts, amperes,
+    // °C, microohms. A missing sample (none) reads 0xFFFF. Each input's
+    // memory is loaded by its kind and channel (the string, or the
+    // monoblock); an information-only load of the string's channel gets the
+    // block of the input with the most samples.
+    struct TMemoryInput {
+        int Kind = 0;     // TMeasurementTypes
+        int Channel = 1;
+        std::vector<std::optional<double>> Samples;
+    };
+    struct TMemoryCapture {
+        int TriggerId = 0;         // capacity memories only, from 1
+        std::string Start;         // "YYYY-MM-DD hh:mm:ss"; the newest sample of a long-term memory
+        int State = 2;             // TMemoryStates: full
+        int Interval = 1;
+        int Cap1stInterval = 0;
+        int Cap1stSize = 0;
+        std::vector<TMemoryInput> Inputs;
+    };
+    // The string's charge memory (its trigger id is not used).
+    void SetChargeMemory(int slave, int string, const TMemoryCapture &capture);
+    // The string's capacity memories, oldest first; the last is also the
+    // current memory. Their ids, newest first, are the archive ids of the
+    // string and of each input's channel.
+    void SetCapacityMemories(int slave, int string, const std::vector<TMemoryCapture> &captures);
+    struct TLongTermInput {
+        int Kind = 0;
+        int Channel = 1;
+        std::vector<std::optional<double>> Min, Max, Avg;  // an empty list: no such memory
+    };
+    // The minimum, maximum and average memories of the inputs; the state of
+    // `capture` defaults to full, give 1 for logging.
+    void SetLongTermMemories(int slave, const TMemoryCapture &capture, const std::vector<TLongTermInput> &inputs);
+    // The ohmic value memories of the capture's inputs (their kind is not used).
+    void SetImpedanceMemory(int slave, const TMemoryCapture &capture);
+
 private:
     nlohmann::json Call(const nlohmann::json &command);
     void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);

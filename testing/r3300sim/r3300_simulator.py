@@ -25,9 +25,11 @@ input closes (so it never outlives the test that started it).
 import argparse
 import asyncio
 import binascii
+import datetime
 import json
 import os
 import ssl
+import struct
 import sys
 import time
 import tty
@@ -858,6 +860,341 @@ SCENARIOS.update(
         "alarm_detail": scenario_alarm_detail,
         "detected_modules": scenario_detected_modules,
         "impedance_info": scenario_impedance_info,
+    }
+)
+
+
+# ---- Memories ----
+# The memory-load handshake: a request at holding 0x1310 (memory type in the
+# high byte and measurement kind in the low byte, channel, trigger id) puts
+# the memory chosen by type, kind, channel and trigger id into the transfer
+# registers: its information block at input 0x1700, the archive ids of its
+# type and channel at 0x1780, its samples from 0x1600. Successive reads of
+# the load status at holding 0x1312 answer a scripted sequence. The delete
+# commands remove the memories they name.
+
+MEMORY_LOAD_REQUEST = 0x1310  # holding, 3
+MEMORY_LOAD_STATUS = 0x1312  # holding: 0 loading, 1 loaded, else an error
+MEMORY_SAMPLES = 0x1600  # input: the window below the information block
+MEMORY_SAMPLE_REGISTERS = 0x100
+MEMORY_INFO = 0x1700  # input, 13
+MEMORY_INFO_REGISTERS = 13
+MEMORY_ARCHIVE_IDS = 0x1780  # input, 100: the newest id first
+MEMORY_ARCHIVE_ID_REGISTERS = 100
+MEMORY_TYPES = 8  # charge 1, capacity 2, long-term min 3, max 4, average 5, ohmic value 7
+KINDS = 8  # measurement kinds; currents (1 and 4) are two-register floats
+INFO_ONLY = 16  # the kind of a request for the information block alone
+RECHARGE, CAPACITY, LONG_TERM_MIN, LONG_TERM_MAX, LONG_TERM_AVG, LONG_TERM_IMPEDANCE = 1, 2, 3, 4, 5, 7
+# Delete commands: register -> memory types deleted by string.
+DELETE_BY_STRING = {0x1A04: (RECHARGE,), 0x1A06: (LONG_TERM_MIN, LONG_TERM_MAX, LONG_TERM_AVG), 0x7805: (LONG_TERM_IMPEDANCE,)}
+DELETE_CAPACITY = 0x1A05  # function 6: the string's current capacity memory
+DELETE_ARCHIVED_CAPACITY = 0x0995  # function 6 as a broadcast: an archive by trigger id
+SUPER_CAP_DELETE = 0x1A0B  # function 6: an archive by trigger id
+
+
+def memories_of(controller, slave, create=True):
+    """A slave's memories by (type, kind, channel, trigger id), its archive
+    id registers by (type, channel), and the load status sequence that reads
+    of 0x1312 answer after each request. None for a slave without any when
+    not created."""
+    slaves = controller.__dict__.setdefault("memories", {})
+    if not create:
+        return slaves.get(slave)
+    return slaves.setdefault(slave, {"memories": {}, "archives": {}, "statuses": [1], "next": 0})
+
+
+def find_memory(state, memory_type, kind, channel, trigger_id):
+    """The memory of that kind, else one stored for any kind (INFO_ONLY);
+    a request for the information block takes any kind's."""
+    memories = state["memories"]
+    for wanted in (kind, INFO_ONLY):
+        memory = memories.get((memory_type, wanted, channel, trigger_id))
+        if memory is not None:
+            return memory
+    if kind == INFO_ONLY:
+        for (stored_type, _, stored_channel, stored_trigger), memory in memories.items():
+            if (stored_type, stored_channel, stored_trigger) == (memory_type, channel, trigger_id):
+                return memory
+    return None
+
+
+def memory_load_requested(controller, slave, values):
+    """Loads the memory asked for; one not stored loads as zeros (an empty
+    armed memory). The status sequence starts again."""
+    values = list(values) + [0] * (3 - len(values))
+    memory_type, kind, channel, trigger_id = values[0] >> 8, values[0] & 0xFF, values[1], values[2]
+    state = memories_of(controller, slave)
+    memory = find_memory(state, memory_type, kind, channel, trigger_id) or {"info": [], "samples": []}
+    archives = state["archives"].get((memory_type, channel), [])
+    inputs = controller.bank("input", slave)
+    for start, count, registers in (
+        (MEMORY_INFO, MEMORY_INFO_REGISTERS, memory["info"]),
+        (MEMORY_ARCHIVE_IDS, MEMORY_ARCHIVE_ID_REGISTERS, archives),
+        (MEMORY_SAMPLES, MEMORY_SAMPLE_REGISTERS, memory["samples"]),
+    ):
+        for i in range(count):
+            inputs[start + i] = registers[i] if i < len(registers) else 0
+    state["next"] = 0
+
+
+def memory_load_status(controller, slave):
+    """Successive reads answer the sequence in order; its last value repeats."""
+    state = memories_of(controller, slave)
+    statuses = state["statuses"]
+    status = statuses[min(state["next"], len(statuses) - 1)]
+    state["next"] += 1
+    return status
+
+
+def memories_deleted(controller, slave, memory_types, channel):
+    state = memories_of(controller, slave, create=False)
+    if state is None:
+        return
+    for key in [key for key in state["memories"] if key[0] in memory_types and key[2] == channel]:
+        del state["memories"][key]
+
+
+def capacity_deleted(controller, slave, values):
+    """The string's current capacity memory goes; its archives stay."""
+    state = memories_of(controller, slave, create=False)
+    if state is None:
+        return
+    for key in [key for key in state["memories"] if key[0] == CAPACITY and key[2] == values[0] and key[3] == 0]:
+        del state["memories"][key]
+
+
+def archive_deleted(controller, slave, values):
+    """The capacity memories of the trigger id go, and the id leaves the
+    archive lists."""
+    state = memories_of(controller, slave, create=False)
+    if state is None or values[0] == 0:
+        return
+    trigger_id = values[0]
+    for key in [key for key in state["memories"] if key[0] == CAPACITY and key[3] == trigger_id]:
+        del state["memories"][key]
+    for key, registers in state["archives"].items():
+        if key[0] == CAPACITY:
+            state["archives"][key] = [value for value in registers if value != trigger_id]
+
+
+def memory_key(command):
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    memory_type = int_in(command["type"], 0, MEMORY_TYPES - 1, "memory type")
+    kind = int_in(command.get("kind", INFO_ONLY), 0, INFO_ONLY, "kind")
+    if KINDS <= kind < INFO_ONLY:
+        raise ValueError(f"kind must be 0 to {KINDS - 1}, or {INFO_ONLY} for any")
+    channel = int_in(command.get("channel", 1), 0, 0xFFFF, "channel")
+    trigger_id = int_in(command.get("trigger_id", 0), 0, 0xFFFF, "trigger_id")
+    return slave, (memory_type, kind, channel, trigger_id)
+
+
+def date_time_registers(text):
+    """ "2025-12-31 14:30:45" as the controller's four date-time registers."""
+    try:
+        when = datetime.datetime.fromisoformat(text)
+    except (TypeError, ValueError) as error:
+        raise ValueError('a start is a date-time "YYYY-MM-DD hh:mm:ss"') from error
+    return [when.minute << 8 | when.second, when.hour, (when.month - 1) << 8 | (when.day - 1), when.year - 1900]
+
+
+INFO_FIELDS = {  # register of each named field of an information block
+    "position": 4, "state": 5, "interval": 6, "temp": 7, "flags": 8, "cap_first_interval": 9, "size": 10,
+    "cap_first_size": 11, "trigger_id": 12,
+}
+
+
+def info_registers(info, trigger_id):
+    """13 registers as given, or from named fields (start as a date-time
+    text, the trigger id the memory's own unless named); zeros elsewhere."""
+    if isinstance(info, list):
+        return register_values(info, MEMORY_INFO_REGISTERS)
+    unknown = set(info) - set(INFO_FIELDS) - {"start"}
+    if unknown:
+        raise ValueError("unknown information fields: " + ", ".join(sorted(unknown)))
+    registers = [0] * MEMORY_INFO_REGISTERS
+    if "start" in info:
+        registers[0:4] = date_time_registers(info["start"])
+    registers[INFO_FIELDS["trigger_id"]] = trigger_id
+    for name, register in INFO_FIELDS.items():
+        if name in info:
+            registers[register] = int_in(info[name], 0, 0xFFFF, name)
+    return registers
+
+
+def scenario_memory(controller, command):
+    """Stores one memory of a slave: its `type`, measurement `kind` (16, the
+    default: any kind), `channel` (default 1) and `trigger_id` (default 0,
+    the current memory) choose it; `info` is its information block (13
+    registers or named fields, see info_registers) and `samples` its sample
+    registers from 0x1600 (at most 256)."""
+    slave, key = memory_key(command)
+    samples = register_values(command.get("samples", []))
+    if len(samples) > MEMORY_SAMPLE_REGISTERS:
+        raise ValueError(f"a memory holds at most {MEMORY_SAMPLE_REGISTERS} sample registers")
+    memories_of(controller, slave)["memories"][key] = {
+        "info": info_registers(command.get("info", {}), key[3]),
+        "samples": samples,
+    }
+
+
+def scenario_memory_archive_ids(controller, command):
+    """The archive id registers (at most 100, zeros after; the newest first)
+    that loads of the slave's memories of `type` and `channel` show."""
+    slave, (memory_type, _, channel, _) = memory_key(command)
+    memories_of(controller, slave)["archives"][(memory_type, channel)] = register_list(
+        command, "ids", 0, MEMORY_ARCHIVE_ID_REGISTERS
+    )
+
+
+def scenario_memory_load_statuses(controller, command):
+    """The statuses that successive reads of 0x1312 answer from the next
+    load request on (from now until then)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    state = memories_of(controller, slave)
+    state["statuses"] = register_list(command, "statuses", 1, 100000)
+    state["next"] = 0
+
+
+READ_HOOKS[("holding", MEMORY_LOAD_STATUS)] = memory_load_status
+WRITE_HOOKS[MEMORY_LOAD_REQUEST] = memory_load_requested
+WRITE_HOOKS[DELETE_CAPACITY] = capacity_deleted
+WRITE_HOOKS[DELETE_ARCHIVED_CAPACITY] = archive_deleted
+WRITE_HOOKS[SUPER_CAP_DELETE] = archive_deleted
+for delete_register, deleted_types in DELETE_BY_STRING.items():
+    WRITE_HOOKS[delete_register] = (
+        lambda controller, slave, values, types=deleted_types: memories_deleted(controller, slave, types, values[0])
+    )
+SCENARIOS.update(
+    {
+        "memory": scenario_memory,
+        "memory_archive_ids": scenario_memory_archive_ids,
+        "memory_load_statuses": scenario_memory_load_statuses,
+    }
+)
+
+
+# Whole memories of several inputs in engineering units. An input is
+# {"kind": 0-7, "channel": n, "samples": [value or null]} (null: no sample);
+# each input's memory is stored under its kind and channel, and the string's
+# information block under the string's channel for any kind.
+
+SAMPLE_UNITS = {0: (1000, 0), 2: (10, 0), 3: (25, 0), 5: (10, 0), 6: (10, 200), 7: (1, 0)}  # kind: (scale, offset)
+CURRENTS = (1, 4)
+
+
+def sample_registers(kind, values):
+    """Currents as two-register floats, the high half first; other kinds as
+    one register (volts in mV, string volts in 1/25 V, degrees in tenths,
+    post temperatures in tenths above -20 °C); a missing sample as 0xFFFF."""
+    registers = []
+    for value in values:
+        if kind in CURRENTS:
+            bits = 0xFFFFFFFF if value is None else struct.unpack(">I", struct.pack(">f", float(value)))[0]
+            registers += [bits >> 16, bits & 0xFFFF]
+        elif value is None:
+            registers.append(0xFFFF)
+        else:
+            scale, offset = SAMPLE_UNITS[kind]
+            registers.append(int_in(round(float(value) * scale + offset), 0, 0xFFFE, "sample register"))
+    if len(registers) > MEMORY_SAMPLE_REGISTERS:
+        raise ValueError(f"a memory holds at most {MEMORY_SAMPLE_REGISTERS} sample registers")
+    return registers
+
+
+def store_capture(controller, slave, memory_type, trigger_ids, string, info, inputs):
+    """The memories of the inputs under each of the trigger ids, with the
+    information block `info` (named fields) and each input's position; the
+    string's block holds the most samples of an input."""
+    memories = memories_of(controller, slave)["memories"]
+    for trigger_id in trigger_ids:
+        block = dict(info, trigger_id=info.get("trigger_id", trigger_id))
+        position = max((len(entry["samples"]) for entry in inputs), default=0)
+        memories[(memory_type, INFO_ONLY, string, trigger_id)] = {
+            "info": info_registers(dict(block, position=position), 0),
+            "samples": [],
+        }
+        for entry in inputs:
+            kind = int_in(entry["kind"], 0, KINDS - 1, "kind")
+            channel = int_in(entry["channel"], 0, 0xFFFF, "channel")
+            samples = entry["samples"]
+            memories[(memory_type, kind, channel, trigger_id)] = {
+                "info": info_registers(dict(block, position=len(samples)), 0),
+                "samples": sample_registers(kind, samples),
+            }
+
+
+def capture_info(command, default_state):
+    info = {"state": command.get("state", default_state), "interval": command.get("interval", 1)}
+    for name in ("start", "cap_first_interval", "cap_first_size", "size"):
+        if name in command:
+            info[name] = command[name]
+    return info
+
+
+def scenario_charge_memory(controller, command):
+    """A string's charge memory with the samples of its `inputs`: `start`
+    (a date-time text), `state` (default 2, full), `interval` (default 1)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, 0xFFFF, "string")
+    store_capture(controller, slave, RECHARGE, [0], string, capture_info(command, 2), command["inputs"])
+
+
+def scenario_capacity_memories(controller, command):
+    """A string's capacity memories, `captures` oldest first, each with its
+    `trigger_id`, `inputs` and the fields of a charge memory plus
+    `cap_first_interval` and `cap_first_size`; the last is also the current
+    memory (trigger id 0 in a load request). The archive ids, newest first,
+    go to the string's list and to each input channel's."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, 0xFFFF, "string")
+    captures = command["captures"]
+    state = memories_of(controller, slave)
+    channels = {string}
+    for number, capture in enumerate(captures):
+        trigger_id = int_in(capture["trigger_id"], 1, 0xFFFF, "trigger_id")
+        trigger_ids = [trigger_id, 0] if number == len(captures) - 1 else [trigger_id]
+        # The current memory's block names its own archive id.
+        info = dict(capture_info(capture, 2), trigger_id=trigger_id)
+        store_capture(controller, slave, CAPACITY, trigger_ids, string, info, capture["inputs"])
+        channels.update(int_in(entry["channel"], 0, 0xFFFF, "channel") for entry in capture["inputs"])
+    ids = [capture["trigger_id"] for capture in reversed(captures)][:MEMORY_ARCHIVE_ID_REGISTERS]
+    for channel in channels:
+        state["archives"][(CAPACITY, channel)] = ids
+
+
+def scenario_long_term_memories(controller, command):
+    """The minimum, maximum and average memories of `inputs`, each
+    {"kind", "channel", "min", "max", "avg"} with any of the three sample
+    lists; `start` is the time of the newest sample, `interval` in days
+    (default 1), `state` (default 1, logging)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    info = capture_info(command, 1)
+    for entry in command["inputs"]:
+        channel = int_in(entry["channel"], 0, 0xFFFF, "channel")
+        for memory_type, name in ((LONG_TERM_MIN, "min"), (LONG_TERM_MAX, "max"), (LONG_TERM_AVG, "avg")):
+            if name in entry:
+                one = {"kind": entry["kind"], "channel": channel, "samples": entry[name]}
+                store_capture(controller, slave, memory_type, [0], channel, info, [one])
+
+
+def scenario_impedance_memory(controller, command):
+    """The long-term ohmic value memories of `inputs`, each {"channel" (the
+    monoblock), "samples"}; `start`, `interval` and `state` as for the
+    long-term memories."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    info = capture_info(command, 1)
+    for entry in command["inputs"]:
+        channel = int_in(entry["channel"], 0, 0xFFFF, "channel")
+        one = {"kind": 7, "channel": channel, "samples": entry["samples"]}
+        store_capture(controller, slave, LONG_TERM_IMPEDANCE, [0], channel, info, [one])
+
+
+SCENARIOS.update(
+    {
+        "charge_memory": scenario_charge_memory,
+        "capacity_memories": scenario_capacity_memories,
+        "long_term_memories": scenario_long_term_memories,
+        "impedance_memory": scenario_impedance_memory,
     }
 )
 
