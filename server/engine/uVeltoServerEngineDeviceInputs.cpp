@@ -18,18 +18,13 @@
 #include "model/topology/uStringDetail.h"
 #include "server/alarms/uDeviceInputUtils.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerOODB.h"
 
 #include <algorithm>
 #include <set>
 
 namespace {
-
-// Measurement types these operations ask for.
-constexpr int BlockVoltageType = 1;
-constexpr int StringVoltageType = 3;
-constexpr int OhmicValueType = 5;
-constexpr int BlockTemperatureType = 7;
 
 // GetMonoblockRangeForString's start values: above any monoblock number,
 // and below.

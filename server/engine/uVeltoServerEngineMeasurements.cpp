@@ -14,6 +14,7 @@
 #include "server/alarms/uItemUtils.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/uServerParameters.h"
 
@@ -21,8 +22,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr int StringVoltageType = 3;
 
 // The largest date-time: the window of a recording without a span of its own.
 constexpr double LastDateTime = 2958465.99999;
