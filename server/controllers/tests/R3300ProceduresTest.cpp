@@ -719,4 +719,66 @@ TEST_F(Procedures, ANameTheControllerCannotKeepIsLoggedAndNothingIsWritten)
     EXPECT_EQ(Holders(), 0);
 }
 
+TEST_F(Procedures, StringsAreAllFloatUnlessAConfiguredOneIsNot)
+{
+    Identify(LaterHardware, CurrentSoftware);
+    std::vector<std::uint16_t> models(16, 0);
+    models[0] = models[1] = 1;
+    FSimulator.SetInputRegisters(247, 0x1D00, models);
+    const struct {
+        std::uint16_t States; // strings 1-4, four bits each
+        bool AllFloat;
+    } cases[] = {
+        {0x0011, true},  // 1 and 2 float
+        {0x0041, false}, // 2 idle
+        {0x0311, true},  // 3, not configured, in discharge
+        {0x0010, false}, // 1 in charge
+    };
+    for (const auto &c : cases) {
+        SetStringStates(c.States);
+        EXPECT_EQ(TR3300Procedures::CheckAllStringsAreFloat(FR3300), c.AllFloat) << c.States;
+    }
+}
+
+TEST_F(Procedures, ForcedImpedanceMeasurementsGoToTheMonoblocksUnitOrTheString)
+{
+    Identify(LaterHardware, CurrentSoftware);
+    FSimulator.SetMonoblockMappings(247, {{12, 3, 82}});
+    const struct {
+        int Number, Type;
+        TFrames Frames;
+    } cases[] = {
+        {12, 1, {"247 4 180B n1", "3 16 D040 0052"}},
+        {2, 2, {"247 16 7835 0001"}},
+        {2, 3, {}},
+    };
+    for (const auto &c : cases) {
+        FSimulator.ClearRequests();
+        TR3300Procedures::ForceImpedance(FR3300, c.Number, c.Type);
+        EXPECT_EQ(Frames(), c.Frames) << c.Type;
+    }
+}
+
+TEST_F(Procedures, TheMaintenanceFlagIsReadOnlyWithBusProtocolII)
+{
+    const struct {
+        const char *Hardware;
+        const char *Text;
+        bool Flag;
+        std::size_t Frames;
+    } cases[] = {{FirstHardware, "", true, 0}, {LaterHardware, "DoNe 1", true, 2}, {LaterHardware, "open", false, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Hardware + std::string(" ") + c.Text);
+        Identify(c.Hardware, CurrentSoftware);
+        FSimulator.SetHoldingRegisters(247, 0x7800, {1});
+        std::vector<std::uint16_t> text(4, 0);
+        for (std::size_t i = 0; c.Text[i] != 0; ++i)
+            text[i / 2] |= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c.Text[i]) << (i % 2 == 0 ? 8 : 0));
+        FSimulator.SetInputRegisters(247, 0x5000, text);
+        EXPECT_EQ(TR3300Procedures::GetMaintenanceFlag(FR3300), c.Flag);
+        EXPECT_EQ(Frames().size(), c.Frames);
+        TCvR3300ConnectionMgr::CloseSingleton();
+    }
+}
+
 } // namespace
