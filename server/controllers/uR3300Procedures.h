@@ -20,6 +20,7 @@ class TDeviceInput;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
+class TDeviceInputs;
 class TInputConfigurations;
 class TInputStates;
 class TIntegerItem;
@@ -33,7 +34,6 @@ class TRttiMemoryInfo;
 class TStringLimits;
 class TStringRTData;
 class TStringRTDatas;
-class TDeviceInputs;
 
 // The failures of the procedures themselves (unknown controller, unknown
 // memory type or state, ...); the pool's and the requests' errors pass
@@ -278,7 +278,9 @@ public:
     // capacity memory; "Z" for no header.
     static std::string MemoryStateToHeaderMode(const TRttiMemoryInfo &info, int kind);
     // The samples of the memory a header describes, read by the memory
-    // download reader of the input's class.
+    // download reader of the input's class (defined with the readers). A
+    // header mode other than "A", "B", "E" and "F" raises before anything is
+    // borrowed, and so does an input class without a reader.
     static void GetEventMemory(const TDeviceInput &deviceInput, const TDeviceInputDataHeader &header,
                                TDeviceInputDataDetails &details);
     // Deletes a downloaded memory; false after a logged error or when the
