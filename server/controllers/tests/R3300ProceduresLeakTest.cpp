@@ -1,0 +1,365 @@
+#include "server/controllers/tests/R3300ProceduresFixture.h"
+
+#include "KroShare/uIntegerItem.h"
+#include "KroShare/uIntegerList.h"
+#include "model/events/uMonitorAlarmDetail.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/inputs/uInputConfiguration.h"
+#include "model/inputs/uInputState.h"
+#include "model/limits/uStringLimit.h"
+#include "model/measurements/uDataPoint.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uMonoblockRTData.h"
+#include "model/measurements/uStringRTData.h"
+#include "model/sites/uModuleMappingInfo.h"
+#include "model/topology/uR3300MBString.h"
+#include "server/controllers/uCvR3kDetectedMonoblocks.h"
+#include "server/controllers/uModbusRtti.h"
+#include "server/controllers/uR3300Procedures.h"
+#include "testing/uFakeClock.h"
+#include "testing/uLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// How the controller fails the first request of a procedure.
+enum class TFailure { Silence, ExceptionReply, UnknownController };
+
+// What a procedure does with a failure instead of raising it: it logs
+// request errors, logs every error, or does nothing for a controller the
+// pool has no enabled connection for.
+enum class TSwallows { Nothing, RequestErrors, Everything, NoConnection };
+
+struct TProcedure {
+    const char *Name;
+    TSwallows Swallows;
+    std::function<void(int r3300Id)> Call;
+    // Silence costs the link's whole read time-out (3 s at least), so it
+    // fails one procedure of each way of borrowing: claims, a second
+    // borrowing, logged failures, a result that keeps the connection.
+    bool Silenced = false;
+};
+
+std::unique_ptr<TDeviceInput> StringInput(int r3300Id)
+{
+    std::unique_ptr<TDeviceInput> input = TDeviceInputStringVoltage::Create();
+    input->SetR3300ID(r3300Id);
+    input->SetConnectionString("Index=1");
+    input->EndUpdate();
+    return input;
+}
+
+TIntegerList Strings()
+{
+    TIntegerList strings;
+    strings.Add(1);
+    return strings;
+}
+
+// Every procedure that borrows the pooled connection, each sending a request
+// on the controller the firmware of the fixture describes.
+const TProcedure Procedures[] = {
+    {"GetVersionInfo", TSwallows::Nothing,
+     [](int id) {
+         std::vector<std::string> lines;
+         TR3300Procedures::GetVersionInfo(id, lines);
+     }},
+    {"BbusVersion", TSwallows::Nothing, [](int id) { TR3300Procedures::BbusVersion(id); }},
+    {"HasImpedanceMeasurements", TSwallows::Nothing, [](int id) { TR3300Procedures::HasImpedanceMeasurements(id); }},
+    {"GetMaintenanceFlag", TSwallows::Nothing, [](int id) { TR3300Procedures::GetMaintenanceFlag(id); }, true},
+    {"GetSitename", TSwallows::Nothing,
+     [](int id) {
+         std::string name;
+         TR3300Procedures::GetSitename(id, name);
+     }},
+    {"UpdateSitename", TSwallows::Everything, [](int id) { TR3300Procedures::UpdateSitename(id, "North"); }},
+    {"SaveR3300Cfg", TSwallows::Nothing, [](int id) { TR3300Procedures::SaveR3300Cfg(id); }, true},
+    {"CheckAllStringsAreFloat", TSwallows::Nothing, [](int id) { TR3300Procedures::CheckAllStringsAreFloat(id); }},
+    {"GetConfiguredStrings", TSwallows::Nothing,
+     [](int id) {
+         TR3300MBStringList strings;
+         TR3300Procedures::GetConfiguredStrings(id, strings);
+     }},
+    {"GetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::GetTime(id); }},
+    {"SetTime", TSwallows::Nothing, [](int id) { TR3300Procedures::SetTime(id, TDateTime{45000}); }},
+    {"GetNofiticationConfig", TSwallows::Nothing, [](int id) { TR3300Procedures::GetNofiticationConfig(id); }},
+    {"SetNofiticationConfig", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::SetNofiticationConfig(id, {true, false}); }},
+    {"GetStringVoltageLimits", TSwallows::Nothing,
+     [](int id) {
+         TR3300StrVLimit limits;
+         TR3300Procedures::GetStringVoltageLimits(id, 1, limits);
+     }},
+    {"GetStringCurrentLimits", TSwallows::Nothing,
+     [](int id) {
+         TR3300StrILimit limits;
+         TR3300Procedures::GetStringCurrentLimits(id, 1, limits);
+     }},
+    {"GetStringTempLimits", TSwallows::Nothing,
+     [](int id) {
+         TR3300InputLimit limits;
+         TR3300Procedures::GetStringTempLimits(id, 1, limits);
+     }},
+    {"GetSiteLimits", TSwallows::Nothing,
+     [](int id) {
+         TStringLimits limits;
+         TR3300Procedures::GetSiteLimits(id, Strings(), limits);
+     }},
+    {"GetMBLimitsTable", TSwallows::Nothing,
+     [](int id) {
+         TMBLimitsTable table;
+         TR3300Procedures::GetMBLimitsTable(id, table);
+     }},
+    {"GetMonoblockLimits", TSwallows::Nothing,
+     [](int id) {
+         TR3300InputLimit limit;
+         TR3300Procedures::GetMonoblockLimits(id, 1, 2, TMBLimitsTable{}, limit);
+     }},
+    {"GetMBConfigurationEx", TSwallows::Nothing,
+     [](int id) {
+         TMBConfig config;
+         TR3300Procedures::GetMBConfigurationEx(id, 1, config);
+     }},
+    {"GetImpedanceTableLimits", TSwallows::Nothing,
+     [](int id) {
+         TIntegerItems items;
+         TR3300Procedures::GetImpedanceTableLimits(id, items);
+     }},
+    {"GetStringModeEnum", TSwallows::Nothing, [](int id) { TR3300Procedures::GetStringModeEnum(id, 1); }},
+    {"GetStringMode", TSwallows::Nothing,
+     [](int id) {
+         std::string text;
+         TR3300Procedures::GetStringMode(id, 1, text);
+     }},
+    {"GetStringRTData", TSwallows::Nothing,
+     [](int id) {
+         TStringRTDatas records;
+         TR3300Procedures::GetStringRTData(id, Strings(), records);
+     }},
+    {"GetStringRTDataWithoutStates", TSwallows::Nothing,
+     [](int id) {
+         TStringRTDatas records;
+         TR3300Procedures::GetStringRTDataWithoutStates(id, Strings(), records);
+     }},
+    {"GetStringRTData of one record", TSwallows::Nothing,
+     [](int id) {
+         const std::unique_ptr<TStringRTData> record = TStringRTData::Create();
+         record->SetStringNum(1);
+         record->EndUpdate();
+         TR3300Procedures::GetStringRTData(id, *record);
+     }},
+    {"GetRealTimeDataPointsForStrings", TSwallows::Nothing,
+     [](int id) {
+         TDeviceInputs inputs;
+         TDataPoints points;
+         TR3300Procedures::GetRealTimeDataPointsForStrings(id, Strings(), inputs, points);
+     }},
+    {"GetMBRTData", TSwallows::Nothing,
+     [](int id) {
+         TMonoblockRTDatas records;
+         TR3300Procedures::GetMBRTData(id, 1, records);
+     }},
+    {"GetMBRealTimeRegister", TSwallows::Nothing,
+     [](int id) {
+         std::array<std::uint16_t, TCvR3kMBRealTime::RegisterCount> registers{};
+         TR3300Procedures::GetMBRealTimeRegister(id, 1, 0, Strings(), registers, false);
+     }},
+    {"GetDetectedModules", TSwallows::RequestErrors,
+     [](int id) { TR3300Procedures::GetDetectedModules(id, 247, 1, 1, 4); }, true},
+    {"GetModuleMappingInfoes", TSwallows::RequestErrors,
+     [](int id) {
+         TModuleMappingInfoes infoes;
+         TR3300Procedures::GetModuleMappingInfoes(id, 247, 1, 1, 4, infoes);
+     }},
+    {"GetAlarmStatusIds", TSwallows::Nothing,
+     [](int id) {
+         TIntegerList list;
+         TR3300Procedures::GetAlarmStatusIds(id, list);
+     },
+     true},
+    {"GetAlarmDetailsById", TSwallows::Nothing,
+     [](int id) {
+         const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
+         detail->EndUpdate();
+         TR3300Procedures::GetAlarmDetailsById(id, 3, *detail);
+     }},
+    {"ClearAlarmByIndex", TSwallows::NoConnection, [](int id) { TR3300Procedures::ClearAlarmByIndex(id, 3); },
+     true},
+    {"GetOnlineMonitors", TSwallows::Nothing,
+     [](int id) {
+         TIntegerList list;
+         TR3300Procedures::GetOnlineMonitors(id, list);
+     }},
+    {"GetInputs", TSwallows::Nothing,
+     [](int id) {
+         TInputStates states;
+         TR3300Procedures::GetInputs(id, states);
+     }},
+    {"GetInputConfiguration", TSwallows::Nothing,
+     [](int id) {
+         TInputConfigurations configurations;
+         TR3300Procedures::GetInputConfiguration(id, 2, configurations);
+     }},
+    {"ReadInputDescription", TSwallows::Nothing,
+     [](int id) {
+         std::string text;
+         TR3300Procedures::ReadInputDescription(id, 2, text);
+     }},
+    {"GetInternalMemoryInfo", TSwallows::Nothing,
+     [](int id) { TR3300Procedures::GetInternalMemoryInfo(id, 1, MT_Recharge, 0); }},
+    {"GetMemoryState", TSwallows::Nothing,
+     [](int id) {
+         TMemoryInfo info;
+         TR3300Procedures::GetMemoryState(id, 1, 0, 0, info);
+     }},
+    {"GetCapacityMemoryTrigIDs", TSwallows::Nothing,
+     [](int id) {
+         TIntegerList list;
+         TR3300Procedures::GetCapacityMemoryTrigIDs(id, 1, list, true);
+     }},
+    {"GetCapacityMemoryHeaders", TSwallows::Nothing,
+     [](int id) {
+         TDeviceInputDataHeaders headers;
+         TR3300Procedures::GetCapacityMemoryHeaders(*StringInput(id), headers);
+     }},
+    {"GetChargeMemoryHeader", TSwallows::Nothing,
+     [](int id) {
+         TDeviceInputDataHeaders headers;
+         TR3300Procedures::GetChargeMemoryHeader(*StringInput(id), headers);
+     }},
+    {"DeleteMemory", TSwallows::Everything, [](int id) { TR3300Procedures::DeleteMemory(id, 2, 1, 0); }, true},
+    {"ForceImpedance of a monoblock", TSwallows::Nothing, [](int id) { TR3300Procedures::ForceImpedance(id, 1, 1); }},
+    {"ForceImpedance of a string", TSwallows::Nothing, [](int id) { TR3300Procedures::ForceImpedance(id, 1, 2); }},
+    {"ReadImpedanceTime", TSwallows::Nothing,
+     [](int id) {
+         TDateTime time;
+         float temperature = 0;
+         TR3300Procedures::ReadImpedanceTime(id, 1, time, temperature);
+     }},
+};
+
+// The clock stands still, so that the pool reopens a connection that a
+// failure closed as soon as the test moves it on.
+class ProcedureFailures : public R3300ProceduresTest, public ::testing::WithParamInterface<TFailure> {
+protected:
+    void SetUp() override
+    {
+        Identify(LaterHardware, CurrentSoftware);
+        // A string with a transducer and a sensor, so that every limit
+        // procedure gets as far as its requests.
+        FSimulator.SetSelectedRegisters(247, 0x1100, 1, TR3300Simulator::TBank::Holding, 0x1101,
+                                        {7, 1, 1, 1, 4, 0, 1300, 1400, 500, 1350, 0, 100, 11800, 0, 25, 0});
+        FSimulator.SetSelectedRegisters(247, 0x1010, 1, TR3300Simulator::TBank::Holding, 0x1011,
+                                        {0, 0, 0, 0, 0, 0, 1, 1, 0, 0});
+    }
+
+    // Waits until the pool has the connection open again.
+    void Reopened()
+    {
+        FClock.Advance(6s);
+        const std::shared_ptr<TCvModBConnection> connection = FConnection.lock();
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(WaitFor([&] { return connection->Active(); }));
+    }
+
+    TFakeClock FClock{std::chrono::system_clock::now()};
+    TLogCapture FLog;
+};
+
+TEST_P(ProcedureFailures, EveryBorrowedConnectionGoesBackAndThePoolCanReclaimIt)
+{
+    const TFailure failure = GetParam();
+    const int r3300Id = failure == TFailure::UnknownController ? 4711 : FR3300;
+    for (const TProcedure &procedure : Procedures) {
+        if (failure == TFailure::Silence && !procedure.Silenced)
+            continue;
+        SCOPED_TRACE(procedure.Name);
+        FSimulator.ClearRequests();
+        if (failure == TFailure::Silence)
+            FSimulator.Script({.Silence = true});
+        else if (failure == TFailure::ExceptionReply)
+            FSimulator.Script({.ExceptionCode = 2});
+
+        bool raised = false;
+        try {
+            procedure.Call(r3300Id);
+        } catch (const std::exception &) {
+            raised = true;
+        }
+        const bool unknown = failure == TFailure::UnknownController;
+        const bool swallowed = procedure.Swallows == TSwallows::Everything ||
+                               (procedure.Swallows == TSwallows::RequestErrors && !unknown) ||
+                               (procedure.Swallows == TSwallows::NoConnection && unknown);
+        EXPECT_EQ(raised, !swallowed);
+        EXPECT_EQ(Holders(), 0);
+        if (unknown) {
+            EXPECT_EQ(Frames(), TFrames{});
+            continue;
+        }
+        // The failed request was the procedure's first one.
+        EXPECT_FALSE(Frames().empty());
+        FSimulator.ClearScripts();
+        Reopened();
+    }
+
+    // Idle for more than 10 s, nothing holds the connection: the pool frees it.
+    FClock.Advance(11s);
+    Pool().ReclaimConnections();
+    EXPECT_TRUE(WaitFor([&] { return FConnection.expired(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ProcedureFailures,
+                         ::testing::Values(TFailure::Silence, TFailure::ExceptionReply, TFailure::UnknownController),
+                         [](const ::testing::TestParamInfo<TFailure> &info) {
+                             switch (info.param) {
+                             case TFailure::Silence:
+                                 return "Silence";
+                             case TFailure::ExceptionReply:
+                                 return "ExceptionReply";
+                             default:
+                                 return "UnknownController";
+                             }
+                         });
+
+// The controller leaves the registry while a procedure holds its
+// connection: the address it looks up next is refused, and the connection
+// goes back all the same.
+TEST_F(R3300ProceduresTest, AControllerLeavingTheRegistryMidwayFailsTheProcedureAfterBorrowing)
+{
+    Identify(LaterHardware, CurrentSoftware);
+    FSimulator.SetMemory(247, {.Type = MT_Recharge,
+                               .Channel = 1,
+                               .Info = {6 << 8 | 7, 5, 2 << 8 | 3, 125, 3, MS_Triggered_Full, 1, 0, 0, 0, 0, 0, 0}});
+    // The memory's information block comes late.
+    FSimulator.Script({.Function = 4, .DelayMs = 500});
+    TLogCapture log;
+    bool deleted = true;
+    std::thread deleting([&] { deleted = TR3300Procedures::DeleteMemory(FR3300, 0, 1, 0); });
+    const bool asked = WaitFor([&] {
+        for (const TR3300Request &request : FSimulator.Requests())
+            if (request.Function == 4)
+                return true;
+        return false;
+    });
+    if (asked)
+        Announce("IMLEVENT_R3300DELETED", FR3300);
+    deleting.join();
+    ASSERT_TRUE(asked);
+
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(Holders(), 0);
+    EXPECT_EQ(TLogCapture::Containing("R3300 ID=" + std::to_string(FR3300) +
+                                      ". Unable to retrieve ModbusAddress from TCvR3300Mgr.")
+                  .size(),
+              1u);
+    for (const std::string &frame : Frames())
+        EXPECT_EQ(frame.find("1A04"), std::string::npos) << frame;
+}
+
+} // namespace
