@@ -6,7 +6,8 @@
 // counts from 1; AlarmStatus is "A" (active) or "I" (inactive) in the
 // controller's status register. When the register holds no detail, only
 // R3300ID, AlarmIndex and AlarmStatus are filled (Category 0, dtDateTime 0,
-// MonitorType 0). Transferred only.
+// MonitorType 0). UnitNumber is the LAN unit that raised the alarm, as the
+// controller wrote it into the detail register. Transferred only.
 
 #define TMonitorAlarmDetail_FIELDS(F) \
     F(Integer, MonitorAlarmDetailID)  \
@@ -21,7 +22,8 @@
     F(Word, MaxLimit)                 \
     F(Word, MinLimit)                 \
     F(String<>, AlarmStatus)          \
-    F(Integer, MonitorType)
+    F(Integer, MonitorType)           \
+    F(Integer, UnitNumber)
 
 class TMonitorAlarmDetail : public TItem {
     KRO_ITEM(TMonitorAlarmDetail, TItem, TMonitorAlarmDetail_FIELDS)

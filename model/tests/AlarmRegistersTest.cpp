@@ -22,7 +22,7 @@ const TClassLayout AlarmRegisterLayouts[] = {
     {&TMonitorAlarmDetail::StaticClass(), "TMonitorAlarmDetail", "MonitorAlarmDetail", "MonitorAlarmDetailID", 1,
      "MonitorAlarmDetailID:Integer AlarmIndex:Integer Category:Integer R3300ID:Integer ChainNum:Integer "
      "Location:Integer dtDateTime:TDateTime MBNum2:Word MBNum1:Word MaxLimit:Word MinLimit:Word AlarmStatus:string "
-     "MonitorType:Integer"},
+     "MonitorType:Integer UnitNumber:Integer"},
     {&TAlarmDetailRegister::StaticClass(), "TAlarmDetailRegister", "AlarmDetailRegister", "AlarmDetailRegisterID", 1,
      "AlarmDetailRegisterID:Integer R3300ID:Integer MonitorAlarmDetails:TMonitorAlarmDetails "
      "ClearAlarmsFlag:Boolean LastUpdatedDetail:Integer NextUpdateTime:TDateTime TransitionAlarmsFlag:Boolean"},
