@@ -914,8 +914,9 @@ def scenario_string_config(controller, command):
     page[0] = cell_type
     page[1] = transducer_bytes(command, "current")
     page[2] = transducer_bytes(command, "temperature")
-    page[3] = int_in(command["first_mb"], 0, MONOBLOCKS, "first_mb")
-    page[4] = int_in(command["last_mb"], 0, MONOBLOCKS, "last_mb")
+    # Any register value: a controller may hold monoblocks its mapping lacks.
+    page[3] = int_in(command["first_mb"], 0, 0xFFFF, "first_mb")
+    page[4] = int_in(command["last_mb"], 0, 0xFFFF, "last_mb")
     selection = controller.selections.setdefault(
         (slave, "holding", STRING_CONFIG), Selection(STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS)
     )

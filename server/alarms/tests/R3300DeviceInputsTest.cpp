@@ -137,8 +137,8 @@ protected:
 
     // Configures exactly these strings on the slave (the others not
     // configured), each monoblock measured on the slave itself at the
-    // channel of its number unless `places` says otherwise, and the bus
-    // protocol.
+    // channel of its number (from 1 again after 160) unless `places` says otherwise (monoblocks
+    // beyond the mapping's 1280 nowhere), and the bus protocol.
     void Configure(int slave, const std::vector<TStringSetup> &strings, bool protocolII,
                    const std::map<int, TR3300Simulator::TModulePlace> &places = {})
     {
@@ -148,10 +148,10 @@ protected:
             FSimulator.SetStringConfig(slave, string.Number, string.First, string.Last, string.Current,
                                        string.Temperature);
             FSimulator.SetStringPostTemperaturePresent(slave, string.Number, string.PostTemperaturePresent);
-            for (int mb = string.First; mb <= string.Last; ++mb) {
+            for (int mb = string.First; mb <= std::min(string.Last, 1280); ++mb) {
                 const auto place = places.find(mb);
                 TR3300Simulator::TModulePlace at =
-                    place != places.end() ? place->second : TR3300Simulator::TModulePlace{0, mb, false};
+                    place != places.end() ? place->second : TR3300Simulator::TModulePlace{0, (mb - 1) % 160 + 1, false};
                 at.PostTemperature = std::ranges::find(string.Sensors, mb) != string.Sensors.end();
                 FSimulator.SetModuleMappings(slave, mb, {at});
             }
@@ -290,8 +290,22 @@ TEST_F(R3300DeviceInputsTest, AFailedRequestRaisesAndKeepsTheInputsAddedBeforeIt
 
     TDeviceInputs inputs;
     inputs.Add(&TDeviceInputCurrent::StaticClass())->EndUpdate();
-    EXPECT_TRUE(ErrorOf([&] { CreateDevicesForR3300(*FGateway, strings, inputs); }).starts_with("ECvModbusException"));
+    EXPECT_EQ(ErrorOf([&] { CreateDevicesForR3300(*FGateway, strings, inputs); }),
+              "ECvModBHelper: Received invalid response from Battery Monitor");
     EXPECT_EQ(Labels(inputs), Joined({{"0 I"}, Monoblocks(1, 1, 2, {"V", "Z", "B"}), {"1 SV"}}));
+}
+
+// A string that reaches beyond the 1280 monoblocks of the mapping: the
+// monoblock that cannot be placed raises, and no input of it is added.
+TEST_F(R3300DeviceInputsTest, AMonoblockBeyondTheMappingRaisesAndAddsNothingOfIt)
+{
+    Configure(247, {{1, 1279, 1281}}, true);
+    TDeviceInputs inputs;
+    EXPECT_EQ(ErrorOf([&] { CreateInputs(*FGateway, inputs); }),
+              "ERangeError: Monoblock number outside range. Value=1281");
+    EXPECT_EQ(Labels(inputs), Monoblocks(1, 1279, 1280, {"V", "Z", "B"}));
+    EXPECT_EQ(inputs.GetItem(inputs.Count() - 1)->GetConnectionString(),
+              "Index=1,MBIndex=1280,Mon=0,Port=8,Pos=10,Chan=160");
 }
 
 } // namespace
