@@ -619,7 +619,8 @@ void TR3300Simulator::SetModuleMappings(int slave, int firstMB, const std::vecto
 {
     nlohmann::json entries = nlohmann::json::array();
     for (const TModulePlace &place : monoblocks)
-        entries.push_back({{"unit", place.Unit}, {"channel", place.Channel}, {"post_temperature", place.PostTemperature}});
+        entries.push_back(
+            {{"unit", place.Unit}, {"channel", place.Channel}, {"post_temperature", place.PostTemperature}});
     Call({{"cmd", "module_mappings"}, {"slave", slave}, {"first_mb", firstMB}, {"monoblocks", entries}});
 }
 

@@ -8,12 +8,8 @@
 #include "model/topology/uR3300MBString.h"
 #include "server/alarms/uR3300DeviceInputs.h"
 #include "server/alarms/uR3300SHIDGenerator.h"
-#include "server/controllers/tests/R3300RegistryFixture.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uModBTransports.h"
+#include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/controllers/uR3300Procedures.h"
-#include "server/uCommStatMgr.h"
-#include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -87,43 +81,18 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-// A simulated R3300 at address 247 with a second controller behind it at
-// address 5, on one link, reached as the server reaches them: through the
-// registry over a scratch database and the process-wide pool.
-class R3300DeviceInputsTest : public R3300Registry {
+// The procedures' controller at address 247, with a second controller
+// behind it at address 5 on the same link, both on later hardware with bus
+// protocol II and the extended statistics.
+class R3300DeviceInputsTest : public R3300ProceduresTest {
 protected:
     static constexpr int Behind = 5;
 
     R3300DeviceInputsTest()
+        : FGateway(Controller(FR3300, 247)), FBehind(Controller(AddR3300("Behind", FLink, Behind), Behind))
     {
-        RegisterModBTransports();
-        TCommStatMgr::FreeSingleton();
-        for (const int slave : {247, Behind})
-            FSimulator.SetVersionInfo(slave, "3.0.0", "5.4.2");
-        const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
-            info.SetHost("127.0.0.1");
-            info.SetPort(FSimulator.Port());
-            info.SetEnabled(true);
-            info.SetMonitorType(1);
-            info.SetTimeOut(1000);
-        });
-        FGateway = Controller(AddR3300("Gateway", link, 247), 247);
-        FBehind = Controller(AddR3300("Behind", link, Behind), Behind);
-        TCvR3300ConnectionMgr::SetSingletonClass([] {
-            TCvR3300ConnectionMgrSettings settings;
-            settings.Link.Retries = 1;
-            settings.ConnectStartDelay = 0ms;
-            settings.ConnectPassInterval = 10ms;
-            settings.StatisticsInterval = 1h;
-            return std::make_unique<TCvR3300ConnectionMgr>(settings);
-        });
-    }
-    ~R3300DeviceInputsTest() override
-    {
-        TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-        UnRegisterModBTransports();
+        Identify(LaterHardware, CurrentSoftware);
+        FSimulator.SetVersionInfo(Behind, LaterHardware, CurrentSoftware);
     }
 
     static std::unique_ptr<TCvR3300> Controller(int r3300Id, int modbusAddress)
@@ -137,8 +106,9 @@ protected:
 
     // Configures exactly these strings on the slave (the others not
     // configured), each monoblock measured on the slave itself at the
-    // channel of its number (from 1 again after 160) unless `places` says otherwise (monoblocks
-    // beyond the mapping's 1280 nowhere), and the bus protocol.
+    // channel of its number (from 1 again after 160) unless `places` says
+    // otherwise (monoblocks beyond the mapping's 1280 nowhere), and the bus
+    // protocol.
     void Configure(int slave, const std::vector<TStringSetup> &strings, bool protocolII,
                    const std::map<int, TR3300Simulator::TModulePlace> &places = {})
     {
@@ -168,8 +138,7 @@ protected:
         CreateDevicesForR3300(r3300, strings, inputs);
     }
 
-    TR3300Simulator FSimulator;
-    std::unique_ptr<TCvR3300> FGateway, FBehind;
+    const std::unique_ptr<TCvR3300> FGateway, FBehind;
 };
 
 // Per monoblock its voltage, then its ohmic value and baseline when the bus
@@ -282,9 +251,8 @@ TEST_F(R3300DeviceInputsTest, AFailedRequestRaisesAndKeepsTheInputsAddedBeforeIt
     Configure(247, {{1, 1, 2}, {2, 3, 3}}, true);
     TR3300MBStringList strings;
     TR3300Procedures::GetConfiguredStrings(FGateway->GetR3300ID(), strings);
-    // Once the capabilities are known, the bus protocol reads are the only
+    // With the capabilities known, the bus protocol reads are the only
     // holding-register reads: let the first one through, refuse the next.
-    ASSERT_TRUE(TR3300Procedures::HasImpedanceMeasurements(FGateway->GetR3300ID()));
     FSimulator.Script({.Function = 3});
     FSimulator.Script({.Function = 3, .ExceptionCode = 4});
 
