@@ -584,6 +584,46 @@ void TR3300Simulator::SetImpedanceInfo(int slave, int mb, std::uint32_t seconds,
     Call({{"cmd", "impedance_info"}, {"slave", slave}, {"mb", mb}, {"seconds", seconds}, {"temperature", temperature}});
 }
 
+// ---- strings and monoblocks as device inputs see them ----
+
+void TR3300Simulator::SetStringConfig(int slave, int string, int firstMB, int lastMB,
+                                      std::optional<TTransducer> current, std::optional<TTransducer> temperature,
+                                      int cellType)
+{
+    const auto transducer = [](const std::optional<TTransducer> &t) -> nlohmann::json {
+        if (!t)
+            return nullptr;
+        return {{"slave", t->Slave}, {"channel", t->Channel}};
+    };
+    Call({{"cmd", "string_config"},
+          {"slave", slave},
+          {"string", string},
+          {"first_mb", firstMB},
+          {"last_mb", lastMB},
+          {"current", transducer(current)},
+          {"temperature", transducer(temperature)},
+          {"cell_type", cellType}});
+}
+
+void TR3300Simulator::SetBusProtocolII(int slave, bool protocolII)
+{
+    Call({{"cmd", "bus_protocol"}, {"slave", slave}, {"protocol_ii", protocolII}});
+}
+
+void TR3300Simulator::SetStringPostTemperaturePresent(int slave, int string, bool present)
+{
+    Call({{"cmd", "string_post_temperature"}, {"slave", slave}, {"string", string}, {"present", present}});
+}
+
+void TR3300Simulator::SetModuleMappings(int slave, int firstMB, const std::vector<TModulePlace> &monoblocks)
+{
+    nlohmann::json entries = nlohmann::json::array();
+    for (const TModulePlace &place : monoblocks)
+        entries.push_back(
+            {{"unit", place.Unit}, {"channel", place.Channel}, {"post_temperature", place.PostTemperature}});
+    Call({{"cmd", "module_mappings"}, {"slave", slave}, {"first_mb", firstMB}, {"monoblocks", entries}});
+}
+
 void TR3300Simulator::SetMemory(int slave, const TMemory &memory)
 {
     nlohmann::json command{{"cmd", "memory"},       {"slave", slave},

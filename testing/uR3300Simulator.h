@@ -175,6 +175,33 @@ public:
     // counts them, and the temperature register.
     void SetImpedanceInfo(int slave, int mb, std::uint32_t seconds, std::uint16_t temperature);
 
+    // Strings and monoblocks as the server's device inputs see them.
+
+    struct TTransducer {
+        int Slave = 0;    // the unit that measures it, 0-255
+        int Channel = 1;  // 1-255
+    };
+    // String 1-16 configured on the slave: its monoblock model register holds
+    // the cell type (0 leaves the string unconfigured) and its configuration
+    // page the cell type, the transducers (none: channel 0) and its
+    // monoblocks.
+    void SetStringConfig(int slave, int string, int firstMB, int lastMB, std::optional<TTransducer> current = {},
+                         std::optional<TTransducer> temperature = {}, int cellType = 1);
+    // Whether the slave's monoblock bus speaks protocol II (ohmic values are
+    // measured on firmware that can tell).
+    void SetBusProtocolII(int slave, bool protocolII);
+    // The post-temperature-present flag of string 1-32's extended statistics.
+    void SetStringPostTemperaturePresent(int slave, int string, bool present);
+    struct TModulePlace {
+        int Unit = 0;     // on the LAN, 0-15; 0 is the slave that owns the mapping
+        int Channel = 1;  // 1-160: module (Channel - 1) % 80 + 1; 1-80 circuit 2, 81-160 circuit 1
+        bool PostTemperature = false;  // the module's sensor on that circuit
+    };
+    // Monoblocks from firstMB on, one place each: the slave's mapping
+    // registers, and the circuit's post-temperature flag set or cleared in
+    // the measuring unit's detected-module register (its other bits kept).
+    void SetModuleMappings(int slave, int firstMB, const std::vector<TModulePlace> &monoblocks);
+
     // Memory scenarios: a load request at 0x1310 puts the memory it names
     // into the transfer registers (information block 0x1700, archive ids
     // 0x1780, samples from 0x1600); the delete commands remove memories.

@@ -864,6 +864,127 @@ SCENARIOS.update(
 )
 
 
+# ---- Strings and their monoblocks as the server's device inputs see them ----
+# A string's configuration with or without its transducers, the bus protocol
+# that decides whether ohmic values are measured, the string statistics'
+# post-temperature-present flag, and module mappings over several slaves:
+# each monoblock placed on a unit of the LAN, a local channel there, and the
+# post-temperature sensor flag of the module that measures it.
+
+STRING_MB_MODELS = 0x1D00  # input, + string - 1: non-zero for a configured string
+STRING_CONFIG_SELECT = 0x1100  # holding: the string whose page the block shows
+STRING_CONFIG = 0x1101  # holding, 16
+STRING_CONFIG_REGISTERS = 16
+CONFIGURABLE_STRINGS = 16
+BBUS_PROTOCOL = 0x7800  # holding: non-zero for bus protocol II
+STRING_STATS = 0x1200  # input, + 32(string - 1) in the extended layout
+STRING_STATS_STRIDE = 32
+STRING_STATS_POST_TEMP_PRESENT = 19  # 1: the string has post-temperature sensors
+STATS_STRINGS = 32
+LAN_UNITS = 16  # unit 0 is the controller that owns the mapping
+CIRCUIT_CHANNELS = 80  # local channels 1-80 are circuit 2, 81-160 circuit 1
+POST_TEMPERATURE_FLAG = {2: 0x0100, 1: 0x0400}  # by circuit: bit 0, bit 2 of the high byte
+
+
+def flag_in(value, name):
+    if not isinstance(value, bool):
+        raise ValueError(f"{name} must be true or false")
+    return value
+
+
+def transducer_bytes(command, name):
+    """A transducer {"slave": 0-255, "channel": 1-255} as the configuration's
+    register (slave high, channel low); absent or null: none (0)."""
+    transducer = command.get(name)
+    if transducer is None:
+        return 0
+    slave = int_in(transducer["slave"], 0, 0xFF, f"{name} slave")
+    return slave << 8 | int_in(transducer["channel"], 1, 0xFF, f"{name} channel")
+
+
+def scenario_string_config(controller, command):
+    """String `string` (1-16) configured on `slave`: its monoblock model
+    register holds `cell_type` (default 1; 0 leaves the string unconfigured)
+    and its configuration page the cell type, the `current` and `temperature`
+    transducers and its monoblocks `first_mb` to `last_mb`, zeros after."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, CONFIGURABLE_STRINGS, "string")
+    cell_type = int_in(command.get("cell_type", 1), 0, 0xFF, "cell_type")
+    page = [0] * STRING_CONFIG_REGISTERS
+    page[0] = cell_type
+    page[1] = transducer_bytes(command, "current")
+    page[2] = transducer_bytes(command, "temperature")
+    # Any register value: a controller may hold monoblocks its mapping lacks.
+    page[3] = int_in(command["first_mb"], 0, 0xFFFF, "first_mb")
+    page[4] = int_in(command["last_mb"], 0, 0xFFFF, "last_mb")
+    selection = controller.selections.setdefault(
+        (slave, "holding", STRING_CONFIG), Selection(STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS)
+    )
+    if selection.selector != STRING_CONFIG_SELECT or selection.size != STRING_CONFIG_REGISTERS:
+        raise ValueError("the string configuration block was set up with another selector or size")
+    selection.pages[string] = page
+    controller.bank("input", slave)[STRING_MB_MODELS + string - 1] = cell_type
+
+
+def scenario_bus_protocol(controller, command):
+    """Whether `slave`'s monoblock bus speaks protocol II (`protocol_ii`), so
+    that a controller whose firmware can tell measures ohmic values."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    controller.bank("holding", slave)[BBUS_PROTOCOL] = 1 if flag_in(command["protocol_ii"], "protocol_ii") else 0
+
+
+def scenario_string_post_temperature(controller, command):
+    """Whether string `string` (1-32) of `slave` reports post-temperature
+    sensors (`present`) in its extended statistics block."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, STATS_STRINGS, "string")
+    address = STRING_STATS + STRING_STATS_STRIDE * (string - 1) + STRING_STATS_POST_TEMP_PRESENT
+    controller.bank("input", slave)[address] = 1 if flag_in(command["present"], "present") else 0
+
+
+def scenario_module_mappings(controller, command):
+    """Places monoblocks from `first_mb` on, one entry of `monoblocks` each:
+    the `unit` on the LAN that measures it (0-15; 0 is `slave`, the
+    controller that owns the mapping), its local `channel` there (1-160:
+    module (channel - 1) % 80 + 1, on port (module - 1) // 10 + 1 at
+    position (channel - 1) % 10 + 1; channels 1-80 are circuit 2, 81-160
+    circuit 1) and whether that module has a `post_temperature` sensor on the
+    circuit. Writes the slave's mapping registers and sets or clears the
+    circuit's flag in the unit's detected-module register, keeping its other
+    bits. Nothing is written when an entry is refused."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    first = int_in(command["first_mb"], 1, MONOBLOCKS, "first_mb")
+    monoblocks = command["monoblocks"]
+    if not isinstance(monoblocks, list) or first - 1 + len(monoblocks) > MONOBLOCKS:
+        raise ValueError(f"monoblocks must be a list that ends at monoblock {MONOBLOCKS} at the latest")
+    placed = [
+        (
+            int_in(entry["unit"], 0, LAN_UNITS - 1, "unit"),
+            int_in(entry["channel"], 1, 2 * CIRCUIT_CHANNELS, "channel"),
+            flag_in(entry.get("post_temperature", False), "post_temperature"),
+        )
+        for entry in monoblocks
+    ]
+    mappings = controller.bank("input", slave)
+    for i, (unit, channel, post_temperature) in enumerate(placed):
+        mappings[MB_MAPPING + first - 1 + i] = unit << 8 | channel
+        modules = controller.bank("input", slave if unit == 0 else unit)
+        register = DETECTED_MODULES + (channel - 1) % CIRCUIT_CHANNELS
+        flag = POST_TEMPERATURE_FLAG[2 if channel <= CIRCUIT_CHANNELS else 1]
+        value = modules.get(register, 0)
+        modules[register] = value | flag if post_temperature else value & ~flag
+
+
+SCENARIOS.update(
+    {
+        "string_config": scenario_string_config,
+        "bus_protocol": scenario_bus_protocol,
+        "string_post_temperature": scenario_string_post_temperature,
+        "module_mappings": scenario_module_mappings,
+    }
+)
+
+
 # ---- Memories ----
 # The memory-load handshake: a request at holding 0x1310 (memory type in the
 # high byte and measurement kind in the low byte, channel, trigger id) puts
