@@ -10,6 +10,7 @@
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
 #include "server/controllers/uModBTransports.h"
+#include "server/uCommStatMgr.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
@@ -32,6 +33,7 @@ protected:
     {
         RegisterModBTransports();
         RegisterMemoryDownloadReaders();
+        TCommStatMgr::FreeSingleton();
         FSimulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
         const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
             info.SetHost("127.0.0.1");
@@ -56,6 +58,8 @@ protected:
         FLease.reset();
         TCvR3300ConnectionMgr::CloseSingleton();
         TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
+        // The pool counts its refusals there; its timer uses the database.
+        TCommStatMgr::FreeSingleton();
         UnRegisterMemoryDownloadReaders();
         UnRegisterModBTransports();
     }
