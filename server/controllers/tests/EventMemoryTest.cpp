@@ -129,8 +129,9 @@ TEST_F(EventMemory, AnUnknownModeOrAnInputWithoutReaderIsRefusedBeforeBorrowing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Mode);
         TDeviceInputDataDetails details;
-        EXPECT_TRUE(ErrorOf([&] { TR3300Procedures::GetEventMemory(*c.Input, *Header(c.Mode, 0), details); })
-                        .starts_with(c.Error));
+        const std::string error =
+            ErrorOf([&] { TR3300Procedures::GetEventMemory(*c.Input, *Header(c.Mode, 0), details); });
+        EXPECT_TRUE(error.starts_with(c.Error)) << error;
     }
     EXPECT_EQ(FSimulator.Requests().size(), 0U);
 }
