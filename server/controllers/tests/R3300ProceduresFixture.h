@@ -1,0 +1,94 @@
+#pragma once
+
+#include "server/controllers/tests/R3300RealTimeFixture.h"
+#include "server/controllers/tests/R3300RegistryFixture.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uModBTransports.h"
+#include "server/uCommStatMgr.h"
+#include "testing/uR3300Simulator.h"
+#include "testing/uTestSupport.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A simulated controller at address 247, stored with its settings record in
+// a scratch database, and the process-wide pool over the registry, as the
+// procedures find them in the server.
+class R3300ProceduresTest : public R3300Registry {
+protected:
+    R3300ProceduresTest()
+    {
+        RegisterModBTransports();
+        TCommStatMgr::FreeSingleton();
+        FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+            info.SetHost("127.0.0.1");
+            info.SetPort(FSimulator.Port());
+            info.SetEnabled(true);
+            info.SetMonitorType(1);
+            info.SetTimeOut(TimeOutMs);
+        });
+        FR3300 = AddR3300("Procedures", FLink, 247);
+        TCvR3300ConnectionMgr::SetSingletonClass([] {
+            TCvR3300ConnectionMgrSettings settings;
+            settings.Link.Retries = 1;
+            settings.ConnectStartDelay = std::chrono::milliseconds(0);
+            settings.ConnectPassInterval = std::chrono::milliseconds(10);
+            settings.StatisticsInterval = std::chrono::hours(1);
+            return std::make_unique<TCvR3300ConnectionMgr>(settings);
+        });
+    }
+    ~R3300ProceduresTest() override
+    {
+        TCvR3300ConnectionMgr::CloseSingleton();
+        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
+        TCommStatMgr::FreeSingleton();
+        UnRegisterModBTransports();
+    }
+
+    static TCvR3300ConnectionMgr &Pool() { return TCvR3300ConnectionMgr::Singleton(); }
+
+    // The controller reports these versions and the connection has learnt
+    // them, so that the frames that follow are the procedures' own.
+    void Identify(const char *hardware, const char *software)
+    {
+        FSimulator.SetVersionInfo(247, hardware, software);
+        const TCvR3300ConnectionLease lease(Pool(), FR3300);
+        ASSERT_TRUE(lease->WaitForActive(5000));
+        lease->Capability(247);
+        FConnection = lease.Connection();
+        FSimulator.ClearRequests();
+    }
+
+    // Holders of the controller's connection besides the pool itself.
+    int Holders() const
+    {
+        const std::shared_ptr<TCvModBConnection> connection = FConnection.lock();
+        return connection ? connection->RefCount() : -1;
+    }
+
+    TFrames Frames()
+    {
+        TFrames frames;
+        for (const TR3300Request &request : FSimulator.Requests())
+            frames.push_back(DescribeFrame(request));
+        return frames;
+    }
+
+    static constexpr int TimeOutMs = 150;
+
+    TR3300Simulator FSimulator;
+    int FLink = 0;
+    int FR3300 = 0;
+    // Known after Identify.
+    std::weak_ptr<TCvModBConnection> FConnection;
+};
+
+// Firmware the procedures tell apart.
+inline constexpr const char *LaterHardware = "3.0.0";
+inline constexpr const char *FirstHardware = "2.1.0";
+// Bus protocol II, input alarms, the extended statistics.
+inline constexpr const char *CurrentSoftware = "5.4.2";
+// Before input alarms: 24 alarms.
+inline constexpr const char *OldSoftware = "3.0.9";
