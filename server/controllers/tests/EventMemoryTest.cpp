@@ -24,14 +24,6 @@ protected:
         return header;
     }
 
-    // Holders of the controller's connection besides the test's own lease,
-    // once the pool has stopped connecting it.
-    int OtherHolders()
-    {
-        TCvModBConnection &connection = Connection();
-        EXPECT_TRUE(WaitFor([&] { return !TCvR3300ConnectionMgr::Singleton().Connecting(FR3300); }));
-        return connection.RefCount() - 1;
-    }
 };
 
 } // namespace
@@ -56,8 +48,8 @@ TEST_F(EventMemory, AnArchivedMemorysSamplesAreTimedFromTheHeaderAndLeaveOutTheP
     TDeviceInputDataDetails details;
     TR3300Procedures::GetEventMemory(*input, *Header("F", 5), details);
 
-    EXPECT_EQ(Frames("247 16 1310"), std::vector<std::string>{"247 16 1310 0203 0002 0005"});
-    EXPECT_EQ(Frames("247 4 16"), std::vector<std::string>{"247 4 1600 n80"});
+    EXPECT_EQ(FramesStarting("247 16 1310"), std::vector<std::string>{"247 16 1310 0203 0002 0005"});
+    EXPECT_EQ(FramesStarting("247 4 16"), std::vector<std::string>{"247 4 1600 n80"});
     const struct {
         float Value;
         double Seconds;
@@ -69,7 +61,7 @@ TEST_F(EventMemory, AnArchivedMemorysSamplesAreTimedFromTheHeaderAndLeaveOutTheP
         EXPECT_NEAR(detail.GetValue(), expected[i].Value, 1e-4) << i;
         EXPECT_NEAR((detail.GetRecordedTime() - Start) * 86400, expected[i].Seconds, 1e-3) << i;
     }
-    EXPECT_EQ(OtherHolders(), 0);
+    EXPECT_EQ(Holders(), 0);
 }
 
 TEST_F(EventMemory, TheHeadersModeChoosesTheMemoryAndItsKeyTheArchive)
@@ -95,12 +87,12 @@ TEST_F(EventMemory, TheHeadersModeChoosesTheMemoryAndItsKeyTheArchive)
             ErrorOf([&] { TR3300Procedures::GetEventMemory(*input, *Header(c.Mode, c.TriggerId), details); });
         if (c.Load.starts_with("247")) {
             EXPECT_EQ(error, "no error");
-            EXPECT_EQ(Frames("247 16 1310"), std::vector<std::string>{c.Load});
+            EXPECT_EQ(FramesStarting("247 16 1310"), std::vector<std::string>{c.Load});
         } else {
             EXPECT_EQ(error, c.Load);
-            EXPECT_EQ(Frames("247 16 1310"), std::vector<std::string>{});
+            EXPECT_EQ(FramesStarting("247 16 1310"), TFrames{});
         }
-        EXPECT_EQ(OtherHolders(), 0);
+        EXPECT_EQ(Holders(), 0);
     }
 }
 
@@ -144,5 +136,5 @@ TEST_F(EventMemory, TheConnectionIsGivenBackWhenTheReadFails)
     EXPECT_EQ(ErrorOf([&] { TR3300Procedures::GetEventMemory(*input, *Header("B", 0), details); }),
               "ECvR3kGetMemory: Error encountered while attempting to load memory from monitor: String does not exist");
     EXPECT_EQ(details.Count(), 0);
-    EXPECT_EQ(OtherHolders(), 0);
+    EXPECT_EQ(Holders(), 0);
 }

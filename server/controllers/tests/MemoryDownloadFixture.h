@@ -4,73 +4,39 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/tests/R3300RegistryFixture.h"
+#include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/controllers/uCvDeviceInputMemoryDownload.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
-#include "server/controllers/uModBTransports.h"
-#include "server/uCommStatMgr.h"
-#include "testing/uR3300Simulator.h"
-#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A simulated R3300 stored as a controller of a scratch database, the
-// process-wide pool made over it, and the memory download readers
-// registered.
-class MemoryDownload : public R3300Registry {
+// The procedures' controller and pool, with the memory download readers
+// registered, and a reader's connection borrowed for the test.
+class MemoryDownload : public R3300ProceduresTest {
 protected:
     static constexpr int Slave = 247;
 
     MemoryDownload()
     {
-        RegisterModBTransports();
         RegisterMemoryDownloadReaders();
-        TCommStatMgr::FreeSingleton();
-        FSimulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
-        const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
-            info.SetHost("127.0.0.1");
-            info.SetPort(FSimulator.Port());
-            info.SetEnabled(true);
-            info.SetMonitorType(1);
-            info.SetTimeOut(1000);
-        });
-        FR3300 = AddR3300("Readers", link, Slave);
-        TCvR3300ConnectionMgr::SetSingletonClass([] {
-            using namespace std::chrono_literals;
-            TCvR3300ConnectionMgrSettings settings;
-            settings.Link.Retries = 1;
-            settings.ConnectStartDelay = 0ms;
-            settings.ConnectPassInterval = 10ms;
-            settings.StatisticsInterval = 1h;
-            return std::make_unique<TCvR3300ConnectionMgr>(settings);
-        });
+        Identify(LaterHardware, CurrentSoftware);
     }
     ~MemoryDownload() override
     {
         FLease.reset();
-        TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        // The pool counts its refusals there; its timer uses the database.
-        TCommStatMgr::FreeSingleton();
         UnRegisterMemoryDownloadReaders();
-        UnRegisterModBTransports();
     }
 
-    // The controller's pooled connection, borrowed for the test and open.
+    // The controller's pooled connection, borrowed until the test ends.
     TCvModBConnection &Connection()
     {
-        if (!FLease) {
-            FLease.emplace(TCvR3300ConnectionMgr::Singleton(), FR3300);
-            EXPECT_TRUE((*FLease)->WaitForActive(5000));
-        }
+        if (!FLease)
+            FLease.emplace(Pool(), FR3300);
         return **FLease;
     }
 
@@ -97,26 +63,23 @@ protected:
         return reader;
     }
 
-    // The frames the simulator received that start with the text, in short
-    // (DescribeFrame).
-    std::vector<std::string> Frames(const std::string &start = "")
+    // The frames received that start with the text (DescribeFrame).
+    TFrames FramesStarting(const std::string &start)
     {
-        std::vector<std::string> frames;
-        for (const TR3300Request &request : FSimulator.Requests())
-            if (const std::string frame = DescribeFrame(request); frame.starts_with(start))
+        TFrames frames;
+        for (const std::string &frame : Frames())
+            if (frame.starts_with(start))
                 frames.push_back(frame);
         return frames;
     }
 
-    // The samples padded to `count` with missing ones, as a memory of that
-    // many samples per read holds them.
+    // The samples padded with missing ones to `count`, the samples a read of
+    // the memory takes.
     static std::vector<std::optional<double>> Padded(std::vector<std::optional<double>> samples, std::size_t count)
     {
         samples.resize(count);
         return samples;
     }
 
-    TR3300Simulator FSimulator;
-    int FR3300 = 0;
     std::optional<TCvR3300ConnectionLease> FLease;
 };

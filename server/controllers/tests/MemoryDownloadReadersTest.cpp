@@ -289,8 +289,8 @@ TEST_F(MemoryDownloadReaders, ChargeAndDischargeSamplesAreTheValidOnesButTheGive
         TDeviceInputDataDetails details;
         FSimulator.ClearRequests();
         c.Read(*reader, headers, details);
-        EXPECT_EQ(Frames("247 16 1310"), std::vector<std::string>{c.Request});
-        EXPECT_EQ(Frames("247 4 16"), std::vector<std::string>{c.SampleRead});
+        EXPECT_EQ(FramesStarting("247 16 1310"), std::vector<std::string>{c.Request});
+        EXPECT_EQ(FramesStarting("247 4 16"), std::vector<std::string>{c.SampleRead});
         ASSERT_EQ(headers.Count(), 1);
         const TDeviceInputDataHeader &header = *headers.GetItem(0);
         EXPECT_EQ(header.GetMode(), c.Mode);
@@ -357,7 +357,7 @@ TEST_F(MemoryDownloadReaders, CurrentSamplesAreTwoRegistersEachAndEveryReadFitsT
         const auto reader = Reader(*current);
         FSimulator.ClearRequests();
         EXPECT_EQ(c.Read(*reader), expected);
-        EXPECT_EQ(Frames("247 4 16"), c.SampleReads);
+        EXPECT_EQ(FramesStarting("247 4 16"), c.SampleReads);
     }
 }
 
@@ -388,8 +388,8 @@ TEST_F(MemoryDownloadReaders, SummariesNeedTheAverageAndLeaveTheLastSampleOut)
         TDeviceInputSummarys summaries;
         FSimulator.ClearRequests();
         reader->GetSummaryData(summaries, c.WithMin, c.WithAverage, c.WithMax);
-        EXPECT_EQ(Frames("247 16 1310"), c.Loads);
-        EXPECT_EQ(Frames("247 4 1600").size(), c.Loads.size());
+        EXPECT_EQ(FramesStarting("247 16 1310"), c.Loads);
+        EXPECT_EQ(FramesStarting("247 4 1600").size(), c.Loads.size());
         ASSERT_EQ(summaries.Count(), c.Summaries);
         if (c.Summaries == 0)
             continue;
@@ -420,7 +420,7 @@ TEST_F(MemoryDownloadReaders, AnOhmicValueMemoryGivesAveragesOnly)
     const auto input = Input<TDeviceInputImpedance>(EncodeMBConnString(1, 4));
     TDeviceInputSummarys summaries;
     Reader(*input)->GetImpedanceData(summaries);
-    EXPECT_EQ(Frames("247 16 1310"), std::vector<std::string>{"247 16 1310 0707 0004 0000"});
+    EXPECT_EQ(FramesStarting("247 16 1310"), std::vector<std::string>{"247 16 1310 0707 0004 0000"});
     ASSERT_EQ(summaries.Count(), 2);
     const struct {
         double Average, Days;
@@ -474,7 +474,7 @@ TEST_F(MemoryDownloadReaders, LongTermLoadErrorsWorthARetryPassAndOthersAreLogge
                   c.Error);
         EXPECT_EQ(summaries.Count(), 0);
         // The read ends at the first load that failed.
-        EXPECT_EQ(Frames("247 16 1310").size(), 1U);
+        EXPECT_EQ(FramesStarting("247 16 1310").size(), 1U);
         const auto logged = TLogCapture::Containing("Cannot get ");
         if (c.Logged.empty()) {
             EXPECT_TRUE(logged.empty());
@@ -502,7 +502,7 @@ TEST_F(MemoryDownloadReaders, AStoppedReaderReadsNoLongTermMemory)
                   }),
                   "EDeviceInputMemoryDownloadStop: Memory download stopped.");
     }
-    EXPECT_EQ(Frames("247 16 1310"), std::vector<std::string>{});
+    EXPECT_EQ(FramesStarting("247 16 1310"), TFrames{});
 }
 
 TEST_F(MemoryDownloadReaders, ACurrentLongTermMemoryWithoutValidSamplesButTheLastIsEmpty)
@@ -563,7 +563,7 @@ TEST_F(MemoryDownloadReaders, MonoblockVoltageLimitsComeFromTheInputAndTheContro
     reader->AddLimitsToDeviceInput();
     EXPECT_EQ(input->GetFloatLimitHigh(), 65535);
     EXPECT_EQ(input->GetFloatLimitLow(), 65535);
-    EXPECT_EQ(Frames(), std::vector<std::string>{});
+    EXPECT_EQ(Frames(), TFrames{});
 
     // With it, the monoblock's float pair (index 3) and the string's least idle voltage.
     FSimulator.SetSelectedRegisters(Slave, 0x1010, 6, TBank::Holding, 0x1011, {0, 0, 0, 0, 0, 0, 2, 3, 0, 0});
@@ -650,7 +650,7 @@ TEST_F(MemoryDownloadReaders, AnOhmicValueInputWithoutItsLimitEntryHasNoLimits)
 
     // Without a table nothing is read and the float limits are not set.
     reader->AddLimitsToDeviceInput();
-    EXPECT_EQ(Frames("247 83"), std::vector<std::string>{});
+    EXPECT_EQ(FramesStarting("247 83"), TFrames{});
     EXPECT_EQ(input->GetFloatLimitHigh(), -1000000);
     EXPECT_EQ(input->GetBaseline(), 0);
 
