@@ -112,6 +112,8 @@ public:
     // One header of mode "C" (charge memory) or "D" (capacity memory) for
     // the capture `params` names, and its valid samples but the one at
     // params.Pos. The header stays in `headers` when a later step raises.
+    // A trigger id outside 0-65535 (the controller's archive ids) raises
+    // EDeviceInputMemoryDownload before anything is read.
     void GetChargeData(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &details,
                        const TMemoryParams &params);
     void GetDischargeData(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &details,
