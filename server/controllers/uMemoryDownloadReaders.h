@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers (unregisters) the memory download readers of the R3300 device
+// inputs: string voltage, current, ambient temperature, monoblock voltage,
+// ohmic value and post temperature.
+void RegisterMemoryDownloadReaders();
+void UnRegisterMemoryDownloadReaders();
