@@ -104,17 +104,28 @@ void TCvModBSequence::Write()
 
 void TCvModBSequence::Execute()
 {
+    TModBConnectionProcessQueue *queue = nullptr;
+    {
+        std::lock_guard guard(FConnection.FCallersLock);
+        ++FConnection.FCallers;
+        queue = FConnection.FQueue.get();
+    }
+    // Declared first, so it runs last: after it the connection may be gone.
+    TFinally leave([this] {
+        std::lock_guard guard(FConnection.FCallersLock);
+        if (--FConnection.FCallers == 0)
+            FConnection.FCallersGone.notify_all();
+    });
     FConnection.Acquire(ClassName());
     TFinally release([this] { FConnection.Release(); });
     FSubFrame.Clear();
     try {
-        TModBConnectionProcessQueue *queue = FConnection.FQueue.get();
         if (!queue)
             throw ECvModbSequence("Queue Shut down");
         if (queue->IsQueueThread())
             DoExecute();
         else
-            QueueExecute();
+            QueueExecute(*queue);
     } catch (const ECvModbusException &) {
         throw;
     } catch (const ECvModbSequence &) {
@@ -125,9 +136,9 @@ void TCvModBSequence::Execute()
     }
 }
 
-void TCvModBSequence::QueueExecute()
+void TCvModBSequence::QueueExecute(TModBConnectionProcessQueue &queue)
 {
-    FConnection.FQueue->Run(*this);
+    queue.Run(*this);
 }
 
 // ---- the queue thread ----
@@ -308,6 +319,9 @@ void TCvModBConnection::Shutdown()
     } catch (const std::exception &e) {
         KroLogExcept(e, "TCvModBConnection.Shutdown");
     }
+    // A stopped queue turns every caller away at once, so this wait is short.
+    std::unique_lock lock(FCallersLock);
+    FCallersGone.wait(lock, [&] { return FCallers == 0; });
     FQueue.reset();
 }
 

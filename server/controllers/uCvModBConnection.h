@@ -58,6 +58,7 @@ KRO_DECLARE_EXCEPTION(ECvModBHelper, Exception);
 KRO_DECLARE_EXCEPTION(ECvModbSequence, Exception);
 
 class TCvModBConnection;
+class TModBConnectionProcessQueue;
 
 // One request to a controller: a subclass builds and exchanges its frames in
 // DoExecute and keeps what the reply says. A caller's Read or Write hands
@@ -98,7 +99,7 @@ private:
     enum class TState { Idle, Queued, Executing, Done };
 
     void Execute();
-    void QueueExecute();
+    void QueueExecute(TModBConnectionProcessQueue &queue);
 
     // Constant after construction.
     TCvModBConnection &FConnection;
@@ -295,13 +296,20 @@ private:
     int FLastConnectionError = 0; // guarded by FErrorLock
     std::string FLastConnectionMsg; // guarded by FErrorLock
 
+    // Callers inside TCvModBSequence::Execute: Shutdown waits until the last
+    // one has left, so none touches the connection once it is freed.
+    std::mutex FCallersLock;
+    std::condition_variable FCallersGone; // waited on with FCallersLock
+    int FCallers = 0; // guarded by FCallersLock
+
     // Never held over a version read.
     std::mutex FCapabilityLock;
     // Guarded by FCapabilityLock; only the queue thread adds to it.
     TDeviceCapabilities FCapabilities;
 
     // Last: its thread runs requests that use everything above. Set by the
-    // constructor; Shutdown stops and frees it, once no request can come.
+    // constructor; Shutdown stops it, waits for the callers to leave and
+    // frees it (under FCallersLock, where Execute reads it).
     std::unique_ptr<TModBConnectionProcessQueue> FQueue;
 };
 

@@ -85,7 +85,7 @@ protected:
             current[static_cast<std::size_t>(at) + 1] = regs[1];
         }
         FSimulator.SetHoldingRegisters(Slave, 0x0800, current);
-        FSimulator.SetHoldingRegisters(Slave, 0x0880, {string, 40, 5, 1, 0, 0});
+        FSimulator.SetHoldingRegisters(Slave, 0x0880, {static_cast<std::uint16_t>(string), 40, 5, 1, 0, 0});
     }
 
     // The extended configuration the controller answers for any monoblock:
