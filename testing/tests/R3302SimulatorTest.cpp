@@ -242,9 +242,14 @@ TEST(R3302SimulatorTest, ParallelSimulatorsGetAddressesOfTheirOwnAndStopCleanly)
     TR3302Simulator second;
     EXPECT_NE(first->Address(), second.Address());
     EXPECT_THAT(first->Address(), ::testing::StartsWith("127.0.0."));
-    ASSERT_TRUE(first->OnWellKnownPorts()) << "tests run as root here: ports 80 and 443 can be bound";
-    EXPECT_EQ(first->Port(TR3302Listener::Http), 80);
-    EXPECT_EQ(first->Port(TR3302Listener::Https), 443);
+    if (first->OnWellKnownPorts()) {
+        EXPECT_EQ(first->Port(TR3302Listener::Http), 80);
+        EXPECT_EQ(first->Port(TR3302Listener::Https), 443);
+    } else {
+        // Not allowed to bind them: free ports instead.
+        EXPECT_GT(first->Port(TR3302Listener::Http), 1023);
+        EXPECT_GT(first->Port(TR3302Listener::Https), 1023);
+    }
     EXPECT_EQ(first->Port(TR3302Listener::Extra), 0);
 
     for (const TR3302Simulator *simulator : {first.get(), &second})
@@ -256,9 +261,10 @@ TEST(R3302SimulatorTest, ParallelSimulatorsGetAddressesOfTheirOwnAndStopCleanly)
         }
 
     const std::string address = first->Address();
+    const int ports[] = {first->Port(TR3302Listener::Http), first->Port(TR3302Listener::Https)};
     first.reset();
-    EXPECT_EQ(Connect(address, 80), -1) << "the simulator outlived its fixture";
-    EXPECT_EQ(Connect(address, 443), -1);
+    for (const int port : ports)
+        EXPECT_EQ(Connect(address, port), -1) << "the simulator outlived its fixture";
 }
 
 TEST(R3302SimulatorTest, EveryEndpointAnswersItsFixture)
@@ -308,7 +314,7 @@ TEST(R3302SimulatorTest, EveryEndpointAnswersItsFixture)
 TEST(R3302SimulatorTest, RecordsEveryRequestAsSent)
 {
     TR3302Simulator simulator;
-    THttpClient client(simulator.Address(), 443, TTlsClient{});
+    THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Https), TTlsClient{});
     ASSERT_TRUE(client.Connected()) << client.Error();
     const std::string body = R"({"do_baseline":false,"sh_id":31})";
     ASSERT_TRUE(client.Exchange("POST", "/api-velto-v1.0/ohmic/force", body,
@@ -370,17 +376,17 @@ TEST(R3302SimulatorTest, KeepAliveServesRequestsOnOneConnection)
 TEST(R3302SimulatorTest, ListenersSwitchOffAndOnAndAThirdListensWhereAsked)
 {
     TR3302Simulator simulator({.HttpsOn = false, .ExtraPort = 8443});
-    EXPECT_EQ(Connect(simulator.Address(), 443), -1) << "HTTPS was asked to start off";
+    EXPECT_EQ(Connect(simulator.Address(), simulator.Port(TR3302Listener::Https)), -1) << "HTTPS was asked to start off";
     EXPECT_EQ(simulator.Port(TR3302Listener::Extra), 8443);
     EXPECT_EQ(simulator.Url(TR3302Listener::Extra, "/x"), "http://" + simulator.Address() + ":8443/x");
     const std::optional<THttpReply> extra = Fetch(simulator, TR3302Listener::Extra, "GET", R3302SimPath::Limits);
     ASSERT_TRUE(extra);
     EXPECT_EQ(extra->Body, TR3302Simulator::FixtureText("limits.json"));
 
-    THttpClient open(simulator.Address(), 80);
+    THttpClient open(simulator.Address(), simulator.Port(TR3302Listener::Http));
     ASSERT_TRUE(open.Exchange("GET", R3302SimPath::Alarms));
     simulator.SetListening(TR3302Listener::Http, false);
-    EXPECT_EQ(Connect(simulator.Address(), 80), -1);
+    EXPECT_EQ(Connect(simulator.Address(), simulator.Port(TR3302Listener::Http)), -1);
     EXPECT_TRUE(open.Exchange("GET", R3302SimPath::Alarms)) << "open connections outlive their listener";
     simulator.SetListening(TR3302Listener::Https, true);
     simulator.SetListening(TR3302Listener::Http, true);
@@ -461,7 +467,7 @@ TEST(R3302SimulatorTest, FaultsMisbehaveForTheRequestsTheyMatch)
         fault.Method = "GET";
         fault.Path = R3302SimPath::Limits;
         simulator.Fault(fault);
-        THttpClient client(simulator.Address(), 80);
+        THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Http));
         ASSERT_TRUE(client.Exchange("GET", R3302SimPath::Alarms)) << "another path is not touched";
         const std::optional<THttpReply> reply = client.Exchange("GET", "/" + std::string(R3302SimPath::Limits));
         ASSERT_EQ(reply.has_value(), c.Status != 0);
@@ -472,7 +478,7 @@ TEST(R3302SimulatorTest, FaultsMisbehaveForTheRequestsTheyMatch)
         }
         if (c.Closes) {
             EXPECT_TRUE(client.Closes());
-            THttpClient next(simulator.Address(), 80);
+            THttpClient next(simulator.Address(), simulator.Port(TR3302Listener::Http));
             const std::optional<THttpReply> again = next.Exchange("GET", R3302SimPath::Limits);
             ASSERT_TRUE(again);
             EXPECT_EQ(again->Body, limits) << "the fault was for one request";
@@ -495,7 +501,7 @@ TEST(R3302SimulatorTest, FaultsCountAndQueue)
     TR3302Simulator simulator;
     simulator.Fault({.Path = R3302SimPath::Alarms, .Count = 2, .Status = 500});
     simulator.Fault({.Method = "POST", .Count = -1, .Status = 404});
-    THttpClient client(simulator.Address(), 80);
+    THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Http));
     std::vector<int> statuses;
     for (int i = 0; i < 3; ++i)
         statuses.push_back(client.Exchange("GET", R3302SimPath::Alarms)->Status);
@@ -513,7 +519,7 @@ TEST(R3302SimulatorTest, ADelayedReplyOutlastsTheClientsPatience)
 {
     TR3302Simulator simulator;
     simulator.Fault({.Path = R3302SimPath::Realtime, .DelayMs = 2000});
-    THttpClient impatient(simulator.Address(), 80);
+    THttpClient impatient(simulator.Address(), simulator.Port(TR3302Listener::Http));
     EXPECT_FALSE(impatient.Exchange("GET", R3302SimPath::Realtime, "", {}, 300ms));
 
     // A delay waited out: the reply comes late but whole, and other
@@ -522,7 +528,7 @@ TEST(R3302SimulatorTest, ADelayedReplyOutlastsTheClientsPatience)
     std::optional<THttpReply> late;
     TClock::duration took{};
     std::thread patient([&] {
-        THttpClient client(simulator.Address(), 80);
+        THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Http));
         const auto start = TClock::now();
         late = client.Exchange("GET", R3302SimPath::Realtime);
         took = TClock::now() - start;
@@ -569,7 +575,7 @@ TEST(R3302SimulatorTest, ServesHttpsWithEachKindOfCertificate)
         SCOPED_TRACE(c.Name);
         simulator.SetCertificate(c.Served);
         simulator.ClearConnections();
-        THttpClient client(simulator.Address(), 443, TTlsClient{.Trust = c.Trust, .HostName = c.HostName});
+        THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Https), TTlsClient{.Trust = c.Trust, .HostName = c.HostName});
         ASSERT_EQ(client.Connected(), c.Accepted) << client.Error();
         if (client.Connected()) {
             const std::optional<THttpReply> reply = client.Exchange("GET", R3302SimPath::Configuration);
@@ -592,7 +598,7 @@ TEST(R3302SimulatorTest, AcceptsTls12AndCanInsistOnAnotherVersion)
                  {TR3302TlsVersions::Only13, false}};
     for (const auto &c : cases) {
         TR3302Simulator simulator({.TlsVersions = c.Served, .ExtraPort = 8443, .ExtraTls = true});
-        for (const int port : {443, 8443}) {
+        for (const int port : {simulator.Port(TR3302Listener::Https), 8443}) {
             THttpClient client(simulator.Address(), port, TTlsClient{.Only12 = true});
             ASSERT_EQ(client.Connected(), c.Accepted) << client.Error();
             if (client.Connected()) {
@@ -680,7 +686,7 @@ TEST(R3302SimulatorTest, QueuedDownloadsAnswerTheNextDownloadsOfTheirKind)
     simulator.NextDownload(TR3302LogKind::Continuous, {.Kind = TR3302SimDownload::Empty});
     simulator.NextDownload(TR3302LogKind::Triggered, {.Kind = TR3302SimDownload::Empty, .Count = -1});
 
-    THttpClient client(simulator.Address(), 80);
+    THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Http));
     std::vector<std::string> bodies;
     for (int i = 0; i < 5; ++i)
         bodies.push_back(client.Exchange("POST", R3302SimPath::ContinuousDownload, body)->Body);
