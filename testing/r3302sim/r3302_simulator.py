@@ -187,6 +187,7 @@ class Connection:
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
     def version_string(self):
         return "velto-test-controller"
 
@@ -241,9 +242,9 @@ class Handler(BaseHTTPRequestHandler):
         path = r3302_api.normal_path(self.target())
         fault = simulator.take(self, body)
         if fault is not None:
-            if fault.delay_ms and simulator.stopped.wait(fault.delay_ms / 1000):
-                fault.drop = True  # the simulator is stopping
-            if fault.drop:
+            # A simulator stopping during the delay drops the connection.
+            stopping = fault.delay_ms > 0 and simulator.stopped.wait(fault.delay_ms / 1000)
+            if fault.drop or stopping:
                 self.drop()
                 return
             if fault.replaces_answer():
