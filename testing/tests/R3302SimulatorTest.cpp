@@ -504,12 +504,12 @@ TEST(R3302SimulatorTest, FaultsCountAndQueue)
     THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Http));
     std::vector<int> statuses;
     for (int i = 0; i < 3; ++i)
-        statuses.push_back(client.Exchange("GET", R3302SimPath::Alarms)->Status);
+        statuses.push_back(client.Exchange("GET", R3302SimPath::Alarms).value().Status);
     EXPECT_THAT(statuses, ElementsAre(500, 500, 200));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(client.Exchange("POST", R3302SimPath::OhmicForce, "{}")->Status, 404);
+        EXPECT_EQ(client.Exchange("POST", R3302SimPath::OhmicForce, "{}").value().Status, 404);
     simulator.ClearFaults();
-    EXPECT_EQ(client.Exchange("POST", R3302SimPath::OhmicForce, "{}")->Status, 200);
+    EXPECT_EQ(client.Exchange("POST", R3302SimPath::OhmicForce, "{}").value().Status, 200);
 
     EXPECT_THAT(ErrorOf([&] { simulator.Fault({.Count = 0}); }),
                 ::testing::StartsWith("ER3302Simulator: The R3302 simulator refused fault: "));
@@ -689,7 +689,7 @@ TEST(R3302SimulatorTest, QueuedDownloadsAnswerTheNextDownloadsOfTheirKind)
     THttpClient client(simulator.Address(), simulator.Port(TR3302Listener::Http));
     std::vector<std::string> bodies;
     for (int i = 0; i < 5; ++i)
-        bodies.push_back(client.Exchange("POST", R3302SimPath::ContinuousDownload, body)->Body);
+        bodies.push_back(client.Exchange("POST", R3302SimPath::ContinuousDownload, body).value().Body);
     ASSERT_EQ(bodies.size(), 5u);
     for (const int i : {0, 1}) {
         const std::optional<TZipEntry> entry = FirstZipEntry(bodies[i]);
@@ -700,14 +700,14 @@ TEST(R3302SimulatorTest, QueuedDownloadsAnswerTheNextDownloadsOfTheirKind)
     EXPECT_EQ(bodies[2], "PK\x03\x04junk");
     EXPECT_EQ(bodies[3], "");
     ASSERT_TRUE(FirstZipEntry(bodies[4]));
-    EXPECT_EQ(FirstZipEntry(bodies[4])->Data, fixture) << "the queue is spent";
+    EXPECT_EQ(FirstZipEntry(bodies[4]).value().Data, fixture) << "the queue is spent";
 
     const std::string triggered =
         R"({"triggered_logs":[{"file_timestamp":1700000000,"string_index":1,"sub_type":"discharge"}]})";
-    EXPECT_EQ(client.Exchange("POST", R3302SimPath::TriggeredDownload, triggered)->Body, "");
-    EXPECT_EQ(client.Exchange("POST", R3302SimPath::TriggeredDownload, triggered)->Body, "");
+    EXPECT_EQ(client.Exchange("POST", R3302SimPath::TriggeredDownload, triggered).value().Body, "");
+    EXPECT_EQ(client.Exchange("POST", R3302SimPath::TriggeredDownload, triggered).value().Body, "");
     simulator.ClearDownloads();
-    EXPECT_TRUE(FirstZipEntry(client.Exchange("POST", R3302SimPath::TriggeredDownload, triggered)->Body));
+    EXPECT_TRUE(FirstZipEntry(client.Exchange("POST", R3302SimPath::TriggeredDownload, triggered).value().Body));
 }
 
 TEST(R3302SimulatorTest, ReportsWhatItRefuses)
@@ -720,7 +720,7 @@ TEST(R3302SimulatorTest, ReportsWhatItRefuses)
     };
     for (const std::string &error : calls)
         EXPECT_TRUE(error.starts_with("ER3302Simulator: The R3302 simulator refused ")) << error;
-    EXPECT_EQ(Fetch(simulator, TR3302Listener::Https, "GET", R3302SimPath::Limits)->Status, 200)
+    EXPECT_EQ(Fetch(simulator, TR3302Listener::Https, "GET", R3302SimPath::Limits).value().Status, 200)
         << "a refused certificate leaves the one before";
 }
 
