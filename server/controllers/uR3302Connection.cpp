@@ -441,6 +441,8 @@ void TR3302Connection::Send(bool post, const std::string &path, const std::strin
             }
             continue;
         }
+        // What follows such an answer on the stream is not to be trusted.
+        client->Close();
         throw ECvR3302HttpStatusError("HTTP status " + std::to_string(status) + " for " +
                                       (target.Https ? "https://" : "http://") + HostText(target.Host) + ":" +
                                       std::to_string(target.Port) + target.Path);
