@@ -282,6 +282,7 @@ TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters
         .AuthorizationToken = parameters.Server.HttpAuthorizationToken,
         .ValidateCertificate = parameters.Server.TLSValidateControllerCertificate,
         .CAFile = parameters.Server.TLSControllerCAFile,
+        .MaxResponseSize = static_cast<std::size_t>(parameters.Server.R3302MaxResponseMB) * 1024 * 1024,
         .VeltoVersion = ProgramVersion(),
         .LogSocket = &parameters.Log.LogSocket,
         .ProgramFolder = parameters.ProgramFolder,

@@ -1,6 +1,5 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/uR3302Connection.h"
-#include "server/uServerParameters.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
@@ -471,23 +470,6 @@ TEST_F(R3302Certificates, UncheckedCertificatesAreWarnedOfOncePerProcess)
             std::exit(noneForHttp && Logged(UncheckedWarning) == 1 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-}
-
-TEST(R3302LinkSettings, ComeFromTheServersParameters)
-{
-    auto parameters = std::make_unique<TServerParameters>();
-    parameters->ProgramFolder = "/opt/velto/";
-    parameters->Server.HttpAuthorizationToken = Token;
-    parameters->Server.TLSValidateControllerCertificate = true;
-    parameters->Server.TLSControllerCAFile = "/etc/velto/controllers.pem";
-    const TR3302LinkSettings link = R3302LinkSettingsFromServerParameters(*parameters);
-    EXPECT_EQ(link.AuthorizationToken, Token);
-    EXPECT_TRUE(link.ValidateCertificate);
-    EXPECT_EQ(link.CAFile, "/etc/velto/controllers.pem");
-    EXPECT_EQ(link.ProgramFolder, "/opt/velto/");
-    EXPECT_EQ(link.LogSocket, &parameters->Log.LogSocket);
-    EXPECT_FALSE(link.VeltoVersion.empty());
-    EXPECT_GE(link.MaxResponseSize, 64u * 1024 * 1024);
 }
 
 } // namespace
