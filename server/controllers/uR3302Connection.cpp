@@ -187,11 +187,11 @@ struct TR3302Connection::TClient {
 
     beast::tcp_stream &Lowest() { return Secure ? beast::get_lowest_layer(*Secure) : *Plain; }
 
-    // Established and idle: open, and nothing to read (neither data nor
-    // the peer's close).
+    // Established and idle: open, and nothing to read, neither left over
+    // nor arrived (data, or the peer's close).
     bool Established()
     {
-        if (!Connected || !Lowest().socket().is_open())
+        if (!Connected || !Lowest().socket().is_open() || Buffer.size() > 0)
             return false;
         pollfd descriptor{Lowest().socket().native_handle(), POLLIN, 0};
         return ::poll(&descriptor, 1, 0) == 0;
