@@ -4,6 +4,7 @@
 #include "server/alarms/uSensorData.h"
 #include "server/alarms/uSensorMBData.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uCvR3302ConnMgrItem.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
 
 void RegisterServerClasses()
@@ -12,5 +13,6 @@ void RegisterServerClasses()
     TSensorDatas::Register();
     TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();
+    TCvR3302ConnMgrItems::Register();
     RegisterMemoryDownloadReaders();
 }
