@@ -3,6 +3,7 @@
 #include "server/alarms/uSHIDLookup.h"
 #include "server/alarms/uSensorData.h"
 #include "server/alarms/uSensorMBData.h"
+#include "server/controllers/uCSVDownloadData.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
 
@@ -12,5 +13,6 @@ void RegisterServerClasses()
     TSensorDatas::Register();
     TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();
+    TCSVDownloadDatas::Register();
     RegisterMemoryDownloadReaders();
 }
