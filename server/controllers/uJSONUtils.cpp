@@ -50,8 +50,10 @@ std::string Named(std::string_view name)
 
 std::optional<json> TJSONUtils::Parse(std::string_view text)
 {
-    const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json &) {
-        if (depth > MaxDepth)
+    // The parser counts the outermost object or list as depth 0.
+    const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json &) {
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= MaxDepth)
             throw TTooDeep{};
         return true;
     };
