@@ -1,0 +1,136 @@
+#pragma once
+
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroExceptions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TConnectionInfoSocket;
+struct TServerParameters;
+
+// A request to an R3302 failed on the way: its message is the class name of
+// the transport failure ("ECvR3302TransportError" or
+// "ECvR3302TransportTimeout"); the reason itself is in the controller's
+// debug log.
+KRO_DECLARE_EXCEPTION(ECvR3302CommunicationError, Exception);
+// The pool cannot serve the controller: "Connection Not Available for:" and
+// the site name.
+KRO_DECLARE_EXCEPTION(ER3302ConnectionNotAvailable, Exception);
+// The controller answered with a body larger than the connection accepts.
+KRO_DECLARE_EXCEPTION(ECvR3302ResponseTooLarge, Exception);
+
+// What an R3302 connection takes of the server's settings besides the
+// controller's own connection record.
+struct TR3302LinkSettings {
+    // Sent as "Authorization: " + token; empty: no such header.
+    std::string AuthorizationToken;
+    // Check the controller's certificate: the chain must lead to a CA of
+    // CAFile (empty: the system's trusted store) and name the host or IP
+    // address connected to. Off, any certificate is accepted.
+    bool ValidateCertificate = false;
+    std::string CAFile;
+    // The largest response body accepted, in bytes; a larger one fails the
+    // request with ECvR3302ResponseTooLarge.
+    std::size_t MaxResponseSize = 256u * 1024 * 1024;
+    // Sent in "X-Velto-Version"; "0.0.0.0" is sent as "Debug".
+    std::string VeltoVersion;
+    // Request logs are written while it is on; null: never. The flag must
+    // outlive the connection.
+    const std::atomic<bool> *LogSocket = nullptr;
+    // The request logs go under <ProgramFolder>Log/HTTPCommunication/;
+    // ends with "/".
+    std::string ProgramFolder = "./";
+};
+
+// The settings as the server's parameters give them, the server's version
+// text included. The LogSocket flag stays the parameters' own, so the
+// parameters must outlive the connections.
+TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters &parameters);
+
+// The web client of one R3302 controller: GET and POST of JSON documents
+// over HTTP, or HTTPS for port 443, with the fixed headers, keep-alive on a
+// client renewed a minute after it was made, request logs and the
+// controller's communication statistics.
+//
+// Transport failures (refused, reset, TLS or certificate failure, a time-out
+// of the settings' TimeOut) raise ECvR3302CommunicationError; a response body
+// beyond MaxResponseSize raises ECvR3302ResponseTooLarge; a redirect loop
+// beyond five hops or an answer that is not HTTP raises
+// ECvR3302CommunicationError too. An HTTP status other than a redirect is
+// not a failure: the body is the answer. Statistics and logs never fail a
+// request.
+//
+// Thread-safe: every operation holds the connection's lock for the whole
+// exchange, so the requests of several threads run one after another.
+class TR3302Connection {
+public:
+    // Copies host, port and time-out (TimeOut, in milliseconds) from the
+    // settings record. `monitorId` is the controller's R3300ID, or 0 for a
+    // connection of no stored controller: it names the request-log folder
+    // and the statistics row. Nothing is connected until the first request.
+    TR3302Connection(int monitorId, const TConnectionInfoSocket &settings, TR3302LinkSettings link);
+    ~TR3302Connection();
+    TR3302Connection(const TR3302Connection &) = delete;
+    TR3302Connection &operator=(const TR3302Connection &) = delete;
+
+    // GET; the body parsed as JSON, std::nullopt when it is not JSON.
+    std::optional<nlohmann::json> Get(const std::string &path);
+    // GET; the raw body appended to `target`.
+    void GetRaw(const std::string &path, std::string &target);
+    // POST of the body's JSON text; the reply parsed as in Get.
+    std::optional<nlohmann::json> Post(const std::string &path, const nlohmann::json &body);
+    // POST of the body's JSON text; the raw reply appended to `target`.
+    // Writes no request log.
+    void Download(const std::string &path, const nlohmann::json &body, std::vector<std::uint8_t> &target);
+
+    // "https://" + host + "/" + path for port 443, else "http://" + host +
+    // ":" + port + "/" + path; a path that begins with "/" keeps its slash.
+    std::string BuildURL(const std::string &path) const;
+
+    int MonitorId() const { return FMonitorId; }
+    const std::string &Host() const { return FHost; }
+    int Port() const { return FPort; }
+
+private:
+    struct TClient;
+    enum class TReplyUse { Json, Raw, Download };
+
+    // Under FCS: keeps a client made at most 60 s ago whose socket is still
+    // open, else makes a new one.
+    void CheckConnection();
+    void CreateConnection();
+    void FreeConnection();
+    // Under FCS: one counted exchange; the body lands in FBuffer.
+    void Exchange(const char *method, const std::string &path, const std::string *body, bool writeLog);
+    // Under FCS: sends the request and reads the answer, following redirects.
+    void Send(const char *method, const std::string &url, const std::string *body);
+    void WriteRequestLog(const std::string &url) const;
+    void WarnOfTokenInClear();
+
+    // Constant after construction.
+    const int FMonitorId;
+    const std::string FHost;
+    const int FPort;
+    const std::chrono::milliseconds FReadTimeout;
+    const TR3302LinkSettings FLink;
+
+    std::mutex FCS;
+    // Guarded by FCS.
+    std::unique_ptr<TClient> FHttpsClient;
+    std::string FBuffer;
+    std::vector<std::string> FRequestHeaders;
+    TDateTime FLastSocketCreate{};
+    std::string FVeltoVersion;
+    int FRequestsCount = 0;
+    bool FWarnedOfTokenInClear = false;
+};
