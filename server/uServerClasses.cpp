@@ -5,6 +5,7 @@
 #include "server/alarms/uSensorMBData.h"
 #include "server/controllers/uCSVDownloadData.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uCvR3302ConnMgrItem.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
 
 void RegisterServerClasses()
@@ -13,6 +14,7 @@ void RegisterServerClasses()
     TSensorDatas::Register();
     TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();
+    TCvR3302ConnMgrItems::Register();
     TCSVDownloadDatas::Register();
     RegisterMemoryDownloadReaders();
 }
