@@ -5,7 +5,9 @@
 // voltages), a preamble line and a header. The yardstick unpacks the same
 // archive and walks the log's bytes once, counting separators and line
 // feeds: the ratio is what parsing and making the records add to the
-// unpacking and reading that any reader pays.
+// unpacking and reading that any reader pays. A third figure fills a list
+// that keeps no primary-key index, to show what the list's upkeep of that
+// index costs per record.
 
 #include "model/uModelClasses.h"
 #include "server/controllers/tests/R3302ZipWriter.h"
@@ -92,13 +94,14 @@ void BM_R3302TriggeredLogUnzipAndScan(benchmark::State &state)
 }
 BENCHMARK(BM_R3302TriggeredLogUnzipAndScan)->Unit(benchmark::kMillisecond);
 
-void BM_R3302TriggeredLog(benchmark::State &state)
+void ParseTriggeredLog(benchmark::State &state, bool keepPrimaryIndex)
 {
     const TTriggeredLog &log = Log();
     TR3302DownloadParser parser;
     for (auto _ : state) {
         std::stringstream stream(*R3302LogArchive::ExtractFirstEntry(log.Zip, MaxLogSize));
         TCSVDownloadDatas datas;
+        datas.SetKeepPrimaryIndex(keepPrimaryIndex);
         parser.LoadFromCSV(stream, log.Inputs, datas, true);
         if (datas.Count() != Values)
             state.SkipWithError("not one record per value");
@@ -107,6 +110,17 @@ void BM_R3302TriggeredLog(benchmark::State &state)
     Report(state);
     state.SetLabel("yardstick: BM_R3302TriggeredLogUnzipAndScan");
 }
+
+void BM_R3302TriggeredLog(benchmark::State &state)
+{
+    ParseTriggeredLog(state, true);
+}
 BENCHMARK(BM_R3302TriggeredLog)->Unit(benchmark::kMillisecond);
+
+void BM_R3302TriggeredLogUnindexedList(benchmark::State &state)
+{
+    ParseTriggeredLog(state, false);
+}
+BENCHMARK(BM_R3302TriggeredLogUnindexedList)->Unit(benchmark::kMillisecond);
 
 } // namespace
