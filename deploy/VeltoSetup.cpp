@@ -12,12 +12,19 @@
 //                                            stored, 1 when not
 //   VeltoSetup create-database <database>   creates the database with the
 //                                            stored credentials unless it exists
+//   VeltoSetup store-r3302-token            reads the authorization token of
+//                                            the R3302 controllers, one line,
+//                                            from standard input; an empty
+//                                            line clears it. A token left in
+//                                            CvMonitorServer.ini is removed.
 
 #include "KroShare/uFbClient.h"
+#include "KroShare/uIniFile.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "platform/uProgramFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ibase.h>
 #include <iostream>
@@ -26,13 +33,16 @@
 namespace {
 
 constexpr std::size_t MaxGlobalPasswordLength = 255;
+// The token goes out as an HTTP header value.
+constexpr std::size_t MaxTokenLength = 2048;
 
 int Usage()
 {
     std::cerr << "usage: VeltoSetup store-database-credentials < user-and-password\n"
                  "       VeltoSetup store-global-password < password\n"
                  "       VeltoSetup has-global-password\n"
-                 "       VeltoSetup create-database <database>\n";
+                 "       VeltoSetup create-database <database>\n"
+                 "       VeltoSetup store-r3302-token < token\n";
     return 2;
 }
 
@@ -82,6 +92,48 @@ int HasGlobalPassword()
     return TVeltoSecurity(fileName).ReadData(VeltoSecuritySlot::GlobalAccountPassword).empty() ? 1 : 0;
 }
 
+// The token is never an argument (other users see a command line) and is
+// never echoed. The server reads it from the store at its next start.
+int StoreR3302Token()
+{
+    std::string token;
+    if (!std::getline(std::cin, token)) {
+        std::cerr << "VeltoSetup: expected the token on one line; an empty line clears it\n";
+        return 2;
+    }
+    if (token.ends_with('\r'))
+        token.pop_back();
+    if (token.size() > MaxTokenLength) {
+        std::cerr << "VeltoSetup: the token is longer than " << MaxTokenLength << " characters\n";
+        return 2;
+    }
+    if (std::any_of(token.begin(), token.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the token holds a control character\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::R3302AuthorizationToken, token);
+    store.SaveToFile();
+    std::cout << (token.empty() ? "R3302 authorization token cleared in " : "R3302 authorization token stored in ")
+              << store.GetFileName() << '\n';
+
+    // The old place of the token, in clear text: gone once the store has it.
+    TIniFile settings(platform::ProgramFolder() + "/CvMonitorServer.ini");
+    if (!settings.ValueExists("SERVER", "HTTP_AUTHORIZATION_TOKEN"))
+        return 0;
+    // One key line per pass; a file with the section twice may hold more.
+    for (int pass = 0; pass < 16 && settings.ValueExists("SERVER", "HTTP_AUTHORIZATION_TOKEN"); ++pass)
+        settings.DeleteKey("SERVER", "HTTP_AUTHORIZATION_TOKEN");
+    if (settings.ValueExists("SERVER", "HTTP_AUTHORIZATION_TOKEN")) {
+        std::cerr << "VeltoSetup: HTTP_AUTHORIZATION_TOKEN could not be removed from " << settings.FileName()
+                  << "; remove it by hand\n";
+        return 1;
+    }
+    std::cout << "HTTP_AUTHORIZATION_TOKEN removed from " << settings.FileName() << '\n';
+    return 0;
+}
+
 int CreateDatabase(const std::string &database)
 {
     const TVeltoSecurity store;
@@ -116,6 +168,8 @@ int main(int argc, char *argv[])
             return HasGlobalPassword();
         if (command == "create-database" && argc == 3)
             return CreateDatabase(argv[2]);
+        if (command == "store-r3302-token" && argc == 2)
+            return StoreR3302Token();
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

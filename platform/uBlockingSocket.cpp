@@ -2,15 +2,12 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -197,39 +194,18 @@ void TBlockingSocket::StartTls(const TTlsOptions &options)
 {
     TState &state = *FState;
     state.TlsContext.emplace(asio::ssl::context::tls_client);
-    asio::ssl::context &context = *state.TlsContext;
-    boost::system::error_code error;
-    if (options.Validate) {
-        if (options.CaFile.empty())
-            context.set_default_verify_paths(error);
-        else
-            context.load_verify_file(options.CaFile, error);
-        if (error)
-            Fail(SocketError::TlsFailed, "Cannot load the trusted certificates: " + error.message());
-        context.set_verify_mode(asio::ssl::verify_peer);
-    } else {
-        context.set_verify_mode(asio::ssl::verify_none);
+    try {
+        ConfigureTlsVerification(state.TlsContext->native_handle(), options);
+        state.Tls.emplace(state.Socket, *state.TlsContext);
+        SetTlsPeerName(state.Tls->native_handle(), state.Host, options);
+    } catch (const ETlsSetupError &e) {
+        state.Tls.reset();
+        Fail(SocketError::TlsFailed, e.what());
     }
-    state.Tls.emplace(state.Socket, context);
-    SSL *ssl = state.Tls->native_handle();
-    boost::system::error_code notAnAddress;
-    asio::ip::make_address(state.Host, notAnAddress);
-    if (notAnAddress)
-        SSL_set_tlsext_host_name(ssl, state.Host.c_str());
-    if (options.Validate) {
-        X509_VERIFY_PARAM *parameters = SSL_get0_param(ssl);
-        const int named = notAnAddress ? X509_VERIFY_PARAM_set1_host(parameters, state.Host.c_str(), 0)
-                                       : X509_VERIFY_PARAM_set1_ip_asc(parameters, state.Host.c_str());
-        if (named != 1)
-            Fail(SocketError::TlsFailed, "Cannot check the certificate's name for " + state.Host);
-    }
-    error = state.Run([&](auto handler) { state.Tls->async_handshake(asio::ssl::stream_base::client, handler); },
-                      FTimeout);
+    const boost::system::error_code error = state.Run(
+        [&](auto handler) { state.Tls->async_handshake(asio::ssl::stream_base::client, handler); }, FTimeout);
     if (error) {
-        const long verification = SSL_get_verify_result(ssl);
-        const std::string text = verification != X509_V_OK
-                                     ? std::string("Certificate rejected: ") + X509_verify_cert_error_string(verification)
-                                     : "TLS handshake failed: " + error.message();
+        const std::string text = TlsFailureText(state.Tls->native_handle(), error.message());
         state.Tls.reset();
         Fail(SocketError::TlsFailed, text);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uPlatformError.h"
+#include "platform/uTlsVerifier.h"
 
 #include <chrono>
 #include <memory>
@@ -29,15 +30,6 @@ public:
 
 private:
     int FCode;
-};
-
-// How the TLS client judges the server's certificate. Without Validate any
-// certificate is accepted (controllers carry self-signed ones); with it the
-// chain must lead to a trusted CA (CaFile, else the system's store) and name
-// the host or IP address connected to.
-struct TTlsOptions {
-    bool Validate = false;
-    std::string CaFile;
 };
 
 // A blocking TCP client connection with an optional TLS layer, each

@@ -3,7 +3,9 @@
 #include "server/alarms/uSHIDLookup.h"
 #include "server/alarms/uSensorData.h"
 #include "server/alarms/uSensorMBData.h"
+#include "server/controllers/uCSVDownloadData.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uCvR3302ConnMgrItem.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
 
 void RegisterServerClasses()
@@ -12,5 +14,7 @@ void RegisterServerClasses()
     TSensorDatas::Register();
     TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();
+    TCvR3302ConnMgrItems::Register();
+    TCSVDownloadDatas::Register();
     RegisterMemoryDownloadReaders();
 }

@@ -1,9 +1,11 @@
 #include "KroShare/uVeltoSecurity.h"
+#include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
@@ -116,6 +118,89 @@ TEST_F(VeltoSetup, TheSharedAccountsPasswordIsStoredFromOneLineAndNeverShown)
         EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
         EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::GlobalAccountPassword), std::string(255, 'k'));
     }
+}
+
+// What the server's settings read as the token at their next load; every
+// file the load leaves in the program folder is added to `written`.
+std::string TokenTheServerReads(const fs::path &home, std::string &written)
+{
+    auto params = std::make_unique<TServerParameters>();
+    std::vector<std::string> osLog;
+    EXPECT_TRUE(InitialiseSettings(*params, home.string(), [&](const std::string &text) { osLog.push_back(text); }));
+    StopLogWriter();
+    for (const auto &entry : fs::recursive_directory_iterator(home))
+        if (entry.is_regular_file() && entry.path().filename() != "security.dat")
+            written += ReadWholeFile(entry.path());
+    for (const std::string &line : osLog)
+        written += line;
+    return params->Server.HttpAuthorizationToken;
+}
+
+TEST_F(VeltoSetup, TheR3302TokenIsStoredReplacedAndClearedFromStandardInput)
+{
+    ASSERT_EQ(Run("store-database-credentials", "SYSDBA\ndb-secret\n").ExitCode, 0);
+    WriteWholeFile(FHome / "CvMonitorServer.ini", "; the controllers' token\r\n"
+                                                  "[SERVER]\r\n"
+                                                  "PORT=15000\r\n"
+                                                  "HTTP_AUTHORIZATION_TOKEN=ini-token-Qm4r\r\n"
+                                                  "[LOG]\r\n"
+                                                  "LogDebug=FALSE\r\n");
+    const std::string tokenLimit(2048, 't');
+    const struct {
+        const char *Case;
+        std::string Input;
+        std::string Stored;
+        std::string Output;
+    } steps[] = {
+        {"stored, the key of the settings file removed", "Zt7-token-first\n", "Zt7-token-first",
+         "R3302 authorization token stored in " + FStore + "\nHTTP_AUTHORIZATION_TOKEN removed from " +
+             (FHome / "CvMonitorServer.ini").string() + "\n"},
+        {"replaced, a CR LF line end is no part of it", "Zt7-token-second\r\n", "Zt7-token-second",
+         "R3302 authorization token stored in " + FStore + "\n"},
+        {"as long as it may be", tokenLimit + "\n", tokenLimit, "R3302 authorization token stored in " + FStore + "\n"},
+        {"cleared by an empty line", "\n", "", "R3302 authorization token cleared in " + FStore + "\n"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Case);
+        const TResult result = Run("store-r3302-token", step.Input);
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        EXPECT_EQ(result.Output, step.Output);
+        EXPECT_EQ(result.Errors, "");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), step.Stored);
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
+        std::string written;
+        EXPECT_EQ(TokenTheServerReads(FHome, written), step.Stored);
+        EXPECT_EQ(written.find("token-"), std::string::npos) << "no file, log or notice shows a token";
+    }
+    EXPECT_EQ(ReadWholeFile(FHome / "CvMonitorServer.ini"),
+              "; the controllers' token\r\n[SERVER]\r\nPORT=15000\r\n[LOG]\r\nLogDebug=FALSE\r\n");
+}
+
+TEST_F(VeltoSetup, AnR3302TokenThatCannotBeSentIsRefusedAndTheStoredOneKept)
+{
+    ASSERT_EQ(Run("store-r3302-token", "Zt7-token-kept\n").ExitCode, 0);
+    const struct {
+        const char *Case;
+        std::string Arguments;
+        std::string Input;
+        std::string Error;
+    } refused[] = {
+        {"no line", "store-r3302-token", "", "expected the token on one line; an empty line clears it"},
+        {"too long", "store-r3302-token", std::string(2049, 't') + "\n", "the token is longer than 2048 characters"},
+        {"control character", "store-r3302-token", "Zt7\ttoken\n", "the token holds a control character"},
+    };
+    for (const auto &refusal : refused) {
+        SCOPED_TRACE(refusal.Case);
+        const TResult result = Run(refusal.Arguments, refusal.Input);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), "Zt7-token-kept");
+    }
+    // Never from the command line, where other users could read it.
+    const TResult argument = Run("store-r3302-token Zt7-token-argument");
+    EXPECT_EQ(argument.ExitCode, 2);
+    EXPECT_EQ(argument.Errors.find("Zt7-token-argument"), std::string::npos);
+    EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), "Zt7-token-kept");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "platform/uProgramFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +28,9 @@ KRO_DECLARE_EXCEPTION(ECvR3302CommunicationError, Exception);
 KRO_DECLARE_EXCEPTION(ER3302ConnectionNotAvailable, Exception);
 // The controller answered with a body larger than the connection accepts.
 KRO_DECLARE_EXCEPTION(ECvR3302ResponseTooLarge, Exception);
+// The controller answered with an HTTP status that is neither a success
+// (2xx) nor a redirect: "HTTP status <code> for <URL>".
+KRO_DECLARE_EXCEPTION(ECvR3302HttpStatusError, Exception);
 
 // What an R3302 connection takes of the server's settings besides the
 // controller's own connection record.
@@ -47,9 +50,9 @@ struct TR3302LinkSettings {
     // Request logs are written while it is on; null: never. The flag must
     // outlive the connection.
     const std::atomic<bool> *LogSocket = nullptr;
-    // The request logs go under <ProgramFolder>Log/HTTPCommunication/;
-    // ends with "/".
-    std::string ProgramFolder = "./";
+    // The request logs go to
+    // <ProgramFolder>/Log/HTTPCommunication/Monitor<id>/Request<n>.log.
+    std::string ProgramFolder = platform::ProgramFolder();
 };
 
 // The settings as the server's parameters give them, the server's version
@@ -62,20 +65,23 @@ TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters
 // client renewed a minute after it was made, request logs and the
 // controller's communication statistics.
 //
-// Transport failures (refused, reset, TLS or certificate failure, a time-out
-// of the settings' TimeOut) raise ECvR3302CommunicationError; a response body
-// beyond MaxResponseSize raises ECvR3302ResponseTooLarge; a redirect loop
-// beyond five hops or an answer that is not HTTP raises
-// ECvR3302CommunicationError too. An HTTP status other than a redirect is
-// not a failure: the body is the answer. Statistics and logs never fail a
-// request.
+// Transport failures (refused, reset, TLS or certificate failure, an answer
+// that is not HTTP, more than five redirects, a step of the exchange that
+// takes longer than the settings' TimeOut) raise ECvR3302CommunicationError;
+// a response body beyond MaxResponseSize raises ECvR3302ResponseTooLarge; a
+// final status other than 2xx raises ECvR3302HttpStatusError. Redirects are
+// followed with the Authorization header only while they stay on the
+// controller's host and port. Each request counts one read in the
+// controller's statistics before it is sent, and on success stamps the last
+// success, on failure adds a time-out or an error. Statistics and logs never
+// fail a request.
 //
 // Thread-safe: every operation holds the connection's lock for the whole
 // exchange, so the requests of several threads run one after another.
 class TR3302Connection {
 public:
-    // Copies host, port and time-out (TimeOut, in milliseconds) from the
-    // settings record. `monitorId` is the controller's R3300ID, or 0 for a
+    // Copies host, port and time-out (TimeOut, in milliseconds; 0 or less
+    // takes 5000) from the settings record. `monitorId` is the controller's R3300ID, or 0 for a
     // connection of no stored controller: it names the request-log folder
     // and the statistics row. Nothing is connected until the first request.
     TR3302Connection(int monitorId, const TConnectionInfoSocket &settings, TR3302LinkSettings link);
@@ -103,19 +109,23 @@ public:
 
 private:
     struct TClient;
-    enum class TReplyUse { Json, Raw, Download };
+    struct TTarget;
 
-    // Under FCS: keeps a client made at most 60 s ago whose socket is still
-    // open, else makes a new one.
+    // Under FCS: keeps a client made at most 60 s ago whose connection is
+    // still established, else makes a new one.
     void CheckConnection();
     void CreateConnection();
     void FreeConnection();
-    // Under FCS: one counted exchange; the body lands in FBuffer.
-    void Exchange(const char *method, const std::string &path, const std::string *body, bool writeLog);
+    // Under FCS: one counted exchange; the final body lands in FBuffer.
+    void Exchange(bool post, const std::string &path, const std::string *body, bool writeLog);
     // Under FCS: sends the request and reads the answer, following redirects.
-    void Send(const char *method, const std::string &url, const std::string *body);
+    void Send(bool post, const std::string &path, const std::string *body);
+    // One request and its answer on `client`; answers the status and the
+    // Location header, the body in FBuffer.
+    unsigned Transfer(TClient &client, bool post, const TTarget &target, const std::string *body,
+                      std::string &location);
     void WriteRequestLog(const std::string &url) const;
-    void WarnOfTokenInClear();
+    void CountStatistics(void (*update)(int monitorId)) const;
 
     // Constant after construction.
     const int FMonitorId;
@@ -123,14 +133,16 @@ private:
     const int FPort;
     const std::chrono::milliseconds FReadTimeout;
     const TR3302LinkSettings FLink;
+    // "Debug" for "0.0.0.0".
+    const std::string FVeltoVersion;
 
     std::mutex FCS;
     // Guarded by FCS.
     std::unique_ptr<TClient> FHttpsClient;
+    std::chrono::system_clock::time_point FLastSocketCreate;
     std::string FBuffer;
+    // The headers of the last request, as the request log shows them.
     std::vector<std::string> FRequestHeaders;
-    TDateTime FLastSocketCreate{};
-    std::string FVeltoVersion;
     int FRequestsCount = 0;
     bool FWarnedOfTokenInClear = false;
 };

@@ -1,0 +1,598 @@
+#!/usr/bin/python3
+"""An R3302 controller's HTTP/JSON API, the peer of the server's R3302 client
+in tests.
+
+It listens on one loopback address of its own (given by the caller, who makes
+sure no other peer uses it): plain HTTP (port 80), HTTPS (port 443) and,
+when asked, a third listener on any port, plain or TLS. Each speaks HTTP/1.1
+with keep-alive on http.server's request handler, one thread per connection,
+and can be switched off and on while it runs (off: connects are refused).
+What the endpoints answer is in r3302_api.
+
+It records every TCP connection it accepts (per listener, with the TLS
+version agreed or the handshake's failure) and every request (method, target
+as sent, headers in the order received, body). Faults make the next requests
+to a method and path misbehave: a delay, a status, a body of choice, a
+redirect, a connection dropped without reply, a connection closed after the
+reply; see Fault.
+
+Tests steer it over a control channel: one JSON object per line in, one per
+line out ({"ok": true, ...} or {"ok": false, "error": "..."}); COMMANDS holds
+the commands. Byte texts (bodies, CSV texts) travel in JSON as strings whose
+code points are the bytes (Latin-1).
+
+On start it prints one line,
+READY {"address": ..., "http": ..., "https": ..., "extra": ..., "control": ...}
+(the ports; extra 0 when there is none), and it ends on the control command
+quit, on SIGTERM, or when its standard input closes, so it never outlives the
+test that started it.
+
+Later peers of the same controller (the alarm websocket, discovery answers,
+the mDNS responder) join as further services of Simulator beside the
+listeners, with their commands added to COMMANDS.
+"""
+
+import argparse
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler
+
+import r3302_api
+
+MAX_CONTROL_LINE = 64 << 20
+MAX_BODY = 64 << 20
+MAX_LOGGED_REQUESTS = 100000
+MAX_LOGGED_CONNECTIONS = 100000
+HANDSHAKE_LIMIT = 10.0
+LISTENERS = ("http", "https", "extra")
+
+
+def to_text(data):
+    return data.decode("latin-1")
+
+
+def to_bytes(text):
+    try:
+        return text.encode("latin-1")
+    except UnicodeEncodeError as error:
+        raise ValueError("byte texts hold code points up to 255 only") from error
+
+
+def shut_down(stream):
+    """Ends both directions of a connection at once, without a TLS goodbye;
+    safe while another thread reads it (an SSLSocket's own shutdown is not)."""
+    try:
+        socket.socket.shutdown(stream, socket.SHUT_RDWR)
+    except OSError:
+        pass
+
+
+def tls_context(cert, key, versions):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    if versions == "1.2":
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+    elif versions == "1.3":
+        context.minimum_version = ssl.TLSVersion.TLSv1_3
+    elif versions != "any":
+        raise ValueError(f"unknown TLS versions {versions}")
+    return context
+
+
+class Fault:
+    """What the simulator does to the next `count` requests (-1: until
+    cleared) whose method and path match (None: any). The parts combine: the
+    delay comes first; then drop closes the connection without a reply, or a
+    status, location or body replaces the endpoint's answer (a location alone
+    is a 302); close ends the connection after the reply."""
+
+    def __init__(self, spec):
+        self.method = spec.get("method") or None
+        if self.method is not None:
+            self.method = self.method.upper()
+        self.path = r3302_api.normal_path(spec["path"]) if spec.get("path") else None
+        self.count = int(spec.get("count", 1))
+        if self.count == 0 or self.count < -1:
+            raise ValueError("count is -1 or at least 1")
+        self.delay_ms = int(spec.get("delay_ms", 0))
+        self.drop = bool(spec.get("drop", False))
+        self.status = int(spec.get("status", 0))
+        self.location = spec.get("location")
+        self.body = to_bytes(spec["body"]) if "body" in spec else None
+        self.content_type = spec.get("content_type", r3302_api.JSON)
+        self.close = bool(spec.get("close", False))
+        if self.status and not 100 <= self.status <= 599:
+            raise ValueError(f"status {self.status} is not an HTTP status")
+
+    def matches(self, method, path):
+        return (self.method is None or self.method == method) and (self.path is None or self.path == path)
+
+    def replaces_answer(self):
+        return bool(self.status or self.location or self.body is not None)
+
+
+class Listener:
+    """One listening socket of the simulator's address; serves its
+    connections while on."""
+
+    def __init__(self, simulator, name, port, tls):
+        self.simulator = simulator
+        self.name = name
+        self.port = port
+        self.tls = tls
+        self.sock = None
+        self.thread = None
+
+    def start(self):
+        if self.sock is not None:
+            return
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # Connections of a previous listener on the port may be in TIME_WAIT.
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            sock.bind((self.simulator.address, self.port))
+            sock.listen(64)
+        except OSError:
+            sock.close()
+            raise
+        self.port = sock.getsockname()[1]  # the port 0 asked for keeps its number when switched on again
+        self.sock = sock
+        self.thread = threading.Thread(target=self.accept_loop, args=(sock,), name=f"{self.name}-listener",
+                                       daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        sock, self.sock = self.sock, None
+        if sock is None:
+            return
+        try:
+            sock.shutdown(socket.SHUT_RDWR)  # wakes the accept
+        except OSError:
+            pass
+        sock.close()
+        self.thread.join()
+
+    def accept_loop(self, sock):
+        while True:
+            try:
+                conn, peer = sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.simulator.serve_connection, args=(self, conn, peer),
+                             name=f"{self.name}-connection", daemon=True).start()
+
+
+class Connection:
+    """What the request handler sees as its server: the simulator and where
+    the request came in."""
+
+    def __init__(self, simulator, listener, number):
+        self.simulator = simulator
+        self.listener = listener
+        self.number = number
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def version_string(self):
+        return "velto-test-controller"
+
+    def target(self):
+        """The request target as sent: http.server folds a leading "//" of
+        self.path into "/"."""
+        words = self.requestline.split()
+        return words[1] if len(words) >= 2 else self.path
+
+    def log_message(self, format, *args):  # pylint: disable=redefined-builtin
+        pass  # the request record says it all
+
+    def do_GET(self):  # pylint: disable=invalid-name
+        self.serve()
+
+    do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = do_GET
+
+    def read_body(self):
+        """The request body, or None after answering a body it cannot take."""
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            body = b""
+            while True:
+                size = int(self.rfile.readline(1024).split(b";")[0], 16)
+                if size == 0:
+                    while self.rfile.readline(65537) not in (b"\r\n", b"\n", b""):
+                        pass
+                    return body
+                if len(body) + size > MAX_BODY:
+                    self.reply(413, *r3302_api.error_reply(413, "body too large")[1:], close=True)
+                    return None
+                body += self.rfile.read(size)
+                self.rfile.readline(1024)
+        length = self.headers.get("Content-Length", "0")
+        if not length.isdigit():
+            self.reply(400, *r3302_api.error_reply(400, "bad Content-Length")[1:], close=True)
+            return None
+        if int(length) > MAX_BODY:
+            self.reply(413, *r3302_api.error_reply(413, "body too large")[1:], close=True)
+            return None
+        return self.rfile.read(int(length))
+
+    def serve(self):
+        try:
+            body = self.read_body()
+        except ValueError:
+            self.reply(400, *r3302_api.error_reply(400, "bad chunked body")[1:], close=True)
+            return
+        if body is None:
+            return
+        simulator = self.server.simulator
+        method = self.command
+        path = r3302_api.normal_path(self.target())
+        fault = simulator.take(self, body)
+        if fault is not None:
+            if fault.delay_ms and simulator.stopped.wait(fault.delay_ms / 1000):
+                fault.drop = True  # the simulator is stopping
+            if fault.drop:
+                self.drop()
+                return
+            if fault.replaces_answer():
+                headers = [("Location", fault.location)] if fault.location else []
+                status = fault.status or (302 if fault.location else 200)
+                if fault.body is not None:
+                    reply = fault.body
+                elif fault.location or status < 400:
+                    reply = b""
+                else:
+                    reply = r3302_api.error_reply(status, f"status {status} scripted")[2]
+                self.reply(status, fault.content_type, reply, headers, fault.close)
+                return
+        with simulator.lock:
+            status, content_type, reply = simulator.api.answer(method, path, body)
+        self.reply(status, content_type, reply, close=fault is not None and fault.close)
+
+    def reply(self, status, content_type, body, headers=(), close=False):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        if close:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def drop(self):
+        self.close_connection = True
+        shut_down(self.connection)
+
+
+class Simulator:
+    def __init__(self, arguments):
+        self.lock = threading.Lock()  # guards everything below that changes
+        self.stopped = threading.Event()
+        self.started = time.monotonic()
+        self.address = arguments.address
+        self.api = r3302_api.Api(arguments.fixtures)
+        self.tls_versions = arguments.tls
+        self.tls = tls_context(arguments.cert, arguments.key, self.tls_versions)
+        self.listeners = {
+            "http": Listener(self, "http", arguments.http_port, False),
+            "https": Listener(self, "https", arguments.https_port, True),
+        }
+        if arguments.extra_port:
+            self.listeners["extra"] = Listener(self, "extra", arguments.extra_port, arguments.extra_tls)
+        self.faults = []
+        self.requests = []
+        self.connections = []  # records of the connections accepted, oldest first
+        self.counts = dict.fromkeys(LISTENERS, 0)
+        self.next_connection = 1
+        self.open = {}  # connection number -> socket
+
+    def milliseconds(self):
+        return round((time.monotonic() - self.started) * 1000, 3)
+
+    def serve_connection(self, listener, conn, peer):
+        with self.lock:
+            number = self.next_connection
+            self.next_connection += 1
+            self.counts[listener.name] += 1
+            record = {"number": number, "listener": listener.name, "peer_port": peer[1],
+                      "time_ms": self.milliseconds(), "tls_version": None, "tls_error": None, "open": True}
+            if len(self.connections) < MAX_LOGGED_CONNECTIONS:
+                self.connections.append(record)
+            self.open[number] = conn
+            context = self.tls if listener.tls else None
+        try:
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            stream = conn
+            if context is not None:
+                conn.settimeout(HANDSHAKE_LIMIT)
+                try:
+                    stream = context.wrap_socket(conn, server_side=True)
+                except (ssl.SSLError, OSError) as error:
+                    with self.lock:
+                        record["tls_error"] = str(error)
+                    return
+                stream.settimeout(None)
+                with self.lock:
+                    record["tls_version"] = stream.version()
+                    self.open[number] = stream
+            Handler(stream, peer, Connection(self, listener.name, number))
+        except (OSError, ValueError):
+            pass  # the client went, or the simulator closed the connection
+        finally:
+            with self.lock:
+                record["open"] = False
+                stream = self.open.pop(number, conn)
+            try:
+                stream.close()
+            except OSError:
+                pass
+
+    def take(self, handler, body):
+        """Records the request and answers the fault that applies to it, if any."""
+        method = handler.command
+        target = handler.target()
+        path = r3302_api.normal_path(target)
+        with self.lock:
+            if len(self.requests) < MAX_LOGGED_REQUESTS:
+                self.requests.append({
+                    "time_ms": self.milliseconds(),
+                    "listener": handler.server.listener,
+                    "connection": handler.server.number,
+                    "method": method,
+                    "target": target,
+                    "version": handler.request_version,
+                    "headers": [[name, value] for name, value in handler.headers.items()],
+                    "body": to_text(body),
+                })
+            for fault in self.faults:
+                if fault.matches(method, path):
+                    if fault.count > 0:
+                        fault.count -= 1
+                        if fault.count == 0:
+                            self.faults.remove(fault)
+                    return fault
+        return None
+
+    def disconnect(self):
+        with self.lock:
+            streams = list(self.open.values())
+        for stream in streams:
+            shut_down(stream)
+
+    def stop(self):
+        for listener in self.listeners.values():
+            listener.stop()
+        self.disconnect()
+
+
+# ---- control commands: each takes the simulator and the command object ----
+
+
+def listener_of(simulator, command):
+    name = command["listener"]
+    if name not in simulator.listeners:
+        raise ValueError(f"no listener {name}")
+    return simulator.listeners[name]
+
+
+def command_listener(simulator, command):
+    """Switches a listener on or off; answers its port."""
+    listener = listener_of(simulator, command)
+    if command["on"]:
+        listener.start()
+    else:
+        listener.stop()
+    return {"port": listener.port}
+
+
+def command_certificate(simulator, command):
+    """The certificate and key of TLS connections accepted from now on."""
+    context = tls_context(command["cert"], command["key"], simulator.tls_versions)
+    with simulator.lock:
+        simulator.tls = context
+
+
+def command_disconnect(simulator, _command):
+    simulator.disconnect()
+
+
+def command_reply(simulator, command):
+    """What a method and path answer from now on: "body" as bytes, with
+    "status" (200) and "content_type" (JSON)."""
+    with simulator.lock:
+        simulator.api.set_reply(command["method"], command["path"], int(command.get("status", 200)),
+                                command.get("content_type", r3302_api.JSON), to_bytes(command["body"]))
+
+
+def command_reset_replies(simulator, _command):
+    with simulator.lock:
+        simulator.api.reset_replies()
+
+
+def command_fault(simulator, command):
+    fault = Fault(command)
+    with simulator.lock:
+        simulator.faults.append(fault)
+
+
+def command_clear_faults(simulator, _command):
+    with simulator.lock:
+        simulator.faults.clear()
+
+
+def command_requests(simulator, _command):
+    with simulator.lock:
+        return {"requests": list(simulator.requests)}
+
+
+def command_clear_requests(simulator, _command):
+    with simulator.lock:
+        simulator.requests = []
+
+
+def command_connections(simulator, _command):
+    with simulator.lock:
+        return {"counts": dict(simulator.counts), "connections": [dict(c) for c in simulator.connections]}
+
+
+def command_clear_connections(simulator, _command):
+    with simulator.lock:
+        simulator.counts = dict.fromkeys(LISTENERS, 0)
+        simulator.connections = []
+
+
+def command_log(simulator, command):
+    """A CSV text for the log that a download body names: "kind" triggered
+    with "file_timestamp", "string_index" and "sub_type", or continuous with
+    "string_index" and "utc_timestamp"."""
+    csv = to_bytes(command["csv"])
+    with simulator.lock:
+        if command["kind"] == "triggered":
+            simulator.api.set_triggered_log(int(command["file_timestamp"]), int(command["string_index"]),
+                                            str(command["sub_type"]), csv)
+        elif command["kind"] == "continuous":
+            simulator.api.set_continuous_log(int(command["string_index"]), int(command["utc_timestamp"]), csv)
+        else:
+            raise ValueError(f"unknown log kind {command['kind']}")
+
+
+def command_download(simulator, command):
+    """The answer of the next `count` downloads of a kind (-1: until
+    cleared), whatever they ask for: "csv" zipped as entry "entry", "raw"
+    bytes as they are, or "empty" for an empty body."""
+    if "csv" in command:
+        answer = ("csv", command.get("entry", "log.csv"), to_bytes(command["csv"]))
+    elif "raw" in command:
+        answer = ("raw", to_bytes(command["raw"]))
+    elif command.get("empty"):
+        answer = ("empty",)
+    else:
+        raise ValueError("a download answer is csv, raw or empty")
+    count = int(command.get("count", 1))
+    if count == 0 or count < -1:
+        raise ValueError("count is -1 or at least 1")
+    with simulator.lock:
+        simulator.api.queue_download(command["kind"], answer, count)
+
+
+def command_clear_downloads(simulator, _command):
+    with simulator.lock:
+        simulator.api.clear_downloads()
+
+
+def command_quit(simulator, _command):
+    simulator.stopped.set()
+
+
+COMMANDS = {
+    "listener": command_listener,
+    "certificate": command_certificate,
+    "disconnect": command_disconnect,
+    "reply": command_reply,
+    "reset_replies": command_reset_replies,
+    "fault": command_fault,
+    "clear_faults": command_clear_faults,
+    "requests": command_requests,
+    "clear_requests": command_clear_requests,
+    "connections": command_connections,
+    "clear_connections": command_clear_connections,
+    "log": command_log,
+    "download": command_download,
+    "clear_downloads": command_clear_downloads,
+    "quit": command_quit,
+}
+
+
+def run_command(simulator, line):
+    try:
+        command = json.loads(line)
+        handler = COMMANDS.get(command["cmd"])
+        if handler is None:
+            raise ValueError(f"unknown command {command['cmd']}")
+        answer = {"ok": True}
+        answer.update(handler(simulator, command) or {})
+    except (ValueError, KeyError, TypeError, AttributeError, OSError, ssl.SSLError) as error:
+        answer = {"ok": False, "error": f"{type(error).__name__}: {error}"}
+    return answer
+
+
+def serve_control(simulator, control):
+    """One control connection at a time, commands in order."""
+    while not simulator.stopped.is_set():
+        try:
+            conn, _ = control.accept()
+        except OSError:
+            return
+        with conn, conn.makefile("rb") as lines:
+            for line in lines:
+                if len(line) > MAX_CONTROL_LINE:
+                    answer = {"ok": False, "error": "control line too long"}
+                else:
+                    answer = run_command(simulator, line)
+                try:
+                    conn.sendall(json.dumps(answer).encode() + b"\n")
+                except OSError:
+                    break
+                if simulator.stopped.is_set():
+                    break
+
+
+def watch_stdin(stopped):
+    while True:
+        try:
+            if not os.read(sys.stdin.fileno(), 4096):
+                break
+        except OSError:
+            break
+    stopped.set()
+
+
+def main(arguments):
+    simulator = Simulator(arguments)
+    for name, listener in simulator.listeners.items():
+        if name not in arguments.off:
+            listener.start()
+    control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    control.bind(("127.0.0.1", 0))
+    control.listen(1)
+    threading.Thread(target=serve_control, args=(simulator, control), name="control", daemon=True).start()
+    threading.Thread(target=watch_stdin, args=(simulator.stopped,), name="stdin", daemon=True).start()
+
+    ready = {
+        "address": simulator.address,
+        "http": simulator.listeners["http"].port,
+        "https": simulator.listeners["https"].port,
+        "extra": simulator.listeners["extra"].port if "extra" in simulator.listeners else 0,
+        "control": control.getsockname()[1],
+    }
+    print("READY " + json.dumps(ready), flush=True)
+    simulator.stopped.wait()
+    control.close()
+    simulator.stop()
+
+
+def arguments_of(argv):
+    parser = argparse.ArgumentParser(description="An R3302 controller's HTTP/JSON API, for tests.")
+    parser.add_argument("--address", required=True, help="the loopback address to listen on")
+    parser.add_argument("--http-port", type=int, default=80, help="0: a free port")
+    parser.add_argument("--https-port", type=int, default=443, help="0: a free port")
+    parser.add_argument("--extra-port", type=int, default=0, help="a third listener; 0: none")
+    parser.add_argument("--extra-tls", action="store_true", help="the third listener speaks TLS")
+    parser.add_argument("--off", action="append", default=[], choices=LISTENERS, help="a listener to start off")
+    parser.add_argument("--cert", required=True, help="PEM certificate (chain) of the TLS listeners")
+    parser.add_argument("--key", required=True, help="PEM private key of the TLS listeners")
+    parser.add_argument("--tls", choices=("any", "1.2", "1.3"), default="any", help="TLS versions accepted")
+    parser.add_argument("--fixtures", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"))
+    return parser.parse_args(argv)
+
+
+if __name__ == "__main__":
+    main(arguments_of(sys.argv[1:]))
