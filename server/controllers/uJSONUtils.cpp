@@ -10,17 +10,6 @@ using json = nlohmann::json;
 
 struct TTooDeep {};
 
-// Halves to even, as the controllers' own software rounds.
-std::optional<int> RoundToInt(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double rounded = value - std::remainder(value, 1.0);
-    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<int>(rounded);
-}
-
 const json *FindMember(const json *object, std::string_view name)
 {
     if (object == nullptr || !object->is_object())
@@ -47,6 +36,16 @@ std::string Named(std::string_view name)
 }
 
 } // namespace
+
+std::optional<int> TJSONUtils::RoundHalfEven(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = value - std::remainder(value, 1.0);
+    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
 
 std::optional<json> TJSONUtils::Parse(std::string_view text)
 {
@@ -97,7 +96,7 @@ int TJSONUtils::ReadJSONNumber(const json *object, std::string_view name, int de
     const json *member = FindMember(object, name);
     if (member == nullptr || !member->is_number())
         return defaultValue;
-    return RoundToInt(member->get<double>()).value_or(defaultValue);
+    return RoundHalfEven(member->get<double>()).value_or(defaultValue);
 }
 
 const json &TJSONUtils::AsObject(const json *value)
@@ -194,7 +193,7 @@ double TJSONUtils::AsNumber(const json &value, std::string_view what)
 
 int TJSONUtils::AsInteger(const json &value, std::string_view what)
 {
-    const std::optional<int> rounded = RoundToInt(AsNumber(value, what));
+    const std::optional<int> rounded = RoundHalfEven(AsNumber(value, what));
     if (!rounded)
         Refuse(what, "is out of range");
     return *rounded;

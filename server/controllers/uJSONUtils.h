@@ -39,6 +39,8 @@ public:
     // The parsed text; nothing when it is not JSON (or nests deeper than
     // MaxDepth).
     static std::optional<nlohmann::json> Parse(std::string_view text);
+    // The nearest integer, halves to even; nothing outside the 32-bit range.
+    static std::optional<int> RoundHalfEven(double value);
 
     // ---- Tolerant readers ----
 

@@ -4,7 +4,7 @@
 #include "server/controllers/uR3302RequestForceImpedance.h"
 
 #include "server/alarms/uMeasurementCodeConv.h"
-#include "server/controllers/tests/R3302RequestFixture.h"
+#include "server/controllers/tests/R3302ReadingsFixture.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 
 #include "server/alarms/uMeasurementCodeConv.h"
 #include "server/controllers/tests/R3302LogRecords.h"
-#include "server/controllers/tests/R3302RequestFixture.h"
+#include "server/controllers/tests/R3302ReadingsFixture.h"
 #include "server/controllers/tests/R3302ZipWriter.h"
 
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "server/controllers/uR3302RequestMonoblockRealtime.h"
 #include "server/controllers/uR3302RequestStringRealtime.h"
 
-#include "server/controllers/tests/R3302RequestFixture.h"
+#include "server/controllers/tests/R3302ReadingsFixture.h"
 
 #include <map>
 #include <vector>

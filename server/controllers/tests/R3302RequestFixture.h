@@ -1,63 +1,49 @@
 #pragma once
 
-#include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/uR3302Connection.h"
 #include "server/controllers/uR3302Request.h"
-#include "server/uServerParameters.h"
-#include "testing/uLogCapture.h"
+
+#include "server/controllers/tests/R3302Documents.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
 
-// A connection of controller 7 to an R3302 simulator over plain HTTP, and
-// device inputs to match its readings against.
-class R3302RequestFixture : public testing::Test {
+// A simulated R3302 and a connection of controller Controller to it over
+// plain HTTP, not pooled.
+class R3302RequestTest : public ::testing::Test {
 protected:
-    static constexpr int MonitorId = 7;
-    static constexpr double NoValue = -1000000;
+    static constexpr int Controller = 17;
 
-    R3302RequestFixture()
+    R3302RequestTest()
     {
-        auto settings = TConnectionInfoSocket::Create();
+        const std::unique_ptr<TConnectionInfoSocket> settings = TConnectionInfoSocket::Create();
         settings->SetHost(FSimulator.Address());
         settings->SetPort(FSimulator.Port(TR3302Listener::Http));
         settings->SetTimeOut(5000);
+        settings->SetMonitorType(2);
         settings->EndUpdate();
         TR3302LinkSettings link;
-        link.VeltoVersion = "1.0.0.0";
-        FConnection = std::make_unique<TR3302Connection>(MonitorId, *settings, link);
+        link.VeltoVersion = "1.0.0";
+        FConnection = std::make_unique<TR3302Connection>(Controller, *settings, link);
     }
 
-    // An input of key `id` at scope `scopeHierarchyId` for R3302 type `type`,
-    // of device type `deviceType` at `level` (1 system ... 4 module).
-    TDeviceInput &AddInput(int id, int scopeHierarchyId, int type, const char *deviceType, int level,
-                           int stringNumber, int monoblockNumber = 0)
+    // Runs the request; "no error" or the failure as ErrorOf gives it.
+    static std::string Run(TR3302Request &request)
     {
-        TDeviceInput *input = FInputs.Add(&TDeviceInputMonoblockVoltage::StaticClass());
-        input->SetDeviceInputID(id);
-        input->SetR3300ID(MonitorId);
-        input->SetScopeHierarchyId(scopeHierarchyId);
-        input->SetMeasurementTypeId(type);
-        input->SetDeviceType(deviceType);
-        input->SetDeviceLevel(level);
-        input->SetMBStringNum(stringNumber);
-        input->SetMBNum(monoblockNumber);
-        input->EndUpdate();
-        return *input;
+        return ErrorOf([&] { request.Execute(); });
     }
 
-    void Reply(const char *path, const std::string &json)
+    // The endpoint answers the document file's text.
+    void Answer(const std::string &path, const std::string &text)
     {
-        FSimulator.SetRawReply("GET", path, json);
+        FSimulator.SetRawReply("GET", path, text);
     }
 
     TR3302Simulator FSimulator;
     std::unique_ptr<TR3302Connection> FConnection;
-    TDeviceInputs FInputs;
 };
