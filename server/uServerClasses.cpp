@@ -3,6 +3,7 @@
 #include "server/alarms/uSHIDLookup.h"
 #include "server/alarms/uSensorData.h"
 #include "server/alarms/uSensorMBData.h"
+#include "server/controllers/uCSVDownloadData.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3302ConnMgrItem.h"
 #include "server/controllers/uMemoryDownloadReaders.h"
@@ -14,5 +15,6 @@ void RegisterServerClasses()
     TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();
     TCvR3302ConnMgrItems::Register();
+    TCSVDownloadDatas::Register();
     RegisterMemoryDownloadReaders();
 }

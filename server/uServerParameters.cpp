@@ -86,6 +86,8 @@ constexpr int MaxModbusRetries = 10;
 constexpr TRange StatusPasses{1, 100};
 // Added to a small download count.
 constexpr TRange DownloadsPerDay{0, 1000};
+// An unpacked measurement log up to 64 GiB.
+constexpr TRange R3302LogSizeMB{1, 65536};
 constexpr TRange RewindLength{0, MaxRewindLength};
 // 0, or 1 Monday to 7 Sunday.
 constexpr TRange DayOfWeek{0, 7};
@@ -526,6 +528,7 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     d.MemoryDownloadSumBlockVoltage = r.Boolean("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SUM_BLOCK_VOLTAGE", "TRUE");
     d.MemoryDownloadDischargeDuration = r.Boolean("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_DISCHARGE_DURATION", "TRUE");
     d.MemoryDownloadBaseline = r.Boolean("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_BASELINE", "TRUE");
+    d.R3302MaxLogSizeMB = r.Integer("DOWNLOAD SCHEDULE", "R3302_MAX_LOG_SIZE_MB", 512, R3302LogSizeMB);
 
     auto &sd = p.ServiceDownloads;
     sd.MBVoltage = r.MinAvgMax("SERVICE DOWNLOADS", "MB_VOLTAGE");
@@ -857,6 +860,7 @@ void OutputIniParameters(const TServerParameters &p)
     add("MEMORY_DOWNLOAD_SUM_BLOCK_VOLTAGE: ", B(d.MemoryDownloadSumBlockVoltage));
     add("MEMORY_DOWNLOAD_DISCHARGE_DURATION: ", B(d.MemoryDownloadDischargeDuration));
     add("MEMORY_DOWNLOAD_BASELINE: ", B(d.MemoryDownloadBaseline));
+    add("R3302_MAX_LOG_SIZE_MB: ", N(d.R3302MaxLogSizeMB));
     const auto flags = [&add](std::string_view name, const TMinAvgMax &f) {
         const std::string label = "SERVICE_DOWNLOAD_" + std::string(name);
         add(label + "_MIN:", B(f.Min));

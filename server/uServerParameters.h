@@ -249,6 +249,9 @@ struct TServerParameters {
         bool MemoryDownloadSumBlockVoltage = false;
         bool MemoryDownloadDischargeDuration = false;
         bool MemoryDownloadBaseline = false;
+        // Megabytes: the largest R3302 measurement log unpacked from a
+        // downloaded archive.
+        int R3302MaxLogSizeMB = 512;
     } DownloadSchedule;
 
     struct TServiceDownloads {

@@ -1,0 +1,171 @@
+#include "server/controllers/uR3302RequestLimits.h"
+
+#include "KroShare/uIntegerList.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputOhmicBaseline.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/inputs/uMeasurementTypes.h"
+#include "server/controllers/uJSONToLimits.h"
+#include "server/controllers/uR3302Connection.h"
+
+#include <string>
+
+namespace {
+
+constexpr int EveryString = -2;
+constexpr int R3302StringCurrent = 4;
+constexpr int R3302StringVoltage = 7;
+constexpr int R3302OhmicBaseline = 9;
+
+// The R3302 string states a limit entry names; 5 is all four.
+enum : int { StateIdle = 1, StateFloat = 2, StateCharge = 3, StateDischarge = 4, StateAll = 5 };
+
+// Writes the value; answers whether the field held another one.
+template <typename TSetter, typename TValue>
+bool Write(TDeviceInput &input, TValue (TDeviceInput::*get)() const, TSetter set, TValue value)
+{
+    const bool changed = (input.*get)() != value;
+    (input.*set)(value);
+    return changed;
+}
+
+// The four values of one state's band; answers whether any changed.
+bool WriteBand(TDeviceInput &input, int state, float criticalLow, float criticalHigh, float warningLow,
+               float warningHigh)
+{
+    using I = TDeviceInput;
+    switch (state) {
+    case StateIdle:
+        return Write(input, &I::GetIdleLimitLow, &I::SetIdleLimitLow, criticalLow) |
+               Write(input, &I::GetIdleLimitHigh, &I::SetIdleLimitHigh, criticalHigh) |
+               Write(input, &I::GetWarnIdleLow, &I::SetWarnIdleLow, warningLow) |
+               Write(input, &I::GetWarnIdleHigh, &I::SetWarnIdleHigh, warningHigh);
+    case StateFloat:
+        return Write(input, &I::GetFloatLimitLow, &I::SetFloatLimitLow, criticalLow) |
+               Write(input, &I::GetFloatLimitHigh, &I::SetFloatLimitHigh, criticalHigh) |
+               Write(input, &I::GetWarnFloatLow, &I::SetWarnFloatLow, warningLow) |
+               Write(input, &I::GetWarnFloatHigh, &I::SetWarnFloatHigh, warningHigh);
+    case StateCharge:
+        return Write(input, &I::GetChgLimitLow, &I::SetChgLimitLow, criticalLow) |
+               Write(input, &I::GetChgLimitHigh, &I::SetChgLimitHigh, criticalHigh) |
+               Write(input, &I::GetWarnChgLow, &I::SetWarnChgLow, warningLow) |
+               Write(input, &I::GetWarnChgHigh, &I::SetWarnChgHigh, warningHigh);
+    case StateDischarge:
+        return Write(input, &I::GetDchgLimitLow, &I::SetDchgLimitLow, criticalLow) |
+               Write(input, &I::GetDchgLimitHigh, &I::SetDchgLimitHigh, criticalHigh) |
+               Write(input, &I::GetWarnDchgLow, &I::SetWarnDchgLow, warningLow) |
+               Write(input, &I::GetWarnDchgHigh, &I::SetWarnDchgHigh, warningHigh);
+    case StateAll: {
+        bool changed = false;
+        for (const int each : {StateIdle, StateFloat, StateCharge, StateDischarge})
+            changed |= WriteBand(input, each, criticalLow, criticalHigh, warningLow, warningHigh);
+        return changed;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TR3302RequestLimits::TR3302RequestLimits(TR3302Connection &connection, TDeviceInputs &deviceInputs,
+                                         TIntegerList &updatedDeviceInputIds, int stringNumber)
+    : TR3302Request(connection), FDeviceInputs(deviceInputs), FUpdatedDeviceInputIds(updatedDeviceInputIds),
+      FStringNumber(stringNumber)
+{
+}
+
+void TR3302RequestLimits::DoExecute()
+{
+    std::string text;
+    Connection().GetRaw("api-velto-v1.0/limits", text);
+    TJSONToLimits reader(text, Connection().MonitorId());
+    reader.Parse();
+
+    FStringOfScope.clear();
+    FInputOfScopeAndType.clear();
+    for (TDeviceInput *input : FDeviceInputs.Records()) {
+        FStringOfScope.emplace(input->GetScopeHierarchyId(), input->GetMBStringNum());
+        FInputOfScopeAndType[{input->GetScopeHierarchyId(), input->GetDeviceType()}] = input;
+    }
+
+    for (const TR3302Limit *limit : reader.Limits().Records())
+        if (Selected(limit->GetSHID()))
+            UpdateLimit(*limit);
+    for (const TR3302StringStateThreshold *threshold : reader.Thresholds().Records())
+        if (Selected(threshold->GetSHID()))
+            UpdateThreshold(*threshold);
+    for (TDeviceInput *input : FDeviceInputs.Records()) {
+        if (input->GetR3300ID() == Connection().MonitorId()) {
+            TItemUpdate bracket(*input);
+            input->SetVersion(reader.LimitsVersion());
+        }
+    }
+}
+
+bool TR3302RequestLimits::Selected(int scopeHierarchyId) const
+{
+    const auto found = FStringOfScope.find(scopeHierarchyId);
+    const int stringNumber = found == FStringOfScope.end() ? -1 : found->second;
+    return FStringNumber == EveryString || stringNumber == FStringNumber;
+}
+
+TDeviceInput *TR3302RequestLimits::GetDeviceInput(int scopeHierarchyId, int measurementTypeId) const
+{
+    const std::string deviceType = std::to_string(ConvertR3302ToR3300MeasurementType(measurementTypeId));
+    const auto found = FInputOfScopeAndType.find({scopeHierarchyId, deviceType});
+    return found == FInputOfScopeAndType.end() ? nullptr : found->second;
+}
+
+void TR3302RequestLimits::UpdateLimit(const TR3302Limit &limit)
+{
+    TDeviceInput *input = GetDeviceInput(limit.GetSHID(), limit.GetMeasurementTypeId());
+    if (input == nullptr)
+        return;
+    bool changed = false;
+    {
+        TItemUpdate bracket(*input);
+        changed = WriteBand(*input, limit.GetStringState(), static_cast<float>(limit.GetCriticalLow()),
+                            static_cast<float>(limit.GetCriticalHigh()), static_cast<float>(limit.GetWarningLow()),
+                            static_cast<float>(limit.GetWarningHigh()));
+        auto *baseline = dynamic_cast<TDeviceInputOhmicBaseline *>(input);
+        if (limit.GetMeasurementTypeId() == R3302OhmicBaseline && baseline != nullptr) {
+            changed |= baseline->GetBaseline() != limit.GetCriticalHigh();
+            baseline->SetBaseline(limit.GetCriticalHigh());
+        }
+    }
+    if (changed)
+        Updated(*input);
+}
+
+void TR3302RequestLimits::UpdateThreshold(const TR3302StringStateThreshold &threshold)
+{
+    if (auto *current = dynamic_cast<TDeviceInputCurrent *>(GetDeviceInput(threshold.GetSHID(), R3302StringCurrent))) {
+        const bool changed = current->GetDischargeThreshold() != threshold.GetDischargeCurrent() ||
+                             current->GetChargeThreshold() != threshold.GetChargeCurrent();
+        if (changed) {
+            {
+                TItemUpdate bracket(*current);
+                current->SetDischargeThreshold(threshold.GetDischargeCurrent());
+                current->SetChargeThreshold(threshold.GetChargeCurrent());
+            }
+            Updated(*current);
+        }
+    }
+    if (auto *voltage =
+            dynamic_cast<TDeviceInputStringVoltage *>(GetDeviceInput(threshold.GetSHID(), R3302StringVoltage))) {
+        if (voltage->GetFloatVoltage() != threshold.GetFloatVoltage()) {
+            {
+                TItemUpdate bracket(*voltage);
+                voltage->SetFloatVoltage(threshold.GetFloatVoltage());
+            }
+            Updated(*voltage);
+        }
+    }
+}
+
+void TR3302RequestLimits::Updated(const TDeviceInput &input)
+{
+    FUpdatedDeviceInputIds.Add(input.GetPrimaryKey());
+}
