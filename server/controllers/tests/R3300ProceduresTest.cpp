@@ -633,6 +633,10 @@ TEST_F(Procedures, ClearingOneAlarmLogsItsNameAndSendsItsBitAlone)
 TEST_F(Procedures, NoAlarmIsClearedOverADisabledConnection)
 {
     Identify(LaterHardware, CurrentSoftware);
+    // As the engine disables a link: the record first, then the pool, so that
+    // a pool item made again after the old one is reclaimed stays disabled.
+    Change<TConnectionInfo>(FLink, [](TConnectionInfo &info) { info.SetEnabled(false); });
+    Announce("IMLEVENT_CIUPDATED", FLink);
     Pool().UpdateConnection(FLink, false);
     TR3300Procedures::ClearAlarmByIndex(FR3300, 5);
     EXPECT_EQ(Frames(), TFrames{});
