@@ -92,6 +92,8 @@ constexpr TRange RewindLength{0, MaxRewindLength};
 // 0, or 1 Monday to 7 Sunday.
 constexpr TRange DayOfWeek{0, 7};
 constexpr TRange DayOfMonth{1, 31};
+// Up to 4 GiB less one MiB, so that the size in bytes fits 32 bits.
+constexpr TRange ResponseMegabytes{1, 4095};
 
 // A value as a log line may quote it: short, without control characters.
 std::string Shown(std::string_view text)
@@ -363,6 +365,7 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
                           "credentials store (security.dat)");
     s.TLSValidateControllerCertificate = r.Boolean("SERVER", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", "false");
     s.TLSControllerCAFile = r.Folder("SERVER", "TLS_CONTROLLER_CA_FILE", "");
+    s.R3302MaxResponseMB = r.Integer("SERVER", "R3302_MAX_RESPONSE_MB", 256, ResponseMegabytes);
     s.DomainEnabled = r.Boolean("SERVER", "DOMAIN_ENABLED", "false");
     s.DomainName = r.Text("SERVER", "DOMAIN_NAME", "");
     s.DomainSecurityGroup = r.Text("SERVER", "DOMAIN_SECURITY_GROUP", "");

@@ -78,6 +78,9 @@ struct TServerParameters {
         // The CA certificates that controllers' certificates must lead to
         // when they are checked; empty: the system's trusted store.
         std::string TLSControllerCAFile;
+        // The largest answer of an R3302 controller accepted, in MiB: a
+        // larger body fails its request.
+        int R3302MaxResponseMB = 256;
         bool DomainEnabled = false;
         std::string DomainName;
         std::string DomainSecurityGroup;

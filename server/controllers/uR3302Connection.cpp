@@ -187,11 +187,11 @@ struct TR3302Connection::TClient {
 
     beast::tcp_stream &Lowest() { return Secure ? beast::get_lowest_layer(*Secure) : *Plain; }
 
-    // Established and idle: open, and nothing to read (neither data nor
-    // the peer's close).
+    // Established and idle: open, and nothing to read, neither left over
+    // nor arrived (data, or the peer's close).
     bool Established()
     {
-        if (!Connected || !Lowest().socket().is_open())
+        if (!Connected || !Lowest().socket().is_open() || Buffer.size() > 0)
             return false;
         pollfd descriptor{Lowest().socket().native_handle(), POLLIN, 0};
         return ::poll(&descriptor, 1, 0) == 0;
@@ -282,6 +282,7 @@ TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters
         .AuthorizationToken = parameters.Server.HttpAuthorizationToken,
         .ValidateCertificate = parameters.Server.TLSValidateControllerCertificate,
         .CAFile = parameters.Server.TLSControllerCAFile,
+        .MaxResponseSize = static_cast<std::size_t>(parameters.Server.R3302MaxResponseMB) * 1024 * 1024,
         .VeltoVersion = ProgramVersion(),
         .LogSocket = &parameters.Log.LogSocket,
         .ProgramFolder = parameters.ProgramFolder,
@@ -441,6 +442,8 @@ void TR3302Connection::Send(bool post, const std::string &path, const std::strin
             }
             continue;
         }
+        // What follows such an answer on the stream is not to be trusted.
+        client->Close();
         throw ECvR3302HttpStatusError("HTTP status " + std::to_string(status) + " for " +
                                       (target.Https ? "https://" : "http://") + HostText(target.Host) + ":" +
                                       std::to_string(target.Port) + target.Path);

@@ -42,8 +42,9 @@ struct TR3302LinkSettings {
     // address connected to. Off, any certificate is accepted.
     bool ValidateCertificate = false;
     std::string CAFile;
-    // The largest response body accepted, in bytes; a larger one fails the
-    // request with ECvR3302ResponseTooLarge.
+    // The largest response body accepted, in bytes (R3302_MAX_RESPONSE_MB
+    // of section SERVER); a larger one fails the request with
+    // ECvR3302ResponseTooLarge.
     std::size_t MaxResponseSize = 256u * 1024 * 1024;
     // Sent in "X-Velto-Version"; "0.0.0.0" is sent as "Debug".
     std::string VeltoVersion;

@@ -3,6 +3,7 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "platform/uSerialPort.h"
+#include "server/controllers/uR3302Connection.h"
 #include "server/uModBLinkParameters.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
@@ -550,6 +551,38 @@ TEST_F(ServerParametersTest, ControllerLinkSettingsComeFromTheParameters)
     EXPECT_FALSE(*settings.LogSocket);
     FParams.Log.LogSocket = true;
     EXPECT_TRUE(*settings.LogSocket);
+}
+
+// R3302 connections get theirs too, the token from the credentials store.
+TEST_F(ServerParametersTest, R3302LinkSettingsComeFromTheParameters)
+{
+    {
+        TVeltoSecurity store(FTemp.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::R3302AuthorizationToken, "store-token-4e2a");
+        store.SaveToFile();
+    }
+    WriteIni("[SERVER]\n"
+             "TLS_VALIDATE_CONTROLLER_CERTIFICATE=true\n"
+             "TLS_CONTROLLER_CA_FILE=/etc/velto/controllers.pem\n"
+             "R3302_MAX_RESPONSE_MB=3\n");
+    ASSERT_TRUE(Load());
+    const TR3302LinkSettings settings = R3302LinkSettingsFromServerParameters(FParams);
+    EXPECT_EQ(settings.AuthorizationToken, "store-token-4e2a");
+    EXPECT_TRUE(settings.ValidateCertificate);
+    EXPECT_EQ(settings.CAFile, "/etc/velto/controllers.pem");
+    EXPECT_EQ(settings.MaxResponseSize, 3u * 1024 * 1024);
+    EXPECT_EQ(settings.ProgramFolder, In(""));
+    EXPECT_FALSE(settings.VeltoVersion.empty());
+    EXPECT_EQ(settings.LogSocket, &FParams.Log.LogSocket);
+
+    // Out of its range, or absent: 256 MiB.
+    for (const char *text : {"R3302_MAX_RESPONSE_MB=0\n", "R3302_MAX_RESPONSE_MB=4096\n", ""}) {
+        SCOPED_TRACE(text);
+        WriteIni(std::string("[SERVER]\n") + text);
+        TServerParameters params;
+        ASSERT_TRUE(InitialiseSettings(params, FTemp.Path().string(), [](const std::string &) {}));
+        EXPECT_EQ(R3302LinkSettingsFromServerParameters(params).MaxResponseSize, 256u * 1024 * 1024);
+    }
 }
 
 TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)
