@@ -52,7 +52,8 @@ TLoopbackAddress::TLoopbackAddress(const std::vector<int> &tcpPorts)
     for (int i = 0; i < span; ++i) {
         const std::string address = "127.0.0." + std::to_string(FirstHost + (start + i) % span);
         const std::string lockFile = (folder / ("velto-loopback-" + address + ".lock")).string();
-        const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Read-only: a lock file another user made stays usable.
+        const int lock = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
         if (lock < 0)
             continue;
         if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {

@@ -123,6 +123,10 @@ struct TR3302SimDownload {
 // the simulator listens (at most 10 s); the destructor stops it. Control calls
 // raise ER3302Simulator.
 //
+// The other peers of an R3302 (its alarm websocket, discovery answers, an mDNS
+// responder) belong to this simulator too: a service beside the listeners in
+// r3302_simulator.py, its commands in COMMANDS there, its methods here.
+//
 // Thread-safe: any thread may make control calls, one at a time through the
 // control channel; construction and destruction belong to the test's thread.
 class TR3302Simulator {

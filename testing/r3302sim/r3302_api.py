@@ -98,8 +98,10 @@ class Api:
     def __init__(self, folder):
         self.fixtures = {}
         for name in sorted(os.listdir(folder)):
-            with open(os.path.join(folder, name), "rb") as fixture:
-                self.fixtures[name] = fixture.read()
+            path = os.path.join(folder, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as fixture:
+                    self.fixtures[name] = fixture.read()
         self.replies = {}  # (method, path) -> (status, content type, body)
         self.logs = {}  # ("triggered", ts, string, sub_type) or ("continuous", string, ts) -> CSV bytes
         self.next_downloads = {kind: [] for kind in LOG_KINDS}  # [answer, count left]

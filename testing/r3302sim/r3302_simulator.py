@@ -119,31 +119,36 @@ class Fault:
 
 class Listener:
     """One listening socket of the simulator's address; serves its
-    connections while on."""
+    connections while on. Its port is bound from the start, so a free port
+    (0) has its number even while the listener is off; connects to a port
+    bound but not listening are refused."""
 
     def __init__(self, simulator, name, port, tls):
         self.simulator = simulator
         self.name = name
-        self.port = port
         self.tls = tls
-        self.sock = None
+        self.sock = self.bound(port)
+        self.port = self.sock.getsockname()[1]
         self.thread = None
 
-    def start(self):
-        if self.sock is not None:
-            return
+    def bound(self, port):
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         # Connections of a previous listener on the port may be in TIME_WAIT.
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
-            sock.bind((self.simulator.address, self.port))
-            sock.listen(64)
+            sock.bind((self.simulator.address, port))
         except OSError:
             sock.close()
             raise
-        self.port = sock.getsockname()[1]  # the port 0 asked for keeps its number when switched on again
-        self.sock = sock
-        self.thread = threading.Thread(target=self.accept_loop, args=(sock,), name=f"{self.name}-listener",
+        return sock
+
+    def start(self):
+        if self.thread is not None:
+            return
+        if self.sock is None:
+            self.sock = self.bound(self.port)
+        self.sock.listen(64)
+        self.thread = threading.Thread(target=self.accept_loop, args=(self.sock,), name=f"{self.name}-listener",
                                        daemon=True)
         self.thread.start()
 
@@ -156,7 +161,9 @@ class Listener:
         except OSError:
             pass
         sock.close()
-        self.thread.join()
+        if self.thread is not None:
+            self.thread.join()
+            self.thread = None
 
     def accept_loop(self, sock):
         while True:
@@ -180,6 +187,7 @@ class Connection:
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
     def version_string(self):
         return "velto-test-controller"
 
@@ -234,9 +242,9 @@ class Handler(BaseHTTPRequestHandler):
         path = r3302_api.normal_path(self.target())
         fault = simulator.take(self, body)
         if fault is not None:
-            if fault.delay_ms and simulator.stopped.wait(fault.delay_ms / 1000):
-                fault.drop = True  # the simulator is stopping
-            if fault.drop:
+            # A simulator stopping during the delay drops the connection.
+            stopping = fault.delay_ms > 0 and simulator.stopped.wait(fault.delay_ms / 1000)
+            if fault.drop or stopping:
                 self.drop()
                 return
             if fault.replaces_answer():
