@@ -62,9 +62,11 @@ struct TR3302LinkSettings {
 TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters &parameters);
 
 // The web client of one R3302 controller: GET and POST of JSON documents
-// over HTTP, or HTTPS for port 443, with the fixed headers, keep-alive on a
-// client renewed a minute after it was made, request logs and the
-// controller's communication statistics.
+// over HTTP, or HTTPS (TLS 1.2) for port 443, with the fixed headers,
+// keep-alive on a client renewed a minute after it was made (by the
+// process's clock, KroClockNow), request logs and the controller's
+// communication statistics. Pooled connections come from
+// TR3302ConnectionMgr; others belong to whoever made them.
 //
 // Transport failures (refused, reset, TLS or certificate failure, an answer
 // that is not HTTP, more than five redirects, a step of the exchange that
@@ -82,9 +84,12 @@ TR3302LinkSettings R3302LinkSettingsFromServerParameters(const TServerParameters
 class TR3302Connection {
 public:
     // Copies host, port and time-out (TimeOut, in milliseconds; 0 or less
-    // takes 5000) from the settings record. `monitorId` is the controller's R3300ID, or 0 for a
-    // connection of no stored controller: it names the request-log folder
-    // and the statistics row. Nothing is connected until the first request.
+    // takes 5000) from the settings record, which need not outlive the
+    // call. `monitorId` is the controller's R3300ID, or 0 for a connection
+    // of no stored controller: it names the request-log folder and the
+    // statistics row (0 has none). Nothing is connected until the first
+    // request. A token that goes without TLS is warned of once per object;
+    // certificates taken unchecked, once per process.
     TR3302Connection(int monitorId, const TConnectionInfoSocket &settings, TR3302LinkSettings link);
     ~TR3302Connection();
     TR3302Connection(const TR3302Connection &) = delete;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -83,15 +84,32 @@ TEST_F(R3302Pool, OneConnectionPerControllerMadeFromItsStoredSettings)
 {
     const int north = AddR3300("North", AddLink(80));
     const int south = AddR3300("South", AddLink(8443));
-    TR3302ConnectionMgr pool(Link());
+    const TTempFolder home;
+    const std::atomic<bool> logSocket{true};
+    TR3302LinkSettings link = Link();
+    link.ProgramFolder = home.Path().string();
+    link.LogSocket = &logSocket;
+    TR3302ConnectionMgr pool(link);
 
     const std::shared_ptr<TR3302Connection> first = pool.GetConnection(north);
     EXPECT_EQ(pool.GetConnection(north), first);
     EXPECT_EQ(first->MonitorId(), north);
     EXPECT_EQ(first->BuildURL(VersionPath), "http://" + FSimulator.Address() + ":80/" + VersionPath);
     EXPECT_TRUE(first->Get(VersionPath).has_value());
-    EXPECT_NE(pool.GetConnection(south), first);
-    EXPECT_EQ(pool.GetConnection(south)->Port(), 8443);
+    const std::shared_ptr<TR3302Connection> second = pool.GetConnection(south);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Port(), 8443);
+    EXPECT_TRUE(second->Get(VersionPath).has_value());
+    EXPECT_TRUE(second->Get(VersionPath).has_value());
+
+    // The request logs of each controller in a folder of its own.
+    const auto logs = [&](int r3300Id) {
+        const std::filesystem::path folder =
+            home.Path() / "Log/HTTPCommunication" / ("Monitor" + std::to_string(r3300Id));
+        return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(logs(north), 1);
+    EXPECT_EQ(logs(south), 2);
 }
 
 TEST_F(R3302Pool, NoConnectionWhereTheControllerCannotBeServed)
