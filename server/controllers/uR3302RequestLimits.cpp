@@ -9,6 +9,7 @@
 #include "server/controllers/uJSONToLimits.h"
 #include "server/controllers/uR3302Connection.h"
 
+#include <array>
 #include <string>
 
 namespace {
@@ -21,50 +22,50 @@ constexpr int R3302OhmicBaseline = 9;
 // The R3302 string states a limit entry names; 5 is all four.
 enum : int { StateIdle = 1, StateFloat = 2, StateCharge = 3, StateDischarge = 4, StateAll = 5 };
 
-// Writes the value; answers whether the field held another one.
-template <typename TSetter, typename TValue>
-bool Write(TDeviceInput &input, TValue (TDeviceInput::*get)() const, TSetter set, TValue value)
-{
-    const bool changed = (input.*get)() != value;
-    (input.*set)(value);
-    return changed;
-}
+// The four fields of a state's band, in the order critical low, critical
+// high, warning low, warning high.
+struct TField {
+    float (TDeviceInput::*Get)() const;
+    void (TDeviceInput::*Set)(float);
+};
+using TBand = std::array<TField, 4>;
+using I = TDeviceInput;
+const std::array<TBand, 4> Bands = {{
+    {{{&I::GetIdleLimitLow, &I::SetIdleLimitLow},
+      {&I::GetIdleLimitHigh, &I::SetIdleLimitHigh},
+      {&I::GetWarnIdleLow, &I::SetWarnIdleLow},
+      {&I::GetWarnIdleHigh, &I::SetWarnIdleHigh}}},
+    {{{&I::GetFloatLimitLow, &I::SetFloatLimitLow},
+      {&I::GetFloatLimitHigh, &I::SetFloatLimitHigh},
+      {&I::GetWarnFloatLow, &I::SetWarnFloatLow},
+      {&I::GetWarnFloatHigh, &I::SetWarnFloatHigh}}},
+    {{{&I::GetChgLimitLow, &I::SetChgLimitLow},
+      {&I::GetChgLimitHigh, &I::SetChgLimitHigh},
+      {&I::GetWarnChgLow, &I::SetWarnChgLow},
+      {&I::GetWarnChgHigh, &I::SetWarnChgHigh}}},
+    {{{&I::GetDchgLimitLow, &I::SetDchgLimitLow},
+      {&I::GetDchgLimitHigh, &I::SetDchgLimitHigh},
+      {&I::GetWarnDchgLow, &I::SetWarnDchgLow},
+      {&I::GetWarnDchgHigh, &I::SetWarnDchgHigh}}},
+}};
 
-// The four values of one state's band; answers whether any changed.
-bool WriteBand(TDeviceInput &input, int state, float criticalLow, float criticalHigh, float warningLow,
-               float warningHigh)
+// Writes the entry's values into the band of its state (5: all four; any
+// other state: none); answers whether any field held another value.
+bool WriteBands(TDeviceInput &input, int state, const std::array<float, 4> &values)
 {
-    using I = TDeviceInput;
-    switch (state) {
-    case StateIdle:
-        return Write(input, &I::GetIdleLimitLow, &I::SetIdleLimitLow, criticalLow) |
-               Write(input, &I::GetIdleLimitHigh, &I::SetIdleLimitHigh, criticalHigh) |
-               Write(input, &I::GetWarnIdleLow, &I::SetWarnIdleLow, warningLow) |
-               Write(input, &I::GetWarnIdleHigh, &I::SetWarnIdleHigh, warningHigh);
-    case StateFloat:
-        return Write(input, &I::GetFloatLimitLow, &I::SetFloatLimitLow, criticalLow) |
-               Write(input, &I::GetFloatLimitHigh, &I::SetFloatLimitHigh, criticalHigh) |
-               Write(input, &I::GetWarnFloatLow, &I::SetWarnFloatLow, warningLow) |
-               Write(input, &I::GetWarnFloatHigh, &I::SetWarnFloatHigh, warningHigh);
-    case StateCharge:
-        return Write(input, &I::GetChgLimitLow, &I::SetChgLimitLow, criticalLow) |
-               Write(input, &I::GetChgLimitHigh, &I::SetChgLimitHigh, criticalHigh) |
-               Write(input, &I::GetWarnChgLow, &I::SetWarnChgLow, warningLow) |
-               Write(input, &I::GetWarnChgHigh, &I::SetWarnChgHigh, warningHigh);
-    case StateDischarge:
-        return Write(input, &I::GetDchgLimitLow, &I::SetDchgLimitLow, criticalLow) |
-               Write(input, &I::GetDchgLimitHigh, &I::SetDchgLimitHigh, criticalHigh) |
-               Write(input, &I::GetWarnDchgLow, &I::SetWarnDchgLow, warningLow) |
-               Write(input, &I::GetWarnDchgHigh, &I::SetWarnDchgHigh, warningHigh);
-    case StateAll: {
-        bool changed = false;
-        for (const int each : {StateIdle, StateFloat, StateCharge, StateDischarge})
-            changed |= WriteBand(input, each, criticalLow, criticalHigh, warningLow, warningHigh);
-        return changed;
-    }
-    default:
+    if (state < StateIdle || state > StateAll)
         return false;
+    bool changed = false;
+    for (int s = StateIdle; s <= StateDischarge; ++s) {
+        if (state != s && state != StateAll)
+            continue;
+        const TBand &band = Bands[static_cast<std::size_t>(s - StateIdle)];
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            changed = changed || (input.*band[i].Get)() != values[i];
+            (input.*band[i].Set)(values[i]);
+        }
     }
+    return changed;
 }
 
 } // namespace
@@ -126,9 +127,9 @@ void TR3302RequestLimits::UpdateLimit(const TR3302Limit &limit)
     bool changed = false;
     {
         TItemUpdate bracket(*input);
-        changed = WriteBand(*input, limit.GetStringState(), static_cast<float>(limit.GetCriticalLow()),
-                            static_cast<float>(limit.GetCriticalHigh()), static_cast<float>(limit.GetWarningLow()),
-                            static_cast<float>(limit.GetWarningHigh()));
+        changed = WriteBands(*input, limit.GetStringState(),
+                             {static_cast<float>(limit.GetCriticalLow()), static_cast<float>(limit.GetCriticalHigh()),
+                              static_cast<float>(limit.GetWarningLow()), static_cast<float>(limit.GetWarningHigh())});
         auto *baseline = dynamic_cast<TDeviceInputOhmicBaseline *>(input);
         if (limit.GetMeasurementTypeId() == R3302OhmicBaseline && baseline != nullptr) {
             changed |= baseline->GetBaseline() != limit.GetCriticalHigh();
