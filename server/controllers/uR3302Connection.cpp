@@ -5,6 +5,7 @@
 #include "KroShare/uKroVersion.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "platform/uTlsVerifier.h"
+#include "server/controllers/uJSONUtils.h"
 #include "server/uCommStatMgr.h"
 #include "server/uServerParameters.h"
 
@@ -309,10 +310,7 @@ std::optional<nlohmann::json> TR3302Connection::Get(const std::string &path)
 {
     std::lock_guard guard(FCS);
     Exchange(false, path, nullptr, true);
-    nlohmann::json value = nlohmann::json::parse(FBuffer, nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return TJSONUtils::Parse(FBuffer);
 }
 
 void TR3302Connection::GetRaw(const std::string &path, std::string &target)
@@ -327,10 +325,7 @@ std::optional<nlohmann::json> TR3302Connection::Post(const std::string &path, co
     std::lock_guard guard(FCS);
     const std::string text = body.dump();
     Exchange(true, path, &text, true);
-    nlohmann::json value = nlohmann::json::parse(FBuffer, nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return TJSONUtils::Parse(FBuffer);
 }
 
 void TR3302Connection::Download(const std::string &path, const nlohmann::json &body, std::vector<std::uint8_t> &target)

@@ -1,4 +1,5 @@
 #include "model/sites/uConnectionInfoSocket.h"
+#include "server/controllers/uJSONUtils.h"
 #include "server/controllers/uR3302Connection.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -292,6 +293,12 @@ TEST_F(R3302Link, AnswersThatAreNotJSONOrNotASuccess)
     std::string raw = "kept:";
     connection->GetRaw(VersionPath, raw);
     EXPECT_EQ(raw, "kept:<html>busy</html>");
+    // Nesting is bounded as for every document the server reads.
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    FSimulator.SetRawReply("GET", "/api-velto-v1.0/limits/version", nested(TJSONUtils::MaxDepth), 200);
+    EXPECT_TRUE(connection->Get(VersionPath).has_value());
+    FSimulator.SetRawReply("GET", "/api-velto-v1.0/limits/version", nested(TJSONUtils::MaxDepth + 1), 200);
+    EXPECT_FALSE(connection->Get(VersionPath).has_value());
 
     for (const int status : {404, 500, 304}) {
         SCOPED_TRACE(status);
