@@ -1,15 +1,13 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "testing/uSimulatorProcess.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -70,7 +68,6 @@ struct TR3300Request {
 class TR3300Simulator {
 public:
     explicit TR3300Simulator(TR3300SimulatorOptions options = {});
-    ~TR3300Simulator();
     TR3300Simulator(const TR3300Simulator &) = delete;
     TR3300Simulator &operator=(const TR3300Simulator &) = delete;
 
@@ -262,28 +259,13 @@ public:
     void SetImpedanceMemory(int slave, const TMemoryCapture &capture);
 
 private:
-    nlohmann::json Call(const nlohmann::json &command);
     void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);
     std::vector<std::uint16_t> Registers(const char *kind, int slave, int start, int count);
-    void Start();
-    void ReadReady();
-    void ConnectControl();
-    void Stop() noexcept;
-    std::string ErrorText() const;
 
-    // Constant after construction (the destructor closes them).
+    // Constant after construction, in this order: the port and the device
+    // come from the simulator's READY line.
     TR3300SimulatorOptions FOptions;
-    pid_t FPid = -1;
-    int FInput = -1;   // the simulator's standard input: it ends when this closes
-    int FOutput = -1;  // its standard output, for the READY line
-    int FControl = -1;
-    std::filesystem::path FErrorFile;  // its standard error
+    TSimulatorProcess FProcess;  // thread-safe on its own
     int FPort = 0;
-    int FControlPort = 0;
     std::string FSerialDevice;
-
-    // Held for each control call, over the traffic on FControl.
-    std::mutex FControlLock;
-    // Guarded by FControlLock.
-    std::string FReceived;  // control replies read ahead
 };

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "testing/uLoopbackAddress.h"
+#include "testing/uSimulatorProcess.h"
 #include "testing/uTestCertificate.h"
 #include "testing/uTestSupport.h"
 
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -132,7 +132,6 @@ struct TR3302SimDownload {
 class TR3302Simulator {
 public:
     explicit TR3302Simulator(TR3302SimulatorOptions options = {});
-    ~TR3302Simulator();
     TR3302Simulator(const TR3302Simulator &) = delete;
     TR3302Simulator &operator=(const TR3302Simulator &) = delete;
 
@@ -194,30 +193,23 @@ public:
     static std::string FixtureText(const std::string &name);
 
 private:
-    nlohmann::json Call(const nlohmann::json &command);
-    void Start();
-    void ReadReady();
-    void ConnectControl();
-    void Stop() noexcept;
-    std::string ErrorText() const;
+    TTestCertificateFiles FirstCertificate();
+    std::vector<std::string> Arguments() const;
 
-    // Constant after construction (the destructor closes them).
+    // Constant after construction. The fields up to FProcess come first:
+    // the simulator's arguments name them.
     TR3302SimulatorOptions FOptions;
     TLoopbackAddress FAddress;
     std::unique_ptr<TTempFolder> FCertificateFolder;  // the self-signed certificate made when none was given
-    pid_t FPid = -1;
-    int FInput = -1;   // the simulator's standard input: it ends when this closes
-    int FOutput = -1;  // its standard output, for the READY line
-    int FControl = -1;
-    std::filesystem::path FErrorFile;  // its standard error
+
+    // Held over each use of FCertificate.
+    std::mutex FCertificateLock;
+    // Guarded by FCertificateLock.
+    TTestCertificateFiles FCertificate;
+
+    // Constant after construction; the ports come from the simulator's READY line.
+    TSimulatorProcess FProcess;  // thread-safe on its own
     int FHttpPort = 0;
     int FHttpsPort = 0;
     int FExtraPort = 0;
-    int FControlPort = 0;
-
-    // Held for each control call, over the traffic on FControl.
-    std::mutex FControlLock;
-    // Guarded by FControlLock.
-    std::string FReceived;  // control replies read ahead
-    TTestCertificateFiles FCertificate;
 };
