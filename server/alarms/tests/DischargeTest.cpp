@@ -1,5 +1,6 @@
 #include "server/engine/tests/EngineDataDatabase.h"
 
+#include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/inputs/uDeviceInputImpedance.h"
@@ -414,4 +415,222 @@ TEST(DischargeHeaders, RepeatedHeadersAreRemoved)
     TDeviceInputDataDetails samples;
     EXPECT_EQ(ErrorOf([&] { RemoveDuplicates(samples, false); }),
               "EAssertionFailed: RemoveDuplicates needs a list of data headers, not of TDeviceInputDataDetail");
+}
+
+namespace {
+
+// String 1's discharge stored as a download leaves it: a discharge header
+// ("D") of each input starting 10 s after T0, the string voltage's a summary
+// header, and samples one a minute from T0, stored out of time order. Beside
+// it, of the string voltage, a charge header at the same start and a
+// discharge header 70 s before it.
+class StoredDischarge : public Discharge {
+protected:
+    StoredDischarge()
+    {
+        const TDateTime start = T0 + 10 * OneSecond;
+        // Stored first, and sharing the lower half of its key with a
+        // sample of the discharge's string voltage.
+        TDeviceInputDataDetails chargeSample;
+        AddSample(chargeSample, Header(FStringVoltage, "C", start), {70, 0}, 0, 99);
+        Store(chargeSample);
+        AddSamples(Header(FStringVoltage, "D", T0 - 60 * OneSecond), {98, 98, 98, 98, 98});
+
+        FSummaryKey = Header(FStringVoltage, "D", start, &TDischargeSummaryHeader::StaticClass());
+        AddSamples(FSummaryKey, {54, 52, 51, 50, 53}, {70, 1});
+        AddSamples(Header(FCurrent, "D", start), {0, -20, -20, -20, 0});
+        AddSamples(Header(FTemperature, "D", start), {21, 21, 22, 22, 22});
+        AddSamples(Header(FBlocks[0], "D", start, nullptr, 12.0F), {13.5F, 13.0F, 12.6F, 12.4F, 13.2F});
+        AddSamples(Header(FBlocks[1], "D", start, nullptr, 12.2F), {13.4F, 12.0F, 12.5F, 12.4F, 13.0F});
+        AddSamples(Header(FPosts[1], "D", start, nullptr, None, 25), {20, 26, 24, 24.5F, 20});
+        AddSamples(Header(FOhmic, "D", start), {3000, 3000, 3000, 3000, 3000});
+    }
+
+    static int Header(int input, const std::string &mode, TDateTime start, TItemClass headerClass = nullptr,
+                      float lowLimit = None, float highLimit = None)
+    {
+        std::unique_ptr<TItem> record = (headerClass ? headerClass : &TDeviceInputDataHeader::StaticClass())->Create();
+        auto &header = static_cast<TDeviceInputDataHeader &>(*record);
+        header.SetDeviceInputID(input);
+        header.SetMode(mode);
+        header.SetStartDate(start);
+        header.SetLowLimit(lowLimit);
+        header.SetHighLimit(highLimit);
+        record->EndUpdate();
+        TKroItemAccessLock access;
+        access->PutInstance(*record);
+        return record->GetPrimaryKey();
+    }
+
+    static void AddSample(TDeviceInputDataDetails &samples, int headerId, TSampleKey key, int minute, float value)
+    {
+        TDeviceInputDataDetail &sample = *samples.Add();
+        sample.SetDeviceInputDataDetailID(key.Key);
+        sample.SetPKEY2(key.Key2);
+        sample.SetDeviceInputDataHeaderID(headerId);
+        sample.SetRecordedTime(At(minute));
+        sample.SetValue(value);
+        sample.EndUpdate();
+    }
+
+    static void Store(TDeviceInputDataDetails &samples)
+    {
+        TKroItemAccessLock access;
+        access->PutInstances(samples);
+    }
+
+    // One sample a minute from T0, stored last minute first; the first is
+    // stored under the given key, the others under keys of their own.
+    void AddSamples(int headerId, const std::vector<float> &values, TSampleKey firstKey = {})
+    {
+        TDeviceInputDataDetails samples;
+        for (int minute = static_cast<int>(values.size()) - 1; minute >= 0; --minute)
+            AddSample(samples, headerId, minute == 0 && firstKey.Key != 0 ? firstKey : TSampleKey{++FNextSampleKey, 0},
+                      minute, values[static_cast<std::size_t>(minute)]);
+        Store(samples);
+    }
+
+    std::unique_ptr<TDischargeStringData> LoadDischarge(int stringId, int r3300Id, TDateTime start)
+    {
+        auto discharge = std::make_unique<TDischargeStringData>(stringId, &FEngine);
+        discharge->SetR3300ID(r3300Id);
+        discharge->SetStartTime(start);
+        discharge->Execute();
+        return discharge;
+    }
+
+    int FSummaryKey = 0;
+    int FNextSampleKey = 1000;
+};
+
+} // namespace
+
+// Each input's discharge header within 30 s of the start gives its sensor
+// the header and its samples in time order, the string voltage's sample too
+// that shares the lower half of its key with another header's.
+TEST_F(StoredDischarge, TheDatabaseFormLoadsTheDischargeNearTheStart)
+{
+    const auto discharge = LoadDischarge(1, FController, T0 + 5 * OneSecond);
+    EXPECT_EQ(discharge->StrVoltage().GetDataHeader()->GetDeviceInputDataHeaderID(), FSummaryKey);
+    EXPECT_EQ(ValuesOf(discharge->StrVoltage()), (std::vector<float>{54, 52, 51, 50, 53}));
+    EXPECT_EQ(ValuesOf(discharge->StrCurrent()), (std::vector<float>{0, -20, -20, -20, 0}));
+    EXPECT_EQ(ValuesOf(discharge->StrTemp()), (std::vector<float>{21, 21, 22, 22, 22}));
+    std::vector<std::pair<int, float>> blocks;
+    for (const TSensorMBData *entry : discharge->MBVoltages().Records())
+        blocks.emplace_back(entry->GetIndex(), entry->GetDataHeader()->GetLowLimit());
+    EXPECT_EQ(blocks, (std::vector<std::pair<int, float>>{{1, 12.0F}, {2, 12.2F}}));
+    ASSERT_EQ(discharge->PostTemperatures().Count(), 1);
+    EXPECT_EQ(discharge->PostTemperatures().GetItem(0)->GetIndex(), 2);
+
+    // Computed from the database as from memory.
+    auto header = TDischargeSummaryHeader::Create();
+    header->EndUpdate();
+    CalculateDischargeSummary(*header, *discharge);
+    EXPECT_EQ(Ms(header->GetStartTime()), 0);
+    EXPECT_EQ(Ms(header->GetEndTime()), 3 * 60000);
+    EXPECT_EQ(std::make_tuple(header->GetMinMBEndVoltageNumber(), header->GetMBsBelowVLimit(),
+                              header->GetMaxMBEndTempNumber(), header->GetMBsAboveTLimit()),
+              std::make_tuple(1, 1, 2, 1));
+    EXPECT_NEAR(header->GetTotalAh(), 3000.0 / 3600, 1e-5);
+}
+
+// Loading again replaces what the sensors held; a start more than 30 s from
+// the headers', or a string the controller lacks, finds nothing.
+TEST_F(StoredDischarge, NothingOutsideThirtySecondsOrForAnotherString)
+{
+    const struct {
+        const char *Name;
+        int StringId;
+        TDateTime Start;
+        bool Found;
+    } cases[] = {
+        {"29 s after", 1, T0 + 39 * OneSecond, true},
+        {"31 s after", 1, T0 + 41 * OneSecond, false},
+        {"29 s before", 1, T0 - 19 * OneSecond, true},
+        {"31 s before", 1, T0 - 21 * OneSecond, false},
+        {"string 2 has no discharge", 2, T0, false},
+        {"the controller has no string 5", 5, T0, false},
+    };
+    for (const auto &c : cases) {
+        TDischargeStringData discharge(c.StringId, &FEngine);
+        discharge.SetR3300ID(FController);
+        discharge.SetStartTime(c.Start);
+        discharge.Execute();
+        discharge.Execute();
+        const std::vector<float> expected = c.Found ? std::vector<float>{54, 52, 51, 50, 53} : std::vector<float>{};
+        EXPECT_EQ(ValuesOf(discharge.StrVoltage()), expected) << c.Name;
+        EXPECT_EQ(discharge.MBVoltages().Count(), c.Found ? 2 : 0) << c.Name;
+    }
+}
+
+// Without a controller or a start the load is refused with the system's
+// exception; without an engine nothing happens; a failure of the loading
+// names the controller.
+TEST_F(StoredDischarge, RefusedAndFailedLoads)
+{
+    const struct {
+        TVeltoServerEngine *Engine;
+        int R3300Id;
+        TDateTime Start;
+        std::string Expected;
+    } cases[] = {
+        {&FEngine, 0, T0, "EAssertionFailed: A discharge is loaded for a controller and a start time (R3300ID 0, "
+                          "start " + KroFloatToStr(T0.Value) + ")"},
+        {&FEngine, -1, T0, "EAssertionFailed: A discharge is loaded for a controller and a start time (R3300ID -1, "
+                           "start " + KroFloatToStr(T0.Value) + ")"},
+        {&FEngine, FController, TDateTime(),
+         "EAssertionFailed: A discharge is loaded for a controller and a start time (R3300ID " +
+             std::to_string(FController) + ", start 0)"},
+        {nullptr, 0, TDateTime(), "no error"},
+    };
+    for (const auto &c : cases) {
+        TDischargeStringData discharge(1, c.Engine);
+        discharge.SetR3300ID(c.R3300Id);
+        discharge.SetStartTime(c.Start);
+        EXPECT_EQ(ErrorOf([&] { discharge.Execute(); }), c.Expected);
+    }
+
+    // The direct-SQL path that reads the samples cannot be reached.
+    const TFbConnectionParams &params = FDatabase.Database().Params();
+    TAltOODBConnectionMgr::Singleton().Init(FDatabase.Database().FilePath().string() + ".missing", params.User,
+                                            params.Password);
+    TVeltoServerEngine engine;
+    TDischargeStringData discharge(1, &engine);
+    discharge.SetR3300ID(FController);
+    discharge.SetStartTime(T0);
+    EXPECT_EQ(ErrorOf([&] { discharge.Execute(); }),
+              "EDischargeStringData: Unable to collect the memory data points for R3300ID " +
+                  std::to_string(FController) + ". The direct-SQL connection is not open");
+}
+
+// A stored discharge computed again into its header, which stays unsaved;
+// failures are logged, never raised.
+TEST_F(StoredDischarge, AStoredDischargeIsComputedAgainAndLogged)
+{
+    TLogCapture log;
+    const auto inputs = Inputs();
+    const TDeviceInput &stringVoltage = *inputs->GetItem(0);
+    ASSERT_EQ(stringVoltage.GetDeviceInputID(), FStringVoltage);
+    const auto header = Loaded<TDischargeSummaryHeader>(FSummaryKey);
+    UpdateDischargeSummaryData(FEngine, *header, stringVoltage);
+    EXPECT_EQ(Ms(header->GetEndTime()), 3 * 60000);
+    EXPECT_NEAR(header->GetAveragePower(), 154200.0 / 180000, 1e-5);
+    EXPECT_EQ(Loaded<TDischargeSummaryHeader>(FSummaryKey)->GetVersion(), 0) << "not saved";
+    const auto lines = TLogCapture::Containing("Updated discharge");
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].Message, "Updated discharge for monitor " + std::to_string(FController) +
+                                    " string 1 at 14-03-26 10:00:00 to 14-03-26 10:03:00");
+    EXPECT_EQ(lines[0].Level, kltVerbose);
+
+    // An input of no controller: the load is refused, and that is logged.
+    auto orphan = TDeviceInputStringVoltage::Create();
+    orphan->SetMBStringNum(1);
+    orphan->EndUpdate();
+    UpdateDischargeSummaryData(FEngine, *header, *orphan);
+    const auto errors = TLogCapture::Containing("Report Data Generator exception - ");
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].Message, "Report Data Generator exception - A discharge is loaded for a controller and a "
+                                 "start time (R3300ID 0, start " +
+                                     KroFloatToStr(header->GetStartDate().Value) + ")");
+    EXPECT_EQ(errors[0].Level, kltError);
 }
