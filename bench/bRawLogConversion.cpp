@@ -6,7 +6,9 @@
 // and maximum; a preamble line and a header row. The yardstick parses the
 // same text once with the bare CSV parser, counting its fields: the ratio is
 // what the second pass, the grid and the summaries add to the parse any
-// reader pays. A third figure reads the grid alone.
+// reader pays. A third figure reads the grid alone; a fourth fills a
+// summary list that keeps no primary-key index, to show what the list's
+// upkeep of that index costs.
 
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
@@ -107,13 +109,14 @@ void BM_RawLogToGrid(benchmark::State &state)
 }
 BENCHMARK(BM_RawLogToGrid)->Unit(benchmark::kMillisecond);
 
-void BM_RawLogToSummaries(benchmark::State &state)
+void ConvertLog(benchmark::State &state, bool keepPrimaryIndex)
 {
     const TLongTermLog &log = Log();
     for (auto _ : state) {
         std::istringstream stream(log.Csv);
         const auto data = TRawMeasurementDataReader().ReadDataFromStream(stream);
         TDeviceInputSummarys summaries;
+        summaries.SetKeepPrimaryIndex(keepPrimaryIndex);
         TRawMeasurementDataToSummaries::GenerateSummariesFromRawData(log.DeviceInputs, summaries, *data);
         if (summaries.Count() != Summaries)
             state.SkipWithError("not one summary per input and row");
@@ -121,6 +124,17 @@ void BM_RawLogToSummaries(benchmark::State &state)
     Report(state);
     state.SetLabel("yardstick: BM_RawLogCsvParse");
 }
+
+void BM_RawLogToSummaries(benchmark::State &state)
+{
+    ConvertLog(state, true);
+}
 BENCHMARK(BM_RawLogToSummaries)->Unit(benchmark::kMillisecond);
+
+void BM_RawLogToSummariesUnindexedList(benchmark::State &state)
+{
+    ConvertLog(state, false);
+}
+BENCHMARK(BM_RawLogToSummariesUnindexedList)->Unit(benchmark::kMillisecond);
 
 } // namespace
