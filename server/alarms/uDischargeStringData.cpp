@@ -36,7 +36,8 @@ void GiveHeader(TSensorData &sensor, const TDeviceInputDataHeader &header)
     TItem &held = *copy;
     held.Assign(header);
     held.ForceState(isReplacement);
-    sensor.SetDataHeader(std::unique_ptr<TDeviceInputDataHeader>(static_cast<TDeviceInputDataHeader *>(copy.release())));
+    sensor.SetDataHeader(
+        std::unique_ptr<TDeviceInputDataHeader>(static_cast<TDeviceInputDataHeader *>(copy.release())));
     held.ForceState(header.State());
     held.EndUpdate();
 }

@@ -121,7 +121,8 @@ void TRawMeasurementData::SetData(int row, int column, std::string_view text)
     CheckColumn(column, "SetData");
     if (text.size() >= NotSet - FTexts.size())
         throw Exception("The values of the measurement log exceed 4 GiB");
-    FCells[CellIndex(row, column)] = {static_cast<std::uint32_t>(FTexts.size()), static_cast<std::uint32_t>(text.size())};
+    FCells[CellIndex(row, column)] = {static_cast<std::uint32_t>(FTexts.size()),
+                                      static_cast<std::uint32_t>(text.size())};
     FTexts.append(text);
 }
 

@@ -5,7 +5,7 @@
 // columns are numbered as the log's lines and fields after its first line.
 // TRawMeasurementDataReader builds the grid; TRawMeasurementDataToSummaries
 // and TRawMeasurementDataToEvents turn it into records. Free of the engine
-// and the controllers, so the importer builds the same code in.
+// and of the pools and threads, so the importer builds the same code in.
 
 #include <cstdint>
 #include <string>
