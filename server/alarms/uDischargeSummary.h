@@ -1,0 +1,38 @@
+#pragma once
+
+// The results of a discharge, computed from its string data into the
+// string-voltage header (TDischargeSummaryHeader), and the removal of
+// repeated discharge headers. Free functions without state: any thread may
+// call them on records that no other thread uses meanwhile.
+
+class TDeviceInput;
+class TDischargeStringData;
+class TDischargeSummaryHeader;
+class TItems;
+class TVeltoServerEngine;
+
+// Resets the results to "not computed": no span, -1000000 for every value,
+// -1 for the monoblock numbers, no counts, Version 3.
+void SetDischargeSummaryDataHeaderToDefaults(TDischargeSummaryHeader &header);
+
+// Cuts the data to the span of the discharge (TrimDischargeData) and fills
+// the header's results from it: span, end string voltage, the lowest
+// monoblock end voltage and highest post end temperature with their
+// monoblocks (the first of equal ones), the monoblocks beyond their header's
+// limit, and from voltage and current the energy (average power in kW),
+// the ampere-hours and the average current. What the data do not give
+// stays at its default.
+void CalculateDischargeSummary(TDischargeSummaryHeader &header, TDischargeStringData &data);
+
+// Computes the stored discharge of the input's string that starts at the
+// header's StartDate again, from the database, into the header (in memory
+// only: the caller saves it). Logs the result; a failure is logged, never
+// raised.
+void UpdateDischargeSummaryData(TVeltoServerEngine &engine, TDischargeSummaryHeader &header,
+                                const TDeviceInput &input);
+
+// Sorts the list of data headers by device input and start and frees each
+// header that starts at most 60 whole seconds from an earlier one of the
+// same input (of any input with anyDevice), keeping the earlier.
+// EAssertionFailed for a list of other records.
+void RemoveDuplicates(TItems &headers, bool anyDevice);

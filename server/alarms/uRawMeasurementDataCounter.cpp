@@ -1,0 +1,73 @@
+#include "server/alarms/uRawMeasurementDataCounter.h"
+
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
+#include "server/alarms/uRawMeasurementData.h"
+#include "server/controllers/uPbCSVParser.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::int64_t FindStartPosition(std::istream &stream)
+{
+    stream.clear();
+    stream.seekg(0);
+    stream.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!stream.eof())
+        return stream.tellg();
+    stream.clear();
+    stream.seekg(0, std::ios::end);
+    return stream.tellg();
+}
+
+// The first time of the data: -1 is a placeholder, not a time.
+bool IsFirstTimestamp(const std::string &text)
+{
+    int whole = 0;
+    if (TryStrToInt(text, whole))
+        return whole != -1;
+    std::int32_t seconds = 0;
+    return RawTimestampFromText(text, seconds);
+}
+
+bool IsTimestampName(const std::string &text)
+{
+    return SameText(text, "time") || SameText(text, "timestamp");
+}
+
+} // namespace
+
+void SetUpRawLogParser(TPbCSVParser &parser)
+{
+    parser.Seperator = ',';
+    parser.CSVOptions.clear();
+}
+
+// The parser numbers every line's fields from column 0 and reports every
+// line, so the highest index + 1 is the number of distinct indexes.
+TRawMeasurementDataCount TRawMeasurementDataCounter::CountCSV(std::istream &stream)
+{
+    TRawMeasurementDataCount count;
+    count.StartPosition = FindStartPosition(stream);
+    TPbCSVParser parser;
+    SetUpRawLogParser(parser);
+    parser.OnValue = [&count](std::int64_t row, std::int64_t column, const std::string &text) {
+        count.RowCount = std::max(count.RowCount, row + 1);
+        count.ColumnCount = std::max(count.ColumnCount, column + 1);
+        if (count.TimestampColumn < 0 && IsFirstTimestamp(text)) {
+            count.TimestampColumn = column;
+            count.HeaderRow = row - 1;
+            count.FirstDataRow = row;
+        }
+        if (IsTimestampName(text)) {
+            count.TimestampColumn = column;
+            count.HeaderRow = row - 1;
+            count.FirstDataRow = row + 1;
+        }
+    };
+    parser.ParseFromStream(stream, count.StartPosition);
+    return count;
+}
