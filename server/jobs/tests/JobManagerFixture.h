@@ -266,6 +266,18 @@ protected:
         return options;
     }
 
+    // Ends the manager and its threads and forgets the queue, for the next
+    // case of a table.
+    void StopAndForget()
+    {
+        FScript.Release();
+        FManager.reset();
+        FScript.Reset();
+        FLog.Clear();
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+    }
+
     TCvJobManager &Manager() { return *FManager; }
     std::int64_t Cycles() const { return FManager ? FManager->CycleCount() : 0; }
 

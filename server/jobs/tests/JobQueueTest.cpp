@@ -81,7 +81,6 @@ TEST_F(JobQueueTest, ReadyJobsStartByPriorityWithinTheFreeSlots)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.MaxThreads);
-        FScript.Reset();
         Start(86400, c.MaxThreads);
         for (int priority = 0; priority <= 3; ++priority)
             Request(11 + priority, priority);
@@ -104,10 +103,7 @@ TEST_F(JobQueueTest, ReadyJobsStartByPriorityWithinTheFreeSlots)
             ASSERT_TRUE(FScript.WaitForStarts(2));
             EXPECT_EQ(FScript.StartedControllers(), (std::vector<int>{14, 13}));
         }
-        FScript.Release();
-        FManager.reset();
-        TKroItemAccessLock access;
-        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+        StopAndForget();
     }
 }
 
@@ -176,7 +172,6 @@ TEST_F(JobQueueTest, AJobWaitsForMoreThanThePollIntervalAfterARetryOrAFailure)
     } cases[] = {{TCommand::Retry, 1}, {TCommand::Raise, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Step);
-        FScript.Reset();
         Start(900, 5);
         Request(FR3300);
         ASSERT_TRUE(FScript.WaitForStarts(1));
@@ -193,12 +188,10 @@ TEST_F(JobQueueTest, AJobWaitsForMoreThanThePollIntervalAfterARetryOrAFailure)
         EXPECT_EQ(FScript.Starts().size(), 1u);
         FClock.Advance(1ms);
         ASSERT_TRUE(FScript.WaitForStarts(2));
-        FScript.Release();
-        FManager.reset();
-        TKroItemAccessLock access;
-        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+        EXPECT_EQ(FLog.Containing("MemoryDownloadThread: Exception:scripted download failure").size(),
+                  c.Step == TCommand::Raise ? 1u : 0u);
+        StopAndForget();
     }
-    EXPECT_EQ(FLog.Containing("MemoryDownloadThread: Exception:scripted download failure").size(), 1u);
 }
 
 TEST_F(JobQueueTest, ANewJobIsReadyAtOnceUnlessTheIntervalIsADayOrMore)
@@ -209,16 +202,12 @@ TEST_F(JobQueueTest, ANewJobIsReadyAtOnceUnlessTheIntervalIsADayOrMore)
     } cases[] = {{0, true}, {86399, true}, {86400, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Interval);
-        FScript.Reset();
         Start(c.Interval, 5);
         Request(FR3300);
         ASSERT_TRUE(WaitForJobs(1));
         Settle();
         EXPECT_EQ(FScript.Starts().size(), c.Starts ? 1u : 0u);
-        FScript.Release();
-        FManager.reset();
-        TKroItemAccessLock access;
-        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+        StopAndForget();
     }
 }
 
@@ -278,7 +267,6 @@ TEST_F(JobQueueTest, AfterARestartActiveAndCompletedJobsWaitAgain)
 {
     for (const bool laptop : {false, true}) {
         SCOPED_TRACE(laptop);
-        FScript.Reset();
         const int active = StoreJob(71, 1);
         const int complete = StoreJob(72, 2);
         const int outOfRange = StoreJob(73, 0, EncodePriorityAndDelete(5, true));
@@ -303,10 +291,7 @@ TEST_F(JobQueueTest, AfterARestartActiveAndCompletedJobsWaitAgain)
         EXPECT_EQ(Listing().size(), 3u);
         Manager().SetMaxThreadCount(5);
         ASSERT_TRUE(FScript.WaitForStarts(3));
-        FScript.Release();
-        FManager.reset();
-        TKroItemAccessLock access;
-        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+        StopAndForget();
     }
 }
 
