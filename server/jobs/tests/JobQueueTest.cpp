@@ -107,7 +107,7 @@ TEST_F(JobQueueTest, ReadyJobsStartByPriorityWithinTheFreeSlots)
     }
 }
 
-TEST_F(JobQueueTest, WithOneSlotARunningStatusReadingHoldsEveryDownloadBack)
+TEST_F(JobQueueTest, WithOneSlotAStatusReadingAndADownloadHoldEachOtherBack)
 {
     Start(0, 1);
     Manager().NewStatusItem(FR3300);
@@ -124,6 +124,14 @@ TEST_F(JobQueueTest, WithOneSlotARunningStatusReadingHoldsEveryDownloadBack)
     ASSERT_TRUE(FScript.WaitForStarts(2));
     EXPECT_EQ(FScript.Starts()[1].R3300, 21);
     EXPECT_FALSE(Manager().StatusReadingRunning());
+
+    // And the running download holds every status reading back.
+    Manager().NewStatusItem(FR3300);
+    Settle();
+    EXPECT_EQ(FScript.Starts().size(), 2u);
+    FScript.Give(21, {TCommand::Done});
+    ASSERT_TRUE(FScript.WaitForStarts(3));
+    EXPECT_EQ(FScript.Starts()[2].R3300, FR3300);
 }
 
 TEST_F(JobQueueTest, AControllerRunsOneJobAtATimeOfEitherKind)

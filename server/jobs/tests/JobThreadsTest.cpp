@@ -32,9 +32,15 @@ TEST_F(JobThreadsTest, AWorkersProgressAndOutcomeReachTheQueueAndItsEndClearsThe
     EXPECT_EQ(JobOf(FR3300).LastModified, progressed);
     EXPECT_EQ(JobOf(FR3300).State, 1);
 
-    // Deleting a running job changes nothing.
+    // Deleting a running job changes nothing; a new priority stays with it.
     Delete(Manager(), job);
-    Settle();
+    TCvMemoryDownloadQueueItems raised;
+    auto &change = static_cast<TCvMemoryDownloadQueueItem &>(*raised.Add());
+    change.SetCvMemoryDownloadQueueItemID(job);
+    change.SetPriority(3);
+    change.EndUpdate();
+    Manager().UpdateDownloadItems(raised);
+    ASSERT_TRUE(WaitFor([&] { return JobOf(FR3300).Priority == 3; }));
     EXPECT_EQ(JobOf(FR3300).State, 1);
 
     FClock.Advance(1s);
@@ -42,6 +48,7 @@ TEST_F(JobThreadsTest, AWorkersProgressAndOutcomeReachTheQueueAndItsEndClearsThe
     ASSERT_TRUE(WaitForState(FR3300, 2));
     EXPECT_EQ(JobOf(FR3300).LastModified, Now());
     EXPECT_EQ(JobOf(FR3300).Progress, 40);
+    EXPECT_EQ(JobOf(FR3300).Priority, 3);
     ASSERT_TRUE(WaitFor([&] { return Manager().GetActiveThreadCount() == 0 && !Manager().R3300IsBusy(FR3300); }));
     EXPECT_EQ(FLog.Containing("BUSY LIST ---> REMOVED: " + std::to_string(FR3300) + " ---> CALLER: *Download").size(),
               1u);
