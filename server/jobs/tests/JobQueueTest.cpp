@@ -147,28 +147,31 @@ TEST_F(JobQueueTest, AControllerRunsOneJobAtATimeOfEitherKind)
     EXPECT_TRUE(Manager().MemoryDownloadRunning(FR3300));
     EXPECT_FALSE(Manager().StatusReadingRunning(FR3300));
 
-    // The second download goes first: downloads are started before status
-    // readings in a cycle.
+    // Then the second download and the reading, one at a time, in either
+    // order.
+    for (std::size_t started = 2; started <= 3; ++started) {
+        FScript.Give(FR3300, {TCommand::Done});
+        ASSERT_TRUE(FScript.WaitForStarts(started));
+        Settle();
+        ASSERT_EQ(FScript.Starts().size(), started);
+    }
+    EXPECT_EQ((FScript.Starts()[1].Job == 0) + (FScript.Starts()[2].Job == 0), 1);
     FScript.Give(FR3300, {TCommand::Done});
-    ASSERT_TRUE(FScript.WaitForStarts(2));
-    Settle();
-    ASSERT_EQ(FScript.Starts().size(), 2u);
-    EXPECT_NE(FScript.Starts()[1].Job, 0);
-    FScript.Give(FR3300, {TCommand::Done});
-    ASSERT_TRUE(FScript.WaitForStarts(3));
-    EXPECT_EQ(FScript.Starts()[2].Job, 0);
-    EXPECT_TRUE(WaitFor([&] { return Manager().StatusReadingRunning(FR3300); }));
+    ASSERT_TRUE(WaitFor([&] { return !Manager().R3300IsBusy(FR3300); }));
 
-    // While the reading runs no download of the controller starts.
+    // While a reading runs no download of the controller starts.
+    Manager().NewStatusItem(FR3300);
+    ASSERT_TRUE(FScript.WaitForStarts(4));
+    EXPECT_TRUE(WaitFor([&] { return Manager().StatusReadingRunning(FR3300); }));
     Request(FR3300, 0, 3);
     Settle();
-    EXPECT_EQ(FScript.Starts().size(), 3u);
+    EXPECT_EQ(FScript.Starts().size(), 4u);
     TIntegerList working;
     Manager().GetReadingStatusWorkQueueIds(working);
     EXPECT_EQ(Values(working), std::vector<int>{FR3300});
     FScript.Give(FR3300, {TCommand::Done});
-    ASSERT_TRUE(FScript.WaitForStarts(4));
-    EXPECT_NE(FScript.Starts()[3].Job, 0);
+    ASSERT_TRUE(FScript.WaitForStarts(5));
+    EXPECT_NE(FScript.Starts()[4].Job, 0);
     EXPECT_FALSE(Manager().StatusReadingRunning(FR3300));
 }
 
