@@ -24,13 +24,14 @@ void AddOnce(std::vector<int> &ids, int id)
         ids.push_back(id);
 }
 
-bool Contains(TJobIdList &list, int id)
+template <typename TList>
+bool Contains(TList &list, int id)
 {
     const auto ids = list.Lock();
     return std::ranges::find(*ids, id) != ids->end();
 }
 
-// A priority beyond 0..3 would never be started nor purged.
+// A job whose priority lies beyond 0..3 would never be started nor purged.
 int ClampedPriority(int priority)
 {
     return std::clamp(priority, 0, 3);
@@ -153,6 +154,8 @@ void TCvJobManager::StopThreads()
     FPrimaryThread->RequestStop();
     SignalWork();
     FPrimaryThread->Stop();
+    // A load that ended while the thread was asked to stop opened the door.
+    FAccepting.store(false);
     FPrimaryThread.reset();
     FActive = false;
     ClearHandIns();

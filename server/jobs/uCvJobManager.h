@@ -22,19 +22,20 @@ class TIntegerList;
 class TKroThread;
 
 // Locked lists of the manager, each under its own named lock.
-using TJobIdList = TThreadSafeContainer<std::vector<int>, "JobManagerIdList", "JobManagerIdList.LockList">;
+template <TLockText Name>
+using TJobIdList = TThreadSafeContainer<std::vector<int>, Name, "TJobIdList.LockList">;
+template <TLockText Name>
+using TJobRecordList =
+    TThreadSafeContainer<std::vector<std::unique_ptr<TCvMemoryDownloadQueueItem>>, Name, "TJobRecordList.LockList">;
 using TJobThreadList =
-    TThreadSafeContainer<std::vector<TCvJobThread *>, "JobManagerThreadList", "JobManagerThreadList.LockList">;
-using TJobRecordList = TThreadSafeContainer<std::vector<std::unique_ptr<TCvMemoryDownloadQueueItem>>,
-                                            "JobManagerRecordList", "JobManagerRecordList.LockList">;
+    TThreadSafeContainer<std::vector<TCvJobThread *>, "JobManagerThreads", "TJobThreadList.LockList">;
 
 // The controllers whose status reading runs.
 //
 // Thread-safe: the working list has its own lock.
 class TJobManagerQueue {
 public:
-    // `manager` owns the queue.
-    explicit TJobManagerQueue(TCvJobManager &manager) : FManager(manager) {}
+    TJobManagerQueue() = default;
     TJobManagerQueue(const TJobManagerQueue &) = delete;
     TJobManagerQueue &operator=(const TJobManagerQueue &) = delete;
 
@@ -46,11 +47,8 @@ public:
     void GetReadingStatusWorkQueueIds(TIntegerList &ids);
     bool R3300InWorkingList(int r3300Id);
 
-protected:
-    // Constant after construction.
-    TCvJobManager &FManager;
-
-    TJobIdList FWorkingList;
+private:
+    TJobIdList<"JobManagerWorkingList"> FWorkingList;
 };
 
 // The controllers waiting for a status reading, each once, in arrival order,
@@ -61,8 +59,6 @@ protected:
 // waiting list's lock while it starts readings.
 class TReadingStatusQueue : public TJobManagerQueue {
 public:
-    using TJobManagerQueue::TJobManagerQueue;
-
     int GetCount();
     // Appended unless queued already.
     void New(int r3300Id);
@@ -72,7 +68,7 @@ public:
 private:
     friend class TCvJobManagerThread;
 
-    TJobIdList FList;
+    TJobIdList<"JobManagerReadingStatusQueue"> FList;
 };
 
 // What the manager takes from the server's settings, and the waits of its
@@ -187,7 +183,6 @@ public:
 private:
     friend class TCvJobManagerThread;
     friend class TCvJobThread;
-    friend class TCvReadingStatusJobThread;
 
     void StartThreads();
     void StopThreads();
@@ -213,18 +208,18 @@ private:
     TKrCriticalSection FLogCS{"JobManagerLogCS", true};
     TDateTime FLastCopyPermanentStatusLog; // guarded by FLogCS
 
-    TReadingStatusQueue FReadingStatusQueue{*this};
+    TReadingStatusQueue FReadingStatusQueue;
     // Running job threads, download and status reading alike.
     TJobThreadList FThreads;
-    TJobIdList FR3300BusyList;
+    TJobIdList<"JobManagerBusyList"> FR3300BusyList;
 
     // The requests and outcomes handed to the scheduling thread, and its
     // copy of the queue for readers. Each record belongs to its list.
-    TJobRecordList FMemDownloadCompletedtems;
-    TJobRecordList FNewDownloadQueueItems;
-    TJobRecordList FPriorityUpdateList;
-    TJobIdList FDownloadItemsToDelete;
-    TJobRecordList FDownloadQueueCache;
+    TJobRecordList<"JobManagerCompletedItems"> FMemDownloadCompletedtems;
+    TJobRecordList<"JobManagerNewItems"> FNewDownloadQueueItems;
+    TJobRecordList<"JobManagerPriorityUpdates"> FPriorityUpdateList;
+    TJobIdList<"JobManagerItemsToDelete"> FDownloadItemsToDelete;
+    TJobRecordList<"JobManagerQueueCache"> FDownloadQueueCache;
 
     std::atomic<int> FThreadPollInterval{900};
     std::atomic<int> FMaxThreadCount{50};
