@@ -129,7 +129,8 @@ public:
 
     // ---- download requests ----
 
-    // Queues a job, ready at once. A job equal in controller, string, type
+    // Queues a job, ready at once unless the poll interval is a day or
+    // more. A job equal in controller, string, type
     // and memory number to one queued is dropped. The priority is kept to
     // 0..3; the job number is given when the job enters the queue.
     void NewDownloadItem(int r3300Id, int stringNumber, int downloadType, TDateTime downloadTimestamp,

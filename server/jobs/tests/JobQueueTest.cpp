@@ -4,12 +4,7 @@
 #include "server/alarms/uDeviceInputUtils.h"
 #include "server/uServerParameters.h"
 
-#include <gmock/gmock.h>
-
 #include <set>
-
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -348,7 +343,10 @@ TEST_F(JobQueueTest, AListingSinceTheLastOneShowsOnlyWhatChanged)
 
 TEST_F(JobQueueTest, AnR3302IsNeverGivenAStatusReadingAndWaitsUntilTheQueueIsEmptied)
 {
-    ServerParameters().Log.LogDashboard = true;
+    struct TDashboardLog {
+        TDashboardLog() { ServerParameters().Log.LogDashboard = true; }
+        ~TDashboardLog() { ServerParameters().Log.LogDashboard = false; }
+    } dashboardLog;
     Start(0, 5);
     Manager().NewStatusItem(FR3302);
     Manager().NewStatusItem(FR3300);
@@ -366,7 +364,6 @@ TEST_F(JobQueueTest, AnR3302IsNeverGivenAStatusReadingAndWaitsUntilTheQueueIsEmp
               1u);
     Manager().StopStatusReading();
     EXPECT_EQ(Manager().ReadingStatusQueue().GetCount(), 0);
-    ServerParameters().Log.LogDashboard = false;
 }
 
 TEST_F(JobQueueTest, TheQueueLengthIsBroadcastAtMostEverySixSeconds)

@@ -1,7 +1,5 @@
 #include "server/jobs/tests/JobManagerFixture.h"
 
-#include <gmock/gmock.h>
-
 namespace {
 
 using JobThreadsTest = JobManager;
