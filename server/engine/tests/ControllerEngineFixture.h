@@ -45,6 +45,31 @@ struct TQueuedJob {
     }
 };
 
+// Device-type code to count, in list order.
+inline std::vector<std::pair<int, int>> Counts(const TIntegerValuePairs &pairs)
+{
+    std::vector<std::pair<int, int>> counts;
+    for (const TIntegerValuePair *pair : pairs.Records())
+        counts.emplace_back(pair->GetIntegerValuePairID(), pair->GetValue());
+    return counts;
+}
+
+// Committed rows of the class's table.
+inline int Count(TItemClass itemClass)
+{
+    TKroItemAccessLock access;
+    return static_cast<int>(
+        access->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass)).AsInteger());
+}
+
+// The stored record of class T.
+template <typename T>
+std::unique_ptr<T> LoadedRecord(int key)
+{
+    TKroItemAccessLock access;
+    return access->Get<T>(key);
+}
+
 // The procedures' simulated R3300 at address 247 on later hardware, the
 // device-input store over the scratch database, an engine, the bus and the
 // log; the process's job manager on request, active with a pool limit of 0
@@ -133,15 +158,6 @@ protected:
         return jobs;
     }
 
-    // Device-type code to count, in list order.
-    static std::vector<std::pair<int, int>> Counts(const TIntegerValuePairs &pairs)
-    {
-        std::vector<std::pair<int, int>> counts;
-        for (const TIntegerValuePair *pair : pairs.Records())
-            counts.emplace_back(pair->GetIntegerValuePairID(), pair->GetValue());
-        return counts;
-    }
-
     // What the store holds of the controller.
     std::vector<int> StoredKeys()
     {
@@ -150,14 +166,6 @@ protected:
         std::vector<int> sorted = Values(keys);
         std::ranges::sort(sorted);
         return sorted;
-    }
-
-    // Committed rows of the class's table.
-    static int Count(TItemClass itemClass)
-    {
-        TKroItemAccessLock access;
-        return static_cast<int>(
-            access->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass)).AsInteger());
     }
 
     // Messages of the log at the level that contain the text.

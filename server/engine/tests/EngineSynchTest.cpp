@@ -3,9 +3,13 @@
 #include "KroShare/uIntegerList.h"
 #include "model/inputs/uDeviceInput.h"
 #include "server/controllers/uCvR3300Mgr.h"
+#include "server/controllers/uR3302ConnectionMgr.h"
+#include "testing/uR3302Simulator.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -198,3 +202,130 @@ INSTANTIATE_TEST_SUITE_P(
                          {1, 2, 3}},
         TReconfiguration{"StringRemoved", {{1, 1, 4, TTransducer{0, 1}}}, {{1, 4}, {3, 1}, {4, 1}}, {{1, 1}, {2, 2}}, 0, 5, {1}}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+namespace {
+
+// A simulated R3302 stored as a controller with its settings record, the
+// process-wide R3302 pool over the registry, the device-input store, an
+// engine and the bus.
+class EngineSynchR3302 : public R3300Registry {
+protected:
+    EngineSynchR3302()
+    {
+        const TFbConnectionParams &params = FDatabase.Database().Params();
+        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        TCommStatMgr::FreeSingleton();
+        FR3302 = AddR3300("Before", Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+                              info.SetHost(FSimulator.Address());
+                              info.SetPort(FSimulator.Port(TR3302Listener::Http));
+                              info.SetEnabled(true);
+                              info.SetMonitorType(2);
+                              info.SetTimeOut(5000);
+                          }));
+        Change<TCvR3300>(FR3302, [](TCvR3300 &r3300) {
+            r3300.SetMonitorType(2);
+            r3300.SetReadingStatusEnabled(true);
+        });
+        TR3302ConnectionMgr::SetSingletonClass([] {
+            TR3302LinkSettings link;
+            link.VeltoVersion = "1.0.0";
+            return std::make_unique<TR3302ConnectionMgr>(link);
+        });
+        TDeviceInputControl::Singleton();
+    }
+    ~EngineSynchR3302() override
+    {
+        TR3302ConnectionMgr::CloseSingleton();
+        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        TCommStatMgr::FreeSingleton();
+        TDeviceInputControl::CloseSingleton();
+        TAltOODBConnectionMgr::FreeSingleton();
+    }
+
+    std::map<int, std::pair<int, int>> StoredScopeIds()
+    {
+        TDeviceInputs inputs;
+        FEngine.GetDeviceInputsForR3300(FR3302, inputs);
+        std::map<int, std::pair<int, int>> ids;
+        for (const TDeviceInput *input : inputs.Records())
+            ids[input->GetDeviceInputID()] = {input->GetScopeHierarchyId(), input->GetMeasurementTypeId()};
+        return ids;
+    }
+
+    TCounts Synch(bool apply, TCounts &storedCounts)
+    {
+        TIntegerValuePairs newPairs, storedPairs;
+        FEngine.SynchVeltoToMonitor(FR3302, apply, newPairs, storedPairs);
+        storedCounts = Counts(storedPairs);
+        return Counts(newPairs);
+    }
+
+    TR3302Simulator FSimulator;
+    int FR3302 = 0;
+    TGlobalDataCache FCache;
+    TVeltoServerEngine FEngine{FCache};
+    TBusRecorder FBus;
+};
+
+} // namespace
+
+// The controller's site name, versions, time zone and reading-status switch
+// follow its configuration even in a preview, announced internally first;
+// applied, the configuration's inputs are stored, and stored inputs keep
+// their keys when their scope ids change.
+TEST_F(EngineSynchR3302, DescriptiveFieldsFollowAlwaysAndInputsWhenApplied)
+{
+    TCounts storedCounts;
+    // By device type in configuration order: the strings' current, string
+    // voltage, ambient temperature and (string 1 only) type 11, the blocks'
+    // voltage, post temperature, ohmic value and (string 1 only) type 12.
+    const TCounts configured = {{4, 2}, {3, 2}, {2, 2}, {11, 1}, {1, 7}, {7, 7}, {5, 7}, {12, 4}};
+    EXPECT_EQ(Synch(false, storedCounts), configured);
+    EXPECT_EQ(storedCounts, TCounts{});
+    const std::unique_ptr<TCvR3300> r3300 = LoadedRecord<TCvR3300>(FR3302);
+    EXPECT_EQ(r3300->GetSiteName(), "North Substation");
+    EXPECT_EQ(r3300->GetSoftwareVersion(), "2.4.1");
+    EXPECT_EQ(r3300->GetHardwareVersion(), "1.2");
+    EXPECT_EQ(r3300->GetTimeZone(), "Europe/London");
+    EXPECT_FALSE(r3300->GetReadingStatusEnabled()) << "it pushes its alarms";
+    const std::string key = std::to_string(FR3302);
+    EXPECT_EQ(FBus.Messages(),
+              (std::vector<std::string>{"IMLEVENT_R3300UPDATED:" + key, "MLEVENT_R3300UPDATED:" + key}));
+    EXPECT_EQ(StoredScopeIds().size(), 0u);
+    EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 0);
+
+    EXPECT_EQ(Synch(true, storedCounts), configured);
+    const std::map<int, std::pair<int, int>> first = StoredScopeIds();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 32);
+
+    // Block 1 of string 1 renumbered in the controller's scope hierarchy, and
+    // its alarms no longer pushed.
+    nlohmann::json configuration = nlohmann::json::parse(TR3302Simulator::FixtureText("configuration.json"));
+    for (nlohmann::json &item : configuration["scope_hierarchy_items"])
+        if (item["sh_id"] == 11)
+            item["sh_id"] = 111;
+    configuration["system_info"]["capabilities"]["ws_alarms"] = false;
+    FSimulator.SetReply("GET", R3302SimPath::Configuration, configuration);
+    EXPECT_EQ(Synch(true, storedCounts), configured);
+    TCounts sortedConfigured = configured;
+    std::ranges::sort(sortedConfigured);
+    std::ranges::sort(storedCounts);
+    EXPECT_EQ(storedCounts, sortedConfigured);
+    const std::map<int, std::pair<int, int>> second = StoredScopeIds();
+    ASSERT_EQ(second.size(), first.size()) << "the same inputs";
+    int renumbered = 0;
+    for (const auto &[input, ids] : first) {
+        SCOPED_TRACE(input);
+        ASSERT_TRUE(second.contains(input));
+        EXPECT_EQ(second.at(input).second, ids.second);
+        if (ids.first == 11) {
+            EXPECT_EQ(second.at(input).first, 111);
+            ++renumbered;
+        } else {
+            EXPECT_EQ(second.at(input).first, ids.first);
+        }
+    }
+    EXPECT_EQ(renumbered, 4);
+    EXPECT_TRUE(LoadedRecord<TCvR3300>(FR3302)->GetReadingStatusEnabled());
+}
