@@ -92,6 +92,13 @@ TMonoblockString &TCvVirtualSiteManagement::AddStringToGroup(TMonoblockStringGro
                                                              std::uint32_t range)
 {
     ScanAndValidateRange(range);
+    const int r3300Id = FR3300->GetR3300ID();
+    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(r3300Id);
+    const bool postTemperatures = IsPostTempPresent(r3300Id, stringNumber);
+
+    // Every key of the string in one transaction, which waits for no
+    // controller: each outermost one is a database connection of its own.
+    TOODBTransaction keys(*FOODB);
     const int stringKey = NewKey(&TMonoblockString::StaticClass());
     TMonoblockString &string = *group.GetMonoblockStrings().Add();
     {
@@ -99,10 +106,6 @@ TMonoblockString &TCvVirtualSiteManagement::AddStringToGroup(TMonoblockStringGro
         string.SetMonoblockStringID(stringKey);
         string.SetStringIndex(stringNumber);
     }
-    const int r3300Id = FR3300->GetR3300ID();
-    const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(r3300Id);
-    const bool postTemperatures = IsPostTempPresent(r3300Id, stringNumber);
-
     const int first = FirstOf(range);
     const int last = LastOf(range);
     for (int mb = first; mb <= last; ++mb) {

@@ -40,6 +40,7 @@ public:
     // structure saved, each in a transaction of its own or nested in the
     // caller's; it must outlive the manager's use of it.
     void SetOODB(TVeltoServerOODB &oodb) { FOODB = &oodb; }
+    TVeltoServerOODB &OODB() const { return *FOODB; }
     // Keeps the controller, which must outlive the manager's use of it, and
     // loads its string groups.
     void SetR3300(const TCvR3300 &r3300);
@@ -58,7 +59,8 @@ public:
     // held lies within the range.
     void ScanAndValidateRange(std::uint32_t range);
     // A new string of the number in the group, and for each monoblock of the
-    // range a location, an asset at it and the monoblock's inputs: its
+    // range a location, an asset at it and the monoblock's inputs (their keys
+    // drawn in one transaction): its
     // voltage, its ohmic value when the R3300 measures them, and its post
     // temperature when the string reports post temperatures and its module
     // has a sensor (SetR3kDetectedModules first). A range whose last number

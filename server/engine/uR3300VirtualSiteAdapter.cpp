@@ -9,6 +9,7 @@
 #include "server/controllers/uCvR3kDetectedMonoblocks.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "server/engine/uCvVirtualSiteManagement.h"
+#include "server/engine/uVeltoServerOODB.h"
 
 #include <cstdint>
 #include <string>
@@ -60,6 +61,9 @@ void TR3300VirtualSiteAdapter::CreateLinksForGroup(const TR3300MBStringList &str
             configured->GetMBFirst(), configured->GetMBLast()));
         const TMonoblockString &string = FSiteMgr.AddStringToGroup(
             group, number, PackMonoblockRange(configured->GetMBFirst(), configured->GetMBLast()));
+        // The string inputs' keys in one transaction: each outermost one is a
+        // database connection of its own.
+        TOODBTransaction keys(FSiteMgr.OODB());
         if (IsR3300CurrentConfigured(configured->GetCurrentR3300(), configured->GetCurrentLoc())) {
             auto &current = static_cast<TDeviceInputCurrent &>(
                 AddStringInput(FSiteMgr, &TDeviceInputCurrent::StaticClass(), string, number));
