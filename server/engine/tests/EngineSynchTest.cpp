@@ -126,6 +126,23 @@ TEST_F(EngineSynch, NoMappingDownloadWhileTheControllerCannotBeRead)
     }
 }
 
+// A controller that refuses its requests ends the synchronisation with the
+// request's error; nothing is stored or queued. A controller the registry does
+// not know is no model to synchronise.
+TEST_F(EngineSynch, FailuresReachTheCaller)
+{
+    FSimulator.Script({.Count = -1, .ExceptionCode = 4});
+    TIntegerValuePairs newCounts, storedCounts;
+    EXPECT_EQ(ErrorOf([&] { FEngine.SynchVeltoToMonitor(FR3300, true, newCounts, storedCounts); }),
+              "ECvModBHelper: Received invalid response from Battery Monitor");
+    FSimulator.ClearScripts();
+    EXPECT_EQ(StorePlaces().size(), 0u);
+    EXPECT_EQ(QueuedJobs(), std::vector<TQueuedJob>{});
+
+    FEngine.SynchVeltoToMonitor(FR3300 + 1000, true, newCounts, storedCounts);
+    EXPECT_EQ(newCounts.Count() + storedCounts.Count(), 0);
+}
+
 namespace {
 
 struct TReconfiguration {
