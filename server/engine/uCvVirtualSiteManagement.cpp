@@ -92,6 +92,12 @@ TMonoblockString &TCvVirtualSiteManagement::AddStringToGroup(TMonoblockStringGro
                                                              std::uint32_t range)
 {
     ScanAndValidateRange(range);
+    const int first = FirstOf(range);
+    const int last = LastOf(range);
+    // The range comes from the controller: numbers past its mapping would
+    // make tens of thousands of records.
+    if (last >= first && last > TCvR3kDetectedMonoblocks::MaxMonoblocks)
+        throw ERangeError("Monoblock number outside range. Value=" + std::to_string(last));
     const int r3300Id = FR3300->GetR3300ID();
     const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(r3300Id);
     const bool postTemperatures = IsPostTempPresent(r3300Id, stringNumber);
@@ -106,8 +112,6 @@ TMonoblockString &TCvVirtualSiteManagement::AddStringToGroup(TMonoblockStringGro
         string.SetMonoblockStringID(stringKey);
         string.SetStringIndex(stringNumber);
     }
-    const int first = FirstOf(range);
-    const int last = LastOf(range);
     for (int mb = first; mb <= last; ++mb) {
         const int locationKey = NewKey(&TMonoblockLocation::StaticClass());
         TMonoblockLocation &location = *string.GetMonoblockLocations().Add();

@@ -60,6 +60,17 @@ struct TStructure {
     bool operator==(const TStructure &) const = default;
 };
 
+void PrintTo(const TStructure &s, std::ostream *out)
+{
+    *out << "groups " << s.Groups.size() << ", strings " << s.Strings.size() << ", locations";
+    for (const int count : s.Locations)
+        *out << " " << count;
+    *out << ", assets " << s.Assets << ", asset joins " << s.AssetJoins << ", location joins " << s.LocationJoins
+         << ", string joins " << s.StringJoins << ", inputs";
+    for (const auto &[kind, count] : s.Inputs)
+        *out << " " << kind << "x" << count;
+}
+
 struct TBuildCase {
     const char *Name;
     std::vector<TStringSetup> Strings;
@@ -181,6 +192,21 @@ TEST_F(EngineSiteStructure, OverlappingRangesSaveNothing)
                                        "\r\nUnable to add system to database. Exception=Unable to create Battery "
                                        "monitor configuration.New Monoblock Range 1-24 conflicts with existing "
                                        "locations"});
+}
+
+// A string reaching past the controller's 1280 monoblocks is refused
+// before anything is made; one that ends at 1280 is built.
+TEST_F(EngineSiteStructure, MonoblocksPastTheMappingAreRefused)
+{
+    Configure({{1, 1279, 1281}});
+    EXPECT_EQ(ErrorOf([&] { FEngine.BuildSiteForR3300(FR3300); }),
+              "ER3300VirtualSiteAdapter: Unable to create Battery monitor configuration.Monoblock number outside "
+              "range. Value=1281");
+    EXPECT_EQ(Stored(), TStructure{});
+
+    Configure({{1, 1279, 1280}});
+    FEngine.BuildSiteForR3300(FR3300);
+    EXPECT_EQ(Stored(), (TStructure{{"1 System1"}, {1}, {2}, 2, 2, 2, 1, {{"V 1", 2}, {"SV 1", 1}}}));
 }
 
 // A controller with a structure is not built again, by the engine nor by
