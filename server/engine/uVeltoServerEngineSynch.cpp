@@ -4,7 +4,6 @@
 
 #include "server/engine/uVeltoServerEngine.h"
 
-#include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uIntegerValuePair.h"
 #include "KroShare/uKroLog.h"
