@@ -36,6 +36,7 @@ class TGlobalDataCache;
 class TImportHistory;
 class TImportJobs;
 class TIntegerList;
+class TIntegerValuePairs;
 class TItems;
 class TMonoblockAssetLocationJoins;
 class TMonoblockLocationDeviceInputJoins;
@@ -453,6 +454,49 @@ public:
     // the summary untouched when there is none. A failure is logged at error
     // level and not raised.
     void GetSummaryData(int deviceInputId, TDeviceInputSummary &summary, TDateTime day);
+
+    // ---- synchronisation of device inputs with the controllers, and the
+    // site structure of a new R3300 ----
+    //
+    // Device-type counts are one pair per device-type code (the pair's key)
+    // with the number of inputs of that type as its Value.
+
+    // By the controller's model in the registry; nothing for another model.
+    void SynchVeltoToMonitor(int r3300Id, bool apply, TIntegerValuePairs &newCounts,
+                             TIntegerValuePairs &storedCounts);
+    // Reads the configured strings from the R3300, builds the inputs they
+    // call for and merges them with the stored ones (the merge log at normal
+    // level, twice); counts the stored and the merged inputs. With apply the
+    // merged inputs are upgraded and saved through the store, and the
+    // mapping of every configured string is queued for download. Every
+    // failure reaches the caller.
+    void SynchVeltoToR3300(int r3300Id, bool apply, TIntegerValuePairs &newCounts, TIntegerValuePairs &storedCounts);
+    // Reads the R3302's configuration; its site name, versions, time zone
+    // and reading-status switch (off when it pushes alarms) are saved and
+    // announced also without apply; then as for an R3300, without log,
+    // upgrade or downloads.
+    void SynchVeltoToR3302(int r3300Id, bool apply, TIntegerValuePairs &newCounts, TIntegerValuePairs &storedCounts);
+    // Adds each input to the pair of its device type, adding the pair when
+    // missing; pairs already in the list are counted on. A device type that
+    // is no number raises EConvertError.
+    void CountDeviceInputTypes(const TDeviceInputs &inputs, TIntegerValuePairs &pairs);
+    // Whether every string-voltage input of the controller in the store is
+    // at the string level; true when there is none.
+    bool IsDeviceInputsUpgraded(int r3300Id);
+    // The controller's inputs in the store brought to the current input
+    // model and saved through the store.
+    void UpgradeDeviceInputs(int r3300Id);
+    // Gives each of the controller's inputs the plain connection text of its
+    // string and monoblock numbers, and saves them through the store.
+    void ResetConnectionStrings(int r3300Id);
+    // Replaces the list's content with fresh copies of the same inputs from
+    // the store; inputs the store does not hold are dropped.
+    void RefetchDeviceInputs(TDeviceInputs &inputs);
+    // Builds and saves the site structure of a new R3300 from its string
+    // configuration: "System: <name> already configured " when it has string
+    // groups. The store then reloads, so that it serves the new inputs. A
+    // failure is logged at error level and raised.
+    void BuildSiteForR3300(int r3300Id);
 
 private:
     // Sends the bus message once the work of the transaction level open now

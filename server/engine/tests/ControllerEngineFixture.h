@@ -1,0 +1,186 @@
+#pragma once
+
+#include "KroShare/uIntegerValuePair.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
+#include "server/alarms/uDeviceInputUtils.h"
+#include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "server/engine/tests/EngineOperations.h"
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uGlobalDataCache.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/jobs/uCvJobManager.h"
+#include "testing/uLogCapture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <compare>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// A string as the simulated controller has it configured.
+struct TStringSetup {
+    int Number = 1;
+    int First = 1, Last = 4;
+    std::optional<TR3300Simulator::TTransducer> Current, Temperature;
+    bool PostTemperaturePresent = false;
+    // Monoblocks whose module has a post-temperature sensor.
+    std::vector<int> Sensors;
+};
+
+// A queued download job as the job manager lists it.
+struct TQueuedJob {
+    int R3300 = 0;
+    int String = 0;
+    int Type = 0;
+    int Priority = 0;
+    auto operator<=>(const TQueuedJob &) const = default;
+    friend std::ostream &operator<<(std::ostream &out, const TQueuedJob &job)
+    {
+        return out << "{" << job.R3300 << ", string " << job.String << ", type " << job.Type << ", priority "
+                   << job.Priority << "}";
+    }
+};
+
+// Device-type code to count, in list order.
+inline std::vector<std::pair<int, int>> Counts(const TIntegerValuePairs &pairs)
+{
+    std::vector<std::pair<int, int>> counts;
+    for (const TIntegerValuePair *pair : pairs.Records())
+        counts.emplace_back(pair->GetIntegerValuePairID(), pair->GetValue());
+    return counts;
+}
+
+// Committed rows of the class's table.
+inline int Count(TItemClass itemClass)
+{
+    TKroItemAccessLock access;
+    return static_cast<int>(
+        access->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass)).AsInteger());
+}
+
+// The stored record of class T.
+template <typename T>
+std::unique_ptr<T> LoadedRecord(int key)
+{
+    TKroItemAccessLock access;
+    return access->Get<T>(key);
+}
+
+// The procedures' simulated R3300 at address 247 on later hardware, the
+// device-input store over the scratch database, an engine, the bus and the
+// log; the process's job manager on request, active with a pool limit of 0
+// so that its jobs stay queued for the test to read.
+class ControllerEngine : public R3300ProceduresTest {
+protected:
+    ControllerEngine()
+    {
+        const TFbConnectionParams &params = FDatabase.Database().Params();
+        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        Identify(LaterHardware, CurrentSoftware);
+    }
+    ~ControllerEngine() override
+    {
+        TCvJobManager::FreeSingleton();
+        TDeviceInputControl::CloseSingleton();
+        TAltOODBConnectionMgr::FreeSingleton();
+    }
+
+    // The store made afresh from what is stored now.
+    static TDeviceInputControl &LoadStore()
+    {
+        TDeviceInputControl::CloseSingleton();
+        return TDeviceInputControl::Singleton();
+    }
+
+    // Configures exactly these strings on the controller (the others not
+    // configured), each monoblock measured by the controller itself at the
+    // channel of its number (the mapping ends at 1280), and the bus protocol
+    // (ohmic values with II).
+    void Configure(const std::vector<TStringSetup> &strings, bool protocolII = false)
+    {
+        for (int number = 1; number <= 16; ++number)
+            FSimulator.SetStringConfig(247, number, 0, 0, {}, {}, 0);
+        for (const TStringSetup &string : strings) {
+            FSimulator.SetStringConfig(247, string.Number, string.First, string.Last, string.Current,
+                                       string.Temperature);
+            FSimulator.SetStringPostTemperaturePresent(247, string.Number, string.PostTemperaturePresent);
+            for (int mb = string.First; mb <= std::min(string.Last, 1280); ++mb) {
+                TR3300Simulator::TModulePlace at{0, (mb - 1) % 160 + 1, false};
+                at.PostTemperature = std::ranges::find(string.Sensors, mb) != string.Sensors.end();
+                FSimulator.SetModuleMappings(247, mb, {at});
+            }
+        }
+        FSimulator.SetBusProtocolII(247, protocolII);
+    }
+
+    static TCvJobManager &StartJobManager()
+    {
+        TCvJobManager &manager = TCvJobManager::Singleton();
+        TCvJobManagerOptions options;
+        options.CacheRefresh = std::chrono::milliseconds(0);
+        manager.SetOptions(options);
+        manager.SetMaxThreadCount(0);
+        manager.SetActive(true);
+        EXPECT_TRUE(WaitFor([&] { return manager.Active(); }));
+        return manager;
+    }
+
+    // Ends the job manager, forgets its stored queue and starts it again.
+    static void RestartJobManagerEmpty()
+    {
+        TCvJobManager::FreeSingleton();
+        {
+            TKroItemAccessLock access;
+            access->ExecSQLUpdate("DELETE FROM " +
+                                  access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+        }
+        StartJobManager();
+    }
+
+    // The queued jobs in order, once everything handed in before the call
+    // has been merged.
+    static std::vector<TQueuedJob> QueuedJobs()
+    {
+        TCvJobManager &manager = TCvJobManager::Singleton();
+        const std::int64_t now = manager.CycleCount();
+        EXPECT_TRUE(WaitFor([&] { return manager.CycleCount() >= now + 2; }));
+        TCvMemoryDownloadQueueItems items;
+        TDateTime since;
+        manager.AssignCurrentQueueItems(items, since);
+        std::vector<TQueuedJob> jobs;
+        for (const TCvMemoryDownloadQueueItem *job : items.Records())
+            jobs.push_back({job->GetR3300ID(), job->GetMonoblockStringIndex(), job->GetDownloadType(),
+                            DecodePriority(job->GetPriority())});
+        std::ranges::sort(jobs);
+        return jobs;
+    }
+
+    // What the store holds of the controller.
+    std::vector<int> StoredKeys()
+    {
+        TIntegerList keys;
+        TDeviceInputControl::Singleton().GetDeviceInputIDsForR3300(FR3300, keys);
+        std::vector<int> sorted = Values(keys);
+        std::ranges::sort(sorted);
+        return sorted;
+    }
+
+    // Messages of the log at the level that contain the text.
+    static std::vector<std::string> Logged(const std::string &text, TKroLogType level)
+    {
+        std::vector<std::string> lines;
+        for (const TLogCapture::TLine &line : TLogCapture::Containing(text))
+            if (line.Level == level)
+                lines.push_back(line.Message);
+        return lines;
+    }
+
+    TLogCapture FLog;
+    TGlobalDataCache FCache;
+    TVeltoServerEngine FEngine{FCache};
+    TBusRecorder FBus;
+};
