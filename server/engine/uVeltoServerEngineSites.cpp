@@ -76,6 +76,8 @@ public:
         FConnection->Acquire(owner);
         try {
             FConnection->Open();
+            // Requests go out only on an active connection.
+            FConnection->SetActive(true);
         } catch (...) {
             Finish();
             throw;

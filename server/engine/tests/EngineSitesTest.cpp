@@ -1,0 +1,272 @@
+#include "server/engine/tests/EngineSitesFixture.h"
+
+#include "server/controllers/uR3300Procedures.h"
+#include "testing/uLogCapture.h"
+
+namespace {
+
+// The messages of controllers and settings, in order.
+const std::vector<std::string> SiteMessages = {"IMLEVENT_R3300", "MLEVENT_R3300", "IMLEVENT_CI", "MLEVENT_CI"};
+
+std::vector<std::string> Expected(std::initializer_list<std::pair<const char *, int>> messages)
+{
+    std::vector<std::string> texts;
+    for (const auto &[name, key] : messages)
+        texts.push_back(std::string(name) + ":" + std::to_string(key));
+    return texts;
+}
+
+} // namespace
+
+// A new controller takes the name its device reports; each refusal comes
+// before anything is written.
+TEST_F(EngineSites, NewControllerTakesTheDeviceNameOrIsRefused)
+{
+    const int existing = StoreR3300("Beta", StoreSettings(false));
+    (void)existing;
+    const struct {
+        const char *Device;
+        const char *Error;
+    } cases[] = {
+        {"NO SITE NAME", "EVeltoServerEngine: \"NO SITE NAME\" cannot be used as the System Name. Check Configuration"},
+        {"", "EVeltoServerEngine: No device found for given connection parameters. System=Typed"},
+        {"bETA", "EVeltoServerEngine: There is already another device with a System Name the same as this."},
+        {"Alpha", "no error"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Device);
+        FSimulator.SetSiteName(Gateway, c.Device);
+        const int r3300s = Count(&TCvR3300::StaticClass());
+        const int settings = Count(&TConnectionInfo::StaticClass());
+        const int sites = Count(&TSiteInfo::StaticClass());
+        FBus.Clear();
+        const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", Settings());
+        EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }), c.Error);
+        const bool saved = std::string(c.Error) == "no error";
+        EXPECT_EQ(Count(&TCvR3300::StaticClass()), r3300s + (saved ? 1 : 0));
+        EXPECT_EQ(Count(&TConnectionInfo::StaticClass()), settings + (saved ? 1 : 0));
+        EXPECT_EQ(Count(&TSiteInfo::StaticClass()), sites + (saved ? 1 : 0));
+        if (!saved) {
+            EXPECT_TRUE(Messages(SiteMessages).empty());
+            continue;
+        }
+        const int key = bundle->GetR3300()->GetR3300ID();
+        const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
+        EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Alpha");
+        EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), link);
+        EXPECT_EQ(Loaded<TSiteInfo>(bundle->GetSiteInfo()->GetSiteInfoID())->GetR3300ID(), key);
+        EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", link},
+                                                    {"IMLEVENT_R3300UPDATED", key},
+                                                    {"MLEVENT_CIUPDATED", link},
+                                                    {"MLEVENT_R3300UPDATED", key}}));
+        // The registry followed.
+        EXPECT_EQ(FEngine.GetSitename(key), "Alpha");
+    }
+}
+
+TEST_F(EngineSites, InvalidConnectionParametersAreListed)
+{
+    std::unique_ptr<TConnectionInfoSocket> settings = Settings();
+    {
+        TItemUpdate bracket(*settings);
+        settings->SetRetries(0);
+        settings->SetTimeOut(5001);
+        settings->SetHost("");
+    }
+    const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", std::move(settings));
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }),
+              "EVeltoServerEngine: Unable to save system due to invalid connection parameters. "
+              "Invalid value for Retries field. Range is 1 to 3.\r\n"
+              "Invalid value for Timeout field. Range is 1000ms to 5000ms.\r\n"
+              "Invalid Host IPAddress.");
+    EXPECT_EQ(Count(&TCvR3300::StaticClass()), 0);
+    EXPECT_TRUE(FSimulator.Requests().empty());
+}
+
+// A stored controller renamed by the operator must still be the device it
+// was: the same name in other letters passes, another name does not.
+TEST_F(EngineSites, StoredControllerMustKeepItsDeviceName)
+{
+    const int link = StoreSettings();
+    const int key = StoreR3300("Gamma", link);
+    const struct {
+        const char *Device;
+        const char *Error;
+        const char *Stored;
+    } cases[] = {
+        {"Delta",
+         "Exception: System name is different.\r\nYou are either attempting to connect to a different system or "
+         "there is has been an unauthorised site name change.",
+         "Gamma"},
+        {"gamma", "no error", "gamma"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Device);
+        FSimulator.SetSiteName(Gateway, c.Device);
+        const std::unique_ptr<TR3300AndConnection> bundle = StoredBundle(key);
+        bundle->GetR3300()->SetSiteName("GAMMA");
+        EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }), c.Error);
+        EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), c.Stored);
+    }
+}
+
+// Without communication nothing is asked of the device, and a controller
+// on a gateway writes no settings of its own.
+TEST_F(EngineSites, SavesWithoutTheDevice)
+{
+    const std::unique_ptr<TR3300AndConnection> disabled = NewBundle("Offline", Settings(false));
+    FEngine.SaveR3300(*disabled, false);
+    EXPECT_EQ(Loaded<TCvR3300>(disabled->GetR3300()->GetR3300ID())->GetSiteName(), "Offline");
+    EXPECT_EQ(Loaded<TCvR3300>(disabled->GetR3300()->GetR3300ID())->GetModBusAddress(), Gateway);
+
+    const int link = disabled->GetConnectionInfo()->GetConnectionInfoID();
+    const int slave = StoreR3300("Slave", link, 5);
+    const std::unique_ptr<TR3300AndConnection> bundle = StoredBundle(slave);
+    bundle->GetR3300()->SetChargingRegime(3);
+    {
+        TItemUpdate bracket(*bundle->GetConnectionInfo());
+        static_cast<TConnectionInfoSocket *>(bundle->GetConnectionInfo())->SetHost("10.0.0.9");
+    }
+    const int settings = Count(&TConnectionInfo::StaticClass());
+    FEngine.SaveR3300(*bundle, false);
+    EXPECT_EQ(Count(&TConnectionInfo::StaticClass()), settings);
+    EXPECT_EQ(Loaded<TConnectionInfoSocket>(link)->GetHost(), "127.0.0.1");
+    EXPECT_EQ(Loaded<TCvR3300>(slave)->GetChargingRegime(), 3);
+    EXPECT_TRUE(FSimulator.Requests().empty());
+}
+
+// The settings a controller leaves go only once its save has succeeded: a
+// refused save leaves it on settings that still exist.
+TEST_F(EngineSites, OldSettingsGoOnlyAfterASuccessfulSave)
+{
+    const int oldLink = StoreSettings();
+    const int key = StoreR3300("Gamma", oldLink);
+    const int otherLink = StoreSettings();
+    FSimulator.SetSiteName(Gateway, "Other");
+    std::unique_ptr<TR3300AndConnection> bundle = StoredBundle(key);
+    bundle->SetConnectionInfo(Loaded<TConnectionInfo>(otherLink));
+    bundle->GetR3300()->SetConnectionInfoID(otherLink);
+    bundle->GetR3300()->SetSiteName("Renamed");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }).substr(0, 35),
+              "Exception: System name is different");
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), oldLink);
+    EXPECT_TRUE(SettingsStored(oldLink));
+
+    FSimulator.SetSiteName(Gateway, "Renamed");
+    FBus.Clear();
+    bundle = StoredBundle(key);
+    bundle->SetConnectionInfo(Settings());
+    bundle->GetR3300()->SetSiteName("Renamed");
+    FEngine.SaveR3300(*bundle, false);
+    const int newLink = bundle->GetConnectionInfo()->GetConnectionInfoID();
+    EXPECT_NE(newLink, oldLink);
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), newLink);
+    EXPECT_FALSE(SettingsStored(oldLink));
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", newLink},
+                                                {"IMLEVENT_R3300UPDATED", key},
+                                                {"MLEVENT_CIUPDATED", newLink},
+                                                {"MLEVENT_R3300UPDATED", key},
+                                                {"MLEVENT_CIDELETED", oldLink}}));
+}
+
+// A slave and its gateway share one settings record: moving the slave to
+// another gateway, or giving a gateway new settings, leaves the record for
+// the controller still on it.
+TEST_F(EngineSites, SharedSettingsStayWhileAControllerUsesThem)
+{
+    const int first = StoreSettings(false);
+    const int second = StoreSettings(false);
+    const int firstGateway = StoreR3300("First", first);
+    const int slave = StoreR3300("Slave", first, 5);
+    const int secondGateway = StoreR3300("Second", second);
+
+    const std::unique_ptr<TR3300AndConnection> moved = StoredBundle(slave);
+    moved->GetR3300()->SetConnectionInfoID(second);
+    FEngine.SaveR3300(*moved, false);
+    EXPECT_EQ(Loaded<TCvR3300>(slave)->GetConnectionInfoID(), second);
+    EXPECT_TRUE(SettingsStored(first));
+
+    FBus.Clear();
+    const std::unique_ptr<TR3300AndConnection> renewed = StoredBundle(secondGateway);
+    renewed->SetConnectionInfo(Settings(false));
+    FEngine.UpdateSite(*renewed);
+    EXPECT_NE(Loaded<TCvR3300>(secondGateway)->GetConnectionInfoID(), second);
+    EXPECT_TRUE(SettingsStored(second));
+    EXPECT_TRUE(Messages({"IMLEVENT_CIDELETED", "MLEVENT_CIDELETED"}).empty());
+
+    // Settings nobody uses any more do go.
+    const std::unique_ptr<TR3300AndConnection> left = StoredBundle(firstGateway);
+    left->SetConnectionInfo(Settings(false));
+    FEngine.SaveR3300(*left, false);
+    EXPECT_FALSE(SettingsStored(first));
+}
+
+TEST_F(EngineSites, UpdateSiteDeletesTheSettingsItLeaves)
+{
+    const int oldLink = StoreSettings(false);
+    const int key = StoreR3300("Gamma", oldLink);
+    const std::unique_ptr<TR3300AndConnection> bundle = StoredBundle(key);
+    bundle->SetConnectionInfo(Settings(false));
+    bundle->GetR3300()->SetConnectionInfoID(oldLink);
+    FEngine.UpdateSite(*bundle);
+    const int newLink = bundle->GetConnectionInfo()->GetConnectionInfoID();
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), newLink);
+    EXPECT_FALSE(SettingsStored(oldLink));
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", newLink},
+                                                {"IMLEVENT_R3300UPDATED", key},
+                                                {"IMLEVENT_CIDELETED", oldLink},
+                                                {"MLEVENT_CIDELETED", oldLink}}));
+}
+
+TEST_F(EngineSites, DeleteRefusesUnknownControllersAndGatewaysWithSlaves)
+{
+    const int link = StoreSettings(false);
+    const int gateway = StoreR3300("Gateway", link);
+    StoreR3300("Slave", link, 5);
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteR3300(999); }), "EVeltoServerEngine: Cannot Delete. R3300 not found (ID=999");
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteR3300(gateway); }),
+              "EVeltoServerEngine: You cannot delete this system, because it is a gateway for slave systems.\r\n"
+              "Delete the slave system first.");
+    EXPECT_FALSE(Loaded<TCvR3300>(gateway)->GetDeleted());
+    EXPECT_FALSE(SettingsDeleted(link));
+    EXPECT_TRUE(Messages(SiteMessages).empty());
+}
+
+// A slave goes alone: its gateway keeps its settings, the registry's copy of
+// them and its pooled connection. Then the gateway goes with its settings.
+TEST_F(EngineSites, DeletingASlaveLeavesItsGatewayConnected)
+{
+    const int link = StoreSettings();
+    const int gateway = StoreR3300("Gateway", link);
+    const int slave = StoreR3300("Slave", link, 5);
+    std::weak_ptr<TCvModBConnection> pooled;
+    {
+        const TCvR3300ConnectionLease lease(Pool(), gateway);
+        ASSERT_TRUE(lease->WaitForActive(5000));
+        pooled = lease.Connection();
+    }
+
+    FEngine.DeleteR3300(slave);
+    EXPECT_TRUE(Loaded<TCvR3300>(slave)->GetDeleted());
+    EXPECT_FALSE(SettingsDeleted(link));
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_R3300DELETED", slave}, {"MLEVENT_R3300DELETED", slave}}));
+    EXPECT_TRUE(Registry().IsCommsEnabled(gateway));
+    EXPECT_FALSE(Registry().R3300Exists(slave));
+    Pool().ReclaimConnections(); // frees what a delete marked
+    {
+        const TCvR3300ConnectionLease lease(Pool(), gateway);
+        EXPECT_EQ(lease.Connection(), pooled.lock());
+    }
+
+    FBus.Clear();
+    FEngine.DeleteR3300(gateway);
+    EXPECT_TRUE(Loaded<TCvR3300>(gateway)->GetDeleted());
+    EXPECT_TRUE(SettingsDeleted(link));
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_R3300DELETED", gateway},
+                                                {"MLEVENT_R3300DELETED", gateway},
+                                                {"IMLEVENT_CIDELETED", link},
+                                                {"MLEVENT_CIDELETED", link}}));
+    EXPECT_FALSE(Registry().R3300Exists(gateway));
+    Pool().ReclaimConnections();
+    EXPECT_TRUE(WaitFor([&] { return pooled.expired(); }));
+}
