@@ -207,21 +207,36 @@ protected:
         return bundle;
     }
 
+    // Loads the stored record of class T, lets the call change it and
+    // stores it again.
+    template <typename T, typename TChange>
+    static void Change(int key, TChange change)
+    {
+        TKroItemAccessLock access;
+        std::unique_ptr<T> record = access->Get<T>(key);
+        {
+            TItemUpdate bracket(*record);
+            change(*record);
+        }
+        access->PutInstance(*record);
+    }
+
+    static bool Exists(TItemClass itemClass, int key)
+    {
+        TKroItemAccessLock access;
+        return access
+                   ->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass) +
+                                          " WHERE PKEY = :KEY",
+                                      {{"KEY", key}})
+                   .AsInteger() == 1;
+    }
+
+    static bool SettingsStored(int connectionInfoId) { return Exists(&TConnectionInfo::StaticClass(), connectionInfoId); }
+
     static bool SettingsDeleted(int connectionInfoId)
     {
         TKroItemAccessLock access;
         return access->Get<TConnectionInfo>(connectionInfoId)->GetDeleted();
-    }
-
-    static bool SettingsStored(int connectionInfoId)
-    {
-        TKroItemAccessLock access;
-        return access
-                   ->ExecSQLAggregate("SELECT COUNT(*) FROM " +
-                                          access->ClassNameToTable(&TConnectionInfo::StaticClass()) +
-                                          " WHERE PKEY = :KEY",
-                                      {{"KEY", connectionInfoId}})
-                   .AsInteger() == 1;
     }
 
     // Messages of the bus with these prefixes, in order.

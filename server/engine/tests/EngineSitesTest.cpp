@@ -270,3 +270,109 @@ TEST_F(EngineSites, DeletingASlaveLeavesItsGatewayConnected)
     Pool().ReclaimConnections();
     EXPECT_TRUE(WaitFor([&] { return pooled.expired(); }));
 }
+
+// A failed addition's three records go for good, through the catalogue's
+// tables; other controllers' rows stay.
+TEST_F(EngineSites, WipeRemovesTheRowsOfAFailedAddition)
+{
+    const int otherLink = StoreSettings(false);
+    const int other = StoreR3300("Other", otherLink);
+    const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Half added", Settings(false));
+    FEngine.SaveR3300(*bundle, false);
+    const int key = bundle->GetR3300()->GetR3300ID();
+    const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
+    ASSERT_EQ(Count(&TConnectionInfoSocket::StaticClass()), 2);
+
+    const TLogCapture log;
+    FEngine.WipeR3300(bundle.get());
+    EXPECT_FALSE(Exists(&TCvR3300::StaticClass(), key));
+    EXPECT_FALSE(SettingsStored(link));
+    EXPECT_EQ(Count(&TConnectionInfoSocket::StaticClass()), 1);
+    EXPECT_EQ(Count(&TSiteInfo::StaticClass()), 0);
+    EXPECT_TRUE(Exists(&TCvR3300::StaticClass(), other));
+    EXPECT_TRUE(SettingsStored(otherLink));
+    EXPECT_EQ(log.Containing("[ADD SITE]Removing site:Half added. ID:" + std::to_string(key)).size(), 1u);
+
+    FEngine.WipeR3300(nullptr);
+    EXPECT_EQ(log.Containing("[ADD SITE]Completed removing site").size(), 2u);
+}
+
+TEST_F(EngineSites, SiteNamesAndConnectionsOfTheRegistry)
+{
+    const int socket = StoreSettings(true, 1, 10001);
+    const int disabled = StoreSettings(false, 2, 443);
+    const int serial = Stored<TConnectionInfoComPort>([](TConnectionInfoComPort &info) {
+        info.SetPort(3);
+        info.SetEnabled(true);
+        info.SetMonitorType(1);
+    });
+    const int first = StoreR3300("North", socket);
+    StoreR3300("South", disabled, Gateway, 2);
+    StoreR3300("East", serial);
+
+    std::vector<std::string> names, entries;
+    std::vector<int> flags;
+    FEngine.GetSitenames(names, entries, flags);
+    EXPECT_EQ(names, (std::vector<std::string>{"North", "South", "East"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"127.0.0.1=10001", "127.0.0.1=443"}));
+    EXPECT_EQ(flags, (std::vector<int>{1, 0}));
+    names.clear();
+    entries.clear();
+    flags.clear();
+    FEngine.GetSitenamesAndSerialPorts(names, entries, flags);
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(entries, std::vector<std::string>{"3"});
+    EXPECT_EQ(flags, std::vector<int>{1});
+
+    EXPECT_TRUE(FEngine.SitenameExists("sOUTH"));
+    EXPECT_FALSE(FEngine.SitenameExists("West"));
+    EXPECT_EQ(FEngine.GetSitename(first), "North");
+    EXPECT_EQ(FEngine.GetSitename(999), "Unknown system");
+}
+
+// The name goes to the device through the procedures, then into the
+// database and the registry.
+TEST_F(EngineSites, SiteNameWrittenToTheDevice)
+{
+    FSimulator.SetSiteName(Gateway, "Before");
+    const int key = StoreR3300("Before", StoreSettings());
+    // The device reports its configuration saved.
+    FSimulator.SetReadSequence(Gateway, TR3300Simulator::TBank::Holding, R3300_HOLDING_SAVE_CONFIG, {1});
+    FEngine.UpdateSiteNameOnHardware(key, "  Renamed ");
+    EXPECT_EQ(FSimulator.SiteName(Gateway), "Renamed");
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Renamed");
+    EXPECT_EQ(FEngine.GetSitename(key), "Renamed");
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_R3300UPDATED", key}, {"MLEVENT_R3300UPDATED", key}}));
+
+    FBus.Clear();
+    EXPECT_EQ(ErrorOf([&] { FEngine.UpdateSiteNameOnHardware(999, "Any"); }),
+              "EVeltoServerEngine: No R3300 found for R3300 ID 999");
+    EXPECT_EQ(ErrorOf([&] { FEngine.UpdateSiteNameOnHardware(key, std::string(33, 'x')); }),
+              "EVeltoServerEngine: Unable to change system name for R3300 ID " + std::to_string(key));
+    EXPECT_EQ(FSimulator.SiteName(Gateway), "Renamed");
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Renamed");
+    EXPECT_TRUE(Messages(SiteMessages).empty());
+}
+
+TEST_F(EngineSites, SiteNameReadFromTheDevice)
+{
+    const int link = StoreSettings();
+    const int key = StoreR3300("Stored", link);
+    const int deleted = StoreR3300("Gone", link, 3);
+    Change<TCvR3300>(deleted, [](TCvR3300 &r3300) { r3300.SetDeleted(true); });
+    FSimulator.SetSiteName(Gateway, "On the device");
+
+    EXPECT_EQ(FEngine.GetSiteNameFromHardware(key), "On the device");
+    EXPECT_EQ(FEngine.UpdateSitenameFromMonitor(deleted), "");
+    EXPECT_EQ(FEngine.UpdateSitenameFromMonitor(999), "");
+    EXPECT_TRUE(Messages(SiteMessages).empty());
+
+    EXPECT_EQ(FEngine.UpdateSitenameFromMonitor(key), "On the device");
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "On the device");
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", link},
+                                                {"IMLEVENT_R3300UPDATED", key},
+                                                {"MLEVENT_CIUPDATED", link},
+                                                {"MLEVENT_R3300UPDATED", key}}));
+    FSimulator.Script({.Count = -1, .Silence = true});
+    EXPECT_NE(ErrorOf([&] { FEngine.GetSiteNameFromHardware(key); }), "no error");
+}
