@@ -1,5 +1,7 @@
 #include "server/engine/tests/EngineSitesFixture.h"
 
+#include "model/inputs/uDeviceInput.h"
+#include "model/topology/uR3300MBString.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "testing/uLogCapture.h"
 
@@ -375,4 +377,104 @@ TEST_F(EngineSites, SiteNameReadFromTheDevice)
                                                 {"MLEVENT_R3300UPDATED", key}}));
     FSimulator.Script({.Count = -1, .Silence = true});
     EXPECT_NE(ErrorOf([&] { FEngine.GetSiteNameFromHardware(key); }), "no error");
+}
+
+namespace {
+
+// String 1 with blocks 1 to 4, a current and a temperature transducer;
+// string 2 with blocks 5 to 8 and neither.
+void ConfigureStrings(TR3300Simulator &simulator, int slave)
+{
+    simulator.SetStringConfig(slave, 1, 1, 4, TR3300Simulator::TTransducer{0, 1}, TR3300Simulator::TTransducer{0, 2});
+    simulator.SetStringConfig(slave, 2, 5, 8);
+}
+
+} // namespace
+
+// The add-site workflow: the new controller saved with its configuration
+// flag, then the inputs of each configured string, its versions, and the
+// flag cleared; the device-input store answers the new inputs at once.
+TEST_F(EngineSites, AddSiteSequence)
+{
+    FSimulator.SetSiteName(Gateway, "Added");
+    FSimulator.SetHoldingRegisters(Gateway, R3300_HOLDING_CHARGING_REGIME, {4});
+    ConfigureStrings(FSimulator, Gateway);
+
+    const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Added", Settings());
+    bundle->GetR3300()->SetModBusAddress(9);
+    FEngine.SaveNewR3300(*bundle);
+    const int key = bundle->GetR3300()->GetR3300ID();
+    const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
+    const std::unique_ptr<TCvR3300> saved = Loaded<TCvR3300>(key);
+    EXPECT_TRUE(saved->GetConfigUpdating());
+    EXPECT_EQ(saved->GetModBusAddress(), Gateway);
+    EXPECT_EQ(saved->GetChargingRegime(), 4);
+    EXPECT_EQ(saved->GetConnectionInfoID(), link);
+    EXPECT_EQ(Loaded<TSiteInfo>(bundle->GetSiteInfo()->GetSiteInfoID())->GetR3300ID(), key);
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", link}, {"IMLEVENT_R3300UPDATED", key}}));
+    EXPECT_TRUE(WaitFor([&] { return Pool().SiteIsConnected(key); })) << "the pool made its connection";
+
+    TR3300MBStringList strings;
+    TR3300Procedures::GetConfiguredStrings(key, strings);
+    ASSERT_EQ(strings.Count(), 2);
+    for (const TR3300MBString *string : strings.Records())
+        FEngine.CreateStringDeviceInputs(key, *string);
+    FEngine.UpdateR3300VersionInfo(key);
+    FEngine.SetConfigUpdating(key, false);
+
+    const std::unique_ptr<TCvR3300> added = Loaded<TCvR3300>(key);
+    EXPECT_FALSE(added->GetConfigUpdating());
+    EXPECT_FALSE(Registry().IsConfigUpdating(key));
+    EXPECT_EQ(added->GetSoftwareVersion(), "v5.4.2");
+    EXPECT_EQ(added->GetHardwareVersion(), "v3.0.0");
+    TDeviceInputs first, second;
+    FEngine.GetDeviceInputsForMBString(key, 1, first);
+    FEngine.GetDeviceInputsForMBString(key, 2, second);
+    EXPECT_EQ(first.Count(), 4 + 3) << "four blocks, the string voltage, current and temperature";
+    EXPECT_EQ(second.Count(), 4 + 1);
+    EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 12);
+}
+
+// A new controller whose site structure cannot be built is deleted again.
+// Its two strings overlap (blocks 1 to 24 on both), which no build accepts.
+TEST_F(EngineSites, NewControllerWithoutAValidConfigurationIsDeletedAgain)
+{
+    FSimulator.SetSiteName(Gateway, "Broken");
+    FSimulator.SetStringConfig(Gateway, 1, 1, 24);
+    FSimulator.SetStringConfig(Gateway, 2, 1, 24);
+    const TLogCapture log;
+    const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Broken", Settings());
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, true); }),
+              "EVeltoServerEngine: Battery monitor does not have a valid configuration. Please configure before "
+              "adding to Velto.");
+    const int key = bundle->GetR3300()->GetR3300ID();
+    ASSERT_NE(key, 0);
+    EXPECT_TRUE(Loaded<TCvR3300>(key)->GetDeleted());
+    EXPECT_TRUE(SettingsDeleted(bundle->GetConnectionInfo()->GetConnectionInfoID()));
+    EXPECT_FALSE(Registry().R3300Exists(key));
+    EXPECT_EQ(log.Containing("Unable to build system configuration due to exception").size(), 1u);
+    EXPECT_EQ(log.Containing("Error saving system details: Battery monitor does not have a valid configuration").size(),
+              1u);
+    EXPECT_TRUE(TRecordedActions::Taken().empty());
+}
+
+// The build step of a stored controller announces it to the clients again
+// and queues its status reading when both switches are on.
+TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
+{
+    const int key = StoreR3300("Stored", StoreSettings(false));
+    Change<TCvR3300>(key, [](TCvR3300 &r3300) { r3300.SetReadingStatusEnabled(true); });
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        ServerParameters().StatusSchedule.ReadingStatusEnabled = enabled;
+        FBus.Clear();
+        FEngine.SaveR3300(*StoredBundle(key), true);
+        const int link = Loaded<TCvR3300>(key)->GetConnectionInfoID();
+        EXPECT_EQ(Messages({"MLEVENT_CI", "MLEVENT_R3300"}), Expected({{"MLEVENT_CIUPDATED", link},
+                                                                      {"MLEVENT_R3300UPDATED", key},
+                                                                      {"MLEVENT_CIUPDATED", link},
+                                                                      {"MLEVENT_R3300UPDATED", key}}));
+        EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), enabled ? 1 : 0);
+    }
+    EXPECT_TRUE(TRecordedActions::Taken().empty()) << "no firmware request for a stored controller";
 }
