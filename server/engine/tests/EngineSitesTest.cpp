@@ -478,3 +478,41 @@ TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
     }
     EXPECT_TRUE(TRecordedActions::Taken().empty()) << "no firmware request for a stored controller";
 }
+
+TEST_F(EngineSites, LoadsAndTheGlobalReadingStatusInterval)
+{
+    const int link = StoreSettings(false);
+    const int kept = StoreR3300("Kept", link);
+    const int deleted = StoreR3300("Deleted", link, 4);
+    Change<TCvR3300>(deleted, [](TCvR3300 &r3300) { r3300.SetDeleted(true); });
+    const int site = Stored<TSiteInfo>([&](TSiteInfo &info) { info.SetR3300ID(kept); });
+
+    TCvR3300s list;
+    FEngine.GetR3300sFromDB(list, false);
+    EXPECT_EQ(SortedKeysOf(list), std::vector<int>{kept});
+    FEngine.GetR3300sFromDB(list, true);
+    EXPECT_EQ(list.Count(), 3) << "appended";
+    TCvR3300s registry;
+    FEngine.GetR3300s(registry);
+    EXPECT_EQ(SortedKeysOf(registry), std::vector<int>{kept});
+    EXPECT_EQ(FEngine.GetR3300(999), nullptr);
+    EXPECT_EQ(FEngine.GetR3300(kept)->GetSiteName(), "Kept");
+    TItems owner(&TCvR3300::StaticClass());
+    const TCvR3300 *added = FEngine.GetR3300(kept, owner);
+    ASSERT_EQ(owner.Count(), 1);
+    EXPECT_EQ(added, owner.GetItem(0));
+    EXPECT_EQ(FEngine.GetSiteInfoForR3300(kept)->GetSiteInfoID(), site);
+    EXPECT_EQ(FEngine.GetSiteInfoForR3300(deleted), nullptr);
+    EXPECT_EQ(FEngine.GetSiteInfo(site)->GetR3300ID(), kept);
+    EXPECT_EQ(FEngine.GetSiteInfo(999), nullptr);
+    EXPECT_EQ(FEngine.GetConnectionInfo(link)->GetConnectionInfoID(), link);
+    EXPECT_EQ(FEngine.GetConnectionInfo(999), nullptr);
+    EXPECT_EQ(FEngine.PreviousConnectionInfoID(*Loaded<TCvR3300>(kept)), link);
+    EXPECT_FALSE(FEngine.NameChanged(*Loaded<TCvR3300>(kept)));
+
+    FEngine.SetGlobalReadingStatusInterval(true, 45);
+    EXPECT_TRUE(Loaded<TCvR3300>(kept)->GetReadingStatusEnabled());
+    EXPECT_EQ(Loaded<TCvR3300>(kept)->GetReadingStatusTimeInterval(), 45);
+    EXPECT_EQ(Loaded<TCvR3300>(deleted)->GetReadingStatusTimeInterval(), 0);
+    EXPECT_TRUE(Messages(SiteMessages).empty());
+}
