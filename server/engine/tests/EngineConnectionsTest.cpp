@@ -191,10 +191,11 @@ TEST_F(EngineSites, R3300ConnectedTestsOnAConnectionOfItsOwn)
     const int key = StoreR3300("On", StoreSettings());
     Registry().Load();
     ASSERT_TRUE(WaitFor([&] { return Pool().SiteIsConnected(key); }));
-    ASSERT_EQ(FSimulator.Connections(), 1);
+    // The simulator counts a connection once it has taken it up.
+    ASSERT_TRUE(WaitFor([&] { return FSimulator.Connections() == 1; }));
     const TSteppingClock clock;
     EXPECT_TRUE(FEngine.R3300Connected(key));
-    EXPECT_EQ(FSimulator.Connections(), 2);
+    EXPECT_TRUE(WaitFor([&] { return FSimulator.Connections() == 2; }));
     EXPECT_TRUE(Pool().SiteIsConnected(key));
 }
 
