@@ -22,6 +22,11 @@ constexpr int UrgentPriority = 10;
 std::mutex FactoryLock;
 std::unique_ptr<TCvActionFactory> Factory; // guarded by FactoryLock
 
+// Held while a request goes to the common queue, so that the queue's owner
+// can take it away safely.
+std::mutex CommonQueueLock;
+TCvActionQueue *CommonQueue = nullptr; // guarded by CommonQueueLock
+
 } // namespace
 
 // ---- the queue thread ----
@@ -112,6 +117,23 @@ void TCvActionQueue::AddActionToQueue(std::string_view identifier, bool allowDup
                 " with exception:unknown",
             ltException);
     }
+}
+
+void TCvActionQueue::SetCommonQueue(TCvActionQueue *queue)
+{
+    const std::lock_guard guard(CommonQueueLock);
+    CommonQueue = queue;
+}
+
+void TCvActionQueue::AddToCommonQueue(std::string_view identifier, bool allowDuplicates,
+                                      std::string_view data) noexcept
+{
+    const std::lock_guard guard(CommonQueueLock);
+    if (!CommonQueue) {
+        Log("Can't add action to queue:" + std::string(identifier) + ". No action queue", ltError);
+        return;
+    }
+    CommonQueue->AddActionToQueue(identifier, allowDuplicates, data);
 }
 
 int TCvActionQueue::ActionCount()

@@ -82,6 +82,14 @@ public:
     // From now on every request is refused; waiting actions still run.
     void Shutdown() { FShutdown = true; }
 
+    // The server's common queue, lent by its owner, who sets it once it is
+    // made and sets none before freeing it; a request in progress then
+    // finishes first.
+    static void SetCommonQueue(TCvActionQueue *queue);
+    // AddActionToQueue on the common queue; without one nothing is queued
+    // (logged).
+    static void AddToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept;
+
 private:
     friend class TQueueThread;
     // The first waiting action, taken out of the list; null when none waits.

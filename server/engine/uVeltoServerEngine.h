@@ -5,6 +5,7 @@
 #include "KroShare/uKroExceptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@ class TAltOODB;
 class TBatteryType;
 class TBatteryTypes;
 class TConnectionInfo;
+class TConnectionInfoes;
 class TCvEvents;
 class TCvEventTypes;
 class TCvR3300;
+class TCvR3300s;
 class TCvUser;
 class TCvUsers;
 class TDeviceInput;
@@ -44,7 +47,10 @@ class TMonoblockStringDeviceInputJoins;
 class TMonoblockStringGroupDeviceInputJoins;
 class TMonoblockStringGroups;
 class TMonoblockStrings;
+class TR3300AndConnection;
 class TR3300DeviceInputJoins;
+class TR3300MBString;
+class TR3300MBStringList;
 class TReportItem;
 class TReportUsage;
 class TServerActivity;
@@ -498,6 +504,143 @@ public:
     // failure is logged at error level and raised.
     void BuildSiteForR3300(int r3300Id);
 
+    // ---- controllers, their sites and connection settings ----
+    //
+    // The controller registry (TCvR3300Mgr) holds the controllers and settings
+    // the server works with; the operations here write the database and
+    // announce each change ("IMLEVENT_*" before its "MLEVENT_*" twin), which
+    // the registry and the clients follow. A controller with Modbus address
+    // 247 owns its connection settings; one with another address shares its
+    // gateway's.
+
+    // Copies of the registry's controllers; no database access.
+    void GetR3300s(TCvR3300s &list);
+    // The controllers not deleted, or with `all` every stored one.
+    void GetR3300sFromDB(TCvR3300s &list, bool all);
+    // nullptr when none has the key; the second form adds it to the list.
+    std::unique_ptr<TCvR3300> GetR3300(int r3300Id);
+    TCvR3300 *GetR3300(int r3300Id, TItems &list);
+    std::unique_ptr<TSiteInfo> GetSiteInfo(int siteInfoId);
+    TSiteInfo *GetSiteInfo(int siteInfoId, TItems &list);
+    std::unique_ptr<TSiteInfo> GetSiteInfoForR3300(int r3300Id);
+    TSiteInfo *GetSiteInfoForR3300(int r3300Id, TItems &list);
+    // From the registry; "Unknown system" for a controller it does not know.
+    std::string GetSitename(int r3300Id);
+    // Every registry controller's site name; for those whose stored
+    // settings are of the socket kind also "host=port" and the settings'
+    // Enabled flag (1 or 0), the last two aligned with each other only.
+    void GetSitenames(std::vector<std::string> &names, std::vector<std::string> &socketEntries,
+                      std::vector<int> &enabledFlags);
+    // The same with the serial-port kind and its port number.
+    void GetSitenamesAndSerialPorts(std::vector<std::string> &names, std::vector<std::string> &portEntries,
+                                    std::vector<int> &enabledFlags);
+    // Ignoring case.
+    bool SitenameExists(const std::string &name);
+    // Saves the record as it is; with `broadcast` then "IMLEVENT_R3300UPDATED"
+    // and "MLEVENT_R3300UPDATED".
+    void SaveR3300Raw(TCvR3300 &r3300, bool broadcast);
+    // On every controller not deleted, in one transaction; no message.
+    void SetGlobalReadingStatusInterval(bool enabled, int interval);
+    // The operator's save of a controller (new or stored) with its settings
+    // and site record. For a new or renamed controller on an enabled
+    // connection the settings are validated and the site name is taken from
+    // the device; every refusal comes before anything is written. Settings
+    // the controller used before are deleted after the save unless another
+    // controller still uses them. With `buildSite`, a new controller's site
+    // structure is built (a failure deletes the controller again), its
+    // firmware versions are asked for and its status reading queued.
+    // Failures are logged and raised; the records carry their keys after it.
+    void SaveR3300(TR3300AndConnection &bundle, bool buildSite);
+    // The add-site workflow's save of a new controller: configuration
+    // updating, address 247, the charging regime read from an R3300, the
+    // three records saved, internal messages only, and the pooled connection
+    // made.
+    void SaveNewR3300(TR3300AndConnection &bundle);
+    // Saves the three records without any device access; settings the
+    // controller used before are then deleted unless another controller
+    // still uses them.
+    void UpdateSite(TR3300AndConnection &bundle);
+    // Marks the controller deleted, and its settings unless another
+    // controller still uses them (its gateway's, for a slave). A gateway
+    // that still serves slaves is refused.
+    void DeleteR3300(int r3300Id);
+    // Removes a failed addition's three records for good; nothing without a
+    // bundle.
+    void WipeR3300(TR3300AndConnection *bundle);
+    // The site name the device at the controller's address reports, read
+    // through the pooled connection when the controller's stored settings
+    // are unchanged, else through a connection of its own on `connectionInfo`.
+    std::string GetValidSiteName(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo);
+    // Whether the controller is new, not stored, or stored under another
+    // site name (exactly).
+    bool NameChanged(const TCvR3300 &r3300);
+    // The stored record's settings key; 0 for a new or unknown controller.
+    int PreviousConnectionInfoID(const TCvR3300 &r3300);
+    // Read as GetValidSiteName reads the site name.
+    int GetChargingRegimeFromHardware(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo);
+    // Stores the name the device reports on a controller not deleted and
+    // answers it; the empty text for any other key.
+    std::string UpdateSitenameFromMonitor(int r3300Id);
+    // Writes the trimmed name to the R3300, then stores it.
+    void UpdateSiteNameOnHardware(int r3300Id, const std::string &newName);
+    // By the controller's model; empty for another. Failures reach the caller.
+    std::string GetSiteNameFromHardware(int r3300Id);
+
+    // Copies of the registry's settings; no database access.
+    void GetConnectionInfos(TConnectionInfoes &list);
+    // nullptr when none has the key; the second form adds it to the list.
+    std::unique_ptr<TConnectionInfo> GetConnectionInfo(int connectionInfoId);
+    TConnectionInfo *GetConnectionInfo(int connectionInfoId, TItems &list);
+    // Under "R3300MgrCS": saves, announces, tells the pools and queues a
+    // communication check of the controller on the settings. A failure is
+    // logged at error level and raised once the lock is released. Nothing
+    // without settings.
+    void SaveConnectionInfo(TConnectionInfo *connectionInfo, bool notifyClients);
+    // Sets Enabled on each and saves each as SaveConnectionInfo does, without
+    // the client message; then "MLEVENT_ALLCIUPDATED". Every entry is tried;
+    // failures are raised afterwards as one error naming them.
+    void SaveConnectionInfos(TConnectionInfoes &list, bool enabled);
+    // Saves and announces; nothing without settings.
+    void SaveR3302ConnectionInfo(TConnectionInfo *connectionInfo, bool notifyClients);
+    // Saves only: no lock, message or pool.
+    void SaveConnectionInfoWithoutProcessing(TConnectionInfo &connectionInfo);
+    // Switches the controller's settings on or off and tells the pools;
+    // nothing for an unknown controller or settings. A failure is logged at
+    // error level and raised.
+    void EnableConnection(int r3300Id, bool enabled);
+    // Opens the controller's pooled connection when it is not open.
+    void OpenConnection(int r3300Id);
+    // Whether the pooled connection is open.
+    bool GetConnectionStatus(int r3300Id);
+    // Whether the device answers on a connection of its own while the pool
+    // has it connected; false on any failure.
+    bool R3300Connected(int r3300Id);
+    // The stored flag; false for an unknown controller.
+    bool IsR3300Updating(int r3300Id);
+    // On a controller not deleted; no message.
+    void SetR3300ConfigUpdatingFlag(int r3300Id, bool flag);
+    // These three save the stored controller and reload the registry; no
+    // message.
+    void SetConfigUpdating(int r3300Id, bool flag);
+    void SetTimeZone(int r3300Id, const std::string &timeZoneName);
+    void SetSupportedFeatures(int r3300Id, bool supportsAlarmWebSocket, bool subType);
+    // Lines: software version, hardware version. Saved and announced only
+    // when either differs.
+    void UpdateSiteVersionInfo(int r3300Id, const std::vector<std::string> &versions);
+    // The versions the device reports, when the controller exists.
+    void UpdateR3300VersionInfo(int r3300Id);
+    void UpdateR3302VersionInfo(int r3300Id);
+    // A new controller's versions and the inputs of its strings; clears
+    // ConfigUpdating and enables status readings. The device-input store
+    // takes the inputs over once the work has committed.
+    void CreateDeviceInputs(int r3300Id, const TR3300MBStringList &strings, bool notifyClients);
+    // The inputs of one new string, saved through the device-input store.
+    void CreateStringDeviceInputs(int r3300Id, const TR3300MBString &string);
+    TDateTime GetDateTimeFromR3300(int r3300Id);
+    // Answers the clock as it was before the change.
+    TDateTime SetR3300DateTime(int r3300Id, TDateTime newTime);
+    void SaveR3300Cfg(int r3300Id);
+
 private:
     // Sends the bus message once the work of the transaction level open now
     // has committed with the thread's outermost level; at once outside a
@@ -511,6 +654,14 @@ private:
     const TCvUser *AdminUser();
     // The stored hash of the password record; "User password not found".
     std::string StoredPasswordHash(int passwordId);
+
+    // Deletes the settings unless a controller not deleted other than
+    // `r3300Id` uses them, then "IMLEVENT_CIDELETED" (when
+    // `announceInternally`) and "MLEVENT_CIDELETED".
+    void DeleteUnusedConnectionInfo(int connectionInfoId, int r3300Id, bool announceInternally);
+    // Loads the stored controller, changes it, saves it in a second
+    // transaction and reloads the controller registry once that commits.
+    void ChangeR3300(int r3300Id, const std::function<void(TCvR3300 &)> &change);
 
     // Constant after construction.
     TGlobalDataCache &FDataCache;

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "KroShare/uItemClass.h"
+#include "model/sites/uConnectionInfoComPort.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uR3300AndConnection.h"
+#include "model/sites/uSiteInfo.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/controllers/uModBTransports.h"
+#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/engine/tests/EngineDataDatabase.h"
+#include "server/engine/tests/EngineOperations.h"
+#include "server/jobs/uCvJobManager.h"
+#include "server/uCommStatMgr.h"
+#include "server/uCvAction.h"
+#include "server/uCvActionQueue.h"
+#include "server/uServerParameters.h"
+#include "testing/uR3300Simulator.h"
+#include "testing/uTestSupport.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The actions that the engine asks for and a later part of the server runs,
+// recorded as "IDENTIFIER:data" when the queue accepts them.
+// Thread-safe: the recording is under one lock.
+class TRecordedActions {
+public:
+    static constexpr const char *Identifiers[] = {"ACTION_GET_MONITOR_FIRMWARE_VERSION", "ACTION_CHECK_CONNECTIONS",
+                                                  "ACTION_START_DOWNLOADS", "ACTION_DISABLE_MONITOR_NOTIFICATION"};
+
+    // Registers the recording class under each identifier; once per process.
+    static void Register()
+    {
+        static const bool registered = [] {
+            for (const char *identifier : Identifiers)
+                TCvActionRegistry::Register(identifier, [identifier] {
+                    return std::unique_ptr<TCvAction>(std::make_unique<TAction>(identifier));
+                });
+            return true;
+        }();
+        (void)registered;
+    }
+
+    static std::vector<std::string> Taken()
+    {
+        const std::lock_guard guard(Lock());
+        return Store();
+    }
+
+    static void Clear()
+    {
+        const std::lock_guard guard(Lock());
+        Store().clear();
+    }
+
+private:
+    class TAction : public TCvAction {
+    public:
+        explicit TAction(const char *identifier) : TCvAction(identifier) {}
+        bool AcceptDataPacket(const std::string &data) override
+        {
+            const std::lock_guard guard(Lock());
+            Store().push_back(ActionIdentifier() + ":" + data);
+            return true;
+        }
+
+    protected:
+        void DoTryAction() override {}
+    };
+
+    static std::mutex &Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string> &Store()
+    {
+        static std::vector<std::string> store;
+        return store;
+    }
+};
+
+// A scratch database with the engine, the controller registry, both
+// connection pools, the device-input store, the job manager (active, with a
+// pool limit of 0, so that requests stay listed), the common action queue
+// with recording actions, the bus's messages, and a simulated R3300 whose
+// controllers the tests store.
+class EngineSites : public EngineDataDatabase {
+protected:
+    EngineSites()
+    {
+        RegisterModBTransports();
+        TCommStatMgr::FreeSingleton();
+        TCvR3300Mgr::FreeSingleton();
+        TCvR3300ConnectionMgr::SetSingletonClass([] {
+            TCvR3300ConnectionMgrSettings settings;
+            settings.Link.Retries = 1;
+            settings.ConnectStartDelay = std::chrono::milliseconds(0);
+            settings.ConnectPassInterval = std::chrono::milliseconds(10);
+            settings.StatisticsInterval = std::chrono::hours(1);
+            return std::make_unique<TCvR3300ConnectionMgr>(settings);
+        });
+        TR3302ConnectionMgr::SetSingletonClass([] {
+            TR3302LinkSettings link;
+            link.VeltoVersion = "1.0.0";
+            return std::make_unique<TR3302ConnectionMgr>(link);
+        });
+        TCvJobManager::FreeSingleton();
+        TCvJobManager::Singleton().SetMaxThreadCount(0);
+        TCvJobManager::Singleton().SetActive(true);
+        TRecordedActions::Register();
+        TRecordedActions::Clear();
+        TCvActionQueue::SetCommonQueue(&FQueue);
+        FSimulator.SetVersionInfo(Gateway, "3.0.0", "5.4.2");
+        LoadStore();
+    }
+    ~EngineSites() override
+    {
+        TCvActionQueue::SetCommonQueue(nullptr);
+        TCvJobManager::FreeSingleton();
+        TR3302ConnectionMgr::CloseSingleton();
+        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        TCvR3300ConnectionMgr::CloseSingleton();
+        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
+        TCvR3300Mgr::FreeSingleton();
+        TCommStatMgr::FreeSingleton();
+        UnRegisterModBTransports();
+        ServerParameters().StatusSchedule.ReadingStatusEnabled = false;
+    }
+
+    static constexpr int Gateway = 247;
+
+    static TCvR3300Mgr &Registry() { return TCvR3300Mgr::Singleton(); }
+    static TCvR3300ConnectionMgr &Pool() { return TCvR3300ConnectionMgr::Singleton(); }
+
+    // Socket settings of the model on the simulator (or on `port`).
+    std::unique_ptr<TConnectionInfoSocket> Settings(bool enabled = true, int monitorType = 1, int port = 0)
+    {
+        auto info = TConnectionInfoSocket::Create();
+        info->SetHost("127.0.0.1");
+        info->SetPort(port != 0 ? port : FSimulator.Port());
+        info->SetEnabled(enabled);
+        info->SetMonitorType(monitorType);
+        info->SetRetries(1);
+        info->SetConnectTimeOut(1000);
+        info->SetTimeOut(1000);
+        info->EndUpdate();
+        return info;
+    }
+
+    // Stored settings; answers the key.
+    int StoreSettings(bool enabled = true, int monitorType = 1, int port = 0)
+    {
+        std::unique_ptr<TConnectionInfoSocket> info = Settings(enabled, monitorType, port);
+        TKroItemAccessLock access;
+        access->PutInstance(*info);
+        return info->GetConnectionInfoID();
+    }
+
+    // A stored controller; answers its key.
+    static int StoreR3300(const std::string &siteName, int connectionInfoId, int modBusAddress = Gateway,
+                          int monitorType = 1)
+    {
+        return Stored<TCvR3300>([&](TCvR3300 &r3300) {
+            r3300.SetSiteName(siteName);
+            r3300.SetConnectionInfoID(connectionInfoId);
+            r3300.SetModBusAddress(modBusAddress);
+            r3300.SetMonitorType(monitorType);
+        });
+    }
+
+    // A new controller's bundle: its record, the settings and a site record.
+    static std::unique_ptr<TR3300AndConnection> NewBundle(const std::string &siteName,
+                                                          std::unique_ptr<TConnectionInfo> settings)
+    {
+        auto r3300 = TCvR3300::Create();
+        r3300->SetSiteName(siteName);
+        r3300->SetMonitorType(settings->GetMonitorType());
+        r3300->EndUpdate();
+        auto site = TSiteInfo::Create();
+        site->SetDescription("site of " + siteName);
+        site->EndUpdate();
+        auto bundle = TR3300AndConnection::Create();
+        bundle->SetR3300(std::move(r3300));
+        bundle->SetConnectionInfo(std::move(settings));
+        bundle->SetSiteInfo(std::move(site));
+        bundle->EndUpdate();
+        return bundle;
+    }
+
+    // The bundle of a stored controller as an operator edits it.
+    std::unique_ptr<TR3300AndConnection> StoredBundle(int r3300Id)
+    {
+        std::unique_ptr<TCvR3300> r3300 = Loaded<TCvR3300>(r3300Id);
+        std::unique_ptr<TConnectionInfo> settings = Loaded<TConnectionInfo>(r3300->GetConnectionInfoID());
+        auto bundle = TR3300AndConnection::Create();
+        bundle->SetR3300(std::move(r3300));
+        bundle->SetConnectionInfo(std::move(settings));
+        bundle->EndUpdate();
+        return bundle;
+    }
+
+    // Loads the stored record of class T, lets the call change it and
+    // stores it again.
+    template <typename T, typename TChange>
+    static void Change(int key, TChange change)
+    {
+        TKroItemAccessLock access;
+        std::unique_ptr<T> record = access->Get<T>(key);
+        {
+            TItemUpdate bracket(*record);
+            change(*record);
+        }
+        access->PutInstance(*record);
+    }
+
+    static bool Exists(TItemClass itemClass, int key)
+    {
+        TKroItemAccessLock access;
+        return access
+                   ->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass) +
+                                          " WHERE PKEY = :KEY",
+                                      {{"KEY", key}})
+                   .AsInteger() == 1;
+    }
+
+    static bool SettingsStored(int connectionInfoId) { return Exists(&TConnectionInfo::StaticClass(), connectionInfoId); }
+
+    static bool SettingsDeleted(int connectionInfoId)
+    {
+        TKroItemAccessLock access;
+        return access->Get<TConnectionInfo>(connectionInfoId)->GetDeleted();
+    }
+
+    // Messages of the bus with these prefixes, in order.
+    std::vector<std::string> Messages(const std::vector<std::string> &prefixes = {"IMLEVENT_", "MLEVENT_"})
+    {
+        std::vector<std::string> kept;
+        for (const std::string &message : FBus.Messages())
+            for (const std::string &prefix : prefixes)
+                if (message.starts_with(prefix)) {
+                    kept.push_back(message);
+                    break;
+                }
+        return kept;
+    }
+
+    TR3300Simulator FSimulator;
+    TCvActionQueue FQueue;
+    TBusRecorder FBus;
+};
