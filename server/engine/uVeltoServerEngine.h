@@ -625,9 +625,9 @@ public:
     static void InitDeviceInputSummary(TDeviceInputSummary &summary);
     // Removes the summaries whose field holds no reading.
     static void RemoveInvalidMeasurements(TDeviceInputSummarys &summaries, const std::string &fieldName);
-    // One row from the first of the string's first `count` ohmic inputs (1
-    // when it has fewer) and the mean voltage limits of its first `count`
-    // monoblock-voltage inputs.
+    // One row from the string's first ohmic input and the mean float limits
+    // of its first `count` monoblock-voltage inputs (count 1 when it has
+    // fewer ohmic inputs; the mean's range 0 to 0 stands for all of them).
     void GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int count, TMBImpedances &impedances);
 
     // ---- the status cache ----
