@@ -47,8 +47,10 @@ constexpr int NormalPriority = 0;
 constexpr int LimitsPriority = 2;
 constexpr int MappingPriority = 3;
 
-// The memory's string number: a whole controller.
+// A string number that stands for the whole controller, and a controller
+// key that stands for every controller.
 constexpr int AllStrings = -2;
+constexpr int AllControllers = -2;
 
 bool Listed(const TIntegerList &types, int type)
 {
@@ -270,7 +272,7 @@ void TVeltoServerEngine::ForceSiteStatusCheck(int r3300Id)
     TCvR3300s controllers;
     {
         TOODBTransaction transaction(*FOODB);
-        if (r3300Id == AllStrings)
+        if (r3300Id == AllControllers)
             FOODB->GetR3300s(controllers, false);
         else if (FOODB->KeyExists(&TCvR3300::StaticClass(), r3300Id))
             FOODB->GetR3300(r3300Id, controllers);
@@ -311,14 +313,10 @@ bool TVeltoServerEngine::DeleteSiteMemories(int r3300Id)
     TIntegerList strings;
     GetNumOfStrings(r3300Id, strings);
     const bool ohmicValues = GetSiteImpedance(r3300Id);
+    // Every deletion is tried: each logs its own failure and answers false.
     bool deleted = true;
     const auto remove = [&](int type, int stringNumber) {
-        try {
-            deleted = TR3300Procedures::DeleteMemory(r3300Id, type, stringNumber, 0) && deleted;
-        } catch (const std::exception &e) {
-            Log(r3300Id, "[DeleteSiteMemories]" + std::string(e.what()), ltError);
-            deleted = false;
-        }
+        deleted = TR3300Procedures::DeleteMemory(r3300Id, type, stringNumber, 0) && deleted;
     };
     for (int i = 0; i < strings.Count(); ++i) {
         remove(ChargeDownload, strings.Get(i));
@@ -389,11 +387,13 @@ void TVeltoServerEngine::GetR3302UndownloadedTriggerIds(int r3300Id, int stringN
 {
     TR3302TriggeredMemoryInfoes listed;
     TR3302Procedures::GetTriggeredIds(r3300Id, listed);
-    // A stored log's header belongs to the string's string-voltage input.
-    TDeviceInputs stringInputs;
-    TDeviceInputControl::Singleton().GetDeviceInputsForMBStringTypes(r3300Id, stringNumber, {StringVoltageType},
-                                                                     stringInputs);
-    const int inputId = stringInputs.IsEmpty() ? -1 : stringInputs.GetItem(0)->GetPrimaryKey();
+    // A stored log's header belongs to the string-voltage input of the log's
+    // own string, also when every string is asked for.
+    const auto stringInput = [r3300Id](int string) {
+        TDeviceInputs inputs;
+        TDeviceInputControl::Singleton().GetDeviceInputsForMBStringTypes(r3300Id, string, {StringVoltageType}, inputs);
+        return inputs.IsEmpty() ? -1 : inputs.GetItem(0)->GetPrimaryKey();
+    };
     const bool logging = ServerParameters().Log.LogSocket;
     for (const TR3302TriggeredMemoryInfo *memory : listed.Records()) {
         std::string line = "[R3302Download][GetR3302UndownloadedTriggerIds]Timestamp:" +
@@ -404,7 +404,8 @@ void TVeltoServerEngine::GetR3302UndownloadedTriggerIds(int r3300Id, int stringN
         if (stringNumber == AllStrings || memory->GetStringIndex() == stringNumber) {
             if (memory->GetIsBeingWritten()) {
                 line += "Is Being Written";
-            } else if (HeaderExists(inputId, memory->GetTriggerID(), memory->GetStringIndex(), memory->GetMode())) {
+            } else if (HeaderExists(stringInput(memory->GetStringIndex()), memory->GetTriggerID(),
+                                    memory->GetStringIndex(), memory->GetMode())) {
                 line += "Header Already Exists";
             } else {
                 TItem *copy = memories.Add();

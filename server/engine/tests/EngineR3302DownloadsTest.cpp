@@ -104,6 +104,13 @@ TEST_F(EngineR3302Downloads, LogsWrittenAndNotStoredWithATraceLineEach)
     FEngine.GetR3302UndownloadedTriggerIds(FR3302, -2, all);
     EXPECT_EQ(TriggerIds(all), (std::vector<int>{Charge, OtherString}));
     EXPECT_TRUE(TLogCapture::Containing("[R3302Download]").empty());
+
+    // Each log is looked up on its own string: once string 2's log is
+    // stored, asking for every string no longer reports it.
+    StoreHeader(2, OtherString, "D");
+    TR3302TriggeredMemoryInfoes left;
+    FEngine.GetR3302UndownloadedTriggerIds(FR3302, -2, left);
+    EXPECT_EQ(TriggerIds(left), std::vector<int>{Charge});
 }
 
 TEST_F(EngineR3302Downloads, JobsForLimitsLongTermAndTheLogsOfTheListedModes)
