@@ -22,11 +22,6 @@ constexpr int UrgentPriority = 10;
 std::mutex FactoryLock;
 std::unique_ptr<TCvActionFactory> Factory; // guarded by FactoryLock
 
-// Held while a request goes to the common queue, so that the queue's owner
-// can take it away safely.
-std::mutex CommonQueueLock;
-TCvActionQueue *CommonQueue = nullptr; // guarded by CommonQueueLock
-
 } // namespace
 
 // ---- the queue thread ----
@@ -83,31 +78,16 @@ TCvActionQueue::~TCvActionQueue()
 void TCvActionQueue::AddActionToQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept
 {
     try {
-        if (FShutdown) {
+        switch (TryAddActionToQueue(identifier, allowDuplicates, data)) {
+        case TQueueResult::ShuttingDown:
             Log("Can't add action to queue:" + std::string(identifier) + ". Queue is shutting down", ltDebug);
-            return;
-        }
-        const TCvActionCreate create = TCvActionRegistry::Find(identifier);
-        if (!create) {
+            break;
+        case TQueueResult::Unknown:
             Log("Can't find Action for:" + std::string(identifier), ltError);
-            return;
+            break;
+        default:
+            break;
         }
-        std::string key = std::string(identifier) + std::string(data);
-        const std::lock_guard guard(FLock);
-        // The running action has left the list: a copy of it may wait.
-        if (!allowDuplicates && std::ranges::any_of(FActions, [&](const auto &waiting) {
-                return waiting->Description() == key;
-            }))
-            return;
-        std::unique_ptr<TCvAction> action = create();
-        action->SetDescription(std::move(key));
-        if (!action->AcceptDataPacket(std::string(data)))
-            return;
-        // The urgent action queued last runs first.
-        if (action->GetPriority() == UrgentPriority)
-            FActions.push_front(std::move(action));
-        else
-            FActions.push_back(std::move(action));
     } catch (const std::exception &e) {
         Log("Failed to queue action " + std::string(identifier) + ", " + std::string(data) +
                 " with exception:" + ExceptionClassName(e) + ":" + e.what(),
@@ -119,21 +99,30 @@ void TCvActionQueue::AddActionToQueue(std::string_view identifier, bool allowDup
     }
 }
 
-void TCvActionQueue::SetCommonQueue(TCvActionQueue *queue)
+TQueueResult TCvActionQueue::TryAddActionToQueue(std::string_view identifier, bool allowDuplicates,
+                                                 std::string_view data)
 {
-    const std::lock_guard guard(CommonQueueLock);
-    CommonQueue = queue;
-}
-
-void TCvActionQueue::AddToCommonQueue(std::string_view identifier, bool allowDuplicates,
-                                      std::string_view data) noexcept
-{
-    const std::lock_guard guard(CommonQueueLock);
-    if (!CommonQueue) {
-        Log("Can't add action to queue:" + std::string(identifier) + ". No action queue", ltError);
-        return;
-    }
-    CommonQueue->AddActionToQueue(identifier, allowDuplicates, data);
+    if (FShutdown)
+        return TQueueResult::ShuttingDown;
+    const TCvActionCreate create = TCvActionRegistry::Find(identifier);
+    if (!create)
+        return TQueueResult::Unknown;
+    std::string key = std::string(identifier) + std::string(data);
+    const std::lock_guard guard(FLock);
+    // The running action has left the list: a copy of it may wait.
+    if (!allowDuplicates &&
+        std::ranges::any_of(FActions, [&](const auto &waiting) { return waiting->Description() == key; }))
+        return TQueueResult::Duplicate;
+    std::unique_ptr<TCvAction> action = create();
+    action->SetDescription(std::move(key));
+    if (!action->AcceptDataPacket(std::string(data)))
+        return TQueueResult::Refused;
+    // The urgent action queued last runs first.
+    if (action->GetPriority() == UrgentPriority)
+        FActions.push_front(std::move(action));
+    else
+        FActions.push_back(std::move(action));
+    return TQueueResult::Added;
 }
 
 int TCvActionQueue::ActionCount()
@@ -150,6 +139,38 @@ std::unique_ptr<TCvAction> TCvActionQueue::TakeFirst()
     std::unique_ptr<TCvAction> action = std::move(FActions.front());
     FActions.pop_front();
     return action;
+}
+
+// ---- the common queue ----
+
+namespace {
+
+// Held while a request is handed to the common queue, so that the queue is
+// not replaced (and freed) under it.
+std::mutex CommonQueueLock;
+TCvActionQueue *CommonQueue = nullptr; // guarded by CommonQueueLock
+
+} // namespace
+
+void SetCommonActionQueue(TCvActionQueue *queue)
+{
+    const std::lock_guard guard(CommonQueueLock);
+    CommonQueue = queue;
+}
+
+void AddActionToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept
+{
+    const std::lock_guard guard(CommonQueueLock);
+    if (CommonQueue)
+        CommonQueue->AddActionToQueue(identifier, allowDuplicates, data);
+    else
+        Log("Common Queue not Assigned. Can't add action to queue:" + std::string(identifier), ltError);
+}
+
+TQueueResult TryAddActionToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data)
+{
+    const std::lock_guard guard(CommonQueueLock);
+    return CommonQueue ? CommonQueue->TryAddActionToQueue(identifier, allowDuplicates, data) : TQueueResult::NoQueue;
 }
 
 // ---- the factory ----

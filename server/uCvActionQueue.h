@@ -54,6 +54,16 @@ private:
     TKroThread FThread;
 };
 
+// What became of a request to queue an action.
+enum class TQueueResult {
+    Added,
+    Duplicate,    // the same identifier and data wait already: nothing added
+    Refused,      // the action refused the data
+    ShuttingDown, // the queue takes no more actions
+    Unknown,      // no action class has the identifier
+    NoQueue,      // there is no common queue
+};
+
 // The server's queue of background work: any thread asks for an action by
 // identifier and data text; the queue's own thread runs the waiting actions
 // one at a time, urgent ones first, each at most once.
@@ -77,18 +87,13 @@ public:
     // same identifier and data waits already (unless `allowDuplicates`), or
     // the action refuses the data. Failures are logged, never raised.
     void AddActionToQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept;
+    // The same, logging nothing: answers what became of the request, and
+    // what the action's creation or data reading raises passes.
+    TQueueResult TryAddActionToQueue(std::string_view identifier, bool allowDuplicates, std::string_view data);
     // Actions waiting, not counting the running one.
     int ActionCount();
     // From now on every request is refused; waiting actions still run.
     void Shutdown() { FShutdown = true; }
-
-    // The server's common queue, lent by its owner, who sets it once it is
-    // made and sets none before freeing it; a request in progress then
-    // finishes first.
-    static void SetCommonQueue(TCvActionQueue *queue);
-    // AddActionToQueue on the common queue; without one nothing is queued
-    // (logged).
-    static void AddToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept;
 
 private:
     friend class TQueueThread;
@@ -103,6 +108,15 @@ private:
     // Last: its thread takes actions from the list above.
     TQueueThread FThread;
 };
+
+// The server's common queue, which its owner sets once made and takes away
+// (nullptr) before it goes: once SetCommonActionQueue returns, no request
+// reaches the queue set before. Any thread may queue on it.
+void SetCommonActionQueue(TCvActionQueue *queue);
+// AddActionToQueue on the common queue; without one, logged at error level.
+void AddActionToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data) noexcept;
+// TryAddActionToQueue on the common queue; NoQueue without one.
+TQueueResult TryAddActionToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data);
 
 // The process-wide maker of action queues, bound once by the server manager
 // with the settings of its queues.

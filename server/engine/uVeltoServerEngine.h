@@ -69,6 +69,18 @@ class TVeltoActionSetting;
 class TVeltoActionSettings;
 class TVeltoServerOODB;
 
+// Of the memory downloads, reading status, statistics and the status cache.
+class TConnectionInfoSocket;
+class TMBImpedanceDeltas;
+class TMBImpedances;
+class TR3302DownloadSummaryInfoes;
+class TR3302TriggeredMemoryInfoes;
+class TReadingStatusDailyLogs;
+class TReadingStatusPermanentLogs;
+class TSiteStatuses;
+class TStringTemperatures;
+struct TSqlWhere;
+
 // The engine's own failures; callers answer them with the message unchanged.
 KRO_DECLARE_EXCEPTION(EVeltoServerEngine, Exception);
 
@@ -640,6 +652,183 @@ public:
     // Answers the clock as it was before the change.
     TDateTime SetR3300DateTime(int r3300Id, TDateTime newTime);
     void SaveR3300Cfg(int r3300Id);
+
+    // ==== memory downloads, reading status, statistics and the status cache ====
+    //
+    // Download types: 0 charge, 1 discharge, 2 long-term, 3 ohmic value,
+    // 4 limits, 5 mapping. The model of a controller (1 R3300, 2 R3302) is
+    // the registry's; operations for both models do nothing for another.
+
+    // ---- download requests ----
+
+    // Hands download jobs to the job manager; nothing for a controller whose
+    // communication is off or whose configuration is being written.
+    void ForceSiteMemoryDownload(int r3300Id, int stringNumber, const TIntegerList &types, bool deleteMemories);
+    // Listed types in the fixed order mapping (priority 3), limits (2),
+    // long-term, ohmic values (only with ohmic inputs), charge, then one job
+    // per discharge memory not yet stored. A memory state that cannot be
+    // read is logged and skipped.
+    void ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNumber, const TIntegerList &types,
+                                         bool deleteMemories);
+    // Limits for the whole controller (priority 2), long-term, then one job
+    // per triggered log not yet stored whose mode (charge for type 0,
+    // discharge for type 1) is listed, on the log's string.
+    void ForceSiteMemoryDownloadForR3302(int r3300Id, int stringNumber, const TIntegerList &types,
+                                         bool deleteMemories);
+    // The mapping, without deleting memories.
+    void ForceSiteMemoryDownloadForConnectionStrings(int r3300Id, int stringNumber);
+    // For each string the controller reports.
+    void ForceSiteMemoryDownloadForAllStrings(int r3300Id, const TIntegerList &types, bool deleteMemories);
+    // Appends the numbers of the strings the controller reports (an R3300's
+    // configured ones), in its order.
+    void GetStringNumbersFromMonitor(int r3300Id, TIntegerList &stringNumbers);
+    // For every controller of the registry; one that fails is logged and
+    // the next one tried.
+    void ForceSiteMemoryDownloadForAllR3300sAllStrings(const TIntegerList &types, bool deleteMemories);
+    // Queues "ACTION_START_DOWNLOADS" on the common action queue with
+    // "<controller>,<string>,<Y|N>,<types joined by .>". The same request
+    // waiting already is no failure; any other request that is not queued
+    // is logged at error level and raised.
+    void ForceSiteMemoryCheck(int r3300Id, int stringNumber, const TIntegerList &types, bool deleteMemories);
+    // Not supported: logs so and does nothing.
+    void ForceAllSitesMemoryCheck();
+
+    // ---- checks and actions ----
+
+    // A status reading for the R3300, or for every R3300 not deleted (-2).
+    void ForceSiteStatusCheck(int r3300Id);
+    // "ACTION_CHECK_CONNECTIONS" with the controller's key on the common
+    // action queue.
+    void ForceCommsCheck(int r3300Id);
+    // "ACTION_DISABLE_MONITOR_NOTIFICATION" with "<controller>,0".
+    void AddDisableNotificationsJob(int r3300Id);
+    // Switches the R3300's alarm notifications off and saves its
+    // configuration; a failure is logged at error level, not raised.
+    void DisableMonitorNotification(int r3300Id);
+    // Deletes each string's charge and long-term memory, and its ohmic
+    // value memory when the controller has ohmic inputs, trying every one;
+    // true when all succeeded. The capacity memories stay.
+    bool DeleteSiteMemories(int r3300Id);
+
+    // ---- memories not yet stored ----
+
+    bool MonitorHasDischargeMemories(int r3300Id);
+    bool R3300HasDischargeMemories(int r3300Id);
+    bool R3302HasDischargeMemories(int r3300Id);
+    // Appends the trigger ids (the newest read as 0, the current memory) of
+    // the string's complete capacity memories whose discharge is not stored.
+    void GetR3300UndownloadedDischargeTriggerIds(int r3300Id, int stringNumber, TIntegerList &ids);
+    // Appends copies of the string's (any string's for -2) triggered logs
+    // that are written and not stored.
+    void GetR3302UndownloadedTriggerIds(int r3300Id, int stringNumber, TR3302TriggeredMemoryInfoes &memories);
+    // Appends the continuous logs of the string (any for -2) not stored,
+    // each with the controller and the string asked for.
+    void GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumber, TR3302DownloadSummaryInfoes &summaries);
+    // The triggered logs of an R3302 that is not registered, over a
+    // connection of its own on the settings, closed again on every path.
+    void GetR3302MemoriesList(const TConnectionInfoSocket &settings, TR3302TriggeredMemoryInfoes &memories);
+    // The start of the string's current discharge memory, or of the one
+    // with the trigger id.
+    TDateTime GetDischargeStartTimeFromMonitor(int r3300Id, int stringNumber);
+    TDateTime GetDischargeDownloadDate(int r3300Id, int stringNumber, int triggerId);
+    // Read from the R3300: the input's capacity-memory headers, then its
+    // charge-memory header; the samples of one of them.
+    void GetDeviceInputRTHeaders(const TDeviceInput &input, TDeviceInputDataHeaders &headers);
+    void GetDeviceInputRTEventMemory(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+                                     TDeviceInputDataDetails &details);
+
+    // ---- reading status ----
+
+    void GetReadingStatusWorkQueueIds(TIntegerList &ids);
+    // Download running only while no status reading of the controller runs.
+    void CheckStatusMemDownloadRunning(int r3300Id, bool &statusRunning, bool &downloadRunning);
+    bool ReadingStatusRunning();
+    void GetReadingStatusDailyLogIds(TIntegerList &keys);
+    void GetReadingStatusDailyLogs(TReadingStatusDailyLogs &logs);
+    void GetReadingStatusDailyLogsById(const TIntegerList &keys, TReadingStatusDailyLogs &logs);
+    void GetReadingStatusPermanentLogsById(const TIntegerList &keys, TReadingStatusPermanentLogs &logs);
+    // from < LogDateTime < to (from <= with inclusive), of every controller
+    // for -2.
+    void GetReadingStatusDailyLogIdsByDateRange(TIntegerList &keys, int r3300Id, TDateTime from, TDateTime to,
+                                                bool inclusive);
+    // While the caller's copy time is the job manager's last copy of the
+    // daily logs into the permanent log, the logs after since; else every
+    // daily log. copyTime is set to the manager's, to ask with next time.
+    void GetReadingStatusDailyLogIdsByLatest(TIntegerList &keys, TDateTime &copyTime, TDateTime knownCopyTime,
+                                             TDateTime since);
+    // from <= LogDate < to.
+    void GetReadingStatusPermanentLogIdsByDateRange(TIntegerList &keys, int r3300Id, TDateTime from, TDateTime to);
+    // The controller's (any for 0 or less) logs of the listed strings and
+    // reading types (empty: any) with from <= LogDate <= to + 1 day.
+    void GetReadingStatusPermanentLogsByFilter(int r3300Id, const TIntegerList &stringNumbers,
+                                               const TIntegerList &readingTypes, TDateTime from, TDateTime to,
+                                               TReadingStatusPermanentLogs &logs);
+
+    // ---- statistics of stored summaries ----
+
+    // The first and last InputTime of a valid summary of the string's first
+    // ohmic-value (string-voltage) input; 0 without either.
+    TDateTime GetFirstImpedanceMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetLastImpedanceMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetFirstVoltageMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetLastVoltageMeassurement(int r3300Id, int stringNumber);
+    // The condition of those aggregates; an empty text without the input.
+    void GetSqlWhereForMinMaxImpedance(int r3300Id, int stringNumber, TSqlWhere &where);
+    void GetSqlWhereForMinMaxVoltage(int r3300Id, int stringNumber, TSqlWhere &where);
+    // The lowest and highest valid Average of the input's summaries from
+    // from's day to the end of to's day; 0 without one.
+    float GetMinAvgSummaryData(int deviceInputId, TDateTime from, TDateTime to);
+    float GetMaxAvgSummaryData(int deviceInputId, TDateTime from, TDateTime to);
+    void GetSqlWhereForMinMaxAvgSummaryData(int deviceInputId, TSqlWhere &where, TDateTime from, TDateTime to);
+    // Whether the controller measures its strings' lowest and highest ohmic
+    // values: an R3302 always, an R3300 by its stored versions.
+    bool GetSiteMinMaxImpedance(int r3300Id);
+    bool GetSiteMinMaxImpedanceForR3300(int r3300Id);
+    bool GetSiteMinMaxImpedanceForR3302(int r3300Id);
+
+    // ---- report data ----
+
+    // One row per ohmic-value input of the string, in store order: its
+    // limits and base value and, with readings, its lowest, highest and
+    // latest summary of the period with the day's voltage and temperature.
+    void GetMBImpedancesForDateRange(int r3300Id, int stringNumber, TDateTime from, TDateTime to,
+                                     TMBImpedances &impedances, bool withReadings);
+    // One row per ohmic-value input: the mean of its valid values over the
+    // first `days` days from date1 and over the last `days` days to date2,
+    // with the temperature of each window's last summary day.
+    void GetMBImpedanceDeltasForDateRange(int r3300Id, int stringNumber, TDateTime date1, TDateTime date2,
+                                          TMBImpedanceDeltas &deltas, int days);
+    void GetStringTemperatureForDates(int r3300Id, int stringNumber, TDateTime date1, TDateTime date2,
+                                      TStringTemperatures &temperatures);
+    // The monoblock's input of the type (the string's one ambient input for
+    // type 2) copied into input, and its summaries of the period; input
+    // untouched and no summaries when there is none.
+    void GetSingleMBSummarysForDateRange(int r3300Id, int stringNumber, int monoblockNumber, TDateTime from,
+                                         TDateTime to, int deviceType, TDeviceInput &input,
+                                         TDeviceInputSummarys &summaries);
+    // The last sample of the monoblock voltage's last recording that
+    // started from 10 s before from to before to; -1000000 without one.
+    float GetMBDischargeEndVoltage(int r3300Id, int stringNumber, int monoblockNumber, TDateTime from, TDateTime to);
+    static void InitDeviceInputSummary(TDeviceInputSummary &summary);
+    // Removes the summaries whose field holds no reading.
+    static void RemoveInvalidMeasurements(TDeviceInputSummarys &summaries, const std::string &fieldName);
+    // One row from the string's first ohmic input and the mean float limits
+    // of its first `count` monoblock-voltage inputs (count 1 when it has
+    // fewer ohmic inputs; the mean's range 0 to 0 stands for all of them).
+    void GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int count, TMBImpedances &impedances);
+
+    // ---- the status cache ----
+
+    void GetStatusCache(TSiteStatuses &statuses, TDateTime since);
+    TDateTime GetStatusCacheLastUpdate();
+    // The string status (type 2) of each string of the controller.
+    void SetStatusCacheStrings(int r3300Id, const std::string &status);
+    // Whether each string of the controller has that string status.
+    bool IsDashboardStringsInStatus(int r3300Id, const std::string &status);
+    // The registry's; 0 for an unknown controller.
+    int GetChargingRegime(int r3300Id);
+
+    // ==== end of memory downloads, reading status, statistics and the status cache ====
 
 private:
     // Sends the bus message once the work of the transaction level open now

@@ -57,7 +57,7 @@ void LogSettingsFailure(const std::exception &e)
 // Queues a communication check of the controller ("no duplicate").
 void ForceCommsCheckOf(int r3300Id)
 {
-    TCvActionQueue::AddToCommonQueue("ACTION_CHECK_CONNECTIONS", false, Key(r3300Id));
+    AddActionToCommonQueue("ACTION_CHECK_CONNECTIONS", false, Key(r3300Id));
 }
 
 // Tells the pools that the controller's settings were switched on or off.

@@ -338,7 +338,7 @@ void TVeltoServerEngine::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
         SendAfterCommit("MLEVENT_CIUPDATED", Key(r3300.GetConnectionInfoID()));
         SendAfterCommit("MLEVENT_R3300UPDATED", Key(r3300Id));
         if (isNew && connectionInfo.GetEnabled())
-            TCvActionQueue::AddToCommonQueue("ACTION_GET_MONITOR_FIRMWARE_VERSION", false, Key(r3300Id));
+            AddActionToCommonQueue("ACTION_GET_MONITOR_FIRMWARE_VERSION", false, Key(r3300Id));
         if (ServerParameters().StatusSchedule.ReadingStatusEnabled && r3300.GetReadingStatusEnabled())
             TCvJobManager::Singleton().NewStatusItem(r3300Id);
     } catch (const std::exception &e) {

@@ -238,9 +238,10 @@ TVariant TVeltoServerOODB::GetTableCount(const std::string &tableName)
 
 // The WHERE text is rewritten token by token: each property name after the
 // keyword WHERE becomes its column, so a name that is part of a longer name
-// is never touched, and quoted texts stay as they are.
+// is never touched, and quoted texts and parameter names stay as they are.
 TVariant TVeltoServerOODB::ExecSQLAggregate(TAggregate aggregate, TItemClass itemClass,
-                                            std::string_view propertyName, std::string_view whereText)
+                                            std::string_view propertyName, std::string_view whereText,
+                                            const TFbParams &params)
 {
     static const char *const Functions[] = {"MIN", "MAX", "COUNT"};
     TKroItemAccess &access = Access();
@@ -260,7 +261,8 @@ TVariant TVeltoServerOODB::ExecSQLAggregate(TAggregate aggregate, TItemClass ite
             while (end < whereText.size() && IsIdentifierChar(whereText[end]))
                 ++end;
             const std::string_view word = whereText.substr(i, end - i);
-            if (afterWhere && !IsSqlWord(word))
+            const bool parameter = i > 0 && whereText[i - 1] == ':';
+            if (afterWhere && !parameter && !IsSqlWord(word))
                 where += access.PropertyNameToField(itemClass, word);
             else
                 where.append(word);
@@ -279,7 +281,8 @@ TVariant TVeltoServerOODB::ExecSQLAggregate(TAggregate aggregate, TItemClass ite
     }
     return ExecuteQuery(std::string("SELECT ") + Functions[aggregate] + "(" +
                         access.PropertyNameToField(itemClass, propertyName) + ") FROM " +
-                        access.ClassNameToTable(itemClass) + " " + where);
+                        access.ClassNameToTable(itemClass) + " " + where,
+                        params);
 }
 
 int TVeltoServerOODB::CountStringEvents(std::string_view mode, const TIntegerList &eventGroups, int severity)

@@ -150,10 +150,11 @@ public:
     // Rows of a table named by a plain identifier; any other name raises.
     TVariant GetTableCount(const std::string &tableName);
     // MIN, MAX or COUNT of one property over the rows that a WHERE text,
-    // written with property names and literals, selects ("WHERE R3300ID = 5
-    // AND DeviceType = 1 "); the property names become their columns.
+    // written with property names, selects ("WHERE R3300ID = :ID AND
+    // DeviceType = '1' "); the property names become their columns, while
+    // quoted literals and ":NAME" parameters, bound from params, stay.
     TVariant ExecSQLAggregate(TAggregate aggregate, TItemClass itemClass, std::string_view propertyName,
-                              std::string_view whereText);
+                              std::string_view whereText, const TFbParams &params = {});
     // Events of the state mode and severity whose group is one of the list.
     int CountStringEvents(std::string_view mode, const TIntegerList &eventGroups, int severity);
     // The key of the earliest event, of the state mode unless it is "ALL"
@@ -288,6 +289,10 @@ public:
     std::unique_ptr<TReadingStatusPermanentLog> GetReadingStatusPermanentLogById(int key);
     TReadingStatusPermanentLog &GetReadingStatusPermanentLogById(int key, TItems &list);
     void GetReadingStatusPermanentLogIdsByDateRange(TIntegerList &keys, int r3300Id, TDateTime start, TDateTime end);
+    // The controller's (any for 0 or less) logs of any listed string and
+    // reading type (an empty list: any) with start <= LogDate <= end + 1 day.
+    void GetReadingStatusPermanentLogIDsByFilter(TIntegerList &keys, int r3300Id, const TIntegerList &stringNumbers,
+                                                 const TIntegerList &readingTypes, TDateTime start, TDateTime end);
     void GetMemoryDownloadQueueItems(TCvMemoryDownloadQueueItems &list);
     void SaveMemoryDownloadQueueItem(TCvMemoryDownloadQueueItem &item);
     void DeleteMemoryDownloadQueueItem(TCvMemoryDownloadQueueItem &item);

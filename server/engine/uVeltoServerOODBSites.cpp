@@ -679,6 +679,27 @@ void TVeltoServerOODB::GetReadingStatusPermanentLogIdsByDateRange(TIntegerList &
              keys);
 }
 
+void TVeltoServerOODB::GetReadingStatusPermanentLogIDsByFilter(TIntegerList &keys, int r3300Id,
+                                                               const TIntegerList &stringNumbers,
+                                                               const TIntegerList &readingTypes, TDateTime start,
+                                                               TDateTime end)
+{
+    const auto values = [](const TIntegerList &list) {
+        std::vector<TVariant> result;
+        for (int i = 0; i < list.Count(); ++i)
+            result.emplace_back(list.Get(i));
+        return result;
+    };
+    TOODBFilter filter;
+    if (r3300Id > 0)
+        filter.And("R3300ID", ifEquals, r3300Id);
+    filter.AndAnyOf("StringNumber", values(stringNumbers))
+        .AndAnyOf("ReadingType", values(readingTypes))
+        .And("LogDate", ifGreaterThanEqual, start)
+        .And("LogDate", ifLessThanEqual, end + 1.0);
+    KeyQuery(Access(), &TReadingStatusPermanentLog::StaticClass(), filter, keys);
+}
+
 void TVeltoServerOODB::GetMemoryDownloadQueueItems(TCvMemoryDownloadQueueItems &list)
 {
     LoadAll(Access(), list);

@@ -8,6 +8,7 @@
 #include "server/uCvActionParams.h"
 #include "server/uCvActionQueue.h"
 #include "testing/uLogCapture.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +378,43 @@ TEST_F(ActionQueue, RefusedRequestsAreNotQueued)
 
     EXPECT_EQ(FQueue->ActionCount(), 0);
     EXPECT_EQ(Recorder().Alive.load(), 1); // the holding action only
+}
+
+TEST_F(ActionQueue, EachRequestAnswersWhatBecameOfItWithoutALogLine)
+{
+    HoldQueue();
+    const struct {
+        const char *Identifier;
+        const char *Data;
+        TQueueResult Expected;
+    } cases[] = {
+        {"ACTION_TEST_PLAIN", "1", TQueueResult::Added},
+        {"ACTION_TEST_PLAIN", "1", TQueueResult::Duplicate},
+        {"ACTION_TEST_TIME_SYNC", "", TQueueResult::Refused},
+        {"ACTION_TEST_UNKNOWN", "", TQueueResult::Unknown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FQueue->TryAddActionToQueue(c.Identifier, false, c.Data), c.Expected) << c.Identifier;
+    EXPECT_EQ(ErrorOf([&] { FQueue->TryAddActionToQueue("ACTION_TEST_START_DOWNLOADS", false, "12,-2,Y"); }),
+              "EActionParamDecode: Error decoding parameters for start memory download action:12,-2,Y");
+    EXPECT_TRUE(FLog.Lines().empty());
+
+    // The common queue, while one is set.
+    EXPECT_EQ(TryAddActionToCommonQueue("ACTION_TEST_PLAIN", false, "2"), TQueueResult::NoQueue);
+    SetCommonActionQueue(FQueue.get());
+    EXPECT_EQ(TryAddActionToCommonQueue("ACTION_TEST_PLAIN", false, "2"), TQueueResult::Added);
+    AddActionToCommonQueue("ACTION_TEST_PLAIN", false, "3");
+    EXPECT_EQ(FQueue->ActionCount(), 3);
+    SetCommonActionQueue(nullptr);
+    AddActionToCommonQueue("ACTION_TEST_PLAIN", false, "4");
+    const auto lines = FLog.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Message, "Common Queue not Assigned. Can't add action to queue:ACTION_TEST_PLAIN");
+    EXPECT_EQ(lines[0].Level, kltError);
+
+    FQueue->Shutdown();
+    EXPECT_EQ(FQueue->TryAddActionToQueue("ACTION_TEST_PLAIN", false, "5"), TQueueResult::ShuttingDown);
+    EXPECT_EQ(FQueue->ActionCount(), 3);
 }
 
 TEST_F(ActionQueue, FailedActionsAreDroppedAndTheNextRuns)

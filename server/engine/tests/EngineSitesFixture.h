@@ -117,13 +117,13 @@ protected:
         TCvJobManager::Singleton().SetActive(true);
         TRecordedActions::Register();
         TRecordedActions::Clear();
-        TCvActionQueue::SetCommonQueue(&FQueue);
+        SetCommonActionQueue(&FQueue);
         FSimulator.SetVersionInfo(Gateway, "3.0.0", "5.4.2");
         LoadStore();
     }
     ~EngineSites() override
     {
-        TCvActionQueue::SetCommonQueue(nullptr);
+        SetCommonActionQueue(nullptr);
         TCvJobManager::FreeSingleton();
         TR3302ConnectionMgr::CloseSingleton();
         TR3302ConnectionMgr::SetSingletonClass(nullptr);

@@ -53,6 +53,12 @@ TEST_F(SqlHelpers, AggregatesOverTextWrittenWithPropertyNames)
         EXPECT_TRUE(db.ExecSQLAggregate(aMin, input, "MBNum", none).IsEmpty());
         EXPECT_TRUE(db.ExecSQLAggregate(aMax, input, "MBNum", none).IsEmpty());
         EXPECT_EQ(db.ExecSQLAggregate(aCount, input, "MBNum", none).AsInteger(), 0);
+
+        // Parameters keep their names, even one spelt like a property.
+        const char *const bound = "WHERE R3300ID = :R3300ID AND DeviceType = :TYPE AND MBNum > :MBNum";
+        const TFbParams values = {{"R3300ID", 5}, {"TYPE", "1"}, {"MBNum", 3}};
+        EXPECT_EQ(db.ExecSQLAggregate(aCount, input, "MBNum", bound, values).AsInteger(), 1);
+        EXPECT_EQ(db.ExecSQLAggregate(aMax, input, "MBNum", bound, values).AsInteger(), 8);
     });
 }
 

@@ -1,0 +1,485 @@
+// Engine operations that decide which controller memories to download and
+// hand the jobs to the job manager, queue checks and notification changes on
+// the common action queue, find the memories not yet stored and delete
+// memories on an R3300.
+
+#include "server/engine/uVeltoServerEngine.h"
+
+#include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroLog.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uLogIdentifier.h"
+#include "model/measurements/uR3302DownloadSummaryInfo.h"
+#include "model/measurements/uR3302TriggeredMemoryInfo.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "model/topology/uR3300MBString.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/uR3302Connection.h"
+#include "server/controllers/uR3302Procedures.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uDeviceInputTypes.h"
+#include "server/engine/uVeltoServerOODB.h"
+#include "server/jobs/uCvJobManager.h"
+#include "server/uCvActionParams.h"
+#include "server/uCvActionQueue.h"
+#include "server/uServerParameters.h"
+
+#include <string>
+
+namespace {
+
+constexpr int R3300Model = 1;
+constexpr int R3302Model = 2;
+
+// Download types of a job.
+constexpr int ChargeDownload = 0;
+constexpr int DischargeDownload = 1;
+constexpr int LongTermDownload = 2;
+constexpr int OhmicValueDownload = 3;
+constexpr int LimitsDownload = 4;
+constexpr int MappingDownload = 5;
+
+// Job priorities: mapping and limits go ahead of the memories.
+constexpr int NormalPriority = 0;
+constexpr int LimitsPriority = 2;
+constexpr int MappingPriority = 3;
+
+// A string number that stands for the whole controller, and a controller
+// key that stands for every controller.
+constexpr int AllStrings = -2;
+constexpr int AllControllers = -2;
+
+bool Listed(const TIntegerList &types, int type)
+{
+    return types.IndexOf(type) >= 0;
+}
+
+// Whether the registry lets download jobs be made for the controller.
+bool MayDownload(int r3300Id)
+{
+    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    return registry.IsCommsEnabled(r3300Id) && !registry.IsConfigUpdating(r3300Id);
+}
+
+// The numbers of the controller's strings in the device-input store.
+TIntegerList StoredStrings(int r3300Id)
+{
+    TIntegerList strings;
+    TIntegerList blockRanges;
+    TDeviceInputControl::Singleton().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
+    return strings;
+}
+
+std::string QueueFailureText(TQueueResult result)
+{
+    switch (result) {
+    case TQueueResult::Refused:
+        return "The action refused its data";
+    case TQueueResult::ShuttingDown:
+        return "The action queue is shutting down";
+    case TQueueResult::Unknown:
+        return "The action is not known";
+    case TQueueResult::NoQueue:
+        return "There is no action queue";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+// ---- download requests ----
+
+void TVeltoServerEngine::ForceSiteMemoryDownload(int r3300Id, int stringNumber, const TIntegerList &types,
+                                                 bool deleteMemories)
+{
+    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    case R3300Model:
+        ForceSiteMemoryDownloadForR3300(r3300Id, stringNumber, types, deleteMemories);
+        break;
+    case R3302Model:
+        ForceSiteMemoryDownloadForR3302(r3300Id, stringNumber, types, deleteMemories);
+        break;
+    default:
+        break;
+    }
+}
+
+void TVeltoServerEngine::ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNumber, const TIntegerList &types,
+                                                         bool deleteMemories)
+{
+    if (!MayDownload(r3300Id))
+        return;
+    TCvJobManager &jobs = TCvJobManager::Singleton();
+    const auto queue = [&](int type, TDateTime timestamp, int triggerId, int priority) {
+        jobs.NewDownloadItem(r3300Id, stringNumber, type, timestamp, deleteMemories, triggerId, priority);
+    };
+    if (Listed(types, MappingDownload))
+        queue(MappingDownload, TDateTime(), 0, MappingPriority);
+    if (Listed(types, LimitsDownload))
+        queue(LimitsDownload, TDateTime(), 0, LimitsPriority);
+    if (Listed(types, LongTermDownload))
+        queue(LongTermDownload, TDateTime(), 0, NormalPriority);
+    if (Listed(types, OhmicValueDownload) && GetSiteImpedance(r3300Id))
+        queue(OhmicValueDownload, TDateTime(), 0, NormalPriority);
+    // Each job carries the start of the memory it names; a memory whose
+    // state cannot be read gets no job.
+    const auto startOf = [&](int triggerId, const char *kind, TDateTime &start) {
+        try {
+            TMemoryInfo info;
+            TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerId, info);
+            start = info.StartDateTime;
+            return true;
+        } catch (const std::exception &e) {
+            KroLog("[ForceSiteMemoryDownloadForR3300]Invalid Memory State:" + std::string(e.what()) + kind +
+                       std::to_string(triggerId),
+                   kltNormal);
+            return false;
+        }
+    };
+    TDateTime start;
+    if (Listed(types, ChargeDownload) && startOf(0, " for Change ID:", start))
+        queue(ChargeDownload, start, 0, NormalPriority);
+    if (Listed(types, DischargeDownload)) {
+        TIntegerList triggerIds;
+        GetR3300UndownloadedDischargeTriggerIds(r3300Id, stringNumber, triggerIds);
+        for (int i = 0; i < triggerIds.Count(); ++i)
+            if (startOf(triggerIds.Get(i), " for Discharge ID:", start))
+                queue(DischargeDownload, start, triggerIds.Get(i), NormalPriority);
+    }
+}
+
+void TVeltoServerEngine::ForceSiteMemoryDownloadForR3302(int r3300Id, int stringNumber, const TIntegerList &types,
+                                                         bool deleteMemories)
+{
+    if (!MayDownload(r3300Id))
+        return;
+    TCvJobManager &jobs = TCvJobManager::Singleton();
+    if (Listed(types, LimitsDownload))
+        jobs.NewDownloadItem(r3300Id, AllStrings, LimitsDownload, TDateTime(), deleteMemories, 0, LimitsPriority);
+    if (Listed(types, LongTermDownload))
+        jobs.NewDownloadItem(r3300Id, stringNumber, LongTermDownload, TDateTime(), deleteMemories, 0,
+                             NormalPriority);
+    const bool charges = Listed(types, ChargeDownload);
+    const bool discharges = Listed(types, DischargeDownload);
+    if (!charges && !discharges)
+        return;
+    TR3302TriggeredMemoryInfoes memories;
+    GetR3302UndownloadedTriggerIds(r3300Id, stringNumber, memories);
+    for (const TR3302TriggeredMemoryInfo *memory : memories.Records()) {
+        const std::string &mode = memory->GetMode();
+        const int type = mode == "C" && charges ? ChargeDownload : mode == "D" && discharges ? DischargeDownload : -1;
+        if (type < 0)
+            continue;
+        // On the log's own string, which is the one asked for unless all were.
+        jobs.NewDownloadItem(r3300Id, memory->GetStringIndex(), type, LogIdentifierToDateTime(memory->GetTriggerID()),
+                             deleteMemories, memory->GetTriggerID(), NormalPriority);
+    }
+}
+
+void TVeltoServerEngine::ForceSiteMemoryDownloadForConnectionStrings(int r3300Id, int stringNumber)
+{
+    TIntegerList types;
+    types.Add(MappingDownload);
+    ForceSiteMemoryDownload(r3300Id, stringNumber, types, false);
+}
+
+void TVeltoServerEngine::ForceSiteMemoryDownloadForAllStrings(int r3300Id, const TIntegerList &types,
+                                                              bool deleteMemories)
+{
+    TIntegerList strings;
+    GetStringNumbersFromMonitor(r3300Id, strings);
+    for (int i = 0; i < strings.Count(); ++i)
+        ForceSiteMemoryDownload(r3300Id, strings.Get(i), types, deleteMemories);
+}
+
+void TVeltoServerEngine::GetStringNumbersFromMonitor(int r3300Id, TIntegerList &stringNumbers)
+{
+    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    case R3300Model: {
+        TR3300MBStringList strings;
+        TR3300Procedures::GetConfiguredStrings(r3300Id, strings);
+        for (const TR3300MBString *string : strings.Records())
+            if (string->GetEnabled())
+                stringNumbers.Add(string->GetNumber());
+        break;
+    }
+    case R3302Model:
+        TR3302Procedures::GetStringNumbers(r3300Id, stringNumbers);
+        break;
+    default:
+        break;
+    }
+}
+
+void TVeltoServerEngine::ForceSiteMemoryDownloadForAllR3300sAllStrings(const TIntegerList &types,
+                                                                       bool deleteMemories)
+{
+    TIntegerList controllers;
+    {
+        const TCvR3300List list(TCvR3300Mgr::Singleton());
+        for (const TCvR3300 *r3300 : list->Records())
+            controllers.Add(r3300->GetR3300ID());
+    }
+    for (int i = 0; i < controllers.Count(); ++i) {
+        try {
+            ForceSiteMemoryDownloadForAllStrings(controllers.Get(i), types, deleteMemories);
+        } catch (const std::exception &e) {
+            Log(controllers.Get(i), "[ForceSiteMemoryDownloadForAllR3300sAllStrings]" + std::string(e.what()),
+                ltException);
+        }
+    }
+}
+
+void TVeltoServerEngine::ForceSiteMemoryCheck(int r3300Id, int stringNumber, const TIntegerList &types,
+                                              bool deleteMemories)
+{
+    const std::string data = EncodeActnStartMemoryDownloads(r3300Id, stringNumber, types, deleteMemories);
+    if (ServerParameters().Log.LogMemories)
+        KroLog("[MemoryDownload]Add memory download job to queue. R3300ID:" + std::to_string(r3300Id) +
+                   " String:" + std::to_string(stringNumber) + " Types:" + types.GetCommaDelimited() +
+                   (deleteMemories ? " Delete Memories:true Encoded:" : " Delete Memories:false Encoded:") + data,
+               kltDebug);
+    // The operator is told that downloads were asked for: a request that
+    // is not queued must reach the caller.
+    std::string failure;
+    try {
+        const TQueueResult result = TryAddActionToCommonQueue("ACTION_START_DOWNLOADS", false, data);
+        if (result == TQueueResult::Added || result == TQueueResult::Duplicate)
+            return;
+        failure = QueueFailureText(result);
+    } catch (const std::exception &e) {
+        failure = e.what();
+    }
+    const std::string message =
+        "[MemoryDownload]Failed to add memory download jobs for site:" + std::to_string(r3300Id) + ". " + failure;
+    KroLog(message, kltError);
+    throw EVeltoServerEngine(message);
+}
+
+void TVeltoServerEngine::ForceAllSitesMemoryCheck()
+{
+    KroLog("TVeltoServerEngine.ForceAllSitesMemoryCheck is not supported", kltNormal);
+}
+
+// ---- checks and actions ----
+
+void TVeltoServerEngine::ForceSiteStatusCheck(int r3300Id)
+{
+    TCvR3300s controllers;
+    {
+        TOODBTransaction transaction(*FOODB);
+        if (r3300Id == AllControllers)
+            FOODB->GetR3300s(controllers, false);
+        else if (FOODB->KeyExists(&TCvR3300::StaticClass(), r3300Id))
+            FOODB->GetR3300(r3300Id, controllers);
+    }
+    KroLog("TVeltoServerEngine.ForceSiteStatusCheck retrieved R3300s count=" + std::to_string(controllers.Count()),
+           kltVerbose);
+    TCvJobManager &jobs = TCvJobManager::Singleton();
+    for (const TCvR3300 *r3300 : controllers.Records())
+        if (r3300->GetMonitorType() == R3300Model)
+            jobs.NewStatusItem(r3300->GetR3300ID());
+}
+
+void TVeltoServerEngine::ForceCommsCheck(int r3300Id)
+{
+    AddActionToCommonQueue("ACTION_CHECK_CONNECTIONS", false, std::to_string(r3300Id));
+}
+
+void TVeltoServerEngine::AddDisableNotificationsJob(int r3300Id)
+{
+    AddActionToCommonQueue("ACTION_DISABLE_MONITOR_NOTIFICATION", false, EncodeActnGetEventsParams(r3300Id, false));
+}
+
+void TVeltoServerEngine::DisableMonitorNotification(int r3300Id)
+{
+    try {
+        TNotificationCfg config = TR3300Procedures::GetNofiticationConfig(r3300Id);
+        config.Alarm = false;
+        TR3300Procedures::SetNofiticationConfig(r3300Id, config);
+        TR3300Procedures::SaveR3300Cfg(r3300Id);
+        Log(r3300Id, "Disabled notification on monitor.", ltNormal);
+    } catch (const std::exception &e) {
+        Log(r3300Id, "Unable to disable monitor notification. " + std::string(e.what()), ltError);
+    }
+}
+
+bool TVeltoServerEngine::DeleteSiteMemories(int r3300Id)
+{
+    TIntegerList strings;
+    GetNumOfStrings(r3300Id, strings);
+    const bool ohmicValues = GetSiteImpedance(r3300Id);
+    // Every deletion is tried: each logs its own failure and answers false.
+    bool deleted = true;
+    const auto remove = [&](int type, int stringNumber) {
+        deleted = TR3300Procedures::DeleteMemory(r3300Id, type, stringNumber, 0) && deleted;
+    };
+    for (int i = 0; i < strings.Count(); ++i) {
+        remove(ChargeDownload, strings.Get(i));
+        remove(LongTermDownload, strings.Get(i));
+        if (ohmicValues)
+            remove(OhmicValueDownload, strings.Get(i));
+    }
+    return deleted;
+}
+
+// ---- memories not yet stored ----
+
+bool TVeltoServerEngine::MonitorHasDischargeMemories(int r3300Id)
+{
+    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    case R3300Model:
+        return R3300HasDischargeMemories(r3300Id);
+    case R3302Model:
+        return R3302HasDischargeMemories(r3300Id);
+    default:
+        return false;
+    }
+}
+
+bool TVeltoServerEngine::R3300HasDischargeMemories(int r3300Id)
+{
+    const TIntegerList strings = StoredStrings(r3300Id);
+    for (int i = 0; i < strings.Count(); ++i) {
+        TIntegerList triggerIds;
+        GetR3300UndownloadedDischargeTriggerIds(r3300Id, strings.Get(i), triggerIds);
+        if (triggerIds.Count() > 0)
+            return true;
+    }
+    return false;
+}
+
+bool TVeltoServerEngine::R3302HasDischargeMemories(int r3300Id)
+{
+    const TIntegerList strings = StoredStrings(r3300Id);
+    for (int i = 0; i < strings.Count(); ++i) {
+        TR3302TriggeredMemoryInfoes memories;
+        GetR3302UndownloadedTriggerIds(r3300Id, strings.Get(i), memories);
+        for (const TR3302TriggeredMemoryInfo *memory : memories.Records())
+            if (memory->GetMode() == "D")
+                return true;
+    }
+    return false;
+}
+
+void TVeltoServerEngine::GetR3300UndownloadedDischargeTriggerIds(int r3300Id, int stringNumber, TIntegerList &ids)
+{
+    // The newest id stands for the current memory, which the controller
+    // reads under id 0.
+    TIntegerList triggerIds;
+    TR3300Procedures::GetCapacityMemoryTrigIDs(r3300Id, stringNumber, triggerIds, false);
+    if (triggerIds.Count() > 0)
+        triggerIds.Put(triggerIds.Count() - 1, 0);
+    for (int i = 0; i < triggerIds.Count(); ++i) {
+        TMemoryInfo info;
+        TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerIds.Get(i), info);
+        if (info.State == msComplete && !IsChargeORDischargeMemoryInDB(r3300Id, stringNumber, info.StartDateTime, "D"))
+            ids.Add(triggerIds.Get(i));
+    }
+}
+
+void TVeltoServerEngine::GetR3302UndownloadedTriggerIds(int r3300Id, int stringNumber,
+                                                        TR3302TriggeredMemoryInfoes &memories)
+{
+    TR3302TriggeredMemoryInfoes listed;
+    TR3302Procedures::GetTriggeredIds(r3300Id, listed);
+    // A stored log's header belongs to the string-voltage input of the log's
+    // own string, also when every string is asked for.
+    const auto stringInput = [r3300Id](int string) {
+        TDeviceInputs inputs;
+        TDeviceInputControl::Singleton().GetDeviceInputsForMBStringTypes(r3300Id, string, {StringVoltageType}, inputs);
+        return inputs.IsEmpty() ? -1 : inputs.GetItem(0)->GetPrimaryKey();
+    };
+    const bool logging = ServerParameters().Log.LogSocket;
+    for (const TR3302TriggeredMemoryInfo *memory : listed.Records()) {
+        std::string line = "[R3302Download][GetR3302UndownloadedTriggerIds]Timestamp:" +
+                           DateTimeToStr(LogIdentifierToDateTime(memory->GetTriggerID())) +
+                           ", TriggerId:" + std::to_string(memory->GetTriggerID()) +
+                           ", StringIndex:" + std::to_string(memory->GetStringIndex()) + ", Mode:" +
+                           memory->GetMode() + "|";
+        if (stringNumber == AllStrings || memory->GetStringIndex() == stringNumber) {
+            if (memory->GetIsBeingWritten()) {
+                line += "Is Being Written";
+            } else if (HeaderExists(stringInput(memory->GetStringIndex()), memory->GetTriggerID(),
+                                    memory->GetStringIndex(), memory->GetMode())) {
+                line += "Header Already Exists";
+            } else {
+                TItem *copy = memories.Add();
+                copy->Assign(*memory);
+                copy->EndUpdate();
+                line += "Added Info";
+            }
+        }
+        if (logging)
+            KroLog(line, kltDebug);
+    }
+}
+
+void TVeltoServerEngine::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumber,
+                                                        TR3302DownloadSummaryInfoes &summaries)
+{
+    TR3302DownloadSummaryInfoes listed;
+    TR3302Procedures::GetSummaryTimestamps(r3300Id, listed);
+    const std::string prefix = "[R3302Download][TVeltoServerEngine.GetR3302UndownloadedSummaryIds]";
+    const bool logging = ServerParameters().Log.LogMemories;
+    for (const TR3302DownloadSummaryInfo *entry : listed.Records()) {
+        if (stringNumber != AllStrings && entry->GetStringNumber() != stringNumber)
+            continue;
+        if (logging)
+            KroLog(prefix + "InfoID:" + std::to_string(entry->GetPrimaryKey()) +
+                       ", StringNumber:" + std::to_string(entry->GetStringNumber()) +
+                       ", Timestamp:" + std::to_string(entry->GetTimestamp()) + " (" +
+                       DateTimeToStr(LogIdentifierToDateTime(entry->GetTimestamp())) + ")",
+                   kltDebug);
+        if (SummaryExists(r3300Id, entry->GetStringNumber(), entry->GetTimestamp()))
+            continue;
+        if (logging)
+            KroLog(prefix + "---Not in database. ", kltDebug);
+        TR3302DownloadSummaryInfo *summary = summaries.Add();
+        summary->SetMonitorId(r3300Id);
+        summary->SetStringNumber(stringNumber);
+        summary->SetTimestamp(entry->GetTimestamp());
+        summary->EndUpdate();
+    }
+}
+
+void TVeltoServerEngine::GetR3302MemoriesList(const TConnectionInfoSocket &settings,
+                                              TR3302TriggeredMemoryInfoes &memories)
+{
+    TR3302Connection connection(0, settings, R3302LinkSettingsFromServerParameters(ServerParameters()));
+    TR3302TriggeredMemoryInfoes listed;
+    TR3302Procedures::GetTriggerIdsUsingConnection(connection, listed);
+    for (const TR3302TriggeredMemoryInfo *memory : listed.Records()) {
+        TItem *copy = memories.Add();
+        copy->Assign(*memory);
+        copy->EndUpdate();
+    }
+}
+
+TDateTime TVeltoServerEngine::GetDischargeStartTimeFromMonitor(int r3300Id, int stringNumber)
+{
+    return GetDischargeDownloadDate(r3300Id, stringNumber, 0);
+}
+
+TDateTime TVeltoServerEngine::GetDischargeDownloadDate(int r3300Id, int stringNumber, int triggerId)
+{
+    TMemoryInfo info;
+    TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerId, info);
+    return info.StartDateTime;
+}
+
+void TVeltoServerEngine::GetDeviceInputRTHeaders(const TDeviceInput &input, TDeviceInputDataHeaders &headers)
+{
+    TR3300Procedures::GetCapacityMemoryHeaders(input, headers);
+    TR3300Procedures::GetChargeMemoryHeader(input, headers);
+}
+
+void TVeltoServerEngine::GetDeviceInputRTEventMemory(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+                                                     TDeviceInputDataDetails &details)
+{
+    TR3300Procedures::GetEventMemory(input, header, details);
+}
