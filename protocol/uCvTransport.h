@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Failures of the byte stream under a call connection (peer gone, broken
+// TLS, time-out). The call server ends a connection on them and never
+// answers them with an error reply.
+class ECvNetworkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    virtual const char *ClassName() const noexcept { return "ECvNetworkError"; }
+};
+
+// The peer ended the stream, or the transport was closed.
+class ECvConnectionClosed : public ECvNetworkError {
+public:
+    using ECvNetworkError::ECvNetworkError;
+    const char *ClassName() const noexcept override { return "ECvConnectionClosed"; }
+};
+
+// Nothing arrived within the read time-out.
+class ECvReadTimeout : public ECvNetworkError {
+public:
+    using ECvNetworkError::ECvNetworkError;
+    const char *ClassName() const noexcept override { return "ECvReadTimeout"; }
+};
+
+// The byte stream of one call connection: TLS-SRP on the network, a plain
+// socket for the client's unencrypted setting, or memory in tests. One thread
+// reads and writes it; Close may come from any thread and makes a blocked
+// Read or Write raise ECvConnectionClosed.
+class TCvTransport {
+public:
+    virtual ~TCvTransport();
+
+    // Sends all the bytes as one write of the stream (callers count writes:
+    // the framing writes in pieces of at most 1024 bytes).
+    virtual void Write(std::string_view bytes) = 0;
+    // Reads exactly `count` bytes; raises ECvConnectionClosed when the stream
+    // ends first and ECvReadTimeout when the read time-out passes.
+    virtual void Read(char *buffer, std::size_t count) = 0;
+    // Zero (the default) waits for ever.
+    virtual void SetReadTimeout(std::chrono::milliseconds timeout) = 0;
+    // Ends the stream in both directions. Any thread, any number of times.
+    virtual void Close() noexcept = 0;
+    // The peer's IP address as text, for log lines.
+    virtual std::string PeerAddress() const = 0;
+    // Small writes leave at once (Nagle off); nothing for a memory stream.
+    virtual void SetNoDelay() {}
+};
