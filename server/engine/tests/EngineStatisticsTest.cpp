@@ -364,6 +364,12 @@ TEST_F(EngineStatistics, OneMonoblocksSummariesAndDischargeEndVoltage)
     recording(from - 5 * OneSecond, {12.5F, 11.5F, 10.75F});
     EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, March(6)), 10.75F);
     EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), NoValue);
+    // The edge, with the period ending before the recording above: a
+    // millisecond more than 10 s before `from` is left out, 10 s counts.
+    recording(from - 10 * OneSecond - OneMillisecond, {11.25F});
+    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), NoValue);
+    recording(from - 10 * OneSecond, {12.0F, 11.125F});
+    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), 11.125F);
     EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 3, from, March(6)), NoValue);
 }
 
