@@ -95,9 +95,10 @@ TMonoblockString &TCvVirtualSiteManagement::AddStringToGroup(TMonoblockStringGro
     const int first = FirstOf(range);
     const int last = LastOf(range);
     // The range comes from the controller: numbers past its mapping would
-    // make tens of thousands of records.
-    if (last >= first && last > TCvR3kDetectedMonoblocks::MaxMonoblocks)
-        throw ERangeError("Monoblock number outside range. Value=" + std::to_string(last));
+    // make tens of thousands of records, and a monoblock 0 would pass for
+    // the string itself.
+    if (last >= first && (first < 1 || last > TCvR3kDetectedMonoblocks::MaxMonoblocks))
+        throw ERangeError("Monoblock number outside range. Value=" + std::to_string(first < 1 ? first : last));
     const int r3300Id = FR3300->GetR3300ID();
     const bool ohmic = TR3300Procedures::HasImpedanceMeasurements(r3300Id);
     const bool postTemperatures = IsPostTempPresent(r3300Id, stringNumber);

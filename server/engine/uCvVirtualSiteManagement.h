@@ -64,9 +64,9 @@ public:
     // voltage, its ohmic value when the R3300 measures them, and its post
     // temperature when the string reports post temperatures and its module
     // has a sensor (SetR3kDetectedModules first). A range whose last number
-    // is below its first gives no locations; one that reaches past the
-    // controller's 1280 monoblocks raises ERangeError "Monoblock number
-    // outside range. Value=<last>" and adds nothing. Asks the R3300 whether
+    // is below its first gives no locations; one that reaches outside the
+    // controller's monoblocks 1 to 1280 raises ERangeError "Monoblock number
+    // outside range. Value=<the number outside>" and adds nothing. Asks the R3300 whether
     // it measures ohmic values and whether the string has post temperatures.
     TMonoblockString &AddStringToGroup(TMonoblockStringGroup &group, int stringNumber, std::uint32_t range);
     // A new input of the kind, with its device type and every limit unset,

@@ -19,7 +19,6 @@
 #include "server/engine/uDeviceInputsUpgrader.h"
 #include "server/engine/uMergeDeviceInputs.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/jobs/uCvJobManager.h"
 #include "server/uServerParameters.h"
 
 namespace {
@@ -27,29 +26,12 @@ namespace {
 constexpr int R3300Model = 1;
 constexpr int R3302Model = 2;
 constexpr int StringLevel = 2;
-// The download job that reads a string's monoblock mapping, ahead of the
-// others.
-constexpr int MappingDownload = 5;
-constexpr int MappingPriority = 3;
-
 // Stored inputs are listed in this order when they are counted.
 constexpr const char *InputOrder = "MBStringNum,MBNum,DeviceType";
 
 TDeviceInputControl &Store()
 {
     return TDeviceInputControl::Singleton();
-}
-
-// Queues the download of the R3300 string's monoblock mapping; nothing for a
-// controller that does not communicate or whose configuration is being
-// written.
-void QueueMappingDownload(int r3300Id, int stringNumber)
-{
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
-    if (!registry.IsCommsEnabled(r3300Id) || registry.IsConfigUpdating(r3300Id))
-        return;
-    TCvJobManager::Singleton().NewDownloadItem(r3300Id, stringNumber, MappingDownload, TDateTime(), false, 0,
-                                               MappingPriority);
 }
 
 } // namespace
@@ -101,7 +83,7 @@ void TVeltoServerEngine::SynchVeltoToR3300(int r3300Id, bool apply, TIntegerValu
     TDeviceInputsUpgrader::UpgradeDeviceInputs(merged, true);
     SaveDeviceInputs(merged);
     for (const TR3300MBString *string : strings.Records())
-        QueueMappingDownload(r3300Id, string->GetNumber());
+        ForceSiteMemoryDownloadForConnectionStrings(r3300Id, string->GetNumber());
 }
 
 void TVeltoServerEngine::SynchVeltoToR3302(int r3300Id, bool apply, TIntegerValuePairs &newCounts,
@@ -126,9 +108,7 @@ void TVeltoServerEngine::SynchVeltoToR3302(int r3300Id, bool apply, TIntegerValu
             r3300->SetTimeZone(identity.Timezone);
             r3300->SetReadingStatusEnabled(!identity.SupportsAlarmWS);
         }
-        FOODB->SaveR3300(*r3300);
-        SendAfterCommit("IMLEVENT_R3300UPDATED", std::to_string(r3300Id));
-        SendAfterCommit("MLEVENT_R3300UPDATED", std::to_string(r3300Id));
+        SaveR3300Raw(*r3300, true);
     }
 
     TDeviceInputs merged;

@@ -98,7 +98,7 @@ protected:
 
     // Configures exactly these strings on the controller (the others not
     // configured), each monoblock measured by the controller itself at the
-    // channel of its number (the mapping ends at 1280), and the bus protocol
+    // channel of its number (the mapping holds 1 to 1280), and the bus protocol
     // (ohmic values with II).
     void Configure(const std::vector<TStringSetup> &strings, bool protocolII = false)
     {
@@ -108,7 +108,7 @@ protected:
             FSimulator.SetStringConfig(247, string.Number, string.First, string.Last, string.Current,
                                        string.Temperature);
             FSimulator.SetStringPostTemperaturePresent(247, string.Number, string.PostTemperaturePresent);
-            for (int mb = string.First; mb <= std::min(string.Last, 1280); ++mb) {
+            for (int mb = std::max(string.First, 1); mb <= std::min(string.Last, 1280); ++mb) {
                 TR3300Simulator::TModulePlace at{0, (mb - 1) % 160 + 1, false};
                 at.PostTemperature = std::ranges::find(string.Sensors, mb) != string.Sensors.end();
                 FSimulator.SetModuleMappings(247, mb, {at});

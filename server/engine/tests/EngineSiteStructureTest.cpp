@@ -194,19 +194,34 @@ TEST_F(EngineSiteStructure, OverlappingRangesSaveNothing)
                                        "locations"});
 }
 
-// A string reaching past the controller's 1280 monoblocks is refused
-// before anything is made; one that ends at 1280 is built.
-TEST_F(EngineSiteStructure, MonoblocksPastTheMappingAreRefused)
+// A string reaching outside the controller's monoblocks 1 to 1280 is
+// refused before anything is made; strings from 1 and to 1280 are built.
+TEST_F(EngineSiteStructure, MonoblocksOutsideTheMappingAreRefused)
 {
-    Configure({{1, 1279, 1281}});
-    EXPECT_EQ(ErrorOf([&] { FEngine.BuildSiteForR3300(FR3300); }),
-              "ER3300VirtualSiteAdapter: Unable to create Battery monitor configuration.Monoblock number outside "
-              "range. Value=1281");
-    EXPECT_EQ(Stored(), TStructure{});
+    const struct {
+        int First, Last;
+        std::string Value;
+    } refused[] = {{1279, 1281, "1281"}, {0, 2, "0"}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Value);
+        Configure({{1, r.First, r.Last}});
+        EXPECT_EQ(ErrorOf([&] { FEngine.BuildSiteForR3300(FR3300); }),
+                  "ER3300VirtualSiteAdapter: Unable to create Battery monitor configuration.Monoblock number outside "
+                  "range. Value=" +
+                      r.Value);
+        EXPECT_EQ(Stored(), TStructure{});
+    }
 
-    Configure({{1, 1279, 1280}});
+    Configure({{1, 1, 1}, {2, 1279, 1280}});
     FEngine.BuildSiteForR3300(FR3300);
-    EXPECT_EQ(Stored(), (TStructure{{"1 System1"}, {1}, {2}, 2, 2, 2, 1, {{"V 1", 2}, {"SV 1", 1}}}));
+    EXPECT_EQ(Stored(), (TStructure{{"1 System1"},
+                                    {1, 2},
+                                    {1, 2},
+                                    3,
+                                    3,
+                                    3,
+                                    2,
+                                    {{"V 1", 1}, {"SV 1", 1}, {"V 2", 2}, {"SV 2", 1}}}));
 }
 
 // A controller with a structure is not built again, by the engine nor by

@@ -346,3 +346,23 @@ TEST_F(EngineSynchR3302, DescriptiveFieldsFollowAlwaysAndInputsWhenApplied)
     EXPECT_EQ(renumbered, 4);
     EXPECT_TRUE(LoadedRecord<TCvR3300>(FR3302)->GetReadingStatusEnabled());
 }
+
+// A configuration the R3302 cannot deliver ends the synchronisation, applied
+// or not, with the request's error: the controller record, its inputs and
+// the bus are left as they were.
+TEST_F(EngineSynchR3302, AnUndeliveredConfigurationChangesNothing)
+{
+    FSimulator.SetReply("GET", R3302SimPath::Configuration, nlohmann::json::object(), 500);
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply);
+        TIntegerValuePairs newCounts, storedCounts;
+        const std::string error =
+            ErrorOf([&] { FEngine.SynchVeltoToMonitor(FR3302, apply, newCounts, storedCounts); });
+        EXPECT_TRUE(error.starts_with("ECvR3302RequestError: HTTP status 500 for ")) << error;
+        EXPECT_EQ(newCounts.Count() + storedCounts.Count(), 0);
+    }
+    EXPECT_EQ(LoadedRecord<TCvR3300>(FR3302)->GetSiteName(), "Before");
+    EXPECT_TRUE(LoadedRecord<TCvR3300>(FR3302)->GetReadingStatusEnabled());
+    EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 0);
+    EXPECT_EQ(FBus.Messages(), std::vector<std::string>{});
+}
