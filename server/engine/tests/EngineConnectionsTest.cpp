@@ -131,6 +131,15 @@ TEST_F(EngineSites, DisablingAnR3300ClosesItsPooledConnection)
     EXPECT_TRUE(Registry().IsCommsEnabled(key));
     EXPECT_EQ(Messages(SettingsMessages), Expected({{"IMLEVENT_CIUPDATED", link}, {"MLEVENT_CIUPDATED", link}}));
     EXPECT_TRUE(WaitFor([&] { return FEngine.GetConnectionStatus(key); }));
+
+    // Closed, it is opened again on request, at once.
+    {
+        const TCvR3300ConnectionLease lease(Pool(), key);
+        lease->Close();
+    }
+    EXPECT_FALSE(FEngine.GetConnectionStatus(key));
+    FEngine.OpenConnection(key);
+    EXPECT_TRUE(FEngine.GetConnectionStatus(key));
 }
 
 // An R3302: its site name read through its pool, and switching it off ends
