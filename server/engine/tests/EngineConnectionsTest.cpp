@@ -203,7 +203,9 @@ TEST_F(EngineSites, R3300ConnectedTestsOnAConnectionOfItsOwn)
     // The simulator counts a connection once it has taken it up.
     ASSERT_TRUE(WaitFor([&] { return FSimulator.Connections() == 1; }));
     const TSteppingClock clock;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(FEngine.R3300Connected(key));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the 3 s pause went by the installed clock";
     EXPECT_TRUE(WaitFor([&] { return FSimulator.Connections() == 2; }));
     EXPECT_TRUE(Pool().SiteIsConnected(key));
 }
