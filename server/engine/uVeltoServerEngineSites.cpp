@@ -456,7 +456,12 @@ void TVeltoServerEngine::WipeR3300(TR3300AndConnection *bundle)
     const TCvR3300 *r3300 = bundle ? bundle->GetR3300() : nullptr;
     if (r3300) {
         KroLog("[ADD SITE]Removing site:" + r3300->GetSiteName() + ". ID:" + Key(r3300->GetR3300ID()), kltNormal);
+        // A key of 0 is that of a record never stored (an addition that
+        // failed before its save): rows that carry 0, such as site records
+        // tied to no controller, are not the addition's.
         const auto deleteWhere = [this](TItemClass itemClass, std::string_view property, int key) {
+            if (key == 0)
+                return;
             FOODB->ExecuteUpdateQuery("DELETE FROM " + FOODB->GetTableName(itemClass) + " WHERE " +
                                           FOODB->GetFieldName(itemClass, property) + " = :KEY",
                                       {{"KEY", key}});

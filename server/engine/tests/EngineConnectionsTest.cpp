@@ -131,6 +131,15 @@ TEST_F(EngineSites, DisablingAnR3300ClosesItsPooledConnection)
     EXPECT_TRUE(Registry().IsCommsEnabled(key));
     EXPECT_EQ(Messages(SettingsMessages), Expected({{"IMLEVENT_CIUPDATED", link}, {"MLEVENT_CIUPDATED", link}}));
     EXPECT_TRUE(WaitFor([&] { return FEngine.GetConnectionStatus(key); }));
+
+    // Closed, it is opened again on request, at once.
+    {
+        const TCvR3300ConnectionLease lease(Pool(), key);
+        lease->Close();
+    }
+    EXPECT_FALSE(FEngine.GetConnectionStatus(key));
+    FEngine.OpenConnection(key);
+    EXPECT_TRUE(FEngine.GetConnectionStatus(key));
 }
 
 // An R3302: its site name read through its pool, and switching it off ends
@@ -194,7 +203,9 @@ TEST_F(EngineSites, R3300ConnectedTestsOnAConnectionOfItsOwn)
     // The simulator counts a connection once it has taken it up.
     ASSERT_TRUE(WaitFor([&] { return FSimulator.Connections() == 1; }));
     const TSteppingClock clock;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(FEngine.R3300Connected(key));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the 3 s pause went by the installed clock";
     EXPECT_TRUE(WaitFor([&] { return FSimulator.Connections() == 2; }));
     EXPECT_TRUE(Pool().SiteIsConnected(key));
 }

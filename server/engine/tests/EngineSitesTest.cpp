@@ -1,6 +1,7 @@
 #include "server/engine/tests/EngineSitesFixture.h"
 
 #include "model/inputs/uDeviceInput.h"
+#include "model/topology/uMonoblockStringGroup.h"
 #include "model/topology/uR3300MBString.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "testing/uLogCapture.h"
@@ -274,11 +275,17 @@ TEST_F(EngineSites, DeletingASlaveLeavesItsGatewayConnected)
 }
 
 // A failed addition's three records go for good, through the catalogue's
-// tables; other controllers' rows stay.
+// tables; other controllers' rows stay, and so does a site record tied to
+// no controller when the addition failed before anything was saved.
 TEST_F(EngineSites, WipeRemovesTheRowsOfAFailedAddition)
 {
     const int otherLink = StoreSettings(false);
     const int other = StoreR3300("Other", otherLink);
+    const int unattached = Stored<TSiteInfo>([](TSiteInfo &site) { site.SetDescription("tied to none"); });
+    const std::unique_ptr<TR3300AndConnection> unsaved = NewBundle("Never saved", Settings(false));
+    FEngine.WipeR3300(unsaved.get());
+    EXPECT_TRUE(Exists(&TSiteInfo::StaticClass(), unattached));
+
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Half added", Settings(false));
     FEngine.SaveR3300(*bundle, false);
     const int key = bundle->GetR3300()->GetR3300ID();
@@ -290,13 +297,15 @@ TEST_F(EngineSites, WipeRemovesTheRowsOfAFailedAddition)
     EXPECT_FALSE(Exists(&TCvR3300::StaticClass(), key));
     EXPECT_FALSE(SettingsStored(link));
     EXPECT_EQ(Count(&TConnectionInfoSocket::StaticClass()), 1);
-    EXPECT_EQ(Count(&TSiteInfo::StaticClass()), 0);
+    EXPECT_EQ(Count(&TSiteInfo::StaticClass()), 1);
+    EXPECT_TRUE(Exists(&TSiteInfo::StaticClass(), unattached));
     EXPECT_TRUE(Exists(&TCvR3300::StaticClass(), other));
     EXPECT_TRUE(SettingsStored(otherLink));
     EXPECT_EQ(log.Containing("[ADD SITE]Removing site:Half added. ID:" + std::to_string(key)).size(), 1u);
 
     FEngine.WipeR3300(nullptr);
     EXPECT_EQ(log.Containing("[ADD SITE]Completed removing site").size(), 2u);
+    EXPECT_TRUE(Exists(&TSiteInfo::StaticClass(), unattached));
 }
 
 TEST_F(EngineSites, SiteNamesAndConnectionsOfTheRegistry)
@@ -433,6 +442,41 @@ TEST_F(EngineSites, AddSiteSequence)
     EXPECT_EQ(first.Count(), 4 + 3) << "four blocks, the string voltage, current and temperature";
     EXPECT_EQ(second.Count(), 4 + 1);
     EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 12);
+}
+
+// The operator's addition of a controller with its site build: the
+// structure is built from the device's strings and the device-input store
+// answers every new input; the clients hear of the controller again after
+// the build, its firmware versions are asked for and, with both switches
+// on, its status reading is queued.
+TEST_F(EngineSites, NewControllerWithItsSiteBuilt)
+{
+    FSimulator.SetSiteName(Gateway, "Built");
+    ConfigureStrings(FSimulator, Gateway);
+    ServerParameters().StatusSchedule.ReadingStatusEnabled = true;
+    const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", Settings());
+    bundle->GetR3300()->SetReadingStatusEnabled(true);
+    FEngine.SaveR3300(*bundle, true);
+    const int key = bundle->GetR3300()->GetR3300ID();
+    const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
+
+    EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Built");
+    EXPECT_EQ(Count(&TMonoblockStringGroup::StaticClass()), 1);
+    TIntegerList stored;
+    FEngine.GetDeviceInputIDsForR3300(key, stored, true);
+    EXPECT_GE(stored.Count(), 8) << "at least one input per block";
+    TDeviceInputs served;
+    FEngine.GetDeviceInputsForR3300(key, served);
+    EXPECT_EQ(served.Count(), stored.Count());
+    EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", link},
+                                                {"IMLEVENT_R3300UPDATED", key},
+                                                {"MLEVENT_CIUPDATED", link},
+                                                {"MLEVENT_R3300UPDATED", key},
+                                                {"MLEVENT_CIUPDATED", link},
+                                                {"MLEVENT_R3300UPDATED", key}}));
+    EXPECT_EQ(TRecordedActions::Taken(),
+              std::vector<std::string>{"ACTION_GET_MONITOR_FIRMWARE_VERSION:" + std::to_string(key)});
+    EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), 1);
 }
 
 // A new controller whose site structure cannot be built is deleted again.
