@@ -106,7 +106,7 @@ protected:
 
     std::unique_ptr<TPersistentAction> Row(int key) { return Loaded<TPersistentAction>(key); }
 
-    bool Exists(int key) { return QueryDatabase::Exists(&TPersistentAction::StaticClass(), key); }
+    bool Exists(int key) { return ::Exists(&TPersistentAction::StaticClass(), key); }
 
     static void SetPriorityInDatabase(int key, int priority)
     {

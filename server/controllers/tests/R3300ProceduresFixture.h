@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/controllers/tests/R3300PoolSettings.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
 #include "server/controllers/tests/R3300RegistryFixture.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
@@ -8,7 +9,6 @@
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,14 +30,7 @@ protected:
             info.SetTimeOut(TimeOutMs);
         });
         FR3300 = AddR3300("Procedures", FLink, 247);
-        TCvR3300ConnectionMgr::SetSingletonClass([] {
-            TCvR3300ConnectionMgrSettings settings;
-            settings.Link.Retries = 1;
-            settings.ConnectStartDelay = std::chrono::milliseconds(0);
-            settings.ConnectPassInterval = std::chrono::milliseconds(10);
-            settings.StatisticsInterval = std::chrono::hours(1);
-            return std::make_unique<TCvR3300ConnectionMgr>(settings);
-        });
+        UseTestR3300Pool();
     }
     ~R3300ProceduresTest() override
     {

@@ -42,20 +42,6 @@ protected:
         });
     }
 
-    // Loads the stored record of class T, lets the call change it and
-    // stores it again.
-    template <typename T, typename TChange>
-    static void Change(int key, TChange change)
-    {
-        TKroItemAccessLock access;
-        std::unique_ptr<T> record = access->Get<T>(key);
-        {
-            TItemUpdate bracket(*record);
-            change(*record);
-        }
-        access->PutInstance(*record);
-    }
-
     // What the engine announces once such a change has committed.
     static void Announce(const std::string &message, int key)
     {

@@ -4,16 +4,15 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "server/alarms/uDeviceInputUtils.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/jobs/uCvJobManager.h"
 #include "testing/uLogCapture.h"
 
 #include <algorithm>
-#include <chrono>
 #include <compare>
 #include <map>
 #include <optional>
@@ -72,9 +71,8 @@ std::unique_ptr<T> LoadedRecord(int key)
 
 // The procedures' simulated R3300 at address 247 on later hardware, the
 // device-input store over the scratch database, an engine, the bus and the
-// log; the process's job manager on request, active with a pool limit of 0
-// so that its jobs stay queued for the test to read.
-class ControllerEngine : public R3300ProceduresTest {
+// log; the process's job manager on request (StartJobManager).
+class ControllerEngine : public R3300ProceduresTest, protected EngineJobManager {
 protected:
     ControllerEngine()
     {
@@ -84,7 +82,6 @@ protected:
     }
     ~ControllerEngine() override
     {
-        TCvJobManager::FreeSingleton();
         TDeviceInputControl::CloseSingleton();
         TAltOODBConnectionMgr::FreeSingleton();
     }
@@ -117,44 +114,14 @@ protected:
         FSimulator.SetBusProtocolII(247, protocolII);
     }
 
-    static TCvJobManager &StartJobManager()
-    {
-        TCvJobManager &manager = TCvJobManager::Singleton();
-        TCvJobManagerOptions options;
-        options.CacheRefresh = std::chrono::milliseconds(0);
-        manager.SetOptions(options);
-        manager.SetMaxThreadCount(0);
-        manager.SetActive(true);
-        EXPECT_TRUE(WaitFor([&] { return manager.Active(); }));
-        return manager;
-    }
-
-    // Ends the job manager, forgets its stored queue and starts it again.
-    static void RestartJobManagerEmpty()
-    {
-        TCvJobManager::FreeSingleton();
-        {
-            TKroItemAccessLock access;
-            access->ExecSQLUpdate("DELETE FROM " +
-                                  access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
-        }
-        StartJobManager();
-    }
-
     // The queued jobs in order, once everything handed in before the call
     // has been merged.
     static std::vector<TQueuedJob> QueuedJobs()
     {
-        TCvJobManager &manager = TCvJobManager::Singleton();
-        const std::int64_t now = manager.CycleCount();
-        EXPECT_TRUE(WaitFor([&] { return manager.CycleCount() >= now + 2; }));
-        TCvMemoryDownloadQueueItems items;
-        TDateTime since;
-        manager.AssignCurrentQueueItems(items, since);
-        std::vector<TQueuedJob> jobs;
-        for (const TCvMemoryDownloadQueueItem *job : items.Records())
-            jobs.push_back({job->GetR3300ID(), job->GetMonoblockStringIndex(), job->GetDownloadType(),
-                            DecodePriority(job->GetPriority())});
+        std::vector<TQueuedJob> jobs = ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
+            return TQueuedJob{job.GetR3300ID(), job.GetMonoblockStringIndex(), job.GetDownloadType(),
+                              DecodePriority(job.GetPriority())};
+        });
         std::ranges::sort(jobs);
         return jobs;
     }

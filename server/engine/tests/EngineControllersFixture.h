@@ -2,27 +2,18 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroItemAccess.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "server/alarms/uDeviceInputUtils.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uModBTransports.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/tests/StoredRecord.h"
-#include "server/jobs/uCvJobManager.h"
-#include "server/uCommStatMgr.h"
 #include "server/uCvAction.h"
 #include "server/uCvActionParams.h"
-#include "server/uCvActionQueue.h"
-#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -149,93 +140,33 @@ inline std::ostream &operator<<(std::ostream &out, const TJob &job)
 }
 
 // A scratch database with the direct-SQL path and the device-input store,
-// the controller registry and both connection pools over it, the job manager
-// switched on with a pool limit of 0 (no job thread starts: jobs wait in its
-// listing) and a common action queue whose controller actions record their
-// runs.
-class EngineControllers : public EngineDataDatabase {
+// the controller services over it (the job manager with a pool limit of 0:
+// no job thread starts, jobs wait in its listing) and a common action queue
+// whose controller actions record their runs.
+class EngineControllers : public EngineDataDatabase, protected EngineControllerServices {
 protected:
     EngineControllers()
     {
-        RegisterModBTransports();
-        TCommStatMgr::FreeSingleton();
-        TCvR3300Mgr::FreeSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass([] {
-            TCvR3300ConnectionMgrSettings settings;
-            settings.Link.Retries = 1;
-            settings.ConnectStartDelay = std::chrono::milliseconds(0);
-            settings.ConnectPassInterval = std::chrono::milliseconds(10);
-            settings.StatisticsInterval = std::chrono::hours(1);
-            return std::make_unique<TCvR3300ConnectionMgr>(settings);
-        });
-        TR3302ConnectionMgr::SetSingletonClass([] {
-            TR3302LinkSettings link;
-            link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
-        });
-        StartJobManager();
         static const bool registered = (RegisterRecordedActions(), true);
         (void)registered;
         TActionRuns::Instance().Clear();
-        FQueue = std::make_unique<TCvActionQueue>();
-        SetCommonActionQueue(FQueue.get());
     }
 
-    ~EngineControllers() override
-    {
-        TActionRuns::Instance().Open();
-        SetCommonActionQueue(nullptr);
-        FQueue.reset();
-        TCvJobManager::FreeSingleton();
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
-        TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-        TCvR3300Mgr::FreeSingleton();
-        UnRegisterModBTransports();
-    }
+    // A holding action lets the queue's thread go before the queue ends.
+    ~EngineControllers() override { TActionRuns::Instance().Open(); }
 
-    // A new job manager over an empty stored queue.
-    static void StartJobManager()
-    {
-        TCvJobManager::FreeSingleton();
-        {
-            TKroItemAccessLock access;
-            access->ExecSQLUpdate("DELETE FROM " +
-                                  access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
-        }
-        TCvJobManager &jobs = TCvJobManager::Singleton();
-        TCvJobManagerOptions options;
-        options.CacheRefresh = std::chrono::milliseconds(0);
-        jobs.SetOptions(options);
-        jobs.SetMaxThreadCount(0);
-        jobs.SetActive(true);
-        EXPECT_TRUE(WaitFor([&] { return jobs.Active(); }));
-    }
-
-    // The jobs queued so far, in the order they were handed in, once the
-    // scheduling thread has merged every request made before the call.
+    // The jobs queued so far, in the order they were handed in.
     static std::vector<TJob> Jobs()
     {
-        TCvJobManager &jobs = TCvJobManager::Singleton();
-        const std::int64_t now = jobs.CycleCount();
-        EXPECT_TRUE(WaitFor([&] { return jobs.CycleCount() >= now + 2; }));
-        TCvMemoryDownloadQueueItems items;
-        TDateTime since;
-        jobs.AssignCurrentQueueItems(items, since);
-        std::vector<const TCvMemoryDownloadQueueItem *> listed;
-        for (const TCvMemoryDownloadQueueItem *job : items.Records())
-            listed.push_back(job);
-        std::ranges::sort(listed, {}, [](const TCvMemoryDownloadQueueItem *job) {
-            return job->GetCvMemoryDownloadQueueItemID();
+        return ListedJobs([](const TCvMemoryDownloadQueueItem &job) {
+            return TJob{job.GetR3300ID(),
+                        job.GetMonoblockStringIndex(),
+                        job.GetDownloadType(),
+                        job.GetMonoblockStringID(),
+                        DecodePriority(job.GetPriority()),
+                        DecodeDelete(job.GetPriority()),
+                        JobTime(job.GetDownloadTimestamp())};
         });
-        std::vector<TJob> result;
-        for (const TCvMemoryDownloadQueueItem *job : listed)
-            result.push_back({job->GetR3300ID(), job->GetMonoblockStringIndex(), job->GetDownloadType(),
-                              job->GetMonoblockStringID(), DecodePriority(job->GetPriority()),
-                              DecodeDelete(job->GetPriority()), JobTime(job->GetDownloadTimestamp())});
-        return result;
     }
 
     // A stored controller of the model on settings of its own, announced;
@@ -278,6 +209,4 @@ protected:
             list.Add(value);
         return list;
     }
-
-    std::unique_ptr<TCvActionQueue> FQueue;
 };

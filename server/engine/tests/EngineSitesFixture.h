@@ -1,6 +1,5 @@
 #pragma once
 
-#include "KroShare/uItemClass.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
@@ -8,20 +7,15 @@
 #include "model/sites/uSiteInfo.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uModBTransports.h"
 #include "server/controllers/uR3300Addresses.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/tests/EngineOperations.h"
-#include "server/jobs/uCvJobManager.h"
-#include "server/uCommStatMgr.h"
 #include "server/uCvAction.h"
-#include "server/uCvActionQueue.h"
 #include "server/uServerParameters.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,46 +86,19 @@ private:
 // pool limit of 0, so that requests stay listed), the common action queue
 // with recording actions, the bus's messages, and a simulated R3300 whose
 // controllers the tests store.
-class EngineSites : public EngineDataDatabase {
+class EngineSites : public EngineDataDatabase, protected EngineControllerServices {
 protected:
     EngineSites()
     {
-        RegisterModBTransports();
-        TCommStatMgr::FreeSingleton();
-        TCvR3300Mgr::FreeSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass([] {
-            TCvR3300ConnectionMgrSettings settings;
-            settings.Link.Retries = 1;
-            settings.ConnectStartDelay = std::chrono::milliseconds(0);
-            settings.ConnectPassInterval = std::chrono::milliseconds(10);
-            settings.StatisticsInterval = std::chrono::hours(1);
-            return std::make_unique<TCvR3300ConnectionMgr>(settings);
-        });
-        TR3302ConnectionMgr::SetSingletonClass([] {
-            TR3302LinkSettings link;
-            link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
-        });
-        TCvJobManager::FreeSingleton();
-        TCvJobManager::Singleton().SetMaxThreadCount(0);
-        TCvJobManager::Singleton().SetActive(true);
         TRecordedActions::Register();
         TRecordedActions::Clear();
-        SetCommonActionQueue(&FQueue);
         FSimulator.SetVersionInfo(Gateway, "3.0.0", "5.4.2");
         LoadStore();
     }
     ~EngineSites() override
     {
-        SetCommonActionQueue(nullptr);
-        TCvJobManager::FreeSingleton();
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        // The pool's connections end while the simulator still answers.
         TCvR3300ConnectionMgr::CloseSingleton();
-        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
-        TCvR3300Mgr::FreeSingleton();
-        TCommStatMgr::FreeSingleton();
-        UnRegisterModBTransports();
         ServerParameters().StatusSchedule.ReadingStatusEnabled = false;
     }
 
@@ -207,30 +174,6 @@ protected:
         return bundle;
     }
 
-    // Loads the stored record of class T, lets the call change it and
-    // stores it again.
-    template <typename T, typename TChange>
-    static void Change(int key, TChange change)
-    {
-        TKroItemAccessLock access;
-        std::unique_ptr<T> record = access->Get<T>(key);
-        {
-            TItemUpdate bracket(*record);
-            change(*record);
-        }
-        access->PutInstance(*record);
-    }
-
-    static bool Exists(TItemClass itemClass, int key)
-    {
-        TKroItemAccessLock access;
-        return access
-                   ->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass) +
-                                          " WHERE PKEY = :KEY",
-                                      {{"KEY", key}})
-                   .AsInteger() == 1;
-    }
-
     static bool SettingsStored(int connectionInfoId) { return Exists(&TConnectionInfo::StaticClass(), connectionInfoId); }
 
     static bool SettingsDeleted(int connectionInfoId)
@@ -253,6 +196,5 @@ protected:
     }
 
     TR3300Simulator FSimulator;
-    TCvActionQueue FQueue;
     TBusRecorder FBus;
 };

@@ -175,7 +175,7 @@ TEST_P(EngineResynch, StoredInputsKeepTheirKeys)
     TCounts newCounts, storedCounts;
     Synch(true, newCounts, storedCounts);
     const std::map<int, TPlace> before = StorePlaces();
-    RestartJobManagerEmpty();
+    StartJobManager();
     FLog.Clear();
 
     Configure(c.Strings);

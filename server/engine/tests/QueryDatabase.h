@@ -105,16 +105,6 @@ protected:
         return access->Get<T>(key);
     }
 
-    bool Exists(TItemClass itemClass, int key)
-    {
-        TKroItemAccessLock access;
-        return access
-                   ->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass) +
-                                          " WHERE PKEY = :KEY",
-                                      {{"KEY", key}})
-                   .AsInteger() == 1;
-    }
-
     struct TDeleteCase {
         const char *Name;
         TItemClass Class;

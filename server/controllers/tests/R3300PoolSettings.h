@@ -1,0 +1,22 @@
+#pragma once
+
+#include "server/controllers/uCvR3300ConnectionMgr.h"
+
+#include <chrono>
+#include <memory>
+
+// Makes the process-wide R3300 pool, when it is first asked for, with the
+// settings of the tests: one try per request, no pause before the first
+// connection, short connection passes and no statistics reading while a
+// test runs. The caller clears the class again once the pool is closed.
+inline void UseTestR3300Pool()
+{
+    TCvR3300ConnectionMgr::SetSingletonClass([] {
+        TCvR3300ConnectionMgrSettings settings;
+        settings.Link.Retries = 1;
+        settings.ConnectStartDelay = std::chrono::milliseconds(0);
+        settings.ConnectPassInterval = std::chrono::milliseconds(10);
+        settings.StatisticsInterval = std::chrono::hours(1);
+        return std::make_unique<TCvR3300ConnectionMgr>(settings);
+    });
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
+#include "server/controllers/tests/R3300PoolSettings.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/controllers/uModBTransports.h"
+#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/jobs/uCvJobManager.h"
+#include "server/uCommStatMgr.h"
+#include "server/uCvActionQueue.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+// The process-wide job manager as the engine's tests run it: active with a
+// pool limit of 0, so that no job thread starts and the jobs wait in its
+// listing for the test to read. Freed with the fixture. Mixed into a fixture
+// after the base that opens the scratch database.
+class EngineJobManager {
+protected:
+    ~EngineJobManager() { TCvJobManager::FreeSingleton(); }
+
+    // A new job manager over an empty stored queue.
+    static void StartJobManager()
+    {
+        TCvJobManager::FreeSingleton();
+        {
+            TKroItemAccessLock access;
+            access->ExecSQLUpdate("DELETE FROM " +
+                                  access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+        }
+        TCvJobManager &jobs = TCvJobManager::Singleton();
+        TCvJobManagerOptions options;
+        options.CacheRefresh = std::chrono::milliseconds(0);
+        jobs.SetOptions(options);
+        jobs.SetMaxThreadCount(0);
+        jobs.SetActive(true);
+        EXPECT_TRUE(WaitFor([&] { return jobs.Active(); }));
+    }
+
+    // The listed jobs, each as `describe` makes it of the record, in the
+    // order they were handed in, once the scheduling thread has merged every
+    // request made before the call.
+    template <typename TDescribe>
+    static auto ListedJobs(TDescribe describe)
+    {
+        TCvJobManager &jobs = TCvJobManager::Singleton();
+        const std::int64_t now = jobs.CycleCount();
+        EXPECT_TRUE(WaitFor([&] { return jobs.CycleCount() >= now + 2; }));
+        TCvMemoryDownloadQueueItems items;
+        TDateTime since;
+        jobs.AssignCurrentQueueItems(items, since);
+        std::vector<const TCvMemoryDownloadQueueItem *> listed;
+        for (const TCvMemoryDownloadQueueItem *job : items.Records())
+            listed.push_back(job);
+        std::ranges::sort(listed, {}, [](const TCvMemoryDownloadQueueItem *job) {
+            return job->GetCvMemoryDownloadQueueItemID();
+        });
+        std::vector<std::invoke_result_t<TDescribe, const TCvMemoryDownloadQueueItem &>> described;
+        for (const TCvMemoryDownloadQueueItem *job : listed)
+            described.push_back(describe(*job));
+        return described;
+    }
+};
+
+// The server's controller services over the scratch database: the ModBus
+// transports, the controller registry and the communication statistics made
+// afresh, both connection pools (the R3300's with the tests' settings), the
+// job manager started, and a common action queue whose actions the fixture
+// registers. Mixed into a fixture after the base that opens the database;
+// everything is taken down again before the database goes.
+class EngineControllerServices : protected EngineJobManager {
+protected:
+    EngineControllerServices()
+    {
+        RegisterModBTransports();
+        TCommStatMgr::FreeSingleton();
+        TCvR3300Mgr::FreeSingleton();
+        UseTestR3300Pool();
+        TR3302ConnectionMgr::SetSingletonClass([] {
+            TR3302LinkSettings link;
+            link.VeltoVersion = "1.0.0";
+            return std::make_unique<TR3302ConnectionMgr>(link);
+        });
+        StartJobManager();
+        FQueue = std::make_unique<TCvActionQueue>();
+        SetCommonActionQueue(FQueue.get());
+    }
+    ~EngineControllerServices()
+    {
+        // The queue goes first: its thread may be running an action that
+        // uses the services below.
+        SetCommonActionQueue(nullptr);
+        FQueue.reset();
+        TCvJobManager::FreeSingleton();
+        TR3302ConnectionMgr::CloseSingleton();
+        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        TCvR3300ConnectionMgr::CloseSingleton();
+        TCvR3300ConnectionMgr::SetSingletonClass(nullptr);
+        TCommStatMgr::FreeSingleton();
+        TCvR3300Mgr::FreeSingleton();
+        UnRegisterModBTransports();
+    }
+
+    std::unique_ptr<TCvActionQueue> FQueue;
+};
