@@ -17,6 +17,10 @@
 //                                            from standard input; an empty
 //                                            line clears it. A token left in
 //                                            CvMonitorServer.ini is removed.
+//   VeltoSetup store-watchdog-password      reads the password of the
+//                                            watchdog account, one line,
+//                                            from standard input; an empty
+//                                            line clears it
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
@@ -33,6 +37,7 @@
 namespace {
 
 constexpr std::size_t MaxGlobalPasswordLength = 255;
+constexpr std::size_t MaxWatchdogPasswordLength = 255;
 // The token goes out as an HTTP header value.
 constexpr std::size_t MaxTokenLength = 2048;
 
@@ -42,7 +47,8 @@ int Usage()
                  "       VeltoSetup store-global-password < password\n"
                  "       VeltoSetup has-global-password\n"
                  "       VeltoSetup create-database <database>\n"
-                 "       VeltoSetup store-r3302-token < token\n";
+                 "       VeltoSetup store-r3302-token < token\n"
+                 "       VeltoSetup store-watchdog-password < password\n";
     return 2;
 }
 
@@ -134,6 +140,35 @@ int StoreR3302Token()
     return 0;
 }
 
+// The password is never an argument (other users see a command line) and is
+// never echoed. The server reads it from the store at its next start; while
+// it is empty the watchdog account cannot log in.
+int StoreWatchdogPassword()
+{
+    std::string password;
+    if (!std::getline(std::cin, password)) {
+        std::cerr << "VeltoSetup: expected the watchdog password on one line; an empty line clears it\n";
+        return 2;
+    }
+    if (password.ends_with('\r'))
+        password.pop_back();
+    if (password.size() > MaxWatchdogPasswordLength) {
+        std::cerr << "VeltoSetup: the watchdog password is longer than " << MaxWatchdogPasswordLength
+                  << " characters\n";
+        return 2;
+    }
+    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the watchdog password holds a control character\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::WatchdogPassword, password);
+    store.SaveToFile();
+    std::cout << (password.empty() ? "Watchdog password cleared in " : "Watchdog password stored in ")
+              << store.GetFileName() << '\n';
+    return 0;
+}
+
 int CreateDatabase(const std::string &database)
 {
     const TVeltoSecurity store;
@@ -170,6 +205,8 @@ int main(int argc, char *argv[])
             return CreateDatabase(argv[2]);
         if (command == "store-r3302-token" && argc == 2)
             return StoreR3302Token();
+        if (command == "store-watchdog-password" && argc == 2)
+            return StoreWatchdogPassword();
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

@@ -94,6 +94,12 @@ constexpr TRange DayOfWeek{0, 7};
 constexpr TRange DayOfMonth{1, 31};
 // Up to 4 GiB less one MiB, so that the size in bytes fits 32 bits.
 constexpr TRange ResponseMegabytes{1, 4095};
+constexpr TRange PacketMegabytes{1, 4095};
+// Each call-server connection holds an item access for its life. The pool
+// has 100, of which the job threads and the server's other threads hold
+// JOB_MANAGER_MAXTHREADS + 15: the default 32 fits beside the default 50
+// job threads with 3 to spare.
+constexpr TRange CallConnections{1, 85};
 
 // A value as a log line may quote it: short, without control characters.
 std::string Shown(std::string_view text)
@@ -275,14 +281,41 @@ TKroLogTypes LogTypesOf(int mask)
     return types;
 }
 
-// The R3302 token is a secret: it comes from the credentials store beside
-// the program, which this never creates.
-std::string ReadAuthorizationToken(const std::string &programFolder)
+// The R3302 token and the watchdog account's password are secrets: they
+// come from the credentials store beside the program, which this never
+// creates.
+void ReadStoredSecrets(TServerParameters::TServer &server, const std::string &programFolder)
 {
     const std::string fileName = programFolder + SecurityFileName;
     if (!fs::exists(fileName))
-        return {};
-    return TVeltoSecurity(fileName).ReadData(VeltoSecuritySlot::R3302AuthorizationToken);
+        return;
+    const TVeltoSecurity store(fileName);
+    server.HttpAuthorizationToken = store.ReadData(VeltoSecuritySlot::R3302AuthorizationToken);
+    server.WatchdogPassword = store.ReadData(VeltoSecuritySlot::WatchdogPassword);
+}
+
+constexpr struct {
+    const char *Text;
+    TTLSVersion Version;
+} TLSVersions[] = {{"1.0", tlsVersion10}, {"1.1", tlsVersion11}, {"1.2", tlsVersion12}};
+
+std::string TLSVersionText(TTLSVersion version)
+{
+    for (const auto &known : TLSVersions)
+        if (known.Version == version)
+            return known.Text;
+    return "?";
+}
+
+// Any other text keeps the strictest, with a notice.
+TTLSVersion ReadTLSVersion(const TSettingsReader &r, std::vector<std::string> &notices)
+{
+    const std::string text = r.Text("SERVER", "CALL_TLS_MIN_VERSION", "1.2");
+    for (const auto &known : TLSVersions)
+        if (text == known.Text)
+            return known.Version;
+    notices.push_back("[SERVER] CALL_TLS_MIN_VERSION '" + Shown(text) + "' is not 1.0, 1.1 or 1.2; 1.2 is used");
+    return tlsVersion12;
 }
 
 void ReadAlarmTypes(const TSettingsReader &r, TServerParameters &p)
@@ -371,6 +404,10 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     s.DomainSecurityGroup = r.Text("SERVER", "DOMAIN_SECURITY_GROUP", "");
     s.ServerLocation = r.Text("SERVER", "SERVER_LOCATION", "");
     s.ServerCountry = r.Text("SERVER", "SERVER_COUNTRY", "");
+    s.CallTLSMinVersion = ReadTLSVersion(r, notices);
+    s.WatchdogAccountName = UpperCase(r.Text("SERVER", "WATCHDOG_ACCOUNT_NAME", "GUARDIAN"));
+    s.CallMaxConnections = r.Integer("SERVER", "CALL_MAX_CONNECTIONS", 32, CallConnections);
+    s.CallMaxPacketMB = r.Integer("SERVER", "CALL_MAX_PACKET_MB", 256, PacketMegabytes);
 
     auto &ss = p.StatusSchedule;
     ss.ReadingStatusEnabled = r.Boolean("STATUS SCHEDULE", "READING_STATUS_ENABLED", "TRUE");
@@ -681,7 +718,7 @@ bool InitialiseSettings(TServerParameters &params, const std::string &programFol
     // The store's own message names the store and what is wrong with it;
     // the settings file is not to blame.
     try {
-        params.Server.HttpAuthorizationToken = ReadAuthorizationToken(params.ProgramFolder);
+        ReadStoredSecrets(params.Server, params.ProgramFolder);
     } catch (const std::exception &e) {
         report(e.what());
         return false;
@@ -739,6 +776,12 @@ void OutputIniParameters(const TServerParameters &p)
     add("DOMAIN_SECURITY_GROUP: ", s.DomainSecurityGroup);
     add("SERVER_LOCATION: ", s.ServerLocation);
     add("SERVER_COUNTRY: ", s.ServerCountry);
+    add("CALL_TLS_MIN_VERSION: ", TLSVersionText(s.CallTLSMinVersion));
+    add("WATCHDOG_ACCOUNT_NAME: ", s.WatchdogAccountName);
+    // Whether a password is set, never the password.
+    add("WATCHDOG_PASSWORD:", B(!s.WatchdogPassword.empty()));
+    add("CALL_MAX_CONNECTIONS: ", N(s.CallMaxConnections));
+    add("CALL_MAX_PACKET_MB: ", N(s.CallMaxPacketMB));
     group();
 
     const auto &e = p.Email;

@@ -19,6 +19,13 @@ enum TAutoClearMethod {
     acmImpedance = 5,
 };
 
+// The lowest TLS version the call server accepts from a client.
+enum TTLSVersion {
+    tlsVersion10 = 0,
+    tlsVersion11 = 1,
+    tlsVersion12 = 2,
+};
+
 // Which of minimum, average and maximum a memory download keeps.
 struct TMinAvgMax {
     bool Min = false;
@@ -86,6 +93,18 @@ struct TServerParameters {
         std::string DomainSecurityGroup;
         std::string ServerLocation;
         std::string ServerCountry;
+        // The call server. 1.0 and 1.1 only for old clients.
+        TTLSVersion CallTLSMinVersion = tlsVersion12;
+        // In upper case, as logins compare it.
+        std::string WatchdogAccountName = "GUARDIAN";
+        // From the credentials store, never from the INI file; empty refuses
+        // the watchdog account.
+        std::string WatchdogPassword;
+        // Call and notification connections at once: each holds one item
+        // access of the pool while it lasts.
+        int CallMaxConnections = 32;
+        // The largest packet a logged-in client may send, in MiB.
+        int CallMaxPacketMB = 256;
     } Server;
 
     struct TStatusSchedule {

@@ -120,9 +120,9 @@ TEST_F(VeltoSetup, TheSharedAccountsPasswordIsStoredFromOneLineAndNeverShown)
     }
 }
 
-// What the server's settings read as the token at their next load; every
-// file the load leaves in the program folder is added to `written`.
-std::string TokenTheServerReads(const fs::path &home, std::string &written)
+// The server's settings as their next load reads them; every file the load
+// leaves in the program folder is added to `written`.
+std::unique_ptr<TServerParameters> SettingsTheServerReads(const fs::path &home, std::string &written)
 {
     auto params = std::make_unique<TServerParameters>();
     std::vector<std::string> osLog;
@@ -133,7 +133,12 @@ std::string TokenTheServerReads(const fs::path &home, std::string &written)
             written += ReadWholeFile(entry.path());
     for (const std::string &line : osLog)
         written += line;
-    return params->Server.HttpAuthorizationToken;
+    return params;
+}
+
+std::string TokenTheServerReads(const fs::path &home, std::string &written)
+{
+    return SettingsTheServerReads(home, written)->Server.HttpAuthorizationToken;
 }
 
 TEST_F(VeltoSetup, TheR3302TokenIsStoredReplacedAndClearedFromStandardInput)
@@ -201,6 +206,62 @@ TEST_F(VeltoSetup, AnR3302TokenThatCannotBeSentIsRefusedAndTheStoredOneKept)
     EXPECT_EQ(argument.ExitCode, 2);
     EXPECT_EQ(argument.Errors.find("Zt7-token-argument"), std::string::npos);
     EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), "Zt7-token-kept");
+}
+
+TEST_F(VeltoSetup, TheWatchdogPasswordIsStoredReplacedAndClearedFromStandardInput)
+{
+    ASSERT_EQ(Run("store-database-credentials", "SYSDBA\ndb-secret\n").ExitCode, 0);
+    const std::string longest(255, 'w');
+    const struct {
+        const char *Case;
+        std::string Input;
+        std::string Stored;
+        std::string Output;
+    } steps[] = {
+        {"stored", "Wd9-secret-first\n", "Wd9-secret-first", "Watchdog password stored in " + FStore + "\n"},
+        {"replaced, a CR LF line end is no part of it", "Wd9-secret-second\r\n", "Wd9-secret-second",
+         "Watchdog password stored in " + FStore + "\n"},
+        {"as long as it may be", longest + "\n", longest, "Watchdog password stored in " + FStore + "\n"},
+        {"cleared by an empty line", "\n", "", "Watchdog password cleared in " + FStore + "\n"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Case);
+        const TResult result = Run("store-watchdog-password", step.Input);
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        EXPECT_EQ(result.Output, step.Output);
+        EXPECT_EQ(result.Errors, "");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::WatchdogPassword), step.Stored);
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
+        std::string written;
+        EXPECT_EQ(SettingsTheServerReads(FHome, written)->Server.WatchdogPassword, step.Stored);
+        EXPECT_EQ(written.find("secret-"), std::string::npos) << "no file, log or notice shows the password";
+    }
+}
+
+TEST_F(VeltoSetup, AWatchdogPasswordThatCannotBeTypedIsRefusedAndTheStoredOneKept)
+{
+    ASSERT_EQ(Run("store-watchdog-password", "Wd9-secret-kept\n").ExitCode, 0);
+    const struct {
+        const char *Case;
+        std::string Input;
+        std::string Error;
+    } refused[] = {
+        {"no line", "", "expected the watchdog password on one line; an empty line clears it"},
+        {"too long", std::string(256, 'w') + "\n", "the watchdog password is longer than 255 characters"},
+        {"control character", "Wd9\tsecret\n", "the watchdog password holds a control character"},
+    };
+    for (const auto &refusal : refused) {
+        SCOPED_TRACE(refusal.Case);
+        const TResult result = Run("store-watchdog-password", refusal.Input);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::WatchdogPassword), "Wd9-secret-kept");
+    }
+    // Never from the command line, where other users could read it.
+    const TResult argument = Run("store-watchdog-password Wd9-secret-argument");
+    EXPECT_EQ(argument.ExitCode, 2);
+    EXPECT_EQ(argument.Errors.find("Wd9-secret-argument"), std::string::npos);
+    EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::WatchdogPassword), "Wd9-secret-kept");
 }
 
 } // namespace

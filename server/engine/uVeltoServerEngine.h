@@ -289,6 +289,35 @@ public:
     void DeleteReportItem(int key);
     void GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode);
 
+    // ---- notes, e-mail notifications and files the clients fetch ----
+
+    // The note's Description; empty when no note has the key.
+    std::string GetNote(int noteId);
+    // Saves the note (noteId 0: a new one) and makes it the event's note, in
+    // one transaction; eventId -1 saves the note alone. Answers the note's
+    // key, or 0 with nothing stored when the note key or the event is not
+    // stored or a step fails; a failure is logged, not raised.
+    int SaveNote(int noteId, const std::string &text, int eventId);
+    // Whether Enabled of [Notifications] in CvEmailDispatcher.ini of the
+    // e-mail dispatcher's folder reads "true" in any letter case; false, with
+    // a log line, when the file is missing or cannot be read.
+    bool GetEmailNotificationsEnabled();
+
+    // Clients fetch files of the export folder only, by location "Exports"
+    // (any letter case) and a plain file name. Any other location, and a
+    // name holding a path separator, a drive, a parent-folder reference or a
+    // control character, reads as a missing file and is logged.
+    static constexpr std::int64_t MaxFilePartSize = 1024 * 1024;
+    // The file's path; empty when the request is refused.
+    std::string GetFilePathAndName(const std::string &location, const std::string &fileName);
+    // 0 when the file is missing, refused or cannot be read.
+    std::int64_t GetFileSize(const std::string &location, const std::string &fileName);
+    // The file's bytes from offset, at most length and MaxFilePartSize of
+    // them (fewer at its end); empty when the file is missing, refused or
+    // cannot be read, and for a negative offset or length.
+    std::string GetFilePart(const std::string &location, const std::string &fileName, std::int64_t offset,
+                            std::int64_t length);
+
     // ---- device inputs and the records that join them to strings ----
     //
     // Reads from the device-input store (TDeviceInputControl), which holds

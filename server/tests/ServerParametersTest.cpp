@@ -100,6 +100,11 @@ TEST_P(FileDefaults, MissingOrEmptyFileGivesTheFileDefaults)
     EXPECT_EQ(p.Server.ActionQueueTimeLimit, 2000);
     EXPECT_EQ(p.Server.TransactionCountThreshold, 2040109465);
     EXPECT_EQ(p.Server.HttpAuthorizationToken, "");
+    EXPECT_EQ(p.Server.CallTLSMinVersion, tlsVersion12);
+    EXPECT_EQ(p.Server.WatchdogAccountName, "GUARDIAN");
+    EXPECT_EQ(p.Server.WatchdogPassword, "");
+    EXPECT_EQ(p.Server.CallMaxConnections, 32);
+    EXPECT_EQ(p.Server.CallMaxPacketMB, 256);
     EXPECT_TRUE(p.ModbusQueueRequests);
     EXPECT_EQ(p.Communications.DischargeCountLimit, 20);
     EXPECT_EQ(p.Debugging.DownloadMgrThreadInterval, 900);
@@ -299,7 +304,8 @@ TEST_F(ServerParametersTest, EmptyValuesTakeTheDefaultsUnlessEmptyMeansSomething
     const std::vector<std::string> defaults = Lines(CheckFile());
 
     WriteIni("[SERVER]\nPORT=\nDATABASE=\nJOB_MANAGER_MAXTHREADS=\nMODBUS_RETRIES=\nREALTIME_CACHE_AGE=\n"
-             "TRANSACTION_COUNT_THRESHOLD=\n"
+             "TRANSACTION_COUNT_THRESHOLD=\nCALL_TLS_MIN_VERSION=\nWATCHDOG_ACCOUNT_NAME=\nCALL_MAX_CONNECTIONS=\n"
+             "CALL_MAX_PACKET_MB=\n"
              "[STATUS SCHEDULE]\nREADING_STATUS_LEGACY_VERSIONS=\nPERMANENT_LOG_START_TIME_OF_DAY=\n"
              "READING_STATUS_PASSES=\n"
              "[MONITOR SEARCH]\nBROADCAST_GAP=\nSLEEP=\n"
@@ -356,6 +362,8 @@ TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
     const TField linkInterval = [](const TServerParameters &p) { return p.Communications.CheckR3kLinkInterval; };
     const TField threads = [](const TServerParameters &p) { return p.AutoClear.ThreadCount; };
     const TField rewind = [](const TServerParameters &p) { return p.Log.RewindLength; };
+    const TField connections = [](const TServerParameters &p) { return p.Server.CallMaxConnections; };
+    const TField packet = [](const TServerParameters &p) { return p.Server.CallMaxPacketMB; };
     const std::string manyNines(60, '9');
     struct {
         std::string section, key, value;
@@ -387,6 +395,17 @@ TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
          "[COMMUNICATIONS] CHECKR3KLINK_INTERVAL 0 is less than 1; 60 is used"},
         {"AUTO CLEAR", "THREAD_COUNT", "lo\x01ts", threads, 3,
          "[AUTO CLEAR] THREAD_COUNT 'lo?ts' is not a number; 3 is used"},
+        {"SERVER", "CALL_MAX_CONNECTIONS", "1", connections, 1, ""},
+        {"SERVER", "CALL_MAX_CONNECTIONS", "0", connections, 32,
+         "[SERVER] CALL_MAX_CONNECTIONS 0 is less than 1; 32 is used"},
+        {"SERVER", "CALL_MAX_CONNECTIONS", "85", connections, 85, ""},
+        {"SERVER", "CALL_MAX_CONNECTIONS", "86", connections, 32,
+         "[SERVER] CALL_MAX_CONNECTIONS 86 is more than 85; 32 is used"},
+        {"SERVER", "CALL_MAX_PACKET_MB", "1", packet, 1, ""},
+        {"SERVER", "CALL_MAX_PACKET_MB", "0", packet, 256, "[SERVER] CALL_MAX_PACKET_MB 0 is less than 1; 256 is used"},
+        {"SERVER", "CALL_MAX_PACKET_MB", "4095", packet, 4095, ""},
+        {"SERVER", "CALL_MAX_PACKET_MB", "4096", packet, 256,
+         "[SERVER] CALL_MAX_PACKET_MB 4096 is more than 4095; 256 is used"},
         {"LOG", "RewindLength", "100000", rewind, 100000, ""},
         {"LOG", "RewindLength", "100001", rewind, 0, "[LOG] RewindLength 100001 is more than 100000; 0 is used"},
     };
@@ -437,7 +456,8 @@ TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
 {
     WriteIni("[SERVER]\nPORT=15000\nLOCAL_HOST_ONLY=FALSE\nGLOBAL_USER=1\nDATABASE=/srv/velto/plant.fdb\n"
              "GLOBAL CS=false\nDOMAIN_NAME=PLANT\nDOMAIN_SECURITY_GROUP=Operators\nSERVER_LOCATION=Hall 3\n"
-             "SERVER_COUNTRY=NZ\n"
+             "SERVER_COUNTRY=NZ\nCALL_TLS_MIN_VERSION=1.1\nWATCHDOG_ACCOUNT_NAME=Plant-Watch\n"
+             "CALL_MAX_CONNECTIONS=20\nCALL_MAX_PACKET_MB=64\n"
              "[EMAIL]\nEMAIL_DROPFOLDER=/var/spool/velto/drop\nEMAIL_PER_SITE=yes\nMAIL_FROM_ADDR_DES=Plant Server\n"
              "[COMMUNICATIONS]\nDISCHARGE_COUNT_LIMIT=7\n"
              "[TIME SYNC]\nTIME_WINDOW_MIN=bad\nMAX_DRIFT=2\n"
@@ -474,6 +494,11 @@ TEST_F(ServerParametersTest, CheckFileListsTheValuesAsRead)
         "DOMAIN_SECURITY_GROUP: Operators",
         "SERVER_LOCATION: Hall 3",
         "SERVER_COUNTRY: NZ",
+        "CALL_TLS_MIN_VERSION: 1.1",
+        "WATCHDOG_ACCOUNT_NAME: PLANT-WATCH",
+        "WATCHDOG_PASSWORD:0",
+        "CALL_MAX_CONNECTIONS: 20",
+        "CALL_MAX_PACKET_MB: 64",
         "",
         "Alarm From Address Description: Plant Server",
         "Alarm From Address: velto-server@localhost",
@@ -598,6 +623,58 @@ TEST_F(ServerParametersTest, TokenComesFromTheCredentialsStoreOnly)
     EXPECT_EQ(FParams.Server.HttpAuthorizationToken, "store-token-6d1f");
     EXPECT_TRUE(HasCheckLine("HTTP_AUTHORIZATION_TOKEN:-1"));
     EXPECT_EQ(CheckFile().find("token-"), std::string::npos);
+}
+
+TEST_F(ServerParametersTest, WatchdogPasswordComesFromTheCredentialsStoreOnly)
+{
+    WriteIni("[SERVER]\nWATCHDOG_ACCOUNT_NAME=watch\n");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(FParams.Server.WatchdogAccountName, "WATCH");
+    EXPECT_EQ(FParams.Server.WatchdogPassword, "");
+    EXPECT_TRUE(HasCheckLine("WATCHDOG_PASSWORD:0"));
+
+    {
+        TVeltoSecurity store(FTemp.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::WatchdogPassword, "watch-secret-5c8e");
+        store.SaveToFile();
+    }
+    WriteIni("[SERVER]\nWATCHDOG_PASSWORD=ini-secret-93ab\n");
+    TServerParameters p;
+    ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+    EXPECT_EQ(p.Server.WatchdogPassword, "watch-secret-5c8e");
+    EXPECT_EQ(p.Server.WatchdogAccountName, "GUARDIAN");
+    EXPECT_TRUE(HasCheckLine("WATCHDOG_PASSWORD:-1"));
+    EXPECT_EQ(CheckFile().find("secret-"), std::string::npos);
+}
+
+TEST_F(ServerParametersTest, TheLowestTLSVersionIsOneOfThreeAndElseTheStrictest)
+{
+    const struct {
+        const char *Value;
+        TTLSVersion Version;
+        const char *CheckLine;
+        bool Notice;
+    } cases[] = {
+        {"1.0", tlsVersion10, "CALL_TLS_MIN_VERSION: 1.0", false},
+        {"1.1", tlsVersion11, "CALL_TLS_MIN_VERSION: 1.1", false},
+        {"1.2", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", false},
+        {"", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", false},
+        {"1.3", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", true},
+        {"TLS1.0", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", true},
+        {"1", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Value);
+        WriteIni(std::string("[SERVER]\nCALL_TLS_MIN_VERSION=") + c.Value + "\n");
+        TServerParameters p;
+        ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+        EXPECT_EQ(p.Server.CallTLSMinVersion, c.Version);
+        EXPECT_TRUE(HasCheckLine(c.CheckLine));
+        const std::string notice =
+            std::string("[SERVER] CALL_TLS_MIN_VERSION '") + c.Value + "' is not 1.0, 1.1 or 1.2; 1.2 is used";
+        EXPECT_EQ(DailyLog().find(notice) != std::string::npos, c.Notice);
+        fs::remove_all(FTemp / "LOG");
+    }
 }
 
 TEST_F(ServerParametersTest, DamagedCredentialsStoreIsNamedFirst)
