@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,19 +81,13 @@ SSL_CTX *NewTlsSrpContext(const TTlsSrpOptions &options)
     return context;
 }
 
-TTlsSrpTransport::TTlsSrpTransport(TTlsSrpOptions options) : FOptions(options)
-{
-    FWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FWake < 0)
-        throw ECvNetworkError("Cannot create an event handle: " + SystemText(errno));
-}
+TTlsSrpTransport::TTlsSrpTransport(TTlsSrpOptions options) : FOptions(options) {}
 
 TTlsSrpTransport::~TTlsSrpTransport()
 {
     SSL_free(FSession);
     if (FSocket >= 0)
         ::close(FSocket);
-    ::close(FWake);
 }
 
 void TTlsSrpTransport::SetSocket(int socket)
@@ -120,9 +113,9 @@ void TTlsSrpTransport::Close() noexcept
 {
     const std::lock_guard guard(FSocketLock);
     FClosed = true;
-    ::eventfd_write(FWake, 1);
-    // The peer sees the end at once; the handle itself stays open until
-    // the owner lets go, so no other connection can take its number.
+    // Wakes the owner's wait and shows the peer the end; the handle itself
+    // stays open until the owner lets go, so no other connection can take
+    // its number meanwhile.
     if (FSocket >= 0)
         ::shutdown(FSocket, SHUT_RDWR);
 }
@@ -145,12 +138,14 @@ bool TTlsSrpTransport::Wait(short events, TDeadline deadline)
             // Rounded up: a poll that wakes a little early only loops.
             timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
-        pollfd waits[2] = {{FSocket, events, 0}, {FWake, POLLIN, 0}};
-        const int ready = ::poll(waits, 2, timeout);
+        // Close shuts the socket down, which ends this wait at once, also
+        // while a connect is still in progress.
+        pollfd wait{FSocket, events, 0};
+        const int ready = ::poll(&wait, 1, timeout);
         if (ready < 0 && errno != EINTR)
             throw ECvNetworkError("Cannot wait on the socket: " + SystemText(errno));
         ThrowIfClosed();
-        if (ready > 0 && waits[0].revents != 0)
+        if (ready > 0)
             return true;
     }
 }

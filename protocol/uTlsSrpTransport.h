@@ -30,7 +30,8 @@ SSL_CTX *NewTlsSrpContext(const TTlsSrpOptions &options);
 
 // The byte stream over one TCP connection with TLS-SRP; the client and server
 // transports add the handshake. The socket is non-blocking underneath: every
-// wait is a poll that Close wakes, and no write raises SIGPIPE.
+// wait is a poll that Close ends by shutting the socket down, and no write
+// raises SIGPIPE.
 //
 // One thread reads and writes; Close may come from any thread, at any time,
 // also during a connect or a handshake.
@@ -82,7 +83,6 @@ private:
 
     // Constant after construction.
     TTlsSrpOptions FOptions;
-    int FWake = -1; // eventfd that Close signals
     // The owning thread's.
     SSL *FSession = nullptr;
     std::string FPeerAddress;
