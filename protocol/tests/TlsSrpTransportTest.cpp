@@ -5,6 +5,7 @@
 #include "protocol/uTlsSrpServerTransport.h"
 
 #include "KroShare/uKroChallenge.h"
+#include "protocol/tests/TlsSrpLoopback.h"
 #include "testing/uStalledListener.h"
 
 #include <gtest/gtest.h>
@@ -41,69 +42,10 @@ private:
     std::shared_ptr<const TSrpVerifierSet> FSet;
 };
 
-// A listener on a free loopback port.
-class TListener {
-public:
-    TListener()
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(FSocket, 8) != 0 ||
-            ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        FPort = ntohs(address.sin_port);
-    }
-    ~TListener() { ::close(FSocket); }
-    int Port() const { return FPort; }
-    int Accept() const { return ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC); }
-
-private:
-    int FSocket = -1;
-    int FPort = 0;
-};
-
 const std::vector<TSrpAccount> Accounts = {
     {"ALICE", GetPasswordHash("ALICE", "secret")},
     {"JÖRG", GetPasswordHash("JÖRG", "geheim")},
 };
-
-// Both ends of one connection once each side's handshake has ended; an
-// end whose handshake failed has its error instead.
-struct TPair {
-    std::unique_ptr<TTlsSrpServerTransport> Server;
-    std::string ServerError;
-    std::unique_ptr<TTlsSrpClientTransport> Client;
-    std::string ClientError;
-};
-
-TPair Connect(ISrpVerifierSource &source, const std::string &login, const std::string &hash,
-              const TTlsSrpOptions &serverOptions = {}, const TTlsSrpOptions &clientOptions = {})
-{
-    TListener listener;
-    const TTlsSrpServerContext context(serverOptions);
-    TPair pair;
-    std::thread server([&] {
-        pair.Server = std::make_unique<TTlsSrpServerTransport>(listener.Accept(), context, source);
-        try {
-            pair.Server->Handshake();
-        } catch (const ECvNetworkError &e) {
-            pair.ServerError = e.what();
-            // The client learns of the end at once, whatever the alert was.
-            pair.Server->Close();
-        }
-    });
-    pair.Client = std::make_unique<TTlsSrpClientTransport>(clientOptions, login, hash);
-    try {
-        pair.Client->Connect("127.0.0.1", listener.Port(), 5s);
-    } catch (const ECvNetworkError &e) {
-        pair.ClientError = e.what();
-    }
-    server.join();
-    return pair;
-}
 
 TEST(TlsSrpTransportTest, LoginThroughTheHandshake)
 {
