@@ -28,27 +28,26 @@ TSrpVerifierSet::TSrpVerifierSet(const std::vector<TSrpAccount> &accounts)
     for (const TSrpAccount &account : accounts) {
         if (!IsPasswordHash(account.PasswordHash))
             continue;
-        std::string name = UpperCase(account.Name);
-        if (FEntries.contains(name))
-            continue;
         // The client computes its side from the same bytes: the name as the
         // wire carries it.
-        const std::string wireName = Utf8ToAnsi(name);
+        std::string wireName = Utf8ToAnsi(UpperCase(account.Name));
+        if (FEntries.contains(wireName))
+            continue;
         BIGNUM *salt = nullptr;
         BIGNUM *verifier = nullptr;
         if (SRP_create_verifier_BN_ex(wireName.c_str(), account.PasswordHash.c_str(), &salt, &verifier,
                                       Group().N, Group().g, nullptr, nullptr) != 1)
-            throw std::runtime_error("Cannot compute the SRP verifier of " + name);
+            throw std::runtime_error("Cannot compute the SRP verifier of " + AnsiToUtf8(wireName));
         TEntry entry;
         entry.Salt.reset(salt);
         entry.Verifier.reset(verifier);
-        FEntries.emplace(std::move(name), std::move(entry));
+        FEntries.emplace(std::move(wireName), std::move(entry));
     }
 }
 
 const TSrpVerifierSet::TEntry *TSrpVerifierSet::Find(std::string_view upperName) const
 {
-    const auto found = FEntries.find(upperName);
+    const auto found = FEntries.find(Utf8ToAnsi(upperName));
     return found == FEntries.end() ? nullptr : &found->second;
 }
 

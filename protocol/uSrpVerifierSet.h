@@ -31,12 +31,14 @@ public:
     };
 
     // An account whose hash is not 32 lower-case hexadecimal digits gets no
-    // entry; of two accounts with the same upper-case name the first counts.
+    // entry; of two accounts with the same upper-case name in Windows-1252
+    // (letters it lacks read "?") the first counts.
     explicit TSrpVerifierSet(const std::vector<TSrpAccount> &accounts);
     TSrpVerifierSet(const TSrpVerifierSet &) = delete;
     TSrpVerifierSet &operator=(const TSrpVerifierSet &) = delete;
 
-    // The entry of an upper-case account name (UTF-8), or nullptr.
+    // The entry of an upper-case account name (UTF-8), or nullptr. Names
+    // match as the wire carries them: in Windows-1252.
     const TEntry *Find(std::string_view upperName) const;
     std::size_t Size() const { return FEntries.size(); }
 

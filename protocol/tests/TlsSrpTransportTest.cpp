@@ -45,6 +45,7 @@ private:
 const std::vector<TSrpAccount> Accounts = {
     {"ALICE", GetPasswordHash("ALICE", "secret")},
     {"JÖRG", GetPasswordHash("JÖRG", "geheim")},
+    {"ŁUKASZ", GetPasswordHash("ŁUKASZ", "hasło")},
 };
 
 TEST(TlsSrpTransportTest, LoginThroughTheHandshake)
@@ -63,6 +64,8 @@ TEST(TlsSrpTransportTest, LoginThroughTheHandshake)
         {"alice", GetPasswordHash("ALICE", "secret"), "", "", "ALICE"},
         // Windows-1252 on the wire, UTF-8 on either side.
         {"jÖrg", GetPasswordHash("JÖRG", "geheim"), "", "", "JÖRG"},
+        // A letter that Windows-1252 lacks travels as "?" from both sides.
+        {"Łukasz", GetPasswordHash("ŁUKASZ", "hasło"), "", "", "?UKASZ"},
         {"ALICE", GetPasswordHash("ALICE", "guess"), "wrong password for user \"ALICE\"", "wrong password", "ALICE"},
         {"BOB", GetPasswordHash("BOB", "secret"), "unknown user \"BOB\"", "unknown user", "BOB"},
     };
@@ -80,6 +83,20 @@ TEST(TlsSrpTransportTest, LoginThroughTheHandshake)
             EXPECT_NE(pair.ClientError.find(c.ClientError), std::string::npos) << pair.ClientError;
             EXPECT_EQ(source.Failures, 1);
         }
+    }
+}
+
+TEST(TlsSrpTransportTest, LoginNameLengths)
+{
+    // The SRP user name extension holds 1 to 255 bytes.
+    const std::string longest(255, 'A');
+    TFixedSource source({{longest, GetPasswordHash(longest, "pw")}});
+    const TPair pair = Connect(source, longest, GetPasswordHash(longest, "pw"));
+    EXPECT_EQ(pair.ServerError + pair.ClientError, "");
+    EXPECT_EQ(pair.Server->ClientUserName(), longest);
+    for (const std::string &refused : {std::string(), longest + "A"}) {
+        SCOPED_TRACE(refused.size());
+        EXPECT_THROW(TTlsSrpClientTransport({}, refused, GetPasswordHash(refused, "pw")), ECvNetworkError);
     }
 }
 
