@@ -1,0 +1,76 @@
+#pragma once
+
+// Both ends of a TLS-SRP connection on loopback, for the tests.
+
+#include "protocol/uTlsSrpClientTransport.h"
+#include "protocol/uTlsSrpServerTransport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+// A listener on a free loopback port.
+class TListener final {
+public:
+    TListener()
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(FSocket, 8) != 0 ||
+            ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        FPort = ntohs(address.sin_port);
+    }
+    ~TListener() { ::close(FSocket); }
+    int Port() const { return FPort; }
+    int Accept() const { return ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC); }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
+// Both ends of one connection once each side's handshake has ended; an
+// end whose handshake failed has its error instead.
+struct TPair {
+    std::unique_ptr<TTlsSrpServerTransport> Server;
+    std::string ServerError;
+    std::unique_ptr<TTlsSrpClientTransport> Client;
+    std::string ClientError;
+};
+
+inline TPair Connect(ISrpVerifierSource &source, const std::string &login, const std::string &hash,
+              const TTlsSrpOptions &serverOptions = {}, const TTlsSrpOptions &clientOptions = {})
+{
+    TListener listener;
+    const TTlsSrpServerContext context(serverOptions);
+    TPair pair;
+    std::thread server([&] {
+        pair.Server = std::make_unique<TTlsSrpServerTransport>(listener.Accept(), context, source);
+        try {
+            pair.Server->Handshake();
+        } catch (const ECvNetworkError &e) {
+            pair.ServerError = e.what();
+            // The client learns of the end at once, whatever the alert was.
+            pair.Server->Close();
+        }
+    });
+    pair.Client = std::make_unique<TTlsSrpClientTransport>(clientOptions, login, hash);
+    try {
+        pair.Client->Connect("127.0.0.1", listener.Port(), std::chrono::seconds(5));
+    } catch (const ECvNetworkError &e) {
+        pair.ClientError = e.what();
+    }
+    server.join();
+    return pair;
+}
+
