@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/uCvTransport.h"
+#include "protocol/uTlsVersion.h"
 
 #include <openssl/types.h>
 
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <mutex>
 #include <string>
-
-enum class TTlsVersion { Tls10, Tls11, Tls12 };
 
 // The TLS side of a call connection. Both ends offer the suites
 // SRP-AES-256-CBC-SHA and SRP-AES-128-CBC-SHA and nothing else.

@@ -296,10 +296,10 @@ void ReadStoredSecrets(TServerParameters::TServer &server, const std::string &pr
 
 constexpr struct {
     const char *Text;
-    TTLSVersion Version;
-} TLSVersions[] = {{"1.0", tlsVersion10}, {"1.1", tlsVersion11}, {"1.2", tlsVersion12}};
+    TTlsVersion Version;
+} TLSVersions[] = {{"1.0", TTlsVersion::Tls10}, {"1.1", TTlsVersion::Tls11}, {"1.2", TTlsVersion::Tls12}};
 
-std::string TLSVersionText(TTLSVersion version)
+std::string TLSVersionText(TTlsVersion version)
 {
     for (const auto &known : TLSVersions)
         if (known.Version == version)
@@ -308,14 +308,14 @@ std::string TLSVersionText(TTLSVersion version)
 }
 
 // Any other text keeps the strictest, with a notice.
-TTLSVersion ReadTLSVersion(const TSettingsReader &r, std::vector<std::string> &notices)
+TTlsVersion ReadTLSVersion(const TSettingsReader &r, std::vector<std::string> &notices)
 {
     const std::string text = r.Text("SERVER", "CALL_TLS_MIN_VERSION", "1.2");
     for (const auto &known : TLSVersions)
         if (text == known.Text)
             return known.Version;
     notices.push_back("[SERVER] CALL_TLS_MIN_VERSION '" + Shown(text) + "' is not 1.0, 1.1 or 1.2; 1.2 is used");
-    return tlsVersion12;
+    return TTlsVersion::Tls12;
 }
 
 void ReadAlarmTypes(const TSettingsReader &r, TServerParameters &p)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "protocol/uTlsVersion.h"
 
 #include <array>
 #include <atomic>
@@ -17,13 +18,6 @@ enum TAutoClearMethod {
     acmString = 3,
     acmIgnore = 4,
     acmImpedance = 5,
-};
-
-// The lowest TLS version the call server accepts from a client.
-enum TTLSVersion {
-    tlsVersion10 = 0,
-    tlsVersion11 = 1,
-    tlsVersion12 = 2,
 };
 
 // Which of minimum, average and maximum a memory download keeps.
@@ -94,7 +88,7 @@ struct TServerParameters {
         std::string ServerLocation;
         std::string ServerCountry;
         // The call server. 1.0 and 1.1 only for old clients.
-        TTLSVersion CallTLSMinVersion = tlsVersion12;
+        TTlsVersion CallTLSMinVersion = TTlsVersion::Tls12; // the lowest a client may use
         // In upper case, as logins compare it.
         std::string WatchdogAccountName = "GUARDIAN";
         // From the credentials store, never from the INI file; empty refuses

@@ -100,7 +100,7 @@ TEST_P(FileDefaults, MissingOrEmptyFileGivesTheFileDefaults)
     EXPECT_EQ(p.Server.ActionQueueTimeLimit, 2000);
     EXPECT_EQ(p.Server.TransactionCountThreshold, 2040109465);
     EXPECT_EQ(p.Server.HttpAuthorizationToken, "");
-    EXPECT_EQ(p.Server.CallTLSMinVersion, tlsVersion12);
+    EXPECT_EQ(p.Server.CallTLSMinVersion, TTlsVersion::Tls12);
     EXPECT_EQ(p.Server.WatchdogAccountName, "GUARDIAN");
     EXPECT_EQ(p.Server.WatchdogPassword, "");
     EXPECT_EQ(p.Server.CallMaxConnections, 32);
@@ -651,17 +651,17 @@ TEST_F(ServerParametersTest, TheLowestTLSVersionIsOneOfThreeAndElseTheStrictest)
 {
     const struct {
         const char *Value;
-        TTLSVersion Version;
+        TTlsVersion Version;
         const char *CheckLine;
         bool Notice;
     } cases[] = {
-        {"1.0", tlsVersion10, "CALL_TLS_MIN_VERSION: 1.0", false},
-        {"1.1", tlsVersion11, "CALL_TLS_MIN_VERSION: 1.1", false},
-        {"1.2", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", false},
-        {"", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", false},
-        {"1.3", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", true},
-        {"TLS1.0", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", true},
-        {"1", tlsVersion12, "CALL_TLS_MIN_VERSION: 1.2", true},
+        {"1.0", TTlsVersion::Tls10, "CALL_TLS_MIN_VERSION: 1.0", false},
+        {"1.1", TTlsVersion::Tls11, "CALL_TLS_MIN_VERSION: 1.1", false},
+        {"1.2", TTlsVersion::Tls12, "CALL_TLS_MIN_VERSION: 1.2", false},
+        {"", TTlsVersion::Tls12, "CALL_TLS_MIN_VERSION: 1.2", false},
+        {"1.3", TTlsVersion::Tls12, "CALL_TLS_MIN_VERSION: 1.2", true},
+        {"TLS1.0", TTlsVersion::Tls12, "CALL_TLS_MIN_VERSION: 1.2", true},
+        {"1", TTlsVersion::Tls12, "CALL_TLS_MIN_VERSION: 1.2", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Value);

@@ -1,0 +1,4 @@
+#pragma once
+
+// TLS protocol versions a call connection may use.
+enum class TTlsVersion { Tls10, Tls11, Tls12 };
