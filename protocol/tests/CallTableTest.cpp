@@ -18,24 +18,33 @@ TEST(CallTable, NamesAreUniqueAndUpperCase)
     EXPECT_GE(names.size(), 21u);
 }
 
-TEST(CallTable, UserAndSecurityCallsWithoutRequestOrReply)
+TEST(CallTable, UserAndSecurityCalls)
 {
     const struct {
         const char *name;
         bool request, reply;
     } cases[] = {
         {"RPC_GETUSERS", false, true},
-        {"RPC_SECURITY_GETVELTOACTIONS", false, true},
-        {"RPC_SECURITY_GETACCESSLEVELS", false, true},
-        {"RPC_SECURITY_GETVELTOACTIONSETTINGSALL", false, true},
-        {"RPC_SECURITY_SETVELTOACTION", true, false},
-        {"RPC_SECURITY_DELETEACCESSLEVEL", true, false},
-        {"RPC_SECURITY_SETVELTOACTIONSETTING", true, false},
-        {"RPC_GET_EMAIL_NOTIFICATIONS_ENABLED", true, true},
+        {"RPC_GETUSER", true, true},
         {"RPC_SAVEUSER", true, true},
+        {"RPC_DELETEUSER", true, true},
+        {"RPC_SAVENOTE", true, true},
+        {"RPC_GETNOTE", true, true},
+        {"RPC_GETPASSWORD", true, true},
         {"RPC_SETPASSWORD", true, true},
+        {"RPC_GET_FILE_SIZE", true, true},
         {"RPC_GET_FILE_PART", true, true},
+        {"RPC_GET_EMAIL_NOTIFICATIONS_ENABLED", true, true},
+        {"RPC_SECURITY_GETVELTOACTIONS", false, true},
+        {"RPC_SECURITY_SETVELTOACTION", true, false},
+        {"RPC_SECURITY_GETACCESSLEVELS", false, true},
+        {"RPC_SECURITY_GETACCESSLEVEL", true, true},
         {"RPC_SECURITY_SETACCESSLEVEL", true, true},
+        {"RPC_SECURITY_DELETEACCESSLEVEL", true, false},
+        {"RPC_SECURITY_GETVELTOACTIONSETTING", true, true},
+        {"RPC_SECURITY_GETVELTOACTIONSETTINGSALL", false, true},
+        {"RPC_SECURITY_GETVELTOACTIONSETTINGSFILTERED", true, true},
+        {"RPC_SECURITY_SETVELTOACTIONSETTING", true, false},
     };
     for (const auto &c : cases) {
         const TCvCallDescriptor *call = FindCallDescriptor(c.name);
@@ -43,11 +52,6 @@ TEST(CallTable, UserAndSecurityCallsWithoutRequestOrReply)
         EXPECT_EQ(call->HasRequest, c.request) << c.name;
         EXPECT_EQ(call->HasReply, c.reply) << c.name;
     }
-    // Only the other calls of these two handlers have both.
-    int both = 0;
-    for (const TCvCallDescriptor &call : CvCallDescriptors())
-        both += call.HasRequest && call.HasReply;
-    EXPECT_EQ(both, 21 - 7);
 }
 
 TEST(CallTable, OtherTextsFindNothing)
