@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -265,15 +266,26 @@ void TTlsSrpTransport::Write(std::string_view bytes)
 
 void TTlsSrpTransport::Read(char *buffer, std::size_t count)
 {
-    while (count > 0) {
+    // Bytes gather in FPending until the read is complete, so that a read
+    // that times out part-way leaves them for the next one.
+    while (FPending.size() < count) {
         // The time-out counts from the last bytes that arrived.
         const TDeadline deadline =
             FReadTimeout.count() > 0 ? std::chrono::steady_clock::now() + FReadTimeout : TDeadline::max();
+        const std::size_t had = FPending.size();
+        FPending.resize(count);
         std::size_t received = 0;
-        Drive("Read", deadline, false, [&] { return SSL_read_ex(FSession, buffer, count, &received); });
-        buffer += received;
-        count -= received;
+        try {
+            Drive("Read", deadline, false,
+                  [&] { return SSL_read_ex(FSession, FPending.data() + had, count - had, &received); });
+        } catch (...) {
+            FPending.resize(had);
+            throw;
+        }
+        FPending.resize(had + received);
     }
+    std::copy_n(FPending.begin(), count, buffer);
+    FPending.erase(0, count);
 }
 
 void TTlsSrpTransport::SetNoDelay()

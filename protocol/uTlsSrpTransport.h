@@ -86,6 +86,8 @@ private:
     SSL *FSession = nullptr;
     std::string FPeerAddress;
     std::chrono::milliseconds FReadTimeout{0};
+    // Bytes of a read not yet complete.
+    std::string FPending;
     int FHandshakeErrorReason = 0;
     // The socket's last system error (errno) as the session's I/O saw it.
     int FSocketError = 0;

@@ -233,6 +233,12 @@ TEST_F(TlsSrpConnectedTest, ReadTimeOut)
     // The stream goes on: what arrives later is read.
     Server().Write("z");
     EXPECT_EQ(ReadString(Client(), 1), "z");
+    // A read that times out part-way takes nothing: the bytes that came wait
+    // for the next read, which keeps the stream in step.
+    Server().Write("abc");
+    EXPECT_THROW(ReadString(Client(), 6), ECvReadTimeout);
+    Server().Write("def");
+    EXPECT_EQ(ReadString(Client(), 6), "abcdef");
 }
 
 TEST_F(TlsSrpConnectedTest, PeerVanishingMidReadEndsTheStream)
