@@ -41,7 +41,9 @@ public:
     // the framing writes in pieces of at most 1024 bytes).
     virtual void Write(std::string_view bytes) = 0;
     // Reads exactly `count` bytes; raises ECvConnectionClosed when the stream
-    // ends first and ECvReadTimeout when the read time-out passes.
+    // ends first and ECvReadTimeout when the read time-out passes. A read that
+    // times out takes nothing: the bytes that came stay for the next Read, so
+    // a caller may wait again and stay in step.
     virtual void Read(char *buffer, std::size_t count) = 0;
     // Zero (the default) waits for ever.
     virtual void SetReadTimeout(std::chrono::milliseconds timeout) = 0;

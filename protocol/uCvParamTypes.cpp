@@ -1,0 +1,15 @@
+#include "protocol/uCvParamTypes.h"
+
+namespace {
+thread_local std::string ThreadCallName;
+}
+
+void SetCvThreadCallName(std::string name)
+{
+    ThreadCallName = std::move(name);
+}
+
+const std::string &CvThreadCallName()
+{
+    return ThreadCallName;
+}

@@ -1,0 +1,8 @@
+#include "protocol/uCvProtocolErrors.h"
+
+std::string CvExceptionClassName(const std::exception &e)
+{
+    if (const auto *network = dynamic_cast<const ECvNetworkError *>(&e))
+        return network->ClassName();
+    return ExceptionClassName(e);
+}

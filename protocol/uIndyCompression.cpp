@@ -1,0 +1,117 @@
+#include "protocol/uIndyCompression.h"
+
+#include "protocol/uCvFraming.h"
+#include "protocol/uCvProtocolErrors.h"
+
+#include <algorithm>
+#include <zlib.h>
+
+void TIndyCompression::TransmitPacketEx(std::string_view bytes)
+{
+    FConnection->Write(CvHex8(static_cast<std::uint32_t>(bytes.size())));
+    for (std::size_t at = 0; at < bytes.size(); at += CvWritePiece)
+        FConnection->Write(bytes.substr(at, CvWritePiece));
+}
+
+std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
+{
+    if (packet.size() > UINT32_MAX)
+        throw ECvProtocolError("Packet too large to send");
+    FConnection->Write(CvHex8(static_cast<std::uint32_t>(packet.size())));
+    std::size_t taken = 0;
+    std::string compressed;
+    do {
+        const std::string_view slice = packet.substr(taken, SliceSize);
+        uLongf length = compressBound(static_cast<uLong>(slice.size()));
+        compressed.resize(length);
+        if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &length,
+                      reinterpret_cast<const Bytef *>(slice.data()), static_cast<uLong>(slice.size()),
+                      Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw ECvProtocolError("Packet compression failed");
+        compressed.resize(length);
+        TransmitPacketEx(compressed);
+        taken += slice.size();
+    } while (taken < packet.size());
+    return packet.size();
+}
+
+void TIndyCompression::ReadExactly(char *buffer, std::size_t count)
+{
+    for (;;) {
+        try {
+            FConnection->Read(buffer, count);
+            return;
+        } catch (const ECvReadTimeout &) {
+            // A read that timed out took nothing, so waiting again stays in step.
+            if (FOnReadTimeout && FOnReadTimeout())
+                continue;
+            FConnection->Close();
+            throw;
+        }
+    }
+}
+
+std::size_t TIndyCompression::ReadLength(const char *what)
+{
+    char field[8];
+    ReadExactly(field, sizeof field);
+    const std::optional<std::uint32_t> length = CvParseHex8(std::string_view(field, sizeof field));
+    if (!length)
+        throw ECvProtocolError(std::string("'") + std::string(field, sizeof field) + "' is not a valid " + what +
+                               " length");
+    return *length;
+}
+
+void TIndyCompression::ReceivePacketEx(std::string &out, std::size_t maxBytes)
+{
+    const std::size_t length = ReadLength("sub-packet");
+    if (length > maxBytes)
+        throw ECvProtocolError("Sub-packet of " + std::to_string(length) + " bytes exceeds the limit of " +
+                               std::to_string(maxBytes));
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    ReadExactly(out.data() + start, length);
+}
+
+void TIndyCompression::InflateSlice(std::string_view slice, std::size_t limit, std::string &out)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw ECvProtocolError("Packet decompression could not start");
+    const std::size_t start = out.size();
+    // One byte beyond the limit shows a slice that inflates too far.
+    out.resize(start + limit + 1);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(slice.data()));
+    stream.avail_in = static_cast<uInt>(slice.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data() + start);
+    stream.avail_out = static_cast<uInt>(limit + 1);
+    const int result = inflate(&stream, Z_FINISH);
+    const std::size_t produced = limit + 1 - stream.avail_out;
+    const std::string message = stream.msg ? stream.msg : "";
+    const bool trailing = stream.avail_in != 0;
+    inflateEnd(&stream);
+    out.resize(start + std::min(produced, limit));
+    if (produced > limit)
+        throw ECvProtocolError("Packet slice inflates beyond " + std::to_string(limit) + " bytes");
+    if (result != Z_STREAM_END)
+        throw ECvProtocolError("Damaged packet slice" + (message.empty() ? std::string() : ": " + message));
+    if (trailing)
+        throw ECvProtocolError("Damaged packet slice: bytes after its end");
+}
+
+void TIndyCompression::ReceivePacketExUnZip(std::string &out)
+{
+    const std::size_t total = ReadLength("packet");
+    if (total > FMaxPacket)
+        throw ECvProtocolError("Packet of " + std::to_string(total) + " bytes exceeds the limit of " +
+                               std::to_string(FMaxPacket));
+    std::size_t inflated = 0;
+    std::string slice;
+    do {
+        slice.clear();
+        ReceivePacketEx(slice, MaxCompressedSlice);
+        const std::size_t before = out.size();
+        InflateSlice(slice, std::min(SliceSize, total - inflated), out);
+        inflated += out.size() - before;
+    } while (inflated < total);
+}

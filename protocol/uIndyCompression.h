@@ -1,0 +1,70 @@
+#pragma once
+
+#include "protocol/uCvTransport.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The packet cap when the caller names none: the largest packet a reader
+// takes (the server's comes from its settings).
+inline constexpr std::size_t CvDefaultMaxPacket = 256u * 1024 * 1024;
+
+// Asked when a packet read times out: true waits again for the same bytes,
+// false gives up (the connection is then closed and the time-out raised).
+using TCvReadTimeoutHook = std::function<bool()>;
+
+// The compressed-packet transport of one connection. A packet of N bytes
+// travels as N in 8 upper-case hexadecimal digits, then its slices of
+// 65,536 bytes (the last one shorter, at least one slice even for N = 0),
+// each a plain sub-packet: 8 hexadecimal digits of its length M, then M
+// bytes of one complete zlib stream. Packets go out uncapped in rate.
+//
+// Used by one thread at a time, the one that owns the connection.
+class TIndyCompression {
+public:
+    static constexpr std::size_t SliceSize = 65536;
+    // The longest compressed slice a reader takes: twice a slice, far above
+    // what zlib makes of 65,536 bytes.
+    static constexpr std::size_t MaxCompressedSlice = 2 * SliceSize;
+
+    // The connection must outlive this object. maxPacket caps the inflated
+    // size of a packet that ReceivePacketExUnZip takes.
+    explicit TIndyCompression(TCvTransport &connection, std::size_t maxPacket = CvDefaultMaxPacket)
+        : FConnection(&connection), FMaxPacket(maxPacket)
+    {
+    }
+
+    void SetConnection(TCvTransport &connection) { FConnection = &connection; }
+    TCvTransport &Connection() const { return *FConnection; }
+    std::size_t MaxPacket() const { return FMaxPacket; }
+    // Without a hook a time-out gives up at once.
+    void SetReadTimeoutHook(TCvReadTimeoutHook hook) { FOnReadTimeout = std::move(hook); }
+
+    // Sends the bytes as one compressed packet; answers their number.
+    std::size_t TransmitPacketExZip(std::string_view packet);
+    // Receives one compressed packet and appends the inflated bytes. A total
+    // above the packet cap, a slice longer than MaxCompressedSlice, a slice
+    // that is no complete zlib stream or that inflates beyond 65,536 bytes or
+    // beyond the announced total, and a length that is no hexadecimal number
+    // raise ECvProtocolError: the stream cannot be trusted after them.
+    void ReceivePacketExUnZip(std::string &out);
+
+    // A plain sub-packet: 8 hexadecimal digits of the length, then the bytes.
+    void TransmitPacketEx(std::string_view bytes);
+    // Appends one plain sub-packet of at most maxBytes bytes.
+    void ReceivePacketEx(std::string &out, std::size_t maxBytes);
+
+private:
+    // Reads exactly count bytes, consulting the time-out hook.
+    void ReadExactly(char *buffer, std::size_t count);
+    std::size_t ReadLength(const char *what);
+    // Inflates one zlib stream, appending at most limit bytes to out.
+    static void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
+
+    // The connection is borrowed; SetConnection replaces it.
+    TCvTransport *FConnection;
+    const std::size_t FMaxPacket;
+    TCvReadTimeoutHook FOnReadTimeout;
+};
