@@ -1,0 +1,80 @@
+#include "protocol/uCvClientConnection.h"
+
+#include "KroShare/uKroChallenge.h"
+#include "KroShare/uKroStrings.h"
+#include "protocol/uCvCallTable.h"
+#include "protocol/uCvFraming.h"
+
+namespace {
+
+constexpr std::string_view PlainLogin = "#VERIFY";
+constexpr std::string_view DomainLogin = "#VERIFY:DOMAIN";
+
+} // namespace
+
+TCvClientConnection::TCvClientConnection(std::unique_ptr<TCvTransport> transport, std::size_t maxPacket)
+    : FTransport(std::move(transport)), FIndyCompression(*FTransport, maxPacket)
+{
+}
+
+void TCvClientConnection::Login(const TCvLoginOptions &options)
+{
+    TCvTransport &connection = *FTransport;
+    const std::string_view verify = options.Legacy ? PlainLogin : DomainLogin;
+    const auto refuse = [&](const std::string &text) {
+        connection.Close();
+        throw ECvLoginRefused(text);
+    };
+    PutDataP(connection, verify);
+    PutDataP(connection, options.Notification ? "1" : "0");
+    const std::string challenge = GetDataP(connection, CvMaxLoginText);
+    PutDataP(connection, UpperCase(options.UserName));
+    PutDataP(connection, GetRandomChallenge(options.PasswordHash, challenge));
+    if (!options.Legacy) {
+        // A refusal comes where the domain check's flag would.
+        const std::string checked = GetDataP(connection, CvMaxLoginText);
+        if (checked != "1" && checked != "0")
+            refuse(checked);
+        const std::string domain = GetDataP(connection, CvMaxLoginText);
+        const std::string group = GetDataP(connection, CvMaxLoginText);
+        const bool member = checked == "1" && options.DomainCheck && options.DomainCheck(domain, group);
+        PutDataP(connection, member ? "1" : "0");
+    }
+    const std::string answer = GetDataP(connection, CvMaxLoginText);
+    if (answer != verify)
+        refuse(answer);
+}
+
+void TCvClientConnection::Call(std::string_view name, const std::function<void(TCvParamWIndyCompression &)> &request,
+                               const std::function<void(TCvParamRIndyCompression &)> &reply)
+{
+    const TCvCallDescriptor *call = FindCallDescriptor(name);
+    if (!call)
+        throw ECvUnknownCall("Unknown call " + std::string(name));
+    SetCvThreadCallName(std::string(name));
+    PutDataP(*FTransport, name);
+    if (call->HasRequest) {
+        TCvParamWIndyCompression writer(FIndyCompression, true);
+        try {
+            if (request)
+                request(writer);
+        } catch (...) {
+            // The server waits for the request packet: the stream cannot be
+            // brought back in step.
+            Abort();
+            throw;
+        }
+        writer.Commit();
+    }
+    if (call->HasReply) {
+        TCvParamRIndyCompression reader(FIndyCompression);
+        if (reply)
+            reply(reader);
+    }
+}
+
+void TCvClientConnection::ReadNotifications(const std::function<void(const TCvNotification &)> &onNotification)
+{
+    for (;;)
+        onNotification(ReadNotification(*FTransport));
+}
