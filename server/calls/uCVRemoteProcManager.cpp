@@ -12,6 +12,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uSrpVerifierSet.h"
 #include "server/calls/uCVTCPConnectionManager.h"
+#include "server/calls/uCvCoalescingTransport.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/uServerParameters.h"
 
@@ -335,20 +336,21 @@ void TCVRemoteProcManager::RunConnectHook()
 
 void TCVRemoteProcManager::Serve(const std::shared_ptr<TConnection> &connection, const std::string &srpUser)
 {
-    TCvTransport &transport = *connection->Transport;
+    TCvCoalescingTransport transport(*connection->Transport);
     bool loggedIn = false;
     try {
         RunConnectHook();
         transport.SetReadTimeout(FOptions.LoginTimeout);
         if (const std::optional<TLogin> login = Login(transport, srpUser)) {
-            Attach(*connection, *login);
+            Attach(*connection, *login, transport);
             loggedIn = true;
             transport.SetReadTimeout(std::chrono::milliseconds(0));
             PutDataP(transport, login->Verify);
+            transport.Flush();
             TCVTCPConnectionManager &manager = *connection->Manager;
             if (manager.IsNotificationConnection()) {
                 while (!connection->Ending)
-                    ServeNotifications(manager);
+                    ServeNotifications(manager, transport);
             } else {
                 ServeCalls(manager);
             }
@@ -358,6 +360,11 @@ void TCVRemoteProcManager::Serve(const std::shared_ptr<TConnection> &connection,
             KroLog("TCPServerExecute error:" + std::string(e.what()) + " " + CvExceptionClassName(e), kltError);
         else if (!loggedIn)
             KroLog("[Security]: Login from " + transport.PeerAddress() + " failed: " + e.what(), kltDebug);
+    }
+    try {
+        // A refusal or a last error reply.
+        transport.Flush();
+    } catch (const std::exception &) {
     }
     transport.Close();
     RemoveConnection(connection, loggedIn);
@@ -460,13 +467,13 @@ std::optional<TCvConnectionUser> TCVRemoteProcManager::Authenticate(TCvTransport
     return user;
 }
 
-void TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login)
+void TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, TCvTransport &transport)
 {
-    std::unique_ptr<TCVTCPConnectionManager> manager = CreateConnectionManager(*connection.Transport);
+    std::unique_ptr<TCVTCPConnectionManager> manager = CreateConnectionManager(transport);
     manager->SetUser(login.User);
     manager->SetOnPasswordsChanged([this] { RebuildCredentials(); });
     manager->SetIsNotificationConnection(login.Notification, FOptions.NotificationQueueCapacity);
-    connection.Transport->SetNoDelay();
+    transport.SetNoDelay();
     std::lock_guard guard(FConnectionsLock);
     connection.Manager = std::move(manager);
 }
@@ -604,10 +611,9 @@ bool TCVRemoteProcManager::Dispatch(TCVTCPConnectionManager &manager, const std:
     return true;
 }
 
-void TCVRemoteProcManager::ServeNotifications(TCVTCPConnectionManager &manager)
+void TCVRemoteProcManager::ServeNotifications(TCVTCPConnectionManager &manager, TCvCoalescingTransport &transport)
 {
     TTCPMessageQueue &queue = *manager.MessageQueue();
-    TCvTransport &transport = manager.Connection();
     queue.WaitForMessages(FOptions.NotificationPeerCheck);
     if (queue.Count() == 0) {
         // Nothing comes from a notification client after its login: a read
@@ -622,4 +628,5 @@ void TCVRemoteProcManager::ServeNotifications(TCVTCPConnectionManager &manager)
         }
     }
     queue.ProcessMessagesOnConnection();
+    transport.Flush();
 }

@@ -23,6 +23,7 @@
 #include <string_view>
 
 class TCVTCPConnectionManager;
+class TCvCoalescingTransport;
 class TCvTransport;
 class TGlobalDataCache;
 class TServerParameters;
@@ -152,9 +153,10 @@ private:
     std::optional<TLogin> Login(TCvTransport &transport, const std::string &srpUser);
     std::optional<TCvConnectionUser> Authenticate(TCvTransport &transport, const std::string &srpUser,
                                                   std::string &refusal);
-    void Attach(TConnection &connection, const TLogin &login);
+    // The manager works on `transport`, which wraps the connection's.
+    void Attach(TConnection &connection, const TLogin &login, TCvTransport &transport);
     void ServeCalls(TCVTCPConnectionManager &manager);
-    void ServeNotifications(TCVTCPConnectionManager &manager);
+    void ServeNotifications(TCVTCPConnectionManager &manager, TCvCoalescingTransport &transport);
     // One call; false when the connection must end.
     bool Dispatch(TCVTCPConnectionManager &manager, const std::string &name);
     std::vector<TSrpAccount> LoadAccounts();
