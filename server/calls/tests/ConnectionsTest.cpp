@@ -1,4 +1,5 @@
 #include "server/calls/tests/CallServerFixture.h"
+#include "server/uServerParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,37 @@ TEST_F(Connections, TheConnectionCapClosesTheConnectionBeyondItAtAccept)
     second->Close();
     ASSERT_TRUE(server.WaitForConnectionCount(1, Limit));
     EXPECT_NO_THROW(LogIn(server, "operator", FUser.Password));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CallServerOptions, ComeFromTheServersSettings)
+{
+    TServerParameters parameters;
+    auto &server = parameters.Server;
+    server.Port = 14123;
+    server.LocalHostOnly = false;
+    server.DomainEnabled = true;
+    server.DomainName = "CORP";
+    server.DomainSecurityGroup = "Operators";
+    server.CallTLSMinVersion = TTlsVersion::Tls11;
+    server.WatchdogAccountName = "Watcher";
+    server.WatchdogPassword = "w-secret";
+    server.CallMaxConnections = 7;
+    server.CallMaxPacketMB = 3;
+    const TCallServerOptions options = CallServerOptions(parameters);
+    EXPECT_EQ(options.Port, 14123);
+    EXPECT_FALSE(options.LocalHostOnly);
+    EXPECT_TRUE(options.DomainEnabled);
+    EXPECT_EQ(options.DomainName, "CORP");
+    EXPECT_EQ(options.DomainSecurityGroup, "Operators");
+    EXPECT_EQ(options.LowestTlsVersion, TTlsVersion::Tls11);
+    EXPECT_EQ(options.WatchdogAccountName, "WATCHER");
+    EXPECT_EQ(options.WatchdogPassword, "w-secret");
+    EXPECT_EQ(options.MaxConnections, 7);
+    EXPECT_EQ(options.MaxPacket, 3u * 1024 * 1024);
 }
 
 } // namespace
