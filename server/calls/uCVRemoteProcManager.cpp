@@ -587,7 +587,7 @@ bool TCVRemoteProcManager::Dispatch(TCVTCPConnectionManager &manager, const std:
     };
     try {
         const TCvParamRIndyCompression *request = nullptr;
-        if (FPolicy.NeedsRequest(name))
+        if (call.HasRequest && FPolicy.NeedsRequest(name))
             request = &manager.ReadRequestAhead();
         if (const std::optional<std::string> refusal =
                 FPolicy.Check(name, manager.User(), manager.ConnectionEngine(), request)) {

@@ -39,7 +39,6 @@ void TCvConnectionThreadPool::Stop()
     {
         std::lock_guard guard(FLock);
         FStopping = true;
-        FJobs.clear();
     }
     FJobArrived.notify_all();
     // No thread is added once stopping, so the list stands still.
@@ -60,7 +59,7 @@ void TCvConnectionThreadPool::Work(TKroThread &)
         {
             std::unique_lock guard(FLock);
             FJobArrived.wait(guard, [this] { return FStopping || !FJobs.empty(); });
-            if (FStopping)
+            if (FJobs.empty())
                 return;
             job = std::move(FJobs.front());
             FJobs.pop_front();

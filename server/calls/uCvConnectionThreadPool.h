@@ -16,7 +16,7 @@
 // run at once, and so how many the pool ever holds.
 //
 // Thread-safe: any thread may Submit; Stop belongs to the owner and waits for
-// the jobs running to return (their owner makes them return).
+// every job submitted to have run (their owner makes them return soon).
 class TCvConnectionThreadPool {
 public:
     using TJob = std::function<void()>;
@@ -29,7 +29,7 @@ public:
 
     // Runs the job on an idle thread, or on a new one. False once stopping.
     bool Submit(TJob job);
-    // Jobs not started are dropped; running ones are waited for.
+    // Refuses further jobs, waits for those submitted to run, and joins.
     void Stop();
     std::size_t ThreadCount() const;
 
