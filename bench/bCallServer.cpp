@@ -147,8 +147,6 @@ void RunGetUser(benchmark::State &state, bool gatherClientWrites)
     {
         auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "bench", GetPasswordHash("BENCH", "bench"));
         tls->Connect("127.0.0.1", server.BoundPort(), std::chrono::seconds(5));
-        // A call goes out in several small writes.
-        tls->SetNoDelay();
         std::unique_ptr<TCvTransport> inner = std::move(tls);
         if (gatherClientWrites)
             inner = std::make_unique<TGatheringTransport>(std::move(inner));
