@@ -15,6 +15,9 @@ constexpr std::string_view DomainLogin = "#VERIFY:DOMAIN";
 TCvClientConnection::TCvClientConnection(std::unique_ptr<TCvTransport> transport, std::size_t maxPacket)
     : FTransport(std::move(transport)), FIndyCompression(*FTransport, maxPacket)
 {
+    // A call goes out in several small writes: with Nagle's algorithm the
+    // later ones wait for the server's delayed acknowledgement, some 40 ms.
+    FTransport->SetNoDelay();
 }
 
 void TCvClientConnection::Login(const TCvLoginOptions &options)

@@ -6,6 +6,23 @@
 #include <algorithm>
 #include <zlib.h>
 
+struct TIndyCompression::TDeflater {
+    z_stream Stream{};
+    bool Ready = false;
+    ~TDeflater()
+    {
+        if (Ready)
+            deflateEnd(&Stream);
+    }
+};
+
+TIndyCompression::TIndyCompression(TCvTransport &connection, std::size_t maxPacket)
+    : FConnection(&connection), FMaxPacket(maxPacket), FDeflater(std::make_unique<TDeflater>())
+{
+}
+
+TIndyCompression::~TIndyCompression() = default;
+
 void TIndyCompression::TransmitPacketEx(std::string_view bytes)
 {
     FConnection->Write(CvHex8(static_cast<std::uint32_t>(bytes.size())));
@@ -20,15 +37,25 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
     FConnection->Write(CvHex8(static_cast<std::uint32_t>(packet.size())));
     std::size_t taken = 0;
     std::string compressed;
+    z_stream &stream = FDeflater->Stream;
+    if (!FDeflater->Ready) {
+        if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw ECvProtocolError("Packet compression failed");
+        FDeflater->Ready = true;
+    }
     do {
         const std::string_view slice = packet.substr(taken, SliceSize);
-        uLongf length = compressBound(static_cast<uLong>(slice.size()));
-        compressed.resize(length);
-        if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &length,
-                      reinterpret_cast<const Bytef *>(slice.data()), static_cast<uLong>(slice.size()),
-                      Z_DEFAULT_COMPRESSION) != Z_OK)
+        // One complete zlib stream per slice, as compress2 makes it.
+        if (deflateReset(&stream) != Z_OK)
             throw ECvProtocolError("Packet compression failed");
-        compressed.resize(length);
+        compressed.resize(deflateBound(&stream, static_cast<uLong>(slice.size())));
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(slice.data()));
+        stream.avail_in = static_cast<uInt>(slice.size());
+        stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+        stream.avail_out = static_cast<uInt>(compressed.size());
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+            throw ECvProtocolError("Packet compression failed");
+        compressed.resize(compressed.size() - stream.avail_out);
         TransmitPacketEx(compressed);
         taken += slice.size();
     } while (taken < packet.size());

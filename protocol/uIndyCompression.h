@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,10 @@ public:
 
     // The connection must outlive this object. maxPacket caps the inflated
     // size of a packet that ReceivePacketExUnZip takes.
-    explicit TIndyCompression(TCvTransport &connection, std::size_t maxPacket = CvDefaultMaxPacket)
-        : FConnection(&connection), FMaxPacket(maxPacket)
-    {
-    }
+    explicit TIndyCompression(TCvTransport &connection, std::size_t maxPacket = CvDefaultMaxPacket);
+    ~TIndyCompression();
+    TIndyCompression(const TIndyCompression &) = delete;
+    TIndyCompression &operator=(const TIndyCompression &) = delete;
 
     void SetConnection(TCvTransport &connection) { FConnection = &connection; }
     TCvTransport &Connection() const { return *FConnection; }
@@ -67,4 +68,9 @@ private:
     TCvTransport *FConnection;
     const std::size_t FMaxPacket;
     TCvReadTimeoutHook FOnReadTimeout;
+    // One compressor for every slice, reset between them: a fresh one costs
+    // far more than a small packet's compression (its state is allocated and
+    // cleared each time), and a reset one gives the same bytes.
+    struct TDeflater;
+    std::unique_ptr<TDeflater> FDeflater;
 };

@@ -73,6 +73,11 @@ SSL_CTX *NewTlsSrpContext(const TTlsSrpOptions &options)
     // resumption, no renegotiation.
     SSL_CTX_set_options(context, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
+    // Records are read with what follows them in one receive rather than
+    // header and body apart: a call's pieces arrive as several small records.
+    // Every read asks the session before it waits on the socket, so bytes
+    // read ahead are never waited for.
+    SSL_CTX_set_read_ahead(context, 1);
     if (SSL_CTX_set_min_proto_version(context, VersionCode(options.LowestVersion)) != 1 ||
         SSL_CTX_set_max_proto_version(context, VersionCode(options.HighestVersion)) != 1 ||
         SSL_CTX_set_cipher_list(context, "SRP-AES-256-CBC-SHA:SRP-AES-128-CBC-SHA") != 1) {

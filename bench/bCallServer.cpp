@@ -1,0 +1,259 @@
+// Small calls on one TLS-SRP connection to the call server on loopback:
+// RPC_GETUSER of a cached user, calls per second and the latency of the
+// median and the 99th percentile call, beside a bare TCP round trip of the
+// same bytes (what the client writes and reads per call) as the yardstick.
+// The client writes a call in five pieces (two for the name, three for the
+// request packet); the second variant gathers them into one write, as the
+// server gathers its reply.
+
+#include "KroShare/uKroChallenge.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroLog.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "model/users/uCvUser.h"
+#include "protocol/uCvClientConnection.h"
+#include "protocol/uTlsSrpClientTransport.h"
+#include "server/calls/uCVTCPConnectionManager.h"
+#include "server/calls/uCvCoalescingTransport.h"
+#include "server/calls/uCvVeltoBORemoteProcManager.h"
+#include "server/engine/uGlobalDataCache.h"
+#include "testing/uLoopbackPeer.h"
+#include "testing/uRecordRoundTrip.h"
+
+#include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Answers RPC_GETUSER as the server's user handler does, from the engine's
+// cached users; the server's own handler, once registered, comes first.
+class TBenchUserHandler : public TCvVeltoServerRPCHandler {
+public:
+    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    static std::string Messages() { return "RPC_GETUSER"; }
+    void Execute() override
+    {
+        const int key = NewReader()->GetInteger();
+        auto user = TCvUser::Create();
+        user->EndUpdate();
+        GetEngine().GetUser(key, *user);
+        const auto writer = NewWriter();
+        writer->AddItem(user.get());
+        writer->Commit();
+    }
+};
+
+// A transport that counts the bytes that pass, to size the yardstick.
+class TCountingTransport final : public TCvTransport {
+public:
+    explicit TCountingTransport(std::unique_ptr<TCvTransport> inner) : FInner(std::move(inner)) {}
+    void Write(std::string_view bytes) override
+    {
+        Written += bytes.size();
+        FInner->Write(bytes);
+    }
+    void Read(char *buffer, std::size_t count) override
+    {
+        FInner->Read(buffer, count);
+        ReadBytes += count;
+    }
+    void SetReadTimeout(std::chrono::milliseconds timeout) override { FInner->SetReadTimeout(timeout); }
+    void Close() noexcept override { FInner->Close(); }
+    std::string PeerAddress() const override { return FInner->PeerAddress(); }
+    void SetNoDelay() override { FInner->SetNoDelay(); }
+
+    std::size_t Written = 0;
+    std::size_t ReadBytes = 0;
+
+private:
+    std::unique_ptr<TCvTransport> FInner;
+};
+
+// The server's gathering of writes, on an owned transport.
+class TGatheringTransport final : public TCvTransport {
+public:
+    explicit TGatheringTransport(std::unique_ptr<TCvTransport> inner)
+        : FInner(std::move(inner)), FGathering(*FInner)
+    {
+    }
+    void Write(std::string_view bytes) override { FGathering.Write(bytes); }
+    void Read(char *buffer, std::size_t count) override { FGathering.Read(buffer, count); }
+    void SetReadTimeout(std::chrono::milliseconds timeout) override { FGathering.SetReadTimeout(timeout); }
+    void Close() noexcept override { FGathering.Close(); }
+    std::string PeerAddress() const override { return FGathering.PeerAddress(); }
+    void SetNoDelay() override { FGathering.SetNoDelay(); }
+
+private:
+    std::unique_ptr<TCvTransport> FInner;
+    TCvCoalescingTransport FGathering;
+};
+
+// What one call writes and reads, measured by the call benchmark.
+std::atomic<std::size_t> CallUp{0};
+std::atomic<std::size_t> CallDown{0};
+
+void SetPercentiles(benchmark::State &state, std::vector<std::chrono::nanoseconds> &latencies)
+{
+    if (latencies.empty())
+        return;
+    std::ranges::sort(latencies);
+    const auto at = [&](double share) {
+        const auto index = static_cast<std::size_t>(share * static_cast<double>(latencies.size() - 1));
+        return std::chrono::duration<double, std::micro>(latencies[index]).count();
+    };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+}
+
+void RunGetUser(benchmark::State &state, bool gatherClientWrites)
+{
+    TStoredClassesDatabase database(TScratchDatabase::TKind::Embedded, PersistedClasses(), [] {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+    });
+    // The server's debug lines would be the larger part of the work.
+    const TKroLogTypes mask = KroLogMask();
+    KroLogSetMask({kltError, kltException});
+    TGlobalDataCache cache;
+    int userId = 0;
+    {
+        TVeltoServerEngine engine(cache);
+        auto user = TCvUser::Create();
+        user->SetUserName("BENCH");
+        user->SetEMail("bench@example.com");
+        user->SetPhoneNumber("+44 1632 960000");
+        user->SetAccessLevel(1);
+        user->EndUpdate();
+        engine.SaveUser(*user);
+        engine.SaveUserPassword(user->GetUserPasswordID(), GetPasswordHash("BENCH", "bench"));
+        userId = user->GetUserID();
+    }
+    TCallServerOptions options;
+    options.Port = 0;
+    TCvVeltoBORemoteProcManager server(options, cache);
+    server.AddHandlerClass(HandlerClass<TBenchUserHandler>("TBenchUserHandler"));
+    server.SetActive(true);
+    {
+        auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "bench", GetPasswordHash("BENCH", "bench"));
+        tls->Connect("127.0.0.1", server.BoundPort(), std::chrono::seconds(5));
+        std::unique_ptr<TCvTransport> inner = std::move(tls);
+        if (gatherClientWrites)
+            inner = std::make_unique<TGatheringTransport>(std::move(inner));
+        auto counting = std::make_unique<TCountingTransport>(std::move(inner));
+        TCountingTransport &bytes = *counting;
+        TCvClientConnection client(std::move(counting));
+        client.Login({"bench", GetPasswordHash("BENCH", "bench"), false, false, {}});
+        const auto call = [&] {
+            client.Call(
+                "RPC_GETUSER", [&](TCvParamWIndyCompression &w) { w.AddInteger(userId); },
+                [&](TCvParamRIndyCompression &r) {
+                    if (!r.GetItem())
+                        throw std::runtime_error("no user");
+                });
+        };
+        call(); // the engine's copy of the users is made
+        bytes.Written = bytes.ReadBytes = 0;
+        call();
+        CallUp = bytes.Written;
+        CallDown = bytes.ReadBytes;
+
+        std::vector<std::chrono::nanoseconds> latencies;
+        latencies.reserve(1 << 20);
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            call();
+            latencies.push_back(std::chrono::steady_clock::now() - start);
+        }
+        client.Abort();
+        SetPercentiles(state, latencies);
+    }
+    server.SetActive(false);
+    KroLogSetMask(mask);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("yardstick: BM_CallServerRawRoundTrip");
+}
+
+void BM_CallServerGetUser(benchmark::State &state)
+{
+    RunGetUser(state, false);
+}
+BENCHMARK(BM_CallServerGetUser)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_CallServerGetUserGatheredClient(benchmark::State &state)
+{
+    RunGetUser(state, true);
+}
+BENCHMARK(BM_CallServerGetUserGatheredClient)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+bool Exchange(int socket, const char *out, std::size_t outSize, char *in, std::size_t inSize)
+{
+    for (std::size_t sent = 0; sent < outSize;) {
+        const ssize_t count = ::send(socket, out + sent, outSize - sent, MSG_NOSIGNAL);
+        if (count <= 0)
+            return false;
+        sent += static_cast<std::size_t>(count);
+    }
+    for (std::size_t received = 0; received < inSize;) {
+        const ssize_t count = ::recv(socket, in + received, inSize - received, 0);
+        if (count <= 0)
+            return false;
+        received += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// The bytes of one call, request up and reply down, over bare TCP with
+// Nagle off: what the network alone costs.
+void BM_CallServerRawRoundTrip(benchmark::State &state)
+{
+    const std::size_t up = CallUp, down = CallDown;
+    if (up == 0 || down == 0) {
+        state.SkipWithError("BM_CallServerGetUser must run first: it measures the bytes of a call");
+        return;
+    }
+    TLoopbackPeer server([&](int client) {
+        std::vector<char> request(up);
+        const std::vector<char> reply(down, 'r');
+        if (!Exchange(client, nullptr, 0, request.data(), request.size()))
+            return;
+        while (Exchange(client, reply.data(), reply.size(), request.data(), request.size())) {
+        }
+    });
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+    if (::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect");
+    const int on = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const std::vector<char> request(up, 'q');
+    std::vector<char> reply(down);
+    std::vector<std::chrono::nanoseconds> latencies;
+    latencies.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Exchange(client, request.data(), request.size(), reply.data(), reply.size());
+        latencies.push_back(std::chrono::steady_clock::now() - start);
+    }
+    ::close(client);
+    SetPercentiles(state, latencies);
+    state.counters["bytes_up"] = static_cast<double>(up);
+    state.counters["bytes_down"] = static_cast<double>(down);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CallServerRawRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

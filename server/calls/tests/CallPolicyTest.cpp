@@ -1,0 +1,151 @@
+#include "server/calls/uCvCallPolicy.h"
+
+#include "protocol/uCvMemoryTransport.h"
+#include "server/calls/tests/CallsDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// A received request packet holding what `fill` writes.
+TCvParamRIndyCompression Request(const std::function<void(TCvParamWIndyCompression &)> &fill)
+{
+    auto [sender, receiver] = TCvMemoryTransport::CreatePair();
+    TIndyCompression out(*sender), in(*receiver);
+    TCvParamWIndyCompression writer(out, true);
+    fill(writer);
+    writer.Commit();
+    return TCvParamRIndyCompression(in);
+}
+
+class CallPolicy : public CallsDatabase {
+protected:
+    bool Allowed(const std::string &call, const TCvConnectionUser &user,
+                 const TCvParamRIndyCompression *request = nullptr)
+    {
+        const std::optional<std::string> refusal = FPolicy.Check(call, user, &FEngine, request);
+        if (refusal) {
+            EXPECT_EQ(*refusal, "Access denied: " + call);
+        }
+        return !refusal;
+    }
+
+    TCvCallPolicy FPolicy = TCvCallPolicy::ServerPolicy();
+    TCvConnectionUser FAdmin = AsConnectionUser(AddUser("boss", "Admin", "b0ss"));
+    TCvConnectionUser FUser = AsConnectionUser(AddUser("worker", "User", "w0rker"));
+    TCvConnectionUser FGuest = AsConnectionUser(AddUser("visitor", "Guest", "v1sitor"));
+    TCvConnectionUser FNoLevel = AsConnectionUser(AddUser("stray", "Nowhere", "str4y"));
+    TCvConnectionUser FWatchdog{-1, "GUARDIAN", 0, "", 0, true};
+};
+
+TEST_F(CallPolicy, WritingUsersAndRightsIsForTheAdministratorOnly)
+{
+    TCvConnectionUser lowerCaseAdmin = FAdmin;
+    lowerCaseAdmin.AccessLevelName = "admin";
+    TCvConnectionUser watchdogAtAdmin = FWatchdog;
+    watchdogAtAdmin.AccessLevelName = "Admin";
+    for (const char *call : {"RPC_SAVEUSER", "RPC_DELETEUSER", "RPC_SECURITY_SETVELTOACTION",
+                             "RPC_SECURITY_SETACCESSLEVEL", "RPC_SECURITY_DELETEACCESSLEVEL",
+                             "RPC_SECURITY_SETVELTOACTIONSETTING"}) {
+        SCOPED_TRACE(call);
+        EXPECT_FALSE(FPolicy.NeedsRequest(call));
+        EXPECT_TRUE(Allowed(call, FAdmin));
+        for (const TCvConnectionUser &other : {FUser, FGuest, FNoLevel, FWatchdog, lowerCaseAdmin, watchdogAtAdmin}) {
+            SCOPED_TRACE(other.UserName + " at '" + other.AccessLevelName + "'");
+            EXPECT_FALSE(Allowed(call, other));
+        }
+    }
+}
+
+TEST_F(CallPolicy, PasswordCallsTakeTheOwnRecordOrTheAdministrator)
+{
+    for (const char *call : {"RPC_SETPASSWORD", "RPC_GETPASSWORD"}) {
+        SCOPED_TRACE(call);
+        EXPECT_TRUE(FPolicy.NeedsRequest(call));
+        const auto record = [&](int key) {
+            return Request([&](TCvParamWIndyCompression &w) {
+                w.AddInteger(key);
+                w.AddParam("0123456789abcdef0123456789abcdef");
+            });
+        };
+        const TCvParamRIndyCompression guestOwn = record(FGuest.UserPasswordID);
+        const TCvParamRIndyCompression userOwn = record(FUser.UserPasswordID);
+        const TCvParamRIndyCompression noLevelOwn = record(FNoLevel.UserPasswordID);
+        const TCvParamRIndyCompression zero = record(0);
+        const TCvParamRIndyCompression textFirst =
+            Request([&](TCvParamWIndyCompression &w) { w.AddParam(std::to_string(FGuest.UserPasswordID)); });
+        const TCvParamRIndyCompression empty = Request([](TCvParamWIndyCompression &) {});
+
+        EXPECT_TRUE(Allowed(call, FGuest, &guestOwn));
+        EXPECT_TRUE(Allowed(call, FUser, &userOwn));
+        EXPECT_TRUE(Allowed(call, FNoLevel, &noLevelOwn));
+        EXPECT_FALSE(Allowed(call, FGuest, &userOwn));
+        EXPECT_FALSE(Allowed(call, FUser, &guestOwn));
+        EXPECT_FALSE(Allowed(call, FGuest, &textFirst));
+        EXPECT_FALSE(Allowed(call, FGuest, &empty));
+        EXPECT_FALSE(Allowed(call, FGuest, nullptr));
+        // The watchdog account has no record of its own.
+        EXPECT_FALSE(Allowed(call, FWatchdog, &zero));
+        for (const TCvParamRIndyCompression *request : {&guestOwn, &userOwn, &zero})
+            EXPECT_TRUE(Allowed(call, FAdmin, request));
+
+        // The look leaves the request for the handler.
+        TCvParamRIndyCompression handlers = guestOwn;
+        ASSERT_TRUE(Allowed(call, FGuest, &handlers));
+        EXPECT_EQ(handlers.ParamsRead(), 0);
+        EXPECT_EQ(handlers.GetInteger(), FGuest.UserPasswordID);
+    }
+}
+
+TEST_F(CallPolicy, ActionRowsFollowTheLevelsRightsWithGuestsForTheWatchdogAndUnknownLevels)
+{
+    // Seeded: the alarm deferral for User (not Guest), the dashboard refresh
+    // for both, the new export for Admin only.
+    FPolicy.SetRule("RPC_DEFER", {TCvCallRight::Action, {ACTION_ALARM_STATUS_DEFER}});
+    FPolicy.SetRule("RPC_REFRESH", {TCvCallRight::Action, {ACTION_DASHBOARD_REFRESH}});
+    FPolicy.SetRule("RPC_EXPORT_OR_DEFER", {TCvCallRight::Action, {ACTION_EXPORT_NEW, ACTION_ALARM_STATUS_DEFER}});
+    FPolicy.SetRule("RPC_NOTHING", {TCvCallRight::Action, {}});
+    struct TCase {
+        const char *Call;
+        bool Admin, User, Guest, NoLevel, Watchdog;
+    };
+    const TCase cases[] = {
+        {"RPC_DEFER", true, true, false, false, false},
+        {"RPC_REFRESH", true, true, true, true, true},
+        {"RPC_EXPORT_OR_DEFER", true, true, false, false, false},
+        {"RPC_NOTHING", false, false, false, false, false},
+        {"RPC_WITHOUT_ROW", true, true, true, true, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Call);
+        EXPECT_FALSE(FPolicy.NeedsRequest(c.Call));
+        EXPECT_EQ(Allowed(c.Call, FAdmin), c.Admin);
+        EXPECT_EQ(Allowed(c.Call, FUser), c.User);
+        EXPECT_EQ(Allowed(c.Call, FGuest), c.Guest);
+        EXPECT_EQ(Allowed(c.Call, FNoLevel), c.NoLevel);
+        EXPECT_EQ(Allowed(c.Call, FWatchdog), c.Watchdog);
+    }
+
+    // A right switched off takes effect at the next call.
+    TVeltoActionSettings settings;
+    FEngine.GetVeltoActionSettings(settings, FGuest.AccessLevelID);
+    for (TVeltoActionSetting *setting : settings.Records())
+        if (setting->GetVeltoActionCode() == ACTION_DASHBOARD_REFRESH) {
+            setting->SetSettings(EncodeVeltoActionSettings(false, true));
+            FEngine.SetVeltoActionSetting(*setting);
+        }
+    EXPECT_FALSE(Allowed("RPC_REFRESH", FGuest));
+    EXPECT_FALSE(Allowed("RPC_REFRESH", FWatchdog));
+    EXPECT_TRUE(Allowed("RPC_REFRESH", FUser));
+}
+
+TEST_F(CallPolicy, NamesMatchRowsExactly)
+{
+    EXPECT_FALSE(Allowed("RPC_SAVEUSER", FGuest));
+    EXPECT_EQ(FPolicy.Rule("rpc_saveuser").Right, TCvCallRight::Open);
+}
+
+} // namespace

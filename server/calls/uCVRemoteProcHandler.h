@@ -1,0 +1,122 @@
+#pragma once
+
+#include "KroShare/uKroExceptions.h"
+#include "protocol/uCvParamReader.h"
+#include "protocol/uCvParamWriter.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCVTCPConnectionManager;
+class TVeltoServerEngine;
+
+// A handler class's own misuse (an operation it does not override, a
+// connection of the wrong kind).
+KRO_DECLARE_EXCEPTION(ECVRemoteProcHandler, Exception);
+
+// Answers one call: the call server makes one object per call, runs Execute
+// on the connection's thread and drops it. Execute compares the call name
+// exactly with the names the class answers, reads the request with
+// NewReader where the call has one, and writes the reply with NewWriter and
+// Commit where it has one; failures leave Execute and the dispatch answers
+// them.
+//
+// Not thread-safe: it lives on its connection's thread for one call.
+class TCVRemoteProcHandler {
+public:
+    // `connectionManager` must outlive the handler.
+    TCVRemoteProcHandler(std::string messageName, TCVTCPConnectionManager &connectionManager);
+    virtual ~TCVRemoteProcHandler();
+    TCVRemoteProcHandler(const TCVRemoteProcHandler &) = delete;
+    TCVRemoteProcHandler &operator=(const TCVRemoteProcHandler &) = delete;
+
+    // The base raises "<class> Please Override TCVRemoteProcHandler.Execute".
+    virtual void Execute();
+    virtual const char *ClassName() const { return "TCVRemoteProcHandler"; }
+
+    const std::string &MessageName() const { return FMessageName; }
+    TCVTCPConnectionManager &ConnectionManager() const { return FConnectionManager; }
+
+protected:
+    // The call's request packet, received once.
+    std::unique_ptr<TCvParamRIndyCompression> NewReader();
+    // A writer on the connection; its packet goes out on Commit.
+    std::unique_ptr<TCvParamWIndyCompression> NewWriter(bool pass = true);
+
+private:
+    // Constant after construction.
+    const std::string FMessageName;
+    TCVTCPConnectionManager &FConnectionManager;
+};
+
+// The base of the server's handler classes: their engine is the connection's.
+class TCvVeltoServerRPCHandler : public TCVRemoteProcHandler {
+public:
+    using TCVRemoteProcHandler::TCVRemoteProcHandler;
+    const char *ClassName() const override { return "TCvVeltoServerRPCHandler"; }
+
+    // The names joined by CR LF, nothing before the first or after the last:
+    // the text a class's Messages answers.
+    static std::string CombineRPCMessages(std::initializer_list<std::string_view> names);
+
+protected:
+    // The connection's engine; "TCvVeltoServerRPCHandler: Connection Manager
+    // is incorrect class" when the connection has none.
+    TVeltoServerEngine &GetEngine();
+};
+
+// A handler class as the call server registers it: its name (for log
+// lines), the call names it answers (as its Messages text: names separated
+// by commas, CR, LF or blanks) and how to make one for a call.
+struct TCvHandlerClass {
+    using TCreate =
+        std::function<std::unique_ptr<TCVRemoteProcHandler>(const std::string &name, TCVTCPConnectionManager &)>;
+    std::string ClassName;
+    std::string Messages;
+    TCreate Create;
+};
+
+// The registration of a handler class T, which provides
+// `static std::string Messages()` and a constructor (name, connection manager).
+template <class T>
+TCvHandlerClass HandlerClass(std::string className)
+{
+    return {std::move(className), T::Messages(),
+            [](const std::string &name, TCVTCPConnectionManager &manager) -> std::unique_ptr<TCVRemoteProcHandler> {
+                return std::make_unique<T>(name, manager);
+            }};
+}
+
+// The registered handler classes in order. A call name belongs to the first
+// class that lists it, ignoring case.
+//
+// Not thread-safe while classes are added; afterwards (once the call server
+// is active) any number of threads may look names up.
+class TCvHandlerClasses {
+public:
+    struct TFound {
+        const TCvHandlerClass *Class = nullptr;
+        // The name as the class lists it.
+        std::string RegisteredName;
+    };
+
+    // The names a Messages text lists: separated by commas, CR, LF or blanks.
+    static std::vector<std::string> SplitMessages(std::string_view messages);
+
+    void Add(TCvHandlerClass handlerClass);
+    // Nothing when no class lists the name.
+    std::optional<TFound> Find(std::string_view name) const;
+    std::size_t Count() const { return FClasses.size(); }
+
+private:
+    struct TEntry {
+        TCvHandlerClass Class;
+        std::vector<std::string> Names;
+    };
+    std::vector<std::unique_ptr<TEntry>> FClasses;
+};

@@ -1,0 +1,119 @@
+#include "server/calls/uCvCallPolicy.h"
+
+#include "model/users/uVeltoActionSetting.h"
+#include "protocol/uCvParamReader.h"
+#include "server/engine/uVeltoServerEngine.h"
+
+#include <algorithm>
+
+namespace {
+
+const TCvCallRule OpenRule;
+
+std::string Refusal(std::string_view callName)
+{
+    return "Access denied: " + std::string(callName);
+}
+
+// The level whose rights apply to the user: its own, or Guest's for the
+// watchdog account and a level that does not exist; -1 when there is none.
+int RightsLevel(const TCvConnectionUser &user, TVeltoServerEngine &engine)
+{
+    if (!user.Watchdog && !user.AccessLevelName.empty())
+        return user.AccessLevelID;
+    return engine.GetAccessLevelIdByName(std::string(GuestLevelName));
+}
+
+bool HasAnyAction(const TCvConnectionUser &user, TVeltoServerEngine &engine,
+                  const std::vector<TVeltoActionCode> &actions)
+{
+    const int level = RightsLevel(user, engine);
+    if (level <= 0)
+        return false;
+    TVeltoActionSettings settings;
+    engine.GetVeltoActionSettings(settings, level);
+    for (const TVeltoActionSetting *setting : settings.Records())
+        if (std::ranges::find(actions, setting->GetVeltoActionCode()) != actions.end() &&
+            DecodeVeltoActionSettings(setting->GetSettings()).Enabled)
+            return true;
+    return false;
+}
+
+// The password record the request names: its first value. A request that
+// does not open with an integer names none.
+std::optional<int> RequestedPasswordRecord(const TCvParamRIndyCompression *request)
+{
+    if (!request)
+        return std::nullopt;
+    TCvParamRIndyCompression copy = *request;
+    try {
+        return copy.GetInteger();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool IsAdministrator(const TCvConnectionUser &user)
+{
+    return !user.Watchdog && user.AccessLevelName == AdministratorLevelName;
+}
+
+TCvCallPolicy TCvCallPolicy::ServerPolicy()
+{
+    TCvCallPolicy policy;
+    for (const char *name : {"RPC_SAVEUSER", "RPC_DELETEUSER", "RPC_SECURITY_SETVELTOACTION",
+                             "RPC_SECURITY_SETACCESSLEVEL", "RPC_SECURITY_DELETEACCESSLEVEL",
+                             "RPC_SECURITY_SETVELTOACTIONSETTING"})
+        policy.SetRule(name, {TCvCallRight::Administrator, {}});
+    for (const char *name : {"RPC_SETPASSWORD", "RPC_GETPASSWORD"})
+        policy.SetRule(name, {TCvCallRight::OwnPasswordOrAdministrator, {}});
+    return policy;
+}
+
+void TCvCallPolicy::SetRule(std::string callName, TCvCallRule rule)
+{
+    FRules.insert_or_assign(std::move(callName), std::move(rule));
+}
+
+const TCvCallRule &TCvCallPolicy::Rule(std::string_view callName) const
+{
+    const auto found = FRules.find(callName);
+    return found == FRules.end() ? OpenRule : found->second;
+}
+
+bool TCvCallPolicy::NeedsRequest(std::string_view callName) const
+{
+    return Rule(callName).Right == TCvCallRight::OwnPasswordOrAdministrator;
+}
+
+std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const TCvConnectionUser &user,
+                                                TVeltoServerEngine *engine,
+                                                const TCvParamRIndyCompression *request) const
+{
+    const TCvCallRule &rule = Rule(callName);
+    bool allowed = false;
+    switch (rule.Right) {
+    case TCvCallRight::Open:
+        allowed = true;
+        break;
+    case TCvCallRight::Action:
+        allowed = engine && HasAnyAction(user, *engine, rule.Actions);
+        break;
+    case TCvCallRight::Administrator:
+        allowed = IsAdministrator(user);
+        break;
+    case TCvCallRight::OwnPasswordOrAdministrator:
+        if (IsAdministrator(user)) {
+            allowed = true;
+        } else {
+            const std::optional<int> record = RequestedPasswordRecord(request);
+            allowed = !user.Watchdog && user.UserPasswordID > 0 && record == user.UserPasswordID;
+        }
+        break;
+    }
+    if (allowed)
+        return std::nullopt;
+    return Refusal(callName);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/users/uVeltoAction.h"
+#include "server/calls/uCVTCPConnectionManager.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCvParamRIndyCompression;
+class TVeltoServerEngine;
+
+// What a call asks of the user of the connection that makes it.
+enum class TCvCallRight {
+    // Anyone logged in.
+    Open,
+    // A level whose right on any one of the actions is enabled.
+    Action,
+    // The level named exactly "Admin".
+    Administrator,
+    // The caller's own password record (the request's first integer), or
+    // the administrator.
+    OwnPasswordOrAdministrator,
+};
+
+struct TCvCallRule {
+    TCvCallRight Right = TCvCallRight::Open;
+    // For Action: any one suffices.
+    std::vector<TVeltoActionCode> Actions;
+};
+
+// The name of the level whose users may do everything.
+inline constexpr std::string_view AdministratorLevelName = "Admin";
+// The level whose rights the watchdog account and users of a level that does
+// not exist get.
+inline constexpr std::string_view GuestLevelName = "Guest";
+
+// Which user may make which call, consulted by the dispatch before a handler
+// runs. A call without a row is open to every logged-in user.
+//
+// Not thread-safe while rows are set; afterwards any number of threads may
+// check calls, each with its own connection's engine.
+class TCvCallPolicy {
+public:
+    // The server's rows: writing users and the rights administrator only,
+    // the password calls own record or administrator.
+    static TCvCallPolicy ServerPolicy();
+
+    void SetRule(std::string callName, TCvCallRule rule);
+    // Open for a name without a row; names compare exactly.
+    const TCvCallRule &Rule(std::string_view callName) const;
+    // Whether the decision needs the request packet read ahead of the handler.
+    bool NeedsRequest(std::string_view callName) const;
+
+    // The refusal text, or nothing when the user may make the call. The
+    // request is the call's request packet when NeedsRequest says so (it is
+    // looked into, not consumed); the engine is the connection's (without
+    // one, no action right is granted).
+    std::optional<std::string> Check(std::string_view callName, const TCvConnectionUser &user,
+                                     TVeltoServerEngine *engine, const TCvParamRIndyCompression *request) const;
+
+private:
+    std::map<std::string, TCvCallRule, std::less<>> FRules;
+};
+
+// Whether the user counts as the administrator: a stored user of the level
+// named exactly "Admin" (never the watchdog account).
+bool IsAdministrator(const TCvConnectionUser &user);
