@@ -44,22 +44,29 @@ TVeltoServerEngine &TCvVeltoServerRPCHandler::GetEngine()
     return manager->Engine();
 }
 
-void TCvHandlerClasses::Add(TCvHandlerClass handlerClass)
+std::vector<std::string> TCvHandlerClasses::SplitMessages(std::string_view messages)
 {
-    auto entry = std::make_unique<TEntry>();
+    std::vector<std::string> names;
     std::string name;
     const auto flush = [&] {
         if (!name.empty())
-            entry->Names.push_back(std::move(name));
+            names.push_back(std::move(name));
         name.clear();
     };
-    for (const char c : handlerClass.Messages) {
+    for (const char c : messages) {
         if (c == ',' || c == '\r' || c == '\n' || c == ' ')
             flush();
         else
             name += c;
     }
     flush();
+    return names;
+}
+
+void TCvHandlerClasses::Add(TCvHandlerClass handlerClass)
+{
+    auto entry = std::make_unique<TEntry>();
+    entry->Names = SplitMessages(handlerClass.Messages);
     entry->Class = std::move(handlerClass);
     FClasses.push_back(std::move(entry));
 }

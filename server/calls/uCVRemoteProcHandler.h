@@ -105,6 +105,9 @@ public:
         std::string RegisteredName;
     };
 
+    // The names a Messages text lists: separated by commas, CR, LF or blanks.
+    static std::vector<std::string> SplitMessages(std::string_view messages);
+
     void Add(TCvHandlerClass handlerClass);
     // Nothing when no class lists the name.
     std::optional<TFound> Find(std::string_view name) const;

@@ -35,6 +35,19 @@ const TCvParamRIndyCompression &TCVTCPConnectionManager::ReadRequestAhead()
     return *FRequestAhead;
 }
 
+void TCVTCPConnectionManager::SetIsNotificationConnection(bool notification, std::size_t capacity)
+{
+    FNotificationConnection = notification;
+    if (notification && !FMessageQueue)
+        FMessageQueue = std::make_unique<TTCPMessageQueue>(FConnection, capacity);
+}
+
+void TCVTCPConnectionManager::Send(std::string name, std::string data)
+{
+    if (FNotificationConnection && FMessageQueue)
+        FMessageQueue->Send(std::move(name), std::move(data));
+}
+
 void TCVTCPConnectionManager::PasswordsChanged()
 {
     if (FOnPasswordsChanged)

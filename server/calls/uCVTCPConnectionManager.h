@@ -4,6 +4,7 @@
 #include "protocol/uCvParamWriter.h"
 #include "protocol/uCvTransport.h"
 #include "protocol/uIndyCompression.h"
+#include "protocol/uTCPMessageQueue.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <cstddef>
@@ -28,10 +29,13 @@ struct TCvConnectionUser {
 };
 
 // One logged-in connection of the call server: its compressed-packet
-// transport, its user, and for each call the request packet (read once,
-// either by the dispatch before the handler runs or by the handler).
+// transport, its user, for each call the request packet (read once, either
+// by the dispatch before the handler runs or by the handler), and on a
+// notification connection the queue of messages to push.
 //
-// Not thread-safe: the connection's own thread uses it, one call at a time.
+// Not thread-safe: the connection's own thread uses it, one call at a time;
+// only Send may come from any thread (the call server's forwarding, which
+// sees the manager only once it is complete).
 class TCVTCPConnectionManager {
 public:
     // `connection` must outlive the manager. maxPacket caps the packets the
@@ -74,8 +78,21 @@ public:
         FOnPasswordsChanged = std::move(onPasswordsChanged);
     }
 
+    // The connection's engine; none here.
+    virtual TVeltoServerEngine *ConnectionEngine() { return nullptr; }
+
+    // ---- notifications ----
+
     bool IsNotificationConnection() const { return FNotificationConnection; }
-    void SetIsNotificationConnection(bool notification) { FNotificationConnection = notification; }
+    // Setting it gives the connection its empty queue, once, holding at most
+    // `capacity` messages.
+    void SetIsNotificationConnection(bool notification,
+                                     std::size_t capacity = TTCPMessageQueue::DefaultCapacity);
+    // Any thread: queues the message on a notification connection; nothing
+    // on a call connection.
+    void Send(std::string name, std::string data);
+    // The queue of a notification connection, else nullptr.
+    TTCPMessageQueue *MessageQueue() const { return FMessageQueue.get(); }
 
 private:
     // Constant after construction.
@@ -85,6 +102,7 @@ private:
     TCvConnectionUser FUser;
     std::function<void()> FOnPasswordsChanged;
     bool FNotificationConnection = false;
+    std::unique_ptr<TTCPMessageQueue> FMessageQueue;
     // The current call's.
     std::unique_ptr<TCvParamRIndyCompression> FRequestAhead;
     bool FRequestReceived = false;
@@ -98,6 +116,7 @@ public:
     TCvVeltoServerConnectionManager(TCvTransport &connection, std::size_t maxPacket, TGlobalDataCache &cache);
 
     TVeltoServerEngine &Engine() { return FEngine; }
+    TVeltoServerEngine *ConnectionEngine() override { return &FEngine; }
 
 private:
     TVeltoServerEngine FEngine;

@@ -89,7 +89,7 @@ bool TCvCallPolicy::NeedsRequest(std::string_view callName) const
 }
 
 std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const TCvConnectionUser &user,
-                                                TVeltoServerEngine &engine,
+                                                TVeltoServerEngine *engine,
                                                 const TCvParamRIndyCompression *request) const
 {
     const TCvCallRule &rule = Rule(callName);
@@ -99,7 +99,7 @@ std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const
         allowed = true;
         break;
     case TCvCallRight::Action:
-        allowed = HasAnyAction(user, engine, rule.Actions);
+        allowed = engine && HasAnyAction(user, *engine, rule.Actions);
         break;
     case TCvCallRight::Administrator:
         allowed = IsAdministrator(user);

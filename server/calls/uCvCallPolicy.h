@@ -56,9 +56,10 @@ public:
 
     // The refusal text, or nothing when the user may make the call. The
     // request is the call's request packet when NeedsRequest says so (it is
-    // looked into, not consumed); the engine is the connection's.
+    // looked into, not consumed); the engine is the connection's (without
+    // one, no action right is granted).
     std::optional<std::string> Check(std::string_view callName, const TCvConnectionUser &user,
-                                     TVeltoServerEngine &engine, const TCvParamRIndyCompression *request) const;
+                                     TVeltoServerEngine *engine, const TCvParamRIndyCompression *request) const;
 
 private:
     std::map<std::string, TCvCallRule, std::less<>> FRules;

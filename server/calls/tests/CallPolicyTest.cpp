@@ -26,7 +26,7 @@ protected:
     bool Allowed(const std::string &call, const TCvConnectionUser &user,
                  const TCvParamRIndyCompression *request = nullptr)
     {
-        const std::optional<std::string> refusal = FPolicy.Check(call, user, FEngine, request);
+        const std::optional<std::string> refusal = FPolicy.Check(call, user, &FEngine, request);
         if (refusal) {
             EXPECT_EQ(*refusal, "Access denied: " + call);
         }

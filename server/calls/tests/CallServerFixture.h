@@ -1,0 +1,81 @@
+#pragma once
+
+#include "protocol/uCvClientConnection.h"
+#include "protocol/uCvFraming.h"
+#include "protocol/uCvProtocolErrors.h"
+#include "protocol/uTlsSrpClientTransport.h"
+#include "server/calls/tests/CallsDatabase.h"
+#include "server/calls/uCVTCPConnectionManager.h"
+#include "server/calls/uCvVeltoBORemoteProcManager.h"
+#include "testing/uLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+// A call server whose connections have an engine each, with no handler
+// class but those a test registers, and the server's policy.
+class TTestCallServer : public TCvRemoteProcManagerEx {
+public:
+    TTestCallServer(TCallServerOptions options, TGlobalDataCache &cache)
+        : TCvRemoteProcManagerEx(std::move(options), cache)
+    {
+        Policy() = TCvCallPolicy::ServerPolicy();
+    }
+    ~TTestCallServer() override
+    {
+        StopMessages();
+        SetActive(false);
+    }
+
+protected:
+    std::unique_ptr<TCVTCPConnectionManager> CreateConnectionManager(TCvTransport &connection) override
+    {
+        return std::make_unique<TCvVeltoServerConnectionManager>(connection, Options().MaxPacket, Cache());
+    }
+    void MessageCallback(TCVLocalMessage &, const std::string &, const std::string &) override {}
+};
+
+// Call servers on loopback over a seeded scratch database, and clients that
+// log in to them over TLS-SRP.
+class CallServerFixture : public CallsDatabase {
+protected:
+    static constexpr auto Limit = std::chrono::seconds(10);
+
+    static TCallServerOptions LoopbackOptions()
+    {
+        TCallServerOptions options;
+        options.Port = 0;
+        options.LocalHostOnly = true;
+        options.WatchdogPassword = "W4tch-d0g";
+        // A notification client that goes is noticed soon.
+        options.NotificationPeerCheck = std::chrono::milliseconds(20);
+        return options;
+    }
+
+    // A connected TLS-SRP client transport; the handshake's failure raises.
+    std::unique_ptr<TTlsSrpClientTransport> Tls(TCVRemoteProcManager &server, const std::string &login,
+                                                const std::string &hash)
+    {
+        auto transport = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, login, hash);
+        transport->Connect("127.0.0.1", server.BoundPort(), Limit);
+        return transport;
+    }
+
+    // A client logged in as the user (the name as given).
+    std::unique_ptr<TCvClientConnection> LogIn(TCVRemoteProcManager &server, const std::string &login,
+                                               const std::string &password, bool notification = false,
+                                               bool legacy = false)
+    {
+        const std::string hash = GetPasswordHash(UpperCase(login), password);
+        auto client = std::make_unique<TCvClientConnection>(Tls(server, login, hash));
+        client->SetReadTimeout(Limit);
+        client->Login({login, hash, notification, legacy, {}});
+        return client;
+    }
+
+    TLogCapture FLog;
+};
