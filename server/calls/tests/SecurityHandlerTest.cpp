@@ -78,8 +78,8 @@ TEST_F(SecurityCalls, LevelsActionsAndRightsAreListedAndRead)
         EXPECT_EQ(setting->GetAccessLevelID(), LevelID("Guest"));
 
     const TVeltoActionSetting &first = *guest.GetItem(0);
-    const auto read =
-        RecordCall<TVeltoActionSetting>(*FClient, "RPC_SECURITY_GETVELTOACTIONSETTING", first.GetVeltoActionSettingID());
+    const auto read = RecordCall<TVeltoActionSetting>(*FClient, "RPC_SECURITY_GETVELTOACTIONSETTING",
+                                                      first.GetVeltoActionSettingID());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetVeltoActionSettingID(), first.GetVeltoActionSettingID());
     EXPECT_EQ(read->GetVeltoActionCode(), first.GetVeltoActionCode());
