@@ -129,8 +129,7 @@ protected:
     // A notification connection of the user, read on a thread of its own.
     std::unique_ptr<TNotificationReader> Notifications(const std::string &login, const std::string &password)
     {
-        auto reader = std::make_unique<TNotificationReader>(LogIn(FServer, login, password, true));
-        return reader;
+        return std::make_unique<TNotificationReader>(LogIn(FServer, login, password, true));
     }
 
     TTestUser FAdmin = AddUser("chief", "Admin", "Ch1ef-pw");
