@@ -2,6 +2,8 @@
 
 #include "KroShare/uKroStrings.h"
 #include "server/calls/uCVTCPConnectionManager.h"
+#include "server/calls/uRPCSecurityHandler.h"
+#include "server/calls/uRPCUserHandler.h"
 
 #include <array>
 
@@ -85,6 +87,11 @@ TCvVeltoBORemoteProcManager::~TCvVeltoBORemoteProcManager()
 
 void TCvVeltoBORemoteProcManager::InitProcHandlers()
 {
+    // The order decides which class answers a name; the classes of the
+    // controllers, events, schedules, logs, virtual sites, reports, server
+    // and site statistics take their places around these as they come.
+    AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
+    AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
 }
 
 std::unique_ptr<TCVTCPConnectionManager> TCvVeltoBORemoteProcManager::CreateConnectionManager(

@@ -183,6 +183,7 @@ public:
     // a user without a password record raises.
     bool AuthenticateUser(int userId, const std::string &answer, const std::string &challenge);
     void GetAccessLevels(TAccessLevels &list);
+    // Copies the level into the caller's record; unchanged when none has the key.
     void GetAccessLevel(int accessLevelId, TAccessLevel &level);
     // -1 unless exactly one level has the name.
     int GetAccessLevelIdByName(const std::string &name);
@@ -199,6 +200,7 @@ public:
     void DeleteVeltoAction(TVeltoAction &action);
     void GetVeltoActionSettings(TVeltoActionSettings &list);
     void GetVeltoActionSettings(TVeltoActionSettings &list, int accessLevelId);
+    // Copies the setting into the caller's record; unchanged when none has the key.
     void GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting);
     void SetVeltoActionSetting(TVeltoActionSetting &setting);
     void SetVeltoActionSettings(TVeltoActionSettings &list);

@@ -207,7 +207,8 @@ void TVeltoServerEngine::GetAccessLevels(TAccessLevels &list)
 void TVeltoServerEngine::GetAccessLevel(int accessLevelId, TAccessLevel &level)
 {
     TOODBTransaction transaction(*FOODB);
-    FOODB->GetAccessLevel(accessLevelId, level);
+    if (FOODB->KeyExists(&TAccessLevel::StaticClass(), accessLevelId))
+        FOODB->GetAccessLevel(accessLevelId, level);
 }
 
 int TVeltoServerEngine::GetAccessLevelIdByName(const std::string &name)
@@ -295,7 +296,8 @@ void TVeltoServerEngine::GetVeltoActionSettings(TVeltoActionSettings &list, int 
 void TVeltoServerEngine::GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting)
 {
     TOODBTransaction transaction(*FOODB);
-    FOODB->GetVeltoActionSetting(settingId, setting);
+    if (FOODB->KeyExists(&TVeltoActionSetting::StaticClass(), settingId))
+        FOODB->GetVeltoActionSetting(settingId, setting);
 }
 
 void TVeltoServerEngine::SetVeltoActionSetting(TVeltoActionSetting &setting)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "server/calls/uCVRemoteProcHandler.h"
+
+#include <string>
+
+// Answers the client's calls on access levels and the rights of each level
+// on the client's actions. The client applies the rights itself; the server
+// stores and serves them. Who may change them is the call policy's business,
+// decided before Execute runs.
+//
+// Not thread-safe: one object serves one call on its connection's thread.
+class TRPCSecurityHandler : public TCvVeltoServerRPCHandler {
+public:
+    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+
+    static std::string Messages();
+    const char *ClassName() const override { return "TRPCSecurityHandler"; }
+    void Execute() override;
+
+private:
+    void GetVeltoActions();
+    void SetVeltoAction();
+    void GetAccessLevels();
+    void GetAccessLevel();
+    void SetAccessLevel();
+    void DeleteAccessLevel();
+    void GetVeltoActionSetting();
+    void GetVeltoActionSettingsAll();
+    void GetVeltoActionSettingsFiltered();
+    void SetVeltoActionSetting();
+};

@@ -1,0 +1,193 @@
+#include "server/calls/uRPCUserHandler.h"
+
+#include "KroShare/uKroLog.h"
+#include "model/users/uCvUser.h"
+#include "server/calls/uCVTCPConnectionManager.h"
+#include "server/calls/uCvHandlerRecords.h"
+#include "server/engine/uVeltoServerEngine.h"
+
+#include <cstdint>
+#include <limits>
+
+std::string TRPCUserHandler::Messages()
+{
+    return CombineRPCMessages({"RPC_GETUSERS", "RPC_GETUSER", "RPC_SAVEUSER", "RPC_DELETEUSER", "RPC_SAVENOTE",
+                               "RPC_GETNOTE", "RPC_GETPASSWORD", "RPC_SETPASSWORD", "RPC_GET_FILE_SIZE",
+                               "RPC_GET_FILE_PART", "RPC_GET_EMAIL_NOTIFICATIONS_ENABLED"});
+}
+
+void TRPCUserHandler::Execute()
+{
+    const std::string &name = MessageName();
+    if (name == "RPC_GETUSERS")
+        GetUsers();
+    else if (name == "RPC_GETUSER")
+        GetUser();
+    else if (name == "RPC_SAVEUSER")
+        SaveUser();
+    else if (name == "RPC_DELETEUSER")
+        DeleteUser();
+    else if (name == "RPC_SAVENOTE")
+        SaveNote();
+    else if (name == "RPC_GETNOTE")
+        GetNote();
+    else if (name == "RPC_GETPASSWORD")
+        GetPassword();
+    else if (name == "RPC_SETPASSWORD")
+        SetPassword();
+    else if (name == "RPC_GET_FILE_SIZE")
+        GetFileSize();
+    else if (name == "RPC_GET_FILE_PART")
+        GetFilePart();
+    else if (name == "RPC_GET_EMAIL_NOTIFICATIONS_ENABLED")
+        GetEmailNotificationsEnabled();
+}
+
+void TRPCUserHandler::GetUsers()
+{
+    TCvUsers users;
+    GetEngine().GetUsers(users);
+    const auto writer = NewWriter(true);
+    writer->AddItems(users);
+    writer->Commit();
+}
+
+void TRPCUserHandler::GetUser()
+{
+    const int userId = NewReader()->GetInteger();
+    const auto user = EmptyRecord<TCvUser>();
+    GetEngine().GetUser(userId, *user);
+    const auto writer = NewWriter(true);
+    writer->AddItem(user.get());
+    writer->Commit();
+}
+
+void TRPCUserHandler::SaveUser()
+{
+    const auto user = RecordAs<TCvUser>(NewReader()->GetItem());
+    GetEngine().SaveUser(*user);
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
+}
+
+void TRPCUserHandler::DeleteUser()
+{
+    const int userId = NewReader()->GetInteger();
+    const auto user = EmptyRecord<TCvUser>();
+    GetEngine().GetUser(userId, *user);
+    GetEngine().DeleteUser(*user);
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
+}
+
+void TRPCUserHandler::SetPassword()
+{
+    int passwordId = 0;
+    std::string hash;
+    {
+        const auto reader = NewReader();
+        passwordId = reader->GetInteger();
+        hash = reader->GetParam();
+    }
+    // The engine refuses a text that is not a password hash.
+    GetEngine().SaveUserPassword(passwordId, hash);
+    // No bus message tells of a new password: the handshakes' accounts are
+    // loaded again on request.
+    ConnectionManager().PasswordsChanged();
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
+}
+
+void TRPCUserHandler::GetPassword()
+{
+    int passwordId = 0;
+    std::string text;
+    {
+        const auto reader = NewReader();
+        passwordId = reader->GetInteger();
+        text = reader->GetParam();
+    }
+    const std::string answer = GetEngine().GetUserPassword(passwordId, text);
+    const auto writer = NewWriter(true);
+    writer->AddParam(answer);
+    writer->Commit();
+}
+
+void TRPCUserHandler::GetNote()
+{
+    const int noteId = NewReader()->GetInteger();
+    const std::string description = GetEngine().GetNote(noteId);
+    const auto writer = NewWriter(true);
+    writer->AddParam(description);
+    writer->Commit();
+}
+
+void TRPCUserHandler::SaveNote()
+{
+    int noteId = 0, eventId = 0;
+    std::string description;
+    {
+        const auto reader = NewReader();
+        noteId = reader->GetInteger();
+        description = reader->GetParam();
+        eventId = reader->GetInteger();
+    }
+    // 0 when nothing was stored; the engine logs why.
+    const int savedId = GetEngine().SaveNote(noteId, description, eventId);
+    const auto writer = NewWriter(true);
+    writer->AddInteger(savedId);
+    writer->Commit();
+}
+
+void TRPCUserHandler::GetFileSize()
+{
+    std::string location, fileName;
+    {
+        const auto reader = NewReader();
+        location = reader->GetParam();
+        fileName = reader->GetParam();
+    }
+    std::int64_t size = GetEngine().GetFileSize(location, fileName);
+    // Sizes and offsets travel as 32-bit integers: a larger file cannot be
+    // fetched whole, and a cut size would hand the client a part of it as
+    // the whole file.
+    if (size > std::numeric_limits<std::int32_t>::max()) {
+        KroLog("File request refused: '" + fileName + "' is too large to be fetched (" + std::to_string(size) +
+                   " bytes)",
+               kltError);
+        size = 0;
+    }
+    const auto writer = NewWriter(true);
+    writer->AddInteger(static_cast<std::int32_t>(size));
+    writer->Commit();
+}
+
+void TRPCUserHandler::GetFilePart()
+{
+    std::string location, fileName;
+    std::int32_t offset = 0, length = 0;
+    {
+        const auto reader = NewReader();
+        location = reader->GetParam();
+        fileName = reader->GetParam();
+        offset = reader->GetInteger();
+        length = reader->GetInteger();
+    }
+    const std::string bytes = GetEngine().GetFilePart(location, fileName, offset, length);
+    const auto writer = NewWriter(true);
+    writer->AddBytes(bytes);
+    writer->Commit();
+}
+
+void TRPCUserHandler::GetEmailNotificationsEnabled()
+{
+    const bool enabled = GetEngine().GetEmailNotificationsEnabled();
+    // The request's boolean means nothing; it is taken off the stream all the same.
+    NewReader();
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(enabled);
+    writer->Commit();
+}
