@@ -36,6 +36,8 @@ constexpr std::string_view PlainLogin = "#VERIFY";
 constexpr std::string_view DomainLogin = "#VERIFY:DOMAIN";
 // How often the listener looks whether it is to stop.
 constexpr int ListenerPollMs = 100;
+// How long a password change waits for the handshake accounts to reload.
+constexpr std::chrono::milliseconds PasswordRebuildWait{5000};
 
 std::string ErrnoText(int error)
 {
@@ -471,7 +473,15 @@ void TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, 
 {
     std::unique_ptr<TCVTCPConnectionManager> manager = CreateConnectionManager(transport);
     manager->SetUser(login.User);
-    manager->SetOnPasswordsChanged([this] { RebuildCredentials(); });
+    // The caller's reply waits for the new set, so that the password it has
+    // just set works for the next handshake.
+    manager->SetOnPasswordsChanged([this] {
+        RebuildCredentials();
+        if (!WaitCredentialsIdle(PasswordRebuildWait))
+            KroLog("The handshake accounts were not reloaded within " + std::to_string(PasswordRebuildWait.count()) +
+                       " ms of a password change",
+                   kltError);
+    });
     manager->SetIsNotificationConnection(login.Notification, FOptions.NotificationQueueCapacity);
     transport.SetNoDelay();
     std::lock_guard guard(FConnectionsLock);

@@ -159,8 +159,9 @@ TEST_F(UserCalls, ANewUserIsSavedAnnouncedAndLogsInOnceItsPasswordIsSet)
     EXPECT_ANY_THROW(LogIn(FServer, "newbie", "N3w-b1e"));
     ASSERT_TRUE(FServer.WaitCredentialsIdle(Limit));
 
+    // The reply comes once the handshake accounts hold the new password.
     EXPECT_TRUE(SetPassword(*global, saved->GetUserPasswordID(), GetPasswordHash("NEWBIE", "N3w-b1e")));
-    ASSERT_TRUE(FServer.WaitCredentialsIdle(Limit));
+    EXPECT_TRUE(FServer.WaitCredentialsIdle(std::chrono::milliseconds(0))) << "the reload ended before the reply";
     auto newbie = LogIn(FServer, "newbie", "N3w-b1e");
     const auto own = RecordCall<TCvUser>(*newbie, "RPC_GETUSER", key);
     ASSERT_TRUE(own);
@@ -283,7 +284,6 @@ TEST_F(UserCalls, PasswordsAreCheckedAndSetAsHashesOnly)
 
     EXPECT_TRUE(SetPassword(*FClient, worker.PasswordID, good));
     EXPECT_EQ(PasswordAnswer(*FClient, worker.PasswordID, "x"), GetRandomChallenge(good, "x"));
-    ASSERT_TRUE(FServer.WaitCredentialsIdle(Limit));
     EXPECT_NO_THROW(LogIn(FServer, "worker", "N3w-pw"));
 
     const int missing = worker.PasswordID + 1000;
