@@ -2,9 +2,7 @@
 // RPC_GETUSER of a cached user, calls per second and the latency of the
 // median and the 99th percentile call, beside a bare TCP round trip of the
 // same bytes (what the client writes and reads per call) as the yardstick.
-// The client writes a call in five pieces (two for the name, three for the
-// request packet); the second variant gathers them into one write, as the
-// server gathers its reply.
+// Client and server each send their part of a call in one write.
 
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroFrameworkClasses.h"
@@ -15,7 +13,6 @@
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "server/calls/uCVTCPConnectionManager.h"
-#include "server/calls/uCvCoalescingTransport.h"
 #include "server/calls/uCvVeltoBORemoteProcManager.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "testing/uLoopbackPeer.h"
@@ -80,25 +77,6 @@ private:
     std::unique_ptr<TCvTransport> FInner;
 };
 
-// The server's gathering of writes, on an owned transport.
-class TGatheringTransport final : public TCvTransport {
-public:
-    explicit TGatheringTransport(std::unique_ptr<TCvTransport> inner)
-        : FInner(std::move(inner)), FGathering(*FInner)
-    {
-    }
-    void Write(std::string_view bytes) override { FGathering.Write(bytes); }
-    void Read(char *buffer, std::size_t count) override { FGathering.Read(buffer, count); }
-    void SetReadTimeout(std::chrono::milliseconds timeout) override { FGathering.SetReadTimeout(timeout); }
-    void Close() noexcept override { FGathering.Close(); }
-    std::string PeerAddress() const override { return FGathering.PeerAddress(); }
-    void SetNoDelay() override { FGathering.SetNoDelay(); }
-
-private:
-    std::unique_ptr<TCvTransport> FInner;
-    TCvCoalescingTransport FGathering;
-};
-
 // What one call writes and reads, measured by the call benchmark.
 std::atomic<std::size_t> CallUp{0};
 std::atomic<std::size_t> CallDown{0};
@@ -116,7 +94,7 @@ void SetPercentiles(benchmark::State &state, std::vector<std::chrono::nanosecond
     state.counters["p99_us"] = at(0.99);
 }
 
-void RunGetUser(benchmark::State &state, bool gatherClientWrites)
+void BM_CallServerGetUser(benchmark::State &state)
 {
     TStoredClassesDatabase database(TScratchDatabase::TKind::Embedded, PersistedClasses(), [] {
         RegisterFrameworkClasses();
@@ -147,10 +125,7 @@ void RunGetUser(benchmark::State &state, bool gatherClientWrites)
     {
         auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "bench", GetPasswordHash("BENCH", "bench"));
         tls->Connect("127.0.0.1", server.BoundPort(), std::chrono::seconds(5));
-        std::unique_ptr<TCvTransport> inner = std::move(tls);
-        if (gatherClientWrites)
-            inner = std::make_unique<TGatheringTransport>(std::move(inner));
-        auto counting = std::make_unique<TCountingTransport>(std::move(inner));
+        auto counting = std::make_unique<TCountingTransport>(std::move(tls));
         TCountingTransport &bytes = *counting;
         TCvClientConnection client(std::move(counting));
         client.Login({"bench", GetPasswordHash("BENCH", "bench"), false, false, {}});
@@ -183,18 +158,7 @@ void RunGetUser(benchmark::State &state, bool gatherClientWrites)
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("yardstick: BM_CallServerRawRoundTrip");
 }
-
-void BM_CallServerGetUser(benchmark::State &state)
-{
-    RunGetUser(state, false);
-}
 BENCHMARK(BM_CallServerGetUser)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_CallServerGetUserGatheredClient(benchmark::State &state)
-{
-    RunGetUser(state, true);
-}
-BENCHMARK(BM_CallServerGetUserGatheredClient)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 bool Exchange(int socket, const char *out, std::size_t outSize, char *in, std::size_t inSize)
 {

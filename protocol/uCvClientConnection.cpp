@@ -13,16 +13,17 @@ constexpr std::string_view DomainLogin = "#VERIFY:DOMAIN";
 } // namespace
 
 TCvClientConnection::TCvClientConnection(std::unique_ptr<TCvTransport> transport, std::size_t maxPacket)
-    : FTransport(std::move(transport)), FIndyCompression(*FTransport, maxPacket)
+    : FTransport(std::move(transport)), FGathering(*FTransport), FIndyCompression(FGathering, maxPacket)
 {
-    // A call goes out in several small writes: with Nagle's algorithm the
-    // later ones wait for the server's delayed acknowledgement, some 40 ms.
+    // A large request goes out in several writes: with Nagle's algorithm the
+    // last one waits for the server's delayed acknowledgement, some 40 ms.
     FTransport->SetNoDelay();
 }
 
 void TCvClientConnection::Login(const TCvLoginOptions &options)
 {
-    TCvTransport &connection = *FTransport;
+    // Each read sends what was gathered before it.
+    TCvTransport &connection = FGathering;
     const std::string_view verify = options.Legacy ? PlainLogin : DomainLogin;
     const auto refuse = [&](const std::string &text) {
         connection.Close();
@@ -55,20 +56,21 @@ void TCvClientConnection::Call(std::string_view name, const std::function<void(T
     if (!call)
         throw ECvUnknownCall("Unknown call " + std::string(name));
     SetCvThreadCallName(std::string(name));
-    PutDataP(*FTransport, name);
+    PutDataP(FGathering, name);
     if (call->HasRequest) {
         TCvParamWIndyCompression writer(FIndyCompression, true);
         try {
             if (request)
                 request(writer);
+            writer.Commit();
         } catch (...) {
             // The server waits for the request packet: the stream cannot be
             // brought back in step.
             Abort();
             throw;
         }
-        writer.Commit();
     }
+    FGathering.Flush();
     if (call->HasReply) {
         TCvParamRIndyCompression reader(FIndyCompression);
         if (reply)
@@ -79,5 +81,5 @@ void TCvClientConnection::Call(std::string_view name, const std::function<void(T
 void TCvClientConnection::ReadNotifications(const std::function<void(const TCvNotification &)> &onNotification)
 {
     for (;;)
-        onNotification(ReadNotification(*FTransport));
+        onNotification(ReadNotification(FGathering));
 }

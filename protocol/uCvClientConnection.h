@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "protocol/uCvCoalescingTransport.h"
 #include "protocol/uCvParamReader.h"
 #include "protocol/uCvParamWriter.h"
 #include "protocol/uCvTransport.h"
@@ -36,7 +37,9 @@ struct TCvLoginOptions {
 
 // The client's end of one connection to the call server, over any connected
 // transport: the login exchange, then calls (a call connection) or pushed
-// notifications (a notification connection).
+// notifications (a notification connection). What the client writes is
+// gathered until it reads or a call is sent: a call's name and request leave
+// in one write of the transport.
 //
 // One thread makes the calls or reads the notifications; Abort may come
 // from any other thread and makes the call or read in progress fail.
@@ -49,7 +52,7 @@ public:
     void Login(const TCvLoginOptions &options);
 
     // Sends the call name, then a request packet filled by `request` when
-    // the call takes one, then reads the reply packet when the call answers
+    // the call takes one, both in one write, then reads the reply packet when the call answers
     // and hands it to `reply`. A failure of `request` ends the connection,
     // since the server still waits for the packet. An error reply raises ERPCServerException with
     // the server's text; a read time-out closes the connection and raises
@@ -69,10 +72,14 @@ public:
     // Any thread: ends the connection; the operation in progress fails.
     void Abort() noexcept { FTransport->Close(); }
 
+    // The transport under the gathering: between calls nothing is left
+    // gathered, so what is written here keeps its place in the stream.
     TCvTransport &Transport() const { return *FTransport; }
 
 private:
     // Constant after construction.
     const std::unique_ptr<TCvTransport> FTransport;
+    // The calling thread's; writes to FTransport through FGathering.
+    TCvCoalescingTransport FGathering;
     TIndyCompression FIndyCompression;
 };

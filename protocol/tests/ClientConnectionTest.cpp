@@ -5,6 +5,7 @@
 #include "protocol/uCvMemoryTransport.h"
 #include "protocol/uCvProtocolErrors.h"
 
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -200,6 +201,74 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     EXPECT_THROW(link.FClient->Call("RPC_NOSUCHCALL"), ECvUnknownCall);
     EXPECT_THROW(link.FClient->Call("rpc_getusers"), ECvUnknownCall);
     EXPECT_TRUE(link.FClientEnd->Writes().empty());
+}
+
+// What the framing writes for these pieces on a bare transport, as one
+// string, and how many writes it takes there.
+std::pair<std::string, std::size_t> Framed(const std::vector<std::string> &texts,
+                                           const std::function<void(TCvParamWIndyCompression &)> &request = {})
+{
+    auto [bare, peer] = TCvMemoryTransport::CreatePair();
+    for (const std::string &text : texts)
+        PutDataP(*bare, text);
+    if (request) {
+        TIndyCompression packets(*bare);
+        TCvParamWIndyCompression writer(packets, true);
+        request(writer);
+        writer.Commit();
+    }
+    std::string bytes;
+    for (const std::string &write : bare->Writes())
+        bytes += write;
+    return {bytes, bare->Writes().size()};
+}
+
+TEST(ClientConnection, CallLeavesInOneWriteOfTheSameBytes)
+{
+    const auto key = [](TCvParamWIndyCompression &w) { w.AddInteger(7); };
+    const struct {
+        const char *name;
+        std::function<void(TCvParamWIndyCompression &)> request;
+        bool reply;
+    } cases[] = {
+        {"RPC_GETUSERS", {}, true},
+        {"RPC_GETUSER", key, true},
+        {"RPC_SECURITY_DELETEACCESSLEVEL", key, false},
+    };
+    for (const auto &c : cases) {
+        TLink link;
+        TIndyCompression server(*link.FServer);
+        if (c.reply) {
+            TCvParamWIndyCompression reply(server, true);
+            reply.AddInteger(1);
+            reply.Commit();
+        }
+        link.FClient->Call(c.name, c.request);
+        const auto [bytes, pieces] = Framed({c.name}, c.request);
+        EXPECT_GT(pieces, 1u) << c.name;
+        EXPECT_EQ(link.FClientEnd->Writes(), std::vector<std::string>{bytes}) << c.name;
+    }
+}
+
+TEST(ClientConnection, LoginSendsWhatComesBeforeEachReadInOneWrite)
+{
+    const std::string response = GetRandomChallenge(Hash, Challenge);
+    TLink legacy;
+    TCvLoginOptions options = legacy.Options();
+    options.Legacy = true;
+    auto server = legacy.Serve("#VERIFY", "0", {}, "#VERIFY");
+    legacy.FClient->Login(options);
+    server.get();
+    EXPECT_EQ(legacy.FClientEnd->Writes(),
+              (std::vector<std::string>{Framed({"#VERIFY", "0"}).first, Framed({"OPERATOR", response}).first}));
+
+    TLink domain;
+    server = domain.Serve("#VERIFY:DOMAIN", "0", {"0", "", ""}, "#VERIFY:DOMAIN");
+    domain.FClient->Login(domain.Options());
+    server.get();
+    EXPECT_EQ(domain.FClientEnd->Writes(), (std::vector<std::string>{Framed({"#VERIFY:DOMAIN", "0"}).first,
+                                                                     Framed({"OPERATOR", response}).first,
+                                                                     Framed({"0"}).first}));
 }
 
 TEST(ClientConnection, RequestThatFailsToBuildEndsTheConnection)

@@ -8,11 +8,11 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
 #include "protocol/uCvCallTable.h"
+#include "protocol/uCvCoalescingTransport.h"
 #include "protocol/uCvFraming.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uSrpVerifierSet.h"
 #include "server/calls/uCVTCPConnectionManager.h"
-#include "server/calls/uCvCoalescingTransport.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/uServerParameters.h"
 

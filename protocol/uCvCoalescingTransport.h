@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <string>
 
-// Gathers what the server writes between two reads into one write of the
-// stream underneath: a reply leaves in one TLS record and one segment rather
-// than one for each length field and piece, which halves the latency of a
-// small call. What is gathered goes out before the next read, on Flush, and
-// whenever it passes FlushAt bytes; the bytes on the wire are the same.
+// Gathers what one end writes between two reads into one write of the
+// stream underneath: a call or a reply leaves in one TLS record and one
+// segment rather than one for each length field and piece, which halves the
+// latency of a small call. What is gathered goes out before the next read, on
+// Flush, and whenever it passes FlushAt bytes; the bytes on the wire are the
+// same.
 //
 // Threads as TCvTransport: the owning thread writes, reads and flushes;
 // Close may come from any thread (what is gathered is then dropped with the

@@ -1,4 +1,4 @@
-#include "server/calls/uCvCoalescingTransport.h"
+#include "protocol/uCvCoalescingTransport.h"
 
 void TCvCoalescingTransport::Write(std::string_view bytes)
 {
