@@ -86,17 +86,6 @@ protected:
         return rows;
     }
 
-    // The error text of the call, empty when it passed.
-    static std::string ErrorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const ERPCServerException &e) {
-            return e.what();
-        }
-        return "";
-    }
-
     std::string NameOf(TCvClientConnection &client, int userId)
     {
         std::string name;

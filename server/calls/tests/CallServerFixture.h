@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,17 @@ protected:
         client->SetReadTimeout(Limit);
         client->Login({login, hash, notification, legacy, {}});
         return client;
+    }
+
+    // The error text of the call's reply; empty when it passed.
+    static std::string ErrorOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const ERPCServerException &e) {
+            return e.what();
+        }
+        return "";
     }
 
     TLogCapture FLog;
