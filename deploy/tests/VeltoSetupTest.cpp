@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -136,34 +138,155 @@ std::unique_ptr<TServerParameters> SettingsTheServerReads(const fs::path &home, 
     return params;
 }
 
-std::string TokenTheServerReads(const fs::path &home, std::string &written)
+// A secret the set-up program reads from standard input alone into the
+// credentials store, with its command's texts and limits.
+struct TSecretCommand {
+    const char *Name;
+    const char *Command;
+    int Slot; // of VeltoSecuritySlot
+    // Where the server's settings hold it once loaded.
+    std::string (*ServerReads)(const TServerParameters &);
+    // What the command prints before the store's path.
+    std::string StoredNotice;
+    std::string ClearedNotice;
+    // Values the tests give it; each holds Mark, which no file, log or
+    // notice may show.
+    std::string Mark;
+    std::string First;
+    std::string Second;
+    std::string Kept;
+    std::string Argument;
+    std::string Longest;
+    struct TRefusal {
+        const char *Case;
+        std::string Input;
+        std::string Error;
+    };
+    std::vector<TRefusal> Refused;
+};
+
+void PrintTo(const TSecretCommand &secret, std::ostream *out)
 {
-    return SettingsTheServerReads(home, written)->Server.HttpAuthorizationToken;
+    *out << secret.Command;
 }
 
-TEST_F(VeltoSetup, TheR3302TokenIsStoredReplacedAndClearedFromStandardInput)
+const TSecretCommand SecretCommands[] = {
+    {
+        .Name = "R3302Token",
+        .Command = "store-r3302-token",
+        .Slot = VeltoSecuritySlot::R3302AuthorizationToken,
+        .ServerReads = [](const TServerParameters &params) { return params.Server.HttpAuthorizationToken; },
+        .StoredNotice = "R3302 authorization token stored in ",
+        .ClearedNotice = "R3302 authorization token cleared in ",
+        .Mark = "token-",
+        .First = "Zt7-token-first",
+        .Second = "Zt7-token-second",
+        .Kept = "Zt7-token-kept",
+        .Argument = "Zt7-token-argument",
+        .Longest = std::string(2048, 't'),
+        .Refused =
+            {
+                {"no line", "", "expected the token on one line; an empty line clears it"},
+                {"too long", std::string(2049, 't') + "\n", "the token is longer than 2048 characters"},
+                {"control character", "Zt7\ttoken\n", "the token holds a control character"},
+            },
+    },
+    {
+        .Name = "WatchdogPassword",
+        .Command = "store-watchdog-password",
+        .Slot = VeltoSecuritySlot::WatchdogPassword,
+        .ServerReads = [](const TServerParameters &params) { return params.Server.WatchdogPassword; },
+        .StoredNotice = "Watchdog password stored in ",
+        .ClearedNotice = "Watchdog password cleared in ",
+        .Mark = "secret-",
+        .First = "Wd9-secret-first",
+        .Second = "Wd9-secret-second",
+        .Kept = "Wd9-secret-kept",
+        .Argument = "Wd9-secret-argument",
+        .Longest = std::string(255, 'w'),
+        .Refused =
+            {
+                {"no line", "", "expected the watchdog password on one line; an empty line clears it"},
+                {"too long", std::string(256, 'w') + "\n", "the watchdog password is longer than 255 characters"},
+                {"control character", "Wd9\tsecret\n", "the watchdog password holds a control character"},
+            },
+    },
+};
+
+class VeltoSetupSecret : public VeltoSetup, public testing::WithParamInterface<TSecretCommand> {};
+
+TEST_P(VeltoSetupSecret, IsStoredReplacedAndClearedFromStandardInput)
 {
+    const TSecretCommand &secret = GetParam();
     ASSERT_EQ(Run("store-database-credentials", "SYSDBA\ndb-secret\n").ExitCode, 0);
-    WriteWholeFile(FHome / "CvMonitorServer.ini", "; the controllers' token\r\n"
-                                                  "[SERVER]\r\n"
-                                                  "PORT=15000\r\n"
-                                                  "HTTP_AUTHORIZATION_TOKEN=ini-token-Qm4r\r\n"
-                                                  "[LOG]\r\n"
-                                                  "LogDebug=FALSE\r\n");
-    const std::string tokenLimit(2048, 't');
     const struct {
         const char *Case;
         std::string Input;
         std::string Stored;
         std::string Output;
     } steps[] = {
-        {"stored, the key of the settings file removed", "Zt7-token-first\n", "Zt7-token-first",
+        {"stored", secret.First + "\n", secret.First, secret.StoredNotice + FStore + "\n"},
+        {"replaced, a CR LF line end is no part of it", secret.Second + "\r\n", secret.Second,
+         secret.StoredNotice + FStore + "\n"},
+        {"as long as it may be", secret.Longest + "\n", secret.Longest, secret.StoredNotice + FStore + "\n"},
+        {"cleared by an empty line", "\n", "", secret.ClearedNotice + FStore + "\n"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Case);
+        const TResult result = Run(secret.Command, step.Input);
+        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+        EXPECT_EQ(result.Output, step.Output);
+        EXPECT_EQ(result.Errors, "");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(secret.Slot), step.Stored);
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
+        std::string written;
+        EXPECT_EQ(secret.ServerReads(*SettingsTheServerReads(FHome, written)), step.Stored);
+        EXPECT_EQ(written.find(secret.Mark), std::string::npos) << "no file, log or notice shows the secret";
+    }
+}
+
+TEST_P(VeltoSetupSecret, OneThatCannotBeSentIsRefusedAndTheStoredOneKept)
+{
+    const TSecretCommand &secret = GetParam();
+    ASSERT_EQ(Run(secret.Command, secret.Kept + "\n").ExitCode, 0);
+    for (const auto &refusal : secret.Refused) {
+        SCOPED_TRACE(refusal.Case);
+        const TResult result = Run(secret.Command, refusal.Input);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
+        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(secret.Slot), secret.Kept);
+    }
+    // Never from the command line, where other users could read it.
+    const TResult argument = Run(std::string(secret.Command) + " " + secret.Argument);
+    EXPECT_EQ(argument.ExitCode, 2);
+    EXPECT_EQ(argument.Errors.find(secret.Argument), std::string::npos);
+    EXPECT_EQ(TVeltoSecurity(FStore).ReadData(secret.Slot), secret.Kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, VeltoSetupSecret, testing::ValuesIn(SecretCommands),
+                         [](const testing::TestParamInfo<TSecretCommand> &info) { return info.param.Name; });
+
+// The token's old place, in clear text in the settings file: the first store
+// takes the key out and says so; later ones find nothing to take out.
+TEST_F(VeltoSetup, TheR3302TokenTakesItsKeyOutOfTheSettingsFile)
+{
+    ASSERT_EQ(Run("store-database-credentials", "SYSDBA\ndb-secret\n").ExitCode, 0);
+    const fs::path settings = FHome / "CvMonitorServer.ini";
+    WriteWholeFile(settings, "; the controllers' token\r\n"
+                             "[SERVER]\r\n"
+                             "PORT=15000\r\n"
+                             "HTTP_AUTHORIZATION_TOKEN=ini-token-Qm4r\r\n"
+                             "[LOG]\r\n"
+                             "LogDebug=FALSE\r\n");
+    const struct {
+        const char *Case;
+        std::string Input;
+        std::string Output;
+    } steps[] = {
+        {"stored, the key removed", "Zt7-token-first\n",
          "R3302 authorization token stored in " + FStore + "\nHTTP_AUTHORIZATION_TOKEN removed from " +
-             (FHome / "CvMonitorServer.ini").string() + "\n"},
-        {"replaced, a CR LF line end is no part of it", "Zt7-token-second\r\n", "Zt7-token-second",
-         "R3302 authorization token stored in " + FStore + "\n"},
-        {"as long as it may be", tokenLimit + "\n", tokenLimit, "R3302 authorization token stored in " + FStore + "\n"},
-        {"cleared by an empty line", "\n", "", "R3302 authorization token cleared in " + FStore + "\n"},
+             settings.string() + "\n"},
+        {"replaced, no key left", "Zt7-token-second\n", "R3302 authorization token stored in " + FStore + "\n"},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.Case);
@@ -171,97 +294,13 @@ TEST_F(VeltoSetup, TheR3302TokenIsStoredReplacedAndClearedFromStandardInput)
         EXPECT_EQ(result.ExitCode, 0) << result.Errors;
         EXPECT_EQ(result.Output, step.Output);
         EXPECT_EQ(result.Errors, "");
-        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), step.Stored);
-        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
+        EXPECT_EQ(ReadWholeFile(settings),
+                  "; the controllers' token\r\n[SERVER]\r\nPORT=15000\r\n[LOG]\r\nLogDebug=FALSE\r\n");
         std::string written;
-        EXPECT_EQ(TokenTheServerReads(FHome, written), step.Stored);
+        EXPECT_EQ(SettingsTheServerReads(FHome, written)->Server.HttpAuthorizationToken,
+                  step.Input.substr(0, step.Input.size() - 1));
         EXPECT_EQ(written.find("token-"), std::string::npos) << "no file, log or notice shows a token";
     }
-    EXPECT_EQ(ReadWholeFile(FHome / "CvMonitorServer.ini"),
-              "; the controllers' token\r\n[SERVER]\r\nPORT=15000\r\n[LOG]\r\nLogDebug=FALSE\r\n");
-}
-
-TEST_F(VeltoSetup, AnR3302TokenThatCannotBeSentIsRefusedAndTheStoredOneKept)
-{
-    ASSERT_EQ(Run("store-r3302-token", "Zt7-token-kept\n").ExitCode, 0);
-    const struct {
-        const char *Case;
-        std::string Arguments;
-        std::string Input;
-        std::string Error;
-    } refused[] = {
-        {"no line", "store-r3302-token", "", "expected the token on one line; an empty line clears it"},
-        {"too long", "store-r3302-token", std::string(2049, 't') + "\n", "the token is longer than 2048 characters"},
-        {"control character", "store-r3302-token", "Zt7\ttoken\n", "the token holds a control character"},
-    };
-    for (const auto &refusal : refused) {
-        SCOPED_TRACE(refusal.Case);
-        const TResult result = Run(refusal.Arguments, refusal.Input);
-        EXPECT_EQ(result.ExitCode, 2);
-        EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
-        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), "Zt7-token-kept");
-    }
-    // Never from the command line, where other users could read it.
-    const TResult argument = Run("store-r3302-token Zt7-token-argument");
-    EXPECT_EQ(argument.ExitCode, 2);
-    EXPECT_EQ(argument.Errors.find("Zt7-token-argument"), std::string::npos);
-    EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::R3302AuthorizationToken), "Zt7-token-kept");
-}
-
-TEST_F(VeltoSetup, TheWatchdogPasswordIsStoredReplacedAndClearedFromStandardInput)
-{
-    ASSERT_EQ(Run("store-database-credentials", "SYSDBA\ndb-secret\n").ExitCode, 0);
-    const std::string longest(255, 'w');
-    const struct {
-        const char *Case;
-        std::string Input;
-        std::string Stored;
-        std::string Output;
-    } steps[] = {
-        {"stored", "Wd9-secret-first\n", "Wd9-secret-first", "Watchdog password stored in " + FStore + "\n"},
-        {"replaced, a CR LF line end is no part of it", "Wd9-secret-second\r\n", "Wd9-secret-second",
-         "Watchdog password stored in " + FStore + "\n"},
-        {"as long as it may be", longest + "\n", longest, "Watchdog password stored in " + FStore + "\n"},
-        {"cleared by an empty line", "\n", "", "Watchdog password cleared in " + FStore + "\n"},
-    };
-    for (const auto &step : steps) {
-        SCOPED_TRACE(step.Case);
-        const TResult result = Run("store-watchdog-password", step.Input);
-        EXPECT_EQ(result.ExitCode, 0) << result.Errors;
-        EXPECT_EQ(result.Output, step.Output);
-        EXPECT_EQ(result.Errors, "");
-        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::WatchdogPassword), step.Stored);
-        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
-        std::string written;
-        EXPECT_EQ(SettingsTheServerReads(FHome, written)->Server.WatchdogPassword, step.Stored);
-        EXPECT_EQ(written.find("secret-"), std::string::npos) << "no file, log or notice shows the password";
-    }
-}
-
-TEST_F(VeltoSetup, AWatchdogPasswordThatCannotBeTypedIsRefusedAndTheStoredOneKept)
-{
-    ASSERT_EQ(Run("store-watchdog-password", "Wd9-secret-kept\n").ExitCode, 0);
-    const struct {
-        const char *Case;
-        std::string Input;
-        std::string Error;
-    } refused[] = {
-        {"no line", "", "expected the watchdog password on one line; an empty line clears it"},
-        {"too long", std::string(256, 'w') + "\n", "the watchdog password is longer than 255 characters"},
-        {"control character", "Wd9\tsecret\n", "the watchdog password holds a control character"},
-    };
-    for (const auto &refusal : refused) {
-        SCOPED_TRACE(refusal.Case);
-        const TResult result = Run("store-watchdog-password", refusal.Input);
-        EXPECT_EQ(result.ExitCode, 2);
-        EXPECT_EQ(result.Errors, "VeltoSetup: " + refusal.Error + "\n");
-        EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::WatchdogPassword), "Wd9-secret-kept");
-    }
-    // Never from the command line, where other users could read it.
-    const TResult argument = Run("store-watchdog-password Wd9-secret-argument");
-    EXPECT_EQ(argument.ExitCode, 2);
-    EXPECT_EQ(argument.Errors.find("Wd9-secret-argument"), std::string::npos);
-    EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::WatchdogPassword), "Wd9-secret-kept");
 }
 
 } // namespace

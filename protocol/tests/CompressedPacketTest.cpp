@@ -21,6 +21,17 @@ std::string Noise(std::size_t size, unsigned seed = 1)
     return bytes;
 }
 
+// Text that compresses, with some noise so that no two slices look alike.
+std::string Sample(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += "<MAIN><USERNAME>OPERATOR" + std::to_string(random() % 1000) + "</USERNAME></MAIN>";
+    bytes.resize(size);
+    return bytes;
+}
+
 std::string Deflate(std::string_view bytes)
 {
     uLongf length = compressBound(static_cast<uLong>(bytes.size()));
@@ -260,6 +271,32 @@ TEST_F(CompressedPacketTest, TimeOutWithoutRetryClosesTheConnection)
         std::string out;
         EXPECT_THROW(reader.ReceivePacketExUnZip(out), ECvReadTimeout);
         EXPECT_THROW(FLocal->Write("x"), ECvConnectionClosed) << hooked;
+    }
+}
+
+// One transport compresses packet after packet with the same compressor: each
+// slice is still the complete zlib stream a fresh compressor makes of it.
+TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
+{
+    auto [local, peer] = TCvMemoryTransport::CreatePair();
+    TIndyCompression writer(*local);
+    unsigned seed = 0;
+    for (const std::size_t size : {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u}) {
+        SCOPED_TRACE(size);
+        const std::string packet = Sample(size, ++seed);
+        local->ClearWrites();
+        writer.TransmitPacketExZip(packet);
+        std::string wire;
+        for (const std::string &write : local->Writes())
+            wire += write;
+        std::string expected = CvHex8(static_cast<std::uint32_t>(size));
+        std::size_t taken = 0;
+        do {
+            const std::string compressed = Deflate(std::string_view(packet).substr(taken, TIndyCompression::SliceSize));
+            expected += CvHex8(static_cast<std::uint32_t>(compressed.size())) + compressed;
+            taken += TIndyCompression::SliceSize;
+        } while (taken < size);
+        EXPECT_EQ(wire, expected);
     }
 }
 

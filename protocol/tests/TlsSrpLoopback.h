@@ -2,42 +2,14 @@
 
 // Both ends of a TLS-SRP connection on loopback, for the tests.
 
+#include "protocol/tests/TransportTestSupport.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "protocol/uTlsSrpServerTransport.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
-
-// A listener on a free loopback port.
-class TListener final {
-public:
-    TListener()
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(FSocket, 8) != 0 ||
-            ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        FPort = ntohs(address.sin_port);
-    }
-    ~TListener() { ::close(FSocket); }
-    int Port() const { return FPort; }
-    int Accept() const { return ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC); }
-
-private:
-    int FSocket = -1;
-    int FPort = 0;
-};
 
 // Both ends of one connection once each side's handshake has ended; an
 // end whose handshake failed has its error instead.

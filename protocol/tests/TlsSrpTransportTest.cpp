@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -175,16 +174,6 @@ TEST_F(TlsSrpConnectedTest, BytesTravelBothWays)
     Server().Write("abcdef");
     EXPECT_EQ(ReadString(Client(), 1), "a");
     EXPECT_EQ(ReadString(Client(), 5), "bcdef");
-}
-
-// Whether a thread of this process sleeps in a system call.
-bool Sleeping(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end = line.rfind(')');
-    return end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'S';
 }
 
 // Runs the call on a thread of its own and returns once that thread sleeps

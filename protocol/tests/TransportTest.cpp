@@ -1,13 +1,12 @@
+#include "protocol/tests/TransportTestSupport.h"
 #include "protocol/uCvFraming.h"
 #include "protocol/uCvMemoryTransport.h"
 #include "protocol/uCvSocketTransport.h"
 #include "protocol/uIndyCompression.h"
 #include "testing/uTestSupport.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,37 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A listening socket on a free loopback port.
-class TListener {
-public:
-    TListener()
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(FSocket, 4), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length);
-        FPort = ntohs(address.sin_port);
-    }
-    ~TListener() { ::close(FSocket); }
-    int Port() const { return FPort; }
-    std::unique_ptr<TCvSocketTransport> Accept() const
-    {
-        return std::make_unique<TCvSocketTransport>(::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC));
-    }
-
-private:
-    int FSocket;
-    int FPort;
-};
-
 struct TConnectedSockets {
     TListener Listener;
     std::unique_ptr<TCvSocketTransport> Client = TCvSocketTransport::Connect("127.0.0.1", Listener.Port(), 5s);
-    std::unique_ptr<TCvSocketTransport> Server = Listener.Accept();
+    std::unique_ptr<TCvSocketTransport> Server = std::make_unique<TCvSocketTransport>(Listener.Accept());
 };
 
 // The two kinds of transport pair the tests run over.
@@ -71,16 +43,6 @@ TPair SocketPair()
     TPair pair{std::move(sockets->Client), std::move(sockets->Server), nullptr};
     pair.Sockets = std::move(sockets);
     return pair;
-}
-
-// Whether the thread of this process waits in the kernel.
-bool Sleeping(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end = line.rfind(')');
-    return end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'S';
 }
 
 class TransportTest : public testing::TestWithParam<TPair (*)()> {};

@@ -86,17 +86,6 @@ protected:
         return rows;
     }
 
-    // The error text of the call, empty when it passed.
-    static std::string ErrorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const ERPCServerException &e) {
-            return e.what();
-        }
-        return "";
-    }
-
     std::string NameOf(TCvClientConnection &client, int userId)
     {
         std::string name;
@@ -179,26 +168,9 @@ TEST_F(Authorization, AGuestIsRefusedEveryGuardedCallOnOthersAndNothingIsStored)
 TEST_F(Authorization, AGuestMayReadAndSetItsOwnPassword)
 {
     auto client = LogIn(FServer, FGuest.Name, FGuest.Password);
-    std::string answer;
-    client->Call(
-        "RPC_GETPASSWORD",
-        [&](auto &w) {
-            w.AddInteger(FGuest.PasswordID);
-            w.AddParam("{CHALLENGE}");
-        },
-        [&](auto &r) { answer = r.GetParam(); });
-    EXPECT_EQ(answer, GetRandomChallenge(FGuest.Hash(), "{CHALLENGE}"));
-
-    const std::string newHash = GetPasswordHash(FGuest.Name, "N3w-pass");
-    bool stored = false;
-    client->Call(
-        "RPC_SETPASSWORD",
-        [&](auto &w) {
-            w.AddInteger(FGuest.PasswordID);
-            w.AddParam(newHash);
-        },
-        [&](auto &r) { stored = r.GetBoolean(); });
-    EXPECT_TRUE(stored);
+    EXPECT_EQ(PasswordAnswer(*client, FGuest.PasswordID, "{CHALLENGE}"),
+              GetRandomChallenge(FGuest.Hash(), "{CHALLENGE}"));
+    EXPECT_TRUE(SetPassword(*client, FGuest.PasswordID, GetPasswordHash(FGuest.Name, "N3w-pass")));
     // The handshakes take the new password at once.
     ASSERT_TRUE(FServer.WaitCredentialsIdle(Limit));
     EXPECT_NO_THROW(LogIn(FServer, FGuest.Name, "N3w-pass"));

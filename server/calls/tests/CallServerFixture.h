@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,45 @@ protected:
         client->SetReadTimeout(Limit);
         client->Login({login, hash, notification, legacy, {}});
         return client;
+    }
+
+    // The answer RPC_GETPASSWORD gives for the record and text.
+    static std::string PasswordAnswer(TCvClientConnection &client, int passwordId, const std::string &text)
+    {
+        std::string answer;
+        client.Call(
+            "RPC_GETPASSWORD",
+            [&](TCvParamWIndyCompression &w) {
+                w.AddInteger(passwordId);
+                w.AddParam(text);
+            },
+            [&](TCvParamRIndyCompression &r) { answer = r.GetParam(); });
+        return answer;
+    }
+
+    // Whether RPC_SETPASSWORD answers that it stored the hash for the record.
+    static bool SetPassword(TCvClientConnection &client, int passwordId, const std::string &hash)
+    {
+        bool answer = false;
+        client.Call(
+            "RPC_SETPASSWORD",
+            [&](TCvParamWIndyCompression &w) {
+                w.AddInteger(passwordId);
+                w.AddParam(hash);
+            },
+            [&](TCvParamRIndyCompression &r) { answer = r.GetBoolean(); });
+        return answer;
+    }
+
+    // The error text of the call's reply; empty when it passed.
+    static std::string ErrorOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const ERPCServerException &e) {
+            return e.what();
+        }
+        return "";
     }
 
     TLogCapture FLog;

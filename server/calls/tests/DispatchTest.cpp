@@ -91,17 +91,6 @@ protected:
         return note;
     }
 
-    // The error text of the call's reply; empty when it passed.
-    static std::string ErrorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const ERPCServerException &e) {
-            return e.what();
-        }
-        return "";
-    }
-
     // Whether the server ended the connection: a read finds it closed.
     static bool Closed(TCvTransport &transport)
     {

@@ -18,32 +18,6 @@ namespace {
 // security calls as a client makes them.
 class HandlerAuthorization : public HandlerCallsFixture {
 protected:
-    std::string PasswordAnswer(TCvClientConnection &client, int passwordId)
-    {
-        std::string answer;
-        client.Call(
-            "RPC_GETPASSWORD",
-            [&](auto &w) {
-                w.AddInteger(passwordId);
-                w.AddParam("{C}");
-            },
-            [&](auto &r) { answer = r.GetParam(); });
-        return answer;
-    }
-
-    bool SetPassword(TCvClientConnection &client, int passwordId, const std::string &hash)
-    {
-        bool answer = false;
-        client.Call(
-            "RPC_SETPASSWORD",
-            [&](auto &w) {
-                w.AddInteger(passwordId);
-                w.AddParam(hash);
-            },
-            [&](auto &r) { answer = r.GetBoolean(); });
-        return answer;
-    }
-
     // What the refused calls would change, as the database holds it.
     struct TStored {
         int Users, Passwords, Levels, Settings;
@@ -119,7 +93,7 @@ TEST_F(HandlerAuthorization, OthersThanTheAdministratorChangeNoUserLevelOrRightA
             {"RPC_DELETEUSER", [&] { client->Call("RPC_DELETEUSER", [&](auto &w) { w.AddInteger(FWorker.UserID); }); }},
             {"RPC_SECURITY_SETACCESSLEVEL", [&] { SaveCall(*client, "RPC_SECURITY_SETACCESSLEVEL", FNewLevel.get()); }},
             {"RPC_SETPASSWORD", [&] { SetPassword(*client, foreign, otherHash); }},
-            {"RPC_GETPASSWORD", [&] { PasswordAnswer(*client, foreign); }},
+            {"RPC_GETPASSWORD", [&] { PasswordAnswer(*client, foreign, "{C}"); }},
         };
         for (const auto &r : refused) {
             SCOPED_TRACE(r.Call);
@@ -158,7 +132,7 @@ TEST_F(HandlerAuthorization, AUserReadsAndSetsItsOwnPassword)
     for (const TTestUser *user : {&FGuest, &FWorker}) {
         SCOPED_TRACE(user->Name);
         auto client = LogIn(FServer, user->Name, user->Password);
-        EXPECT_EQ(PasswordAnswer(*client, user->PasswordID), GetRandomChallenge(user->Hash(), "{C}"));
+        EXPECT_EQ(PasswordAnswer(*client, user->PasswordID, "{C}"), GetRandomChallenge(user->Hash(), "{C}"));
         const std::string hash = GetPasswordHash(user->Name, "Fresh-pw");
         EXPECT_TRUE(SetPassword(*client, user->PasswordID, hash));
         EXPECT_EQ(FEngine.GetUserPassword(user->PasswordID, "{C}"), GetRandomChallenge(hash, "{C}"));
@@ -175,7 +149,7 @@ TEST_F(HandlerAuthorization, TheAdministratorChangesUsersLevelsRightsAndPassword
     EXPECT_GT(LevelID("Superusers"), 0);
     SaveCall(*FClient, "RPC_SECURITY_SETVELTOACTION", FAction);
     SaveCall(*FClient, "RPC_SECURITY_SETVELTOACTIONSETTING", FSetting);
-    EXPECT_EQ(PasswordAnswer(*FClient, FWorker.PasswordID), GetRandomChallenge(FWorker.Hash(), "{C}"));
+    EXPECT_EQ(PasswordAnswer(*FClient, FWorker.PasswordID, "{C}"), GetRandomChallenge(FWorker.Hash(), "{C}"));
     const std::string hash = GetPasswordHash("WORKER", "Reset-pw");
     EXPECT_TRUE(SetPassword(*FClient, FWorker.PasswordID, hash));
 

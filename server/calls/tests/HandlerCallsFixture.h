@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,17 +87,6 @@ protected:
     {
         FServer.SetActive(true);
         FClient = LogIn(FServer, FAdmin.Name, FAdmin.Password);
-    }
-
-    // The error text of the call's reply; empty when it passed.
-    static std::string ErrorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const ERPCServerException &e) {
-            return e.what();
-        }
-        return "";
     }
 
     // A call whose request is one integer and whose reply is one record of

@@ -37,33 +37,6 @@ protected:
         return names;
     }
 
-    // The answer RPC_GETPASSWORD gives for the record and text.
-    std::string PasswordAnswer(TCvClientConnection &client, int passwordId, const std::string &text)
-    {
-        std::string answer;
-        client.Call(
-            "RPC_GETPASSWORD",
-            [&](TCvParamWIndyCompression &w) {
-                w.AddInteger(passwordId);
-                w.AddParam(text);
-            },
-            [&](TCvParamRIndyCompression &r) { answer = r.GetParam(); });
-        return answer;
-    }
-
-    bool SetPassword(TCvClientConnection &client, int passwordId, const std::string &hash)
-    {
-        bool answer = false;
-        client.Call(
-            "RPC_SETPASSWORD",
-            [&](TCvParamWIndyCompression &w) {
-                w.AddInteger(passwordId);
-                w.AddParam(hash);
-            },
-            [&](TCvParamRIndyCompression &r) { answer = r.GetBoolean(); });
-        return answer;
-    }
-
     static std::unique_ptr<TCvUser> NewUser(const std::string &name, int level)
     {
         auto user = TCvUser::Create();
