@@ -281,6 +281,10 @@ void TTlsSrpTransport::Read(char *buffer, std::size_t count)
         FPending.resize(count);
         std::size_t received = 0;
         try {
+            // With nothing buffered, wait for the socket first: a receive
+            // now would mostly answer "not yet" and cost a system call.
+            if (!SSL_has_pending(FSession) && !Wait(POLLIN, deadline))
+                throw ECvReadTimeout("Nothing arrived within the read time-out");
             Drive("Read", deadline, false,
                   [&] { return SSL_read_ex(FSession, FPending.data() + had, count - had, &received); });
         } catch (...) {
