@@ -2,11 +2,17 @@
 
 #include "KroShare/uKroDateTime.h"
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -236,12 +242,94 @@ void TItemXmlReader::LoadItemsFromXmlString(TItems &list, std::string_view text)
     ReadDocument(list);
 }
 
-void TItemXmlReader::LoadItemsFromXmlFile(TItems &list, const std::string &fileName)
+void TItemXmlReader::LoadItemsFromXmlFile(TItems &list, const std::string &fileName, std::string_view passPhrase)
 {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
         throw EInOutError("Cannot open file \"" + fileName + "\"");
-    LoadItemsFromXmlStream(list, file);
+    const std::string data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (FCipher.Marker.empty()) {
+        Parse(data.data(), data.size());
+    } else {
+        if (data.size() < FCipher.Marker.size())
+            throw EInOutError("File \"" + fileName + "\" is shorter than its marker");
+        if (data.compare(0, FCipher.Marker.size(), FCipher.Marker) == 0) {
+            const std::string document = Decrypted(std::string_view(data).substr(FCipher.Marker.size()), passPhrase);
+            Parse(document.data(), document.size());
+        } else {
+            Parse(data.data(), data.size());
+        }
+    }
+    ReadDocument(list);
+}
+
+std::string TItemXmlReader::Decrypted(std::string_view data, std::string_view passPhrase) const
+{
+    if (FCipher.Salt.size() != 8 || FCipher.InitialVector.size() != 16 || FCipher.Marker.size() != 32)
+        throw EItemXmlError("The settings of the encrypted form are incomplete");
+    std::string keyText = FCipher.Salt + std::string(passPhrase.rbegin(), passPhrase.rend());
+    unsigned char key[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(keyText.data()), keyText.size(), key);
+
+    // CBC over the full blocks; a final partial block is the XOR with the
+    // encryption of the last chaining block.
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> decrypt(EVP_CIPHER_CTX_new(),
+                                                                                  EVP_CIPHER_CTX_free);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> encrypt(EVP_CIPHER_CTX_new(),
+                                                                                  EVP_CIPHER_CTX_free);
+    if (!decrypt || !encrypt || !EVP_DecryptInit_ex(decrypt.get(), EVP_aes_256_ecb(), nullptr, key, nullptr) ||
+        !EVP_EncryptInit_ex(encrypt.get(), EVP_aes_256_ecb(), nullptr, key, nullptr))
+        throw EItemXmlError("The cipher cannot be set up");
+    EVP_CIPHER_CTX_set_padding(decrypt.get(), 0);
+    EVP_CIPHER_CTX_set_padding(encrypt.get(), 0);
+    unsigned char chain[16];
+    std::memcpy(chain, FCipher.InitialVector.data(), 16);
+    std::string plain(data.size(), '\0');
+    const auto *in = reinterpret_cast<const unsigned char *>(data.data());
+    auto *out = reinterpret_cast<unsigned char *>(plain.data());
+    const std::size_t full = data.size() / 16 * 16;
+    int length = 0;
+    for (std::size_t at = 0; at < full; at += 16) {
+        if (!EVP_DecryptUpdate(decrypt.get(), out + at, &length, in + at, 16))
+            throw EItemXmlError("The file cannot be decrypted");
+        for (int i = 0; i < 16; ++i)
+            out[at + i] ^= chain[i];
+        std::memcpy(chain, in + at, 16);
+    }
+    if (full < data.size()) {
+        unsigned char pad[16];
+        if (!EVP_EncryptUpdate(encrypt.get(), pad, &length, chain, 16))
+            throw EItemXmlError("The file cannot be decrypted");
+        for (std::size_t i = full; i < data.size(); ++i)
+            out[i] = in[i] ^ pad[i - full];
+    }
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(keyText.data(), keyText.size());
+
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw EItemXmlError("The document cannot be decompressed");
+    std::string document;
+    stream.next_in = reinterpret_cast<Bytef *>(plain.data());
+    stream.avail_in = static_cast<uInt>(plain.size());
+    int result = Z_OK;
+    char buffer[65536];
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        document.append(buffer, sizeof buffer - stream.avail_out);
+        if (document.size() > MaxDocumentSize) {
+            inflateEnd(&stream);
+            throw EItemXmlError("The document is larger than " + std::to_string(MaxDocumentSize) + " bytes");
+        }
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw EItemXmlError("The document cannot be decompressed: wrong pass phrase or damaged file");
+    return document;
 }
 
 void TItemXmlReader::Parse(const void *data, std::size_t size)

@@ -6,7 +6,11 @@
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,80 @@ TEST_F(ItemXmlReader, BadDocumentsFailAndLeaveTheCallersListUnfilled)
         TItemXmlReader reader;
         EXPECT_EQ(ErrorOf([&] { reader.LoadItemsFromXmlString(list, c.Text); }), c.Error);
         EXPECT_EQ(list.Count(), c.Error == "no error" ? 1 : 0);
+    }
+}
+
+const TItemXmlCipherSettings TestCipher{"VELTO-TEST-MARKER-0123456789ABCD", "saltsalt", "0123456789abcdef"};
+
+// The encrypted form made with OpenSSL: zlib, then AES-256 in CBC mode over
+// the full blocks and the last partial block XORed with the encryption of
+// the last cipher block.
+std::string Encrypted(const std::string &document, const std::string &passPhrase)
+{
+    uLongf size = compressBound(document.size());
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(document.data()),
+             document.size());
+    packed.resize(size);
+    const std::string keyText = TestCipher.Salt + std::string(passPhrase.rbegin(), passPhrase.rend());
+    unsigned char key[32];
+    SHA256(reinterpret_cast<const unsigned char *>(keyText.data()), keyText.size(), key);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    unsigned char chain[16];
+    std::memcpy(chain, TestCipher.InitialVector.data(), 16);
+    std::string out = packed;
+    const std::size_t full = packed.size() / 16 * 16;
+    int length = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, chain);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &length,
+                      reinterpret_cast<const unsigned char *>(packed.data()), static_cast<int>(full));
+    if (full >= 16)
+        std::memcpy(chain, out.data() + full - 16, 16);
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    unsigned char pad[16];
+    EVP_EncryptUpdate(ctx, pad, &length, chain, 16);
+    EVP_CIPHER_CTX_free(ctx);
+    for (std::size_t i = full; i < packed.size(); ++i)
+        out[i] = static_cast<char>(packed[i] ^ pad[i - full]);
+    EXPECT_NE(packed.size() % 16, 0u) << "the test wants a last partial block";
+    return TestCipher.Marker + out;
+}
+
+TEST_F(ItemXmlReader, EncryptedFilesReadWithTheRightPassPhraseOnly)
+{
+    const std::string document = Document(ExportItem(List(
+        "SiteInfoes", "<TSiteInfo><ObjectVersion>1</ObjectVersion><SiteInfoID>2</SiteInfoID></TSiteInfo>")));
+    TTempFolder folder;
+    WriteWholeFile(folder / "secret.xml", Encrypted(document, "pass phrase"));
+    WriteWholeFile(folder / "plain.xml", document);
+    WriteWholeFile(folder / "short.xml", TestCipher.Marker.substr(0, 31));
+
+    const struct {
+        const char *Name;
+        TItemXmlCipherSettings Cipher;
+        std::string File, PassPhrase, Error;
+    } cases[] = {
+        {"encrypted", TestCipher, "secret.xml", "pass phrase", "no error"},
+        {"plain beside the marker", TestCipher, "plain.xml", "", "no error"},
+        {"plain without settings", {}, "plain.xml", "", "no error"},
+        {"wrong pass phrase", TestCipher, "secret.xml", "pass phrasE",
+         "EItemXmlError: The document cannot be decompressed: wrong pass phrase or damaged file"},
+        {"encrypted without settings", {}, "secret.xml", "pass phrase",
+         "EItemXmlError: The document is not well-formed XML: No document element found at offset 142"},
+        {"shorter than the marker", TestCipher, "short.xml", "",
+         "EInOutError: File \"" + folder.File("short.xml") + "\" is shorter than its marker"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExportItems list;
+        TItemXmlReader reader(c.Cipher);
+        EXPECT_EQ(ErrorOf([&] { reader.LoadItemsFromXmlFile(list, folder.File(c.File), c.PassPhrase); }), c.Error);
+        if (c.Error == "no error")
+            EXPECT_EQ(Read(list).GetSiteInfoes().Count(), 1);
+        else
+            EXPECT_EQ(list.Count(), 0);
     }
 }
 
