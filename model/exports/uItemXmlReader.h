@@ -70,5 +70,5 @@ private:
     TItem *CreateTItem(const pugi::xml_node &node, TItems &list);
     void ReadProperty(const pugi::xml_node &node, TItem &item, const TItemField &field, int depth);
 
-    const TItemXmlCipherSettings FCipher;
+    const TItemXmlCipherSettings FCipher{};
 };
