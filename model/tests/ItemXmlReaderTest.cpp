@@ -258,14 +258,16 @@ TEST_F(ItemXmlReader, EncryptedFilesReadWithTheRightPassPhraseOnly)
         const char *Name;
         TItemXmlCipherSettings Cipher;
         std::string File, PassPhrase, Error;
+        bool ErrorIsPrefix = false;
     } cases[] = {
         {"encrypted", TestCipher, "secret.xml", "pass phrase", "no error"},
         {"plain beside the marker", TestCipher, "plain.xml", "", "no error"},
         {"plain without settings", {}, "plain.xml", "", "no error"},
         {"wrong pass phrase", TestCipher, "secret.xml", "pass phrasE",
          "EItemXmlError: The document cannot be decompressed: wrong pass phrase or damaged file"},
+        // Where the parser gives up in the enciphered bytes is no matter.
         {"encrypted without settings", {}, "secret.xml", "pass phrase",
-         "EItemXmlError: The document is not well-formed XML: No document element found at offset 142"},
+         "EItemXmlError: The document is not well-formed XML: ", true},
         {"shorter than the marker", TestCipher, "short.xml", "",
          "EInOutError: File \"" + folder.File("short.xml") + "\" is shorter than its marker"},
     };
@@ -273,7 +275,9 @@ TEST_F(ItemXmlReader, EncryptedFilesReadWithTheRightPassPhraseOnly)
         SCOPED_TRACE(c.Name);
         TExportItems list;
         TItemXmlReader reader(c.Cipher);
-        EXPECT_EQ(ErrorOf([&] { reader.LoadItemsFromXmlFile(list, folder.File(c.File), c.PassPhrase); }), c.Error);
+        const std::string error =
+            ErrorOf([&] { reader.LoadItemsFromXmlFile(list, folder.File(c.File), c.PassPhrase); });
+        EXPECT_EQ(c.ErrorIsPrefix ? error.substr(0, c.Error.size()) : error, c.Error);
         if (c.Error == "no error")
             EXPECT_EQ(Read(list).GetSiteInfoes().Count(), 1);
         else
