@@ -922,6 +922,28 @@ public:
     // All in one transaction.
     void DeleteImportHistories(const TIntegerList &keys);
 
+    // ---- file transfer ----
+
+    static constexpr std::int64_t TransferBlockSize = 102400;
+    // The next block of a completed export from position: a full block with
+    // isLast false while one remains, else the rest (none at or past the
+    // end) with isLast true; position moves past what was read. Only a
+    // regular file whose path, links resolved, lies in the export folder is
+    // read; anything else raises naming the file.
+    void DownloadFileByName(const std::string &path, std::int64_t &fileSize, std::string &data, bool &isLast,
+                            std::int64_t &position);
+    // The server's path for a client's upload: the import folder (kind 0)
+    // or the report server's data folder (kind 1), and the name after the
+    // last "/", "\" or ":". Any other kind, and an empty name, "." or "..",
+    // raises.
+    std::string GenerateUploadFilename(const std::string &fileName, int kind);
+    // Appends the data to the upload's file (a new or emptied one unless
+    // append is set and it exists), then "MLEVENT_FILEUPLOADPROGRESS" with
+    // "<fileName>|<size>". A failed write sets failed and errorText; a file
+    // that cannot be opened raises.
+    void UploadFileByName(const std::string &fileName, const std::string &data, int kind, bool append, bool &failed,
+                          std::string &errorText);
+
     // ==== end of report, import and export jobs and file transfer ====
 
 private:

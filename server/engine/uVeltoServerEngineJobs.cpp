@@ -1,6 +1,7 @@
 // Engine operations on the rows through which the server hands work to the
 // report server, the importer and the exporter, and the report kinds
-// installed.
+// installed, and the files clients download from the export folder or
+// upload for import and reports.
 
 #include "server/engine/uVeltoServerEngine.h"
 
@@ -19,7 +20,10 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/uServerParameters.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -241,4 +245,86 @@ void TVeltoServerEngine::DeleteImportHistories(const TIntegerList &keys)
     TOODBTransaction transaction(*FOODB);
     for (int i = 0; i < keys.Count(); ++i)
         FOODB->DeleteImportHistory(keys.Get(i));
+}
+
+// ---- file transfer ----
+
+// Whether the path, links resolved, names something inside the folder.
+namespace {
+
+bool LiesInside(const fs::path &path, const fs::path &folder)
+{
+    std::error_code error;
+    const fs::path base = fs::canonical(folder, error);
+    if (error)
+        return false;
+    const fs::path relative = path.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+} // namespace
+
+void TVeltoServerEngine::DownloadFileByName(const std::string &path, std::int64_t &fileSize, std::string &data,
+                                            bool &isLast, std::int64_t &position)
+{
+    // A client names the file by its full path: only completed exports are
+    // handed out, never what else the server can read.
+    std::error_code error;
+    const fs::path file = fs::canonical(path, error);
+    if (error || !fs::is_regular_file(file, error) || !LiesInside(file, ServerParameters().Directories.Export))
+        throw EVeltoServerEngine("File " + path + " is not a completed export");
+    if (position < 0)
+        throw EVeltoServerEngine("File " + path + ": negative position");
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        throw EVeltoServerEngine("File " + path + " cannot be opened");
+    stream.seekg(0, std::ios::end);
+    fileSize = stream.tellg();
+    const std::int64_t left = std::max<std::int64_t>(fileSize - position, 0);
+    isLast = left < TransferBlockSize;
+    data.assign(static_cast<std::size_t>(std::min(left, TransferBlockSize)), '\0');
+    stream.seekg(std::min(position, fileSize));
+    stream.read(data.data(), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<std::size_t>(std::max<std::streamsize>(stream.gcount(), 0)));
+    position = std::max(position, std::min(position + static_cast<std::int64_t>(data.size()), fileSize));
+}
+
+std::string TVeltoServerEngine::GenerateUploadFilename(const std::string &fileName, int kind)
+{
+    // Only imports and report data are uploaded; the error folder's files
+    // become stored events, so nothing is written there for a client.
+    std::string folder;
+    if (kind == 0)
+        folder = ServerParameters().Directories.Import;
+    else if (kind == 1)
+        folder = ServerParameters().Directories.ReportServerData;
+    else
+        throw EVeltoServerEngine("Upload kind " + std::to_string(kind) + " is not supported");
+    const std::size_t cut = fileName.find_last_of("/\\:");
+    const std::string name = cut == std::string::npos ? fileName : fileName.substr(cut + 1);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+        throw EVeltoServerEngine("Upload file name '" + fileName + "' names no file");
+    return (fs::path(folder) / name).string();
+}
+
+void TVeltoServerEngine::UploadFileByName(const std::string &fileName, const std::string &data, int kind,
+                                          bool append, bool &failed, std::string &errorText)
+{
+    failed = false;
+    errorText.clear();
+    const std::string path = GenerateUploadFilename(fileName, kind);
+    const bool appending = append && fs::exists(path);
+    std::ofstream stream(path, std::ios::binary | (appending ? std::ios::app : std::ios::trunc));
+    if (!stream)
+        throw EVeltoServerEngine("File " + path + " cannot be opened for writing");
+    stream.write(data.data(), static_cast<std::streamsize>(data.size()));
+    stream.flush();
+    if (!stream) {
+        failed = true;
+        errorText = "Writing " + path + " failed";
+    }
+    stream.close();
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    SendAfterCommit("MLEVENT_FILEUPLOADPROGRESS", fileName + "|" + std::to_string(error ? 0 : size));
 }

@@ -292,4 +292,199 @@ TEST_F(EngineReportTypes, AMissingFileIsLoggedNotRaised)
     EXPECT_EQ(lines[0].Level, kltException);
 }
 
+// ---- file transfer ----
+
+// An export folder, an import folder and a report data folder, beside files
+// that must never be read or written for a client.
+class EngineFileTransfer : public EngineOperations {
+protected:
+    void SetUp() override
+    {
+        auto &d = ServerParameters().Directories;
+        FSaved = {d.Export, d.Import, d.ReportServerData, d.Error};
+        for (const fs::path &folder : {FExports, FImports, FData, FErrors})
+            fs::create_directories(folder);
+        d.Export = FExports.string();
+        d.Import = FImports.string();
+        d.ReportServerData = FData.string();
+        d.Error = FErrors.string();
+    }
+    void TearDown() override
+    {
+        auto &d = ServerParameters().Directories;
+        d.Export = FSaved[0];
+        d.Import = FSaved[1];
+        d.ReportServerData = FSaved[2];
+        d.Error = FSaved[3];
+    }
+
+    TTempFolder FFolder;
+    fs::path FExports = FFolder / "Exports" / "Complete";
+    fs::path FImports = FFolder / "Imports";
+    fs::path FData = FFolder / "Data";
+    fs::path FErrors = FFolder / "Error";
+    std::vector<std::string> FSaved;
+};
+
+TEST_F(EngineFileTransfer, ADownloadComesInFullBlocksAndAShortLastOne)
+{
+    const struct {
+        std::size_t Size;
+        std::vector<std::pair<std::size_t, bool>> Calls; // bytes, isLast
+    } cases[] = {
+        {204800, {{102400, false}, {102400, false}, {0, true}}},
+        {204799, {{102400, false}, {102399, true}}},
+        {102400, {{102400, false}, {0, true}}},
+        {102399, {{102399, true}}},
+        {1000, {{1000, true}}},
+        {0, {{0, true}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Size);
+        std::string content(c.Size, '\0');
+        for (std::size_t i = 0; i < c.Size; ++i)
+            content[i] = static_cast<char>(i * 7 % 251);
+        const fs::path file = FExports / "site.csv";
+        WriteWholeFile(file, content);
+        std::string received;
+        std::int64_t position = 0;
+        for (const auto &[bytes, last] : c.Calls) {
+            std::int64_t size = -1;
+            std::string data = "old";
+            bool isLast = !last;
+            FEngine.DownloadFileByName(file.string(), size, data, isLast, position);
+            EXPECT_EQ(size, static_cast<std::int64_t>(c.Size));
+            EXPECT_EQ(data.size(), bytes);
+            EXPECT_EQ(isLast, last);
+            received += data;
+            EXPECT_EQ(position, static_cast<std::int64_t>(received.size()));
+        }
+        EXPECT_EQ(received, content);
+    }
+}
+
+// Each path names a file that exists, so only the refusal keeps it out.
+TEST_F(EngineFileTransfer, OnlyRegularFilesInsideTheExportFolderAreDownloaded)
+{
+    WriteWholeFile(FFolder / "CvMonitorServer.ini", "[SERVER]\r\nPORT=14000\r\n");
+    WriteWholeFile(FExports.parent_path() / "outside.csv", "outside");
+    WriteWholeFile(FExports / "inside.csv", "inside");
+    fs::create_directories(FExports / "sub");
+    fs::create_symlink(FFolder / "CvMonitorServer.ini", FExports / "link.csv");
+    fs::create_directories(FFolder / "Exports" / "CompleteOther");
+    WriteWholeFile(FFolder / "Exports" / "CompleteOther" / "x.csv", "sibling");
+    const std::string refused[] = {
+        (FFolder / "CvMonitorServer.ini").string(),
+        (FExports / ".." / "outside.csv").string(),
+        (FExports / "link.csv").string(),
+        (FExports / "sub").string(),
+        FExports.string(),
+        (FFolder / "Exports" / "CompleteOther" / "x.csv").string(),
+        (FExports / "missing.csv").string(),
+        "/etc/passwd",
+        "",
+    };
+    for (const std::string &path : refused) {
+        SCOPED_TRACE(path);
+        std::int64_t size = -1;
+        std::string data;
+        bool isLast = false;
+        std::int64_t position = 0;
+        try {
+            FEngine.DownloadFileByName(path, size, data, isLast, position);
+            ADD_FAILURE() << "served";
+        } catch (const EVeltoServerEngine &e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(size, -1);
+        EXPECT_EQ(data, "");
+        EXPECT_EQ(position, 0);
+    }
+    std::int64_t size = 0;
+    std::string data;
+    bool isLast = false;
+    std::int64_t position = 0;
+    FEngine.DownloadFileByName((FExports / "sub" / ".." / "inside.csv").string(), size, data, isLast, position);
+    EXPECT_EQ(data, "inside");
+}
+
+TEST_F(EngineFileTransfer, AnUploadGoesIntoItsKindsFolderUnderItsLastNamePart)
+{
+    const struct {
+        const char *Name;
+        int Kind;
+        fs::path Path;
+    } cases[] = {
+        {"site.xml", 0, FImports / "site.xml"},
+        {"C:\\Users\\ann\\site.xml", 0, FImports / "site.xml"},
+        {"../../etc/site.xml", 0, FImports / "site.xml"},
+        {"/etc/site.xml", 1, FData / "site.xml"},
+        {"C:site.xml", 1, FData / "site.xml"},
+        {"..\\..x", 1, FData / "..x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FEngine.GenerateUploadFilename(c.Name, c.Kind), c.Path.string());
+    }
+    const struct {
+        std::string Name;
+        int Kind;
+    } refused[] = {
+        {"site.xml", 2}, {"site.txt", -1}, {"", 0}, {".", 0}, {"..", 1}, {"a/..", 0}, {"a\\", 1}, {"C:", 0},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.Name + " kind " + std::to_string(c.Kind));
+        EXPECT_THROW(FEngine.GenerateUploadFilename(c.Name, c.Kind), EVeltoServerEngine);
+        bool failed = false;
+        std::string errorText;
+        FBus.Clear();
+        EXPECT_THROW(FEngine.UploadFileByName(c.Name, "data", c.Kind, true, failed, errorText), EVeltoServerEngine);
+        EXPECT_TRUE(FBus.Messages().empty());
+    }
+    for (const fs::path &folder : {FImports, FData, FErrors})
+        EXPECT_TRUE(fs::is_empty(folder)) << folder;
+}
+
+TEST_F(EngineFileTransfer, AnUploadReplacesOrAppendsAndReportsItsSize)
+{
+    const fs::path file = FImports / "site.xml";
+    const struct {
+        const char *Case;
+        bool Exists;
+        bool Append;
+        std::string After;
+    } cases[] = {
+        {"new, appending", false, true, "new"},
+        {"new", false, false, "new"},
+        {"existing, appending", true, true, "old contentnew"},
+        {"existing replaced", true, false, "new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        fs::remove(file);
+        if (c.Exists)
+            WriteWholeFile(file, "old content");
+        FBus.Clear();
+        bool failed = true;
+        std::string errorText = "old";
+        FEngine.UploadFileByName("C:\\x\\site.xml", "new", 0, c.Append, failed, errorText);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(errorText, "");
+        EXPECT_EQ(ReadWholeFile(file), c.After);
+        EXPECT_EQ(FBus.Messages(),
+                  std::vector<std::string>{"MLEVENT_FILEUPLOADPROGRESS:C:\\x\\site.xml|" +
+                                           std::to_string(c.After.size())});
+    }
+
+    // A write that fails is reported and still announced.
+    fs::create_symlink("/dev/full", FImports / "full");
+    FBus.Clear();
+    bool failed = false;
+    std::string errorText;
+    FEngine.UploadFileByName("full", "data", 0, false, failed, errorText);
+    EXPECT_TRUE(failed);
+    EXPECT_NE(errorText, "");
+    EXPECT_EQ(FBus.Messages(), std::vector<std::string>{"MLEVENT_FILEUPLOADPROGRESS:full|0"});
+}
+
 } // namespace
