@@ -155,10 +155,11 @@ TEST_F(EngineOperations, AUsersRowsReachBackTheirNumberOfDays)
         const int annNow = c.Store("ann", now);
         const int bob = c.Store("bob", now - 1);
         c.Store("ann", now - c.Days - minute);
-        c.Store("Ann", now);
+        const int annCapital = c.Store("Ann", now);
         EXPECT_EQ(c.KeysFor(FEngine, "ann"), (std::set<int>{annAtEdge, annNow}));
         EXPECT_EQ(c.KeysFor(FEngine, "bob"), std::set<int>{bob});
-        EXPECT_EQ(c.KeysFor(FEngine, "").size(), 4u);
+        // No name: the rows of every user within the days, the older one left out.
+        EXPECT_EQ(c.KeysFor(FEngine, ""), (std::set<int>{annAtEdge, annNow, bob, annCapital}));
     }
 }
 
