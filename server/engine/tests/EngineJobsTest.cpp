@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,24 @@ TEST_F(EngineFileTransfer, ADownloadComesInFullBlocksAndAShortLastOne)
     }
 }
 
+// A position before the file's start is refused, not read from.
+TEST_F(EngineFileTransfer, ADownloadFromANegativePositionIsRefused)
+{
+    const fs::path file = FExports / "site.csv";
+    WriteWholeFile(file, "content");
+    for (const std::int64_t start : {std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
+        SCOPED_TRACE(start);
+        std::int64_t size = -1;
+        std::string data;
+        bool isLast = false;
+        std::int64_t position = start;
+        EXPECT_THROW(FEngine.DownloadFileByName(file.string(), size, data, isLast, position), EVeltoServerEngine);
+        EXPECT_EQ(size, -1);
+        EXPECT_EQ(data, "");
+        EXPECT_EQ(position, start);
+    }
+}
+
 // Each path names a file that exists, so only the refusal keeps it out.
 TEST_F(EngineFileTransfer, OnlyRegularFilesInsideTheExportFolderAreDownloaded)
 {
@@ -432,6 +451,8 @@ TEST_F(EngineFileTransfer, AnUploadGoesIntoItsKindsFolderUnderItsLastNamePart)
         int Kind;
     } refused[] = {
         {"site.xml", 2}, {"site.txt", -1}, {"", 0}, {".", 0}, {"..", 1}, {"a/..", 0}, {"a\\", 1}, {"C:", 0},
+        // A name the file system would cut at the NUL byte.
+        {std::string("site.xml") + '\0' + ".txt", 0},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.Name + " kind " + std::to_string(c.Kind));
