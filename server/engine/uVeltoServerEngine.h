@@ -31,12 +31,15 @@ class TDeviceInputs;
 class TDeviceInputSummary;
 class TDeviceInputSummarys;
 class TExportJob;
+class TExportJobs;
 class TExportRequest;
 class TExportRequests;
 class TFailureType;
 class TFailureTypes;
 class TGlobalDataCache;
 class TImportHistory;
+class TImportHistories;
+class TImportJob;
 class TImportJobs;
 class TIntegerList;
 class TIntegerValuePairs;
@@ -52,6 +55,7 @@ class TR3300DeviceInputJoins;
 class TR3300MBString;
 class TR3300MBStringList;
 class TReportItem;
+class TReportItems;
 class TReportUsage;
 class TServerActivity;
 class TSiteCommStats;
@@ -860,6 +864,87 @@ public:
     int GetChargingRegime(int r3300Id);
 
     // ==== end of memory downloads, reading status, statistics and the status cache ====
+
+    // ==== report, import and export jobs and file transfer ====
+    //
+    // Each row operation is one transaction and passes every failure on.
+
+    // ---- report items and kinds ----
+
+    // No states selects nothing.
+    void GetReportItemsInStates(TReportItems &items, const std::vector<int> &states);
+    void SaveReportItem(TReportItem &item);
+    // nullptr when none has the key.
+    std::unique_ptr<TReportItem> GetReportItem(int reportItemId);
+    // Requested in the last 2 days, by the user of exactly that name, or by
+    // every user for an empty name.
+    void GetReportItemsForUser(TReportItems &items, const std::string &userName);
+    // Appends, ascending, each kind 0 to 10 whose "Type<kind+1>" of
+    // [Report Types] in reports.ini of the report server's folder (the base
+    // folder when unset) names a program of that kind. A mismatch, and a
+    // missing file, is logged, not raised.
+    void GetReportTypes(TIntegerList &kinds);
+
+    // ---- export requests, jobs and export controls ----
+
+    void SaveExportRequest(TExportRequest &request);
+    // All in one transaction.
+    void SaveExportRequests(TExportRequests &list);
+    void GetExportRequestIds(TIntegerList &keys);
+    void GetExportRequestsById(const TIntegerList &keys, TExportRequests &list, bool withChildren);
+    void GetExportJobs(TExportJobs &list);
+    // nullptr when none has the key.
+    std::unique_ptr<TExportJob> GetExportJob(int exportJobId);
+    // Requested in the last 365 days; every user's for an empty name.
+    void GetExportJobsForUser(TExportJobs &list, const std::string &userName);
+    // Stores an export job of the state whose Parameters are the lines,
+    // each ended by CR LF.
+    void PushExportControl(int state, const std::vector<std::string> &lines);
+    // State 0: "[ExportRequest]", MonitorId, StringNumbers, Types, Start,
+    // End (day counts with "." as separator) and Formats (comma text).
+    void PushExportControlRequest(int r3300Id, const TIntegerList &stringNumbers, const TIntegerList &types,
+                                  TDateTime start, TDateTime end, const std::vector<std::string> &formats);
+    // State 1 and 2: "[ExportRequest]" and "RequestId=<exportJobId>".
+    void PushExportControlCancel(int exportJobId);
+    void PushExportControlDelete(int exportJobId);
+
+    // ---- import jobs and histories ----
+
+    void GetImportJobs(TImportJobs &list);
+    // Requested in the last 365 days; every user's for an empty name.
+    void GetImportJobsForUser(TImportJobs &list, const std::string &userName);
+    void SaveImportJob(TImportJob &job);
+    // nullptr when none has the key.
+    std::unique_ptr<TImportJob> GetImportJob(int importJobId);
+    void DeleteImportJob(int importJobId);
+    void GetImportHistoryIds(TIntegerList &keys);
+    void GetImportHistoriesByID(const TIntegerList &keys, TImportHistories &list);
+    // All in one transaction.
+    void DeleteImportHistories(const TIntegerList &keys);
+
+    // ---- file transfer ----
+
+    static constexpr std::int64_t TransferBlockSize = 102400;
+    // The next block of a completed export from position: a full block with
+    // isLast false while one remains, else the rest (none at or past the
+    // end) with isLast true; position moves past what was read. Only a
+    // regular file whose path, links resolved, lies in the export folder is
+    // read; anything else raises naming the file.
+    void DownloadFileByName(const std::string &path, std::int64_t &fileSize, std::string &data, bool &isLast,
+                            std::int64_t &position);
+    // The server's path for a client's upload: the import folder (kind 0)
+    // or the report server's data folder (kind 1), and the name after the
+    // last "/", "\" or ":". Any other kind, and an empty name, "." or "..",
+    // raises.
+    std::string GenerateUploadFilename(const std::string &fileName, int kind);
+    // Appends the data to the upload's file (a new or emptied one unless
+    // append is set and it exists), then "MLEVENT_FILEUPLOADPROGRESS" with
+    // "<fileName>|<size>". A failed write sets failed and errorText; a file
+    // that cannot be opened raises.
+    void UploadFileByName(const std::string &fileName, const std::string &data, int kind, bool append, bool &failed,
+                          std::string &errorText);
+
+    // ==== end of report, import and export jobs and file transfer ====
 
 private:
     // Sends the bus message once the work of the transaction level open now
