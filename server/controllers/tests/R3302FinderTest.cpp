@@ -1,6 +1,10 @@
 #include "server/controllers/uR3302Finder.h"
 
+#include "testing/uR3302Simulator.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <string>
 
@@ -28,6 +32,53 @@ TEST(R3302FinderTest, AReplyIsAnR3302sWhenItsBytesHoldTheModelAnywhere)
     EXPECT_FALSE(IsR3302Reply(Bytes("R330")));
     EXPECT_FALSE(IsR3302Reply(Bytes("R3300 R3303")));
     EXPECT_FALSE(IsR3302Reply({}));
+}
+
+using namespace std::chrono_literals;
+
+// A simulator answering service queries on a loopback address of its own, and
+// a finder whose only adapter is that address.
+class R3302Finder : public ::testing::Test {
+protected:
+    TR3302FinderOptions Options(std::vector<platform::NetworkAdaptor> adapters)
+    {
+        return {.Adapters = [adapters] { return adapters; },
+                .HostAddresses = std::vector<std::string>{},
+                .QueryPort = FSimulator.MdnsPort(),
+                .CollectTime = 1500ms};
+    }
+
+    TR3302Simulator FSimulator{{.MdnsPort = 0}};
+};
+
+TEST_F(R3302Finder, QueriesFromTheAdapterPortAndListsEachAnsweringControllerOnce)
+{
+    FSimulator.SetMdnsReply({.Copies = 3});
+    TR3302Finder finder(Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255", false),
+                                 platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")}));
+    finder.FindR3302s();
+
+    ASSERT_EQ(finder.R3302s().size(), 1U);
+    EXPECT_EQ(finder.R3302s()[0].IpAddress, FSimulator.Address());
+    EXPECT_EQ(finder.R3302s()[0].PlatformId, -1);
+    const std::vector<TR3302MdnsQuery> queries = FSimulator.MdnsQueries();
+    ASSERT_EQ(queries.size(), 1U);  // the disabled adapter at index 0 sends nothing
+    EXPECT_EQ(queries[0].Host, FSimulator.Address());
+    EXPECT_EQ(queries[0].Port, 10049);
+    EXPECT_EQ(queries[0].Data, BuildR3302Query());
+}
+
+TEST_F(R3302Finder, IgnoresRepliesThatDoNotNameTheModelAndThoseAfterTheCollection)
+{
+    FSimulator.SetMdnsReply({.Raw = std::string("printer._http._tcp.local")});
+    TR3302Finder finder(Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")}));
+    finder.FindR3302s();
+    EXPECT_TRUE(finder.R3302s().empty());
+
+    FSimulator.SetMdnsReply({.DelayMs = 2500});
+    finder.FindR3302s();
+    EXPECT_TRUE(finder.R3302s().empty());
+    EXPECT_EQ(FSimulator.MdnsQueries().size(), 2U);
 }
 
 } // namespace
