@@ -47,6 +47,7 @@ std::vector<std::string> Arguments(const TR3300SimulatorOptions &options)
         arguments.insert(arguments.end(), {"--cert", options.CertificateFile});
     if (!options.KeyFile.empty())
         arguments.insert(arguments.end(), {"--key", options.KeyFile});
+    arguments.insert(arguments.end(), {"--probe-port", std::to_string(options.ProbePort)});
     return arguments;
 }
 
@@ -109,7 +110,8 @@ TR3300Simulator::TR3300Simulator(TR3300SimulatorOptions options)
                 .MaxReply = MaxControlReply,
                 .Throw = Raise}),
       FPort(FProcess.ReadyNumber("port")),
-      FSerialDevice(FProcess.ReadyText("serial"))
+      FSerialDevice(FProcess.ReadyText("serial")),
+      FProbePort(FProcess.ReadyNumber("probe_port"))
 {
 }
 
@@ -192,6 +194,23 @@ void TR3300Simulator::Disconnect()
 int TR3300Simulator::Connections()
 {
     return FProcess.Call({{"cmd", "connections"}}).at("connections").get<int>();
+}
+
+void TR3300Simulator::SetProbeReply(std::optional<int> length, const std::vector<std::uint8_t> &hardwareAddress)
+{
+    nlohmann::json command = {{"cmd", "probe_reply"}, {"hardware", ToHex(hardwareAddress)}};
+    command["length"] = length ? nlohmann::json(*length) : nlohmann::json(nullptr);
+    FProcess.Call(command);
+}
+
+std::vector<TR3300Probe> TR3300Simulator::Probes()
+{
+    const nlohmann::json answer = FProcess.Call({{"cmd", "probes"}});
+    std::vector<TR3300Probe> probes;
+    for (const nlohmann::json &entry : answer.at("probes"))
+        probes.push_back({entry.at("host").get<std::string>(), entry.at("port").get<int>(),
+                          FromHex(entry.at("data").get<std::string>())});
+    return probes;
 }
 
 // ---- scenarios ----

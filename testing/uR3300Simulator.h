@@ -21,6 +21,14 @@ struct TR3300SimulatorOptions {
     int Port = 0;                 // 0: a free port
     std::string CertificateFile;  // PEM, for TLS
     std::string KeyFile;
+    int ProbePort = -1;  // UDP port answering discovery probes on Address; 0: a free port, -1: none
+};
+
+// One discovery probe datagram the simulator received, in order of arrival.
+struct TR3300Probe {
+    std::string Host;  // the sender's address and port
+    int Port = 0;
+    std::vector<std::uint8_t> Data;
 };
 
 // What the simulator does with the next Count requests that match Function
@@ -75,6 +83,8 @@ public:
     int Port() const { return FPort; }
     // The pseudo-terminal the client opens; empty unless serial.
     const std::string &SerialDevice() const { return FSerialDevice; }
+    // The UDP port answering discovery probes; 0 when there is none.
+    int ProbePort() const { return FProbePort; }
 
     void SetHoldingRegisters(int slave, int start, const std::vector<std::uint16_t> &values);
     void SetInputRegisters(int slave, int start, const std::vector<std::uint16_t> &values);
@@ -93,6 +103,11 @@ public:
     void Disconnect();
     // Client connections accepted so far.
     int Connections();
+    // Each probe is answered with `length` bytes, zeros but for the hardware
+    // address in bytes 24 to 29 (as far as the length reaches); no length:
+    // probes go unanswered. Until set: 30 bytes, hardware address zeros.
+    void SetProbeReply(std::optional<int> length, const std::vector<std::uint8_t> &hardwareAddress = {0, 0, 0, 0, 0, 0});
+    std::vector<TR3300Probe> Probes();
 
     // Scenarios: whole controller states in one call.
 
@@ -268,4 +283,5 @@ private:
     TSimulatorProcess FProcess;  // thread-safe on its own
     int FPort = 0;
     std::string FSerialDevice;
+    int FProbePort = 0;
 };

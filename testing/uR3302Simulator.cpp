@@ -122,7 +122,8 @@ TR3302Simulator::TR3302Simulator(TR3302SimulatorOptions options)
                 .Throw = Raise}),
       FHttpPort(FProcess.ReadyNumber("http")),
       FHttpsPort(FProcess.ReadyNumber("https")),
-      FExtraPort(FProcess.ReadyNumber("extra"))
+      FExtraPort(FProcess.ReadyNumber("extra")),
+      FMdnsPort(FProcess.ReadyNumber("mdns"))
 {
 }
 
@@ -156,6 +157,8 @@ std::vector<std::string> TR3302Simulator::Arguments() const
         arguments.insert(arguments.end(), {"--extra-port", std::to_string(FOptions.ExtraPort)});
     if (FOptions.ExtraTls)
         arguments.emplace_back("--extra-tls");
+    if (FOptions.MdnsPort >= 0)
+        arguments.insert(arguments.end(), {"--mdns-port", std::to_string(FOptions.MdnsPort)});
     if (!FOptions.HttpOn)
         arguments.insert(arguments.end(), {"--off", "http"});
     if (!FOptions.HttpsOn)
@@ -369,6 +372,39 @@ void TR3302Simulator::NextDownload(TR3302LogKind kind, const TR3302SimDownload &
 void TR3302Simulator::ClearDownloads()
 {
     FProcess.Call({{"cmd", "clear_downloads"}});
+}
+
+// ---- service queries ----
+
+void TR3302Simulator::SetMdnsReply(const TR3302MdnsReply &reply)
+{
+    nlohmann::json command{
+        {"cmd", "mdns_reply"}, {"instance", reply.Instance}, {"copies", reply.Copies}, {"delay_ms", reply.DelayMs}};
+    if (reply.Silent)
+        command["none"] = true;
+    else if (reply.Raw)
+        command["raw"] = TSimulatorProcess::BytesToJsonText(*reply.Raw);
+    FProcess.Call(command);
+}
+
+std::vector<TR3302MdnsQuery> TR3302Simulator::MdnsQueries()
+{
+    const nlohmann::json answer = FProcess.Call({{"cmd", "mdns_queries"}});
+    std::vector<TR3302MdnsQuery> queries;
+    for (const nlohmann::json &entry : answer.at("queries")) {
+        const std::string hex = entry.at("data").get<std::string>();
+        std::vector<std::uint8_t> data;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            data.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        queries.push_back({entry.at("time_ms").get<double>(), entry.at("host").get<std::string>(),
+                           entry.at("port").get<int>(), std::move(data)});
+    }
+    return queries;
+}
+
+void TR3302Simulator::ClearMdnsQueries()
+{
+    FProcess.Call({{"cmd", "clear_mdns_queries"}});
 }
 
 std::string TR3302Simulator::FixtureText(const std::string &name)

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,28 @@ struct TR3302SimulatorOptions {
     // A third listener on this port (0: none), plain HTTP unless ExtraTls.
     int ExtraPort = 0;
     bool ExtraTls = false;
+    // A UDP port on the simulator's address answering service queries (see
+    // SetMdnsReply); 0: a free port, -1: none.
+    int MdnsPort = -1;
+};
+
+// One service-query datagram the simulator received, in order of arrival.
+struct TR3302MdnsQuery {
+    double TimeMs = 0;  // since the simulator started
+    std::string Host;   // the sender's address and port
+    int Port = 0;
+    std::vector<std::uint8_t> Data;
+};
+
+// How the simulator answers each service query: a DNS reply whose PTR record
+// names Instance ("R3302-000001._http._tcp.local" by default), or Raw bytes
+// when set, or nothing when Silent; Copies replies, after DelayMs.
+struct TR3302MdnsReply {
+    std::string Instance = "R3302-000001";
+    std::optional<std::string> Raw;
+    bool Silent = false;
+    int Copies = 1;
+    int DelayMs = 0;
 };
 
 // What the simulator does with the next Count requests whose method and path
@@ -123,8 +146,9 @@ struct TR3302SimDownload {
 // the simulator listens (at most 10 s); the destructor stops it. Control calls
 // raise ER3302Simulator.
 //
-// The other peers of an R3302 (its alarm websocket, discovery answers, an mDNS
-// responder) belong to this simulator too: a service beside the listeners in
+// With MdnsPort it also answers service queries over UDP on its address, as
+// a controller on the network does. The other peers of an R3302 (its alarm
+// websocket) belong to this simulator too: a service beside the listeners in
 // r3302_simulator.py, its commands in COMMANDS there, its methods here.
 //
 // Thread-safe: any thread may make control calls, one at a time through the
@@ -144,6 +168,8 @@ public:
     bool OnWellKnownPorts() const;
     // "http://127.0.0.N:port" + path, or "https://..." for a TLS listener.
     std::string Url(TR3302Listener listener, const std::string &path) const;
+    // The UDP port answering service queries; 0 when there is none.
+    int MdnsPort() const { return FMdnsPort; }
     // The certificate TLS connections get now.
     TTestCertificateFiles Certificate();
 
@@ -189,6 +215,12 @@ public:
     void NextDownload(TR3302LogKind kind, const TR3302SimDownload &download);
     void ClearDownloads();
 
+    // Service queries (MdnsPort).
+
+    void SetMdnsReply(const TR3302MdnsReply &reply);
+    std::vector<TR3302MdnsQuery> MdnsQueries();
+    void ClearMdnsQueries();
+
     // The bytes of a file of testing/r3302sim/fixtures.
     static std::string FixtureText(const std::string &name);
 
@@ -212,4 +244,5 @@ private:
     int FHttpPort = 0;
     int FHttpsPort = 0;
     int FExtraPort = 0;
+    int FMdnsPort = 0;
 };

@@ -54,6 +54,8 @@ HIGHEST_SLAVE = 247
 MAX_FRAME = 1024
 MAX_CONTROL_LINE = 1 << 20
 MAX_LOGGED_REQUESTS = 100000
+HARDWARE_ADDRESS_AT = 24
+MAX_DATAGRAM = 1400
 
 
 def to_text(data):
@@ -301,6 +303,11 @@ class Controller:
         self.requests = []
         self.links = set()
         self.accepted = 0
+        # The discovery probe's answer: its length, the hardware address in
+        # bytes 24 to 29 (as far as the length reaches); None: no answer.
+        self.probe_reply_length = 30
+        self.hardware_address = bytes(6)
+        self.probes = []
 
     def bank(self, kind, slave):
         return self.banks[kind].setdefault(slave, {})
@@ -393,6 +400,37 @@ class Controller:
             link.close()
 
 
+class ProbeAnswerer(asyncio.DatagramProtocol):
+    """Answers every discovery probe datagram and logs what arrived."""
+
+    def __init__(self, controller):
+        self.controller = controller
+        self.transport = None
+
+    def connection_made(self, transport):
+        self.transport = transport
+
+    def datagram_received(self, data, addr):
+        controller = self.controller
+        if len(controller.probes) >= MAX_LOGGED_REQUESTS:
+            del controller.probes[0]
+        controller.probes.append(
+            {
+                "time_ms": (time.monotonic() - controller.started) * 1000,
+                "host": addr[0],
+                "port": addr[1],
+                "data": binascii.hexlify(data).decode().upper(),
+            }
+        )
+        if controller.probe_reply_length is None:
+            return
+        reply = bytearray(controller.probe_reply_length)
+        for i, byte in enumerate(controller.hardware_address):
+            if HARDWARE_ADDRESS_AT + i < len(reply):
+                reply[HARDWARE_ADDRESS_AT + i] = byte
+        self.transport.sendto(bytes(reply), addr)
+
+
 class ControlChannel:
     def __init__(self, controller, stopped):
         self.controller = controller
@@ -456,6 +494,17 @@ class ControlChannel:
         elif name == "disconnect":
             for link in list(controller.links):
                 link.close()
+        elif name == "probe_reply":
+            if command.get("length") is None:
+                controller.probe_reply_length = None
+            else:
+                controller.probe_reply_length = int_in(command["length"], 0, MAX_DATAGRAM, "length")
+            hardware = binascii.unhexlify(command.get("hardware", "000000000000"))
+            if len(hardware) != 6:
+                raise ValueError("a hardware address has 6 bytes")
+            controller.hardware_address = hardware
+        elif name == "probes":
+            return {"probes": controller.probes}
         elif name == "connections":
             return {"connections": controller.accepted}
         elif name == "quit":
@@ -1376,6 +1425,12 @@ async def main(arguments):
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(arguments.cert, arguments.key)
         listener = await asyncio.start_server(client, arguments.address, arguments.port, ssl=context)
+    probe_transport = None
+    if arguments.probe_port >= 0:
+        loop = asyncio.get_running_loop()
+        probe_transport, _ = await loop.create_datagram_endpoint(
+            lambda: ProbeAnswerer(controller), local_addr=(arguments.address, arguments.probe_port)
+        )
     control = ControlChannel(controller, stopped)
     control_listener = await asyncio.start_server(control.serve, "127.0.0.1", 0, limit=MAX_CONTROL_LINE)
     watch_stdin(stopped)
@@ -1384,10 +1439,13 @@ async def main(arguments):
         "port": listener.sockets[0].getsockname()[1] if listener else 0,
         "control": control_listener.sockets[0].getsockname()[1],
         "serial": serial_path,
+        "probe_port": probe_transport.get_extra_info("sockname")[1] if probe_transport else 0,
     }
     print("READY " + json.dumps(ready), flush=True)
     await stopped.wait()
 
+    if probe_transport is not None:
+        probe_transport.close()
     for listening in (listener, control_listener):
         if listening is not None:
             listening.close()
@@ -1403,6 +1461,9 @@ def arguments_of(argv):
     parser.add_argument("--port", type=int, default=0, help="0: a free port")
     parser.add_argument("--cert", help="PEM certificate (chain) for tls")
     parser.add_argument("--key", help="PEM private key for tls")
+    parser.add_argument(
+        "--probe-port", type=int, default=-1, help="UDP port answering discovery probes (0: a free port, -1: none)"
+    )
     return parser.parse_args(argv)
 
 

@@ -22,14 +22,19 @@ the commands. Byte texts (bodies, CSV texts) travel in JSON as strings whose
 code points are the bytes (Latin-1).
 
 On start it prints one line,
-READY {"address": ..., "http": ..., "https": ..., "extra": ..., "control": ...}
-(the ports; extra 0 when there is none), and it ends on the control command
+READY {"address": ..., "http": ..., "https": ..., "extra": ..., "mdns": ...,
+"control": ...} (the ports; extra and mdns 0 when there is none), and it ends on the control command
 quit, on SIGTERM, or when its standard input closes, so it never outlives the
 test that started it.
 
-Later peers of the same controller (the alarm websocket, discovery answers,
-the mDNS responder) join as further services of Simulator beside the
-listeners, with their commands added to COMMANDS.
+With --mdns-port it also answers service queries on UDP (MdnsResponder):
+each datagram that arrives is logged with its sender and answered, from the
+port it arrived on, with a DNS reply whose PTR record names an R3302
+instance, or with bytes of the test's choice, or not at all.
+
+Later peers of the same controller (the alarm websocket) join as further
+services of Simulator beside the listeners, with their commands added to
+COMMANDS.
 """
 
 import argparse
@@ -50,6 +55,85 @@ MAX_LOGGED_REQUESTS = 100000
 MAX_LOGGED_CONNECTIONS = 100000
 HANDSHAKE_LIMIT = 10.0
 LISTENERS = ("http", "https", "extra")
+MAX_DATAGRAM = 9000
+DEFAULT_INSTANCE = "R3302-000001"
+
+
+def dns_name(text):
+    """A DNS name as length-prefixed labels ending in the empty label."""
+    out = bytearray()
+    for label in text.split("."):
+        encoded = label.encode()
+        if not 0 < len(encoded) < 64:
+            raise ValueError(f"bad label in {text!r}")
+        out += bytes([len(encoded)]) + encoded
+    return bytes(out + b"\0")
+
+
+def ptr_reply(instance):
+    """A DNS response (id 0, authoritative) with one PTR answer:
+    _http._tcp.local -> <instance>._http._tcp.local, TTL 120."""
+    service = "_http._tcp.local"
+    target = dns_name(instance + "." + service)
+    header = (0).to_bytes(2, "big") + (0x8400).to_bytes(2, "big") + (0).to_bytes(2, "big") \
+        + (1).to_bytes(2, "big") + bytes(4)
+    record = dns_name(service) + (12).to_bytes(2, "big") + (1).to_bytes(2, "big") + (120).to_bytes(4, "big") \
+        + len(target).to_bytes(2, "big") + target
+    return header + record
+
+
+class MdnsResponder:
+    """Answers each datagram on its UDP port; see the module's description."""
+
+    def __init__(self, simulator, port):
+        self.simulator = simulator
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        # Another responder may hold the wildcard address on this port.
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((simulator.address, port))
+        self.port = self.sock.getsockname()[1]
+        self.reply = ptr_reply(DEFAULT_INSTANCE)  # None: no answer
+        self.copies = 1
+        self.delay_ms = 0
+        self.queries = []
+        self.thread = threading.Thread(target=self.receive_loop, name="mdns", daemon=True)
+        self.thread.start()
+
+    def receive_loop(self):
+        while True:
+            try:
+                data, peer = self.sock.recvfrom(MAX_DATAGRAM)
+            except OSError:
+                return
+            simulator = self.simulator
+            with simulator.lock:
+                if len(self.queries) < MAX_LOGGED_REQUESTS:
+                    self.queries.append({"time_ms": simulator.milliseconds(), "host": peer[0], "port": peer[1],
+                                         "data": data.hex().upper()})
+                reply, copies, delay_ms = self.reply, self.copies, self.delay_ms
+            if reply is None:
+                continue
+            if delay_ms:
+                threading.Thread(target=self.answer, args=(reply, copies, peer, delay_ms), daemon=True).start()
+            else:
+                self.answer(reply, copies, peer, 0)
+
+    def answer(self, reply, copies, peer, delay_ms):
+        if delay_ms:
+            time.sleep(delay_ms / 1000)
+        for _ in range(copies):
+            try:
+                self.sock.sendto(reply, peer)
+            except OSError:
+                return
+
+    def stop(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        self.thread.join(2)
 
 
 def to_text(data):
@@ -301,6 +385,7 @@ class Simulator:
         self.counts = dict.fromkeys(LISTENERS, 0)
         self.next_connection = 1
         self.open = {}  # connection number -> socket
+        self.mdns = MdnsResponder(self, arguments.mdns_port) if arguments.mdns_port >= 0 else None
 
     def milliseconds(self):
         return round((time.monotonic() - self.started) * 1000, 3)
@@ -379,6 +464,8 @@ class Simulator:
         for listener in self.listeners.values():
             listener.stop()
         self.disconnect()
+        if self.mdns is not None:
+            self.mdns.stop()
 
 
 # ---- control commands: each takes the simulator and the command object ----
@@ -496,6 +583,42 @@ def command_clear_downloads(simulator, _command):
         simulator.api.clear_downloads()
 
 
+def mdns_of(simulator):
+    if simulator.mdns is None:
+        raise ValueError("no mDNS responder")
+    return simulator.mdns
+
+
+def command_mdns_reply(simulator, command):
+    """{"instance": name} (a PTR reply naming it), {"raw": bytes as text}, or
+    {"none": true}; "copies" replies to each query, "delay_ms" before them."""
+    mdns = mdns_of(simulator)
+    if command.get("none"):
+        reply = None
+    elif "raw" in command:
+        reply = to_bytes(command["raw"])
+    else:
+        reply = ptr_reply(command.get("instance", DEFAULT_INSTANCE))
+    copies = int(command.get("copies", 1))
+    delay_ms = int(command.get("delay_ms", 0))
+    if copies < 1 or delay_ms < 0:
+        raise ValueError("copies from 1, delay_ms from 0")
+    with simulator.lock:
+        mdns.reply, mdns.copies, mdns.delay_ms = reply, copies, delay_ms
+
+
+def command_mdns_queries(simulator, _command):
+    mdns = mdns_of(simulator)
+    with simulator.lock:
+        return {"queries": list(mdns.queries)}
+
+
+def command_clear_mdns_queries(simulator, _command):
+    mdns = mdns_of(simulator)
+    with simulator.lock:
+        mdns.queries.clear()
+
+
 def command_quit(simulator, _command):
     simulator.stopped.set()
 
@@ -515,6 +638,9 @@ COMMANDS = {
     "log": command_log,
     "download": command_download,
     "clear_downloads": command_clear_downloads,
+    "mdns_reply": command_mdns_reply,
+    "mdns_queries": command_mdns_queries,
+    "clear_mdns_queries": command_clear_mdns_queries,
     "quit": command_quit,
 }
 
@@ -579,6 +705,7 @@ def main(arguments):
         "http": simulator.listeners["http"].port,
         "https": simulator.listeners["https"].port,
         "extra": simulator.listeners["extra"].port if "extra" in simulator.listeners else 0,
+        "mdns": simulator.mdns.port if simulator.mdns is not None else 0,
         "control": control.getsockname()[1],
     }
     print("READY " + json.dumps(ready), flush=True)
@@ -595,6 +722,9 @@ def arguments_of(argv):
     parser.add_argument("--extra-port", type=int, default=0, help="a third listener; 0: none")
     parser.add_argument("--extra-tls", action="store_true", help="the third listener speaks TLS")
     parser.add_argument("--off", action="append", default=[], choices=LISTENERS, help="a listener to start off")
+    parser.add_argument(
+        "--mdns-port", type=int, default=-1, help="UDP port answering service queries (0: a free port, -1: none)"
+    )
     parser.add_argument("--cert", required=True, help="PEM certificate (chain) of the TLS listeners")
     parser.add_argument("--key", required=True, help="PEM private key of the TLS listeners")
     parser.add_argument("--tls", choices=("any", "1.2", "1.3"), default="any", help="TLS versions accepted")

@@ -1,0 +1,84 @@
+#include "platform/uNetworkAdapters.h"
+
+#include "platform/uPlatformError.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+std::string Dotted(std::uint32_t hostOrder)
+{
+    in_addr address{};
+    address.s_addr = htonl(hostOrder);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+std::uint32_t HostOrder(const sockaddr *address)
+{
+    if (address == nullptr || address->sa_family != AF_INET)
+        return 0;
+    return ntohl(reinterpret_cast<const sockaddr_in *>(address)->sin_addr.s_addr);
+}
+
+std::uint32_t Parse(const std::string &text)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1)
+        throw EPlatformError("Not an IPv4 address: \"" + text + "\"");
+    return ntohl(address.s_addr);
+}
+
+NetworkAdaptor Adaptor(std::uint32_t ip, std::uint32_t mask, std::string broadcast, bool enabled,
+                       bool broadcastable)
+{
+    NetworkAdaptor adaptor;
+    adaptor.ip = Dotted(ip);
+    adaptor.subnet = Dotted(mask);
+    adaptor.broadcast = std::move(broadcast);
+    adaptor.enabled = enabled;
+    adaptor.broadcastable = broadcastable;
+    adaptor.net_address = Dotted(ip & mask);
+    adaptor.net_broadcast = Dotted(ip | ~mask);
+    return adaptor;
+}
+
+} // namespace
+
+std::vector<NetworkAdaptor> EnumInterfaces()
+{
+    std::vector<NetworkAdaptor> adaptors;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return adaptors;
+    for (const ifaddrs *entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const bool broadcastable = (entry->ifa_flags & IFF_BROADCAST) != 0;
+        // Without IFF_BROADCAST the union holds the point-to-point peer.
+        const std::string broadcast =
+            broadcastable && entry->ifa_broadaddr != nullptr ? Dotted(HostOrder(entry->ifa_broadaddr)) : "";
+        adaptors.push_back(Adaptor(HostOrder(entry->ifa_addr), HostOrder(entry->ifa_netmask), broadcast,
+                                   (entry->ifa_flags & IFF_UP) != 0, broadcastable));
+    }
+    freeifaddrs(list);
+    return adaptors;
+}
+
+NetworkAdaptor MakeNetworkAdaptor(const std::string &ip, const std::string &subnet, bool enabled,
+                                  bool broadcastable)
+{
+    const std::uint32_t address = Parse(ip);
+    const std::uint32_t mask = Parse(subnet);
+    return Adaptor(address, mask, Dotted(address | ~mask), enabled, broadcastable);
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One IPv4 network adapter of this computer, addresses as dotted text.
+struct NetworkAdaptor {
+    std::string ip;
+    std::string subnet;
+    std::string broadcast;      // as the system reports it (empty when it has none)
+    bool enabled = false;       // the interface is up
+    bool broadcastable = false; // the interface supports broadcast
+    std::string net_address;    // ip AND subnet
+    std::string net_broadcast;  // ip OR NOT subnet: the directed broadcast address
+};
+
+// Every IPv4 interface the system lists, in its order, including those that
+// are down or cannot broadcast (discovery numbers its sending ports by the
+// index here). Empty when the system cannot be asked.
+std::vector<NetworkAdaptor> EnumInterfaces();
+
+// The record of an adapter with the given address and mask, up and able to
+// broadcast, with its network and directed broadcast addresses computed;
+// raises EPlatformError for text that is not a dotted IPv4 address.
+NetworkAdaptor MakeNetworkAdaptor(const std::string &ip, const std::string &subnet, bool enabled = true,
+                                  bool broadcastable = true);
+
+} // namespace platform

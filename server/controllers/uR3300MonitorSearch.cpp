@@ -1,0 +1,250 @@
+#include "server/controllers/uR3300MonitorSearch.h"
+
+#include "KroShare/uKroCodePage.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroLog.h"
+#include "platform/uBlockingSocket.h"
+#include "server/controllers/uThreadSafeMonitorSearchResults.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> BroadcastMessage = {0x00, 0x01, 0x00, 0xF6};
+// Slave 247, read 16 holding registers from 0x1400: the site name.
+constexpr std::string_view SitenameRequest = ":F70314000010E2\r\n";
+// A reply line holds at most 255 data bytes in hex and its frame.
+constexpr std::size_t MaxLineLength = 600;
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+
+int HexValue(char c) { return static_cast<int>(HexDigits.find(c)); }
+
+std::vector<std::string> GetIPs()
+{
+    std::vector<std::string> ips;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return ips;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return ips;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, text, sizeof text);
+        ips.emplace_back(text);
+    }
+    freeaddrinfo(found);
+    return ips;
+}
+
+sockaddr_in SocketAddress(const std::string &address, int port)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &result.sin_addr);
+    return result;
+}
+
+} // namespace
+
+TR3300MonitorSearch::TR3300MonitorSearch(TThreadSafeMonitorSearchResults &results, TR3300SearchOptions options)
+    : FList(results), FOptions(std::move(options))
+{
+    const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : GetIPs();
+    for (std::size_t i = 0; i < ips.size(); ++i)
+        Bind(ips[i], FOptions.ListenPortBase + static_cast<int>(i));
+    FReader = std::thread([this] { ReadAnswers(); });
+    FThread = std::thread([this] { Execute(); });
+}
+
+TR3300MonitorSearch::~TR3300MonitorSearch()
+{
+    {
+        const std::lock_guard lock(FLock);
+        FStop = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+    FReader.join();
+    for (const TSocket &s : FSockets)
+        close(s.Fd);
+}
+
+void TR3300MonitorSearch::SetRunning(bool running)
+{
+    {
+        const std::lock_guard lock(FLock);
+        FRunning = running;
+    }
+    FWake.notify_all();
+}
+
+bool TR3300MonitorSearch::Wait(std::chrono::milliseconds ms)
+{
+    std::unique_lock lock(FLock);
+    const bool wasRunning = FRunning;
+    FWake.wait_for(lock, ms, [&] { return FStop || FRunning != wasRunning; });
+    return !FStop;
+}
+
+const TR3300MonitorSearch::TSocket *TR3300MonitorSearch::Bind(const std::string &address, int port)
+{
+    const std::lock_guard lock(FLock);
+    for (const TSocket &s : FSockets)
+        if (s.Address == address && s.Port == port)
+            return &s;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in local = SocketAddress(address, port);
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        KroLog("R3300 search: cannot bind " + address + ":" + std::to_string(port), kltDebug);
+        close(fd);
+        return nullptr;
+    }
+    return &FSockets.emplace_back(TSocket{fd, address, port});
+}
+
+void TR3300MonitorSearch::Execute()
+{
+    while (true) {
+        if (!FRunning) {
+            if (!Wait(std::chrono::milliseconds(2000)))
+                return;
+            continue;
+        }
+        try {
+            SendBroadcast();
+            if (!Wait(std::chrono::milliseconds(FBroadcastGapDelay.load())))
+                return;
+            ResolveSitenames();
+        } catch (const std::exception &e) {
+            KroLogExcept(e, "TR3300MonitorSearch.Execute");
+        }
+        if (!Wait(std::chrono::milliseconds(FThreadSleep.load())))
+            return;
+    }
+}
+
+void TR3300MonitorSearch::SendBroadcast()
+{
+    const std::vector<platform::NetworkAdaptor> adapters = FOptions.Adapters();
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const platform::NetworkAdaptor &adapter = adapters[i];
+        if (!adapter.enabled || !adapter.broadcastable)
+            continue;
+        const TSocket *s = Bind(adapter.ip, FOptions.SendPortBase + static_cast<int>(i));
+        if (!s)
+            continue;
+        const sockaddr_in to = SocketAddress(adapter.net_broadcast, FOptions.ProbePort);
+        sendto(s->Fd, BroadcastMessage.data(), BroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+               sizeof to);
+    }
+}
+
+void TR3300MonitorSearch::ReadAnswers()
+{
+    while (true) {
+        std::vector<pollfd> fds;
+        {
+            const std::lock_guard lock(FLock);
+            if (FStop)
+                return;
+            for (const TSocket &s : FSockets)
+                fds.push_back({s.Fd, POLLIN, 0});
+        }
+        // The sockets stay open until this thread has ended.
+        if (fds.empty()) {
+            Wait(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (poll(fds.data(), fds.size(), 100) <= 0)
+            continue;
+        for (const pollfd &p : fds) {
+            if (!(p.revents & POLLIN))
+                continue;
+            std::array<std::uint8_t, 1500> buffer;
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            if (recvfrom(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from),
+                         &length) < 0)
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            FList.UpdateMonitor(text, 1);
+        }
+    }
+}
+
+void TR3300MonitorSearch::ResolveSitenames()
+{
+    for (const std::string &host : FList.ListHosts(1))
+        if (Now() - FList.GetLastCommunication(host) >= 1.0 / (24 * 60))
+            ResolveSitename(host);
+}
+
+void TR3300MonitorSearch::ResolveSitename(const std::string &host)
+{
+    try {
+        platform::TBlockingSocket client;
+        client.SetTimeout(FOptions.ReadTimeout);
+        client.Connect(host, FOptions.SiteNamePort, FOptions.ConnectTimeout);
+        client.SendString(SitenameRequest);
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            if (line.size() > MaxLineLength)
+                break;
+            line += client.Receive();
+        }
+        line = line.substr(0, line.find('\n'));
+        FList.SetSitename(false, host, "", 0, DecodeModbusData(line));
+    } catch (const std::exception &e) {
+        FList.SetSitename(true, host, "", 0, e.what());
+    }
+}
+
+bool TR3300MonitorSearch::ValidateModbusData(std::string_view line)
+{
+    if (line.size() < 10 || line[0] != ':')
+        return false;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i)
+        if (HexValue(line[i]) < 0)
+            return false;
+    return line.substr(3, 2) == "03";
+}
+
+std::string TR3300MonitorSearch::DecodeModbusData(std::string_view line)
+{
+    if (!ValidateModbusData(line))
+        return {};
+    const std::size_t count = static_cast<std::size_t>(HexValue(line[5]) * 16 + HexValue(line[6]));
+    if (7 + 2 * count > line.size())
+        return {};
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char high = line[7 + 2 * i], low = line[8 + 2 * i];
+        if (HexValue(high) < 0 || HexValue(low) < 0)
+            return {};
+        const int value = HexValue(high) * 16 + HexValue(low);
+        if (value != 0)
+            bytes += static_cast<char>(value);
+    }
+    return AnsiToUtf8(bytes);
+}

@@ -1,0 +1,199 @@
+#include "server/controllers/uR3302Finder.h"
+
+#include "KroShare/uKroLog.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void AppendByte(std::vector<std::uint8_t> &packet, std::uint8_t value)
+{
+    packet.push_back(value);
+}
+
+void AppendWord(std::vector<std::uint8_t> &packet, std::uint16_t value)
+{
+    packet.push_back(static_cast<std::uint8_t>(value >> 8));
+    packet.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+void AppendLabel(std::vector<std::uint8_t> &packet, std::string_view label)
+{
+    packet.push_back(static_cast<std::uint8_t>(label.size()));
+    packet.insert(packet.end(), label.begin(), label.end());
+}
+
+std::vector<std::string> GetIPs()
+{
+    std::vector<std::string> ips;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return ips;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return ips;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, text, sizeof text);
+        ips.emplace_back(text);
+    }
+    freeaddrinfo(found);
+    return ips;
+}
+
+sockaddr_in SocketAddress(const std::string &address, int port)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &result.sin_addr);
+    return result;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildR3302Query()
+{
+    std::vector<std::uint8_t> packet;
+    AppendWord(packet, 0);  // transaction id
+    AppendWord(packet, 0);  // flags: standard query
+    AppendWord(packet, 1);  // questions
+    AppendWord(packet, 0);  // answers
+    AppendWord(packet, 0);  // authority records
+    AppendWord(packet, 0);  // additional records
+    AppendLabel(packet, "_http");
+    AppendLabel(packet, "_tcp");
+    AppendLabel(packet, "local");
+    AppendByte(packet, 0);   // end of name
+    AppendWord(packet, 12);  // type PTR
+    AppendWord(packet, 1);   // class IN
+    return packet;
+}
+
+bool IsR3302Reply(const std::vector<std::uint8_t> &reply)
+{
+    static constexpr std::string_view Model = "R3302";
+    return std::search(reply.begin(), reply.end(), Model.begin(), Model.end()) != reply.end();
+}
+
+TR3302Finder::TR3302Finder(TR3302FinderOptions options)
+    : FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query())
+{
+    const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : GetIPs();
+    for (std::size_t i = 0; i < ips.size(); ++i)
+        Bind(ips[i], FOptions.ListenPortBase + static_cast<int>(i));
+}
+
+TR3302Finder::~TR3302Finder()
+{
+    for (const TSocket &s : FSockets)
+        close(s.Fd);
+}
+
+const TR3302Finder::TSocket *TR3302Finder::Bind(const std::string &address, int port)
+{
+    for (const TSocket &s : FSockets)
+        if (s.Address == address && s.Port == port)
+            return &s;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in local = SocketAddress(address, port);
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+        KroLog("R3302 finder: cannot bind " + address + ":" + std::to_string(port), kltDebug);
+        close(fd);
+        return nullptr;
+    }
+    return &FSockets.emplace_back(TSocket{fd, address, port});
+}
+
+void TR3302Finder::FindR3302s()
+{
+    FR3302s.clear();
+    // Replies left over from an earlier search are not this search's.
+    for (const TSocket &s : FSockets) {
+        std::array<std::uint8_t, 1500> buffer;
+        while (recv(s.Fd, buffer.data(), buffer.size(), MSG_DONTWAIT) >= 0) {
+        }
+    }
+    SendBroadcast();
+    Collect();
+}
+
+void TR3302Finder::SendBroadcast()
+{
+    std::vector<platform::NetworkAdaptor> adapters;
+    try {
+        adapters = FOptions.Adapters();
+    } catch (const std::exception &e) {
+        KroLogExcept(e, "TR3302Finder.SendBroadcast");
+        return;
+    }
+    for (std::size_t k = 0; k < adapters.size(); ++k) {
+        const platform::NetworkAdaptor &adapter = adapters[k];
+        if (!adapter.enabled || !adapter.broadcastable)
+            continue;
+        const TSocket *s = Bind(adapter.ip, FOptions.ListenPortBase + static_cast<int>(k));
+        if (!s)
+            continue;
+        const sockaddr_in to = SocketAddress(adapter.net_broadcast, FOptions.QueryPort);
+        sendto(s->Fd, FBroadcastMessage.data(), FBroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+               sizeof to);
+    }
+}
+
+void TR3302Finder::Collect()
+{
+    const auto deadline = std::chrono::steady_clock::now() + FOptions.CollectTime;
+    std::vector<pollfd> fds;
+    for (const TSocket &s : FSockets)
+        fds.push_back({s.Fd, POLLIN, 0});
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        if (fds.empty()) {
+            poll(nullptr, 0, static_cast<int>(left.count()));
+            continue;
+        }
+        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0)
+            continue;
+        for (const pollfd &p : fds) {
+            if (!(p.revents & POLLIN))
+                continue;
+            std::vector<std::uint8_t> buffer(9000);
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t n = recvfrom(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr *>(&from), &length);
+            if (n < 0)
+                continue;
+            buffer.resize(static_cast<std::size_t>(n));
+            if (!IsR3302Reply(buffer))
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            const bool known = std::any_of(FR3302s.begin(), FR3302s.end(),
+                                           [&](const TR3302FinderResult &r) { return r.IpAddress == text; });
+            if (!known)
+                FR3302s.push_back({.IpAddress = text});
+        }
+    }
+}
