@@ -4,8 +4,10 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <netdb.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -79,6 +81,27 @@ NetworkAdaptor MakeNetworkAdaptor(const std::string &ip, const std::string &subn
     const std::uint32_t address = Parse(ip);
     const std::uint32_t mask = Parse(subnet);
     return Adaptor(address, mask, Dotted(address | ~mask), enabled, broadcastable);
+}
+
+std::vector<std::string> HostAddresses()
+{
+    std::vector<std::string> ips;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return ips;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return ips;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, text, sizeof text);
+        ips.emplace_back(text);
+    }
+    freeaddrinfo(found);
+    return ips;
 }
 
 } // namespace platform

@@ -27,4 +27,8 @@ std::vector<NetworkAdaptor> EnumInterfaces();
 NetworkAdaptor MakeNetworkAdaptor(const std::string &ip, const std::string &subnet, bool enabled = true,
                                   bool broadcastable = true);
 
+// The IPv4 addresses this computer's name resolves to, in the resolver's
+// order; empty when the name cannot be resolved.
+std::vector<std::string> HostAddresses();
+
 } // namespace platform

@@ -7,7 +7,6 @@
 #include "server/controllers/uThreadSafeMonitorSearchResults.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,27 +28,6 @@ constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 int HexValue(char c) { return static_cast<int>(HexDigits.find(c)); }
 
-std::vector<std::string> GetIPs()
-{
-    std::vector<std::string> ips;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return ips;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo *found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
-        return ips;
-    for (const addrinfo *a = found; a; a = a->ai_next) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, text, sizeof text);
-        ips.emplace_back(text);
-    }
-    freeaddrinfo(found);
-    return ips;
-}
-
 sockaddr_in SocketAddress(const std::string &address, int port)
 {
     sockaddr_in result{};
@@ -64,7 +42,7 @@ sockaddr_in SocketAddress(const std::string &address, int port)
 TR3300MonitorSearch::TR3300MonitorSearch(TThreadSafeMonitorSearchResults &results, TR3300SearchOptions options)
     : FList(results), FOptions(std::move(options))
 {
-    const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : GetIPs();
+    const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : platform::HostAddresses();
     for (std::size_t i = 0; i < ips.size(); ++i)
         Bind(ips[i], FOptions.ListenPortBase + static_cast<int>(i));
     FReader = std::thread([this] { ReadAnswers(); });

@@ -3,7 +3,6 @@
 #include "KroShare/uKroLog.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -32,27 +31,6 @@ void AppendLabel(std::vector<std::uint8_t> &packet, std::string_view label)
 {
     packet.push_back(static_cast<std::uint8_t>(label.size()));
     packet.insert(packet.end(), label.begin(), label.end());
-}
-
-std::vector<std::string> GetIPs()
-{
-    std::vector<std::string> ips;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return ips;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo *found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
-        return ips;
-    for (const addrinfo *a = found; a; a = a->ai_next) {
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr, text, sizeof text);
-        ips.emplace_back(text);
-    }
-    freeaddrinfo(found);
-    return ips;
 }
 
 sockaddr_in SocketAddress(const std::string &address, int port)
@@ -93,7 +71,7 @@ bool IsR3302Reply(const std::vector<std::uint8_t> &reply)
 TR3302Finder::TR3302Finder(TR3302FinderOptions options)
     : FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query())
 {
-    const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : GetIPs();
+    const std::vector<std::string> ips = FOptions.HostAddresses ? *FOptions.HostAddresses : platform::HostAddresses();
     for (std::size_t i = 0; i < ips.size(); ++i)
         Bind(ips[i], FOptions.ListenPortBase + static_cast<int>(i));
 }
