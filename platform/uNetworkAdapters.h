@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <string>
 #include <vector>
 
@@ -30,5 +32,13 @@ NetworkAdaptor MakeNetworkAdaptor(const std::string &ip, const std::string &subn
 // The IPv4 addresses this computer's name resolves to, in the resolver's
 // order; empty when the name cannot be resolved.
 std::vector<std::string> HostAddresses();
+
+// The socket address of a dotted IPv4 address and a port.
+sockaddr_in Ipv4SocketAddress(const std::string &address, int port);
+
+// A UDP socket bound to address:port that may send broadcasts (and shares
+// the port with other sockets bound the same way); -1 when it cannot be
+// made or bound. The caller closes it.
+int BindBroadcastSocket(const std::string &address, int port);
 
 } // namespace platform

@@ -28,15 +28,6 @@ constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 int HexValue(char c) { return static_cast<int>(HexDigits.find(c)); }
 
-sockaddr_in SocketAddress(const std::string &address, int port)
-{
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &result.sin_addr);
-    return result;
-}
-
 } // namespace
 
 TR3300MonitorSearch::TR3300MonitorSearch(TThreadSafeMonitorSearchResults &results, TR3300SearchOptions options)
@@ -85,16 +76,9 @@ const TR3300MonitorSearch::TSocket *TR3300MonitorSearch::Bind(const std::string 
     for (const TSocket &s : FSockets)
         if (s.Address == address && s.Port == port)
             return &s;
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return nullptr;
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in local = SocketAddress(address, port);
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+    const int fd = platform::BindBroadcastSocket(address, port);
+    if (fd < 0) {
         KroLog("R3300 search: cannot bind " + address + ":" + std::to_string(port), kltDebug);
-        close(fd);
         return nullptr;
     }
     return &FSockets.emplace_back(TSocket{fd, address, port});
@@ -131,7 +115,7 @@ void TR3300MonitorSearch::SendBroadcast()
         const TSocket *s = Bind(adapter.ip, FOptions.SendPortBase + static_cast<int>(i));
         if (!s)
             continue;
-        const sockaddr_in to = SocketAddress(adapter.net_broadcast, FOptions.ProbePort);
+        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FOptions.ProbePort);
         sendto(s->Fd, BroadcastMessage.data(), BroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
                sizeof to);
     }

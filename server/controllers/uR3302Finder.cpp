@@ -33,15 +33,6 @@ void AppendLabel(std::vector<std::uint8_t> &packet, std::string_view label)
     packet.insert(packet.end(), label.begin(), label.end());
 }
 
-sockaddr_in SocketAddress(const std::string &address, int port)
-{
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &result.sin_addr);
-    return result;
-}
-
 } // namespace
 
 std::vector<std::uint8_t> BuildR3302Query()
@@ -87,16 +78,9 @@ const TR3302Finder::TSocket *TR3302Finder::Bind(const std::string &address, int 
     for (const TSocket &s : FSockets)
         if (s.Address == address && s.Port == port)
             return &s;
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return nullptr;
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in local = SocketAddress(address, port);
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+    const int fd = platform::BindBroadcastSocket(address, port);
+    if (fd < 0) {
         KroLog("R3302 finder: cannot bind " + address + ":" + std::to_string(port), kltDebug);
-        close(fd);
         return nullptr;
     }
     return &FSockets.emplace_back(TSocket{fd, address, port});
@@ -131,7 +115,7 @@ void TR3302Finder::SendBroadcast()
         const TSocket *s = Bind(adapter.ip, FOptions.ListenPortBase + static_cast<int>(k));
         if (!s)
             continue;
-        const sockaddr_in to = SocketAddress(adapter.net_broadcast, FOptions.QueryPort);
+        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FOptions.QueryPort);
         sendto(s->Fd, FBroadcastMessage.data(), FBroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
                sizeof to);
     }
