@@ -1,6 +1,10 @@
 #include "server/controllers/uR3302Finder.h"
 
 #include "KroShare/uKroLog.h"
+#include "KroShare/uKroUtils.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "server/controllers/uJSONUtils.h"
+#include "server/controllers/uR3302Connection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -129,6 +133,44 @@ void TR3302Finder::FindR3302s()
     }
     SendBroadcast();
     Collect();
+    ResolveSitenames();
+}
+
+void TR3302Finder::ResolveSitenames()
+{
+    for (TR3302FinderResult &r : FR3302s) {
+        r.PortNumber = 80;
+        try {
+            r.Sitename = GetSitename(r.IpAddress, 80, r.PlatformId);
+            continue;
+        } catch (const std::exception &onHttp) {
+            r.PortNumber = 443;
+            try {
+                r.Sitename = GetSitename(r.IpAddress, 443, r.PlatformId);
+            } catch (const std::exception &onHttps) {
+                r.Sitename = std::string(onHttp.what()) + "/" + onHttps.what();
+                r.PlatformId = -1;
+            }
+        }
+    }
+}
+
+std::string TR3302Finder::GetSitename(const std::string &address, int port, int &platformId) const
+{
+    platformId = -1;
+    const std::unique_ptr<TConnectionInfoSocket> settings = TConnectionInfoSocket::Create();
+    settings->SetHost(address);
+    settings->SetPort(port);
+    settings->SetTimeOut(static_cast<int>(FOptions.SiteNameTimeout.count()));
+    settings->SetMonitorType(2);
+    settings->EndUpdate();
+    TR3302Connection connection(0, *settings, TR3302LinkSettings{});
+    // The leading "/" gives the URL two slashes after the host, as the controllers are asked.
+    const std::optional<nlohmann::json> reply = connection.Get("/api-velto-v1.0/configuration/system-info");
+    const nlohmann::json &info = TJSONUtils::AsObject(reply ? &*reply : nullptr);
+    const std::string name = Replace(TJSONUtils::StringMember(info, "name"), "_");
+    platformId = TJSONUtils::ReadJSONNumber(&info, "platform_id", -1);
+    return name;
 }
 
 void TR3302Finder::SendBroadcast()
