@@ -1,6 +1,10 @@
 #include "server/controllers/uR3302Finder.h"
 
 #include "KroShare/uKroLog.h"
+#include "KroShare/uKroUtils.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "server/controllers/uJSONUtils.h"
+#include "server/controllers/uR3302Connection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,6 +63,38 @@ bool IsR3302Reply(const std::vector<std::uint8_t> &reply)
     return std::search(reply.begin(), reply.end(), Model.begin(), Model.end()) != reply.end();
 }
 
+void SendR3302Query(const std::vector<platform::NetworkAdaptor> &adapters, const std::vector<std::uint8_t> &query,
+                    int queryPort, int portBase, const std::function<int(const std::string &, int)> &socketFor)
+{
+    for (std::size_t k = 0; k < adapters.size(); ++k) {
+        const platform::NetworkAdaptor &adapter = adapters[k];
+        if (!adapter.enabled || !adapter.broadcastable)
+            continue;
+        const int fd = socketFor(adapter.ip, portBase + static_cast<int>(k));
+        if (fd < 0)
+            continue;
+        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, queryPort);
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    }
+}
+
+std::optional<std::string> ReceiveR3302Reply(int fd)
+{
+    std::vector<std::uint8_t> buffer(9000);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t n =
+        recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &length);
+    if (n < 0)
+        return std::nullopt;
+    buffer.resize(static_cast<std::size_t>(n));
+    if (!IsR3302Reply(buffer))
+        return std::nullopt;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    return text;
+}
+
 TR3302Finder::TR3302Finder(TR3302FinderOptions options)
     : FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query())
 {
@@ -97,6 +133,44 @@ void TR3302Finder::FindR3302s()
     }
     SendBroadcast();
     Collect();
+    ResolveSitenames();
+}
+
+void TR3302Finder::ResolveSitenames()
+{
+    for (TR3302FinderResult &r : FR3302s) {
+        r.PortNumber = 80;
+        try {
+            r.Sitename = GetSitename(r.IpAddress, 80, r.PlatformId);
+            continue;
+        } catch (const std::exception &onHttp) {
+            r.PortNumber = 443;
+            try {
+                r.Sitename = GetSitename(r.IpAddress, 443, r.PlatformId);
+            } catch (const std::exception &onHttps) {
+                r.Sitename = std::string(onHttp.what()) + "/" + onHttps.what();
+                r.PlatformId = -1;
+            }
+        }
+    }
+}
+
+std::string TR3302Finder::GetSitename(const std::string &address, int port, int &platformId) const
+{
+    platformId = -1;
+    const std::unique_ptr<TConnectionInfoSocket> settings = TConnectionInfoSocket::Create();
+    settings->SetHost(address);
+    settings->SetPort(port);
+    settings->SetTimeOut(static_cast<int>(FOptions.SiteNameTimeout.count()));
+    settings->SetMonitorType(2);
+    settings->EndUpdate();
+    TR3302Connection connection(0, *settings, TR3302LinkSettings{});
+    // The leading "/" gives the URL two slashes after the host, as the controllers are asked.
+    const std::optional<nlohmann::json> reply = connection.Get("/api-velto-v1.0/configuration/system-info");
+    const nlohmann::json &info = TJSONUtils::AsObject(reply ? &*reply : nullptr);
+    const std::string name = Replace(TJSONUtils::StringMember(info, "name"), "_");
+    platformId = TJSONUtils::ReadJSONNumber(&info, "platform_id", -1);
+    return name;
 }
 
 void TR3302Finder::SendBroadcast()
@@ -108,17 +182,11 @@ void TR3302Finder::SendBroadcast()
         KroLogExcept(e, "TR3302Finder.SendBroadcast");
         return;
     }
-    for (std::size_t k = 0; k < adapters.size(); ++k) {
-        const platform::NetworkAdaptor &adapter = adapters[k];
-        if (!adapter.enabled || !adapter.broadcastable)
-            continue;
-        const TSocket *s = Bind(adapter.ip, FOptions.ListenPortBase + static_cast<int>(k));
-        if (!s)
-            continue;
-        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FOptions.QueryPort);
-        sendto(s->Fd, FBroadcastMessage.data(), FBroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-               sizeof to);
-    }
+    SendR3302Query(adapters, FBroadcastMessage, FOptions.QueryPort, FOptions.ListenPortBase,
+                   [this](const std::string &address, int port) {
+                       const TSocket *s = Bind(address, port);
+                       return s ? s->Fd : -1;
+                   });
 }
 
 void TR3302Finder::Collect()
@@ -140,22 +208,13 @@ void TR3302Finder::Collect()
         for (const pollfd &p : fds) {
             if (!(p.revents & POLLIN))
                 continue;
-            std::vector<std::uint8_t> buffer(9000);
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t n = recvfrom(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &length);
-            if (n < 0)
+            const std::optional<std::string> sender = ReceiveR3302Reply(p.fd);
+            if (!sender)
                 continue;
-            buffer.resize(static_cast<std::size_t>(n));
-            if (!IsR3302Reply(buffer))
-                continue;
-            char text[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             const bool known = std::any_of(FR3302s.begin(), FR3302s.end(),
-                                           [&](const TR3302FinderResult &r) { return r.IpAddress == text; });
+                                           [&](const TR3302FinderResult &r) { return r.IpAddress == *sender; });
             if (!known)
-                FR3302s.push_back({.IpAddress = text});
+                FR3302s.push_back({.IpAddress = *sender});
         }
     }
 }

@@ -25,6 +25,17 @@ std::vector<std::uint8_t> BuildR3302Query();
 // hold "R3302" anywhere (case-sensitive).
 bool IsR3302Reply(const std::vector<std::uint8_t> &reply);
 
+// Sends the query on each enabled, broadcast-capable adapter k to its directed
+// broadcast address on `queryPort`, from the UDP socket that `socketFor` gives
+// for (the adapter's address, portBase + k); -1 from it skips the adapter.
+// Disabled and non-broadcast adapters still count in k.
+void SendR3302Query(const std::vector<platform::NetworkAdaptor> &adapters, const std::vector<std::uint8_t> &query,
+                    int queryPort, int portBase, const std::function<int(const std::string &, int)> &socketFor);
+
+// Reads one datagram waiting on the UDP socket without blocking; the sender's
+// address when it is an R3302 reply, else nothing.
+std::optional<std::string> ReceiveR3302Reply(int fd);
+
 // Where and how the finder looks; the defaults are the controllers' own
 // ports. Tests put adapters and ports of their own peers here.
 struct TR3302FinderOptions {
@@ -35,11 +46,15 @@ struct TR3302FinderOptions {
     int QueryPort = 5353;
     int ListenPortBase = 10048;  // adapter k sends from ListenPortBase + k
     std::chrono::milliseconds CollectTime{5000};
+    // The limit of each step of a site-name request.
+    std::chrono::milliseconds SiteNameTimeout{5000};
 };
 
 // Finds R3302 controllers on the local networks: one search sends the service
 // query on every broadcast-capable adapter and collects, for a while, the
-// addresses whose replies name an R3302, each once, in order of arrival.
+// addresses whose replies name an R3302, each once, in order of arrival; then
+// it asks each for its site name and platform, over HTTP on port 80 or else
+// HTTPS on 443 (certificates unchecked: the names are only shown).
 //
 // Not thread-safe: one thread creates it, searches and reads the results.
 class TR3302Finder {
@@ -51,6 +66,10 @@ public:
 
     // Runs one search; afterwards R3302s() holds what it found.
     void FindR3302s();
+    // The controller's site name (file-name characters replaced by "_") and
+    // platform id (-1 when it gives none) from its system information on
+    // that port; raises what the request raised.
+    std::string GetSitename(const std::string &address, int port, int &platformId) const;
     const std::vector<TR3302FinderResult> &R3302s() const { return FR3302s; }
 
 private:
@@ -62,6 +81,7 @@ private:
 
     void SendBroadcast();
     void Collect();
+    void ResolveSitenames();
     // The socket bound to (address, port), made when missing; nullptr when it cannot be bound.
     const TSocket *Bind(const std::string &address, int port);
 

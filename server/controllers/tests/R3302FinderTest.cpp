@@ -2,6 +2,8 @@
 
 #include "testing/uR3302Simulator.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,7 +62,6 @@ TEST_F(R3302Finder, QueriesFromTheAdapterPortAndListsEachAnsweringControllerOnce
 
     ASSERT_EQ(finder.R3302s().size(), 1U);
     EXPECT_EQ(finder.R3302s()[0].IpAddress, FSimulator.Address());
-    EXPECT_EQ(finder.R3302s()[0].PlatformId, -1);
     const std::vector<TR3302MdnsQuery> queries = FSimulator.MdnsQueries();
     ASSERT_EQ(queries.size(), 1U);  // the disabled adapter at index 0 sends nothing
     EXPECT_EQ(queries[0].Host, FSimulator.Address());
@@ -79,6 +80,56 @@ TEST_F(R3302Finder, IgnoresRepliesThatDoNotNameTheModelAndThoseAfterTheCollectio
     finder.FindR3302s();
     EXPECT_TRUE(finder.R3302s().empty());
     EXPECT_EQ(FSimulator.MdnsQueries().size(), 2U);
+}
+
+TEST_F(R3302Finder, AsksEachControllerForItsSiteNameOverHttpThenHttps)
+{
+    if (!FSimulator.OnWellKnownPorts())
+        GTEST_SKIP() << "the finder asks ports 80 and 443, which this process may not bind";
+    const std::string systemInfo = "/api-velto-v1.0/configuration/system-info";
+    const std::string on80 = "HTTP status 404 for http://" + FSimulator.Address() + ":80/" + systemInfo;
+    struct Case {
+        const char *what;
+        bool http, https;
+        std::optional<nlohmann::json> info;  // none: the fixture's
+        int http404 = 0;                      // the system information on port 80 answers 404
+        int port;
+        std::string name;
+        int platform;
+    } cases[] = {
+        {"HTTP answers", true, true, {}, 0, 80, "North Substation", 3},
+        {"HTTPS only", false, true, {}, 0, 443, "North Substation", 3},
+        {"no platform id", true, true, nlohmann::json{{"name", "Plant 7"}}, 0, 80, "Plant 7", -1},
+        {"unsafe characters", true, true, nlohmann::json{{"name", "a?b[c]d/e\\f=g+h<i>j:k;l,m*n|o^p\"q r"}, {"platform_id", 2}},
+         0, 80, "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q r", 2},
+        {"neither", true, false, {}, 1, 443, on80 + "/ECvR3302TransportError", -1},
+    };
+    TR3302FinderOptions options = Options({platform::MakeNetworkAdaptor(FSimulator.Address(), "255.255.255.255")});
+    options.CollectTime = 300ms;
+    TR3302Finder finder(options);
+    for (const Case &c : cases) {
+        FSimulator.SetListening(TR3302Listener::Http, c.http);
+        FSimulator.SetListening(TR3302Listener::Https, c.https);
+        FSimulator.ResetReplies();
+        FSimulator.ClearFaults();
+        FSimulator.ClearRequests();
+        if (c.info)
+            FSimulator.SetReply("GET", R3302SimPath::SystemInfo, *c.info);
+        if (c.http404)
+            FSimulator.Fault({.Method = "GET", .Path = R3302SimPath::SystemInfo, .Status = 404});
+        finder.FindR3302s();
+        ASSERT_EQ(finder.R3302s().size(), 1U) << c.what;
+        const TR3302FinderResult &r = finder.R3302s()[0];
+        EXPECT_EQ(r.IpAddress, FSimulator.Address()) << c.what;
+        EXPECT_EQ(r.PortNumber, c.port) << c.what;
+        EXPECT_EQ(r.Sitename, c.name) << c.what;
+        EXPECT_EQ(r.PlatformId, c.platform) << c.what;
+        const std::vector<TR3302SimRequest> requests = FSimulator.Requests();
+        ASSERT_FALSE(requests.empty()) << c.what;
+        EXPECT_EQ(requests[0].Target, "/" + systemInfo) << c.what;
+        EXPECT_EQ(requests[0].Listener, c.http ? TR3302Listener::Http : TR3302Listener::Https) << c.what;
+        EXPECT_FALSE(requests[0].HasHeader("Authorization")) << c.what;
+    }
 }
 
 } // namespace
