@@ -2,9 +2,11 @@
 
 #include "platform/uNetworkAdapters.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,12 @@
 #include <vector>
 
 class TThreadSafeMonitorSearchResults;
+namespace platform {
+class TBlockingSocket;
+}
+
+// The probe an R3300 answers, sent to UDP port 30718.
+inline constexpr std::array<std::uint8_t, 4> R3300BroadcastMessage = {0x00, 0x01, 0x00, 0xF6};
 
 // Where and how the R3300 search looks; the defaults are the controllers'
 // own ports. Tests put adapters and ports of their own peers here.
@@ -56,8 +64,16 @@ public:
     void ResolveSitenames();
     void ResolveSitename(const std::string &host);
 
+    // Sends the site-name request over a connected client and reads one reply
+    // line (without CR LF; cut short past a sane length); raises
+    // platform::ESocketError when the line does not come.
+    static std::string RequestSitename(platform::TBlockingSocket &client);
     // The reply line (without LF) is a read of holding registers in upper-case hex.
     static bool ValidateModbusData(std::string_view line);
+    // The site name in a reply line, decoded from Windows-1252 with its NULs
+    // dropped; none when the line is not a valid reply or its byte count
+    // claims more than the line holds.
+    static std::optional<std::string> DecodeSitename(std::string_view line);
     // The site name in a valid reply line, else empty.
     static std::string DecodeModbusData(std::string_view line);
 

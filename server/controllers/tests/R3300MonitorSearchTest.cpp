@@ -98,7 +98,8 @@ TEST_F(R3300MonitorSearch, DecodesValidRepliesAndGivesAnEmptyNameForBadOnes)
         {"a byte above 127 read as Windows-1252", FrameText(3, {4, 'C', 'a', 'f', 0xE9}), "Café"},
         {"lower-case hex", Lower(FrameText(3, site1)), ""},
         {"function 04", FrameText(4, site1), ""},
-        {"nine characters", ":F7030100\r\n", ""},
+        {"nine characters", ":F7030141\r\n", ""},
+        {"ten characters", ":F70301410\r\n", "A"},
         {"a byte count beyond the line", FrameText(3, {0x20, 'A', 'B'}), ""},
     };
     TR3300MonitorSearch search(FResults, Options());
