@@ -59,6 +59,38 @@ bool IsR3302Reply(const std::vector<std::uint8_t> &reply)
     return std::search(reply.begin(), reply.end(), Model.begin(), Model.end()) != reply.end();
 }
 
+void SendR3302Query(const std::vector<platform::NetworkAdaptor> &adapters, const std::vector<std::uint8_t> &query,
+                    int queryPort, int portBase, const std::function<int(const std::string &, int)> &socketFor)
+{
+    for (std::size_t k = 0; k < adapters.size(); ++k) {
+        const platform::NetworkAdaptor &adapter = adapters[k];
+        if (!adapter.enabled || !adapter.broadcastable)
+            continue;
+        const int fd = socketFor(adapter.ip, portBase + static_cast<int>(k));
+        if (fd < 0)
+            continue;
+        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, queryPort);
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    }
+}
+
+std::optional<std::string> ReceiveR3302Reply(int fd)
+{
+    std::vector<std::uint8_t> buffer(9000);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t n =
+        recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &length);
+    if (n < 0)
+        return std::nullopt;
+    buffer.resize(static_cast<std::size_t>(n));
+    if (!IsR3302Reply(buffer))
+        return std::nullopt;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    return text;
+}
+
 TR3302Finder::TR3302Finder(TR3302FinderOptions options)
     : FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query())
 {
@@ -108,17 +140,11 @@ void TR3302Finder::SendBroadcast()
         KroLogExcept(e, "TR3302Finder.SendBroadcast");
         return;
     }
-    for (std::size_t k = 0; k < adapters.size(); ++k) {
-        const platform::NetworkAdaptor &adapter = adapters[k];
-        if (!adapter.enabled || !adapter.broadcastable)
-            continue;
-        const TSocket *s = Bind(adapter.ip, FOptions.ListenPortBase + static_cast<int>(k));
-        if (!s)
-            continue;
-        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FOptions.QueryPort);
-        sendto(s->Fd, FBroadcastMessage.data(), FBroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-               sizeof to);
-    }
+    SendR3302Query(adapters, FBroadcastMessage, FOptions.QueryPort, FOptions.ListenPortBase,
+                   [this](const std::string &address, int port) {
+                       const TSocket *s = Bind(address, port);
+                       return s ? s->Fd : -1;
+                   });
 }
 
 void TR3302Finder::Collect()
@@ -140,22 +166,13 @@ void TR3302Finder::Collect()
         for (const pollfd &p : fds) {
             if (!(p.revents & POLLIN))
                 continue;
-            std::vector<std::uint8_t> buffer(9000);
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t n = recvfrom(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &length);
-            if (n < 0)
+            const std::optional<std::string> sender = ReceiveR3302Reply(p.fd);
+            if (!sender)
                 continue;
-            buffer.resize(static_cast<std::size_t>(n));
-            if (!IsR3302Reply(buffer))
-                continue;
-            char text[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             const bool known = std::any_of(FR3302s.begin(), FR3302s.end(),
-                                           [&](const TR3302FinderResult &r) { return r.IpAddress == text; });
+                                           [&](const TR3302FinderResult &r) { return r.IpAddress == *sender; });
             if (!known)
-                FR3302s.push_back({.IpAddress = text});
+                FR3302s.push_back({.IpAddress = *sender});
         }
     }
 }
