@@ -27,6 +27,28 @@ constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 int HexValue(char c) { return static_cast<int>(HexDigits.find(c)); }
 
+// Makes the site-name read in progress known while it lasts, so that stopping can abort it.
+class TClientRegistration {
+public:
+    TClientRegistration(std::mutex &lock, platform::TBlockingSocket *&slot, platform::TBlockingSocket &client)
+        : FLock(lock), FSlot(slot)
+    {
+        const std::lock_guard guard(FLock);
+        FSlot = &client;
+    }
+    ~TClientRegistration()
+    {
+        const std::lock_guard guard(FLock);
+        FSlot = nullptr;
+    }
+    TClientRegistration(const TClientRegistration &) = delete;
+    TClientRegistration &operator=(const TClientRegistration &) = delete;
+
+private:
+    std::mutex &FLock;
+    platform::TBlockingSocket *&FSlot;
+};
+
 } // namespace
 
 TR3300MonitorSearch::TR3300MonitorSearch(TThreadSafeMonitorSearchResults &results, TR3300SearchOptions options)
@@ -44,6 +66,8 @@ TR3300MonitorSearch::~TR3300MonitorSearch()
     {
         const std::lock_guard lock(FLock);
         FStop = true;
+        if (FClient)
+            FClient->Abort();
     }
     FWake.notify_all();
     FThread.join();
@@ -154,22 +178,38 @@ void TR3300MonitorSearch::ReadAnswers()
     }
 }
 
+bool TR3300MonitorSearch::Stopped()
+{
+    const std::lock_guard lock(FLock);
+    return FStop;
+}
+
 void TR3300MonitorSearch::ResolveSitenames()
 {
-    for (const std::string &host : FList.ListHosts(1))
+    for (const std::string &host : FList.ListHosts(1)) {
+        if (Stopped())
+            return;
         if (Now() - FList.GetLastCommunication(host) >= 1.0 / (24 * 60))
             ResolveSitename(host);
+    }
 }
 
 void TR3300MonitorSearch::ResolveSitename(const std::string &host)
 {
+    platform::TBlockingSocket client;
+    const TClientRegistration registration(FLock, FClient, client);
+    if (Stopped())
+        return;
     try {
-        platform::TBlockingSocket client;
         client.SetTimeout(FOptions.ReadTimeout);
         client.Connect(host, FOptions.SiteNamePort, FOptions.ConnectTimeout);
+        // Connecting forgets an abort that came before it.
+        if (Stopped())
+            return;
         FList.SetSitename(false, host, "", 0, DecodeModbusData(RequestSitename(client)));
     } catch (const std::exception &e) {
-        FList.SetSitename(true, host, "", 0, e.what());
+        if (!Stopped())  // an aborted read says nothing about the host
+            FList.SetSitename(true, host, "", 0, e.what());
     }
 }
 

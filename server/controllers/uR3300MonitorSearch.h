@@ -42,7 +42,8 @@ struct TR3300SearchOptions {
 // sends the probe on every broadcast-capable adapter, records every address
 // that answers, then reads the site name of each controller not heard from
 // for a minute. Runs a search thread and a thread reading the answers from
-// creation until destruction.
+// creation until destruction; destruction ends both at once, a site-name
+// read in progress included.
 //
 // Thread-safe: any thread may switch the search and change its timing.
 class TR3300MonitorSearch {
@@ -90,6 +91,7 @@ private:
     const TSocket *Bind(const std::string &address, int port);
     // False once the search is told to stop; wakes early when switched on.
     bool Wait(std::chrono::milliseconds ms);
+    bool Stopped();
 
     // Constant after construction.
     TThreadSafeMonitorSearchResults &FList;
@@ -103,6 +105,8 @@ private:
     std::condition_variable FWake;  // on FLock
     bool FStop = false;             // guarded by FLock
     std::vector<TSocket> FSockets;  // guarded by FLock; closed at destruction
+    // Guarded by FLock: the site-name read in progress, which stopping aborts.
+    platform::TBlockingSocket *FClient = nullptr;
 
     // Last: they use everything above.
     std::thread FReader;
