@@ -139,8 +139,8 @@ void TR3300MonitorSearch::SendBroadcast()
         if (!s)
             continue;
         const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FOptions.ProbePort);
-        sendto(s->Fd, R3300BroadcastMessage.data(), R3300BroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-               sizeof to);
+        sendto(s->Fd, R3300BroadcastMessage.data(), R3300BroadcastMessage.size(), 0,
+               reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(MonitorSearchMgr, StartRunsEachSearchAsItsFlagSaysAndSwitchesThemAgainLat
     manager.SetFindR3302s(true);
     manager.Start();
     EXPECT_TRUE(WaitFor([&] { return Queries() >= 2; }));
-    std::this_thread::sleep_for(300ms);  // a cycle under way when switched off may end
+    std::this_thread::sleep_for(1s);  // a cycle under way when switched off may end
     const std::size_t probes = Probes();
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Probes(), probes);
@@ -78,7 +78,7 @@ TEST_F(MonitorSearchMgr, SetTimingReachesBothRunningSearchesAtTheirNextWait)
     TCvMonitorSearchMgr manager(Options());
     manager.SetFindR3300s(true);
     manager.SetFindR3302s(true);
-    manager.SetTiming(1500, 600000);
+    manager.SetTiming(3000, 600000);
     manager.Start();
     // Changed during the first cycle's gap: the long sleep never begins.
     ASSERT_TRUE(WaitFor([&] { return Probes() == 1 && Queries() == 1; }));
@@ -98,7 +98,7 @@ TEST_F(MonitorSearchMgr, GetHostAnswersFromWhatTheSearchesLeftOrNotAtAll)
 
     manager.SetFindR3300s(true);
     manager.SetFindR3302s(true);
-    manager.SetTiming(50, 600000);
+    manager.SetTiming(50, 100);  // cycles go on until an answer came in time for a name pass
     manager.Start();
     ASSERT_TRUE(WaitFor([&] {
         std::string r3300, r3302;

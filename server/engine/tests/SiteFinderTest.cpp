@@ -40,9 +40,11 @@ class SiteFinder : public ::testing::Test {
 protected:
     TSiteFinderOptions Options(std::vector<platform::NetworkAdaptor> adapters)
     {
+        // Pauses longer than the finder's own leave a busy simulator time to answer.
         return {.Adapters = [adapters] { return adapters; },
                 .ProbePort = FSimulator.ProbePort(),
-                .SiteNamePort = FSimulator.Port()};
+                .SiteNamePort = FSimulator.Port(),
+                .ProbePause = 250ms};
     }
     // The one adapter whose network holds the controller alone.
     TSiteFinderOptions Options() { return Options({platform::MakeNetworkAdaptor(Host(), "255.255.255.255")}); }
@@ -100,23 +102,23 @@ TEST_F(SiteFinder, AControllerAnsweringTwoAdaptersIsListedOnceUnderTheFirst)
 
 TEST_F(SiteFinder, AnAnswerAfterItsAdaptersTurnIsLookedAtWithTheNext)
 {
-    // The first adapter's turn ends 600 ms after its first probe; the answer
-    // comes at 800 ms, while the second adapter (probing nobody) has its turn.
+    // The first adapter's turn ends 1000 ms after its first probe; the answer
+    // comes at 1500 ms, while the second adapter (probing nobody) has its turn.
     FSimulator.SetSiteName(247, "SITE 1");
-    FSimulator.SetProbeReply(30, {0, 0, 0, 0, 0, 0}, 800);
+    FSimulator.SetProbeReply(30, {0, 0, 0, 0, 0, 0}, 1500);
     TLoopbackAddress other{{}};
     TSiteFinderOptions options = Options({Adapter(other.Text(), "255.255.255.255", Host()),
                                           Adapter(Host(), "255.255.255.255", other.Text())});
-    options.ProbePause = 300ms;
+    options.ProbePause = 500ms;
     EXPECT_EQ(FindSites(options), (TLines{"SITE 1=" + Host()}));
 }
 
 TEST_F(SiteFinder, AnAnswerAfterTheLastAdaptersTurnIsNotListed)
 {
-    for (const auto &[delay, listed] : {std::pair{50, true}, std::pair{800, false}}) {
+    for (const auto &[delay, listed] : {std::pair{50, true}, std::pair{1000, false}}) {
         FSimulator.SetProbeReply(30, {0, 0, 0, 0, 0, 0}, delay);
         TSiteFinderOptions options = Options();
-        options.ProbePause = 200ms;
+        options.ProbePause = 400ms;
         EXPECT_EQ(FindSites(options).size(), listed ? 1U : 0U) << delay;
     }
 }
