@@ -196,9 +196,10 @@ int TR3300Simulator::Connections()
     return FProcess.Call({{"cmd", "connections"}}).at("connections").get<int>();
 }
 
-void TR3300Simulator::SetProbeReply(std::optional<int> length, const std::vector<std::uint8_t> &hardwareAddress)
+void TR3300Simulator::SetProbeReply(std::optional<int> length, const std::vector<std::uint8_t> &hardwareAddress,
+                                    int delayMs)
 {
-    nlohmann::json command = {{"cmd", "probe_reply"}, {"hardware", ToHex(hardwareAddress)}};
+    nlohmann::json command = {{"cmd", "probe_reply"}, {"hardware", ToHex(hardwareAddress)}, {"delay_ms", delayMs}};
     command["length"] = length ? nlohmann::json(*length) : nlohmann::json(nullptr);
     FProcess.Call(command);
 }

@@ -104,9 +104,11 @@ public:
     // Client connections accepted so far.
     int Connections();
     // Each probe is answered with `length` bytes, zeros but for the hardware
-    // address in bytes 24 to 29 (as far as the length reaches); no length:
-    // probes go unanswered. Until set: 30 bytes, hardware address zeros.
-    void SetProbeReply(std::optional<int> length, const std::vector<std::uint8_t> &hardwareAddress = {0, 0, 0, 0, 0, 0});
+    // address in bytes 24 to 29 (as far as the length reaches), `delayMs`
+    // after it came; no length: probes go unanswered. Until set: 30 bytes,
+    // hardware address zeros, at once.
+    void SetProbeReply(std::optional<int> length, const std::vector<std::uint8_t> &hardwareAddress = {0, 0, 0, 0, 0, 0},
+                       int delayMs = 0);
     std::vector<TR3300Probe> Probes();
 
     // Scenarios: whole controller states in one call.

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> BroadcastMessage = {0x00, 0x01, 0x00, 0xF6};
 // Slave 247, read 16 holding registers from 0x1400: the site name.
 constexpr std::string_view SitenameRequest = ":F70314000010E2\r\n";
 // A reply line holds at most 255 data bytes in hex and its frame.
@@ -27,6 +26,28 @@ constexpr std::size_t MaxLineLength = 600;
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 int HexValue(char c) { return static_cast<int>(HexDigits.find(c)); }
+
+// Makes the site-name read in progress known while it lasts, so that stopping can abort it.
+class TClientRegistration {
+public:
+    TClientRegistration(std::mutex &lock, platform::TBlockingSocket *&slot, platform::TBlockingSocket &client)
+        : FLock(lock), FSlot(slot)
+    {
+        const std::lock_guard guard(FLock);
+        FSlot = &client;
+    }
+    ~TClientRegistration()
+    {
+        const std::lock_guard guard(FLock);
+        FSlot = nullptr;
+    }
+    TClientRegistration(const TClientRegistration &) = delete;
+    TClientRegistration &operator=(const TClientRegistration &) = delete;
+
+private:
+    std::mutex &FLock;
+    platform::TBlockingSocket *&FSlot;
+};
 
 } // namespace
 
@@ -45,6 +66,8 @@ TR3300MonitorSearch::~TR3300MonitorSearch()
     {
         const std::lock_guard lock(FLock);
         FStop = true;
+        if (FClient)
+            FClient->Abort();
     }
     FWake.notify_all();
     FThread.join();
@@ -116,8 +139,8 @@ void TR3300MonitorSearch::SendBroadcast()
         if (!s)
             continue;
         const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FOptions.ProbePort);
-        sendto(s->Fd, BroadcastMessage.data(), BroadcastMessage.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-               sizeof to);
+        sendto(s->Fd, R3300BroadcastMessage.data(), R3300BroadcastMessage.size(), 0,
+               reinterpret_cast<const sockaddr *>(&to), sizeof to);
     }
 }
 
@@ -155,31 +178,56 @@ void TR3300MonitorSearch::ReadAnswers()
     }
 }
 
+bool TR3300MonitorSearch::Stopped()
+{
+    const std::lock_guard lock(FLock);
+    return FStop;
+}
+
 void TR3300MonitorSearch::ResolveSitenames()
 {
-    for (const std::string &host : FList.ListHosts(1))
+    for (const std::string &host : FList.ListHosts(1)) {
+        if (Stopped())
+            return;
         if (Now() - FList.GetLastCommunication(host) >= 1.0 / (24 * 60))
             ResolveSitename(host);
+    }
 }
 
 void TR3300MonitorSearch::ResolveSitename(const std::string &host)
 {
+    platform::TBlockingSocket client;
+    const TClientRegistration registration(FLock, FClient, client);
+    if (Stopped())
+        return;
     try {
-        platform::TBlockingSocket client;
         client.SetTimeout(FOptions.ReadTimeout);
         client.Connect(host, FOptions.SiteNamePort, FOptions.ConnectTimeout);
-        client.SendString(SitenameRequest);
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            if (line.size() > MaxLineLength)
-                break;
-            line += client.Receive();
-        }
-        line = line.substr(0, line.find('\n'));
-        FList.SetSitename(false, host, "", 0, DecodeModbusData(line));
+        // Connecting forgets an abort that came before it.
+        if (Stopped())
+            return;
+        FList.SetSitename(false, host, "", 0, DecodeModbusData(RequestSitename(client)));
     } catch (const std::exception &e) {
-        FList.SetSitename(true, host, "", 0, e.what());
+        if (!Stopped())  // an aborted read says nothing about the host
+            FList.SetSitename(true, host, "", 0, e.what());
     }
+}
+
+std::string TR3300MonitorSearch::RequestSitename(platform::TBlockingSocket &client)
+{
+    client.SendString(SitenameRequest);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        if (line.size() > MaxLineLength)
+            break;
+        line += client.Receive();
+    }
+    if (const std::size_t end = line.find('\n'); end != std::string::npos)
+        line.erase(end);
+    // The length rule counts the frame without its line end.
+    if (line.ends_with('\r'))
+        line.pop_back();
+    return line;
 }
 
 bool TR3300MonitorSearch::ValidateModbusData(std::string_view line)
@@ -192,21 +240,26 @@ bool TR3300MonitorSearch::ValidateModbusData(std::string_view line)
     return line.substr(3, 2) == "03";
 }
 
-std::string TR3300MonitorSearch::DecodeModbusData(std::string_view line)
+std::optional<std::string> TR3300MonitorSearch::DecodeSitename(std::string_view line)
 {
     if (!ValidateModbusData(line))
-        return {};
+        return std::nullopt;
     const std::size_t count = static_cast<std::size_t>(HexValue(line[5]) * 16 + HexValue(line[6]));
     if (7 + 2 * count > line.size())
-        return {};
+        return std::nullopt;
     std::string bytes;
     for (std::size_t i = 0; i < count; ++i) {
         const char high = line[7 + 2 * i], low = line[8 + 2 * i];
         if (HexValue(high) < 0 || HexValue(low) < 0)
-            return {};
+            return std::nullopt;
         const int value = HexValue(high) * 16 + HexValue(low);
         if (value != 0)
             bytes += static_cast<char>(value);
     }
     return AnsiToUtf8(bytes);
+}
+
+std::string TR3300MonitorSearch::DecodeModbusData(std::string_view line)
+{
+    return DecodeSitename(line).value_or("");
 }

@@ -2,9 +2,11 @@
 
 #include "platform/uNetworkAdapters.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,12 @@
 #include <vector>
 
 class TThreadSafeMonitorSearchResults;
+namespace platform {
+class TBlockingSocket;
+}
+
+// The probe an R3300 answers, sent to UDP port 30718.
+inline constexpr std::array<std::uint8_t, 4> R3300BroadcastMessage = {0x00, 0x01, 0x00, 0xF6};
 
 // Where and how the R3300 search looks; the defaults are the controllers'
 // own ports. Tests put adapters and ports of their own peers here.
@@ -34,7 +42,8 @@ struct TR3300SearchOptions {
 // sends the probe on every broadcast-capable adapter, records every address
 // that answers, then reads the site name of each controller not heard from
 // for a minute. Runs a search thread and a thread reading the answers from
-// creation until destruction.
+// creation until destruction; destruction ends both at once, a site-name
+// read in progress included.
 //
 // Thread-safe: any thread may switch the search and change its timing.
 class TR3300MonitorSearch {
@@ -56,8 +65,16 @@ public:
     void ResolveSitenames();
     void ResolveSitename(const std::string &host);
 
+    // Sends the site-name request over a connected client and reads one reply
+    // line (without CR LF; cut short past a sane length); raises
+    // platform::ESocketError when the line does not come.
+    static std::string RequestSitename(platform::TBlockingSocket &client);
     // The reply line (without LF) is a read of holding registers in upper-case hex.
     static bool ValidateModbusData(std::string_view line);
+    // The site name in a reply line, decoded from Windows-1252 with its NULs
+    // dropped; none when the line is not a valid reply or its byte count
+    // claims more than the line holds.
+    static std::optional<std::string> DecodeSitename(std::string_view line);
     // The site name in a valid reply line, else empty.
     static std::string DecodeModbusData(std::string_view line);
 
@@ -74,6 +91,7 @@ private:
     const TSocket *Bind(const std::string &address, int port);
     // False once the search is told to stop; wakes early when switched on.
     bool Wait(std::chrono::milliseconds ms);
+    bool Stopped();
 
     // Constant after construction.
     TThreadSafeMonitorSearchResults &FList;
@@ -87,6 +105,8 @@ private:
     std::condition_variable FWake;  // on FLock
     bool FStop = false;             // guarded by FLock
     std::vector<TSocket> FSockets;  // guarded by FLock; closed at destruction
+    // Guarded by FLock: the site-name read in progress, which stopping aborts.
+    platform::TBlockingSocket *FClient = nullptr;
 
     // Last: they use everything above.
     std::thread FReader;

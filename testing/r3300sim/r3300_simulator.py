@@ -304,9 +304,11 @@ class Controller:
         self.links = set()
         self.accepted = 0
         # The discovery probe's answer: its length, the hardware address in
-        # bytes 24 to 29 (as far as the length reaches); None: no answer.
+        # bytes 24 to 29 (as far as the length reaches), how long after the
+        # probe it goes out; None: no answer.
         self.probe_reply_length = 30
         self.hardware_address = bytes(6)
+        self.probe_reply_delay_ms = 0
         self.probes = []
 
     def bank(self, kind, slave):
@@ -428,7 +430,16 @@ class ProbeAnswerer(asyncio.DatagramProtocol):
         for i, byte in enumerate(controller.hardware_address):
             if HARDWARE_ADDRESS_AT + i < len(reply):
                 reply[HARDWARE_ADDRESS_AT + i] = byte
-        self.transport.sendto(bytes(reply), addr)
+        if controller.probe_reply_delay_ms > 0:
+            asyncio.get_running_loop().call_later(
+                controller.probe_reply_delay_ms / 1000, self.send_late, bytes(reply), addr
+            )
+        else:
+            self.transport.sendto(bytes(reply), addr)
+
+    def send_late(self, reply, addr):
+        if not self.transport.is_closing():
+            self.transport.sendto(reply, addr)
 
 
 class ControlChannel:
@@ -503,6 +514,7 @@ class ControlChannel:
             if len(hardware) != 6:
                 raise ValueError("a hardware address has 6 bytes")
             controller.hardware_address = hardware
+            controller.probe_reply_delay_ms = int_in(command.get("delay_ms", 0), 0, 60000, "delay_ms")
         elif name == "probes":
             return {"probes": controller.probes}
         elif name == "connections":

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -71,6 +72,16 @@ TEST(R3300SimulatorProbe, AnswersWithTheChosenLengthAndHardwareAddressAndLogsThe
     int localPort = 0;
     EXPECT_FALSE(Ask(simulator.ProbePort(), probe, localPort, 300));
     EXPECT_EQ(simulator.Probes().size(), 5U);
+}
+
+TEST(R3300SimulatorProbe, AnswersLateWhenAskedTo)
+{
+    TR3300Simulator simulator({.ProbePort = 0});
+    simulator.SetProbeReply(30, {0, 0, 0, 0, 0, 0}, 300);
+    int localPort = 0;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Ask(simulator.ProbePort(), {0x00, 0x01, 0x00, 0xF6}, localPort));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(300));
 }
 
 TEST(R3300SimulatorProbe, HasNoProbePortUnlessAsked)

@@ -6,12 +6,15 @@
 #include "testing/uFakeClock.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uR3300Simulator.h"
+#include "testing/uTestSupport.h"
+#include "testing/uStalledListener.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -98,7 +101,8 @@ TEST_F(R3300MonitorSearch, DecodesValidRepliesAndGivesAnEmptyNameForBadOnes)
         {"a byte above 127 read as Windows-1252", FrameText(3, {4, 'C', 'a', 'f', 0xE9}), "Café"},
         {"lower-case hex", Lower(FrameText(3, site1)), ""},
         {"function 04", FrameText(4, site1), ""},
-        {"nine characters", ":F7030100\r\n", ""},
+        {"nine characters", ":F7030141\r\n", ""},
+        {"ten characters", ":F70301410\r\n", "A"},
         {"a byte count beyond the line", FrameText(3, {0x20, 'A', 'B'}), ""},
     };
     TR3300MonitorSearch search(FResults, Options());
@@ -139,6 +143,34 @@ TEST_F(R3300MonitorSearch, AsksAgainForTheNameOnlyAfterAWholeMinute)
         FSimulator.ClearRequests();
         search.ResolveSitenames();
         EXPECT_EQ(FSimulator.Requests().size(), asked ? 1U : 0U) << after.count();
+    }
+}
+
+TEST_F(R3300MonitorSearch, StoppingEndsASiteNameReadInProgressAndRecordsNothing)
+{
+    TStalledListener stalled;
+    for (const bool connecting : {true, false}) {
+        TThreadSafeMonitorSearchResults results;
+        results.UpdateMonitor(connecting ? "127.0.0.1" : FAddress.Text(), 1);
+        if (!connecting)
+            FSimulator.Script({.Function = 3, .Silence = true});
+        TR3300SearchOptions options = Options();
+        options.SiteNamePort = connecting ? stalled.Port() : FSimulator.Port();
+        options.ConnectTimeout = options.ReadTimeout = 20s;
+        auto search = std::make_unique<TR3300MonitorSearch>(results, options);
+        search->SetBroadcastGapDelay(0);
+        search->SetRunning(true);
+        if (!connecting)
+            ASSERT_TRUE(WaitFor([&] { return !FSimulator.Requests().empty(); }));
+        else
+            std::this_thread::sleep_for(300ms);  // a connect to the stalled port cannot be seen
+        const auto stopping = std::chrono::steady_clock::now();
+        search.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s) << connecting;
+        TMonitorSearchResults list;
+        results.ListMonitors(list);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_FALSE(static_cast<const TMonitorSearchResult *>(list[0])->GetHasError()) << connecting;
     }
 }
 
