@@ -52,14 +52,11 @@ TR3302Connection R3302Link(const TConnectionInfoSocket &settings)
 }
 
 // Whether the software version, cut at its first "-", is newer than the
-// minimum; a version that does not read is not.
+// minimum. CompareVersions answers 0 when either text does not read as
+// major.minor.build, so such a version is not newer.
 bool NewerThanMinimum(const std::string &softwareVersion, const std::string &minimum)
 {
-    const std::string version = TrimVersionNumber(softwareVersion);
-    int major = 0, minor = 0, build = 0;
-    if (!ExplodeVersion(version, major, minor, build) || !ExplodeVersion(minimum, major, minor, build))
-        return false;
-    return CompareVersions(version, minimum, true) > 0;
+    return CompareVersions(TrimVersionNumber(softwareVersion), minimum, true) > 0;
 }
 
 // 4 for the last configured entry that the settings match, or in laptop mode
