@@ -86,9 +86,10 @@ int TVeltoServerEngine::CheckConnection(const TConnectionInfo &connectionInfo, s
     if (model != R3300Model && model != R3302Model)
         return CheckUnknownModel;
     const auto *socket = dynamic_cast<const TConnectionInfoSocket *>(&connectionInfo);
+    const auto *serial = dynamic_cast<const TConnectionInfoComPort *>(&connectionInfo);
     if (model == R3300Model && socket)
         return CheckR3300SocketConnection(*socket, text);
-    if (const auto *serial = dynamic_cast<const TConnectionInfoComPort *>(&connectionInfo); model == R3300Model && serial)
+    if (model == R3300Model && serial)
         return CheckSerialPortConnection(*serial, text);
     if (model == R3302Model && socket)
         return CheckR3302SocketConnection(*socket, text);
@@ -267,7 +268,7 @@ std::string TVeltoServerEngine::GetSerialPortNames(const std::string &ttyClassFo
             port.starts_with("COM") ? "/dev/ttyS" + std::to_string(std::stoi(port.substr(3)) - 1) : port;
         const std::vector<int> reaching = platform::SerialPortNumbers(device);
         if (reaching.empty())
-            KroLog("[GetSerialPortNames]" + device + " is not listed: no COM number of [SERIAL PORTS] names it",
+            KroLog("[GetSerialPortNames]" + device + " left out: no COM number reaches it (see [SERIAL PORTS])",
                    kltDebug);
         numbers.insert(reaching.begin(), reaching.end());
     }

@@ -475,9 +475,9 @@ TEST_F(EngineHardware, SerialPortNamesByNumber)
         EXPECT_EQ(line.Level, kltDebug);
         skipped.push_back(line.Message);
     }
-    EXPECT_EQ(skipped, (std::vector<std::string>{
-                           "[GetSerialPortNames]/dev/ttyS2 is not listed: no COM number of [SERIAL PORTS] names it",
-                           "[GetSerialPortNames]/dev/ttyACM0 is not listed: no COM number of [SERIAL PORTS] names it"}));
+    const std::string reason = " left out: no COM number reaches it (see [SERIAL PORTS])";
+    EXPECT_EQ(skipped, (std::vector<std::string>{"[GetSerialPortNames]/dev/ttyS2" + reason,
+                                                 "[GetSerialPortNames]/dev/ttyACM0" + reason}));
 }
 
 } // namespace
