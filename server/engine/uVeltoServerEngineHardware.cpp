@@ -111,13 +111,15 @@ int TVeltoServerEngine::CheckR3300SocketConnection(const TConnectionInfoSocket &
     try {
         if (const int configured = CheckSocketConnectionSiteExists(connectionInfo); configured != 0)
             return configured;
-        const TTemporaryR3300Link link(connectionInfo, "CheckSocketConnection");
-        TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, text);
+        {
+            const TTemporaryR3300Link link(connectionInfo, "CheckSocketConnection");
+            TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, text);
+        }
+        return SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
     } catch (const std::exception &e) {
         text = e.what();
         return CheckFailed;
     }
-    return SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
 }
 
 int TVeltoServerEngine::CheckSerialPortConnection(const TConnectionInfoComPort &connectionInfo, std::string &text)
@@ -131,13 +133,15 @@ int TVeltoServerEngine::CheckSerialPortConnection(const TConnectionInfoComPort &
                 ConfiguredSettingsResult(portEntries, enabledFlags, std::to_string(connectionInfo.GetPort()));
             configured != 0)
             return configured;
-        const TTemporaryR3300Link link(connectionInfo, "CheckSerialConnection");
-        TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, text);
+        {
+            const TTemporaryR3300Link link(connectionInfo, "CheckSerialConnection");
+            TR3300Procedures::GetSitename(link.Connection(), GatewayAddress, text);
+        }
+        return SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
     } catch (const std::exception &e) {
         text = e.what();
         return CheckFailed;
     }
-    return SitenameExists(text) ? CheckSiteNameExists : CheckNewSite;
 }
 
 int TVeltoServerEngine::CheckR3302SocketConnection(const TConnectionInfoSocket &connectionInfo, std::string &text)

@@ -421,8 +421,9 @@ TEST_F(EngineHardwareR3302, ForceImpedanceOnBothModels)
     EXPECT_TRUE(ForcedScopeIds(FSimulator3302).empty());
 }
 
-// Every string must report the mode "Float" as it is written; one that
-// reports another mode, or none, is not floating.
+// Every string must report the float state; one that reports another
+// state, a state that is no number (the mode then reads "Unknown") or none
+// at all is not floating.
 TEST_F(EngineHardwareR3302, AllStringsFloatOnlyWhenEachReportsFloat)
 {
     const auto realtime = [&](std::vector<std::vector<std::string>> states, bool thirdString) {
@@ -435,6 +436,7 @@ TEST_F(EngineHardwareR3302, AllStringsFloatOnlyWhenEachReportsFloat)
     };
     EXPECT_TRUE(realtime({{"10", "2"}, {"20", "2"}, {"30", "2"}}, true));
     EXPECT_FALSE(realtime({{"10", "2"}, {"20", "1"}, {"30", "2"}}, true));
+    EXPECT_FALSE(realtime({{"10", "2"}, {"20", "float"}, {"30", "2"}}, true));
     EXPECT_FALSE(realtime({{"10", "2"}, {"20", "2"}}, true));
     EXPECT_FALSE(realtime({{"10", "2"}, {"20", "2"}}, false));
 
