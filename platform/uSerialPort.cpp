@@ -8,8 +8,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -22,6 +26,24 @@ std::mutex MappingLock;
 std::map<int, std::string> Mapping;
 
 constexpr std::chrono::milliseconds InterByteLimit{100};
+
+// The number m of "/dev/ttyS<m>"; -1 for any other path.
+int UartIndex(std::string_view device)
+{
+    constexpr std::string_view prefix = "/dev/ttyS";
+    if (!device.starts_with(prefix) || device.size() == prefix.size())
+        return -1;
+    int index = -1;
+    const std::string_view digits = device.substr(prefix.size());
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    return result.ec == std::errc() && result.ptr == digits.data() + digits.size() ? index : -1;
+}
+
+bool SameDevice(const std::string &a, const std::string &b)
+{
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
 
 } // namespace
 
@@ -40,6 +62,21 @@ void MapSerialPort(int portNumber, const std::string &device)
         Mapping.erase(portNumber);
     else
         Mapping[portNumber] = device;
+}
+
+std::vector<int> SerialPortNumbers(const std::string &device)
+{
+    std::vector<int> numbers;
+    const int uart = UartIndex(device);
+    std::lock_guard guard(MappingLock);
+    for (const auto &[number, mapped] : Mapping)
+        if (SameDevice(mapped, device))
+            numbers.push_back(number);
+    if (uart >= 0 && uart < std::numeric_limits<int>::max() && !Mapping.contains(uart + 1)) {
+        numbers.push_back(uart + 1);
+        std::ranges::sort(numbers);
+    }
+    return numbers;
 }
 
 TSerialPort::~TSerialPort()

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,11 @@ std::string SerialPortDevice(int portNumber);
 // Maps COM<n> to a device (a USB adapter, a pseudo-terminal); an empty device
 // removes the mapping.
 void MapSerialPort(int portNumber, const std::string &device);
+// The port numbers n, ascending, for which SerialPortDevice(n) is the device:
+// those mapped to it (by the same text, or to a file that is the same as it,
+// such as a link), and for /dev/ttyS<m> the number m+1 unless that number is
+// mapped elsewhere. None for a device that no number reaches.
+std::vector<int> SerialPortNumbers(const std::string &device);
 
 // A serial port in raw mode with 8 data bits, DTR and RTS on. Any baud rate
 // the driver accepts (non-standard ones too); Linux has no 1.5 stop bits.

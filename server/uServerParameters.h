@@ -317,8 +317,8 @@ struct TServerParameters {
         bool DisableMonitorNotification = true;
         // Switched by clients while the server runs.
         std::atomic<bool> RealTimeOptimizedRead{false};
-        std::string MinimumR3302Version;
-        std::string MinimumR3302MaintenanceVersion;
+        std::string MinimumR3302Version = "2.3.1";
+        std::string MinimumR3302MaintenanceVersion = "2.3.1";
     } Monitor;
 
     struct TReports {

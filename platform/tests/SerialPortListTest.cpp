@@ -1,3 +1,4 @@
+#include "platform/uSerialPort.h"
 #include "platform/uSerialPortList.h"
 #include "testing/uTestSupport.h"
 
@@ -49,6 +50,58 @@ TEST_F(SerialPortList, RealUartsAsComThenAdaptersByPath)
 TEST_F(SerialPortList, MissingFolderGivesNoPorts)
 {
     EXPECT_TRUE(platform::SerialPortNames((FRoot / "absent").string()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Undoes the test's mappings, which are the process's.
+class SerialPortMapping : public ::testing::Test {
+protected:
+    ~SerialPortMapping() override
+    {
+        for (const int number : FMapped)
+            platform::MapSerialPort(number, "");
+    }
+    void Map(int number, const std::string &device)
+    {
+        platform::MapSerialPort(number, device);
+        FMapped.push_back(number);
+    }
+
+    TTempFolder FFolder;
+    std::vector<int> FMapped;
+};
+
+// The numbers that reach a device: by mapping (also through a link), or as
+// the UART's own number while no mapping takes that number elsewhere.
+TEST_F(SerialPortMapping, NumbersThatReachADevice)
+{
+    const fs::path adapter = FFolder.Path() / "ttyUSB0";
+    std::ofstream(adapter) << "";
+    const fs::path link = FFolder.Path() / "by-id";
+    fs::create_symlink(adapter, link);
+    Map(9, link.string());
+    Map(4, adapter.string());
+    Map(3, "/dev/ttyUSB7");
+    Map(6, "/dev/ttyS2");
+
+    const struct {
+        std::string Device;
+        std::vector<int> Numbers;
+    } cases[] = {
+        {adapter.string(), {4, 9}},
+        {"/dev/ttyS0", {1}},
+        {"/dev/ttyS2", {6}}, // COM3 is the adapter's
+        {"/dev/ttyS10", {11}},
+        {"/dev/ttyUSB7", {3}},
+        {"/dev/ttyUSB8", {}},
+        {"/dev/ttyS", {}},
+        {"/dev/ttyS1x", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::SerialPortNumbers(c.Device), c.Numbers) << c.Device;
 }
 
 } // namespace

@@ -16,6 +16,7 @@ class TAltOODB;
 class TBatteryType;
 class TBatteryTypes;
 class TConnectionInfo;
+class TConnectionInfoComPort;
 class TConnectionInfoes;
 class TCvEvents;
 class TCvEventTypes;
@@ -687,6 +688,75 @@ public:
     // Answers the clock as it was before the change.
     TDateTime SetR3300DateTime(int r3300Id, TDateTime newTime);
     void SaveR3300Cfg(int r3300Id);
+
+    // ---- connection checks, reads from the hardware and commands ----
+    //
+    // Results of the connection checks, with the text they leave:
+    static constexpr int CheckUnknownModel = 0;     // the settings' model is neither 1 nor 2; empty
+    static constexpr int CheckNewSite = 1;          // the device's site name
+    static constexpr int CheckFailed = 2;           // the failure's message
+    static constexpr int CheckSiteNameExists = 3;   // the device's site name, configured already (any case)
+    static constexpr int CheckSettingsInUse = 4;    // configured settings are these; empty
+    static constexpr int CheckSettingsEnabled = 5;  // laptop mode: those settings are enabled; empty
+    static constexpr int CheckVersionTooOld = 6;    // R3302 at most MINIMUM_R3302_VERSION; the site name
+
+    // Tests proposed settings, by their model and kind; the text starts
+    // empty. Settings of model 1 or 2 of another kind raise.
+    int CheckConnection(const TConnectionInfo &connectionInfo, std::string &text);
+    // 0, or 4 when the last configured socket settings with the host (exactly)
+    // and port are these; in laptop mode 5 while those are enabled, else 0.
+    int CheckSocketConnectionSiteExists(const TConnectionInfoSocket &connectionInfo);
+    // Configured settings answer 4 or 5 without any device access; else the
+    // device's site name is read on a connection of the check's own. A
+    // failure answers 2 with its message and is not raised.
+    int CheckR3300SocketConnection(const TConnectionInfoSocket &connectionInfo, std::string &text);
+    // The same by the port number of configured serial settings.
+    int CheckSerialPortConnection(const TConnectionInfoComPort &connectionInfo, std::string &text);
+    // After the site name, 6 unless the device's software version (up to its
+    // first "-") is newer than MINIMUM_R3302_VERSION; a version that does not
+    // read as major.minor.build is not newer.
+    int CheckR3302SocketConnection(const TConnectionInfoSocket &connectionInfo, std::string &text);
+    // Whether the configured controller answers a read (its site name, an
+    // R3302 its active alarms); false on any failure and for another model.
+    bool CheckSiteComms(int r3300Id);
+    // The site name and configured strings read with unsaved settings, by
+    // their model; nothing for another model. Failures reach the caller,
+    // the list unchanged.
+    void GetStringConfiguration(const TConnectionInfo &connectionInfo, std::string &siteName,
+                                TR3300MBStringList &strings);
+    // On a Modbus connection of its own, at address 247.
+    void GetR3300StringConfiguration(const TConnectionInfo &connectionInfo, std::string &siteName,
+                                     TR3300MBStringList &strings);
+    // From the configuration document, over a connection of its own; socket
+    // settings only.
+    void GetR3302StringConfiguration(const TConnectionInfo &connectionInfo, std::string &siteName,
+                                     TR3300MBStringList &strings);
+    // From a configuration document given as JSON text; parse errors raise.
+    void GetR3302StringConfigurationFromFile(const std::string &documentText, std::string &siteName,
+                                             TR3300MBStringList &strings);
+    // The string details of an R3302's configuration document, read as
+    // GetR3302StringConfiguration reads it.
+    void GetStringDetailsForMonitorFromHardware(const TConnectionInfo &connectionInfo, TStringDetails &details);
+    // The identity a configured R3302's configuration document gives.
+    void GetR3302PlatformDetails(int r3300Id, std::string &siteName, bool &supportsAlarmWebSocket,
+                                 std::string &serialNumber, std::string &timeZone, std::string &hardwareVersion,
+                                 std::string &softwareVersion);
+    // "COM<n>" of each serial port a port number reaches (see
+    // platform::SerialPortNumbers), ascending, as comma text; a port no
+    // number reaches is left out with a debug line.
+    std::string GetSerialPortNames(const std::string &ttyClassFolder = "/sys/class/tty");
+    // Whether every string floats; false for another model.
+    bool CheckAllStringsAreFloat(int r3300Id);
+    // Whether the real-time reading gives each of the controller's strings
+    // the mode "Float" exactly; a string it gives no mode is not floating.
+    // True without strings.
+    bool CheckAllStringsAreFloatOnR3302(int r3300Id);
+    // Starts ohmic measurements: kind 1 of the monoblock, kind 2 of the
+    // string, of every string for stringNumber -2. An R3300 gets one request
+    // (string -1 for every string; none for another kind) and answers true;
+    // an R3302 one request per string, true when one was sent. False for
+    // another model.
+    bool ForceImpedance(int r3300Id, int stringNumber, int kind, int monoblockNumber);
 
     // ==== memory downloads, reading status, statistics and the status cache ====
     //

@@ -19,10 +19,10 @@
 #include "server/controllers/uCvR3kChargingRegime.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "server/controllers/uR3302Procedures.h"
+#include "server/engine/uTemporaryR3300Link.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/uCvActionQueue.h"
-#include "server/uModBLinkParameters.h"
 #include "server/uServerParameters.h"
 
 #include <chrono>
@@ -65,43 +65,6 @@ bool ConnectionInfoShared(TVeltoServerOODB &oodb, int connectionInfoId, int r330
             return true;
     return false;
 }
-
-// A Modbus connection of its own on the settings, opened for one read and
-// closed and freed when it goes, on every path.
-class TTemporaryR3300Link {
-public:
-    TTemporaryR3300Link(const TConnectionInfo &connectionInfo, std::string_view owner)
-        : FConnection(TCvModBConnection::NewModBConnection(connectionInfo, ModBLinkSettingsFromServerParameters()))
-    {
-        FConnection->Acquire(owner);
-        try {
-            FConnection->Open();
-            // Requests go out only on an active connection.
-            FConnection->SetActive(true);
-        } catch (...) {
-            Finish();
-            throw;
-        }
-    }
-    ~TTemporaryR3300Link() { Finish(); }
-    TTemporaryR3300Link(const TTemporaryR3300Link &) = delete;
-    TTemporaryR3300Link &operator=(const TTemporaryR3300Link &) = delete;
-
-    TCvModBConnection &Connection() const { return *FConnection; }
-
-private:
-    void Finish() noexcept
-    {
-        try {
-            FConnection->Close();
-        } catch (const std::exception &e) {
-            KroLogExcept(e, "TTemporaryR3300Link");
-        }
-        FConnection->Release();
-    }
-
-    const std::unique_ptr<TCvModBConnection> FConnection;
-};
 
 // Runs the read on the controller's pooled connection when its stored
 // settings are those given, else on a connection of its own made from them.
