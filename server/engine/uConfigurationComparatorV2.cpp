@@ -57,14 +57,9 @@ void TConfigurationComparatorV2::CompareItem(const TItem *a, const TItem *b, int
 {
     if (!a || !b || a->ItemClass() != b->ItemClass())
         return;
-    for (const TItemField &field : a->ItemClass()->Fields()) {
-        // A record's lists and sub-records are records of their own; their
-        // values are only addresses.
-        if (field.Kind == TFieldKind::Class)
-            continue;
+    for (const TItemField &field : a->ItemClass()->Fields())
         if (!(a->GetFieldByName(field.Name) == b->GetFieldByName(field.Name)))
             FConfigurationResults.Add(Update(objectType, field.Name, field.Index));
-    }
     if (a->State() != b->State())
         FConfigurationResults.Add(Update(objectType, "State", a->FieldCount()));
 }
