@@ -11,6 +11,7 @@
 #include "server/engine/uConfigurationComparatorV2Def.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // One difference. A missing record has no field name and field index 0; a
@@ -54,8 +55,9 @@ struct TConfigurationComparisonObjectV2 {
 };
 
 // Compares record by record:
-// - the controller, site and connection records field by field, each pair
-//   only when both are there and of exactly the same class;
+// - the controller, site and connection records field by field and by
+//   record state, each pair only when both are there and of exactly the
+//   same class;
 // - each battery type of B with every battery type of A of exactly the same
 //   Model; without one, "Create new" with Object2Index its position in B and
 //   Object1Index the number of A's battery types;
