@@ -44,57 +44,41 @@ bool HideField(std::string_view field, std::string_view className)
            InputClassesWithHiddenFields.end();
 }
 
-// The list fields read, by element name, with the export record's list each
-// one fills. EventStates is the exception: it fills its own event's list.
-constexpr std::pair<std::string_view, std::string_view> ListTargets[] = {
-    {"CvR3300s", "CvR3300s"},
-    {"SiteInfoes", "SiteInfoes"},
-    {"ConnectionInfoes", "ConnectionInfoes"},
-    {"BatteryTypes", "BatteryTypes"},
-    {"DeviceInputMonoblockVoltages", "DeviceInputMonoblockVoltages"},
-    {"DeviceInputAmbientTemperatures", "DeviceInputAmbientTemperatures"},
-    {"DeviceInputStringVoltages", "DeviceInputStringVoltages"},
-    {"DeviceInputCurrents", "DeviceInputCurrents"},
-    {"DeviceInputImpedances", "DeviceInputImpedances"},
-    {"DeviceInputMBPostTemps", "DeviceInputMBPostTemps"},
-    {"DeviceInputDataHeaders", "DeviceInputDataHeaders"},
-    {"DeviceInputDataDetails", "DeviceInputDataDetails"},
-    {"DeviceInputSummarys", "DeviceInputSummarys"},
-    {"SiteLogs", "SiteLogs"},
-    {"CvNotes", "CvNotes"},
-    {"CvUsers", "CvUsers"},
-    {"SiteCommStatses", "SiteCommStatses"},
-    {"ReadingStatusPermanentLog", "ReadingStatusPermanentLogs"},
-    {"EventStates", "EventStates"},
-    {"CvEvImpedanceMedians", "CvEvImpedanceMedians"},
-    {"CvEvMBAmbientTs", "CvEvMBAmbientTs"},
-    {"CvEvR3300Memories", "CvEvR3300Memories"},
-    {"CvEvMBVoltages", "CvEvMBVoltages"},
-    {"CvEvMBIdleVoltages", "CvEvMBIdleVoltages"},
-    {"CvEvImpedanceBases", "CvEvImpedanceBases"},
-    {"CvEvMBVariationPostTemps", "CvEvMBVariationPostTemps"},
-    {"CvEvTestNotStarts", "CvEvTestNotStarts"},
-    {"CvEvChains", "CvEvChains"},
-    {"CvEvTemperatures", "CvEvTemperatures"},
-    {"CvEvMBVariations", "CvEvMBVariations"},
-    {"CvEvTestOverruns", "CvEvTestOverruns"},
-    {"CvEvChainVoltages", "CvEvChainVoltages"},
-    {"CvEvR3300Offlines", "CvEvR3300Offlines"},
-    {"CvEvCurrents", "CvEvCurrents"},
-    {"CvEvSiteNames", "CvEvSiteNames"},
-    {"CvEvDownloadErrors", "CvEvDownloadErrors"},
-    {"CvEvModuleFailures", "CvEvModuleFailures"},
-    {"CvEvMBPostTemps", "CvEvMBPostTemps"},
-    {"CvEvMissingR3ks", "CvEvMissingR3ks"},
-    {"CvEvents", "CvEvents"},
-    {"CvEvR3302", "CvEvR3302s"},
+// The list fields read, by field name, each into the export record's list of
+// that name. EventStates is the exception: it fills its own event's list.
+constexpr std::string_view ListsRead[] = {
+    "CvR3300s", "SiteInfoes", "ConnectionInfoes", "BatteryTypes", "DeviceInputMonoblockVoltages",
+    "DeviceInputAmbientTemperatures", "DeviceInputStringVoltages", "DeviceInputCurrents", "DeviceInputImpedances",
+    "DeviceInputMBPostTemps", "DeviceInputDataHeaders", "DeviceInputDataDetails", "DeviceInputSummarys", "SiteLogs",
+    "CvNotes", "CvUsers", "SiteCommStatses", "ReadingStatusPermanentLogs", "EventStates", "CvEvImpedanceMedians",
+    "CvEvMBAmbientTs", "CvEvR3300Memories", "CvEvMBVoltages", "CvEvMBIdleVoltages", "CvEvImpedanceBases",
+    "CvEvMBVariationPostTemps", "CvEvTestNotStarts", "CvEvChains", "CvEvTemperatures", "CvEvMBVariations",
+    "CvEvTestOverruns", "CvEvChainVoltages", "CvEvR3300Offlines", "CvEvCurrents", "CvEvSiteNames",
+    "CvEvDownloadErrors", "CvEvModuleFailures", "CvEvMBPostTemps", "CvEvMissingR3ks", "CvEvents", "CvEvR3302s",
 };
 
-std::string_view ListTarget(std::string_view fieldName)
+// Two lists are also read from an element of the singular name, which files
+// of other writers use; our writer names every list after its field.
+constexpr std::pair<std::string_view, std::string_view> SingularListNames[] = {
+    {"ReadingStatusPermanentLogs", "ReadingStatusPermanentLog"},
+    {"CvEvR3302s", "CvEvR3302"},
+};
+
+bool IsListRead(std::string_view fieldName)
 {
-    for (const auto &[name, target] : ListTargets)
-        if (name == fieldName)
-            return target;
+    return std::find(std::begin(ListsRead), std::end(ListsRead), fieldName) != std::end(ListsRead);
+}
+
+// The first child named after the field, else, for a list known by a
+// singular name too, the first child of that name.
+pugi::xml_node FieldElement(const pugi::xml_node &node, const TItemField &field)
+{
+    if (const pugi::xml_node element = node.child(field.Name.c_str()))
+        return element;
+    if (field.IsList())
+        for (const auto &[list, singular] : SingularListNames)
+            if (list == field.Name)
+                return node.child(std::string(singular).c_str());
     return {};
 }
 
@@ -399,7 +383,7 @@ void TItemXmlReader::ReadProperty(const pugi::xml_node &node, TItem &item, const
 {
     if (HideField(field.Name, item.ClassName()))
         return;
-    const pugi::xml_node element = node.child(field.Name.c_str());
+    const pugi::xml_node element = FieldElement(node, field);
     if (!element)
         return;
     const std::string_view text = element.text().get();
@@ -438,11 +422,10 @@ void TItemXmlReader::ReadProperty(const pugi::xml_node &node, TItem &item, const
     case TFieldKind::Class: {
         if (!field.IsList())
             throw EItemXmlError(item.ClassName() + "." + field.Name + " is of unknown class type");
-        const std::string_view target = ListTarget(field.Name);
-        if (target.empty())
+        if (!IsListRead(field.Name))
             return;
-        TItem &owner = target == "EventStates" ? item : static_cast<TItem &>(*FExportItem);
-        const TItemField *listField = owner.ItemClass()->FindField(target);
+        TItem &owner = field.Name == "EventStates" ? item : static_cast<TItem &>(*FExportItem);
+        const TItemField *listField = owner.ItemClass()->FindField(field.Name);
         if (!listField || !listField->IsList())
             return;
         ReadItems(element, *listField->List(owner), depth + 1);

@@ -7,6 +7,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "model/events/uCvEvMBVoltage.h"
+#include "model/exports/uExportXMLWriter.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
@@ -84,6 +85,17 @@ struct TExport {
         AddSummary(2, BlockInputID, At(0, 0, 0), 12.3F, -1000000.0F, 13.5F, 12.75F);
         AddSummary(3, StringInputID, At(1, 0, 0), 54.0F, 53.5F, 54.5F, 54.0F);
         AddSummary(4, UnknownInputID, At(2, 0, 0), 1.0F, 1.0F, 1.0F, 1.0F);
+    }
+
+    // Hands every record of the fixture to the writer.
+    void AddTo(TExportXMLWriter &writer) const
+    {
+        writer.AddR3300s(R3300s);
+        writer.AddSiteInfoes(Sites);
+        writer.AddDeviceInputs(Inputs);
+        writer.AddDataHeaders(Headers);
+        writer.AddDataDetails(Samples);
+        writer.AddDataSummaries(Summaries);
     }
 
     void AddInput(TItemClass kind, int id, int scope, int measurementType, const std::string &name,

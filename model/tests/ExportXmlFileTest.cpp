@@ -226,12 +226,7 @@ TEST(ExportXmlFile, TheFixtureExportMatchesTheExpectedFile)
 {
     TExport fixture;
     TExportXMLWriter writer;
-    writer.AddR3300s(fixture.R3300s);
-    writer.AddSiteInfoes(fixture.Sites);
-    writer.AddDeviceInputs(fixture.Inputs);
-    writer.AddDataHeaders(fixture.Headers);
-    writer.AddDataDetails(fixture.Samples);
-    writer.AddDataSummaries(fixture.Summaries);
+    fixture.AddTo(writer);
     TCvEvMBVoltage &alarm = *writer.ExportItem().GetCvEvMBVoltages().Add();
     alarm.SetEventID(70);
     alarm.SetR3300ID(1);

@@ -75,12 +75,7 @@ TEST_F(ItemXmlReader, AnExportFileReadsBackIntoEqualRecords)
 {
     TExport fixture;
     TExportXMLWriter writer;
-    writer.AddR3300s(fixture.R3300s);
-    writer.AddSiteInfoes(fixture.Sites);
-    writer.AddDeviceInputs(fixture.Inputs);
-    writer.AddDataHeaders(fixture.Headers);
-    writer.AddDataDetails(fixture.Samples);
-    writer.AddDataSummaries(fixture.Summaries);
+    fixture.AddTo(writer);
     // The monoblock input carries values the reader must leave out.
     static_cast<TDeviceInput &>(*writer.ExportItem().GetDeviceInputMonoblockVoltages().GetItem(0))
         .SetConnectionString("Index=1,MBIndex=1");
@@ -101,6 +96,39 @@ TEST_F(ItemXmlReader, AnExportFileReadsBackIntoEqualRecords)
     ExpectSameRecords(written.GetDeviceInputDataDetails(), read.GetDeviceInputDataDetails());
     ExpectSameRecords(written.GetDeviceInputSummarys(), read.GetDeviceInputSummarys());
     EXPECT_EQ(read.GetCvR3300s().GetItem(0)->State(), isPersistent);
+}
+
+// The writer names every list after its field; two of them are also known
+// by their singular names. Either way they fill the export record's lists.
+TEST_F(ItemXmlReader, PermanentLogsAndR3302AlarmsReadUnderEitherListName)
+{
+    TExportXMLWriter writer;
+    TReadingStatusPermanentLog &log = *writer.ExportItem().GetReadingStatusPermanentLogs().Add();
+    log.SetReadingStatusPermanentLogID(5);
+    log.EndUpdate();
+    TCvEvR3302 &alarm = *writer.ExportItem().GetCvEvR3302s().Add();
+    alarm.SetEventID(6);
+    alarm.EndUpdate();
+    TTempFolder folder;
+    writer.SaveToFile(folder.File("export.xml"));
+    const std::string written = ReadWholeFile(folder / "export.xml");
+    std::string singular = written;
+    for (const std::string plural : {"ReadingStatusPermanentLogs>", "CvEvR3302s>"})
+        for (auto at = singular.find(plural); at != std::string::npos; at = singular.find(plural, at))
+            singular.erase(at + plural.size() - 2, 1);
+    ASSERT_NE(singular, written);
+
+    for (const std::string &text : {written, singular}) {
+        SCOPED_TRACE(text == written ? "as written" : "singular names");
+        TExportItems list;
+        TItemXmlReader reader;
+        reader.LoadItemsFromXmlString(list, text);
+        const TExportItem &read = Read(list);
+        ASSERT_EQ(read.GetReadingStatusPermanentLogs().Count(), 1);
+        EXPECT_EQ(read.GetReadingStatusPermanentLogs().GetItem(0)->GetPrimaryKey(), 5);
+        ASSERT_EQ(read.GetCvEvR3302s().Count(), 1);
+        EXPECT_EQ(read.GetCvEvR3302s().GetItem(0)->GetPrimaryKey(), 6);
+    }
 }
 
 TEST_F(ItemXmlReader, ListsRecordsAndFieldsAreReadAsTheDocumentHoldsThem)

@@ -15,6 +15,7 @@ class TAccessLevels;
 class TAltOODB;
 class TBatteryType;
 class TBatteryTypes;
+class TConfigurationDifferences;
 class TConnectionInfo;
 class TConnectionInfoComPort;
 class TConnectionInfoes;
@@ -991,6 +992,20 @@ public:
     void GetImportHistoriesByID(const TIntegerList &keys, TImportHistories &list);
     // All in one transaction.
     void DeleteImportHistories(const TIntegerList &keys);
+
+    // ---- site configuration comparison ----
+
+    // Compares the stored site of the document's site name (matched without
+    // regard to case) with the configuration of the document, an item XML
+    // text. The document's controller is copied into fileController; when
+    // the site is stored, its controller into storedController, one
+    // difference per difference found is appended to differences, and the
+    // answer is true. False, with differences and storedController
+    // untouched, when no site has the name. A document the reader cannot
+    // read, or one without a controller, site record and connection
+    // settings, raises and changes nothing.
+    bool CompareSiteConfiguration(const std::string &configurationXml, TConfigurationDifferences &differences,
+                                  TCvR3300 &storedController, TCvR3300 &fileController);
 
     // ---- file transfer ----
 
