@@ -45,7 +45,7 @@ TTexts Described(const TMonitorSearchResults &results)
     return described;
 }
 
-// Two R3300s (North and South) on the controllers' own ports and two R3302s
+// Two R3300s (North and "South=2") on the controllers' own ports and two R3302s
 // (First, with platform 2, and Second, without one, answering the query
 // later), each on a loopback address of its own; the searches' adapters
 // each hold one of them in their network, in that order.
@@ -54,7 +54,7 @@ protected:
     EngineMonitorSearch()
     {
         FNorth.SetSiteName(247, "North");
-        FSouth.SetSiteName(247, "South");
+        FSouth.SetSiteName(247, "South=2");  // a name may hold the separator
         FFirst.SetReply("GET", R3302SimPath::SystemInfo, {{"name", "First"}, {"platform_id", 2}});
         FSecond.SetReply("GET", R3302SimPath::SystemInfo, {{"name", "Second"}});
         FSecond.SetMdnsReply({.DelayMs = 300});
@@ -111,7 +111,7 @@ TEST_F(EngineMonitorSearch, ListsBothModelsEachFromTheLastFoundToTheFirst)
     ASSERT_EQ(results.Count(), 5);
     EXPECT_EQ(static_cast<const TMonitorSearchResult &>(*results[0]).GetSitename(), "kept");
     results.Delete(0);
-    EXPECT_EQ(Described(results), (TTexts{R3300(South(), "South"), R3300(North(), "North"), Second(), First()}));
+    EXPECT_EQ(Described(results), (TTexts{R3300(South(), "South=2"), R3300(North(), "North"), Second(), First()}));
 }
 
 TEST_F(EngineMonitorSearch, LeavesOutConfiguredNamesIgnoringCaseAndConfiguredHosts)
@@ -120,7 +120,7 @@ TEST_F(EngineMonitorSearch, LeavesOutConfiguredNamesIgnoringCaseAndConfiguredHos
     // at a configured controller's address.
     AddController("nORTH", 1, "192.0.2.7", 10001);
     AddController("Elsewhere", 2, FSecond.Address(), 443);
-    EXPECT_EQ(MonitorSearch(Options()), (TTexts{R3300(South(), "South"), First()}));
+    EXPECT_EQ(MonitorSearch(Options()), (TTexts{R3300(South(), "South=2"), First()}));
 }
 
 TEST_F(EngineMonitorSearch, R3300TCPSearchAnswersTheLinesLeftEachEndedByALineBreak)
@@ -130,9 +130,9 @@ TEST_F(EngineMonitorSearch, R3300TCPSearchAnswersTheLinesLeftEachEndedByALineBre
         std::function<void()> configure;
         std::function<std::string()> expected;
     } steps[] = {
-        {"nothing configured", [] {}, [&] { return "North=" + North() + "\r\nSouth=" + South() + "\r\n"; }},
+        {"nothing configured", [] {}, [&] { return "North=" + North() + "\r\nSouth=2=" + South() + "\r\n"; }},
         {"North's name, in other letters", [] { AddController("NORTH", 1, "192.0.2.7", 10001); },
-         [&] { return "South=" + South() + "\r\n"; }},
+         [&] { return "South=2=" + South() + "\r\n"; }},
         {"South's address", [&] { AddController("Elsewhere", 1, South(), 10001); }, [] { return std::string(); }},
     };
     for (const Step &step : steps) {
@@ -155,7 +155,7 @@ TEST_F(EngineMonitorSearch, AFailingFinderIsLoggedAndTheOtherFindersResultsKept)
         {"R3302s",
          [](TEngineSearchOptions &o) { o.R3302Finder.Adapters = [] { return OwnNetworks({"192.0.2.1"}); }; },
          "R3302s:R3302 search: no address could be bound to send the query or hear replies",
-         [&] { return TTexts{R3300(South(), "South"), R3300(North(), "North")}; }},
+         [&] { return TTexts{R3300(South(), "South=2"), R3300(North(), "North")}; }},
     };
     for (const Case &c : cases) {
         TLogCapture log;
