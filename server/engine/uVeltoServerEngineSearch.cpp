@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -79,8 +78,8 @@ void TVeltoServerEngine::MonitorSearch(TMonitorSearchResults &results, TEngineSe
         TSiteFinder finder(std::move(options.SiteFinder));
         std::vector<std::string> lines;
         finder.FindSites(lines);
-        for (const std::string &line : lines | std::views::reverse) {
-            TSiteLine site = SplitSiteLine(line);
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            TSiteLine site = SplitSiteLine(*line);
             found.push_back({1, std::move(site.Address), port, std::move(site.Name), 0});
         }
     } catch (const std::exception &e) {
@@ -89,8 +88,8 @@ void TVeltoServerEngine::MonitorSearch(TMonitorSearchResults &results, TEngineSe
     try {
         TR3302Finder finder(std::move(options.R3302Finder));
         finder.FindR3302s();
-        for (const TR3302FinderResult &r3302 : finder.R3302s() | std::views::reverse)
-            found.push_back({2, r3302.IpAddress, r3302.PortNumber, r3302.Sitename, r3302.PlatformId});
+        for (auto r3302 = finder.R3302s().rbegin(); r3302 != finder.R3302s().rend(); ++r3302)
+            found.push_back({2, r3302->IpAddress, r3302->PortNumber, r3302->Sitename, r3302->PlatformId});
     } catch (const std::exception &e) {
         KroLog(std::string("[VeltoServerEngine][MonitorSearch]Exception finding R3302s:") + e.what(), kltDebug);
     }
