@@ -132,6 +132,8 @@ void TR3302Finder::FindR3302s()
         }
     }
     SendBroadcast();
+    if (FSockets.empty())
+        throw ER3302Finder("R3302 search: no address could be bound to send the query or hear replies");
     Collect();
     ResolveSitenames();
 }

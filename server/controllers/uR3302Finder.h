@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KroShare/uKroExceptions.h"
 #include "platform/uNetworkAdapters.h"
 
 #include <chrono>
@@ -8,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A search that could neither send nor listen anywhere.
+KRO_DECLARE_EXCEPTION(ER3302Finder, Exception);
 
 // What the R3302 finder learns of one controller that answered its query.
 struct TR3302FinderResult {
@@ -64,7 +68,9 @@ public:
     TR3302Finder(const TR3302Finder &) = delete;
     TR3302Finder &operator=(const TR3302Finder &) = delete;
 
-    // Runs one search; afterwards R3302s() holds what it found.
+    // Runs one search; afterwards R3302s() holds what it found. Raises
+    // ER3302Finder when no socket could be bound: the search could not
+    // have heard a reply, which must not pass for "none found".
     void FindR3302s();
     // The controller's site name (file-name characters replaced by "_") and
     // platform id (-1 when it gives none) from its system information on

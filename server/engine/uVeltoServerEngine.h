@@ -3,6 +3,7 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "server/engine/uEngineSearchOptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ class TImportJobs;
 class TIntegerList;
 class TIntegerValuePairs;
 class TItems;
+class TMonitorSearchResults;
 class TMonoblockAssetLocationJoins;
 class TMonoblockLocationDeviceInputJoins;
 class TMonoblockStringDeviceInputJoins;
@@ -1030,6 +1032,31 @@ public:
                           std::string &errorText);
 
     // ==== end of report, import and export jobs and file transfer ====
+
+    // ==== monitor search ====
+    //
+    // Controllers on the local networks that are not configured yet: a
+    // controller whose site name is a configured one, or whose address is
+    // the host of configured socket settings (both ignoring case), is left
+    // out. A site finder line is the site name (or an error marker), "=" and
+    // the address.
+
+    // Appends the R3300s the site finder finds, from the last to the first,
+    // with the port their site name was read on, then the R3302s the R3302
+    // finder finds, from the last to the first. A failing finder is logged
+    // at debug level and leaves only its own part empty.
+    void MonitorSearch(TMonitorSearchResults &results, TEngineSearchOptions options = {});
+    // The site finder's lines not left out, each ended by CR LF.
+    // Failures reach the caller.
+    std::string R3300TCPSearch(TEngineSearchOptions options = {});
+    // Replaces the list's content with copies of the controllers the
+    // manager's background searches detected.
+    void GetDetectedMonitors(TMonitorSearchResults &results, TEngineSearchOptions options = {});
+    // The address the manager's searches found for the site name (exactly);
+    // empty when none.
+    std::string FindHostForSitename(const std::string &siteName, TEngineSearchOptions options = {});
+
+    // ==== end of monitor search ====
 
 private:
     // Sends the bus message once the work of the transaction level open now

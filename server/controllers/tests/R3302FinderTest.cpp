@@ -82,6 +82,15 @@ TEST_F(R3302Finder, IgnoresRepliesThatDoNotNameTheModelAndThoseAfterTheCollectio
     EXPECT_EQ(FSimulator.MdnsQueries().size(), 2U);
 }
 
+TEST_F(R3302Finder, ASearchThatCouldBindNoSocketRaisesRatherThanFindingNone)
+{
+    // 192.0.2.1 (a documentation network) is no address of this computer.
+    TR3302Finder finder(Options({platform::MakeNetworkAdaptor("192.0.2.1", "255.255.255.0")}));
+    EXPECT_THROW(finder.FindR3302s(), ER3302Finder);
+    EXPECT_TRUE(finder.R3302s().empty());
+    EXPECT_TRUE(FSimulator.MdnsQueries().empty());
+}
+
 TEST_F(R3302Finder, AsksEachControllerForItsSiteNameOverHttpThenHttps)
 {
     if (!FSimulator.OnWellKnownPorts())
