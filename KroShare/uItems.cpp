@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -167,6 +168,7 @@ void TItems::Assign(const TItems &source)
     BeginUpdate();
     try {
         Clear();
+        const TIndexHold hold(*this);
         for (const auto &record : source.FItems) {
             TItem *copy = Add(record->ItemClass());
             TItemUpdate bracket(*copy, false);
@@ -248,7 +250,11 @@ TItemIndex *TItems::NewIndex(std::string name, std::string_view fields, TIndexFi
 {
     FIndexes.push_back(std::make_unique<TItemIndex>(*this, std::move(name), fields, std::move(filter), std::move(lookup)));
     TItemIndex *index = FIndexes.back().get();
-    index->AddItems(*this);
+    std::vector<TItem *> records;
+    records.reserve(FItems.size());
+    for (const auto &item : FItems)
+        records.push_back(item.get());
+    index->AddItems(records);
     return index;
 }
 
@@ -290,10 +296,25 @@ void TItems::Notify(TItem &item, TItemNotification notification)
 
 void TItems::AddToIndexes(TItem &item)
 {
-    if (item.UpdateCount() > 0)
+    if (item.UpdateCount() > 0 || FIndexHolds > 0)
         return;
     for (const auto &index : FIndexes)
         index->AddItem(item);
+}
+
+void TItems::ReleaseIndexes()
+{
+    if (FIndexHolds == 0)
+        throw EAssertionFailed("ReleaseIndexes called without HoldIndexes");
+    if (--FIndexHolds > 0)
+        return;
+    std::vector<TItem *> ready;
+    ready.reserve(FItems.size());
+    for (const auto &item : FItems)
+        if (item->UpdateCount() == 0)
+            ready.push_back(item.get());
+    for (const auto &index : FIndexes)
+        index->AddItems(ready);
 }
 
 void TItems::RemoveFromIndexes(TItem &item)
@@ -390,10 +411,24 @@ void TItemIndex::RemoveItem(TItem &item)
     }
 }
 
-void TItemIndex::AddItems(const TItems &items)
+void TItemIndex::AddItems(const std::vector<TItem *> &items)
 {
-    for (const auto &item : items)
-        AddItem(*item);
+    std::vector<std::pair<std::string, TItem *>> added;
+    for (TItem *item : items)
+        if (!FMembers.contains(item) && (!FFilter || FFilter(*this, *item)))
+            added.emplace_back(IndexKeyValue(*item), item);
+    if (added.empty())
+        return;
+    const auto less = [](const auto &a, const auto &b) { return CompareText(a.first, b.first) < 0; };
+    std::stable_sort(added.begin(), added.end(), less);
+    for (const auto &entry : added)
+        FMembers.insert(entry.second);
+    std::vector<std::pair<std::string, TItem *>> merged;
+    merged.reserve(FKeys.size() + added.size());
+    std::merge(std::make_move_iterator(FKeys.begin()), std::make_move_iterator(FKeys.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), less);
+    FKeys = std::move(merged);
 }
 
 void TItemIndex::Clear()

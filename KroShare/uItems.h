@@ -3,6 +3,7 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uKroEventLib.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,6 +105,15 @@ public:
     void AddToIndexes(TItem &item);
     void RemoveFromIndexes(TItem &item);
 
+    // While a hold lasts, records do not enter the indexes one by one: the
+    // last release files at once every record outside its update bracket.
+    // For filling a list with many records, which filed one by one out of
+    // key order cost time quadratic in their number. Lookups during a hold
+    // miss the records added or re-keyed since it began; records leave the
+    // indexes as ever, so none holds a record the list has let go.
+    void HoldIndexes() { ++FIndexHolds; }
+    void ReleaseIndexes();
+
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
 
@@ -116,6 +126,7 @@ private:
     TObject *FOwner;
     TItemsState FState = isComplete;
     int FUpdateCount = 0;
+    int FIndexHolds = 0;
     std::shared_ptr<IEventSignal> FEventSignal;
     bool FKeepPrimaryIndex = false;
     std::vector<std::unique_ptr<TItemIndex>> FIndexes;
@@ -136,6 +147,29 @@ public:
 
 private:
     TItems &FList;
+};
+
+// Holds a list's index upkeep for the scope's life (TItems::HoldIndexes).
+class TIndexHold {
+public:
+    explicit TIndexHold(TItems &list) : FList(list) { FList.HoldIndexes(); }
+    ~TIndexHold() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > FExceptions) {
+            try {
+                FList.ReleaseIndexes();
+            } catch (...) {
+            }
+        } else {
+            FList.ReleaseIndexes();
+        }
+    }
+    TIndexHold(const TIndexHold &) = delete;
+    TIndexHold &operator=(const TIndexHold &) = delete;
+
+private:
+    TItems &FList;
+    int FExceptions = std::uncaught_exceptions();
 };
 
 // A sorted view of a list's records by the text of one or more fields.
@@ -160,7 +194,9 @@ public:
     // record is already indexed.
     void AddItem(TItem &item);
     void RemoveItem(TItem &item);
-    void AddItems(const TItems &items);
+    // Files those of the records it does not hold yet, sorting their keys
+    // together: equal keys follow the held ones, in the given order.
+    void AddItems(const std::vector<TItem *> &items);
     void Clear();
 
     // The first record with the key text (compared without regard to case),

@@ -7,6 +7,7 @@
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroLog.h"
+#include "bench/uBareTcpExchange.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
 #include "model/users/uCvUser.h"
@@ -15,15 +16,9 @@
 #include "server/calls/uCVTCPConnectionManager.h"
 #include "server/calls/uCvVeltoBORemoteProcManager.h"
 #include "server/engine/uGlobalDataCache.h"
-#include "testing/uLoopbackPeer.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <benchmark/benchmark.h>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -160,23 +155,6 @@ void BM_CallServerGetUser(benchmark::State &state)
 }
 BENCHMARK(BM_CallServerGetUser)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-bool Exchange(int socket, const char *out, std::size_t outSize, char *in, std::size_t inSize)
-{
-    for (std::size_t sent = 0; sent < outSize;) {
-        const ssize_t count = ::send(socket, out + sent, outSize - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            return false;
-        sent += static_cast<std::size_t>(count);
-    }
-    for (std::size_t received = 0; received < inSize;) {
-        const ssize_t count = ::recv(socket, in + received, inSize - received, 0);
-        if (count <= 0)
-            return false;
-        received += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 // The bytes of one call, request up and reply down, over bare TCP with
 // Nagle off: what the network alone costs.
 void BM_CallServerRawRoundTrip(benchmark::State &state)
@@ -186,33 +164,14 @@ void BM_CallServerRawRoundTrip(benchmark::State &state)
         state.SkipWithError("BM_CallServerGetUser must run first: it measures the bytes of a call");
         return;
     }
-    TLoopbackPeer server([&](int client) {
-        std::vector<char> request(up);
-        const std::vector<char> reply(down, 'r');
-        if (!Exchange(client, nullptr, 0, request.data(), request.size()))
-            return;
-        while (Exchange(client, reply.data(), reply.size(), request.data(), request.size())) {
-        }
-    });
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
-    if (::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect");
-    const int on = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const std::vector<char> request(up, 'q');
-    std::vector<char> reply(down);
+    TBareTcpExchange exchange(up, down);
     std::vector<std::chrono::nanoseconds> latencies;
     latencies.reserve(1 << 20);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        Exchange(client, request.data(), request.size(), reply.data(), reply.size());
+        exchange.RoundTrip();
         latencies.push_back(std::chrono::steady_clock::now() - start);
     }
-    ::close(client);
     SetPercentiles(state, latencies);
     state.counters["bytes_up"] = static_cast<double>(up);
     state.counters["bytes_down"] = static_cast<double>(down);

@@ -6,16 +6,13 @@
 #include "protocol/uTlsSrpServerTransport.h"
 
 #include "KroShare/uKroChallenge.h"
+#include "bench/uBareTcpExchange.h"
 #include "testing/uLoopbackPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -68,48 +65,11 @@ void BM_TlsSrpRequestReply(benchmark::State &state)
 }
 BENCHMARK(BM_TlsSrpRequestReply)->UseRealTime();
 
-bool Exchange(int socket, const char *out, std::size_t outSize, char *in, std::size_t inSize)
-{
-    for (std::size_t sent = 0; sent < outSize;) {
-        const ssize_t count = ::send(socket, out + sent, outSize - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            return false;
-        sent += static_cast<std::size_t>(count);
-    }
-    for (std::size_t received = 0; received < inSize;) {
-        const ssize_t count = ::recv(socket, in + received, inSize - received, 0);
-        if (count <= 0)
-            return false;
-        received += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 void BM_TcpRequestReply(benchmark::State &state)
 {
-    TLoopbackPeer server([](int client) {
-        char request[RequestSize];
-        const std::string reply(ReplySize, 'r');
-        // Reads the first request, then answers each and reads the next.
-        if (!Exchange(client, nullptr, 0, request, sizeof request))
-            return;
-        while (Exchange(client, reply.data(), reply.size(), request, sizeof request)) {
-        }
-    });
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
-    if (::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect");
-    const int on = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const std::string request(RequestSize, 'q');
-    char reply[ReplySize];
+    TBareTcpExchange exchange(RequestSize, ReplySize);
     for (auto _ : state)
-        Exchange(client, request.data(), request.size(), reply, sizeof reply);
-    ::close(client);
+        exchange.RoundTrip();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TcpRequestReply)->UseRealTime();

@@ -163,6 +163,42 @@ TEST(Items, IndexFilterAndLookup)
     EXPECT_EQ(computed->Find({TVariant(4)}), list.GetItemByPrimaryKey(2));
 }
 
+// While held, a list's indexes take no record; the last release files every
+// record out of its bracket, by key, equal keys after those held before and
+// in list order; a record let go meanwhile leaves the indexes at once.
+TEST(Items, HeldIndexesFileTheirRecordsAtTheLastRelease)
+{
+    TTestRecords list;
+    AddRecord(list, 5, "b");
+    TTestRecord *leaving = AddRecord(list, 6, "x");
+    AddRecord(list, 7, "b");
+    TItemIndex *byName = list.NewIndex("NAME", "Name");
+    {
+        const TIndexHold outer(list);
+        TTestRecord *moved = list.GetItemByPrimaryKey(5);
+        moved->SetTestRecordID(1);
+        list.Remove(leaving);
+        for (const int id : {4, 3, 2})
+            AddRecord(list, id, "b");
+        {
+            const TIndexHold inner(list);
+        }
+        TTestRecord *open = list.Add();
+        open->SetTestRecordID(9);
+        EXPECT_EQ(list.GetItemByPrimaryKey(1), nullptr);
+        EXPECT_EQ(list.GetItemByPrimaryKey(4), nullptr);
+        EXPECT_EQ(list.GetItemByPrimaryKey(6), nullptr);
+        EXPECT_THAT(KeysInIndex(*byName), ElementsAre(7));
+    }
+    EXPECT_THAT(KeysInIndex(*list.PrimaryIndex()), ElementsAre(1, 2, 3, 4, 7));
+    EXPECT_THAT(KeysInIndex(*byName), ElementsAre(7, 1, 4, 3, 2));
+    TTestRecord *open = list.GetItem(list.Count() - 1);
+    open->EndUpdate();
+    EXPECT_EQ(list.GetItemByPrimaryKey(9), open);
+    EXPECT_EQ(ErrorOf([&] { list.ReleaseIndexes(); }),
+              "EAssertionFailed: ReleaseIndexes called without HoldIndexes");
+}
+
 TEST(Items, IndexRefusesARecordTwice)
 {
     TTestRecords list;
@@ -226,6 +262,7 @@ TEST(Items, AssignCopiesEachRecordInItsOwnClass)
     AddRecord(copy, 9);
     copy.Assign(source);
     ASSERT_EQ(copy.Count(), 2);
+    EXPECT_EQ(copy.GetItemByPrimaryKey(1), copy.GetItem(0));
     EXPECT_EQ(copy.GetItem(0)->GetName(), "one");
     EXPECT_EQ(copy.GetItem(1)->ClassName(), "TTestDerived");
     EXPECT_EQ(copy.GetItemByPrimaryKey(9), nullptr);

@@ -342,11 +342,9 @@ void TItemXmlReader::ReadItems(const pugi::xml_node &node, TItems &list, int dep
         throw EItemXmlError(std::string(node.name()) + " has no Items element");
     if (!items.first_child())
         return;
-    list.BeginUpdate();
-    struct TListUpdate {
-        TItems &List;
-        ~TListUpdate() { List.EndUpdate(); }
-    } bracket{list};
+    const TListUpdate bracket(list);
+    // Files of our writer hold each list last record first.
+    const TIndexHold hold(list);
     for (const pugi::xml_node child : items.children())
         if (child.type() == pugi::node_element)
             ReadItem(child, list, depth);
@@ -357,12 +355,11 @@ void TItemXmlReader::ReadItem(const pugi::xml_node &node, TItems &list, int dept
     TItem *item = CreateTItem(node, list);
     if (!item)
         return;
-    {
-        TItemUpdate bracket(*item, item == FExportItem);
-        for (int i = 0; i < item->FieldCount(); ++i)
-            ReadProperty(node, *item, item->ItemClass()->Fields()[static_cast<std::size_t>(i)], depth);
-    }
-    // The document carries no state; what is read counts as stored.
+    TItemUpdate bracket(*item, item == FExportItem);
+    for (int i = 0; i < item->FieldCount(); ++i)
+        ReadProperty(node, *item, item->ItemClass()->Fields()[static_cast<std::size_t>(i)], depth);
+    // The document carries no state; what is read counts as stored. Forced
+    // inside the bracket, the record enters its list's indexes once.
     item->ForceState(isPersistent);
 }
 

@@ -47,7 +47,8 @@ protected:
 };
 
 // Every field the reader reads of each record equals the written one; the
-// fields it never reads keep the new record's value.
+// fields it never reads keep the new record's value; each record is found by
+// its key.
 void ExpectSameRecords(const TItems &written, const TItems &read)
 {
     ASSERT_EQ(read.Count(), written.Count());
@@ -57,6 +58,7 @@ void ExpectSameRecords(const TItems &written, const TItems &read)
             if (candidate->GetPrimaryKey() == source->GetPrimaryKey())
                 copy = candidate.get();
         ASSERT_NE(copy, nullptr) << source->ClassName() << " " << source->GetPrimaryKey();
+        EXPECT_EQ(read.GetItemByPrimaryKey(source->GetPrimaryKey()), copy) << "the list's index holds the record";
         ASSERT_EQ(copy->ItemClass(), source->ItemClass());
         const std::unique_ptr<TItem> fresh = source->ItemClass()->Create();
         for (const TItemField &field : source->ItemClass()->Fields()) {
