@@ -64,7 +64,9 @@ protected:
     // `results` must outlive the search.
     TMonitorSearchThread(TThreadSafeMonitorSearchResults &results, TMonitorSearchBroadcast broadcast);
 
+    // Starts both threads, which from then on call the overrides below.
     void Start();
+    // Ends both threads and waits for them; again, it does nothing.
     void Stop();
     // The socket bound to (address, port), made when missing and read for
     // answers from then on; -1 when it cannot be bound.
