@@ -1,24 +1,16 @@
 #pragma once
 
 #include "platform/uNetworkAdapters.h"
+#include "server/controllers/uMonitorSearchThread.h"
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
-
-class TThreadSafeMonitorSearchResults;
-namespace platform {
-class TBlockingSocket;
-}
 
 // The probe an R3300 answers, sent to UDP port 30718.
 inline constexpr std::array<std::uint8_t, 4> R3300BroadcastMessage = {0x00, 0x01, 0x00, 0xF6};
@@ -38,32 +30,18 @@ struct TR3300SearchOptions {
     std::chrono::milliseconds ReadTimeout{5000};
 };
 
-// Finds R3300 controllers on the local networks: while running, each cycle
-// sends the probe on every broadcast-capable adapter, records every address
-// that answers, then reads the site name of each controller not heard from
-// for a minute. Runs a search thread and a thread reading the answers from
-// creation until destruction; destruction ends both at once, a site-name
-// read in progress included.
+// Finds R3300 controllers on the local networks in the background: the
+// probe goes to UDP port 30718, any datagram back records its sender as a
+// controller of type 1, and the site name is a read of holding registers
+// over TCP. Besides the adapters' sockets it listens on this computer's own
+// addresses. Runs from creation until destruction.
 //
 // Thread-safe: any thread may switch the search and change its timing.
-class TR3300MonitorSearch {
+class TR3300MonitorSearch final : public TMonitorSearchThread {
 public:
     // `results` must outlive the search.
     explicit TR3300MonitorSearch(TThreadSafeMonitorSearchResults &results, TR3300SearchOptions options = {});
-    ~TR3300MonitorSearch();
-    TR3300MonitorSearch(const TR3300MonitorSearch &) = delete;
-    TR3300MonitorSearch &operator=(const TR3300MonitorSearch &) = delete;
-
-    bool Running() const { return FRunning; }
-    void SetRunning(bool running);
-    int BroadcastGapDelay() const { return FBroadcastGapDelay; }
-    void SetBroadcastGapDelay(int ms) { FBroadcastGapDelay = ms; }
-    int ThreadSleep() const { return FThreadSleep; }
-    void SetThreadSleep(int ms) { FThreadSleep = ms; }
-
-    void SendBroadcast();
-    void ResolveSitenames();
-    void ResolveSitename(const std::string &host);
+    ~TR3300MonitorSearch() override;
 
     // Sends the site-name request over a connected client and reads one reply
     // line (without CR LF; cut short past a sane length); raises
@@ -79,36 +57,10 @@ public:
     static std::string DecodeModbusData(std::string_view line);
 
 private:
-    struct TSocket {
-        int Fd = -1;
-        std::string Address;
-        int Port = 0;
-    };
-
-    void Execute();
-    void ReadAnswers();
-    // The socket bound to (address, port), made when missing; nullptr when it cannot be bound.
-    const TSocket *Bind(const std::string &address, int port);
-    // False once the search is told to stop; wakes early when switched on.
-    bool Wait(std::chrono::milliseconds ms);
-    bool Stopped();
+    // Every datagram that comes back answers the probe.
+    bool IsAnswer(const std::vector<std::uint8_t> &datagram) const override;
+    std::optional<std::string> ReadSitename(platform::TBlockingSocket &client, const std::string &host) override;
 
     // Constant after construction.
-    TThreadSafeMonitorSearchResults &FList;
     const TR3300SearchOptions FOptions;
-
-    std::atomic<bool> FRunning{false};
-    std::atomic<int> FBroadcastGapDelay{3000};
-    std::atomic<int> FThreadSleep{30000};
-
-    std::mutex FLock;
-    std::condition_variable FWake;  // on FLock
-    bool FStop = false;             // guarded by FLock
-    std::vector<TSocket> FSockets;  // guarded by FLock; closed at destruction
-    // Guarded by FLock: the site-name read in progress, which stopping aborts.
-    platform::TBlockingSocket *FClient = nullptr;
-
-    // Last: they use everything above.
-    std::thread FReader;
-    std::thread FThread;
 };

@@ -1,21 +1,11 @@
 #include "server/controllers/uR3302MonitorSearch.h"
 
-#include "KroShare/uKroClock.h"
-#include "KroShare/uKroLog.h"
-#include "KroShare/uKroThread.h"
 #include "KroShare/uKroUtils.h"
 #include "platform/uBlockingSocket.h"
 #include "server/controllers/uJSONUtils.h"
 #include "server/controllers/uR3302Finder.h"
-#include "server/controllers/uThreadSafeMonitorSearchResults.h"
 
 #include <boost/beast/http.hpp>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <exception>
 
 namespace http = boost::beast::http;
 
@@ -25,190 +15,33 @@ constexpr const char *SitenamePath = "/api-v1.0/system-settings/names";
 // The names answer is a few dozen bytes.
 constexpr std::uint64_t MaxAnswerBody = 64 * 1024;
 
-// Registers the site-name read in progress, so that stopping can abort it.
-class TClientRegistration {
-public:
-    TClientRegistration(std::mutex &lock, platform::TBlockingSocket *&slot, platform::TBlockingSocket &client)
-        : FLock(lock), FSlot(slot)
-    {
-        const std::lock_guard guard(FLock);
-        FSlot = &client;
-    }
-    ~TClientRegistration()
-    {
-        const std::lock_guard guard(FLock);
-        FSlot = nullptr;
-    }
-    TClientRegistration(const TClientRegistration &) = delete;
-    TClientRegistration &operator=(const TClientRegistration &) = delete;
-
-private:
-    std::mutex &FLock;
-    platform::TBlockingSocket *&FSlot;
-};
-
 } // namespace
 
 TR3302MonitorSearch::TR3302MonitorSearch(TThreadSafeMonitorSearchResults &results, TR3302SearchOptions options)
-    : FList(results), FOptions(std::move(options)), FBroadcastMessage(BuildR3302Query()),
-      FWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : TMonitorSearchThread(results, {.Model = "R3302",
+                                     .MonitorType = 2,
+                                     .Packet = BuildR3302Query(),
+                                     .Adapters = options.Adapters,
+                                     .Port = options.QueryPort,
+                                     .SendPortBase = options.ListenPortBase}),
+      FOptions(std::move(options))
 {
-    if (FWakeFd < 0)
-        KroLog("R3302 search: no wake-up event; replies are read on a 100 ms round", kltError);
-    FReader = std::thread([this] { ReadReplies(); });
-    FThread = std::thread([this] { Execute(); });
+    Start();
 }
 
 TR3302MonitorSearch::~TR3302MonitorSearch()
 {
-    {
-        const std::lock_guard lock(FLock);
-        FStop = true;
-        if (FClient)
-            FClient->Abort();
-    }
-    FWake.notify_all();
-    if (FWakeFd >= 0)
-        eventfd_write(FWakeFd, 1);
-    FThread.join();
-    FReader.join();
-    for (const TSocket &s : FSockets)
-        close(s.Fd);
-    if (FWakeFd >= 0)
-        close(FWakeFd);
+    Stop();
 }
 
-void TR3302MonitorSearch::SetRunning(bool running)
+bool TR3302MonitorSearch::IsAnswer(const std::vector<std::uint8_t> &datagram) const
 {
-    {
-        const std::lock_guard lock(FLock);
-        FRunning = running;
-    }
-    FWake.notify_all();
+    return IsR3302Reply(datagram);
 }
 
-bool TR3302MonitorSearch::Wait(std::chrono::milliseconds ms)
+std::optional<std::string> TR3302MonitorSearch::ReadSitename(platform::TBlockingSocket &client,
+                                                             const std::string &host)
 {
-    std::unique_lock lock(FLock);
-    const bool wasRunning = FRunning;
-    FWake.wait_for(lock, ms, [&] { return FStop || FRunning != wasRunning; });
-    return !FStop;
-}
-
-int TR3302MonitorSearch::Bind(const std::string &address, int port)
-{
-    const std::lock_guard lock(FLock);
-    for (const TSocket &s : FSockets)
-        if (s.Address == address && s.Port == port)
-            return s.Fd;
-    const int fd = platform::BindBroadcastSocket(address, port);
-    if (fd < 0) {
-        KroLog("R3302 search: cannot bind " + address + ":" + std::to_string(port), kltDebug);
-        return -1;
-    }
-    FSockets.push_back({fd, address, port});
-    // The reading thread takes the new socket into its round.
-    if (FWakeFd >= 0)
-        eventfd_write(FWakeFd, 1);
-    return fd;
-}
-
-void TR3302MonitorSearch::Execute()
-{
-    SetThreadName("R3302MonitorSearch");
-    while (true) {
-        if (!FRunning) {
-            if (!Wait(std::chrono::milliseconds(2000)))
-                return;
-            continue;
-        }
-        try {
-            SendBroadcast();
-            if (!Wait(std::chrono::milliseconds(FBroadcastGapDelay.load())))
-                return;
-            ResolveSitenames();
-        } catch (const std::exception &e) {
-            KroLogExcept(e, "TR3302MonitorSearch.Execute");
-        }
-        if (!Wait(std::chrono::milliseconds(FThreadSleep.load())))
-            return;
-    }
-}
-
-void TR3302MonitorSearch::SendBroadcast()
-{
-    SendR3302Query(FOptions.Adapters(), FBroadcastMessage, FOptions.QueryPort, FOptions.ListenPortBase,
-                   [this](const std::string &address, int port) { return Bind(address, port); });
-}
-
-void TR3302MonitorSearch::ReadReplies()
-{
-    SetThreadName("R3302SearchReplies");
-    while (true) {
-        std::vector<pollfd> fds;
-        {
-            const std::lock_guard lock(FLock);
-            if (FStop)
-                return;
-            for (const TSocket &s : FSockets)
-                fds.push_back({s.Fd, POLLIN, 0});
-        }
-        // The sockets stay open until this thread has ended.
-        if (FWakeFd >= 0)
-            fds.push_back({FWakeFd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), FWakeFd >= 0 ? -1 : 100) <= 0)
-            continue;
-        for (const pollfd &p : fds) {
-            if (!(p.revents & POLLIN))
-                continue;
-            if (p.fd == FWakeFd) {
-                eventfd_t ignored;
-                eventfd_read(FWakeFd, &ignored);
-            } else if (const std::optional<std::string> sender = ReceiveR3302Reply(p.fd)) {
-                FList.UpdateMonitor(*sender, 2);
-            }
-        }
-    }
-}
-
-void TR3302MonitorSearch::ResolveSitenames()
-{
-    for (const std::string &host : FList.ListHosts(2)) {
-        {
-            const std::lock_guard lock(FLock);
-            if (FStop)
-                return;
-        }
-        if (Now() - FList.GetLastCommunication(host) >= 1.0 / (24 * 60))
-            ResolveSitename(host);
-    }
-}
-
-void TR3302MonitorSearch::ResolveSitename(const std::string &host)
-{
-    try {
-        const std::string name = Replace(ReadSitename(host), "_");
-        FList.SetSitename(false, host, "", 0, name);
-    } catch (const std::exception &e) {
-        {
-            const std::lock_guard lock(FLock);
-            if (FStop)
-                return;  // aborted: the host has not failed
-        }
-        FList.SetSitename(true, host, "", 0, e.what());
-    }
-}
-
-std::string TR3302MonitorSearch::ReadSitename(const std::string &host)
-{
-    platform::TBlockingSocket client;
-    const TClientRegistration registration(FLock, FClient, client);
-    const auto stopped = [this] {
-        const std::lock_guard lock(FLock);
-        return FStop;
-    };
-    if (stopped())
-        throw ER3302SearchHttpError("Search stopped");
     const auto deadline = std::chrono::steady_clock::now() + FOptions.Timeout;
     const auto left = [&] {
         const auto ms =
@@ -217,10 +50,8 @@ std::string TR3302MonitorSearch::ReadSitename(const std::string &host)
             throw platform::ESocketError(platform::SocketError::TimedOut, "Connection timed out");
         return ms;
     };
-    client.Connect(host, FOptions.SiteNamePort, FOptions.Timeout);
-    // Connecting forgets an abort that came before it.
-    if (stopped())
-        throw ER3302SearchHttpError("Search stopped");
+    if (!Connect(client, host, FOptions.SiteNamePort, FOptions.Timeout))
+        return std::nullopt;
     const std::string hostHeader =
         FOptions.SiteNamePort == 80 ? host : host + ":" + std::to_string(FOptions.SiteNamePort);
     client.SetTimeout(left());
@@ -260,5 +91,5 @@ std::string TR3302MonitorSearch::ReadSitename(const std::string &host)
                                     SitenamePath);
     const std::optional<nlohmann::json> answer = TJSONUtils::Parse(parser.get().body());
     const nlohmann::json &data = TJSONUtils::ObjectMember(TJSONUtils::AsObject(answer ? &*answer : nullptr), "data");
-    return TJSONUtils::StringMember(data, "name");
+    return Replace(TJSONUtils::StringMember(data, "name"), "_");
 }
