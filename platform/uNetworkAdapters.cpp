@@ -130,4 +130,36 @@ int BindBroadcastSocket(const std::string &address, int port)
     return fd;
 }
 
+void SendOnEachAdapter(const std::vector<NetworkAdaptor> &adapters, std::span<const std::uint8_t> packet, int port,
+                       const std::function<int(const std::string &, int)> &socketFor)
+{
+    for (std::size_t k = 0; k < adapters.size(); ++k) {
+        const NetworkAdaptor &adapter = adapters[k];
+        if (!adapter.enabled || !adapter.broadcastable)
+            continue;
+        const int fd = socketFor(adapter.ip, static_cast<int>(k));
+        if (fd < 0)
+            continue;
+        const sockaddr_in to = Ipv4SocketAddress(adapter.net_broadcast, port);
+        sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    }
+}
+
+std::optional<TDatagram> ReceiveDatagram(int fd)
+{
+    TDatagram datagram;
+    datagram.Data.resize(9000);
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t n = recvfrom(fd, datagram.Data.data(), datagram.Data.size(), MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr *>(&from), &length);
+    if (n < 0)
+        return std::nullopt;
+    datagram.Data.resize(static_cast<std::size_t>(n));
+    char sender[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+    datagram.Sender = sender;
+    return datagram;
+}
+
 } // namespace platform

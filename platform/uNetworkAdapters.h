@@ -2,6 +2,10 @@
 
 #include <netinet/in.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,5 +44,22 @@ sockaddr_in Ipv4SocketAddress(const std::string &address, int port);
 // the port with other sockets bound the same way); -1 when it cannot be
 // made or bound. The caller closes it.
 int BindBroadcastSocket(const std::string &address, int port);
+
+// Sends `packet` on each enabled, broadcast-capable adapter k to its directed
+// broadcast address on `port`, from the UDP socket that socketFor(adapter
+// address, k) gives; -1 from it skips the adapter. Disabled and non-broadcast
+// adapters still count in k. A failed send is ignored, like a lost datagram.
+void SendOnEachAdapter(const std::vector<NetworkAdaptor> &adapters, std::span<const std::uint8_t> packet, int port,
+                       const std::function<int(const std::string &, int)> &socketFor);
+
+// One datagram and the dotted address of its sender.
+struct TDatagram {
+    std::vector<std::uint8_t> Data;
+    std::string Sender;
+};
+
+// Takes one datagram waiting on a UDP socket without blocking (at most 9000
+// bytes of it); none when nothing waits.
+std::optional<TDatagram> ReceiveDatagram(int fd);
 
 } // namespace platform

@@ -6,8 +6,6 @@
 #include "platform/uBlockingSocket.h"
 #include "server/controllers/uThreadSafeMonitorSearchResults.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -139,24 +137,15 @@ void TMonitorSearchThread::Execute()
 
 void TMonitorSearchThread::SendBroadcast()
 {
-    const std::vector<platform::NetworkAdaptor> adapters = FBroadcast.Adapters();
-    for (std::size_t k = 0; k < adapters.size(); ++k) {
-        const platform::NetworkAdaptor &adapter = adapters[k];
-        if (!adapter.enabled || !adapter.broadcastable)
-            continue;
-        const int fd = Bind(adapter.ip, FBroadcast.SendPortBase + static_cast<int>(k));
-        if (fd < 0)
-            continue;
-        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, FBroadcast.Port);
-        sendto(fd, FBroadcast.Packet.data(), FBroadcast.Packet.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-               sizeof to);
-    }
+    platform::SendOnEachAdapter(FBroadcast.Adapters(), FBroadcast.Packet, FBroadcast.Port,
+                                [this](const std::string &address, int k) {
+                                    return Bind(address, FBroadcast.SendPortBase + k);
+                                });
 }
 
 void TMonitorSearchThread::ReadAnswers()
 {
     SetThreadName(FBroadcast.Model + "SearchReplies");
-    std::vector<std::uint8_t> datagram;
     while (true) {
         std::vector<pollfd> fds;
         {
@@ -179,19 +168,9 @@ void TMonitorSearchThread::ReadAnswers()
                 eventfd_read(FWakeFd, &ignored);
                 continue;
             }
-            datagram.resize(9000);
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t n = recvfrom(p.fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &length);
-            if (n < 0)
-                continue;
-            datagram.resize(static_cast<std::size_t>(n));
-            if (!IsAnswer(datagram))
-                continue;
-            char sender[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-            FList.UpdateMonitor(sender, FBroadcast.MonitorType);
+            const std::optional<platform::TDatagram> datagram = platform::ReceiveDatagram(p.fd);
+            if (datagram && IsAnswer(datagram->Data))
+                FList.UpdateMonitor(datagram->Sender, FBroadcast.MonitorType);
         }
     }
 }

@@ -6,8 +6,6 @@
 #include "server/controllers/uJSONUtils.h"
 #include "server/controllers/uR3302Connection.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,38 +59,6 @@ bool IsR3302Reply(const std::vector<std::uint8_t> &reply)
 {
     static constexpr std::string_view Model = "R3302";
     return std::search(reply.begin(), reply.end(), Model.begin(), Model.end()) != reply.end();
-}
-
-void SendR3302Query(const std::vector<platform::NetworkAdaptor> &adapters, const std::vector<std::uint8_t> &query,
-                    int queryPort, int portBase, const std::function<int(const std::string &, int)> &socketFor)
-{
-    for (std::size_t k = 0; k < adapters.size(); ++k) {
-        const platform::NetworkAdaptor &adapter = adapters[k];
-        if (!adapter.enabled || !adapter.broadcastable)
-            continue;
-        const int fd = socketFor(adapter.ip, portBase + static_cast<int>(k));
-        if (fd < 0)
-            continue;
-        const sockaddr_in to = platform::Ipv4SocketAddress(adapter.net_broadcast, queryPort);
-        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    }
-}
-
-std::optional<std::string> ReceiveR3302Reply(int fd)
-{
-    std::vector<std::uint8_t> buffer(9000);
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t n =
-        recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &length);
-    if (n < 0)
-        return std::nullopt;
-    buffer.resize(static_cast<std::size_t>(n));
-    if (!IsR3302Reply(buffer))
-        return std::nullopt;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    return text;
 }
 
 TR3302Finder::TR3302Finder(TR3302FinderOptions options)
@@ -184,11 +150,11 @@ void TR3302Finder::SendBroadcast()
         KroLogExcept(e, "TR3302Finder.SendBroadcast");
         return;
     }
-    SendR3302Query(adapters, FBroadcastMessage, FOptions.QueryPort, FOptions.ListenPortBase,
-                   [this](const std::string &address, int port) {
-                       const TSocket *s = Bind(address, port);
-                       return s ? s->Fd : -1;
-                   });
+    platform::SendOnEachAdapter(adapters, FBroadcastMessage, FOptions.QueryPort,
+                                [this](const std::string &address, int k) {
+                                    const TSocket *s = Bind(address, FOptions.ListenPortBase + k);
+                                    return s ? s->Fd : -1;
+                                });
 }
 
 void TR3302Finder::Collect()
@@ -210,13 +176,13 @@ void TR3302Finder::Collect()
         for (const pollfd &p : fds) {
             if (!(p.revents & POLLIN))
                 continue;
-            const std::optional<std::string> sender = ReceiveR3302Reply(p.fd);
-            if (!sender)
+            const std::optional<platform::TDatagram> reply = platform::ReceiveDatagram(p.fd);
+            if (!reply || !IsR3302Reply(reply->Data))
                 continue;
             const bool known = std::any_of(FR3302s.begin(), FR3302s.end(),
-                                           [&](const TR3302FinderResult &r) { return r.IpAddress == *sender; });
+                                           [&](const TR3302FinderResult &r) { return r.IpAddress == reply->Sender; });
             if (!known)
-                FR3302s.push_back({.IpAddress = *sender});
+                FR3302s.push_back({.IpAddress = reply->Sender});
         }
     }
 }

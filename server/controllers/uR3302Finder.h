@@ -29,17 +29,6 @@ std::vector<std::uint8_t> BuildR3302Query();
 // hold "R3302" anywhere (case-sensitive).
 bool IsR3302Reply(const std::vector<std::uint8_t> &reply);
 
-// Sends the query on each enabled, broadcast-capable adapter k to its directed
-// broadcast address on `queryPort`, from the UDP socket that `socketFor` gives
-// for (the adapter's address, portBase + k); -1 from it skips the adapter.
-// Disabled and non-broadcast adapters still count in k.
-void SendR3302Query(const std::vector<platform::NetworkAdaptor> &adapters, const std::vector<std::uint8_t> &query,
-                    int queryPort, int portBase, const std::function<int(const std::string &, int)> &socketFor);
-
-// Reads one datagram waiting on the UDP socket without blocking; the sender's
-// address when it is an R3302 reply, else nothing.
-std::optional<std::string> ReceiveR3302Reply(int fd);
-
 // Where and how the finder looks; the defaults are the controllers' own
 // ports. Tests put adapters and ports of their own peers here.
 struct TR3302FinderOptions {

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -104,32 +103,26 @@ void TSiteFinder::Collect(std::chrono::milliseconds wait)
             if (!(p.revents & POLLIN))
                 continue;
             for (int i = 0; i < MaxDatagramsPerPass; ++i) {
-                std::array<std::uint8_t, 1500> buffer;
-                sockaddr_in from{};
-                socklen_t length = sizeof from;
-                const ssize_t got = recvfrom(p.fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                             reinterpret_cast<sockaddr *>(&from), &length);
-                if (got < 0)
+                const std::optional<platform::TDatagram> datagram = platform::ReceiveDatagram(p.fd);
+                if (!datagram)
                     break;
-                Answer(from, std::span(buffer.data(), static_cast<std::size_t>(got)));
+                Answer(*datagram);
             }
         }
     } while (std::chrono::steady_clock::now() < deadline);
 }
 
-void TSiteFinder::Answer(const sockaddr_in &from, std::span<const std::uint8_t> datagram)
+void TSiteFinder::Answer(const platform::TDatagram &datagram)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    const std::string address = text;
+    const std::string &address = datagram.Sender;
     if (std::ranges::find(FDetectedIPs, address) != FDetectedIPs.end())
         return;
-    if (datagram.size() < HardwareAddressAt + HardwareAddressSize)
+    if (datagram.Data.size() < HardwareAddressAt + HardwareAddressSize)
         return;
     std::string mac;
     for (std::size_t i = 0; i < HardwareAddressSize; ++i) {
         char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", datagram[HardwareAddressAt + i]);
+        std::snprintf(pair, sizeof pair, "%02X", datagram.Data[HardwareAddressAt + i]);
         mac += (i ? "-" : "") + std::string(pair);
     }
     if (MacInLimits(MacToInt(mac)))

@@ -5,13 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-struct sockaddr_in;
 
 // Where and how the site finder looks; the defaults are the controllers' own
 // ports and the finder's own timing. Tests put adapters and ports of their
@@ -67,7 +64,7 @@ private:
     int Bind(const std::string &address);
     // Records the answers that have arrived and those that arrive within `wait`.
     void Collect(std::chrono::milliseconds wait);
-    void Answer(const sockaddr_in &from, std::span<const std::uint8_t> datagram);
+    void Answer(const platform::TDatagram &datagram);
 
     // Constant after construction.
     const TSiteFinderOptions FOptions;
