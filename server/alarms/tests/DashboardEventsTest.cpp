@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,6 +41,7 @@ struct TReadingCase {
 const TReadingCase ReadingCases[] = {
     {"MBVoltageBelowLow", 1, "Discharge", 1.8f, 1.9f, 2.4f, "TCvEvMBVoltage", 1, 1, 6, "1.800", 4, 2, true, "D"},
     {"MBVoltageWithoutValues", 1, "Float", None, None, None, "TCvEvMBVoltage", 1, 1, 6, "-", 2, 0, true, "F"},
+    {"MBVoltageErrorCode", 1, "Float", -1000403, 1.9f, 2.4f, "TCvEvMBVoltage", 1, 1, 6, "Err403", 2, 0, true, "F"},
     {"TemperatureAboveHigh", 2, "Idle", 41.5f, 5, 40, "TCvEvTemperature", 2, 2, 13, "41.5", 1, 1, false, nullptr},
     {"StringVoltageAboveHigh", 3, "Float", 520.25f, 480, 515, "TCvEvChainVoltage", 2, 6, 4, "520.3", 2, 1, false, ""},
     {"CurrentOnlyHighLimit", 4, "Charge", 60.5f, None, 50, "TCvEvCurrent", 2, 3, 2, "60.5", 3, 1, false, "C"},
@@ -193,6 +195,31 @@ TEST(RealtimeEventExporter, KeepsAValueOnItsLine)
     EXPECT_NE(content.find("\r\nValue=1  [State9]\r\nPendingState="), std::string::npos) << content;
     EXPECT_NE(content.find(StateSection(2)), std::string::npos) << content;
     EXPECT_EQ(content.find("[State10]"), std::string::npos) << content;
+}
+
+// Alarm threads export at once, also the same event: each export gets a
+// section number of its own and the [Alarm] section is written once.
+TEST(RealtimeEventExporter, NumbersConcurrentExportsApart)
+{
+    const TTempFolder temp;
+    const TRealtimeEventExporter exporter(temp.Path());
+    const auto event = Event("1");
+    const auto controller = Controller("North");
+    constexpr int threads = 8, exportsEach = 10;
+    {
+        std::vector<std::jthread> exporters;
+        for (int t = 0; t < threads; ++t)
+            exporters.emplace_back([&] {
+                for (int i = 0; i < exportsEach; ++i)
+                    exporter.ExportEvent(*event, *controller);
+            });
+    }
+    const std::string content = ReadFile(temp / "North/Event812.dat");
+    EXPECT_EQ(content.find("[Alarm]"), 0u);
+    EXPECT_EQ(content.find("[Alarm]", 1), std::string::npos);
+    for (int n = 1; n <= threads * exportsEach; ++n)
+        EXPECT_NE(content.find(StateSection(n)), std::string::npos) << n;
+    EXPECT_EQ(content.find("[State" + std::to_string(threads * exportsEach + 1) + "]"), std::string::npos);
 }
 
 // Every file below the folder, as paths relative to it.
