@@ -14,6 +14,8 @@ class TCvR3300;
 // across processes.
 class TRealtimeEventExporter {
 public:
+    // exportRoot: the downloads-export folder of the settings
+    // (Directories.ExportDownloads).
     explicit TRealtimeEventExporter(std::filesystem::path exportRoot);
 
     // The site's folder below the export root (GetSiteExportDirectory),
