@@ -262,7 +262,8 @@ TEST(RealtimeEventExporter, KeepsEverySiteInsideTheExportFolder)
         const fs::path root = temp / "Exports";
         const TRealtimeEventExporter exporter(root);
         exporter.ExportEvent(*Event("1"), *Controller(c.SiteName));
-        EXPECT_EQ(FilesBelow(temp.Path()), std::vector<std::string>{"Exports/" + std::string(c.Folder) + "/Event812.dat"});
+        const std::vector<std::string> expected{"Exports/" + std::string(c.Folder) + "/Event812.dat"};
+        EXPECT_EQ(FilesBelow(temp.Path()), expected);
     }
 }
 
