@@ -41,7 +41,8 @@ constexpr int AttachmentKeysRead = 256;
 constexpr std::string_view ShortDateFormat = "yyyy-mm-dd";
 constexpr std::string_view LongTimeFormat = "hh:nn:ss";
 
-// 0001-01-01 and 10000-01-01: a stored date-time outside is not a date.
+// 0001-01-01 and 10000-01-01: a stored date-time outside (infinities and
+// not-a-number too) is not a date.
 constexpr double FirstDateTime = -693593.0;
 constexpr double EndDateTime = 2958466.0;
 
@@ -231,7 +232,7 @@ std::optional<TDateTime> ParseFloatDateTime(std::string_view text)
 {
     try {
         const double value = KroStrToFloat(text);
-        if (std::isfinite(value) && value >= FirstDateTime && value < EndDateTime)
+        if (value >= FirstDateTime && value < EndDateTime)
             return TDateTime(value);
     } catch (const EConvertError &) {
     }
