@@ -26,7 +26,8 @@ std::string EmailObjectKey(const TVeltoSecurity &store);
 // Not thread-safe: the cipher has state; one thread at a time.
 class TEmailObject {
 public:
-    // keyText: its first 16 bytes (Windows-1252) key the credentials cipher.
+    // keyText: its first 16 bytes (Windows-1252) key the credentials cipher;
+    // an empty one raises EConvertError.
     explicit TEmailObject(std::string_view keyText = DefaultEmailObjectKey);
 
     // Writes every field into a new file that replaces the old one whole, so
