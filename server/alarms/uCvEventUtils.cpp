@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::string_view LineEnd = "<br/>\r\n";
 
-// The calling thread's R3302 table, made on its first use.
-const TR3302AlarmDefinitions &R3302AlarmDefinitions()
-{
-    thread_local const TR3302AlarmDefinitions definitions;
-    return definitions;
-}
-
 std::string ThreeCharacters(std::string_view code)
 {
     std::string text = UpperCase(code.substr(0, 3));
@@ -46,6 +39,12 @@ void AddLine(std::string &body, std::string_view label, std::string_view value)
 }
 
 } // namespace
+
+const TR3302AlarmDefinitions &R3302AlarmDefinitions()
+{
+    thread_local const TR3302AlarmDefinitions definitions;
+    return definitions;
+}
 
 bool MatchesEventStateMode(std::string_view mode, std::string_view wanted)
 {

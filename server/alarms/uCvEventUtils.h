@@ -4,10 +4,15 @@
 #include <string_view>
 
 class TCvEvent;
+class TR3302AlarmDefinitions;
 
 // Helpers around events that the alarm manager, the engine and the client
 // share. Any thread may call them: the alarm-definition tables they read are
 // the calling thread's own.
+
+// The calling thread's R3302 alarm-definition table, made on its first use
+// (the R3300's is R3300AlarmDefinitions()).
+const TR3302AlarmDefinitions &R3302AlarmDefinitions();
 
 // True when the state code matches the wanted one: both cut or padded with
 // blanks to three characters and compared without regard to case ("h"
