@@ -63,6 +63,10 @@ const std::vector<std::string> &KnownTagClashes()
         "DeInLiMaCeTeLo already exists in item tagging",
         "DeInLiMiCeTe already exists in item tagging",
         "DeInLiMiCeTeLo already exists in item tagging",
+        // The R3300 and R3302 alarm types; the R3302's is registered first.
+        "R3AlTy already exists in item tagging",
+        // The connection-pool entries of the two controller models.
+        "R3CoMgIt already exists in item tagging",
     };
     return lines;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@ TEST(SHIDLookup, IsARegisteredRecordThatCutsItsDeviceName)
     RegisterFrameworkClasses();
     RegisterModelClasses();
     std::vector<std::string> expected = ItemRegistrationProblems();
-    // The pool entries of both controller models ("R3300ConnMgrItem",
-    // "R3302ConnMgrItem") shorten alike; neither is ever stored or written.
-    expected.push_back("R3CoMgIt already exists in item tagging");
+    // The R3300 alarm type shortens like the R3302's, and the pool entries of
+    // both controller models ("R3300ConnMgrItem", "R3302ConnMgrItem") alike;
+    // none is ever stored or written. (Another test of this program may have
+    // registered them already.)
+    for (const std::string line : {"R3AlTy already exists in item tagging", "R3CoMgIt already exists in item tagging"})
+        if (std::find(expected.begin(), expected.end(), line) == expected.end())
+            expected.push_back(line);
     RegisterServerClasses();
     EXPECT_EQ(ItemRegistrationProblems(), expected); // no other tag name taken twice
     ASSERT_EQ(ItemClassByName("TSHIDLookup"), &TSHIDLookup::StaticClass());
