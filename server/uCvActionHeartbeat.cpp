@@ -51,7 +51,12 @@ bool TCvActionHeartbeat::AcceptDataPacket(const std::string &data)
     return true;
 }
 
-std::string TCvActionHeartbeat::FormatSiteInventory(TVeltoServerEngine &engine)
+namespace {
+
+// The inventory's lines, Windows-1252 with CR LF ends, of the engine's
+// controllers and settings records and the statistics of the process's
+// statistics manager.
+std::string FormatSiteInventory(TVeltoServerEngine &engine)
 {
     TSiteCommStatses statses;
     TCommStatMgr::Singleton().GetSiteConnectionAllStatses(statses);
@@ -110,6 +115,8 @@ std::string TCvActionHeartbeat::FormatSiteInventory(TVeltoServerEngine &engine)
     }
     return Utf8ToAnsi(text);
 }
+
+} // namespace
 
 void TCvActionHeartbeat::DoTryAction()
 {

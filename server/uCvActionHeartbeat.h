@@ -25,11 +25,6 @@ public:
     // The data is "<id>,<flag>"; the id is not used. Empty data is refused.
     bool AcceptDataPacket(const std::string &data) override;
 
-    // The inventory's lines, Windows-1252 with CR LF ends, of the engine's
-    // controllers, settings records and the statistics of the process's
-    // statistics manager.
-    static std::string FormatSiteInventory(TVeltoServerEngine &engine);
-
 protected:
     // Failures are logged, not raised: the next heartbeat writes anew.
     void DoTryAction() override;

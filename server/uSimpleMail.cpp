@@ -36,7 +36,6 @@ public:
         const int handle = ::mkstemp(FName.data());
         if (handle < 0)
             throw EInOutError(ErrorText("Cannot create a drop file in", folder, errno));
-        FCreated = true;
         bool written = true;
         while (written && !content.empty()) {
             const ssize_t n = ::write(handle, content.data(), content.size());
@@ -46,19 +45,21 @@ public:
             if (written)
                 content.remove_prefix(static_cast<std::size_t>(n));
         }
-        const int error = errno;
-        if (::close(handle) != 0 && written)
-            throw EInOutError(ErrorText("Cannot write the drop file", FName, errno));
-        if (!written)
+        // Durable before it gets a name the dispatcher takes.
+        written = written && ::fsync(handle) == 0;
+        int error = errno;
+        if (::close(handle) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
+            ::unlink(FName.c_str());
             throw EInOutError(ErrorText("Cannot write the drop file", FName, error));
+        }
     }
     TDropTempFile(const TDropTempFile &) = delete;
     TDropTempFile &operator=(const TDropTempFile &) = delete;
-    ~TDropTempFile()
-    {
-        if (FCreated)
-            ::unlink(FName.c_str());
-    }
+    ~TDropTempFile() { ::unlink(FName.c_str()); }
 
     // Gives the file the name unless a file has it already (false).
     bool LinkTo(const std::string &name) const
@@ -72,7 +73,6 @@ public:
 
 private:
     std::string FName;
-    bool FCreated = false;
 };
 
 } // namespace

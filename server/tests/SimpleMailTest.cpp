@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <csignal>
 #include <set>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -154,6 +156,30 @@ TEST_F(SimpleMailTest, AMissingDropFolderIsCreatedAndAnUnusableOneRaises)
               0u);
 }
 
+// A file that cannot be written whole leaves nothing behind, neither under a
+// drop name nor under its hidden one.
+TEST_F(SimpleMailTest, AFailedWriteRaisesAndLeavesNoFile)
+{
+    std::filesystem::create_directories(Drop());
+    TSimpleMailParams p = Alarm();
+    p.BodyText = std::string(4096, 'x');
+    std::string error;
+    {
+        // Writes past 1 KiB fail with EFBIG while the limit holds.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        error = ErrorOf([&] { TSimpleMail::SendAttachments(Drop(), p); });
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_EQ(error.rfind("EInOutError: Cannot write the drop file", 0), 0u) << error;
+    EXPECT_EQ(Names(Drop()), std::vector<std::string>{});
+}
+
 // The dispatcher deletes what it has read: a name another writer took keeps
 // that writer's file, and the new e-mail takes the next suffix.
 TEST_F(SimpleMailTest, AFileOfTheNameIsNeverReplaced)
@@ -193,8 +219,9 @@ TEST_F(SimpleMailTest, TheContentIsWrittenUnderAHiddenNameAndOnlyTheWholeFileGet
             EXPECT_TRUE(file.starts_with(".")) << "written in place: " << file;
             written = true;
         }
-        if (mask & IN_CREATE)
+        if (mask & IN_CREATE) {
             EXPECT_TRUE(file.starts_with(".") || file == name) << file;
+        }
     }
     EXPECT_TRUE(written);
     EXPECT_EQ(Names(Drop()), std::vector<std::string>{name}) << "the hidden file is gone";
