@@ -1,0 +1,8 @@
+#include "server/uServerActions.h"
+
+#include "server/uCvActionHeartbeat.h"
+
+void RegisterServerActions()
+{
+    RegisterAction<TCvActionHeartbeat>();
+}
