@@ -52,6 +52,26 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
+std::string WithoutControlCharacters(std::string_view text)
+{
+    std::string value;
+    value.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        value += text[i];
+    }
+    return value;
+}
+
 std::string LowerCase(std::string_view text)
 {
     std::string lower(text);

@@ -10,6 +10,10 @@
 // Without leading and trailing blanks and control characters.
 std::string_view Trim(std::string_view text);
 
+// A UTF-8 text without its control characters (C0, DEL and C1, CR and LF
+// among them), for a value that must stay on one line of a file.
+std::string WithoutControlCharacters(std::string_view text);
+
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);
 

@@ -15,11 +15,13 @@
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/uServerParameters.h"
+#include "server/uSiteEmails.h"
 
 #include <cctype>
 
 TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache)
-    : FDataCache(cache), FOODB(std::make_unique<TVeltoServerOODB>()), FAltOODB(std::make_unique<TAltOODB>())
+    : FDataCache(cache), FOODB(std::make_unique<TVeltoServerOODB>()), FAltOODB(std::make_unique<TAltOODB>()),
+      FSiteEmails(std::make_unique<TSiteEmails>())
 {
     SetEnableDeviceInputCache(ServerParameters().Server.DeviceInputCacheEnabled);
 }

@@ -65,6 +65,7 @@ class TReportUsage;
 class TServerActivity;
 class TSiteCommStats;
 class TSiteCommStatses;
+class TSiteEmails;
 class TSiteInfo;
 class TSiteLog;
 class TSiteLogs;
@@ -128,6 +129,9 @@ public:
     // engine lives.
     TVeltoServerOODB &OODB() { return *FOODB; }
     TAltOODB &AltOODB() { return *FAltOODB; }
+    // The sites' own e-mail addresses, as SiteEmails.ini read when the
+    // engine was made.
+    const TSiteEmails &SiteEmails() const { return *FSiteEmails; }
 
     // ---- caches, keys, counts and server-wide records ----
 
@@ -1163,6 +1167,7 @@ private:
     TGlobalDataCache &FDataCache;
     std::unique_ptr<TVeltoServerOODB> FOODB;
     std::unique_ptr<TAltOODB> FAltOODB;
+    std::unique_ptr<const TSiteEmails> FSiteEmails;
     // The engine's copies of the shared lists, made on first use, and the
     // cache's generation each was copied at (0: none).
     std::unique_ptr<TCvUsers> FUsers;
