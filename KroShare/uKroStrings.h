@@ -40,3 +40,7 @@ std::vector<std::string> ReadCommaText(std::string_view text);
 // doubled, and a list of one empty field as "", so ReadCommaText gives the
 // same fields back.
 std::string WriteCommaText(const std::vector<std::string> &fields);
+
+// The text with &, <, >, " and ' written as character references, ready to
+// stand inside HTML, where it can neither open markup nor end an attribute.
+std::string HtmlEscape(std::string_view text);

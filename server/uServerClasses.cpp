@@ -1,5 +1,6 @@
 #include "server/uServerClasses.h"
 
+#include "server/alarms/uR3300AlarmType.h"
 #include "server/alarms/uSHIDLookup.h"
 #include "server/alarms/uSensorData.h"
 #include "server/alarms/uSensorMBData.h"
@@ -11,6 +12,7 @@
 void RegisterServerClasses()
 {
     TSHIDLookups::Register();
+    TR3300AlarmTypes::Register();
     TSensorDatas::Register();
     TSensorMBDatas::Register();
     TCvR3300ConnMgrItems::Register();

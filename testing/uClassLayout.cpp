@@ -63,6 +63,8 @@ const std::vector<std::string> &KnownTagClashes()
         "DeInLiMaCeTeLo already exists in item tagging",
         "DeInLiMiCeTe already exists in item tagging",
         "DeInLiMiCeTeLo already exists in item tagging",
+        // The R3300 and R3302 alarm types; the R3302's is registered first.
+        "R3AlTy already exists in item tagging",
     };
     return lines;
 }

@@ -1,5 +1,6 @@
 #include "model/events/uAlarmDisplayFields.h"
 
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 #include "model/events/uCvEvChain.h"
 #include "model/events/uCvEvChainVoltage.h"
@@ -167,23 +168,6 @@ std::string ShownValue(std::string_view value, TAlarmDisplayFieldType displayTyp
     default: break;
     }
     return std::string(value);
-}
-
-std::string HtmlEscape(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
 }
 
 } // namespace

@@ -16,6 +16,8 @@ TEST(SHIDLookup, IsARegisteredRecordThatCutsItsDeviceName)
     std::vector<std::string> expected = ItemRegistrationProblems();
     // The pool entries of both controller models ("R3300ConnMgrItem",
     // "R3302ConnMgrItem") shorten alike; neither is ever stored or written.
+    // The R3300 alarm type shortens like the R3302's; neither is stored.
+    expected.push_back("R3AlTy already exists in item tagging");
     expected.push_back("R3CoMgIt already exists in item tagging");
     RegisterServerClasses();
     EXPECT_EQ(ItemRegistrationProblems(), expected); // no other tag name taken twice
