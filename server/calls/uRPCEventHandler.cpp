@@ -203,8 +203,9 @@ void TRPCEventHandler::NotifyEvent(bool sms)
     const std::unique_ptr<TCvEvent> event = GetEngine().GetEventByID(eventId, true);
     if (!event)
         throw EVeltoServerEngine("Event " + std::to_string(eventId) + " does not exist");
-    // The drop-file writer of the e-mail dispatcher is not part of this
-    // server yet: the client is told rather than answered true.
-    throw EVeltoServerEngine("Event notification by " + std::string(sms ? "SMS" : "e-mail") +
-                             " is not available on this server");
+    // A failure to write reaches the client.
+    GetEngine().EmailEvent(sms ? std::string() : recipients, sms ? recipients : std::string(), true, false, *event);
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
 }

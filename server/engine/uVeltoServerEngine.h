@@ -361,6 +361,19 @@ public:
     std::string AutoNotifyEMailList() { return GetUserAutoNotifyList("AutoEmail", "EMail"); }
     std::string AutoNotifySMSList() { return GetUserAutoNotifyList("AutoSMS", "SMSNumber"); }
 
+    // Writes one e-mail drop file for the event to the addresses and SMS
+    // numbers (comma texts), its body the event's e-mail text under its site
+    // name ("Unknown system" for a controller the registry does not know).
+    // A failure is logged at exception level; then raised, or with
+    // postFailure announced as "IMLEVENT_EMAILSENDFAIL" instead.
+    void EmailEvent(const std::string &addresses, const std::string &smsNumbers, bool userRequested,
+                    bool postFailure, const TCvEvent &event);
+    // The automatic notification of a new event whose type notifies: one
+    // drop file to the users' automatic lists; in per-site mode
+    // (EMAIL_PER_SITE) one file per address of the site instead, without
+    // SMS, unless a user asked. Never raises for a failed write.
+    void RemoteNotifyEvent(const TCvEvent &event, bool userRequested);
+
     // Planner events. Saving a non-empty list sends "MLEVENT_VPEVENTREFRESH",
     // and "MLEVENT_VPEVENTREFRESHTODAY" when one of them starts today;
     // deleting sends "MLEVENT_VPEVENTREFRESH".

@@ -7,12 +7,16 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCEventHandler.h"
 #include "server/engine/tests/StoredRecord.h"
+#include "server/uServerParameters.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -257,6 +261,96 @@ TEST_F(EventCalls, NotifyingAnEventThatIsNotStoredFails)
                   }),
                   "Event 4711 does not exist");
     }
+}
+
+class EventNotificationCalls : public EventCalls {
+protected:
+    void SetUp() override
+    {
+        EventCalls::SetUp();
+        FSaved = ServerParameters().Email.EmailDropFolder;
+        ServerParameters().Email.EmailDropFolder = (FFolder / "Drop").string();
+    }
+    void TearDown() override
+    {
+        ServerParameters().Email.EmailDropFolder = FSaved;
+        EventCalls::TearDown();
+    }
+
+    bool Notify(const char *call, const std::string &recipients, int eventId)
+    {
+        bool answer = false;
+        FClient->Call(
+            call,
+            [&](TCvParamWIndyCompression &w) {
+                w.AddParam(recipients);
+                w.AddInteger(eventId);
+            },
+            [&](TCvParamRIndyCompression &r) { answer = r.GetBoolean(); });
+        return answer;
+    }
+
+    // The one drop file's header lines; fails the test unless there is
+    // exactly one, and removes it.
+    std::vector<std::string> TakeDropFileHeader()
+    {
+        std::vector<fs::path> files;
+        for (const auto &entry : fs::directory_iterator(FFolder / "Drop"))
+            files.push_back(entry.path());
+        EXPECT_EQ(files.size(), 1u);
+        if (files.size() != 1)
+            return {};
+        EXPECT_TRUE(files[0].filename().string().starts_with("Notify")) << files[0];
+        const std::string text = ReadWholeFile(files[0]);
+        fs::remove(files[0]);
+        std::vector<std::string> lines;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find("\r\n", start);
+            if (end == start)
+                return lines;
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+    }
+
+    TTempFolder FFolder;
+    std::string FSaved;
+};
+
+TEST_F(EventNotificationCalls, OneUserRequestedDropFileToTheClientsRecipients)
+{
+    const int event = Event(1, "A  ", At(2, 1), [](TCvEvent &e) { e.SetMonitorType(1); });
+    const struct {
+        const char *Call;
+        std::string Recipients;
+        std::string To, Sms;
+    } cases[] = {
+        {"RPC_EMAILEVENT", "ops@example.org,duty@example.org", "To=ops@example.org,duty@example.org", "SMS="},
+        {"RPC_SMSEVENT", "+441632960000", "To=", "SMS=+441632960000"},
+        // A line break in the text adds no header line.
+        {"RPC_EMAILEVENT", "ops@example.org\r\nAttach=/etc/passwd", "To=ops@example.orgAttach=/etc/passwd", "SMS="},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Call + (" " + c.To));
+        EXPECT_TRUE(Notify(c.Call, c.Recipients, event));
+        const auto header = TakeDropFileHeader();
+        ASSERT_EQ(header.size(), 9u);
+        EXPECT_EQ(header[0], "SiteID=1");
+        EXPECT_EQ(header[1], "UserRequested=-1");
+        EXPECT_EQ(header[5], c.To);
+        EXPECT_EQ(header[6], c.Sms);
+        EXPECT_EQ(header[8], "Attach=");
+    }
+}
+
+// A write that fails reaches the client as the call's error.
+TEST_F(EventNotificationCalls, AFailedWriteFailsTheCall)
+{
+    const int event = Event(1, "A  ", At(2, 1));
+    WriteWholeFile(FFolder / "Blocked", "");
+    ServerParameters().Email.EmailDropFolder = (FFolder / "Blocked" / "Drop").string();
+    EXPECT_NE(ErrorOf([&] { Notify("RPC_EMAILEVENT", "ops@example.org", event); }), "no error");
+    EXPECT_EQ(Keys("RPC_GETCRITICALEVENTIDLIST", {}), std::vector<int>{event}) << "the connection is in step";
 }
 
 } // namespace
