@@ -112,10 +112,7 @@ void TVeltoServerEngine::GetEventsByID(const TIntegerList &keys, TCvEvents &even
 {
     TOODBTransaction transaction(*FOODB);
     for (int i = 0; i < keys.Count(); ++i) {
-        // Each load is a level of its own, so that a failing one rolls back
-        // alone and the others stay.
         try {
-            TOODBTransaction load(*FOODB);
             FOODB->GetEvent(keys.Get(i), events, withChildren);
         } catch (const std::exception &e) {
             KroLog("GetEventsByID: event " + std::to_string(keys.Get(i)) + " not loaded: " + e.what(), kltDebug);
