@@ -9,6 +9,24 @@ constexpr bool Request = true, NoRequest = false;
 constexpr bool Reply = true, NoReply = false;
 
 constexpr std::array Calls{
+    // Events and event types.
+    TCvCallDescriptor{"RPC_GETCRITICALEVENTIDLIST", NoRequest, Reply},
+    TCvCallDescriptor{"RPC_GETEVENTKEYSFOREVENTSTATE", Request, Reply},
+    TCvCallDescriptor{"RPC_GETEVENTSBYID_WITHOUT_CHILDREN", Request, Reply},
+    TCvCallDescriptor{"RPC_GETHISTORICEVENTS", Request, Reply},
+    TCvCallDescriptor{"RPC_GETEVENTHISTORY", Request, Reply},
+    TCvCallDescriptor{"RPC_GETEVENTSBYID", Request, Reply},
+    // Listed by the server and answered by nothing: neither side sends more
+    // than the name.
+    TCvCallDescriptor{"RPC_UPDATEEVENT", NoRequest, NoReply},
+    TCvCallDescriptor{"RPC_EMAILEVENT", Request, Reply},
+    TCvCallDescriptor{"RPC_SMSEVENT", Request, Reply},
+    TCvCallDescriptor{"RPC_GETEVENTIDSBYDATE", Request, Reply},
+    // The request holds one boolean, which the server ignores.
+    TCvCallDescriptor{"RPC_GETEVENTTYPES", Request, Reply},
+    TCvCallDescriptor{"RPC_SETEVENTTYPENOTIFY", Request, Reply},
+    TCvCallDescriptor{"RPC_GET_FIRST_EVENT", Request, Reply},
+    TCvCallDescriptor{"RPC_SAVEEVENT", NoRequest, NoReply},
     // Users, notes, passwords and file pieces.
     TCvCallDescriptor{"RPC_GETUSERS", NoRequest, Reply},
     TCvCallDescriptor{"RPC_GETUSER", Request, Reply},

@@ -15,15 +15,29 @@ TEST(CallTable, NamesAreUniqueAndUpperCase)
             << call.Name;
         EXPECT_EQ(FindCallDescriptor(call.Name), &call);
     }
-    EXPECT_GE(names.size(), 21u);
+    EXPECT_GE(names.size(), 35u);
 }
 
-TEST(CallTable, UserAndSecurityCalls)
+TEST(CallTable, EventUserAndSecurityCalls)
 {
     const struct {
         const char *name;
         bool request, reply;
     } cases[] = {
+        {"RPC_GETCRITICALEVENTIDLIST", false, true},
+        {"RPC_GETEVENTKEYSFOREVENTSTATE", true, true},
+        {"RPC_GETEVENTSBYID_WITHOUT_CHILDREN", true, true},
+        {"RPC_GETHISTORICEVENTS", true, true},
+        {"RPC_GETEVENTHISTORY", true, true},
+        {"RPC_GETEVENTSBYID", true, true},
+        {"RPC_UPDATEEVENT", false, false},
+        {"RPC_EMAILEVENT", true, true},
+        {"RPC_SMSEVENT", true, true},
+        {"RPC_GETEVENTIDSBYDATE", true, true},
+        {"RPC_GETEVENTTYPES", true, true},
+        {"RPC_SETEVENTTYPENOTIFY", true, true},
+        {"RPC_GET_FIRST_EVENT", true, true},
+        {"RPC_SAVEEVENT", false, false},
         {"RPC_GETUSERS", false, true},
         {"RPC_GETUSER", true, true},
         {"RPC_SAVEUSER", true, true},

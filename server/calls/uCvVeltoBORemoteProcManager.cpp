@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroStrings.h"
 #include "server/calls/uCVTCPConnectionManager.h"
+#include "server/calls/uRPCEventHandler.h"
 #include "server/calls/uRPCSecurityHandler.h"
 #include "server/calls/uRPCUserHandler.h"
 
@@ -90,6 +91,7 @@ void TCvVeltoBORemoteProcManager::InitProcHandlers()
     // The order decides which class answers a name; the classes of the
     // controllers, events, schedules, logs, virtual sites, reports, server
     // and site statistics take their places around these as they come.
+    AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
     AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
     AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
 }

@@ -1,5 +1,6 @@
 #include "server/engine/tests/EngineDataDatabase.h"
 
+#include "model/events/uCvEvent.h"
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -151,6 +152,35 @@ TEST_F(EngineStatistics, FirstAndLastValidMeasurementOfTheStringsFirstInput)
     LoadStore();
     Summary(unmeasured, March(1), NoValue);
     EXPECT_EQ(FEngine.GetLastVoltageMeassurement(FR, 3), TDateTime());
+}
+
+// Events and the strings' voltage and ohmic-value summaries together; each
+// string widens the span on either side.
+TEST_F(EngineStatistics, TheEntryDateRangeSpansEventsAndEveryStringsSummaries)
+{
+    const int voltage1 = Input(FR, 1, 0, 3);
+    const int ohmic1 = Ohmic(FR, 1, 1, 1000, 900, 1100);
+    const int voltage2 = Input(FR, 2, 0, 3);
+    const int ohmic2 = Ohmic(FR, 2, 1, 1000, 900, 1100);
+    LoadStore();
+    TDateTime first, last;
+    FEngine.GetDatabaseEntryDateRange(FR, first, last);
+    EXPECT_EQ(first, Now() + 1);
+    EXPECT_EQ(last, TDateTime());
+
+    for (TDateTime time : {March(3, 1), March(4, 1)})
+        Stored<TCvEvent>([&](TCvEvent &event) {
+            event.SetR3300ID(FR);
+            event.SetEventTime(time);
+        });
+    Summary(voltage1, March(3, 12), 52); // inside
+    Summary(ohmic1, March(5, 6), 1000); // later
+    Summary(voltage2, March(2, 6), 52); // earlier
+    Summary(ohmic2, March(3, 6), 1000); // inside
+    Summary(voltage2, March(1, 6), NoValue); // no reading
+    FEngine.GetDatabaseEntryDateRange(FR, first, last);
+    EXPECT_EQ(first, March(2, 6));
+    EXPECT_EQ(last, March(5, 6));
 }
 
 // 1 to 3 March 2024 selects InputTime from 1 March 00:00 up to, not

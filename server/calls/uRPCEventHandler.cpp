@@ -1,0 +1,211 @@
+#include "server/calls/uRPCEventHandler.h"
+
+#include "KroShare/uIntegerList.h"
+#include "model/events/uCvEvent.h"
+#include "model/events/uCvEventType.h"
+#include "server/calls/uCvHandlerRecords.h"
+#include "server/engine/uVeltoServerEngine.h"
+
+namespace {
+
+// The controllers' models, any of them.
+constexpr int AnyMonitorType = -2;
+// LocalTime, the time the server received the event.
+constexpr int ReceivedTime = 0;
+
+} // namespace
+
+std::string TRPCEventHandler::Messages()
+{
+    return CombineRPCMessages({"RPC_GETCRITICALEVENTIDLIST", "RPC_GETEVENTKEYSFOREVENTSTATE",
+                               "RPC_GETEVENTSBYID_WITHOUT_CHILDREN", "RPC_GETHISTORICEVENTS", "RPC_GETEVENTHISTORY",
+                               "RPC_GETEVENTSBYID", "RPC_UPDATEEVENT", "RPC_EMAILEVENT", "RPC_SMSEVENT",
+                               "RPC_GETEVENTIDSBYDATE", "RPC_GETEVENTTYPES", "RPC_SETEVENTTYPENOTIFY",
+                               "RPC_GET_FIRST_EVENT", "RPC_SAVEEVENT"});
+}
+
+void TRPCEventHandler::Execute()
+{
+    const std::string &name = MessageName();
+    if (name == "RPC_GETCRITICALEVENTIDLIST")
+        GetCriticalEventIDList();
+    else if (name == "RPC_GETEVENTKEYSFOREVENTSTATE")
+        GetEventKeysForEventState();
+    // The clients ask for either; both answer the events with their states.
+    else if (name == "RPC_GETEVENTSBYID" || name == "RPC_GETEVENTSBYID_WITHOUT_CHILDREN")
+        GetEventsByID();
+    else if (name == "RPC_GETHISTORICEVENTS")
+        GetHistoricEvents();
+    else if (name == "RPC_GETEVENTHISTORY")
+        GetEventHistory();
+    else if (name == "RPC_GETEVENTIDSBYDATE")
+        GetEventIDsByDate();
+    else if (name == "RPC_GETEVENTTYPES")
+        GetEventTypes();
+    else if (name == "RPC_SETEVENTTYPENOTIFY")
+        SetEventTypeNotify();
+    else if (name == "RPC_GET_FIRST_EVENT")
+        GetFirstEvent();
+    else if (name == "RPC_EMAILEVENT")
+        NotifyEvent(false);
+    else if (name == "RPC_SMSEVENT")
+        NotifyEvent(true);
+}
+
+void TRPCEventHandler::GetCriticalEventIDList()
+{
+    TIntegerList keys;
+    GetEngine().GetCriticalEventIDList(keys);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetEventKeysForEventState()
+{
+    int r3300Id = 0, eventTypeId = 0;
+    std::string mode;
+    {
+        const auto reader = NewReader();
+        r3300Id = reader->GetInteger();
+        eventTypeId = reader->GetInteger();
+        mode = reader->GetParam();
+    }
+    TIntegerList keys;
+    GetEngine().GetEventKeysForEventState(r3300Id, eventTypeId, keys, AnyMonitorType, mode);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetEventsByID()
+{
+    TIntegerList keys;
+    NewReader()->GetIntegers(keys);
+    TCvEvents events;
+    GetEngine().GetEventsByID(keys, events, true);
+    const auto writer = NewWriter(true);
+    writer->AddItems(events);
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetHistoricEvents()
+{
+    int r3300Id = 0, eventSource = 0, alarmTypeId = 0;
+    TDateTime start, end;
+    {
+        const auto reader = NewReader();
+        r3300Id = reader->GetInteger();
+        start = reader->GetDateTime();
+        end = reader->GetDateTime();
+        eventSource = reader->GetInteger();
+        alarmTypeId = reader->GetInteger();
+    }
+    TIntegerList keys;
+    GetEngine().GetHistoricEvents(keys, r3300Id, start, end, eventSource, alarmTypeId);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetEventHistory()
+{
+    int r3300Id = 0, alarmTypeId = 0, eventSource = 0, severity = 0, stringState = 0, stringNumber = 0,
+        monoblockNumber = 0, readingState = 0;
+    TDateTime start, end;
+    {
+        const auto reader = NewReader();
+        r3300Id = reader->GetInteger();
+        start = reader->GetDateTime();
+        end = reader->GetDateTime();
+        alarmTypeId = reader->GetInteger();
+        eventSource = reader->GetInteger();
+        severity = reader->GetInteger();
+        stringState = reader->GetInteger();
+        stringNumber = reader->GetInteger();
+        monoblockNumber = reader->GetInteger();
+        readingState = reader->GetInteger();
+    }
+    TIntegerList keys;
+    GetEngine().GetEventHistory(r3300Id, ReceivedTime, start, end, alarmTypeId, eventSource, severity, stringState,
+                                stringNumber, monoblockNumber, readingState, keys);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetEventIDsByDate()
+{
+    int r3300Id = 0, eventTypeId = 0;
+    TDateTime start, end;
+    bool includeHistoric = false;
+    {
+        const auto reader = NewReader();
+        r3300Id = reader->GetInteger();
+        start = reader->GetDateTime();
+        end = reader->GetDateTime();
+        eventTypeId = reader->GetInteger();
+        includeHistoric = reader->GetBoolean();
+    }
+    TIntegerList keys;
+    GetEngine().GetEventIDsByDate(keys, r3300Id, start, end, eventTypeId, includeHistoric);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetEventTypes()
+{
+    // The request's boolean means nothing; it is taken off the stream all the same.
+    NewReader()->GetBoolean();
+    TCvEventTypes types;
+    GetEngine().GetEventTypes(types);
+    const auto writer = NewWriter(true);
+    writer->AddItems(types);
+    writer->Commit();
+}
+
+void TRPCEventHandler::SetEventTypeNotify()
+{
+    int eventTypeId = 0;
+    bool notify = false;
+    {
+        const auto reader = NewReader();
+        eventTypeId = reader->GetInteger();
+        notify = reader->GetBoolean();
+    }
+    GetEngine().SetEventTypeNotify(eventTypeId, notify);
+    const auto writer = NewWriter(true);
+    writer->AddParam("DONE");
+    writer->Commit();
+}
+
+void TRPCEventHandler::GetFirstEvent()
+{
+    const std::string mode = NewReader()->GetParam();
+    // An empty event when none is in the state.
+    const auto event = EmptyRecord<TCvEvent>();
+    GetEngine().GetFirstEvent(mode, *event);
+    const auto writer = NewWriter(true);
+    writer->AddItem(event.get());
+    writer->Commit();
+}
+
+void TRPCEventHandler::NotifyEvent(bool sms)
+{
+    std::string recipients;
+    int eventId = 0;
+    {
+        const auto reader = NewReader();
+        recipients = reader->GetParam();
+        eventId = reader->GetInteger();
+    }
+    const std::unique_ptr<TCvEvent> event = GetEngine().GetEventByID(eventId, true);
+    if (!event)
+        throw EVeltoServerEngine("Event " + std::to_string(eventId) + " does not exist");
+    // A failure to write reaches the client.
+    GetEngine().EmailEvent(sms ? std::string() : recipients, sms ? recipients : std::string(), true, false, *event);
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
+}
