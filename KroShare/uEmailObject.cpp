@@ -76,15 +76,6 @@ bool IsLetter(char c)
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // Leading digit runs of the text, at most `count`, split by separators that
 // are neither digits nor letters. `rest` receives what follows the last one.
 // Nothing when a letter comes first or a number has more than 9 digits.
