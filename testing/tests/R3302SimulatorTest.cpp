@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <arpa/inet.h>
@@ -606,7 +607,15 @@ TEST(R3302SimulatorTest, AcceptsTls12AndCanInsistOnAnotherVersion)
                 EXPECT_TRUE(client.Exchange("GET", R3302SimPath::Limits));
             }
         }
-        const std::vector<TR3302SimConnection> connections = simulator.ConnectionLog();
+        // The client may see a refused handshake before the simulator has noted why.
+        std::vector<TR3302SimConnection> connections;
+        WaitFor([&] {
+            connections = simulator.ConnectionLog();
+            return connections.size() == 2 &&
+                   std::ranges::all_of(connections, [](const TR3302SimConnection &c) {
+                       return !c.TlsVersion.empty() || !c.TlsError.empty();
+                   });
+        });
         ASSERT_EQ(connections.size(), 2u);
         EXPECT_EQ(connections[0].Listener, TR3302Listener::Https);
         EXPECT_EQ(connections[1].Listener, TR3302Listener::Extra);
