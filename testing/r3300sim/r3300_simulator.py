@@ -299,6 +299,7 @@ class Controller:
         self.selections = {}
         self.sequences = {}
         self.mb_stats = {}  # per slave: see mb_stats_of
+        self.clears = []  # alarm clears written, see alarms_cleared
         self.scripts = []
         self.requests = []
         self.links = set()
@@ -867,8 +868,17 @@ def scenario_active_alarms(controller, command):
             inputs[ALARM_STATUS_24 + register] |= 1 << bit
 
 
-def alarms_cleared(controller, slave, masks):
-    """Each bit set in a clear mask ends its alarm in both status blocks."""
+def alarms_cleared(controller, slave, address, values):
+    """Each bit set in a clear mask (6 registers at 0x6020, 2 at 0x1982) ends
+    its alarm in both status blocks; the write is kept whole, with its time,
+    in the record of clears."""
+    if len(controller.clears) >= MAX_LOGGED_REQUESTS:
+        del controller.clears[0]
+    controller.clears.append(
+        {"time_ms": (time.monotonic() - controller.started) * 1000, "slave": slave, "address": address,
+         "values": list(values)}
+    )
+    masks = values[: 6 if address == CLEAR_ALARMS_96 else 2]
     inputs = controller.bank("input", slave)
     for register, mask in enumerate(masks):
         inputs[ALARM_STATUS_96 + register] = inputs.get(ALARM_STATUS_96 + register, 0) & ~mask & 0xFFFF
@@ -876,15 +886,49 @@ def alarms_cleared(controller, slave, masks):
             inputs[ALARM_STATUS_24 + register] = inputs.get(ALARM_STATUS_24 + register, 0) & ~mask & 0xFFFF
 
 
+# Fields of a detail slot after its date-time: (name, register, shift, highest value).
+DETAIL_FIELDS = (
+    ("category", 4, 8, 0xFF), ("location", 4, 0, 0xFF), ("string", 5, 8, 0xFF), ("unit", 5, 0, 0xFF),
+    ("mb1", 6, 0, 0xFFFF), ("mb2", 7, 0, 0xFFFF), ("min_limit", 8, 0, 0xFFFF), ("max_limit", 9, 0, 0xFFFF),
+)
+
+
+def detail_registers(detail):
+    """A detail slot from named fields: `time` ("YYYY-MM-DD hh:mm:ss") in
+    registers 0-3, then the fields of DETAIL_FIELDS; zeros elsewhere."""
+    unknown = set(detail) - {name for name, *_ in DETAIL_FIELDS} - {"time"}
+    if unknown:
+        raise ValueError("unknown detail fields: " + ", ".join(sorted(unknown)))
+    registers = [0] * ALARM_DETAIL_REGISTERS
+    if "time" in detail:
+        registers[0:4] = date_time_registers(detail["time"])
+    for name, register, shift, highest in DETAIL_FIELDS:
+        registers[register] |= int_in(detail.get(name, 0), 0, highest, name) << shift
+    return registers
+
+
 def scenario_alarm_detail(controller, command):
-    """The 12 registers of an alarm index's detail slot."""
+    """An alarm index's detail slot: its 12 `registers`, or a `detail` of
+    named fields (see detail_registers)."""
     slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     index = int_in(command["index"], 1, MAX_ALARM, "alarm index")
     base = ALARM_DETAIL if index <= 32 else ALARM_DETAIL_ABOVE_32
     start = base + ALARM_DETAIL_REGISTERS * (index - 1)
+    if "detail" in command:
+        registers = detail_registers(command["detail"])
+    else:
+        registers = register_list(command, "registers", ALARM_DETAIL_REGISTERS, ALARM_DETAIL_REGISTERS)
     inputs = controller.bank("input", slave)
-    for i, value in enumerate(register_list(command, "registers", ALARM_DETAIL_REGISTERS, ALARM_DETAIL_REGISTERS)):
+    for i, value in enumerate(registers):
         inputs[start + i] = value
+
+
+def scenario_alarm_clears(controller, command):
+    """The clears written so far, oldest first; `reset` empties the record."""
+    clears = controller.clears
+    if command.get("reset"):
+        controller.clears = []
+    return {"clears": clears}
 
 
 def scenario_detected_modules(controller, command):
@@ -911,14 +955,15 @@ def scenario_impedance_info(controller, command):
 
 READ_HOOKS[("holding", MB_STATS_STATUS)] = mb_stats_status
 WRITE_HOOKS[MB_STATS_REQUEST] = mb_stats_requested
-WRITE_HOOKS[CLEAR_ALARMS_96] = lambda controller, slave, values: alarms_cleared(controller, slave, values[:6])
-WRITE_HOOKS[CLEAR_ALARMS_24] = lambda controller, slave, values: alarms_cleared(controller, slave, values[:2])
+WRITE_HOOKS[CLEAR_ALARMS_96] = lambda controller, slave, values: alarms_cleared(controller, slave, CLEAR_ALARMS_96, values)
+WRITE_HOOKS[CLEAR_ALARMS_24] = lambda controller, slave, values: alarms_cleared(controller, slave, CLEAR_ALARMS_24, values)
 SCENARIOS.update(
     {
         "mb_stats": scenario_mb_stats,
         "mb_stats_statuses": scenario_mb_stats_statuses,
         "active_alarms": scenario_active_alarms,
         "alarm_detail": scenario_alarm_detail,
+        "alarm_clears": scenario_alarm_clears,
         "detected_modules": scenario_detected_modules,
         "impedance_info": scenario_impedance_info,
     }
