@@ -328,6 +328,11 @@ void TR3300Simulator::SetActiveAlarms(int slave, const std::vector<int> &indexes
     FProcess.Call({{"cmd", "active_alarms"}, {"slave", slave}, {"active", indexes}});
 }
 
+void TR3300Simulator::SetAlarmStatusSequence(int slave, const std::vector<std::vector<int>> &sequence)
+{
+    FProcess.Call({{"cmd", "alarm_status_sequence"}, {"slave", slave}, {"sequence", sequence}});
+}
+
 void TR3300Simulator::SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers)
 {
     FProcess.Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"registers", registers}});

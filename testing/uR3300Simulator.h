@@ -174,9 +174,15 @@ public:
     // each request, the last one repeated (until set: ready at once).
     void SetMBStatsStatuses(int slave, const std::vector<std::uint16_t> &statuses);
     // The active alarms (1-96), in place of those before: their bits at
-    // input 0x6000 and, up to index 32, at 0x1003. A clear written at
-    // 0x6020 or 0x1982 ends the alarms of its bits.
+    // input 0x6000 and, up to index 32, at 0x1003 (a 24-alarm unit reads
+    // that block and uses its first 24 bits). A clear written at 0x6020 or
+    // 0x1982 ends the alarms of its bits. Ends a status sequence.
     void SetActiveAlarms(int slave, const std::vector<int> &indexes);
+    // The active alarms that successive status reads of the slave (a read
+    // from 0x6000 or 0x1003) find, one list per read, each in place of those
+    // before; after the last, the alarms stay as it left them and clears
+    // apply. An empty sequence ends the one set.
+    void SetAlarmStatusSequence(int slave, const std::vector<std::vector<int>> &sequence);
     // The 12 registers of alarm index 1-96's detail slot.
     void SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers);
     // A detail slot by its fields; the simulator refuses values that do not

@@ -146,6 +146,10 @@ class SlaveContext:
 
     def getValues(self, function, address, count=1):  # pylint: disable=invalid-name
         kind = "input" if function == 4 else "holding"
+        if function in (3, 4):
+            hook = READ_START_HOOKS.get((kind, address))
+            if hook is not None:
+                hook(self.controller, self.slave)
         values = [read_register(self.controller, kind, self.slave, address + i) for i in range(count)]
         if function in (3, 4):  # reads, not the echo of a single write
             for i in range(count):
@@ -300,6 +304,7 @@ class Controller:
         self.sequences = {}
         self.mb_stats = {}  # per slave: see mb_stats_of
         self.clears = []  # alarm clears written, see alarms_cleared
+        self.alarm_sequences = {}  # per slave: see scenario_alarm_status_sequence
         self.scripts = []
         self.requests = []
         self.links = set()
@@ -774,7 +779,10 @@ SCENARIOS = {
 # READ_HOOKS[(kind, address)](controller, slave) -> value. A write hook runs
 # after a write that starts at its holding register has been stored:
 # WRITE_HOOKS[address](controller, slave, values).
+# READ_START_HOOKS[(kind, address)](controller, slave) runs before a read
+# that starts at the address takes its values.
 READ_HOOKS = {}
+READ_START_HOOKS = {}
 WRITE_HOOKS = {}
 
 
@@ -851,21 +859,58 @@ def scenario_mb_stats_statuses(controller, command):
     state["next"] = 0
 
 
-def scenario_active_alarms(controller, command):
+def alarm_indexes(indexes):
+    if not isinstance(indexes, list):
+        raise ValueError("alarm indexes are a list")
+    return [int_in(index, 1, MAX_ALARM, "alarm index") for index in indexes]
+
+
+def set_active_alarms(controller, slave, indexes):
     """The alarms active on a slave, in place of those before: their bits in
     the 96-alarm block and, for indexes up to 32, in the 24-alarm block."""
-    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     inputs = controller.bank("input", slave)
     for register in range(6):
         inputs[ALARM_STATUS_96 + register] = 0
     for register in range(2):
         inputs[ALARM_STATUS_24 + register] = 0
-    for index in command["active"]:
-        index = int_in(index, 1, MAX_ALARM, "alarm index")
+    for index in indexes:
         register, bit = divmod(index - 1, 16)
         inputs[ALARM_STATUS_96 + register] |= 1 << bit
         if register < 2:
             inputs[ALARM_STATUS_24 + register] |= 1 << bit
+
+
+def scenario_active_alarms(controller, command):
+    """The alarms `active` on a slave from now on; ends its status sequence."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    indexes = alarm_indexes(command["active"])
+    controller.alarm_sequences.pop(slave, None)
+    set_active_alarms(controller, slave, indexes)
+
+
+def scenario_alarm_status_sequence(controller, command):
+    """The alarms that successive status reads of a slave (of either block)
+    find active, one list per read; after the last the status stays as that
+    list left it, and clears written meanwhile apply. An empty `sequence`
+    ends it."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    sequence = command["sequence"]
+    if not isinstance(sequence, list):
+        raise ValueError("sequence is a list of lists of alarm indexes")
+    sets = [alarm_indexes(indexes) for indexes in sequence]
+    if sets:
+        controller.alarm_sequences[slave] = sets
+    else:
+        controller.alarm_sequences.pop(slave, None)
+
+
+def alarm_status_read(controller, slave):
+    """A status read takes the next list of the slave's sequence, if any."""
+    sequence = controller.alarm_sequences.get(slave)
+    if sequence:
+        set_active_alarms(controller, slave, sequence.pop(0))
+        if not sequence:
+            del controller.alarm_sequences[slave]
 
 
 def alarms_cleared(controller, slave, address, values):
@@ -955,6 +1000,8 @@ def scenario_impedance_info(controller, command):
 
 READ_HOOKS[("holding", MB_STATS_STATUS)] = mb_stats_status
 WRITE_HOOKS[MB_STATS_REQUEST] = mb_stats_requested
+READ_START_HOOKS[("input", ALARM_STATUS_96)] = alarm_status_read
+READ_START_HOOKS[("input", ALARM_STATUS_24)] = alarm_status_read
 WRITE_HOOKS[CLEAR_ALARMS_96] = lambda controller, slave, values: alarms_cleared(controller, slave, CLEAR_ALARMS_96, values)
 WRITE_HOOKS[CLEAR_ALARMS_24] = lambda controller, slave, values: alarms_cleared(controller, slave, CLEAR_ALARMS_24, values)
 SCENARIOS.update(
@@ -964,6 +1011,7 @@ SCENARIOS.update(
         "active_alarms": scenario_active_alarms,
         "alarm_detail": scenario_alarm_detail,
         "alarm_clears": scenario_alarm_clears,
+        "alarm_status_sequence": scenario_alarm_status_sequence,
         "detected_modules": scenario_detected_modules,
         "impedance_info": scenario_impedance_info,
     }

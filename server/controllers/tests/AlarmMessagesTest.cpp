@@ -67,6 +67,52 @@ TEST_F(R3300RealTimeMessages, AlarmStatusReadsTheBitsOfTheControllersAlarms)
     }
 }
 
+TEST_F(R3300RealTimeMessages, AStatusSequenceAnswersOneListPerReadOfEitherBlockThenClearsApply)
+{
+    Connect();
+    for (const TAlarmController &c : AlarmControllers)
+        Learn(c.Slave, c.Hardware, c.Software);
+    for (const TAlarmController &c : AlarmControllers)
+        FSimulator->SetAlarmStatusSequence(c.Slave, {{3, 7}, {3, 24, 25, 40}, {1, 96}});
+    for (const TAlarmController &c : AlarmControllers) {
+        SCOPED_TRACE(std::string(c.Hardware) + " " + c.Software);
+        TCvR3kAlarmStatus request(*FConnection, c.Slave);
+        EXPECT_EQ(FSimulator->InputRegisters(c.Slave, 0x6000, 1), std::vector<std::uint16_t>{0})
+            << "the fixture's own reads take nothing of the sequence";
+        const std::vector<std::string> expected =
+            c.InputAlarms ? std::vector{Letters({3, 7}), Letters({3, 24, 25, 40}), Letters({1, 96}), Letters({1, 96})}
+                          : std::vector{Letters({3, 7}), Letters({3, 24}), Letters({1}), Letters({1})};
+        for (const std::string &letters : expected) {
+            request.Read();
+            EXPECT_EQ(request.Alarms(), letters);
+        }
+        request.SetAlarms(Letters({1}));
+        request.Write();
+        request.Read();
+        EXPECT_EQ(request.Alarms(), c.InputAlarms ? Letters({96}) : Letters({})) << "a clear after the last list";
+    }
+
+    // A new sequence replaces the status at the next read; active alarms set end it.
+    TCvR3kAlarmStatus request(*FConnection, 1);
+    FSimulator->SetAlarmStatusSequence(1, {{5}, {6}});
+    request.Read();
+    EXPECT_EQ(request.Alarms(), Letters({5}));
+    FSimulator->SetActiveAlarms(1, {9});
+    for (int read = 0; read < 2; ++read) {
+        request.Read();
+        EXPECT_EQ(request.Alarms(), Letters({9}));
+    }
+    FSimulator->SetAlarmStatusSequence(1, {{5}, {6}});
+    FSimulator->SetAlarmStatusSequence(1, {});
+    request.Read();
+    EXPECT_EQ(request.Alarms(), Letters({9})) << "an empty sequence ends the one set";
+    for (const std::vector<std::vector<int>> &refused : {std::vector<std::vector<int>>{{0}}, {{1}, {97}}})
+        EXPECT_TRUE(ErrorOf([&] { FSimulator->SetAlarmStatusSequence(1, refused); })
+                        .starts_with("ER3300Simulator: The R3300 simulator refused "));
+    request.Read();
+    EXPECT_EQ(request.Alarms(), Letters({9})) << "a refused sequence changes nothing";
+}
+
 TEST_F(R3300RealTimeMessages, AlarmClearsSendTheMaskOfTheActiveLettersUpToTheLastRegisterInUse)
 {
     Connect();
