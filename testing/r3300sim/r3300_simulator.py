@@ -787,9 +787,10 @@ WRITE_HOOKS = {}
 
 
 # ---- Real-time, statistics and alarm registers ----
-# The monoblock statistics handshake, alarm status bits with their clears
-# and detail slots, the monoblock mapping with each slave's detected
-# modules, and the impedance time registers.
+# The monoblock statistics handshake, alarm status bits (set at once or as a
+# sequence over the status reads) with their clears and the record of them,
+# detail slots, the monoblock mapping with each slave's detected modules, and
+# the impedance time registers.
 
 MB_STATS_REQUEST = 0x1930  # holding: first monoblock, then 1
 MB_STATS_STATUS = 0x1931  # holding: 0 not ready, 1 ready, else refused
@@ -916,7 +917,7 @@ def alarm_status_read(controller, slave):
 def alarms_cleared(controller, slave, address, values):
     """Each bit set in a clear mask (6 registers at 0x6020, 2 at 0x1982) ends
     its alarm in both status blocks; the write is kept whole, with its time,
-    in the record of clears."""
+    in the record of clears (a broadcast once for every slave it reached)."""
     if len(controller.clears) >= MAX_LOGGED_REQUESTS:
         del controller.clears[0]
     controller.clears.append(
@@ -941,6 +942,8 @@ DETAIL_FIELDS = (
 def detail_registers(detail):
     """A detail slot from named fields: `time` ("YYYY-MM-DD hh:mm:ss") in
     registers 0-3, then the fields of DETAIL_FIELDS; zeros elsewhere."""
+    if not isinstance(detail, dict):
+        raise ValueError("a detail is an object of named fields")
     unknown = set(detail) - {name for name, *_ in DETAIL_FIELDS} - {"time"}
     if unknown:
         raise ValueError("unknown detail fields: " + ", ".join(sorted(unknown)))
