@@ -328,9 +328,44 @@ void TR3300Simulator::SetActiveAlarms(int slave, const std::vector<int> &indexes
     FProcess.Call({{"cmd", "active_alarms"}, {"slave", slave}, {"active", indexes}});
 }
 
+void TR3300Simulator::SetAlarmStatusSequence(int slave, const std::vector<std::vector<int>> &sequence)
+{
+    FProcess.Call({{"cmd", "alarm_status_sequence"}, {"slave", slave}, {"sequence", sequence}});
+}
+
 void TR3300Simulator::SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers)
 {
     FProcess.Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"registers", registers}});
+}
+
+void TR3300Simulator::SetAlarmDetail(int slave, int index, const TAlarmDetailSlot &slot)
+{
+    nlohmann::json detail = {{"category", slot.Category}, {"location", slot.Location}, {"string", slot.String},
+                             {"unit", slot.Unit},         {"mb1", slot.MBNum1},       {"mb2", slot.MBNum2},
+                             {"min_limit", slot.MinLimit}, {"max_limit", slot.MaxLimit}};
+    if (!slot.Time.empty())
+        detail["time"] = slot.Time;
+    FProcess.Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"detail", detail}});
+}
+
+std::vector<int> TR3300Simulator::TAlarmClear::Indexes() const
+{
+    std::vector<int> indexes;
+    for (std::size_t r = 0; r < Values.size(); ++r)
+        for (int bit = 0; bit < 16; ++bit)
+            if (Values[r] & (1u << bit))
+                indexes.push_back(static_cast<int>(16 * r) + bit + 1);
+    return indexes;
+}
+
+std::vector<TR3300Simulator::TAlarmClear> TR3300Simulator::AlarmClears(bool reset)
+{
+    const nlohmann::json answer = FProcess.Call({{"cmd", "alarm_clears"}, {"reset", reset}});
+    std::vector<TAlarmClear> clears;
+    for (const nlohmann::json &entry : answer.at("clears"))
+        clears.push_back({entry.at("time_ms").get<double>(), entry.at("slave").get<int>(),
+                          entry.at("address").get<int>(), entry.at("values").get<std::vector<std::uint16_t>>()});
+    return clears;
 }
 
 void TR3300Simulator::SetMonoblockMappings(int slave, int firstMB,

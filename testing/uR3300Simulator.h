@@ -174,11 +174,42 @@ public:
     // each request, the last one repeated (until set: ready at once).
     void SetMBStatsStatuses(int slave, const std::vector<std::uint16_t> &statuses);
     // The active alarms (1-96), in place of those before: their bits at
-    // input 0x6000 and, up to index 32, at 0x1003. A clear written at
-    // 0x6020 or 0x1982 ends the alarms of its bits.
+    // input 0x6000 and, up to index 32, at 0x1003 (a 24-alarm unit reads
+    // that block and uses its first 24 bits). A clear written at 0x6020 or
+    // 0x1982 ends the alarms of its bits. Ends a status sequence.
     void SetActiveAlarms(int slave, const std::vector<int> &indexes);
+    // The active alarms that successive status reads of the slave (a read
+    // from 0x6000 or 0x1003) find, one list per read, each in place of those
+    // before; after the last, the alarms stay as it left them and clears
+    // apply. An empty sequence ends the one set.
+    void SetAlarmStatusSequence(int slave, const std::vector<std::vector<int>> &sequence);
     // The 12 registers of alarm index 1-96's detail slot.
     void SetAlarmDetail(int slave, int index, const std::vector<std::uint16_t> &registers);
+    // A detail slot by its fields; the simulator refuses values that do not
+    // fit their bytes or registers.
+    struct TAlarmDetailSlot {
+        int Category = 0;    // 0: the slot holds no alarm
+        int Location = 0;    // the channel
+        int String = 0;
+        int Unit = 0;        // the unit (slave byte) that raised the alarm
+        std::string Time;    // "YYYY-MM-DD hh:mm:ss"; empty: zeros
+        int MBNum1 = 0;
+        int MBNum2 = 0;
+        int MinLimit = 0;
+        int MaxLimit = 0;
+    };
+    void SetAlarmDetail(int slave, int index, const TAlarmDetailSlot &slot);
+    // One clear written at 0x6020 or 0x1982, whole, as the slave took it.
+    struct TAlarmClear {
+        double TimeMs = 0;  // since the simulator started, as TR3300Request
+        int Slave = 0;
+        int Address = 0;
+        std::vector<std::uint16_t> Values;
+        // The alarm indexes whose bits the write set, ascending.
+        std::vector<int> Indexes() const;
+    };
+    // The clears written so far, oldest first; `reset` empties the record.
+    std::vector<TAlarmClear> AlarmClears(bool reset = false);
     // The mapping of monoblocks from firstMB on: for each, the unit (slave
     // byte) that measures it and its channel there.
     void SetMonoblockMappings(int slave, int firstMB, const std::vector<std::pair<int, int>> &unitAndChannel);

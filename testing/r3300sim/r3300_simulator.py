@@ -146,6 +146,10 @@ class SlaveContext:
 
     def getValues(self, function, address, count=1):  # pylint: disable=invalid-name
         kind = "input" if function == 4 else "holding"
+        if function in (3, 4):
+            hook = READ_START_HOOKS.get((kind, address))
+            if hook is not None:
+                hook(self.controller, self.slave)
         values = [read_register(self.controller, kind, self.slave, address + i) for i in range(count)]
         if function in (3, 4):  # reads, not the echo of a single write
             for i in range(count):
@@ -299,6 +303,8 @@ class Controller:
         self.selections = {}
         self.sequences = {}
         self.mb_stats = {}  # per slave: see mb_stats_of
+        self.clears = []  # alarm clears written, see alarms_cleared
+        self.alarm_sequences = {}  # per slave: see scenario_alarm_status_sequence
         self.scripts = []
         self.requests = []
         self.links = set()
@@ -773,14 +779,18 @@ SCENARIOS = {
 # READ_HOOKS[(kind, address)](controller, slave) -> value. A write hook runs
 # after a write that starts at its holding register has been stored:
 # WRITE_HOOKS[address](controller, slave, values).
+# READ_START_HOOKS[(kind, address)](controller, slave) runs before a read
+# that starts at the address takes its values.
 READ_HOOKS = {}
+READ_START_HOOKS = {}
 WRITE_HOOKS = {}
 
 
 # ---- Real-time, statistics and alarm registers ----
-# The monoblock statistics handshake, alarm status bits with their clears
-# and detail slots, the monoblock mapping with each slave's detected
-# modules, and the impedance time registers.
+# The monoblock statistics handshake, alarm status bits (set at once or as a
+# sequence over the status reads) with their clears and the record of them,
+# detail slots, the monoblock mapping with each slave's detected modules, and
+# the impedance time registers.
 
 MB_STATS_REQUEST = 0x1930  # holding: first monoblock, then 1
 MB_STATS_STATUS = 0x1931  # holding: 0 not ready, 1 ready, else refused
@@ -850,25 +860,71 @@ def scenario_mb_stats_statuses(controller, command):
     state["next"] = 0
 
 
-def scenario_active_alarms(controller, command):
+def alarm_indexes(indexes):
+    if not isinstance(indexes, list):
+        raise ValueError("alarm indexes are a list")
+    return [int_in(index, 1, MAX_ALARM, "alarm index") for index in indexes]
+
+
+def set_active_alarms(controller, slave, indexes):
     """The alarms active on a slave, in place of those before: their bits in
     the 96-alarm block and, for indexes up to 32, in the 24-alarm block."""
-    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     inputs = controller.bank("input", slave)
     for register in range(6):
         inputs[ALARM_STATUS_96 + register] = 0
     for register in range(2):
         inputs[ALARM_STATUS_24 + register] = 0
-    for index in command["active"]:
-        index = int_in(index, 1, MAX_ALARM, "alarm index")
+    for index in indexes:
         register, bit = divmod(index - 1, 16)
         inputs[ALARM_STATUS_96 + register] |= 1 << bit
         if register < 2:
             inputs[ALARM_STATUS_24 + register] |= 1 << bit
 
 
-def alarms_cleared(controller, slave, masks):
-    """Each bit set in a clear mask ends its alarm in both status blocks."""
+def scenario_active_alarms(controller, command):
+    """The alarms `active` on a slave from now on; ends its status sequence."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    indexes = alarm_indexes(command["active"])
+    controller.alarm_sequences.pop(slave, None)
+    set_active_alarms(controller, slave, indexes)
+
+
+def scenario_alarm_status_sequence(controller, command):
+    """The alarms that successive status reads of a slave (of either block)
+    find active, one list per read; after the last the status stays as that
+    list left it, and clears written meanwhile apply. An empty `sequence`
+    ends it."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    sequence = command["sequence"]
+    if not isinstance(sequence, list):
+        raise ValueError("sequence is a list of lists of alarm indexes")
+    sets = [alarm_indexes(indexes) for indexes in sequence]
+    if sets:
+        controller.alarm_sequences[slave] = sets
+    else:
+        controller.alarm_sequences.pop(slave, None)
+
+
+def alarm_status_read(controller, slave):
+    """A status read takes the next list of the slave's sequence, if any."""
+    sequence = controller.alarm_sequences.get(slave)
+    if sequence:
+        set_active_alarms(controller, slave, sequence.pop(0))
+        if not sequence:
+            del controller.alarm_sequences[slave]
+
+
+def alarms_cleared(controller, slave, address, values):
+    """Each bit set in a clear mask (6 registers at 0x6020, 2 at 0x1982) ends
+    its alarm in both status blocks; the write is kept whole, with its time,
+    in the record of clears (a broadcast once for every slave it reached)."""
+    if len(controller.clears) >= MAX_LOGGED_REQUESTS:
+        del controller.clears[0]
+    controller.clears.append(
+        {"time_ms": (time.monotonic() - controller.started) * 1000, "slave": slave, "address": address,
+         "values": list(values)}
+    )
+    masks = values[: 6 if address == CLEAR_ALARMS_96 else 2]
     inputs = controller.bank("input", slave)
     for register, mask in enumerate(masks):
         inputs[ALARM_STATUS_96 + register] = inputs.get(ALARM_STATUS_96 + register, 0) & ~mask & 0xFFFF
@@ -876,15 +932,51 @@ def alarms_cleared(controller, slave, masks):
             inputs[ALARM_STATUS_24 + register] = inputs.get(ALARM_STATUS_24 + register, 0) & ~mask & 0xFFFF
 
 
+# Fields of a detail slot after its date-time: (name, register, shift, highest value).
+DETAIL_FIELDS = (
+    ("category", 4, 8, 0xFF), ("location", 4, 0, 0xFF), ("string", 5, 8, 0xFF), ("unit", 5, 0, 0xFF),
+    ("mb1", 6, 0, 0xFFFF), ("mb2", 7, 0, 0xFFFF), ("min_limit", 8, 0, 0xFFFF), ("max_limit", 9, 0, 0xFFFF),
+)
+
+
+def detail_registers(detail):
+    """A detail slot from named fields: `time` ("YYYY-MM-DD hh:mm:ss") in
+    registers 0-3, then the fields of DETAIL_FIELDS; zeros elsewhere."""
+    if not isinstance(detail, dict):
+        raise ValueError("a detail is an object of named fields")
+    unknown = set(detail) - {name for name, *_ in DETAIL_FIELDS} - {"time"}
+    if unknown:
+        raise ValueError("unknown detail fields: " + ", ".join(sorted(unknown)))
+    registers = [0] * ALARM_DETAIL_REGISTERS
+    if "time" in detail:
+        registers[0:4] = date_time_registers(detail["time"])
+    for name, register, shift, highest in DETAIL_FIELDS:
+        registers[register] |= int_in(detail.get(name, 0), 0, highest, name) << shift
+    return registers
+
+
 def scenario_alarm_detail(controller, command):
-    """The 12 registers of an alarm index's detail slot."""
+    """An alarm index's detail slot: its 12 `registers`, or a `detail` of
+    named fields (see detail_registers)."""
     slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     index = int_in(command["index"], 1, MAX_ALARM, "alarm index")
     base = ALARM_DETAIL if index <= 32 else ALARM_DETAIL_ABOVE_32
     start = base + ALARM_DETAIL_REGISTERS * (index - 1)
+    if "detail" in command:
+        registers = detail_registers(command["detail"])
+    else:
+        registers = register_list(command, "registers", ALARM_DETAIL_REGISTERS, ALARM_DETAIL_REGISTERS)
     inputs = controller.bank("input", slave)
-    for i, value in enumerate(register_list(command, "registers", ALARM_DETAIL_REGISTERS, ALARM_DETAIL_REGISTERS)):
+    for i, value in enumerate(registers):
         inputs[start + i] = value
+
+
+def scenario_alarm_clears(controller, command):
+    """The clears written so far, oldest first; `reset` empties the record."""
+    clears = controller.clears
+    if command.get("reset"):
+        controller.clears = []
+    return {"clears": clears}
 
 
 def scenario_detected_modules(controller, command):
@@ -911,14 +1003,18 @@ def scenario_impedance_info(controller, command):
 
 READ_HOOKS[("holding", MB_STATS_STATUS)] = mb_stats_status
 WRITE_HOOKS[MB_STATS_REQUEST] = mb_stats_requested
-WRITE_HOOKS[CLEAR_ALARMS_96] = lambda controller, slave, values: alarms_cleared(controller, slave, values[:6])
-WRITE_HOOKS[CLEAR_ALARMS_24] = lambda controller, slave, values: alarms_cleared(controller, slave, values[:2])
+READ_START_HOOKS[("input", ALARM_STATUS_96)] = alarm_status_read
+READ_START_HOOKS[("input", ALARM_STATUS_24)] = alarm_status_read
+WRITE_HOOKS[CLEAR_ALARMS_96] = lambda controller, slave, values: alarms_cleared(controller, slave, CLEAR_ALARMS_96, values)
+WRITE_HOOKS[CLEAR_ALARMS_24] = lambda controller, slave, values: alarms_cleared(controller, slave, CLEAR_ALARMS_24, values)
 SCENARIOS.update(
     {
         "mb_stats": scenario_mb_stats,
         "mb_stats_statuses": scenario_mb_stats_statuses,
         "active_alarms": scenario_active_alarms,
         "alarm_detail": scenario_alarm_detail,
+        "alarm_clears": scenario_alarm_clears,
+        "alarm_status_sequence": scenario_alarm_status_sequence,
         "detected_modules": scenario_detected_modules,
         "impedance_info": scenario_impedance_info,
     }

@@ -25,4 +25,34 @@ TEST(R3300SimulatorScenarioTest, VersionInfoFillsTheIdentityRegistersOfOneSlave)
     EXPECT_EQ(simulator.InputRegisters(3, 0x0C00, 2), (std::vector<std::uint16_t>{0x5402, 0xFFFF}));
 }
 
+TEST(R3300SimulatorScenarioTest, AlarmDetailSlotsTakeTheirFieldsAndRefuseValuesThatDoNotFit)
+{
+    TR3300Simulator simulator;
+    using TSlot = TR3300Simulator::TAlarmDetailSlot;
+    simulator.SetAlarmDetail(3, 32, TSlot{3, 7, 2, 255, "2025-12-31 14:30:45", 17, 18, 10500, 65535});
+    EXPECT_EQ(simulator.InputRegisters(3, 0x1010 + 12 * 31, 12),
+              (std::vector<std::uint16_t>{0x1E2D, 0x000E, 0x0B1E, 0x007D, 0x0307, 0x02FF, 17, 18, 10500, 65535, 0, 0}));
+    simulator.SetAlarmDetail(3, 33, TSlot{.Category = 1});
+    EXPECT_EQ(simulator.InputRegisters(3, 0x6100 + 12 * 32, 12),
+              (std::vector<std::uint16_t>{0, 0, 0, 0, 0x0100, 0, 0, 0, 0, 0, 0, 0}));
+
+    const struct {
+        const char *Name;
+        TSlot Slot;
+    } refused[] = {
+        {"category", {.Category = 256}}, {"location", {.Location = 256}}, {"string", {.String = 256}},
+        {"unit", {.Unit = 256}},         {"mb1", {.MBNum1 = 65536}},     {"mb2", {.MBNum2 = -1}},
+        {"min_limit", {.MinLimit = 65536}}, {"max_limit", {.MaxLimit = 65536}}, {"time", {.Time = "31/12/2025"}},
+    };
+    for (const auto &c : refused) {
+        EXPECT_TRUE(ErrorOf([&] { simulator.SetAlarmDetail(3, 32, c.Slot); })
+                        .starts_with("ER3300Simulator: The R3300 simulator refused "))
+            << c.Name;
+    }
+    for (int index : {0, 97})
+        EXPECT_FALSE(ErrorOf([&] { simulator.SetAlarmDetail(3, index, TSlot{.Category = 1}); }) == "no error") << index;
+    EXPECT_EQ(simulator.InputRegisters(3, 0x1010 + 12 * 31 + 4, 2), (std::vector<std::uint16_t>{0x0307, 0x02FF}))
+        << "a refused slot changes nothing";
+}
+
 } // namespace

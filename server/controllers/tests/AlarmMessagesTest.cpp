@@ -67,6 +67,52 @@ TEST_F(R3300RealTimeMessages, AlarmStatusReadsTheBitsOfTheControllersAlarms)
     }
 }
 
+TEST_F(R3300RealTimeMessages, AStatusSequenceAnswersOneListPerReadOfEitherBlockThenClearsApply)
+{
+    Connect();
+    for (const TAlarmController &c : AlarmControllers)
+        Learn(c.Slave, c.Hardware, c.Software);
+    for (const TAlarmController &c : AlarmControllers)
+        FSimulator->SetAlarmStatusSequence(c.Slave, {{3, 7}, {3, 24, 25, 40}, {1, 96}});
+    for (const TAlarmController &c : AlarmControllers) {
+        SCOPED_TRACE(std::string(c.Hardware) + " " + c.Software);
+        TCvR3kAlarmStatus request(*FConnection, c.Slave);
+        EXPECT_EQ(FSimulator->InputRegisters(c.Slave, 0x6000, 1), std::vector<std::uint16_t>{0})
+            << "the fixture's own reads take nothing of the sequence";
+        const std::vector<std::string> expected =
+            c.InputAlarms ? std::vector{Letters({3, 7}), Letters({3, 24, 25, 40}), Letters({1, 96}), Letters({1, 96})}
+                          : std::vector{Letters({3, 7}), Letters({3, 24}), Letters({1}), Letters({1})};
+        for (const std::string &letters : expected) {
+            request.Read();
+            EXPECT_EQ(request.Alarms(), letters);
+        }
+        request.SetAlarms(Letters({1}));
+        request.Write();
+        request.Read();
+        EXPECT_EQ(request.Alarms(), c.InputAlarms ? Letters({96}) : Letters({})) << "a clear after the last list";
+    }
+
+    // A new sequence replaces the status at the next read; active alarms set end it.
+    TCvR3kAlarmStatus request(*FConnection, 1);
+    FSimulator->SetAlarmStatusSequence(1, {{5}, {6}});
+    request.Read();
+    EXPECT_EQ(request.Alarms(), Letters({5}));
+    FSimulator->SetActiveAlarms(1, {9});
+    for (int read = 0; read < 2; ++read) {
+        request.Read();
+        EXPECT_EQ(request.Alarms(), Letters({9}));
+    }
+    FSimulator->SetAlarmStatusSequence(1, {{5}, {6}});
+    FSimulator->SetAlarmStatusSequence(1, {});
+    request.Read();
+    EXPECT_EQ(request.Alarms(), Letters({9})) << "an empty sequence ends the one set";
+    for (const std::vector<std::vector<int>> &refused : {std::vector<std::vector<int>>{{0}}, {{1}, {97}}})
+        EXPECT_TRUE(ErrorOf([&] { FSimulator->SetAlarmStatusSequence(1, refused); })
+                        .starts_with("ER3300Simulator: The R3300 simulator refused "));
+    request.Read();
+    EXPECT_EQ(request.Alarms(), Letters({9})) << "a refused sequence changes nothing";
+}
+
 TEST_F(R3300RealTimeMessages, AlarmClearsSendTheMaskOfTheActiveLettersUpToTheLastRegisterInUse)
 {
     Connect();
@@ -102,8 +148,60 @@ TEST_F(R3300RealTimeMessages, AlarmClearsSendTheMaskOfTheActiveLettersUpToTheLas
         request.SetClearAllAlarms(c.All);
         request.Write();
         EXPECT_EQ(Frames(), TFrames{c.Frame});
+
+        // The simulator's record of clears holds the same write, taken after the frame came.
+        const std::vector<TR3300Request> requests = FSimulator->Requests();
+        const std::vector<TR3300Simulator::TAlarmClear> clears = FSimulator->AlarmClears(true);
+        ASSERT_EQ(clears.size(), 1u);
+        std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(clears[0].Address >> 8),
+                                          static_cast<std::uint8_t>(clears[0].Address), 0, 0, 0};
+        for (std::uint16_t word : clears[0].Values)
+            data.insert(data.end(), {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)});
+        EXPECT_EQ(DescribeFrame({.Slave = clears[0].Slave, .Function = 16, .Data = data}), c.Frame);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_GE(clears[0].TimeMs, requests[0].TimeMs);
         FSimulator->ClearRequests();
     }
+    EXPECT_TRUE(FSimulator->AlarmClears().empty()) << "a reset empties the record";
+}
+
+TEST_F(R3300RealTimeMessages, TheRecordOfClearsNamesTheIndexesOfEachWriteInOrder)
+{
+    Connect();
+    Learn(3, FirstGenerationHardware, "3.0.9");
+    Learn(1, LaterGenerationHardware, "5.4.2");
+    const struct {
+        std::uint8_t Slave;
+        std::string Alarms;
+        bool All;
+        std::vector<int> Indexes;
+    } cases[] = {
+        {3, Letters({1, 20}), false, {1, 20}},
+        {1, Letters({2, 40, 96}), false, {2, 40, 96}},
+        {3, Letters({}), false, {}},
+        {3, Letters({}), true, {}},  // every bit of both registers: 1 to 32
+    };
+    std::vector<int> all;
+    for (int i = 1; i <= 32; ++i)
+        all.push_back(i);
+    for (const auto &c : cases) {
+        TCvR3kAlarmStatus request(*FConnection, c.Slave);
+        request.SetAlarms(c.Alarms);
+        request.SetClearAllAlarms(c.All);
+        request.Write();
+    }
+    const std::vector<TR3300Simulator::TAlarmClear> clears = FSimulator->AlarmClears();
+    ASSERT_EQ(clears.size(), std::size(cases));
+    for (std::size_t i = 0; i < clears.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clears[i].Slave, cases[i].Slave);
+        EXPECT_EQ(clears[i].Address, cases[i].Slave == 3 ? 0x1982 : 0x6020);
+        EXPECT_EQ(clears[i].Indexes(), cases[i].All ? all : cases[i].Indexes);
+        if (i > 0) {
+            EXPECT_GE(clears[i].TimeMs, clears[i - 1].TimeMs);
+        }
+    }
+    EXPECT_EQ(FSimulator->AlarmClears().size(), clears.size()) << "reading the record keeps it";
 }
 
 TEST_F(R3300RealTimeMessages, AClearedAlarmReadsInactive)
@@ -156,6 +254,46 @@ TEST_F(R3300RealTimeMessages, AlarmDetailReadsTheSlotOfItsIndexInOneFrame)
         EXPECT_EQ(packet.FMaxLimit, 13800);
         EXPECT_EQ(DateTimeToStr(packet.FdtDateTime), "31/12/2025 14:30:45");
     }
+}
+
+TEST_F(R3300RealTimeMessages, AlarmDetailSlotsSetByTheirFieldsReadBackThroughTheDetailRequest)
+{
+    Connect();
+    using TSlot = TR3300Simulator::TAlarmDetailSlot;
+    const struct {
+        int Index;
+        TSlot Slot;
+        const char *Time;
+    } cases[] = {
+        {7, {3, 7, 2, 5, "2025-12-31 14:30:45", 17, 18, 10500, 13800}, "31/12/2025 14:30:45"},
+        {33, {255, 255, 255, 255, "2000-01-01 00:00:01", 65535, 65535, 65535, 65535}, "01/01/2000 00:00:01"},
+        {96, {1, 0, 0, 0, "2026-02-28 23:59:59", 0, 0, 0, 0}, "28/02/2026 23:59:59"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Index);
+        FSimulator->SetAlarmDetail(247, c.Index, c.Slot);
+        TCvR3kAlarmDetail request(*FConnection, 247);
+        request.SetAlarmIndex(c.Index);
+        request.Read();
+        ASSERT_TRUE(request.HasAlarm());
+        const TR3kAlarmPacket &packet = request.Packet();
+        EXPECT_EQ(packet.FCategory, c.Slot.Category);
+        EXPECT_EQ(packet.FLocation, c.Slot.Location);
+        EXPECT_EQ(packet.FChainNum, c.Slot.String);
+        EXPECT_EQ(packet.FR3300ID, c.Slot.Unit);
+        EXPECT_EQ(packet.FMBNum1, c.Slot.MBNum1);
+        EXPECT_EQ(packet.FMBNum2, c.Slot.MBNum2);
+        EXPECT_EQ(packet.FMinLimit, c.Slot.MinLimit);
+        EXPECT_EQ(packet.FMaxLimit, c.Slot.MaxLimit);
+        EXPECT_EQ(DateTimeToStr(packet.FdtDateTime), c.Time);
+    }
+
+    // Category 0 (the default) leaves the slot without an alarm.
+    FSimulator->SetAlarmDetail(247, 8, TSlot{.Location = 7, .String = 2, .Time = "2025-12-31 14:30:45"});
+    TCvR3kAlarmDetail empty(*FConnection, 247);
+    empty.SetAlarmIndex(8);
+    empty.Read();
+    EXPECT_FALSE(empty.HasAlarm());
 }
 
 TEST_F(R3300RealTimeMessages, AlarmDetailOfCategoryZeroHoldsNoAlarm)
