@@ -6,6 +6,7 @@
 #include "protocol/uCvMemoryTransport.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "testing/uFakeClock.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -286,8 +287,16 @@ TEST_F(Login, AUserWrittenByAnotherProgramLogsIn)
     // (at most once every 2 s).
     clock.Advance(std::chrono::seconds(3));
     EXPECT_THROW(Tls(FServer, "outsider", hash), ECvNetworkError);
-    ASSERT_TRUE(FServer.WaitCredentialsIdle(Limit));
-    EXPECT_NO_THROW(LogIn(FServer, "outsider", "0utside"));
+    // The client can see the refusal before the server has asked for the
+    // reload; the clock stands still, so only that first request reloads.
+    EXPECT_TRUE(WaitFor([&] {
+        try {
+            LogIn(FServer, "outsider", "0utside");
+            return true;
+        } catch (const ECvNetworkError &) {
+            return false;
+        }
+    }));
 }
 
 TEST_F(Login, ChangedUsersReloadTheAccountsOfTheHandshakes)
