@@ -162,6 +162,12 @@ TEST_F(AlarmDocument, ChangesGoOutAsOneDocumentInOrderAndThenNothing)
     const nlohmann::json document = nlohmann::json::parse(pushed[0]);
     ASSERT_EQ(document.size(), 1u);
     ASSERT_EQ(document["alarms"].size(), 2u);
+    for (const nlohmann::json &element : document["alarms"]) {
+        ASSERT_EQ(element.size(), 23u);
+        EXPECT_EQ(element[10], "unsupported");
+        EXPECT_EQ(element[21], "-1000000");
+        EXPECT_EQ(element[22], "-1000000");
+    }
     EXPECT_TRUE(FPublisher.AlarmMessages().empty());
 }
 
