@@ -28,7 +28,8 @@ struct TVeltoServerAdminOptions {
 // are not seen; those still queued when it goes are dropped.
 //
 // The bus delivers on the posting thread, which only queues the message;
-// everything else runs on the timer's thread.
+// the passes run on the timer's thread. A caller that runs TimerCallBack
+// itself must give the timer an interval that keeps it from running beside.
 class TVeltoServerAdmin {
 public:
     explicit TVeltoServerAdmin(TVeltoServerAdminOptions options);
