@@ -1,0 +1,127 @@
+#include "model/events/uAlarmRegisterCaches.h"
+#include "model/events/uR3302EventDetailCache.h"
+#include "model/sites/uConnectionInfo.h"
+#include "server/alarms/uCvAlarmMgrWorkerThread.h"
+#include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
+#include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "testing/uLogCapture.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The R3300 simulator's controller, the job list and the caches as the alarm
+// manager owns them, and a worker over them.
+class AlarmWorker : public R3300ProceduresTest {
+protected:
+    AlarmWorker() { Identify(LaterHardware, CurrentSoftware); }
+
+    // A worker that sleeps `sleep` after each turn, resumed.
+    TCvAlarmMgrWorkerThread &StartWorker(std::chrono::milliseconds sleep = 5ms)
+    {
+        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker", sleep);
+        FWorker->SetJobsList(FJobs);
+        FWorker->SetStatusCache(FStatusCache);
+        FWorker->SetDetailCache(FDetailCache);
+        FWorker->SetR3302EventDetailsCache(FR3302Cache);
+        FWorker->Resume();
+        return *FWorker;
+    }
+
+    // True once every queued job has been taken and its turn has ended.
+    bool Drained(int turnsBefore = 0)
+    {
+        return WaitFor([&] { return FJobs.Count() == 0 && FWorker->Turns() > turnsBefore; });
+    }
+
+    // Declared before the worker, which uses them until it is joined.
+    TCvAlarmMgrWorkerThreadJobs FJobs;
+    TAlarmStatusRegisterCache FStatusCache;
+    TAlarmDetailRegisterCache FDetailCache;
+    TR3302EventDetailCache FR3302Cache;
+    std::unique_ptr<TCvAlarmMgrWorkerThread> FWorker;
+};
+
+TEST_F(AlarmWorker, StatusAndDetailAnswersLandInTheirCaches)
+{
+    FSimulator.SetAlarmDetail(247, 40, {0x1E2D, 0x000E, 0x0B1E, 0x007D, 0x0307, 0x0205, 17, 18, 10500, 13800, 0, 0});
+    FSimulator.SetActiveAlarms(247, {3, 7, 40});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 40, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return FDetailCache.Lock()->Count() == 1; }));
+
+    TAlarmStatusRegisters statuses;
+    ASSERT_TRUE(FStatusCache.ExtractStatus(FR3300, statuses));
+    ASSERT_EQ(statuses.Count(), 1);
+    EXPECT_EQ(statuses.GetItem(0)->GetAlarmStatus(), "3,7,40");
+    EXPECT_EQ(statuses.GetItem(0)->GetMonitorType(), 1);
+
+    TMonitorAlarmDetails details;
+    ASSERT_TRUE(FDetailCache.ExtractDetails(FR3300, details));
+    const TMonitorAlarmDetail &detail = *details.GetItem(0);
+    EXPECT_EQ(detail.GetAlarmIndex(), 40);
+    EXPECT_EQ(detail.GetAlarmStatus(), "A");
+    EXPECT_EQ(detail.GetCategory(), 3);
+    EXPECT_EQ(detail.GetUnitNumber(), 5);
+    EXPECT_EQ(detail.GetMBNum1(), 17);
+    EXPECT_EQ(detail.GetMaxLimit(), 13800);
+}
+
+TEST_F(AlarmWorker, AClearJobWritesTheAlarmsBitAndIsTakenBeforeReadings)
+{
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_CLEAR, 5, FR3300, ALARM_JOB_PRIORITY_MEDUIM);
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return FStatusCache.Lock()->Count() == 1; }));
+    const TFrames frames = Frames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0], "247 16 6020 0010");
+    EXPECT_EQ(frames[1], "247 4 6000 n6");
+}
+
+TEST_F(AlarmWorker, AFailedReadIsLoggedWithItsJobAndNotRetried)
+{
+    FSimulator.Script({.Function = 4, .Count = -1, .ExceptionCode = 2});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TLogCapture log;
+    StartWorker();
+    ASSERT_TRUE(TLogCapture::WaitFor("in TCvAlarmMgrWorkerThread.Execute."));
+    ASSERT_TRUE(Drained(2));
+    const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("in TCvAlarmMgrWorkerThread.Execute.");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Level, kltError);
+    EXPECT_TRUE(lines[0].Message.starts_with("Exception: "));
+    EXPECT_TRUE(lines[0].Message.ends_with(" in TCvAlarmMgrWorkerThread.Execute. [Worker]Monitor ID:" +
+                                           std::to_string(FR3300) + ", Job Type:0, Alarm Type:0, Priority:2"))
+        << lines[0].Message;
+    EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
+}
+
+TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
+{
+    Change<TConnectionInfo>(FLink, [](TConnectionInfo &info) { info.SetEnabled(false); });
+    Announce("IMLEVENT_CIUPDATED", FLink);
+    FSimulator.SetActiveAlarms(247, {3});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TCvAlarmMgrWorkerThread &worker = StartWorker(1h);
+    ASSERT_TRUE(WaitFor([&] { return worker.Turns() == 1; }));
+    worker.Terminate();
+    worker.WaitFor();
+    // One job taken and dropped, the other still queued behind the sleep.
+    EXPECT_EQ(worker.Turns(), 1);
+    EXPECT_EQ(FJobs.Count(), 1);
+    EXPECT_TRUE(FJobs.JobForMonitorExists(FR3300, 3));
+    EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
+    EXPECT_EQ(Frames(), TFrames{});
+}
+
+} // namespace
