@@ -4,6 +4,9 @@
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
 #include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/uCommStatMgr.h"
+#include "testing/uR3302Simulator.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -17,12 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The R3300 simulator's controller, the job list and the caches as the alarm
-// manager owns them, and a worker over them.
-class AlarmWorker : public R3300ProceduresTest {
-protected:
-    AlarmWorker() { Identify(LaterHardware, CurrentSoftware); }
-
+// The job list and the caches as the alarm manager owns them, and a worker
+// over them.
+struct TWorkerRig {
     // A worker that sleeps `sleep` after each turn, resumed.
     TCvAlarmMgrWorkerThread &StartWorker(std::chrono::milliseconds sleep = 5ms)
     {
@@ -35,7 +35,8 @@ protected:
         return *FWorker;
     }
 
-    // True once every queued job has been taken and its turn has ended.
+    // True once every queued job has been taken and more than `turnsBefore`
+    // turns have ended.
     bool Drained(int turnsBefore = 0)
     {
         return WaitFor([&] { return FJobs.Count() == 0 && FWorker->Turns() > turnsBefore; });
@@ -47,6 +48,46 @@ protected:
     TAlarmDetailRegisterCache FDetailCache;
     TR3302EventDetailCache FR3302Cache;
     std::unique_ptr<TCvAlarmMgrWorkerThread> FWorker;
+};
+
+// The R3300 simulator's controller and a worker rig.
+class AlarmWorker : public R3300ProceduresTest, public TWorkerRig {
+protected:
+    AlarmWorker() { Identify(LaterHardware, CurrentSoftware); }
+    ~AlarmWorker() override { FWorker.reset(); }
+};
+
+// The R3302 simulator's controller and a worker rig.
+class R3302AlarmWorker : public R3300Registry, public TWorkerRig {
+protected:
+    R3302AlarmWorker()
+    {
+        TCommStatMgr::FreeSingleton();
+        FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+            info.SetHost(FSimulator.Address());
+            info.SetPort(FSimulator.Port(TR3302Listener::Http));
+            info.SetEnabled(true);
+            info.SetMonitorType(2);
+            info.SetTimeOut(5000);
+        });
+        FR3302 = AddR3300("Alarm reads", FLink);
+        TR3302ConnectionMgr::SetSingletonClass([] {
+            TR3302LinkSettings link;
+            link.VeltoVersion = "1.0.0";
+            return std::make_unique<TR3302ConnectionMgr>(link);
+        });
+    }
+    ~R3302AlarmWorker() override
+    {
+        FWorker.reset();
+        TR3302ConnectionMgr::CloseSingleton();
+        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        TCommStatMgr::FreeSingleton();
+    }
+
+    TR3302Simulator FSimulator;
+    int FLink = 0;
+    int FR3302 = 0;
 };
 
 TEST_F(AlarmWorker, StatusAndDetailAnswersLandInTheirCaches)
@@ -113,7 +154,7 @@ TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
     FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
     FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, FR3300, ALARM_JOB_PRIORITY_HIGH);
     TCvAlarmMgrWorkerThread &worker = StartWorker(1h);
-    ASSERT_TRUE(WaitFor([&] { return worker.Turns() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return worker.Turns() >= 1; }));
     worker.Terminate();
     worker.WaitFor();
     // One job taken and dropped, the other still queued behind the sleep.
@@ -122,6 +163,32 @@ TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
     EXPECT_TRUE(FJobs.JobForMonitorExists(FR3300, 3));
     EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
     EXPECT_EQ(Frames(), TFrames{});
+}
+
+TEST_F(R3302AlarmWorker, AnAlarmReadLeavesAMarkerAndEachAlarmOfTheController)
+{
+    // An earlier answer of another controller stays as it is.
+    FR3302Cache.AddAlarms(FR3302 + 1, TR3302EventDetails());
+    FJobs.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, FR3302, ALARM_JOB_PRIORITY_HIGH);
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] {
+        const TR3302EventDetails &cached = FR3302Cache.LockList();
+        const int count = cached.Count();
+        FR3302Cache.UnlockList();
+        return count == 4;
+    }));
+    EXPECT_EQ(FSimulator.Requests("GET", R3302SimPath::Alarms).size(), 1u);
+
+    TR3302EventDetails details;
+    ASSERT_TRUE(FR3302Cache.ExtractAlarms(FR3302, details));
+    // Newest first: the two alarms, then the marker that opened the answer.
+    ASSERT_EQ(details.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(details.GetItem(i)->GetR3302ID(), FR3302) << i;
+    EXPECT_NE(details.GetItem(0)->GetAlarmDefinitionId(), R3302EventDetailMarker);
+    EXPECT_NE(details.GetItem(1)->GetAlarmDefinitionId(), R3302EventDetailMarker);
+    EXPECT_EQ(details.GetItem(2)->GetAlarmDefinitionId(), R3302EventDetailMarker);
+    EXPECT_EQ(details.GetItem(2)->GetR3302EventDetailID(), R3302EventDetailMarker);
 }
 
 } // namespace
