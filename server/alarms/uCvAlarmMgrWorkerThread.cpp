@@ -43,7 +43,7 @@ void TCvAlarmMgrWorkerThread::Execute()
     }
     do {
         TCvAlarmMgrWorkerThreadJob job;
-        if (FJobs && FJobs->GetNextJob(job) && TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID))
+        if (FJobs && FJobs->GetNextJob(job))
             Run(job);
         ++FTurns;
     } while (FThread.Sleep(FSleep));
@@ -52,7 +52,9 @@ void TCvAlarmMgrWorkerThread::Execute()
 void TCvAlarmMgrWorkerThread::Run(const TCvAlarmMgrWorkerThreadJob &job)
 {
     try {
-        Perform(job);
+        // A controller whose communications are off loses its job unread.
+        if (TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID))
+            Perform(job);
     } catch (const std::exception &e) {
         Log("Exception: " + std::string(e.what()) + " in TCvAlarmMgrWorkerThread.Execute. " + JobText(job), ltError);
     }

@@ -44,7 +44,8 @@ public:
 
 private:
     void Execute();
-    // One job, its failure logged.
+    // One job, unless its controller's communications are off; a failure
+    // is logged.
     void Run(const TCvAlarmMgrWorkerThreadJob &job);
     void Perform(const TCvAlarmMgrWorkerThreadJob &job);
 

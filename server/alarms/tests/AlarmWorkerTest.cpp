@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,32 @@ TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
     EXPECT_TRUE(FJobs.JobForMonitorExists(FR3300, 3));
     EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
     EXPECT_EQ(Frames(), TFrames{});
+}
+
+TEST_F(AlarmWorker, WorkersShareTheListButNeverAJob)
+{
+    for (int index = 1; index <= 12; ++index)
+        FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, index, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    StartWorker(1ms);
+    std::vector<std::unique_ptr<TCvAlarmMgrWorkerThread>> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker" + std::to_string(i), 1ms));
+        others.back()->SetJobsList(FJobs);
+        others.back()->SetDetailCache(FDetailCache);
+        others.back()->Resume();
+    }
+    ASSERT_TRUE(WaitFor([&] { return FDetailCache.Lock()->Count() >= 12; }));
+    for (const auto &other : others)
+        other->WaitFor();
+    FWorker->WaitFor();
+
+    TMonitorAlarmDetails details;
+    ASSERT_TRUE(FDetailCache.ExtractDetails(FR3300, details));
+    std::vector<int> indexes;
+    for (int i = 0; i < details.Count(); ++i)
+        indexes.push_back(details.GetItem(i)->GetAlarmIndex());
+    std::ranges::sort(indexes);
+    EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST_F(R3302AlarmWorker, AnAlarmReadLeavesAMarkerAndEachAlarmOfTheController)
