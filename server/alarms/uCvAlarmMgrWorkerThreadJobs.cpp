@@ -12,6 +12,8 @@ namespace {
 
 constexpr int AnyValue = -2;
 
+const std::atomic<bool> NoLogging{false};
+
 std::string JobText(const TCvAlarmMgrWorkerThreadJob &job)
 {
     return std::to_string(job.FR3300ID) + ", JobType:" + std::to_string(job.FJobType);
@@ -19,7 +21,12 @@ std::string JobText(const TCvAlarmMgrWorkerThreadJob &job)
 
 } // namespace
 
-TCvAlarmMgrWorkerThreadJobs::TCvAlarmMgrWorkerThreadJobs(TCvAlarmJobLogging logging) : FLogging(logging) {}
+TCvAlarmMgrWorkerThreadJobs::TCvAlarmMgrWorkerThreadJobs() : TCvAlarmMgrWorkerThreadJobs(NoLogging, false) {}
+
+TCvAlarmMgrWorkerThreadJobs::TCvAlarmMgrWorkerThreadJobs(const std::atomic<bool> &logging, bool threadLogging)
+    : FLogging(logging), FThreadLogging(threadLogging)
+{
+}
 
 void TCvAlarmMgrWorkerThreadJobs::AddJobByDetails(std::uint8_t jobType, int alarmType, int r3300Id, int priority)
 {
@@ -32,7 +39,7 @@ void TCvAlarmMgrWorkerThreadJobs::AddJob(const TCvAlarmMgrWorkerThreadJob &job)
         const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.AddJob");
         if (FJobsList.size() < static_cast<std::size_t>(AlarmJobListCapacity)) {
             if (std::ranges::any_of(FJobsList, [&](const auto &queued) { return queued.SameWork(job); })) {
-                if (FLogging.Logging)
+                if (FLogging.load())
                     Log("Duplicate Job ignored:" + JobText(job), ltVerbose);
                 return;
             }
@@ -51,14 +58,14 @@ bool TCvAlarmMgrWorkerThreadJobs::GetNextJob(TCvAlarmMgrWorkerThreadJob &job)
 {
     const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.GetNextJob");
     if (FJobsList.empty()) {
-        if (FLogging.ThreadLogging)
+        if (FThreadLogging)
             Log("[" + ThreadName() + "]--------------------------Empty Alarm Job Queue-----------------------",
                 ltVerbose);
         return false;
     }
     job = FJobsList.front();
     FJobsList.pop_front();
-    if (FLogging.ThreadLogging) {
+    if (FThreadLogging) {
         for (std::size_t i = 0; i < FJobsList.size(); ++i) {
             const TCvAlarmMgrWorkerThreadJob &queued = FJobsList[i];
             Log("[" + std::to_string(i) + "]" + std::to_string(queued.FR3300ID) +

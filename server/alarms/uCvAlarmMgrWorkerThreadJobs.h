@@ -2,6 +2,7 @@
 
 #include "KroShare/uKrCriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 
@@ -38,14 +39,6 @@ struct TCvAlarmMgrWorkerThreadJob {
     }
 };
 
-// The "AUTO CLEAR" settings that make the job list talk.
-struct TCvAlarmJobLogging {
-    // "LOGGING": a duplicate job that is ignored is logged.
-    bool Logging = false;
-    // "THREAD_LOGGING": every take is logged with what remains queued.
-    bool ThreadLogging = false;
-};
-
 // The alarm jobs the alarm threads queue for the workers, at most
 // AlarmJobListCapacity of them, each piece of work at most once. Jobs leave
 // by priority value, smallest first, and in the order they came among equal
@@ -57,7 +50,14 @@ class TCvAlarmMgrWorkerThreadJobs {
 public:
     static constexpr int AlarmJobListCapacity = 4096;
 
-    explicit TCvAlarmMgrWorkerThreadJobs(TCvAlarmJobLogging logging = {});
+    // Silent.
+    TCvAlarmMgrWorkerThreadJobs();
+    // `logging` is the live "LOGGING" switch of section "AUTO CLEAR", which
+    // clients turn on and off while the server runs: with it on, a duplicate
+    // job that is ignored is logged. It must outlive the list.
+    // `threadLogging` ("THREAD_LOGGING"): every take is logged with what
+    // remains queued.
+    TCvAlarmMgrWorkerThreadJobs(const std::atomic<bool> &logging, bool threadLogging);
     TCvAlarmMgrWorkerThreadJobs(const TCvAlarmMgrWorkerThreadJobs &) = delete;
     TCvAlarmMgrWorkerThreadJobs &operator=(const TCvAlarmMgrWorkerThreadJobs &) = delete;
 
@@ -76,7 +76,8 @@ public:
 
 private:
     // Constant after construction.
-    TCvAlarmJobLogging FLogging;
+    const std::atomic<bool> &FLogging;
+    bool FThreadLogging;
 
     TKrCriticalSection FLock{"AlarmMgrWorker"};
     // Guarded by FLock; ordered by priority, then by arrival.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ TEST(AlarmJobList, TheJobBeyondTheCapacityIsRefusedUntilOneIsTaken)
 
 TEST(AlarmJobList, TheSameWorkIsQueuedOnceWhateverItsPriority)
 {
-    TJobs jobs({.Logging = true});
+    std::atomic<bool> logging{true};
+    TJobs jobs(logging, false);
     TLogCapture log;
     jobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 12, 5, ALARM_JOB_PRIORITY_HIGH);
     jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
@@ -79,12 +81,13 @@ TEST(AlarmJobList, TheSameWorkIsQueuedOnceWhateverItsPriority)
     EXPECT_EQ(lines[0].Message, "Duplicate Job ignored:5, JobType:0");
     EXPECT_EQ(lines[0].Level, kltVerbose);
 
-    // Without the "LOGGING" setting a duplicate is ignored silently.
-    TJobs quiet;
+    // With the switch turned off while the list lives, a duplicate is
+    // ignored silently.
+    logging = false;
     TLogCapture::Clear();
-    quiet.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
-    quiet.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
-    EXPECT_EQ(quiet.Count(), 1);
+    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
+    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
+    EXPECT_EQ(jobs.Count(), 1);
     EXPECT_TRUE(TLogCapture::Containing("Duplicate").empty());
 }
 
@@ -135,7 +138,8 @@ TEST(AlarmJobList, AnyValueMatchesInQueriesAndClears)
 
 TEST(AlarmJobList, ThreadLoggingShowsEachTakeAndWhatRemains)
 {
-    TJobs jobs({.ThreadLogging = true});
+    const std::atomic<bool> logging{false};
+    TJobs jobs(logging, true);
     jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
     jobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 40, 6, ALARM_JOB_PRIORITY_HIGH);
     TLogCapture log;
