@@ -1,0 +1,222 @@
+#include "model/events/uAlarmRegisterCaches.h"
+#include "model/events/uR3302EventDetailCache.h"
+#include "model/sites/uConnectionInfo.h"
+#include "server/alarms/uCvAlarmMgrWorkerThread.h"
+#include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
+#include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/uCommStatMgr.h"
+#include "testing/uR3302Simulator.h"
+#include "testing/uLogCapture.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The job list and the caches as the alarm manager owns them, and a worker
+// over them.
+struct TWorkerRig {
+    // A worker that sleeps `sleep` after each turn, resumed.
+    TCvAlarmMgrWorkerThread &StartWorker(std::chrono::milliseconds sleep = 5ms)
+    {
+        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker", sleep);
+        FWorker->SetJobsList(FJobs);
+        FWorker->SetStatusCache(FStatusCache);
+        FWorker->SetDetailCache(FDetailCache);
+        FWorker->SetR3302EventDetailsCache(FR3302Cache);
+        FWorker->Resume();
+        return *FWorker;
+    }
+
+    // True once every queued job has been taken and more than `turnsBefore`
+    // turns have ended.
+    bool Drained(int turnsBefore = 0)
+    {
+        return WaitFor([&] { return FJobs.Count() == 0 && FWorker->Turns() > turnsBefore; });
+    }
+
+    // Declared before the worker, which uses them until it is joined.
+    TCvAlarmMgrWorkerThreadJobs FJobs;
+    TAlarmStatusRegisterCache FStatusCache;
+    TAlarmDetailRegisterCache FDetailCache;
+    TR3302EventDetailCache FR3302Cache;
+    std::unique_ptr<TCvAlarmMgrWorkerThread> FWorker;
+};
+
+// The R3300 simulator's controller and a worker rig.
+class AlarmWorker : public R3300ProceduresTest, public TWorkerRig {
+protected:
+    AlarmWorker() { Identify(LaterHardware, CurrentSoftware); }
+    ~AlarmWorker() override { FWorker.reset(); }
+};
+
+// The R3302 simulator's controller and a worker rig.
+class R3302AlarmWorker : public R3300Registry, public TWorkerRig {
+protected:
+    R3302AlarmWorker()
+    {
+        TCommStatMgr::FreeSingleton();
+        FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+            info.SetHost(FSimulator.Address());
+            info.SetPort(FSimulator.Port(TR3302Listener::Http));
+            info.SetEnabled(true);
+            info.SetMonitorType(2);
+            info.SetTimeOut(5000);
+        });
+        FR3302 = AddR3300("Alarm reads", FLink);
+        TR3302ConnectionMgr::SetSingletonClass([] {
+            TR3302LinkSettings link;
+            link.VeltoVersion = "1.0.0";
+            return std::make_unique<TR3302ConnectionMgr>(link);
+        });
+    }
+    ~R3302AlarmWorker() override
+    {
+        FWorker.reset();
+        TR3302ConnectionMgr::CloseSingleton();
+        TR3302ConnectionMgr::SetSingletonClass(nullptr);
+        TCommStatMgr::FreeSingleton();
+    }
+
+    TR3302Simulator FSimulator;
+    int FLink = 0;
+    int FR3302 = 0;
+};
+
+TEST_F(AlarmWorker, StatusAndDetailAnswersLandInTheirCaches)
+{
+    FSimulator.SetAlarmDetail(247, 40, {0x1E2D, 0x000E, 0x0B1E, 0x007D, 0x0307, 0x0205, 17, 18, 10500, 13800, 0, 0});
+    FSimulator.SetActiveAlarms(247, {3, 7, 40});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 40, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return FDetailCache.Lock()->Count() == 1; }));
+
+    TAlarmStatusRegisters statuses;
+    ASSERT_TRUE(FStatusCache.ExtractStatus(FR3300, statuses));
+    ASSERT_EQ(statuses.Count(), 1);
+    EXPECT_EQ(statuses.GetItem(0)->GetAlarmStatus(), "3,7,40");
+    EXPECT_EQ(statuses.GetItem(0)->GetMonitorType(), 1);
+
+    TMonitorAlarmDetails details;
+    ASSERT_TRUE(FDetailCache.ExtractDetails(FR3300, details));
+    const TMonitorAlarmDetail &detail = *details.GetItem(0);
+    EXPECT_EQ(detail.GetAlarmIndex(), 40);
+    EXPECT_EQ(detail.GetAlarmStatus(), "A");
+    EXPECT_EQ(detail.GetCategory(), 3);
+    EXPECT_EQ(detail.GetUnitNumber(), 5);
+    EXPECT_EQ(detail.GetMBNum1(), 17);
+    EXPECT_EQ(detail.GetMaxLimit(), 13800);
+}
+
+TEST_F(AlarmWorker, AClearJobWritesTheAlarmsBitAndIsTakenBeforeReadings)
+{
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_CLEAR, 5, FR3300, ALARM_JOB_PRIORITY_MEDUIM);
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return FStatusCache.Lock()->Count() == 1; }));
+    const TFrames frames = Frames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0], "247 16 6020 0010");
+    EXPECT_EQ(frames[1], "247 4 6000 n6");
+}
+
+TEST_F(AlarmWorker, AFailedReadIsLoggedWithItsJobAndNotRetried)
+{
+    FSimulator.Script({.Function = 4, .Count = -1, .ExceptionCode = 2});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TLogCapture log;
+    StartWorker();
+    ASSERT_TRUE(TLogCapture::WaitFor("in TCvAlarmMgrWorkerThread.Execute."));
+    ASSERT_TRUE(Drained(2));
+    const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("in TCvAlarmMgrWorkerThread.Execute.");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Level, kltError);
+    EXPECT_TRUE(lines[0].Message.starts_with("Exception: "));
+    EXPECT_TRUE(lines[0].Message.ends_with(" in TCvAlarmMgrWorkerThread.Execute. [Worker]Monitor ID:" +
+                                           std::to_string(FR3300) + ", Job Type:0, Alarm Type:0, Priority:2"))
+        << lines[0].Message;
+    EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
+}
+
+TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
+{
+    Change<TConnectionInfo>(FLink, [](TConnectionInfo &info) { info.SetEnabled(false); });
+    Announce("IMLEVENT_CIUPDATED", FLink);
+    FSimulator.SetActiveAlarms(247, {3});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TCvAlarmMgrWorkerThread &worker = StartWorker(1h);
+    ASSERT_TRUE(WaitFor([&] { return worker.Turns() >= 1; }));
+    worker.Terminate();
+    worker.WaitFor();
+    // One job taken and dropped, the other still queued behind the sleep.
+    EXPECT_EQ(worker.Turns(), 1);
+    EXPECT_EQ(FJobs.Count(), 1);
+    EXPECT_TRUE(FJobs.JobForMonitorExists(FR3300, 3));
+    EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
+    EXPECT_EQ(Frames(), TFrames{});
+}
+
+TEST_F(AlarmWorker, WorkersShareTheListButNeverAJob)
+{
+    for (int index = 1; index <= 12; ++index)
+        FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, index, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    StartWorker(1ms);
+    std::vector<std::unique_ptr<TCvAlarmMgrWorkerThread>> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker" + std::to_string(i), 1ms));
+        others.back()->SetJobsList(FJobs);
+        others.back()->SetDetailCache(FDetailCache);
+        others.back()->Resume();
+    }
+    ASSERT_TRUE(WaitFor([&] { return FDetailCache.Lock()->Count() >= 12; }));
+    for (const auto &other : others)
+        other->WaitFor();
+    FWorker->WaitFor();
+
+    TMonitorAlarmDetails details;
+    ASSERT_TRUE(FDetailCache.ExtractDetails(FR3300, details));
+    std::vector<int> indexes;
+    for (int i = 0; i < details.Count(); ++i)
+        indexes.push_back(details.GetItem(i)->GetAlarmIndex());
+    std::ranges::sort(indexes);
+    EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(R3302AlarmWorker, AnAlarmReadLeavesAMarkerAndEachAlarmOfTheController)
+{
+    // An earlier answer of another controller stays as it is.
+    FR3302Cache.AddAlarms(FR3302 + 1, TR3302EventDetails());
+    FJobs.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, FR3302, ALARM_JOB_PRIORITY_HIGH);
+    StartWorker();
+    ASSERT_TRUE(WaitFor([&] {
+        const TR3302EventDetails &cached = FR3302Cache.LockList();
+        const int count = cached.Count();
+        FR3302Cache.UnlockList();
+        return count == 4;
+    }));
+    EXPECT_EQ(FSimulator.Requests("GET", R3302SimPath::Alarms).size(), 1u);
+
+    TR3302EventDetails details;
+    ASSERT_TRUE(FR3302Cache.ExtractAlarms(FR3302, details));
+    // Newest first: the two alarms, then the marker that opened the answer.
+    ASSERT_EQ(details.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(details.GetItem(i)->GetR3302ID(), FR3302) << i;
+    EXPECT_NE(details.GetItem(0)->GetAlarmDefinitionId(), R3302EventDetailMarker);
+    EXPECT_NE(details.GetItem(1)->GetAlarmDefinitionId(), R3302EventDetailMarker);
+    EXPECT_EQ(details.GetItem(2)->GetAlarmDefinitionId(), R3302EventDetailMarker);
+    EXPECT_EQ(details.GetItem(2)->GetR3302EventDetailID(), R3302EventDetailMarker);
+}
+
+} // namespace

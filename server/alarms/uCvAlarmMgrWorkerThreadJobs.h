@@ -1,0 +1,85 @@
+#pragma once
+
+#include "KroShare/uKrCriticalSection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+
+// What a worker does with a job. Value 3 (reading a controller's clock) is
+// reserved: nothing queues it, and a worker drops it.
+enum TCvAlarmMgrWorkerThreadJobType : std::uint8_t {
+    ALARM_JOB_R3300_STATUS = 0,
+    ALARM_JOB_R3300_DETAILS = 1,
+    ALARM_JOB_R3300_CLEAR = 2,
+    ALARM_JOB_R3302_EVENTS = 4,
+};
+
+// The smallest value is taken first.
+enum TCvAlarmMgrWorkerThreadJobPirority : std::int32_t {
+    ALARM_JOB_PRIORITY_LOW = 0,
+    ALARM_JOB_PRIORITY_MEDUIM = 1,
+    ALARM_JOB_PRIORITY_HIGH = 2,
+};
+
+// One controller round trip for a worker. FAlarmType is the R3300 alarm index
+// (1 to 96) of detail and clear jobs, 0 otherwise; FR3300ID the controller's
+// key (either model).
+struct TCvAlarmMgrWorkerThreadJob {
+    std::uint8_t FJobType = ALARM_JOB_R3300_STATUS;
+    std::int32_t FAlarmType = 0;
+    std::int32_t FR3300ID = 0;
+    std::int32_t FPriority = ALARM_JOB_PRIORITY_HIGH;
+
+    // Two jobs are the same work when type, alarm index and controller agree;
+    // the priority takes no part.
+    bool SameWork(const TCvAlarmMgrWorkerThreadJob &other) const
+    {
+        return FJobType == other.FJobType && FAlarmType == other.FAlarmType && FR3300ID == other.FR3300ID;
+    }
+};
+
+// The alarm jobs the alarm threads queue for the workers, at most
+// AlarmJobListCapacity of them, each piece of work at most once. Jobs leave
+// by priority value, smallest first, and in the order they came among equal
+// priorities.
+//
+// Thread-safe: every operation holds the named lock "AlarmMgrWorker"; any
+// producer and any worker may call any operation at any time.
+class TCvAlarmMgrWorkerThreadJobs {
+public:
+    static constexpr int AlarmJobListCapacity = 4096;
+
+    // Silent.
+    TCvAlarmMgrWorkerThreadJobs();
+    // `logging` is the live "LOGGING" switch of section "AUTO CLEAR", which
+    // clients turn on and off while the server runs: with it on, a duplicate
+    // job that is ignored is logged. It must outlive the list.
+    // `threadLogging` ("THREAD_LOGGING"): every take is logged with what
+    // remains queued.
+    TCvAlarmMgrWorkerThreadJobs(const std::atomic<bool> &logging, bool threadLogging);
+    TCvAlarmMgrWorkerThreadJobs(const TCvAlarmMgrWorkerThreadJobs &) = delete;
+    TCvAlarmMgrWorkerThreadJobs &operator=(const TCvAlarmMgrWorkerThreadJobs &) = delete;
+
+    void AddJobByDetails(std::uint8_t jobType, int alarmType, int r3300Id, int priority);
+    // Queues a copy of the job, unless the list is full (logged at verbose
+    // level) or the same work is already queued.
+    void AddJob(const TCvAlarmMgrWorkerThreadJob &job);
+    // Moves the first job into `job`; false when none is queued.
+    bool GetNextJob(TCvAlarmMgrWorkerThreadJob &job);
+    // Whether a job of the controller for the alarm index is queued; -2 in
+    // either argument matches any value.
+    bool JobForMonitorExists(int r3300Id, int alarmType);
+    // Removes every job of the controller; -2 removes every job.
+    void Clear(int r3300Id);
+    int Count();
+
+private:
+    // Constant after construction.
+    const std::atomic<bool> &FLogging;
+    bool FThreadLogging;
+
+    TKrCriticalSection FLock{"AlarmMgrWorker"};
+    // Guarded by FLock; ordered by priority, then by arrival.
+    std::deque<TCvAlarmMgrWorkerThreadJob> FJobsList;
+};
