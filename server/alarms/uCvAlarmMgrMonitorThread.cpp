@@ -147,7 +147,7 @@ void TCvAlarmMgrMonitorThread::SaveEventsToDatabase()
     }
     if (FUnsaved.IsEmpty())
         return;
-    if (TrySave(FUnsaved)) {
+    if (FEngine->SaveEventsWithoutProcessing(FUnsaved)) {
         for (int i = 0; i < FUnsaved.Count(); ++i)
             FChangedIds.Add(FUnsaved.GetItem(i)->GetPrimaryKey());
         FUnsaved.Clear();
@@ -161,7 +161,7 @@ void TCvAlarmMgrMonitorThread::SaveEventsToDatabase()
         TItem &copy = *one.Add(FUnsaved.GetItem(i)->ItemClass());
         copy.Assign(*FUnsaved.GetItem(i));
         copy.EndUpdate();
-        if (TrySave(one)) {
+        if (FEngine->SaveEventsWithoutProcessing(one)) {
             FChangedIds.Add(one.GetItem(0)->GetPrimaryKey());
             FUnsaved.Delete(i);
             FUnsavedTries.erase(FUnsavedTries.begin() + i);
@@ -178,19 +178,6 @@ void TCvAlarmMgrMonitorThread::SaveEventsToDatabase()
             ++i;
         }
     }
-}
-
-// Saves copies, so that keys handed out in a transaction that rolled back
-// never stick to the events kept for the next try.
-bool TCvAlarmMgrMonitorThread::TrySave(TCvEvents &events)
-{
-    TCvEvents copies;
-    AppendCopies(events, copies);
-    if (!FEngine->SaveEventsWithoutProcessing(copies))
-        return false;
-    for (int i = 0; i < copies.Count(); ++i)
-        events.GetItem(i)->SetPrimaryKey(copies.GetItem(i)->GetPrimaryKey());
-    return true;
 }
 
 void TCvAlarmMgrMonitorThread::ClearEvents()

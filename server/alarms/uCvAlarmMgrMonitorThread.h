@@ -57,8 +57,6 @@ public:
 private:
     void Execute(TKroThread &thread);
     void SaveEventsToDatabase();
-    // True when the batch was stored; the events get their keys.
-    bool TrySave(TCvEvents &events);
     void ClearEvents();
     void ClearVeltoEvent(int eventId);
     void ArchiveEvents();

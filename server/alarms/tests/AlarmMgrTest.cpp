@@ -291,9 +291,14 @@ TEST_F(AlarmMgr, UnsavedEventsWaitForTheNextPasses)
     change->BeginUpdate();
     change->SetValue("changed");
     change->EndUpdate();
+    // The new event first, with a state: the list that fails has already
+    // written both once.
     TCvEvents handed;
+    const std::unique_ptr<TCvEvent> raised = TCvEvent::Create();
+    raised->AppendState("L  ", Now());
+    raised->EndUpdate();
+    Append(handed, *raised);
     Append(handed, *change);
-    Append(handed, *TCvEvent::Create());
 
     auto lock = std::make_unique<TRowLock>(&TCvEvent::StaticClass(), stored);
     manager.SaveEvents(handed);
@@ -302,6 +307,7 @@ TEST_F(AlarmMgr, UnsavedEventsWaitForTheNextPasses)
     FEngine.GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
     ASSERT_EQ(keys.Count(), 2) << "the new event is stored beside the one that fails";
     const int added = Sorted(keys)[1];
+    ASSERT_EQ(Load(added)->GetEventStates().Count(), 1);
     EXPECT_EQ(Load(stored)->GetValue(), "stored");
     lock.reset();
     Passes();
