@@ -67,7 +67,7 @@ TCvAlarmMgr::~TCvAlarmMgr()
 
 void TCvAlarmMgr::Log(const std::string &message) const
 {
-    if (FLogging)
+    if (FLogging && FLogging->load())
         KroLog(message, kltDebug);
 }
 

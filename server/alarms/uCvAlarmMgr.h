@@ -6,13 +6,15 @@
 #include "server/alarms/uCvAlarmMgrMonitorThread.h"
 #include "server/alarms/uCvAlarmMgrThreads.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct TCvAlarmMgrOptions {
-    // [AUTO CLEAR] LOGGING: the stop sequence's debug lines.
-    bool Logging = false;
+    // [AUTO CLEAR] LOGGING, which clients switch while the server runs: the
+    // stop sequence's debug lines. Must outlive the manager; none, no lines.
+    const std::atomic<bool> *Logging = nullptr;
     TCvAlarmMgrMonitorOptions Monitor;
     TCvAlarmMgrFactories Factories;
 };
@@ -78,7 +80,7 @@ private:
     void Log(const std::string &message) const;
 
     // Constant after construction.
-    const bool FLogging;
+    const std::atomic<bool> *const FLogging;
     const TCvAlarmMgrFactories FFactories;
     // Borrowed by every thread below, so declared first.
     TCvAlarmMgrCaches FCaches;

@@ -63,7 +63,8 @@ protected:
     TCvAlarmMgrOptions Options(bool logging = false, int maxSaveTries = 1000)
     {
         TCvAlarmMgrOptions options;
-        options.Logging = logging;
+        FLogging.store(logging);
+        options.Logging = &FLogging;
         options.Monitor.PassSleep = milliseconds(5);
         options.Monitor.MaxSaveTries = maxSaveTries;
         const auto family = [this](const char *name) {
@@ -165,6 +166,7 @@ protected:
         return next;
     }
 
+    std::atomic<bool> FLogging{false};
     TFakeClock FClock{Start};
     TLogCapture FLog;
     TGlobalDataCache FCache;
