@@ -344,6 +344,41 @@ TEST_F(AlarmMgr, AnEventThatNeverSavesIsDroppedAfterItsTries)
     EXPECT_TRUE(Published("MLEVENT_ALARM_STATE_CHANGE").empty());
 }
 
+// What the system actions hand over: a new event's history becomes one
+// state of the given mode; an auto-cleared one gets a "B  " state added.
+TEST_F(AlarmMgr, SystemActionsHandOverInTheirModes)
+{
+    const int cleared = Event(0, "A  ");
+    TCvAlarmMgr &manager = Manager();
+    FClock.Set(Start + seconds(3));
+    TCvEvents raised;
+    const std::unique_ptr<TCvEvent> event = TCvEvent::Create();
+    event->SetValue("raised");
+    event->AppendState("N  ", EncodeDateTime(2024, 3, 1, 8, 0, 0, 0));
+    event->AppendState("A  ", EncodeDateTime(2024, 3, 1, 9, 0, 0, 0));
+    event->EndUpdate();
+    Append(raised, *event);
+    manager.SaveNewEventsInState(raised, "L  ");
+    TCvEvents autoCleared;
+    Append(autoCleared, *Load(cleared));
+    manager.TransitionAlarmsToAutoCleared(autoCleared);
+    Passes();
+
+    TIntegerList keys;
+    FEngine.GetEventKeysForEventState(-2, -2, keys, -2, "L  ");
+    ASSERT_EQ(keys.Count(), 1);
+    const std::unique_ptr<TCvEvent> stored = Load(keys.Get(0));
+    EXPECT_EQ(stored->GetValue(), "raised");
+    ASSERT_EQ(stored->GetEventStates().Count(), 1);
+    EXPECT_EQ(stored->GetEventStates().GetLast()->GetMode(), "L  ");
+    EXPECT_NEAR(stored->GetEventStates().GetLast()->GetStateTime().Value, Now().Value, Millisecond);
+
+    const std::unique_ptr<TCvEvent> closed = Load(cleared);
+    EXPECT_EQ(closed->GetCurrentEventStateMode(), "B  ");
+    ASSERT_EQ(closed->GetEventStates().Count(), 2);
+    EXPECT_EQ(closed->GetEventStates().GetLast()->GetMode(), "B  ");
+}
+
 struct TLifecycleCase {
     const char *Name;
     bool Logging;
