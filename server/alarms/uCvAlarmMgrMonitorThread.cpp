@@ -26,16 +26,26 @@ long WholeSecondsSince(system_clock::time_point then)
     return static_cast<long>(duration_cast<seconds>(KroClockNow() - then).count());
 }
 
-// A copy of each event, each of its own record class.
-void AppendCopies(const TCvEvents &source, TCvEvents &target)
+// A copy of the event, of its own record class, at the end of the list.
+void AppendCopy(const TItem &event, TCvEvents &target)
 {
-    for (int i = 0; i < source.Count(); ++i) {
-        const TItem &event = *source.GetItem(i);
-        TItem &copy = *target.Add(event.ItemClass());
-        copy.Assign(event);
-        copy.EndUpdate();
-    }
+    TItem &copy = *target.Add(event.ItemClass());
+    copy.Assign(event);
+    copy.EndUpdate();
 }
+
+// Empties a request list however its pass ends: a request is carried out
+// at most once.
+class TEmptiedOnExit {
+public:
+    explicit TEmptiedOnExit(std::vector<std::string> &list) : FList(list) {}
+    ~TEmptiedOnExit() { FList.clear(); }
+    TEmptiedOnExit(const TEmptiedOnExit &) = delete;
+    TEmptiedOnExit &operator=(const TEmptiedOnExit &) = delete;
+
+private:
+    std::vector<std::string> &FList;
+};
 
 } // namespace
 
@@ -75,18 +85,11 @@ TCvAlarmMgrMonitorThread::~TCvAlarmMgrMonitorThread()
     FLithium.reset();
 }
 
-void TCvAlarmMgrMonitorThread::SaveEvent(const TCvEvent &event)
-{
-    auto list = FSaveEvents.Lock();
-    TItem &copy = *list->Add(event.ItemClass());
-    copy.Assign(event);
-    copy.EndUpdate();
-}
-
 void TCvAlarmMgrMonitorThread::SaveEvents(const TCvEvents &events)
 {
     auto list = FSaveEvents.Lock();
-    AppendCopies(events, *list);
+    for (int i = 0; i < events.Count(); ++i)
+        AppendCopy(*events.GetItem(i), *list);
 }
 
 void TCvAlarmMgrMonitorThread::ClearAlarm(int eventId)
@@ -158,9 +161,7 @@ void TCvAlarmMgrMonitorThread::SaveEventsToDatabase()
     // the others, so each is tried on its own.
     for (int i = 0; i < FUnsaved.Count();) {
         TCvEvents one;
-        TItem &copy = *one.Add(FUnsaved.GetItem(i)->ItemClass());
-        copy.Assign(*FUnsaved.GetItem(i));
-        copy.EndUpdate();
+        AppendCopy(*FUnsaved.GetItem(i), one);
         if (FEngine->SaveEventsWithoutProcessing(one)) {
             FChangedIds.Add(one.GetItem(0)->GetPrimaryKey());
             FUnsaved.Delete(i);
@@ -185,11 +186,7 @@ void TCvAlarmMgrMonitorThread::ClearEvents()
     auto list = FClearIds.Lock();
     if (list->empty())
         return;
-    // Emptied on every path: a request is carried out at most once.
-    struct TEmpty {
-        std::vector<std::string> &Ids;
-        ~TEmpty() { Ids.clear(); }
-    } empty{*list};
+    const TEmptiedOnExit emptied(*list);
     for (const std::string &text : *list) {
         const int eventId = std::stoi(text);
         const std::unique_ptr<TCvEvent> event = FEngine->GetEventByID(eventId, false);
@@ -225,10 +222,7 @@ void TCvAlarmMgrMonitorThread::ArchiveEvents()
     auto list = FArchiveIds.Lock();
     if (list->empty())
         return;
-    struct TEmpty {
-        std::vector<std::string> &Ids;
-        ~TEmpty() { Ids.clear(); }
-    } empty{*list};
+    const TEmptiedOnExit emptied(*list);
     TIntegerList keys;
     for (const std::string &text : *list)
         keys.Add(std::stoi(text));

@@ -26,7 +26,7 @@ struct TCvAlarmMgrMonitorOptions {
 // counts (about every 9 s). It owns the family threads, which run before it
 // starts and stop when it goes.
 //
-// Thread-safe: SaveEvent(s), ClearAlarm, ArchiveAlarms and the forwarding
+// Thread-safe: SaveEvents, ClearAlarm, ArchiveAlarms and the forwarding
 // calls may come from any thread; they only append to a locked list or pass
 // on to a family thread. Start and the destructor belong to the owner.
 class TCvAlarmMgrMonitorThread {
@@ -44,7 +44,6 @@ public:
     void Terminate() { FThread.RequestStop(); }
     void WaitFor() { FThread.Stop(); }
 
-    void SaveEvent(const TCvEvent &event);
     void SaveEvents(const TCvEvents &events);
     void ClearAlarm(int eventId);
     void ArchiveAlarms(const TIntegerList &eventIds);
