@@ -19,7 +19,9 @@ struct TCvAlarmMgrCaches {
 
 // A thread the manager owns and stops: a family thread or a job worker.
 // Start, Terminate and WaitFor are called by the owning manager's threads
-// only; Terminate returns at once, WaitFor until the thread has ended.
+// only; Terminate returns at once, WaitFor until the thread has ended. The
+// destructor ends a thread that still runs (a manager whose start failed
+// half-way frees what it made without stopping it first).
 class TCvAlarmMgrThread {
 public:
     virtual ~TCvAlarmMgrThread() = default;
