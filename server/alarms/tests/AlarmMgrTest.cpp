@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
