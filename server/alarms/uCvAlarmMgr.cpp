@@ -1,0 +1,155 @@
+#include "server/alarms/uCvAlarmMgr.h"
+
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroLog.h"
+#include "server/controllers/uCvR3300Mgr.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// The server's start sets them before any other user comes; CloseSingleton
+// runs when no other user is left.
+TCvAlarmMgrOptions GOptions;
+std::unique_ptr<std::once_flag> GCreated = std::make_unique<std::once_flag>();
+std::unique_ptr<TCvAlarmMgr> GManager;
+std::atomic<TCvAlarmMgr *> GExisting{nullptr};
+
+} // namespace
+
+void TCvAlarmMgr::Configure(TCvAlarmMgrOptions options)
+{
+    GOptions = std::move(options);
+}
+
+TCvAlarmMgr &TCvAlarmMgr::Singleton()
+{
+    std::call_once(*GCreated, [] {
+        GManager = std::make_unique<TCvAlarmMgr>(GOptions);
+        GExisting.store(GManager.get());
+    });
+    return *GManager;
+}
+
+TCvAlarmMgr *TCvAlarmMgr::Existing()
+{
+    return GExisting.load();
+}
+
+void TCvAlarmMgr::CloseSingleton()
+{
+    GExisting.store(nullptr);
+    GManager.reset();
+    GCreated = std::make_unique<std::once_flag>();
+}
+
+TCvAlarmMgr::TCvAlarmMgr(TCvAlarmMgrOptions options)
+    : FLogging(options.Logging), FFactories(options.Factories),
+      FMonitor(std::make_unique<TCvAlarmMgrMonitorThread>(FCaches, FFactories, options.Monitor))
+{
+    FMonitor->Start();
+}
+
+TCvAlarmMgr::~TCvAlarmMgr()
+{
+    Log("[ALARM_MGR]Shutdown start");
+    FMonitor->Terminate();
+    Log("[ALARM_MGR]Waiting for monitor thread to terminate...");
+    FMonitor->WaitFor();
+    Log("[ALARM_MGR]Stopping worker threads...");
+    StopWorkerThreads();
+    Log("[ALARM_MGR]Freeing objects...");
+    // Stops the family threads, R3300 first.
+    FMonitor.reset();
+    Log("[ALARM_MGR]Shutdown complete");
+}
+
+void TCvAlarmMgr::Log(const std::string &message) const
+{
+    if (FLogging && FLogging->load())
+        KroLog(message, kltDebug);
+}
+
+void TCvAlarmMgr::StartWorkerThreads(int count)
+{
+    int started = 0;
+    if (FFactories.Worker) {
+        for (; started < count; ++started) {
+            FWorkerThreads.push_back(FFactories.Worker(FCaches));
+            FWorkerThreads.back()->Start();
+        }
+    }
+    KroLog("Started " + std::to_string(started) + " alarm threads", kltVerbose);
+}
+
+void TCvAlarmMgr::StopWorkerThreads()
+{
+    for (const auto &worker : FWorkerThreads)
+        worker->Terminate();
+    for (const auto &worker : FWorkerThreads)
+        worker->WaitFor();
+    const std::size_t stopped = FWorkerThreads.size();
+    FWorkerThreads.clear();
+    KroLog("Stopped " + std::to_string(stopped) + " alarm threads", kltVerbose);
+}
+
+void TCvAlarmMgr::RewriteEventToState(TCvEvent &event, const std::string &mode)
+{
+    event.GetEventStates().Clear();
+    event.AppendState(mode, Now());
+}
+
+void TCvAlarmMgr::SaveNewEventsInState(TCvEvents &events, const std::string &mode)
+{
+    for (int i = 0; i < events.Count(); ++i)
+        RewriteEventToState(static_cast<TCvEvent &>(*events.GetItem(i)), mode);
+    FMonitor->SaveEvents(events);
+}
+
+void TCvAlarmMgr::TransitionAlarmsToAutoCleared(TCvEvents &events)
+{
+    const TDateTime now = Now();
+    for (int i = 0; i < events.Count(); ++i)
+        static_cast<TCvEvent &>(*events.GetItem(i)).AppendState("B  ", now);
+    FMonitor->SaveEvents(events);
+}
+
+void TCvAlarmMgr::PendDashboardEvents(int r3300Id)
+{
+    if (TCvAlarmMgrR3300Thread *r3300 = FMonitor->R3300Thread();
+        r3300 && TCvR3300Mgr::Singleton().GetMonitorType(r3300Id) == 1)
+        r3300->PendDashboardEvents(r3300Id);
+}
+
+void TCvAlarmMgr::ProcessDashboardResults(const TReadingStatusResults &results)
+{
+    if (TCvAlarmMgrR3300Thread *r3300 = FMonitor->R3300Thread())
+        r3300->ProcessDashboardResults(results);
+}
+
+void TCvAlarmMgr::GetCurrentR3300Alarms(int r3300Id, TCvEvents &events)
+{
+    if (TCvAlarmMgrR3300Thread *r3300 = FMonitor->R3300Thread())
+        r3300->GetCurrentAlarms(r3300Id, events);
+}
+
+std::string TCvAlarmMgr::DeferAlarm(int)
+{
+    return AlarmMgrNotSupported;
+}
+
+std::string TCvAlarmMgr::ArchiveEntireSite(int)
+{
+    return AlarmMgrNotSupported;
+}
+
+std::string TCvAlarmMgr::ArchiveAutoClearedAlarms(int)
+{
+    return AlarmMgrNotSupported;
+}
+
+std::string TCvAlarmMgr::ForceAutoClear()
+{
+    return AlarmMgrNotSupported;
+}

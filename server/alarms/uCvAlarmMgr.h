@@ -1,0 +1,90 @@
+#pragma once
+
+#include "KroShare/uIntegerList.h"
+#include "model/events/uCvEvent.h"
+#include "model/measurements/uReadingStatusResult.h"
+#include "server/alarms/uCvAlarmMgrMonitorThread.h"
+#include "server/alarms/uCvAlarmMgrThreads.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TCvAlarmMgrOptions {
+    // [AUTO CLEAR] LOGGING, which clients switch while the server runs: the
+    // stop sequence's debug lines. Must outlive the manager; none, no lines.
+    const std::atomic<bool> *Logging = nullptr;
+    TCvAlarmMgrMonitorOptions Monitor;
+    TCvAlarmMgrFactories Factories;
+};
+
+// What an operation without effect answers its caller.
+inline constexpr const char *AlarmMgrNotSupported = "not supported";
+
+// The process-wide alarm manager: the facade through which the rest of the
+// server hands over events and requests, and the owner of the coordinating
+// thread, the job workers and the hand-over caches.
+//
+// Thread-safe: every facade call may come from any thread and only queues
+// work for the threads. Configure, StartWorkerThreads and CloseSingleton
+// belong to the server's start and stop sequence.
+class TCvAlarmMgr {
+public:
+    // The options the first Singleton call creates the manager with; set
+    // before it, by the server start or a test.
+    static void Configure(TCvAlarmMgrOptions options);
+    // Created on first use, once, whichever thread comes first.
+    static TCvAlarmMgr &Singleton();
+    // The manager when one exists, without creating it.
+    static TCvAlarmMgr *Existing();
+    // Stops and frees the manager; a later Singleton makes a new one.
+    static void CloseSingleton();
+
+    explicit TCvAlarmMgr(TCvAlarmMgrOptions options);
+    ~TCvAlarmMgr();
+    TCvAlarmMgr(const TCvAlarmMgr &) = delete;
+    TCvAlarmMgr &operator=(const TCvAlarmMgr &) = delete;
+
+    TCvAlarmMgrMonitorThread &Monitor() { return *FMonitor; }
+
+    void StartWorkerThreads(int count);
+    void StopWorkerThreads();
+
+    void ClearAlarm(int eventId) { FMonitor->ClearAlarm(eventId); }
+    void ArchiveAlarms(const TIntegerList &eventIds) { FMonitor->ArchiveAlarms(eventIds); }
+    void SaveEvents(const TCvEvents &events) { FMonitor->SaveEvents(events); }
+    // Each event becomes new in the mode (its history one state of it, now),
+    // then a copy is queued for saving.
+    void SaveNewEventsInState(TCvEvents &events, const std::string &mode);
+    static void RewriteEventToState(TCvEvent &event, const std::string &mode);
+    // Each event gets mode "B  " with a state of it now; copies are queued.
+    void TransitionAlarmsToAutoCleared(TCvEvents &events);
+    // For an R3300 by the registry, passed to the R3300 alarm thread.
+    void PendDashboardEvents(int r3300Id);
+    void ProcessDashboardResults(const TReadingStatusResults &results);
+    void RequestEventCache() { FMonitor->RequestEventCache(); }
+    // Copies of one R3300's current alarms as the R3300 alarm thread holds
+    // them; nothing without that thread.
+    void GetCurrentR3300Alarms(int r3300Id, TCvEvents &events);
+
+    // Without effect: each answers AlarmMgrNotSupported for its caller to report.
+    std::string DeferAlarm(int eventId);
+    std::string ArchiveEntireSite(int r3300Id);
+    std::string ArchiveAutoClearedAlarms(int r3300Id);
+    std::string ForceAutoClear();
+    // Leaves the list as it is.
+    void GetPresentEvents(TCvEvents &) {}
+
+private:
+    void Log(const std::string &message) const;
+
+    // Constant after construction.
+    const std::atomic<bool> *const FLogging;
+    const TCvAlarmMgrFactories FFactories;
+    // Borrowed by every thread below, so declared first.
+    TCvAlarmMgrCaches FCaches;
+    std::unique_ptr<TCvAlarmMgrMonitorThread> FMonitor;
+    // Touched by the start and stop sequence only.
+    std::vector<std::unique_ptr<TCvAlarmMgrThread>> FWorkerThreads;
+};
