@@ -4,6 +4,7 @@
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
 #include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "server/controllers/tests/R3302ControllerFixture.h"
 #include "server/controllers/uR3302ConnectionMgr.h"
 #include "server/uCommStatMgr.h"
 #include "testing/uR3302Simulator.h"
@@ -60,36 +61,10 @@ protected:
 };
 
 // The R3302 simulator's controller and a worker rig.
-class R3302AlarmWorker : public R3300Registry, public TWorkerRig {
+class R3302AlarmWorker : public R3302Controller, public TWorkerRig {
 protected:
-    R3302AlarmWorker()
-    {
-        TCommStatMgr::FreeSingleton();
-        FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
-            info.SetHost(FSimulator.Address());
-            info.SetPort(FSimulator.Port(TR3302Listener::Http));
-            info.SetEnabled(true);
-            info.SetMonitorType(2);
-            info.SetTimeOut(5000);
-        });
-        FR3302 = AddR3300("Alarm reads", FLink);
-        TR3302ConnectionMgr::SetSingletonClass([] {
-            TR3302LinkSettings link;
-            link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
-        });
-    }
-    ~R3302AlarmWorker() override
-    {
-        FWorker.reset();
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-    }
-
-    TR3302Simulator FSimulator;
-    int FLink = 0;
-    int FR3302 = 0;
+    R3302AlarmWorker() : R3302Controller("Alarm reads") {}
+    ~R3302AlarmWorker() override { FWorker.reset(); }
 };
 
 TEST_F(AlarmWorker, StatusAndDetailAnswersLandInTheirCaches)

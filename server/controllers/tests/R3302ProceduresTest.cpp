@@ -13,7 +13,7 @@
 #include "server/controllers/uR3302Procedures.h"
 #include "server/uCommStatMgr.h"
 
-#include "server/controllers/tests/R3300RegistryFixture.h"
+#include "server/controllers/tests/R3302ControllerFixture.h"
 #include "server/controllers/tests/R3302Documents.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uTestSupport.h"
@@ -53,34 +53,10 @@ std::vector<int> Keys(const TList &list)
 
 } // namespace
 
-// A simulated R3302 stored as controller FR3302 with its settings record in
-// a scratch database, and the process-wide pool over the registry, as the
-// procedures find them in the server.
-class R3302Procedures : public R3300Registry {
+// The simulated R3302 and its inputs as the procedures read them.
+class R3302Procedures : public R3302Controller {
 protected:
-    R3302Procedures()
-    {
-        TCommStatMgr::FreeSingleton();
-        FLink = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
-            info.SetHost(FSimulator.Address());
-            info.SetPort(FSimulator.Port(TR3302Listener::Http));
-            info.SetEnabled(true);
-            info.SetMonitorType(2);
-            info.SetTimeOut(5000);
-        });
-        FR3302 = AddR3300(SiteName, FLink);
-        TR3302ConnectionMgr::SetSingletonClass([] {
-            TR3302LinkSettings link;
-            link.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(link);
-        });
-    }
-    ~R3302Procedures() override
-    {
-        TR3302ConnectionMgr::CloseSingleton();
-        TR3302ConnectionMgr::SetSingletonClass(nullptr);
-        TCommStatMgr::FreeSingleton();
-    }
+    R3302Procedures() : R3302Controller(SiteName) {}
 
     // The controller's inputs as its configuration gives them.
     TDeviceInputs &Inputs()
@@ -191,9 +167,6 @@ protected:
         };
     }
 
-    TR3302Simulator FSimulator;
-    int FLink = 0;
-    int FR3302 = 0;
     TDeviceInputs FInputs;
 };
 
