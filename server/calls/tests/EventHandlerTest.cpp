@@ -6,7 +6,7 @@
 #include "protocol/uCvCallTable.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCEventHandler.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "server/engine/tests/StoredEvents.h"
 #include "server/uServerParameters.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +30,7 @@ protected:
     static int Event(int r3300Id, const std::string &mode, TDateTime time,
                      const std::function<void(TCvEvent &)> &more = {})
     {
-        return Stored<TCvEvent>([&](TCvEvent &event) {
-            event.SetR3300ID(r3300Id);
-            event.AppendState(mode, time);
-            event.SetEventTime(time);
+        return StoredEvent(r3300Id, mode, time, [&](TCvEvent &event) {
             event.SetLocalTime(time);
             if (more)
                 more(event);

@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/StoredEvents.h"
 
 #include "KroShare/uKroLog.h"
 #include "KroShare/uvpEventItem.h"
@@ -24,13 +25,7 @@ protected:
     static int Event(int r3300Id, const std::string &mode, TDateTime time,
                      const std::function<void(TCvEvent &)> &more = {})
     {
-        return Stored<TCvEvent>([&](TCvEvent &event) {
-            event.SetR3300ID(r3300Id);
-            event.AppendState(mode, time);
-            event.SetEventTime(time);
-            if (more)
-                more(event);
-        });
+        return StoredEvent(r3300Id, mode, time, more);
     }
 
     static std::unique_ptr<TCvEvent> NewEvent(int r3300Id)
@@ -249,18 +244,9 @@ TEST_F(EngineEvents, NotifyFlagsOfEventTypes)
 
 TEST_F(EngineEvents, TheUsersNotificationListsInListOrder)
 {
-    const auto user = [](const char *name, bool email, const char *address, bool sms, const char *number) {
-        Stored<TCvUser>([&](TCvUser &u) {
-            u.SetUserName(name);
-            u.SetAutoEmail(email);
-            u.SetEMail(address);
-            u.SetAutoSMS(sms);
-            u.SetSMSNumber(number);
-        });
-    };
-    user("A", true, "a@example.org", false, "+441");
-    user("B", false, "b@example.org", true, "+442");
-    user("C", true, "c@example.org", true, "+443");
+    StoredUser("A", true, "a@example.org", false, "+441");
+    StoredUser("B", false, "b@example.org", true, "+442");
+    StoredUser("C", true, "c@example.org", true, "+443");
     EXPECT_EQ(FEngine.AutoNotifyEMailList(), "a@example.org,c@example.org");
     EXPECT_EQ(FEngine.AutoNotifySMSList(), "+442,+443");
 }

@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/StoredEvents.h"
 
 #include "KroShare/uKroLog.h"
 #include "model/events/uCvEvent.h"
@@ -56,13 +57,7 @@ protected:
 
     static void User(const char *name, bool email, const char *address, bool sms, const char *number)
     {
-        Stored<TCvUser>([&](TCvUser &u) {
-            u.SetUserName(name);
-            u.SetAutoEmail(email);
-            u.SetEMail(address);
-            u.SetAutoSMS(sms);
-            u.SetSMSNumber(number);
-        });
+        StoredUser(name, email, address, sms, number);
     }
 
     std::unique_ptr<TCvEvent> Event(int r3300Id, int alarmTypeId)
