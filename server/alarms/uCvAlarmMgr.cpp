@@ -12,6 +12,7 @@ namespace {
 // The server's start sets them before any other user comes; CloseSingleton
 // runs when no other user is left.
 TCvAlarmMgrOptions GOptions;
+const std::atomic<bool> GSilent{false};
 std::unique_ptr<std::once_flag> GCreated = std::make_unique<std::once_flag>();
 std::unique_ptr<TCvAlarmMgr> GManager;
 std::atomic<TCvAlarmMgr *> GExisting{nullptr};
@@ -46,6 +47,7 @@ void TCvAlarmMgr::CloseSingleton()
 
 TCvAlarmMgr::TCvAlarmMgr(TCvAlarmMgrOptions options)
     : FLogging(options.Logging), FFactories(options.Factories),
+      FCaches(options.Logging ? *options.Logging : GSilent, options.ThreadLogging),
       FMonitor(std::make_unique<TCvAlarmMgrMonitorThread>(FCaches, FFactories, options.Monitor))
 {
     FMonitor->Start();

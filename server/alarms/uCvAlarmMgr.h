@@ -15,6 +15,8 @@ struct TCvAlarmMgrOptions {
     // [AUTO CLEAR] LOGGING, which clients switch while the server runs: the
     // stop sequence's debug lines. Must outlive the manager; none, no lines.
     const std::atomic<bool> *Logging = nullptr;
+    // [AUTO CLEAR] THREAD_LOGGING: every job taken is logged.
+    bool ThreadLogging = false;
     TCvAlarmMgrMonitorOptions Monitor;
     TCvAlarmMgrFactories Factories;
 };
@@ -47,6 +49,9 @@ public:
     TCvAlarmMgr &operator=(const TCvAlarmMgr &) = delete;
 
     TCvAlarmMgrMonitorThread &Monitor() { return *FMonitor; }
+    // The job list and hand-over caches, shared with the threads under
+    // their own locks.
+    TCvAlarmMgrCaches &Caches() { return FCaches; }
 
     void StartWorkerThreads(int count);
     void StopWorkerThreads();

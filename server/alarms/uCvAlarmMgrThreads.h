@@ -4,13 +4,20 @@
 #include "model/events/uCvEvent.h"
 #include "model/events/uR3302EventDetailCache.h"
 #include "model/measurements/uReadingStatusResult.h"
+#include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
 
 #include <functional>
 #include <memory>
 
-// The hand-over caches between the job workers and the family threads. The
-// manager owns them; every thread it makes borrows them for its whole life.
+// The job list and the hand-over caches between the job workers and the
+// family threads. The manager owns them; every thread it makes borrows them
+// for its whole life.
 struct TCvAlarmMgrCaches {
+    // `logging` and `threadLogging` as for the job list; `logging` must
+    // outlive the caches.
+    TCvAlarmMgrCaches(const std::atomic<bool> &logging, bool threadLogging) : Jobs(logging, threadLogging) {}
+
+    TCvAlarmMgrWorkerThreadJobs Jobs;
     TAlarmDetailRegisterCache DetailRegisters;
     TAlarmStatusRegisterCache StatusRegisters;
     TAlarmMonitorTimeCache MonitorTimes;

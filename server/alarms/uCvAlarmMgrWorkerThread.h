@@ -1,16 +1,11 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "server/alarms/uCvAlarmMgrThreads.h"
 
 #include <atomic>
 #include <chrono>
 #include <string>
-
-class TAlarmDetailRegisterCache;
-class TAlarmStatusRegisterCache;
-class TCvAlarmMgrWorkerThreadJobs;
-class TR3302EventDetailCache;
-struct TCvAlarmMgrWorkerThreadJob;
 
 // One of the alarm manager's workers: takes one job at a time from the job
 // list, runs the controller round trip and leaves the answer in the matching
@@ -21,11 +16,11 @@ struct TCvAlarmMgrWorkerThreadJob;
 // caches with the setters, then calls Resume; Terminate asks it to end and
 // WaitFor joins it (the destructor does both). The list and the caches must
 // outlive the worker's thread.
-class TCvAlarmMgrWorkerThread {
+class TCvAlarmMgrWorkerThread : public TCvAlarmMgrThread {
 public:
     // `sleep` follows every turn, with or without a job ("JOB_THREAD_SLEEP").
     explicit TCvAlarmMgrWorkerThread(std::string name, std::chrono::milliseconds sleep = std::chrono::milliseconds(500));
-    ~TCvAlarmMgrWorkerThread();
+    ~TCvAlarmMgrWorkerThread() override;
     TCvAlarmMgrWorkerThread(const TCvAlarmMgrWorkerThread &) = delete;
     TCvAlarmMgrWorkerThread &operator=(const TCvAlarmMgrWorkerThread &) = delete;
 
@@ -35,8 +30,9 @@ public:
     void SetR3302EventDetailsCache(TR3302EventDetailCache &cache) { FR3302Cache = &cache; }
 
     void Resume() { FThread.Start(); }
-    void Terminate() { FThread.RequestStop(); }
-    void WaitFor() { FThread.Stop(); }
+    void Start() override { Resume(); }
+    void Terminate() override { FThread.RequestStop(); }
+    void WaitFor() override { FThread.Stop(); }
 
     // Turns completed (a job run, dropped or none there, then the sleep
     // begun); any thread.

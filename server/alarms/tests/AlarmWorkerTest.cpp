@@ -1,12 +1,15 @@
 #include "model/events/uAlarmRegisterCaches.h"
 #include "model/events/uR3302EventDetailCache.h"
 #include "model/sites/uConnectionInfo.h"
+#include "server/alarms/uCvAlarmMgr.h"
+#include "server/alarms/uCvAlarmMgrFactories.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
 #include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/controllers/tests/R3302ControllerFixture.h"
 #include "server/controllers/uR3302ConnectionMgr.h"
 #include "server/uCommStatMgr.h"
+#include "server/uServerParameters.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -91,6 +94,25 @@ TEST_F(AlarmWorker, StatusAndDetailAnswersLandInTheirCaches)
     EXPECT_EQ(detail.GetUnitNumber(), 5);
     EXPECT_EQ(detail.GetMBNum1(), 17);
     EXPECT_EQ(detail.GetMaxLimit(), 13800);
+}
+
+// The running server's manager makes its workers over its own job list and
+// caches.
+TEST_F(AlarmWorker, TheManagersWorkersServeItsJobList)
+{
+    FSimulator.SetActiveAlarms(247, {5});
+    TServerParameters parameters;
+    parameters.AutoClear.JobThreadSleep = 5;
+    TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
+    TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
+    manager.StartWorkerThreads(2);
+    TCvAlarmMgrCaches &caches = manager.Caches();
+    caches.Jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TAlarmStatusRegisters statuses;
+    EXPECT_TRUE(WaitFor([&] { return caches.StatusRegisters.ExtractStatus(FR3300, statuses); }));
+    TCvAlarmMgr::CloseSingleton();
+    ASSERT_EQ(statuses.Count(), 1);
+    EXPECT_EQ(statuses.GetItem(0)->GetAlarmStatus(), "5");
 }
 
 TEST_F(AlarmWorker, AClearJobWritesTheAlarmsBitAndIsTakenBeforeReadings)
