@@ -176,11 +176,24 @@ void TCvAlarmMgrMonitorThreadR3300::Process()
                 LogAlarmInfo("[Method]Type " + std::to_string(index) + "=" + std::to_string(MethodOf(index)));
     }
     GetNextR3300ID();
-    if (!FCurrentR3300ID) {
+    if (FCurrentR3300ID)
+        ProcessController(*FCurrentR3300ID);
+    else
         FThread.Sleep(FOptions.IdleSleep);
-        return;
-    }
-    const TCvR3300 &controller = *FCurrentR3300ID;
+    // Also without any R3300: the cached alarms of the last one deleted
+    // close, and clear requests of its events are carried out.
+    CheckDeletedSites();
+    CheckAutoClear();
+    ProcessClearRequests();
+    RefreshCurrentAlarms();
+    if (FOptions.LogAlarmPerformance && FCurrentR3300ID)
+        KroLog("[R3300Alarm]Monitor:" + std::to_string(FCurrentR3300ID->GetR3300ID()) + " duration:" +
+                   std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
+               kltDebug);
+}
+
+void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller)
+{
     const int r3300Id = controller.GetR3300ID();
     if (controller.GetConnectionEnabled()) {
         RequestR3300Alarms(r3300Id);
@@ -199,14 +212,6 @@ void TCvAlarmMgrMonitorThreadR3300::Process()
     } else {
         RemoveAlarms(r3300Id);
     }
-    CheckDeletedSites();
-    CheckAutoClear();
-    ProcessClearRequests();
-    RefreshCurrentAlarms();
-    if (FOptions.LogAlarmPerformance)
-        KroLog("[R3300Alarm]Monitor:" + std::to_string(r3300Id) + " duration:" +
-                   std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
-               kltDebug);
 }
 
 void TCvAlarmMgrMonitorThreadR3300::GetNextR3300ID()

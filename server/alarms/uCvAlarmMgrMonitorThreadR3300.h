@@ -37,7 +37,12 @@ struct TCvAlarmMgrR3300Options {
     std::string MonitorSchedule = "hourly";
     TDateTime ScheduleTimeOfDay = EncodeTime(13, 0, 0, 0);
     int ScheduleDayOfWeek = 0;
-    TAutoClearMethods Methods{};
+    // By alarm index; the settings' default for every index is IGNORE.
+    TAutoClearMethods Methods = [] {
+        TAutoClearMethods methods;
+        methods.fill(acmIgnore);
+        return methods;
+    }();
     TEventTypeIgnore EventTypeIgnore{};
     // [SERVER] LAPTOP_MODE: no auto-clear schedule, no string-state downloads.
     bool LaptopMode = false;
@@ -101,6 +106,8 @@ public:
 private:
     void Execute();
     void Process();
+    // The work of the step's controller.
+    void ProcessController(const TCvR3300 &controller);
     void GetNextR3300ID();
 
     // Status and details (the controller of the step).
