@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 // Ten minutes past the next whole hour: ahead of the times the connections
 // noted before the fake clock came, and far from an hourly auto-clear.
-const system_clock::time_point Start = ceil<hours>(system_clock::now()) + 10min;
+const system_clock::time_point Began = ceil<hours>(system_clock::now()) + 10min;
 
 const std::string StatusLine = "[Alarms][Status]Monitor Registers:";
 
@@ -130,13 +130,39 @@ protected:
         FAIL() << "no status answer was handled";
     }
 
+    // Controller 5 at slave address 5 behind the same link, announced.
+    int ControllerFive()
+    {
+        FSimulator.SetVersionInfo(5, LaterHardware, CurrentSoftware);
+        const int five = Stored<TCvR3300>([&](TCvR3300 &r3300) {
+            r3300.SetR3300ID(5);
+            r3300.SetSiteName("Five");
+            r3300.SetConnectionInfoID(FLink);
+            r3300.SetModBusAddress(5);
+        });
+        Announce("IMLEVENT_R3300UPDATED", five);
+        return five;
+    }
+
+    static void SQL(const std::string &sql)
+    {
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate(sql);
+    }
+
+    static std::string EventTable()
+    {
+        TKroItemAccessLock access;
+        return access->ClassNameToTable(&TCvEvent::StaticClass());
+    }
+
     static void Disable(int link, bool disabled)
     {
         Change<TConnectionInfo>(link, [&](TConnectionInfo &info) { info.SetEnabled(!disabled); });
         Announce("IMLEVENT_CIUPDATED", link);
     }
 
-    TFakeClock FClock{Start};
+    TFakeClock FClock{Began};
     TLogCapture FLog;
     TTempFolder FFolder;
     TGlobalDataCache FDataCache;
@@ -412,15 +438,8 @@ TEST_F(R3300AlarmThread, WithoutAnR3300EachStepWaitsTheIdlePause)
 // An input alarm of the main unit (0) of controller 5 names the input alone.
 TEST_F(R3300AlarmThread, AnInputAlarmOfTheMainUnitNamesTheInput)
 {
-    FSimulator.SetVersionInfo(5, LaterHardware, CurrentSoftware);
-    const int five = Stored<TCvR3300>([&](TCvR3300 &r3300) {
-        r3300.SetR3300ID(5);
-        r3300.SetSiteName("Five");
-        r3300.SetConnectionInfoID(FLink);
-        r3300.SetModBusAddress(5);
-    });
+    const int five = ControllerFive();
     ASSERT_EQ(five, 5);
-    Announce("IMLEVENT_R3300UPDATED", five);
     FSimulator.SetAlarmDetail(5, 44, {.Category = 1, .Location = 12, .Unit = 0, .Time = "2024-03-05 09:00:00"});
     FSimulator.SetActiveAlarms(5, {44});
     Start();
@@ -433,6 +452,112 @@ TEST_F(R3300AlarmThread, AnInputAlarmOfTheMainUnitNamesTheInput)
     ASSERT_NE(input, nullptr) << events->GetItem(0)->ClassName();
     EXPECT_EQ(input->GetDescription(), "Input 12");
     EXPECT_EQ(input->GetR3300Index(), 0);
+}
+
+// A new alarm whose save the database refuses is forgotten with its index,
+// so that the next status answer reads it again and stores it.
+TEST_F(R3300AlarmThread, AnAlarmWhoseSaveFailsIsRaisedAtTheNextAnswer)
+{
+    SQL("CREATE TABLE REFUSE_EVENTS (REFUSE INTEGER)");
+    SQL("ALTER TABLE " + EventTable() + " ADD CONSTRAINT REFUSE_EVENTS CHECK (NOT EXISTS (SELECT 1 FROM REFUSE_EVENTS))");
+    SQL("INSERT INTO REFUSE_EVENTS VALUES (1)");
+    Start();
+    FSimulator.SetActiveAlarms(247, {3});
+    NextStatusAnswer();
+    ASSERT_TRUE(TLogCapture::WaitFor("Saving Event Failed"));
+    Settle();
+    EXPECT_EQ(Events("ALL")->Count(), 0);
+    EXPECT_TRUE(Documents().empty());
+
+    SQL("DELETE FROM REFUSE_EVENTS");
+    NextStatusAnswer();
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
+}
+
+// A disabled controller's active events are closed, and what the thread
+// held of it is forgotten: once enabled again, the alarms still present are
+// stored afresh.
+TEST_F(R3300AlarmThread, ADisabledControllersAlarmsStillPresentAreStoredOnceItIsEnabled)
+{
+    TCvAlarmMgrMonitorThreadR3300 &thread = Start();
+    Raise({3});
+    Disable(FLink, true);
+    ASSERT_TRUE(WaitFor([&] { return Events("H  ")->Count() == 1; }));
+    Steps();
+    TCvEvents current;
+    thread.GetCurrentAlarms(FR3300, current);
+    EXPECT_EQ(current.Count(), 0);
+
+    Disable(FLink, false);
+    NextStatusAnswer();
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
+    EXPECT_EQ(Events("ALL")->Count(), 2);
+}
+
+// A disabled controller loses at most 16 active events per removal pass,
+// and a pass follows only more than 15 s after the last.
+TEST_F(R3300AlarmThread, ADisabledControllerLoses16ActiveEventsEvery15SecondsOrMore)
+{
+    for (int i = 0; i < 40; ++i)
+        StoredEvent(FR3300, "A  ", EncodeDateTime(2024, 3, 1, 8, 0, i, 0), [](TCvEvent &e) { e.SetMonitorType(1); });
+    Disable(FLink, true);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 24; }));
+    FClock.Advance(15s);
+    Steps();
+    EXPECT_EQ(Events("A  ")->Count(), 24);
+    FClock.Advance(1s);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 8; }));
+    FClock.Advance(16s);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 0; }));
+    EXPECT_EQ(Events("H  ")->Count(), 40);
+}
+
+// A deleted controller's cached alarms close at the first deleted-controller
+// check more than 60 s after the last, also when it was the last R3300.
+TEST_F(R3300AlarmThread, ADeletedControllersCachedAlarmsCloseWithin60Seconds)
+{
+    Start(); // the first step checks for deleted controllers at once
+    Raise({3, 7});
+    Change<TCvR3300>(FR3300, [](TCvR3300 &r3300) { r3300.SetDeleted(true); });
+    Announce("IMLEVENT_R3300DELETED", FR3300);
+    FClock.Set(Began + 60s);
+    Steps();
+    EXPECT_EQ(Events("A  ")->Count(), 2);
+    FClock.Set(Began + 61s);
+    ASSERT_TRUE(WaitFor([&] { return Events("H  ")->Count() == 2; }));
+}
+
+// String alarms are cleared at most once in 5 s by the whole thread: of two
+// controllers' string alarms raised together, one is cleared first and the
+// other only in a later window.
+TEST_F(R3300AlarmThread, StringAlarmsAreClearedAtMostEvery5SecondsPerThread)
+{
+    const int five = ControllerFive();
+    FSimulator.SetAlarmDetail(5, 3, Temperature);
+    FSimulator.SetActiveAlarms(5, {3});
+    FSimulator.SetActiveAlarms(247, {3});
+    TCvAlarmMgrR3300Options options = Options();
+    options.Methods[3] = acmString;
+    Start(options);
+    Steps(); // both visited once
+    FClock.Advance(5s);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1 && Events("A  ", five)->Count() == 1; }));
+    const auto pending = [&] { return Events("P  ")->Count() + Events("P  ", five)->Count(); };
+    const system_clock::time_point raised = FClock.Current();
+    FClock.Set(raised + 4s);
+    Steps();
+    EXPECT_EQ(pending(), 0);
+    FClock.Set(raised + 5s);
+    ASSERT_TRUE(WaitFor([&] { return pending() == 1; }));
+    FClock.Set(raised + 9s);
+    Steps(6);
+    EXPECT_EQ(pending(), 1);
+    for (int window = 2; window < 6 && pending() < 2; ++window) {
+        FClock.Set(raised + window * 5s);
+        Steps(6);
+    }
+    EXPECT_EQ(pending(), 2);
 }
 
 } // namespace
