@@ -560,4 +560,46 @@ TEST_F(R3300AlarmThread, StringAlarmsAreClearedAtMostEvery5SecondsPerThread)
     EXPECT_EQ(pending(), 2);
 }
 
+// The thread's lines follow LOGGING, but for the cache-update lines; the
+// step's duration is written when asked for.
+TEST_F(R3300AlarmThread, TheLinesWithAndWithoutLogging)
+{
+    const std::string performance = "[R3300Alarm]Monitor:" + std::to_string(FR3300) + " duration:";
+    const struct {
+        bool Logging;
+        int Index;
+        std::size_t DetailLines;
+        int Active; // the first case's event stays
+    } cases[] = {{true, 3, 1, 1}, {false, 7, 0, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Logging ? "logging" : "silent");
+        FLogging = c.Logging;
+        TLogCapture::Clear();
+        TCvAlarmMgrR3300Options options = Options();
+        options.LogAlarmPerformance = true;
+        Start(options);
+        FSimulator.SetActiveAlarms(247, {c.Index});
+        const std::string added = "[Alarms][AlarmCacheControl]=New to cache:" + std::to_string(c.Index);
+        ASSERT_TRUE(WaitFor([&] {
+            FClock.Advance(1s);
+            return !TLogCapture::Containing(added).empty() && Events("A  ")->Count() == c.Active;
+        }));
+        FThread.reset();
+        FWorker.reset();
+        EXPECT_EQ(TLogCapture::Containing(added).at(0).Level, kltDebug);
+        const std::vector<TLogCapture::TLine> detail = TLogCapture::Containing("[Alarms][Database][+]");
+        ASSERT_EQ(detail.size(), c.DetailLines);
+        if (c.Logging)
+            EXPECT_EQ(detail[0].Message, "[Alarms][Database][+]R3300ID=" + std::to_string(FR3300) +
+                                             ", Index=3, Status=A, Type=2, Timestamp=05/03/2024 09:58:00, "
+                                             "|||Chain=1, Location=1, MB1=0, MB2=0(Ambient Temperature)");
+        for (const TLogCapture::TLine &line : TLogCapture::Containing("[Alarms]"))
+            EXPECT_TRUE(c.Logging || line.Message.starts_with("[Alarms][AlarmCacheControl]=")) << line.Message;
+        const std::vector<TLogCapture::TLine> steps = TLogCapture::Containing(performance);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_TRUE(steps[0].Message.ends_with("ms"));
+        EXPECT_EQ(steps[0].Level, kltDebug);
+    }
+}
+
 } // namespace
