@@ -498,10 +498,12 @@ TEST_F(R3300AlarmThread, ADisabledControllersAlarmsStillPresentAreStoredOnceItIs
 // and a pass follows only more than 15 s after the last.
 TEST_F(R3300AlarmThread, ADisabledControllerLoses16ActiveEventsEvery15SecondsOrMore)
 {
+    Disable(FLink, true);
+    Start(); // the first visit makes a pass, with nothing stored yet
+    Steps();
     for (int i = 0; i < 40; ++i)
         StoredEvent(FR3300, "A  ", EncodeDateTime(2024, 3, 1, 8, 0, i, 0), [](TCvEvent &e) { e.SetMonitorType(1); });
-    Disable(FLink, true);
-    Start();
+    FClock.Advance(16s);
     ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 24; }));
     FClock.Advance(15s);
     Steps();
