@@ -111,7 +111,11 @@ void TR3300DashboardEvents::ProcessR3300Dashboard(int r3300Id, TVeltoServerEngin
         TCvEvent &event = EventAt(reported, i);
         if (FindMatchingEvent(cached, event))
             continue;
-        SaveReadingStatusEvent(engine, event);
+        // An event that could not be stored is raised afresh from the next
+        // results: its cached copy would be stored later as a plain event,
+        // without the fields of its kind.
+        if (!SaveReadingStatusEvent(engine, event))
+            continue;
         // The common fields are all the comparison and the later saves need.
         TItem &copy = *cached.Add(&TCvEvent::StaticClass());
         copy.Assign(event);

@@ -39,9 +39,9 @@ public:
     // is pending, its handed-over results become its present dashboard
     // events. A cached event still reported is saved active once more; a
     // reported event not cached is saved active and cached (as a plain
-    // TCvEvent copy of its common fields); a cached event no longer reported
-    // is closed and forgotten. Each saved event adds its element to
-    // `document` and goes to `exportEvent`.
+    // TCvEvent copy of its common fields), unless its save failed; a cached
+    // event no longer reported is closed and forgotten. Each of these events
+    // adds its element to `document` and goes to `exportEvent`.
     void ProcessR3300Dashboard(int r3300Id, TVeltoServerEngine &engine, TAlarmDocumentPublisher &document,
                                const std::function<void(const TCvEvent &)> &exportEvent);
 

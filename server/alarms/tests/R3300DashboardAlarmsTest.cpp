@@ -4,6 +4,8 @@
 #include "server/alarms/uR3300ShelveEvents.h"
 
 #include "KroShare/uKroClock.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "model/events/uCvEvMBVoltage.h"
 #include "model/events/uCvEvent.h"
 #include "model/measurements/uReadingStatusResult.h"
@@ -12,6 +14,7 @@
 #include "server/engine/tests/StoredEvents.h"
 #include "server/uStatusCache.h"
 #include "testing/uFakeClock.h"
+#include "testing/uLockHolder.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +235,65 @@ TEST_F(R3300Dashboard, TheHandOverIsLoggedWithLogging)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].Message, "[Alarms][Dashboard]Sent dashboard result count:3");
     EXPECT_EQ(lines[0].Level, kltDebug);
+}
+
+// Holds an uncommitted event row under the key the next new event draws, on
+// a connection of its own, so that storing that event fails at once.
+class TNextEventKeyHeld {
+public:
+    TNextEventKeyHeld()
+        : FHolder(
+              [this] {
+                  try {
+                      FOODB.StartTransaction();
+                      const std::string table = FOODB.GetTableName(&TCvEvent::StaticClass());
+                      TKroItemAccessLock access;
+                      const int next =
+                          static_cast<int>(
+                              access->ExecSQLAggregate("SELECT GEN_ID(GEN_" + table + ", 0) FROM RDB$DATABASE")
+                                  .AsInteger()) +
+                          1;
+                      FOODB.ExecuteUpdateQuery("INSERT INTO " + table + " (PKEY) VALUES (:KEY)", {{"KEY", next}});
+                  } catch (const std::exception &e) {
+                      FError = e.what();
+                  }
+              },
+              [this] {
+                  if (FOODB.NestingCount() > 0)
+                      FOODB.CommitAndEnd(true);
+              })
+    {
+        if (!FError.empty())
+            throw Exception("Key not held: " + FError);
+    }
+
+private:
+    TVeltoServerOODB FOODB;
+    std::string FError;
+    TLockHolder FHolder; // last: it holds the key once the rest exists
+};
+
+// A new event that cannot be stored is neither kept nor announced, and the
+// next results raise it as an event of its kind.
+TEST_F(R3300Dashboard, ANewEventThatCannotBeStoredIsRaisedFromTheNextResults)
+{
+    {
+        TNextEventKeyHeld held;
+        HandIn({MBVoltage});
+        FDashboard.PendDashboardEvents(5);
+        EXPECT_EQ(Step(5), std::vector<TElement>{});
+        EXPECT_EQ(FExported, std::vector<int>{});
+    }
+    EXPECT_EQ(EventsOf(5), std::vector<int>{});
+
+    HandIn({MBVoltage});
+    FDashboard.PendDashboardEvents(5);
+    const std::vector<TElement> raised = Step(5);
+    ASSERT_EQ(EventsOf(5).size(), 1u);
+    const int key = EventsOf(5)[0];
+    EXPECT_EQ(raised, (std::vector<TElement>{{"TCvEvMBVoltage", 0, key, "A  "}}));
+    EXPECT_EQ(Load(key)->ClassName(), "TCvEvMBVoltage");
+    EXPECT_EQ(States(key), std::vector<std::string>{"A  "});
 }
 
 // ---- system-alarm status ----
