@@ -107,8 +107,9 @@ TEST_F(VeltoServerAdmin, EachMessageBecomesItsSystemEventInOnePassInOrder)
         EXPECT_NEAR(stored->GetEventStates().GetItem(0)->GetStateTime().Value, Start.Value, OneMillisecond);
         EXPECT_EQ(stored->GetReadingLimitLow(), -1000000);
         EXPECT_EQ(stored->GetReadingLimitHigh(), -1000000);
-        if (p.EventTypeID == 1001)
+        if (p.EventTypeID == 1001) {
             EXPECT_EQ(static_cast<const TCvEvMissingR3k &>(*stored).GetSiteName(), p.Data);
+        }
     }
     EXPECT_EQ(e, static_cast<std::size_t>(events.Count()));
 }
