@@ -7,8 +7,10 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
 #include "server/alarms/uAutoClearSchedule.h"
+#include "server/alarms/uR3300ShelveEvents.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/uStatusCache.h"
 
 #include <algorithm>
 #include <exception>
@@ -97,7 +99,7 @@ TCvAlarmMgrMonitorThreadR3300::TCvAlarmMgrMonitorThreadR3300(TCvAlarmMgrWorkerTh
                                                              TCvAlarmMgrR3300Options options)
     : FOptions(std::move(options)), FLogging(logging), FJobs(jobs), FClockCache(clockCache),
       FStatusCache(statusCache), FDetailCache(detailCache), FEventExporter(FOptions.ExportFolder),
-      FLastImmediateCheck(KroClockNow()), FThread("AlarmMgrR3300", [this](TKroThread &) { Execute(); })
+      FDashboard(logging), FPendingTimeout(FOptions.PendingInterval, logging), FLastImmediateCheck(KroClockNow()), FThread("AlarmMgrR3300", [this](TKroThread &) { Execute(); })
 {
 }
 
@@ -108,12 +110,14 @@ void TCvAlarmMgrMonitorThreadR3300::ClearAlarm(int eventId)
     FClearEvents.Lock()->push_back(std::to_string(eventId));
 }
 
-void TCvAlarmMgrMonitorThreadR3300::PendDashboardEvents(int)
+void TCvAlarmMgrMonitorThreadR3300::PendDashboardEvents(int r3300Id)
 {
+    FDashboard.PendDashboardEvents(r3300Id);
 }
 
-void TCvAlarmMgrMonitorThreadR3300::ProcessDashboardResults(const TReadingStatusResults &)
+void TCvAlarmMgrMonitorThreadR3300::ProcessDashboardResults(const TReadingStatusResults &results)
 {
+    FDashboard.ProcessDashboardResults(results);
 }
 
 void TCvAlarmMgrMonitorThreadR3300::GetCurrentAlarms(int r3300Id, TCvEvents &events)
@@ -170,7 +174,9 @@ void TCvAlarmMgrMonitorThreadR3300::Process()
 {
     const auto started = steady_clock::now();
     if (FFirstRun) {
+        // Once, also when shelving fails.
         FFirstRun = false;
+        ShelveEvents(*FEngine);
         if (FLogging.load())
             for (int index = 1; index <= 95; ++index)
                 LogAlarmInfo("[Method]Type " + std::to_string(index) + "=" + std::to_string(MethodOf(index)));
@@ -209,8 +215,15 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller
         DispatchMessages(details, r3300Id);
         FPublisher.DispatchAlarmMessages();
         FPublisher.CheckDispatchEventCache(*FEngine);
+        FDashboard.ProcessR3300Dashboard(r3300Id, *FEngine, FPublisher, Exporter(controller));
+        std::vector<int> indexes;
+        for (const TMonitorAlarmDetail *detail : FCache.DetailsOf(r3300Id))
+            indexes.push_back(detail->GetAlarmIndex());
+        CheckForDashboardSystemAlarms(r3300Id, indexes, TStatusCache::Singleton());
+        FPendingTimeout.TimeoutPendingAlarms(r3300Id, 1, *FEngine, FPublisher, Exporter(controller));
     } else {
         RemoveAlarms(r3300Id);
+        FPendingTimeout.TimeoutPendingAlarms(r3300Id, -2, *FEngine, FPublisher, Exporter(controller));
     }
 }
 
@@ -468,6 +481,14 @@ void TCvAlarmMgrMonitorThreadR3300::ExportEvent(const TCvEvent &event, const TCv
                    " Exception:" + e.what(),
                kltDebug);
     }
+}
+
+std::function<void(const TCvEvent &)> TCvAlarmMgrMonitorThreadR3300::Exporter(const TCvR3300 &controller)
+{
+    return [this, &controller](const TCvEvent &event) {
+        if (FOptions.ExportEvents)
+            ExportEvent(event, controller);
+    };
 }
 
 bool TCvAlarmMgrMonitorThreadR3300::ChangeDatabaseAlarmToPending(const TCvR3300 *controller, TCvEvent &event)

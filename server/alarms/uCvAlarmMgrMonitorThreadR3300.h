@@ -10,10 +10,13 @@
 #include "server/alarms/uCvAlarmMgrThreads.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
 #include "server/alarms/uR3300AlarmEvents.h"
+#include "server/alarms/uR3300DashboardEvents.h"
+#include "server/alarms/uR3300PendingTimeout.h"
 #include "server/alarms/uRealtimeEventExporter.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,8 +67,9 @@ struct TCvAlarmMgrR3300Options {
 // answers into stored events (new, reactivated, closed), publishes the
 // string-state messages and the pushed alarm document, and carries out the
 // operator clears, the auto-clear schedule, the immediate clear of string
-// alarms, the pending time-out and the removal of alarms of disabled and
-// deleted controllers.
+// alarms, the pending time-out, the removal of alarms of disabled and
+// deleted controllers, the dashboard events and each controller's
+// system-alarm status. Its first step shelves the stored active alarms.
 //
 // Thread-safe: ClearAlarm, RequestEventCache, PendDashboardEvents,
 // ProcessDashboardResults and GetCurrentAlarms may come from any thread; each
@@ -124,6 +128,8 @@ private:
     void CheckDownloads(const TMonitorAlarmDetails &details, int r3300Id);
     void DispatchMessages(const TMonitorAlarmDetails &details, int r3300Id);
     void ExportEvent(const TCvEvent &event, const TCvR3300 &controller);
+    // Hands each event to the exporter when FILE EXPORT ALARMS is on.
+    std::function<void(const TCvEvent &)> Exporter(const TCvR3300 &controller);
 
     // Clearing.
     bool ChangeDatabaseAlarmToPending(const TCvR3300 *controller, TCvEvent &event);
@@ -150,6 +156,7 @@ private:
 
     // Guarded by their own locks.
     TThreadSafeStringList FClearEvents;
+    TR3300DashboardEvents FDashboard; // the request lists; the rest is the thread's
     TAlarmDocumentPublisher FPublisher; // the request flag only; the rest is the thread's
     std::mutex FCurrentAlarmsLock;
     std::map<int, std::unique_ptr<TCvEvents>> FCurrentAlarms; // by controller, guarded by FCurrentAlarmsLock
@@ -159,6 +166,7 @@ private:
     std::unique_ptr<TCvR3300> FCurrentR3300ID;
     TAlarmStatusRegisters FStatusMemory;
     TCvAlarmMgrMonitorThreadCache FCache;
+    TR3300PendingTimeout FPendingTimeout;
     std::map<int, std::chrono::system_clock::time_point> FLastRequests; // of the foundation's clock
     TDateTime FNextClearTime;
     std::chrono::system_clock::time_point FLastImmediateCheck;

@@ -5,6 +5,7 @@
 #include "model/events/uInputAlarm.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/sites/uConnectionInfo.h"
+#include "model/sites/uSiteStatus.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/alarms/uCvAlarmMgrFactories.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
@@ -13,6 +14,7 @@
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/tests/StoredEvents.h"
 #include "server/uServerParameters.h"
+#include "server/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -77,6 +79,32 @@ protected:
         TCvAlarmMgr::CloseSingleton();
         ServerParameters().Email = FSavedEmail;
         ServerParameters().ProgramFolder = FSavedProgramFolder;
+    }
+
+    // The running server's alarm manager with one worker, and its R3300
+    // alarm thread.
+    TCvAlarmMgr &Manager()
+    {
+        TServerParameters &parameters = FParameters;
+        parameters.AutoClear.Logging = true;
+        parameters.AutoClear.JobThreadSleep = 5;
+        parameters.AutoClear.AutoClearPendingDuration = 120;
+        parameters.AutoClear.AutoClearPendingInterval = 60;
+        parameters.AutoClear.AutoClearCheckDeletedSitesInterval = 60;
+        parameters.AutoClearMethods.fill(acmIgnore);
+        TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
+        TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
+        manager.StartWorkerThreads(1);
+        return manager;
+    }
+    static TCvAlarmMgrMonitorThreadR3300 &ManagersThread()
+    {
+        return dynamic_cast<TCvAlarmMgrMonitorThreadR3300 &>(*TCvAlarmMgr::Singleton().Monitor().R3300Thread());
+    }
+    static void ManagersSteps(int count = 3)
+    {
+        const int target = ManagersThread().Steps() + count;
+        ASSERT_TRUE(WaitFor([&] { return ManagersThread().Steps() >= target; }));
     }
 
     // The controller's events in the mode ("ALL": any), with their states.
@@ -164,6 +192,7 @@ protected:
 
     TFakeClock FClock{Began};
     TLogCapture FLog;
+    TServerParameters FParameters; // the manager's, which reads its LOGGING live
     TTempFolder FFolder;
     TGlobalDataCache FDataCache;
     TVeltoServerEngine FEngine{FDataCache};
@@ -247,13 +276,7 @@ TEST_F(R3300AlarmThreadBase, ThroughTheManagerTwoStatusBitsBecomeTwoActiveEvents
     });
     StoredUser("A", true, "a@example.org", false, "");
     FSimulator.SetActiveAlarms(247, {3, 7});
-    TServerParameters parameters;
-    parameters.AutoClear.Logging = true;
-    parameters.AutoClear.JobThreadSleep = 5;
-    parameters.AutoClearMethods.fill(acmIgnore);
-    TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
-    TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
-    manager.StartWorkerThreads(1);
+    TCvAlarmMgr &manager = Manager();
 
     std::atomic<bool> reading{true};
     std::atomic<int> seen{0};
@@ -295,6 +318,39 @@ TEST_F(R3300AlarmThreadBase, ThroughTheManagerTwoStatusBitsBecomeTwoActiveEvents
         EXPECT_EQ(element.at(1), 0);
         EXPECT_EQ(element.at(9), "A  ");
     }
+}
+
+// An operator's clear through the manager: the event is pending for 120 s,
+// the clear is written to the controller, and the event is closed at the
+// first pending time-out check after its time has run out.
+TEST_F(R3300AlarmThreadBase, AnOperatorsClearMakesTheAlarmPendingUntilItsTimeRunsOut)
+{
+    FSimulator.SetActiveAlarms(247, {3});
+    TCvAlarmMgr &manager = Manager();
+    NextStatusAnswer();
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
+    const int key = Events("A  ")->GetItem(0)->GetEventID();
+    const system_clock::time_point cleared = FClock.Current();
+
+    manager.ClearAlarm(key);
+    ASSERT_TRUE(WaitFor([&] { return Events("P  ")->Count() == 1; }));
+    const std::unique_ptr<TCvEvent> pending = Load(key);
+    EXPECT_EQ(Modes(*pending), "A,P");
+    EXPECT_NEAR((pending->GetPendingStart() - Now()) * 86400, 120, 0.001);
+    EXPECT_EQ(pending->GetPendingDuration(), 120);
+    ASSERT_TRUE(WaitFor([&] { return !FSimulator.AlarmClears().empty(); }));
+    EXPECT_EQ(FSimulator.AlarmClears().at(0).Indexes(), std::vector<int>{3});
+
+    // A check before the time has run out closes nothing and is the last
+    // one for 60 s.
+    FClock.Set(cleared + 119s);
+    ManagersSteps();
+    FClock.Set(cleared + 170s);
+    ManagersSteps();
+    EXPECT_EQ(Modes(*Load(key)), "A,P");
+    FClock.Set(cleared + 180s);
+    ASSERT_TRUE(WaitFor([&] { return Events("H  ")->Count() == 1; }));
+    EXPECT_EQ(Modes(*Load(key)), "A,P,H");
 }
 
 // A detail answered a second time (another detail job for the index) raises
@@ -567,12 +623,12 @@ TEST_F(R3300AlarmThread, StringAlarmsAreClearedAtMostEvery5SecondsPerThread)
 TEST_F(R3300AlarmThread, TheLinesWithAndWithoutLogging)
 {
     const std::string performance = "[R3300Alarm]Monitor:" + std::to_string(FR3300) + " duration:";
+    // The second thread shelves the first one's event.
     const struct {
         bool Logging;
         int Index;
         std::size_t DetailLines;
-        int Active; // the first case's event stays
-    } cases[] = {{true, 3, 1, 1}, {false, 7, 0, 2}};
+    } cases[] = {{true, 3, 1}, {false, 7, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Logging ? "logging" : "silent");
         FLogging = c.Logging;
@@ -584,7 +640,7 @@ TEST_F(R3300AlarmThread, TheLinesWithAndWithoutLogging)
         const std::string added = "[Alarms][AlarmCacheControl]=New to cache:" + std::to_string(c.Index);
         ASSERT_TRUE(WaitFor([&] {
             FClock.Advance(1s);
-            return !TLogCapture::Containing(added).empty() && Events("A  ")->Count() == c.Active;
+            return !TLogCapture::Containing(added).empty() && Events("A  ")->Count() == 1;
         }));
         FThread.reset();
         FWorker.reset();
@@ -602,6 +658,61 @@ TEST_F(R3300AlarmThread, TheLinesWithAndWithoutLogging)
         EXPECT_TRUE(steps[0].Message.ends_with("ms"));
         EXPECT_EQ(steps[0].Level, kltDebug);
     }
+}
+
+// The first step shelves the stored active alarms: they close without a
+// state of their own.
+TEST_F(R3300AlarmThread, TheFirstStepShelvesTheStoredActiveAlarms)
+{
+    const int stored = StoredEvent(FR3300, "A  ", EncodeDateTime(2024, 3, 1, 8, 0, 0, 0),
+                                   [](TCvEvent &e) { e.SetMonitorType(1); });
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Load(stored)->GetCurrentEventStateMode() == "H  "; }));
+    EXPECT_EQ(Modes(*Load(stored)), "A");
+    const int later = StoredEvent(FR3300, "A  ", EncodeDateTime(2024, 3, 1, 9, 0, 0, 0),
+                                  [](TCvEvent &e) { e.SetMonitorType(1); });
+    Steps();
+    EXPECT_EQ(Load(later)->GetCurrentEventStateMode(), "A  ");
+}
+
+// Reading-status results handed to the thread become the controller's
+// dashboard events at its step once it is pended; pended again without
+// results, they close. The controller's system-alarm status follows its
+// cached alarms.
+TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheControllersStep)
+{
+    TCvAlarmMgrMonitorThreadR3300 &thread = Start();
+    TReadingStatusResults results;
+    auto &result = static_cast<TReadingStatusResult &>(*results.Add());
+    result.SetR3300ID(FR3300);
+    result.SetStringNumber(1);
+    result.SetMonoblockNumber(4);
+    result.SetReadingType(1);
+    result.SetReadingValue(11.2f);
+    result.SetLowLimit(12.0f);
+    result.SetHighLimit(14.5f);
+    result.SetStringMode("Float");
+    result.EndUpdate();
+    thread.ProcessDashboardResults(results);
+    thread.PendDashboardEvents(FR3300);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
+    EXPECT_EQ(Events("A  ")->GetItem(0)->GetMonoblockNumber(), 4);
+    thread.PendDashboardEvents(FR3300);
+    ASSERT_TRUE(WaitFor([&] { return Events("H  ")->Count() == 1; }));
+
+    const auto status = [&] {
+        TSiteStatus *entry = TSiteStatus::Create().release();
+        const std::unique_ptr<TSiteStatus> owned(entry);
+        entry->EndUpdate();
+        return TStatusCache::Singleton().GetItem(FR3300, 0, 3, entry) ? entry->GetStatus() : std::string("none");
+    };
+    FSimulator.SetAlarmDetail(247, 9, {.Category = 1, .Unit = 2, .Time = "2024-03-05 09:00:00"});
+    Raise({9});
+    ASSERT_TRUE(WaitFor([&] { return status() == "Alarm"; }));
+    FSimulator.SetActiveAlarms(247, {});
+    NextStatusAnswer();
+    ASSERT_TRUE(WaitFor([&] { return status() == "Okay"; }));
+    TStatusCache::CloseSingleton();
 }
 
 } // namespace
