@@ -647,10 +647,11 @@ TEST_F(R3300AlarmThread, TheLinesWithAndWithoutLogging)
         EXPECT_EQ(TLogCapture::Containing(added).at(0).Level, kltDebug);
         const std::vector<TLogCapture::TLine> detail = TLogCapture::Containing("[Alarms][Database][+]");
         ASSERT_EQ(detail.size(), c.DetailLines);
-        if (c.Logging)
+        if (c.Logging) {
             EXPECT_EQ(detail[0].Message, "[Alarms][Database][+]R3300ID=" + std::to_string(FR3300) +
                                              ", Index=3, Status=A, Type=2, Timestamp=05/03/2024 09:58:00, "
                                              "|||Chain=1, Location=1, MB1=0, MB2=0(Ambient Temperature)");
+        }
         for (const TLogCapture::TLine &line : TLogCapture::Containing("[Alarms]"))
             EXPECT_TRUE(c.Logging || line.Message.starts_with("[Alarms][AlarmCacheControl]=")) << line.Message;
         const std::vector<TLogCapture::TLine> steps = TLogCapture::Containing(performance);
