@@ -81,7 +81,7 @@ protected:
         ServerParameters().ProgramFolder = FSavedProgramFolder;
     }
 
-    // The running server's alarm manager with one worker, and its R3300
+    // The running server's alarm manager with its workers, and its R3300
     // alarm thread.
     TCvAlarmMgr &Manager()
     {
@@ -94,7 +94,8 @@ protected:
         parameters.AutoClearMethods.fill(acmIgnore);
         TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
         TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
-        manager.StartWorkerThreads(1);
+        // Two, so that both details of one status answer come back together.
+        manager.StartWorkerThreads(2);
         return manager;
     }
     static TCvAlarmMgrMonitorThreadR3300 &ManagersThread()
@@ -366,6 +367,24 @@ TEST_F(R3300AlarmThread, ADuplicateDetailAnswerChangesNothing)
     ASSERT_EQ(events->Count(), 1);
     EXPECT_EQ(Modes(*events->GetItem(0)), "A");
     EXPECT_EQ(Documents().size(), 1u);
+}
+
+// A client's request for the full alarm state is answered at the next step
+// with every active R3300 event.
+TEST_F(R3300AlarmThread, AFullStateRequestPublishesEveryActiveEvent)
+{
+    TCvAlarmMgrMonitorThreadR3300 &thread = Start();
+    Raise({3, 7});
+    Settle();
+    const std::size_t before = Documents().size();
+    thread.RequestEventCache();
+    ASSERT_TRUE(WaitFor([&] { return Documents().size() == before + 1; }));
+    const nlohmann::json elements = Documents().back();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].at(1), 0);
+    EXPECT_EQ(elements[1].at(1), 0);
+    Steps();
+    EXPECT_EQ(Documents().size(), before + 1);
 }
 
 // A detail that reads inactive closes the active event of the alarm and
