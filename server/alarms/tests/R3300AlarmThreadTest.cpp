@@ -58,9 +58,9 @@ std::string Modes(const TCvEvent &event)
     return modes;
 }
 
-// A simulated R3300 (FR3300) with its alarm registers, the alarm thread's
-// job list, caches and a worker, and the foundation's clock standing still
-// until a test moves it. The thread logs with LOGGING on.
+// A simulated R3300 (FR3300) with two alarm details ready, drop files in a
+// folder of the test's, the bus's messages, the log, and the foundation's
+// clock standing still until a test moves it.
 class R3300AlarmThreadBase : public R3300ProceduresTest, protected EngineJobManager {
 protected:
     R3300AlarmThreadBase()
@@ -77,6 +77,7 @@ protected:
     ~R3300AlarmThreadBase() override
     {
         TCvAlarmMgr::CloseSingleton();
+        TStatusCache::CloseSingleton();
         ServerParameters().Email = FSavedEmail;
         ServerParameters().ProgramFolder = FSavedProgramFolder;
     }
@@ -202,7 +203,8 @@ protected:
     std::string FSavedProgramFolder;
 };
 
-// The thread over a job list and caches of the test's, with one worker.
+// The thread over a job list and caches of the test's, with one worker;
+// the thread logs with LOGGING on unless a test turns it off.
 class R3300AlarmThread : public R3300AlarmThreadBase {
 protected:
     ~R3300AlarmThread() override
@@ -732,7 +734,6 @@ TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheContr
     FSimulator.SetActiveAlarms(247, {});
     NextStatusAnswer();
     ASSERT_TRUE(WaitFor([&] { return status() == "Okay"; }));
-    TStatusCache::CloseSingleton();
 }
 
 } // namespace
