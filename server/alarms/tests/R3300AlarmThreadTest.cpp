@@ -682,6 +682,30 @@ TEST_F(R3300AlarmThread, TheLinesWithAndWithoutLogging)
     }
 }
 
+// With FILE EXPORT ALARMS on, each state an alarm's event takes is written
+// to its event file: raised, then closed.
+TEST_F(R3300AlarmThread, WithFileExportEachStateOfAnAlarmIsExported)
+{
+    FSimulator.SetAlarmStatusSequence(247, {{3}, {3}, {}}); // the third read: "I"
+    TCvAlarmMgrR3300Options options = Options();
+    options.ExportEvents = true;
+    options.ExportFolder = (FFolder / "Export").string();
+    Start(options);
+    NextStatusAnswer();
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
+    const int key = Events("A  ")->GetItem(0)->GetEventID();
+    FCaches.Jobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    ASSERT_TRUE(WaitFor([&] { return Events("H  ")->Count() == 1; }));
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(FFolder / "Export"))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().filename().string() + ":" + ReadWholeFile(entry.path()));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].starts_with("Event" + std::to_string(key) + ".dat:")) << files[0];
+    EXPECT_NE(files[0].find("[State2]"), std::string::npos) << files[0];
+    EXPECT_EQ(files[0].find("[State3]"), std::string::npos) << files[0];
+}
+
 // The first step shelves the stored active alarms: they close without a
 // state of their own.
 TEST_F(R3300AlarmThread, TheFirstStepShelvesTheStoredActiveAlarms)
