@@ -1,15 +1,47 @@
 #include "server/alarms/uCvAlarmMgrFactories.h"
 
+#include "server/alarms/uCvAlarmMgrMonitorThreadR3300.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
 #include "server/uServerParameters.h"
 
 #include <atomic>
+
+namespace {
+
+TCvAlarmMgrR3300Options R3300Options(const TServerParameters &parameters)
+{
+    const TServerParameters::TAutoClear &autoClear = parameters.AutoClear;
+    TCvAlarmMgrR3300Options options;
+    options.PendingDuration = autoClear.AutoClearPendingDuration;
+    options.PendingInterval = autoClear.AutoClearPendingInterval;
+    options.CheckDeletedSitesInterval = autoClear.AutoClearCheckDeletedSitesInterval;
+    options.CheckRemoveAlarmsInterval = autoClear.AutoClearCheckRemoveAlarmsInterval;
+    options.CheckRemoveProcessCount = autoClear.AutoClearCheckRemoveProcessCount;
+    options.MonitorSchedule = autoClear.AutoClearMonitorSchedule;
+    options.ScheduleTimeOfDay = autoClear.AutoClearMonitorScheduleTimeOfDay;
+    options.ScheduleDayOfWeek = autoClear.AutoClearMonitorScheduleDayOfWeek;
+    options.Methods = parameters.AutoClearMethods;
+    options.EventTypeIgnore = parameters.EventTypeIgnore;
+    options.LaptopMode = parameters.Server.LaptopMode;
+    options.ExportEvents = parameters.FileExport.Alarms;
+    options.ExportFolder = parameters.Directories.ExportDownloads;
+    options.DeleteMemories = parameters.Monitor.DeleteMemories;
+    options.LogAlarmPerformance = parameters.Log.LogAlarmPerformance.load();
+    return options;
+}
+
+} // namespace
 
 TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters)
 {
     TCvAlarmMgrOptions options;
     options.Logging = &parameters.AutoClear.Logging;
     options.ThreadLogging = parameters.AutoClear.ThreadLogging;
+    options.Factories.R3300 = [r3300 = R3300Options(parameters), &logging = parameters.AutoClear.Logging](
+                                  TCvAlarmMgrCaches &caches) -> std::unique_ptr<TCvAlarmMgrR3300Thread> {
+        return std::make_unique<TCvAlarmMgrMonitorThreadR3300>(caches.Jobs, caches.MonitorTimes, caches.StatusRegisters,
+                                                               caches.DetailRegisters, logging, r3300);
+    };
     const std::chrono::milliseconds jobSleep(parameters.AutoClear.JobThreadSleep);
     options.Factories.Worker = [jobSleep, made = std::make_shared<std::atomic<int>>(0)](TCvAlarmMgrCaches &caches) {
         auto worker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker" + std::to_string((*made)++), jobSleep);

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,7 +104,10 @@ TEST_F(AlarmWorker, TheManagersWorkersServeItsJobList)
     FSimulator.SetActiveAlarms(247, {5});
     TServerParameters parameters;
     parameters.AutoClear.JobThreadSleep = 5;
-    TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
+    TCvAlarmMgrOptions options = AlarmMgrOptions(parameters);
+    // The R3300 alarm thread would take the answer from the cache first.
+    options.Factories.R3300 = nullptr;
+    TCvAlarmMgr::Configure(std::move(options));
     TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
     manager.StartWorkerThreads(2);
     TCvAlarmMgrCaches &caches = manager.Caches();
