@@ -99,7 +99,8 @@ TCvAlarmMgrMonitorThreadR3300::TCvAlarmMgrMonitorThreadR3300(TCvAlarmMgrWorkerTh
                                                              TCvAlarmMgrR3300Options options)
     : FOptions(std::move(options)), FLogging(logging), FJobs(jobs), FClockCache(clockCache),
       FStatusCache(statusCache), FDetailCache(detailCache), FEventExporter(FOptions.ExportFolder),
-      FDashboard(logging), FPendingTimeout(FOptions.PendingInterval, logging), FLastImmediateCheck(KroClockNow()), FThread("AlarmMgrR3300", [this](TKroThread &) { Execute(); })
+      FDashboard(logging), FPendingTimeout(FOptions.PendingInterval, logging), FLastImmediateCheck(KroClockNow()),
+      FThread("AlarmMgrR3300", [this](TKroThread &) { Execute(); })
 {
 }
 
@@ -347,7 +348,8 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessNewAlarm(const TMonitorAlarmDetail &d
     }
     bool saved = false;
     try {
-        if (std::unique_ptr<TCvEvent> twin = GetEventFromDatabase(*FEngine, *event, PendingMode, FOptions.EventTypeIgnore)) {
+        if (std::unique_ptr<TCvEvent> twin =
+                GetEventFromDatabase(*FEngine, *event, PendingMode, FOptions.EventTypeIgnore)) {
             event = std::move(twin);
             saved = SaveMonitorAlarmAsReactivated(*FEngine, *event);
         } else {
