@@ -721,16 +721,12 @@ TEST_F(R3300AlarmThread, TheFirstStepShelvesTheStoredActiveAlarms)
     EXPECT_EQ(Load(later)->GetCurrentEventStateMode(), "A  ");
 }
 
-// Reading-status results handed to the thread become the controller's
-// dashboard events at its step once it is pended; pended again without
-// results, they close. The controller's system-alarm status follows its
-// cached alarms.
-TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheControllersStep)
+// Adds the reading-status result of monoblock 4 of string 1 below its low
+// limit.
+void AddLowMonoblock(TReadingStatusResults &results, int r3300Id)
 {
-    TCvAlarmMgrMonitorThreadR3300 &thread = Start();
-    TReadingStatusResults results;
     auto &result = static_cast<TReadingStatusResult &>(*results.Add());
-    result.SetR3300ID(FR3300);
+    result.SetR3300ID(r3300Id);
     result.SetStringNumber(1);
     result.SetMonoblockNumber(4);
     result.SetReadingType(1);
@@ -739,6 +735,30 @@ TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheContr
     result.SetHighLimit(14.5f);
     result.SetStringMode("Float");
     result.EndUpdate();
+}
+
+// The reading-status thread's results and pend requests reach the R3300
+// alarm thread through the manager.
+TEST_F(R3300AlarmThread, TheManagerHandsAnR3300sDashboardWorkToTheThread)
+{
+    TCvAlarmMgr &manager = Manager();
+    TReadingStatusResults results;
+    AddLowMonoblock(results, FR3300);
+    manager.ProcessDashboardResults(results);
+    manager.PendDashboardEvents(FR3300);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
+    EXPECT_EQ(Events("A  ")->GetItem(0)->GetMonoblockNumber(), 4);
+}
+
+// Reading-status results handed to the thread become the controller's
+// dashboard events at its step once it is pended; pended again without
+// results, they close. The controller's system-alarm status follows its
+// cached alarms.
+TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheControllersStep)
+{
+    TCvAlarmMgrMonitorThreadR3300 &thread = Start();
+    TReadingStatusResults results;
+    AddLowMonoblock(results, FR3300);
     thread.ProcessDashboardResults(results);
     thread.PendDashboardEvents(FR3300);
     ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1; }));
@@ -747,10 +767,9 @@ TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheContr
     ASSERT_TRUE(WaitFor([&] { return Events("H  ")->Count() == 1; }));
 
     const auto status = [&] {
-        TSiteStatus *entry = TSiteStatus::Create().release();
-        const std::unique_ptr<TSiteStatus> owned(entry);
+        const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
         entry->EndUpdate();
-        return TStatusCache::Singleton().GetItem(FR3300, 0, 3, entry) ? entry->GetStatus() : std::string("none");
+        return TStatusCache::Singleton().GetItem(FR3300, 0, 3, entry.get()) ? entry->GetStatus() : std::string("none");
     };
     FSimulator.SetAlarmDetail(247, 9, {.Category = 1, .Unit = 2, .Time = "2024-03-05 09:00:00"});
     Raise({9});
