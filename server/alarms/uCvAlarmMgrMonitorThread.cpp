@@ -5,6 +5,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
+#include "server/alarms/uAlarmThreadSupport.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <exception>
@@ -20,32 +21,6 @@ const std::string HistoryMode = "H  ";
 // since the last publication, counts likewise.
 constexpr long IdSendSeconds = 5;
 constexpr long CountSeconds = 8;
-
-long WholeSecondsSince(system_clock::time_point then)
-{
-    return static_cast<long>(duration_cast<seconds>(KroClockNow() - then).count());
-}
-
-// A copy of the event, of its own record class, at the end of the list.
-void AppendCopy(const TItem &event, TCvEvents &target)
-{
-    TItem &copy = *target.Add(event.ItemClass());
-    copy.Assign(event);
-    copy.EndUpdate();
-}
-
-// Empties a request list however its pass ends: a request is carried out
-// at most once.
-class TEmptiedOnExit {
-public:
-    explicit TEmptiedOnExit(std::vector<std::string> &list) : FList(list) {}
-    ~TEmptiedOnExit() { FList.clear(); }
-    TEmptiedOnExit(const TEmptiedOnExit &) = delete;
-    TEmptiedOnExit &operator=(const TEmptiedOnExit &) = delete;
-
-private:
-    std::vector<std::string> &FList;
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
+#include "server/alarms/uAlarmThreadSupport.h"
 #include "server/alarms/uAutoClearSchedule.h"
 #include "server/alarms/uR3300ShelveEvents.h"
 #include "server/controllers/uCvR3300Mgr.h"
@@ -39,18 +40,6 @@ constexpr int StringIdleIndex = 30;
 constexpr int ChargeMemory = 0;
 constexpr int DischargeMemory = 1;
 
-long WholeSecondsSince(system_clock::time_point then)
-{
-    return static_cast<long>(duration_cast<seconds>(KroClockNow() - then).count());
-}
-
-void AppendCopy(const TItem &record, TItems &target)
-{
-    TItem &copy = *target.Add(record.ItemClass());
-    copy.Assign(record);
-    copy.EndUpdate();
-}
-
 TIntegerList ListOf(const std::string &commaText)
 {
     TIntegerList list;
@@ -75,19 +64,6 @@ void CopyRegistry(TCvR3300s &copies)
     for (const TCvR3300 *controller : registry->Records())
         AppendCopy(*controller, copies);
 }
-
-// Empties a request list however its pass ends: a request is carried out
-// at most once.
-class TEmptiedOnExit {
-public:
-    explicit TEmptiedOnExit(std::vector<std::string> &list) : FList(list) {}
-    ~TEmptiedOnExit() { FList.clear(); }
-    TEmptiedOnExit(const TEmptiedOnExit &) = delete;
-    TEmptiedOnExit &operator=(const TEmptiedOnExit &) = delete;
-
-private:
-    std::vector<std::string> &FList;
-};
 
 } // namespace
 

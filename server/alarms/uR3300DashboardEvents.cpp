@@ -4,6 +4,7 @@
 #include "KroShare/uKroLog.h"
 #include "model/sites/uSiteStatus.h"
 #include "server/alarms/uAlarmDocument.h"
+#include "server/alarms/uAlarmThreadSupport.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
 #include "server/alarms/uDashboardEventAdapter.h"
 #include "server/alarms/uR3300AlarmDefinitions.h"
@@ -61,11 +62,8 @@ void TR3300DashboardEvents::ProcessDashboardResults(const TReadingStatusResults 
 {
     {
         auto list = FResults.Lock();
-        for (int i = 0; i < results.Count(); ++i) {
-            TItem &copy = *list->Add(results.GetItem(i)->ItemClass());
-            copy.Assign(*results.GetItem(i));
-            copy.EndUpdate();
-        }
+        for (int i = 0; i < results.Count(); ++i)
+            AppendCopy(*results.GetItem(i), *list);
     }
     if (FLogging.load())
         KroLog("[Alarms][Dashboard]Sent dashboard result count:" + std::to_string(results.Count()), kltDebug);

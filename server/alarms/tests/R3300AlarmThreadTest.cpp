@@ -632,9 +632,12 @@ TEST_F(R3300AlarmThread, StringAlarmsAreClearedAtMostEvery5SecondsPerThread)
     FClock.Set(raised + 9s);
     Steps(6);
     EXPECT_EQ(pending(), 1);
-    for (int window = 2; window < 6 && pending() < 2; ++window) {
+    // The check of a window goes to whichever controller is visited first
+    // after it opens: an odd and an even number of steps in turn, so that
+    // the other controller's turn comes.
+    for (int window = 2; window < 20 && pending() < 2; ++window) {
         FClock.Set(raised + window * 5s);
-        Steps(6);
+        Steps(window % 2 == 0 ? 3 : 4);
     }
     EXPECT_EQ(pending(), 2);
 }
