@@ -213,11 +213,14 @@ void TCvAlarmMgrMonitorThreadR3300::GetNextR3300ID()
         TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
         for (const TCvR3300 *controller : registry.Records()) {
             const int r3300Id = controller->GetR3300ID();
+            // Asked before the type: a controller deleted since the copy was
+            // taken is then left out rather than taken for a disabled one.
+            const bool enabled = manager.IsCommsEnabled(r3300Id);
             if (controller->GetDeleted() || manager.GetMonitorType(r3300Id) != 1 || controller->GetConfigUpdating())
                 continue;
             TCvR3300 &copy = *FMonitorList.Add();
             copy.Assign(*controller);
-            copy.SetConnectionEnabled(manager.IsCommsEnabled(r3300Id));
+            copy.SetConnectionEnabled(enabled);
             copy.EndUpdate();
         }
     }
