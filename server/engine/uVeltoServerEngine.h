@@ -1085,18 +1085,18 @@ public:
     // ---- supported measurement types ----
 
     // An empty list of strings gets -2 (the whole controller) added; then
-    // the types of each listed string, all into one list, each string's in
-    // display order.
+    // GetSupportedMeasurementTypesForString for each listed string, all into
+    // one list (so the records of one type follow each other by string).
     void GetSupportedMeasurementTypes(int r3300Id, TIntegerList &stringNumbers, int deviceLevel,
                                       TSupportedMeasurementTypes &types);
     // The measurement types of the string's inputs (every input of the
     // controller for string -2) at the device level (any for -2), with their
     // registry properties, input keys, monoblock numbers and the limits and
-    // warnings set on any of them, appended in display order; a type the
-    // display order does not hold is left out. A lithium system (model 2,
-    // sub-type 1) lists no variation types (20, 22); a controller without a
-    // record is none. `inputs`, when given, receives copies of the inputs
-    // looked at.
+    // warnings set on any of them, appended; then the whole list is put in
+    // display order, which leaves out a type it does not hold. A lithium
+    // system (model 2, sub-type 1) lists no variation types (20, 22); a
+    // controller without a record is none. `inputs`, when given, is
+    // replaced by copies of the inputs looked at.
     void GetSupportedMeasurementTypesForString(int r3300Id, int stringNumber, int deviceLevel,
                                                TSupportedMeasurementTypes &types, TDeviceInputs *inputs = nullptr);
     // Reorders the list by the display order, setting each record's
