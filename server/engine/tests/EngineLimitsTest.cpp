@@ -59,26 +59,65 @@ TFieldValues FieldValues(const TItem &record, const TFieldValues &expected)
     return actual;
 }
 
+// An input's limits and warnings in one string state (1 idle, 2 float,
+// 3 charge, 4 discharge).
+struct TBand {
+    int State = 0;
+    double Low = NotSet, High = NotSet, WarnLow = NotSet, WarnHigh = NotSet;
+};
+
+void SetBand(TDeviceInput &input, const TBand &band)
+{
+    const auto single = [](double value) { return static_cast<float>(value); };
+    switch (band.State) {
+    case 1:
+        input.SetIdleLimitLow(single(band.Low));
+        input.SetIdleLimitHigh(single(band.High));
+        input.SetWarnIdleLow(single(band.WarnLow));
+        input.SetWarnIdleHigh(single(band.WarnHigh));
+        break;
+    case 2:
+        input.SetFloatLimitLow(single(band.Low));
+        input.SetFloatLimitHigh(single(band.High));
+        input.SetWarnFloatLow(single(band.WarnLow));
+        input.SetWarnFloatHigh(single(band.WarnHigh));
+        break;
+    case 3:
+        input.SetChgLimitLow(single(band.Low));
+        input.SetChgLimitHigh(single(band.High));
+        input.SetWarnChgLow(single(band.WarnLow));
+        input.SetWarnChgHigh(single(band.WarnHigh));
+        break;
+    case 4:
+        input.SetDchgLimitLow(single(band.Low));
+        input.SetDchgLimitHigh(single(band.High));
+        input.SetWarnDchgLow(single(band.WarnLow));
+        input.SetWarnDchgHigh(single(band.WarnHigh));
+        break;
+    default:
+        FAIL() << "no string state " << band.State;
+    }
+}
+
 // The controllers of the tests as EngineControllers has them, with inputs
 // whose limits are set only where a test sets them.
 class EngineLimits : public EngineControllers {
 protected:
     EngineLimits()
     {
-        static const bool registered = (TCvActionRegistry::Register("ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE",
-                                                                    [] {
-                                                                        return std::make_unique<TRecordedAction>(
-                                                                            "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE");
-                                                                    }),
-                                        true);
+        static const bool registered = [] {
+            constexpr const char *Update = "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE";
+            TCvActionRegistry::Register(Update, [=] { return std::make_unique<TRecordedAction>(Update); });
+            return true;
+        }();
         (void)registered;
     }
 
     // A stored input of the class of its device type, every limit and
-    // warning not set but what `fill` sets; answers its key. The store is
-    // loaded again by the test.
+    // warning not set but the bands', then changed by `fill`; answers its
+    // key. The store is loaded again by the test.
     static int Input(int r3300Id, int stringNumber, int monoblock, int level, int deviceType,
-                     const std::function<void(TDeviceInput &)> &fill = {})
+                     const std::vector<TBand> &bands = {}, const std::function<void(TDeviceInput &)> &fill = {})
     {
         std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
         auto &input = static_cast<TDeviceInput &>(*record);
@@ -89,6 +128,8 @@ protected:
         input.SetDeviceType(std::to_string(deviceType));
         input.SetConnectionString(EncodeMBConnString(stringNumber, monoblock));
         SetDefaultDeviceInputLimits(input);
+        for (const TBand &band : bands)
+            SetBand(input, band);
         if (fill)
             fill(input);
         record->EndUpdate();
@@ -104,27 +145,22 @@ TEST_F(EngineLimits, R3302StringLimitsComeFromTheFirstInputOfEachKind)
 {
     const int r3302 = AddController("South", 2, "127.0.0.1", 9);
     // String 1 has every kind; string 2 a string voltage only.
-    const int voltage = Input(r3302, 1, 0, 2, 3, [](TDeviceInput &i) {
-        i.SetFloatLimitLow(52), i.SetFloatLimitHigh(56), i.SetChgLimitLow(53), i.SetChgLimitHigh(57);
-        i.SetDchgLimitLow(48), i.SetDchgLimitHigh(58), i.SetIdleLimitLow(50), i.SetIdleLimitHigh(55);
-        i.SetWarnFloatHigh(55.5f), i.SetScopeHierarchyId(11), i.SetMeasurementTypeId(3);
-    });
-    const int current = Input(r3302, 1, 0, 2, 4, [](TDeviceInput &i) {
-        i.SetChgLimitHigh(30.5f), i.SetDchgLimitLow(-80.25f), i.SetFloatLimitHigh(2.5f);
-    });
-    const int ambient = Input(r3302, 1, 0, 2, 2, [](TDeviceInput &i) { i.SetFloatLimitLow(5), i.SetFloatLimitHigh(40); });
-    const int postVariation = Input(r3302, 1, 0, 2, 22, [](TDeviceInput &i) {
-        i.SetFloatLimitHigh(3), i.SetIdleLimitHigh(4), i.SetChgLimitHigh(5), i.SetDchgLimitHigh(6);
-    });
-    const int blockVariation = Input(r3302, 1, 0, 2, 20, [](TDeviceInput &i) {
-        i.SetFloatLimitHigh(0.5f), i.SetIdleLimitHigh(0.625f), i.SetChgLimitHigh(0.75f), i.SetDchgLimitHigh(0.875f);
-    });
+    const int voltage = Input(r3302, 1, 0, 2, 3, {{2, 52, 56, NotSet, 55.5}, {3, 53, 57}, {4, 48, 58}, {1, 50, 55}},
+                              [](TDeviceInput &input) {
+                                  input.SetScopeHierarchyId(11);
+                                  input.SetMeasurementTypeId(3);
+                              });
+    const int current = Input(r3302, 1, 0, 2, 4, {{2, NotSet, 2.5}, {3, NotSet, 30.5}, {4, -80.25}});
+    const int ambient = Input(r3302, 1, 0, 2, 2, {{2, 5, 40}});
+    const int postVariation =
+        Input(r3302, 1, 0, 2, 22, {{2, NotSet, 3}, {3, NotSet, 5}, {4, NotSet, 6}, {1, NotSet, 4}});
+    const int blockVariation =
+        Input(r3302, 1, 0, 2, 20, {{2, NotSet, 0.5}, {3, NotSet, 0.75}, {4, NotSet, 0.875}, {1, NotSet, 0.625}});
     // A second string voltage: only the first one gives the string's limits.
-    const int second = Input(r3302, 1, 0, 2, 3, [](TDeviceInput &i) { i.SetFloatLimitLow(1); });
+    const int second = Input(r3302, 1, 0, 2, 3, {{2, 1}});
     // A block without limits adds no extended limit.
     Input(r3302, 1, 1, 3, 1);
-    const int otherVoltage =
-        Input(r3302, 2, 0, 2, 3, [](TDeviceInput &i) { i.SetFloatLimitLow(26), i.SetFloatLimitHigh(28); });
+    const int otherVoltage = Input(r3302, 2, 0, 2, 3, {{2, 26, 28}});
     LoadStore();
 
     const struct {
@@ -160,10 +196,14 @@ TEST_F(EngineLimits, R3302StringLimitsComeFromTheFirstInputOfEachKind)
         // Without current or temperature inputs: the currents not set, the
         // temperatures as the record had them.
         {2,
-         {{"VoltageMinFloat", 26}, {"VoltageMaxFloat", 28}, {"VoltageMinCharge", NotSet},
-          {"VoltageMaxIdle", NotSet}, {"CurrentMinDischarge", NotSet}, {"CurrentMaxCharge", NotSet},
-          {"CurrentMaxFloat", NotSet}, {"TempMax", 45}, {"TempMin", -5}, {"MBVarFloat", NotSet},
-          {"PostTempVarDischarge", NotSet}, {"MBVoltageVar", 0.25}},
+         {{"VoltageMinCharge", NotSet}, {"VoltageMaxCharge", NotSet}, {"VoltageMinDischarge", NotSet},
+          {"VoltageMaxDischarge", NotSet}, {"VoltageMinFloat", 26}, {"VoltageMaxFloat", 28},
+          {"VoltageMinIdle", NotSet}, {"VoltageMaxIdle", NotSet}, {"CurrentMinDischarge", NotSet},
+          {"CurrentMaxCharge", NotSet}, {"CurrentMaxFloat", NotSet}, {"TempMax", 45}, {"TempMin", -5},
+          {"MBVarFloat", NotSet}, {"MBVarIdle", NotSet}, {"MBVarCharge", NotSet}, {"MBVarDischarge", NotSet},
+          {"PostTempVarFloat", NotSet}, {"PostTempVarIdle", NotSet}, {"PostTempVarCharge", NotSet},
+          {"PostTempVarDischarge", NotSet}, {"MBVoltageVar", 0.25}, {"MBPostTempVariation", 4.5},
+          {"MBMinIdleV", 11.75}},
          {{otherVoltage, 2, 26, 28, NotSet, NotSet, "3"}}},
     };
     for (const auto &c : cases) {
@@ -198,15 +238,15 @@ TEST(EngineExtendedLimits, ARowForEachStateWithAnyLimitOrWarningSet)
 {
     const struct {
         const char *Name;
-        std::function<void(TDeviceInput &)> Fill;
+        std::vector<TBand> Bands;
         std::vector<TRow> Rows;
     } cases[] = {
-        {"nothing set", [](TDeviceInput &) {}, {}},
+        {"nothing set", {}, {}},
         {"a charge warning alone",
-         [](TDeviceInput &i) { i.SetWarnChgHigh(2.3f); },
+         {{3, NotSet, NotSet, NotSet, 2.3}},
          {{7, 3, NotSet, NotSet, NotSet, static_cast<double>(2.3f), "1", 5, 1}}},
         {"idle and float",
-         [](TDeviceInput &i) { i.SetIdleLimitLow(11.5f), i.SetWarnFloatLow(12.5f), i.SetWarnDchgLow(10.5f); },
+         {{1, 11.5}, {2, NotSet, NotSet, 12.5}, {4, NotSet, NotSet, 10.5}},
          {{7, 2, NotSet, NotSet, 12.5, NotSet, "1", 5, 1},
           {7, 4, NotSet, NotSet, 10.5, NotSet, "1", 5, 1},
           {7, 1, 11.5, NotSet, NotSet, NotSet, "1", 5, 1}}},
@@ -219,7 +259,8 @@ TEST(EngineExtendedLimits, ARowForEachStateWithAnyLimitOrWarningSet)
         input->SetScopeHierarchyId(5);
         input->SetMeasurementTypeId(1);
         SetDefaultDeviceInputLimits(*input);
-        c.Fill(*input);
+        for (const TBand &band : c.Bands)
+            SetBand(*input, band);
         input->EndUpdate();
         const std::unique_ptr<TStringLimit> limit = TStringLimit::Create();
         limit->EndUpdate();
@@ -233,12 +274,12 @@ TEST(EngineExtendedLimits, ARowForEachStateWithAnyLimitOrWarningSet)
 TEST_F(EngineLimits, LimitsVersionOfTheFirstStringVoltageInput)
 {
     const int r3302 = AddController("South", 2, "127.0.0.1", 9);
-    Input(r3302, 1, 1, 3, 1, [](TDeviceInput &i) { i.SetVersion(4); });
+    Input(r3302, 1, 1, 3, 1, {}, [](TDeviceInput &input) { input.SetVersion(4); });
     LoadStore();
     EXPECT_EQ(FEngine.GetLimitsVersionFromDatabase(r3302), -1);
 
-    Input(r3302, 2, 0, 2, 3, [](TDeviceInput &i) { i.SetVersion(9); });
-    Input(r3302, 3, 0, 2, 3, [](TDeviceInput &i) { i.SetVersion(7); });
+    Input(r3302, 2, 0, 2, 3, {}, [](TDeviceInput &input) { input.SetVersion(9); });
+    Input(r3302, 3, 0, 2, 3, {}, [](TDeviceInput &input) { input.SetVersion(7); });
     LoadStore();
     EXPECT_EQ(FEngine.GetLimitsVersionFromDatabase(r3302), 9);
 }
@@ -246,12 +287,12 @@ TEST_F(EngineLimits, LimitsVersionOfTheFirstStringVoltageInput)
 TEST_F(EngineLimits, IdleVoltageLimitOfTheOneBlockVoltageInputAtTheLowestMonoblock)
 {
     const int r3302 = AddController("South", 2, "127.0.0.1", 9);
-    const auto idleLow = [](float value) { return [value](TDeviceInput &i) { i.SetIdleLimitLow(value); }; };
-    Input(r3302, 1, 4, 3, 1, idleLow(12.5f));
-    Input(r3302, 1, 3, 3, 1, idleLow(11.5f));
-    Input(r3302, 2, 25, 3, 1, idleLow(11.5f));
-    Input(r3302, 2, 25, 3, 1, idleLow(11.5f));
-    Input(r3302, 2, 26, 3, 1, idleLow(12.5f));
+    const auto idleLow = [](double value) { return std::vector<TBand>{{1, value}}; };
+    Input(r3302, 1, 4, 3, 1, idleLow(12.5));
+    Input(r3302, 1, 3, 3, 1, idleLow(11.5));
+    Input(r3302, 2, 25, 3, 1, idleLow(11.5));
+    Input(r3302, 2, 25, 3, 1, idleLow(11.5));
+    Input(r3302, 2, 26, 3, 1, idleLow(12.5));
     Input(r3302, 3, 0, 2, 3);
     LoadStore();
     const struct {
@@ -307,11 +348,11 @@ TEST_F(EngineLimits, SupportedTypesOfAStringInDisplayOrder)
 {
     const int r3302 = AddController("South", 2, "127.0.0.1", 9);
     // Store order: string, monoblock, key.
-    const int block2 = Input(r3302, 1, 2, 3, 1, [](TDeviceInput &i) { i.SetWarnDchgHigh(13); });
-    const int block1 = Input(r3302, 1, 1, 3, 1, [](TDeviceInput &i) { i.SetFloatLimitLow(12); });
+    const int block2 = Input(r3302, 1, 2, 3, 1, {{4, NotSet, NotSet, NotSet, 13}});
+    const int block1 = Input(r3302, 1, 1, 3, 1, {{2, 12}});
     Input(r3302, 1, 0, 2, 90);
     const int current = Input(r3302, 1, 0, 2, 4);
-    const int voltage = Input(r3302, 1, 0, 2, 3, [](TDeviceInput &i) { i.SetIdleLimitHigh(55); });
+    const int voltage = Input(r3302, 1, 0, 2, 3, {{1, NotSet, 55}});
     const int otherVoltage = Input(r3302, 2, 0, 2, 3);
     const int otherBlock = Input(r3302, 2, 25, 3, 1);
     LoadStore();
@@ -407,7 +448,8 @@ TEST_F(EngineLimits, ALithiumSystemListsNoVariationTypes)
 TEST(EngineSupportedMeasurementTypes, DisplayOrderSetsTheSortingIndexAndDropsOtherTypes)
 {
     TSupportedMeasurementTypes types;
-    for (const auto &[type, string] : std::vector<std::pair<int, int>>{{1, 1}, {90, 1}, {4, 1}, {87, 1}, {3, 1}, {1, 2}}) {
+    const std::vector<std::pair<int, int>> typesAndStrings = {{1, 1}, {90, 1}, {4, 1}, {87, 1}, {3, 1}, {1, 2}};
+    for (const auto &[type, string] : typesAndStrings) {
         TSupportedMeasurementType &record = *types.Add();
         record.SetDeviceType(type);
         record.SetDeviceString(string);
@@ -417,7 +459,8 @@ TEST(EngineSupportedMeasurementTypes, DisplayOrderSetsTheSortingIndexAndDropsOth
     std::vector<std::tuple<int, int, int>> sorted;
     for (const TSupportedMeasurementType *record : types.Records())
         sorted.emplace_back(record->GetDeviceType(), record->GetDeviceString(), record->GetDeviceSortingIndex());
-    EXPECT_EQ(sorted, (std::vector<std::tuple<int, int, int>>{{3, 1, 0}, {4, 1, 1}, {1, 1, 7}, {1, 2, 7}, {87, 1, 44}}));
+    EXPECT_EQ(sorted,
+              (std::vector<std::tuple<int, int, int>>{{3, 1, 0}, {4, 1, 1}, {1, 1, 7}, {1, 2, 7}, {87, 1, 44}}));
 }
 
 // ---- the limits update ----
@@ -441,7 +484,10 @@ TEST_F(EngineLimits, ALimitsUpdateIsQueuedOnceWhileItWaits)
 // A simulated R3302 as controller FR3302.
 class EngineR3302Limits : public EngineLimits {
 protected:
-    EngineR3302Limits() { FR3302 = AddController("South", 2, FSimulator.Address(), FSimulator.Port(TR3302Listener::Http)); }
+    EngineR3302Limits()
+    {
+        FR3302 = AddController("South", 2, FSimulator.Address(), FSimulator.Port(TR3302Listener::Http));
+    }
 
     TR3302Simulator FSimulator;
     int FR3302 = 0;
@@ -491,7 +537,8 @@ protected:
     void SetCurrentTransducer(int channel)
     {
         std::vector<std::uint16_t> registers(18, 0);
-        for (const auto &[at, value] : std::vector<std::pair<std::size_t, float>>{{10, 30.5f}, {12, -80.25f}, {14, 2.5f}}) {
+        const std::vector<std::pair<std::size_t, float>> limits = {{10, 30.5f}, {12, -80.25f}, {14, 2.5f}};
+        for (const auto &[at, value] : limits) {
             const std::vector<std::uint16_t> words = FloatWords(value);
             registers[at] = words[0];
             registers[at + 1] = words[1];
@@ -516,7 +563,7 @@ TEST_F(EngineR3300Limits, ExtendedLimitsOfTheStringInputsFromTheControllersLimit
     SetTemperatureSensor(3);
     ConfigureString(2, 0, 0);
     // String 1 has each kind twice, string 2 a string voltage only.
-    const int voltage = Input(FR3300, 1, 0, 2, 3, [](TDeviceInput &i) { i.SetScopeHierarchyId(-1); });
+    const int voltage = Input(FR3300, 1, 0, 2, 3, {}, [](TDeviceInput &input) { input.SetScopeHierarchyId(-1); });
     const int current = Input(FR3300, 1, 0, 2, 4);
     const int ambient = Input(FR3300, 1, 0, 2, 2);
     Input(FR3300, 1, 0, 2, 3);
@@ -557,9 +604,10 @@ TEST_F(EngineR3300Limits, InputConfigurationsOfEachOnlineUnitOnLaterHardwareOnly
     const struct {
         const char *Hardware;
         std::vector<std::pair<int, std::string>> Expected;
+        int States;
     } cases[] = {
-        {"3.0.0", {{1, "Door"}, {2, ""}, {3, ""}, {4, ""}, {9, ""}, {10, "Fan"}, {11, ""}, {12, "Smoke"}}},
-        {"2.1.0", {}},
+        {"3.0.0", {{1, "Door"}, {2, ""}, {3, ""}, {4, ""}, {9, ""}, {10, "Fan"}, {11, ""}, {12, "Smoke"}}, 8},
+        {"2.1.0", {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Hardware);
@@ -571,12 +619,11 @@ TEST_F(EngineR3300Limits, InputConfigurationsOfEachOnlineUnitOnLaterHardwareOnly
         for (const TInputConfiguration *configuration : configurations.Records())
             read.emplace_back(configuration->GetInputIndex(), configuration->GetDescription());
         EXPECT_EQ(read, c.Expected);
+        TInputStates states;
+        FEngine.GetInputsStatus(FR3300, states);
+        EXPECT_EQ(states.Count(), c.States);
     }
 
-    // The other reads by model.
-    TInputStates states;
-    FEngine.GetInputsStatus(FR3300, states);
-    EXPECT_EQ(states.Count(), 0);
     TIntegerItems table;
     FEngine.GetImpedanceLimitsTable(FR3300, table);
     EXPECT_EQ(table.Count(), 32);
