@@ -1091,8 +1091,9 @@ public:
                                       TSupportedMeasurementTypes &types);
     // The measurement types of the string's inputs (every input of the
     // controller for string -2) at the device level (any for -2), with their
-    // registry properties, input keys, monoblock numbers and the limits and
-    // warnings set on any of them, appended; then the whole list is put in
+    // registry properties, input keys and monoblock numbers (as many as fit
+    // whole into their text fields) and the limits and warnings set on any
+    // of them, appended; then the whole list is put in
     // display order, which leaves out a type it does not hold. A lithium
     // system (model 2, sub-type 1) lists no variation types (20, 22); a
     // controller without a record is none. `inputs`, when given, is

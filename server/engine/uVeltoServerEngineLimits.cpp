@@ -37,6 +37,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -135,6 +136,24 @@ void AddLimitFlags(TSupportedMeasurementType &type, const TDeviceInput &input)
         if (band.WarnHigh != NotSet)
             (type.*flags.WarnHigh)(true);
     }
+}
+
+// The comma text of the numbers that fit whole into the record's text field:
+// a number cut short would name another input or monoblock.
+std::string WholeCommaText(const TIntegerList &numbers, std::string_view fieldName)
+{
+    const std::size_t room =
+        static_cast<std::size_t>(TSupportedMeasurementType::StaticClass().FindField(fieldName)->MaxLength);
+    std::string text;
+    for (int i = 0; i < numbers.Count(); ++i) {
+        const std::string number = IntToStr(numbers.Get(i));
+        if (text.size() + (text.empty() ? 0 : 1) + number.size() > room)
+            break;
+        if (!text.empty())
+            text += ',';
+        text += number;
+    }
+    return text;
 }
 
 } // namespace
@@ -383,9 +402,9 @@ void TVeltoServerEngine::GetSupportedMeasurementTypesForString(int r3300Id, int 
             AddLimitFlags(record, *input);
         }
         if (channels.Count() > 0)
-            record.SetDeviceChannels(channels.GetCommaDelimited());
+            record.SetDeviceChannels(WholeCommaText(channels, "DeviceChannels"));
         if (keys.Count() > 0)
-            record.SetDeviceInputIds(keys.GetCommaDelimited());
+            record.SetDeviceInputIds(WholeCommaText(keys, "DeviceInputIds"));
     }
     SortSupportedMeasurementTypes(types);
 }

@@ -412,6 +412,48 @@ TEST_F(EngineLimits, SupportedTypesOfAStringInDisplayOrder)
                                               {1, 1, 7, 2, 3, "1,2", blocks1}}));
 }
 
+// The text fields hold 2048 bytes: a list that does not fit keeps its
+// whole numbers only.
+TEST_F(EngineLimits, ChannelListsKeepWholeNumbersOnly)
+{
+    const int r3302 = AddController("South", 2, "127.0.0.1", 9);
+    const auto blocks = [&](std::vector<int> monoblocks) {
+        TDeviceInputs inputs;
+        for (const int monoblock : monoblocks) {
+            TDeviceInput &input = *inputs.Add(TAltOODB::DeviceTypeToItemClass(1));
+            input.SetR3300ID(r3302);
+            input.SetMBStringNum(1);
+            input.SetMBNum(monoblock);
+            input.SetDeviceLevel(3);
+            input.SetDeviceType("1");
+            input.SetConnectionString(EncodeMBConnString(1, monoblock));
+            input.EndUpdate();
+        }
+        FEngine.SaveDeviceInputs(inputs);
+    };
+    const auto channels = [&] {
+        TSupportedMeasurementTypes types;
+        FEngine.GetSupportedMeasurementTypesForString(r3302, 1, 3, types);
+        EXPECT_EQ(types.Count(), 1);
+        return types.IsEmpty() ? std::string() : types.GetItem(0)->GetDeviceChannels();
+    };
+    // 100 to 610 and 1000: exactly 2048 bytes.
+    std::vector<int> monoblocks;
+    for (int monoblock = 100; monoblock <= 610; ++monoblock)
+        monoblocks.push_back(monoblock);
+    monoblocks.push_back(1000);
+    blocks(monoblocks);
+    std::string text = channels();
+    EXPECT_EQ(text.size(), 2048u);
+    EXPECT_TRUE(text.starts_with("100,101,") && text.ends_with(",609,610,1000")) << text;
+
+    // One more block before 1000 leaves no room for it.
+    blocks({611});
+    text = channels();
+    EXPECT_EQ(text.size(), 2047u);
+    EXPECT_TRUE(text.ends_with(",610,611")) << text;
+}
+
 TEST_F(EngineLimits, ALithiumSystemListsNoVariationTypes)
 {
     const int r3302 = AddController("South", 2, "127.0.0.1", 9);
