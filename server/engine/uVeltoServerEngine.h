@@ -1057,7 +1057,7 @@ public:
     // Read from the controller, with extended limits of the string's first
     // string-voltage, string-current and ambient-temperature inputs.
     void GetR3300StringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits);
-    // Taken from the stored inputs.
+    // Taken from the stored inputs; the limits they do not give are not set.
     void GetR3302StringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits);
     // The string's voltage, current, variation and post-temperature
     // variation limits are reset to not set, then taken from the string's

@@ -206,6 +206,11 @@ void TVeltoServerEngine::GetR3302StringLimits(int r3300Id, const TIntegerList &s
     for (int i = 0; i < stringNumbers.Count(); ++i) {
         TStringLimit &limit = *limits.Add();
         const TItemUpdate bracket(limit, false);
+        // The limits an R3302 string does not take from its inputs start not
+        // set: a new record's 0 would read as a real limit.
+        for (const auto setter : {&TStringLimit::SetTempMax, &TStringLimit::SetTempMin, &TStringLimit::SetMBVoltageVar,
+                                  &TStringLimit::SetMBPostTempVariation, &TStringLimit::SetMBMinIdleV})
+            (limit.*setter)(NotSet);
         GetR3302StringLimit(r3300Id, stringNumbers.Get(i), limit);
     }
 }

@@ -222,11 +222,17 @@ TEST_F(EngineLimits, R3302StringLimitsComeFromTheFirstInputOfEachKind)
         EXPECT_EQ(Rows(*limit), c.Rows);
     }
 
-    // By the registry's model, one record per listed string in list order.
+    // By the registry's model, one record per listed string in list order;
+    // what the inputs do not give is not set, not 0.
     TStringLimits limits;
     FEngine.GetStringLimits(r3302, List({2, 1}), limits);
     ASSERT_EQ(limits.Count(), 2);
     EXPECT_EQ(limits.GetItem(0)->GetStringNumber(), 2);
+    const TFieldValues notGiven = {{"TempMax", NotSet},    {"TempMin", NotSet},
+                                   {"MBVoltageVar", NotSet}, {"MBPostTempVariation", NotSet},
+                                   {"MBMinIdleV", NotSet},   {"CurrentMaxFloat", NotSet}};
+    EXPECT_EQ(FieldValues(*limits.GetItem(0), notGiven), notGiven);
+    EXPECT_EQ(limits.GetItem(1)->GetTempMax(), 40);
     EXPECT_EQ(limits.GetItem(1)->GetExtendedStringLimits().Count(), 17);
     TStringLimits none;
     FEngine.GetStringLimits(999, List({1}), none);
