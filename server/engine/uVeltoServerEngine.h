@@ -92,6 +92,14 @@ class TSiteStatuses;
 class TStringTemperatures;
 struct TSqlWhere;
 
+// Of the limits and supported measurement types.
+class TInputConfigurations;
+class TInputStates;
+class TIntegerItems;
+class TStringLimit;
+class TStringLimits;
+class TSupportedMeasurementTypes;
+
 // The engine's own failures; callers answer them with the message unchanged.
 KRO_DECLARE_EXCEPTION(EVeltoServerEngine, Exception);
 
@@ -1033,6 +1041,88 @@ public:
     int GetChargingRegime(int r3300Id);
 
     // ==== end of memory downloads, reading status, statistics and the status cache ====
+
+    // ==== limits and supported measurement types ====
+    //
+    // Limits are doubles, -1000000 for a limit that is not set. String states
+    // of the extended limits: 1 idle, 2 float, 3 charge, 4 discharge. The
+    // model of a controller (1 R3300, 2 R3302) is the registry's; the inputs
+    // come from the device-input store. Failures of the controllers and of
+    // the database reach the caller; a missing input never fails.
+
+    // ---- string limits ----
+
+    // One record per listed string, in list order; nothing for another model.
+    void GetStringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits);
+    // Read from the controller, with extended limits of the string's first
+    // string-voltage, string-current and ambient-temperature inputs.
+    void GetR3300StringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits);
+    // Taken from the stored inputs; the limits they do not give are not set.
+    void GetR3302StringLimits(int r3300Id, const TIntegerList &stringNumbers, TStringLimits &limits);
+    // The string's voltage, current, variation and post-temperature
+    // variation limits are reset to not set, then taken from the string's
+    // first input of each type; TempMax, TempMin, MBVoltageVar,
+    // MBPostTempVariation and MBMinIdleV keep the record's values unless an
+    // ambient-temperature input gives the temperatures. Then one extended
+    // limit per input and state that has any limit or warning set.
+    void GetR3302StringLimit(int r3300Id, int stringNumber, TStringLimit &limit);
+    // For float, charge, discharge and idle in this order: one extended
+    // limit with the state's four values when any of them is set.
+    static void AddExtendedLimits(TStringLimit &limit, const TDeviceInput &input);
+    static void AddExtendedLimit(TStringLimit &limit, int deviceInputId, const std::string &deviceType,
+                                 int scopeHierarchyId, int measurementTypeId, int stringState, double min,
+                                 double max, double warnMin, double warnMax);
+
+    // ---- versions and single limits ----
+
+    // The Version of the first string-voltage input of the controller's
+    // strings, in store order; -1 without one.
+    int GetLimitsVersionFromDatabase(int r3300Id);
+    // The idle low limit of the one monoblock-voltage input at the string's
+    // lowest monoblock; -1000000 when there is none or more than one.
+    float GetMBIdleVoltageLimit(int r3300Id, int stringNumber);
+
+    // ---- supported measurement types ----
+
+    // An empty list of strings gets -2 (the whole controller) added; then
+    // GetSupportedMeasurementTypesForString for each listed string, all into
+    // one list (so the records of one type follow each other by string).
+    void GetSupportedMeasurementTypes(int r3300Id, TIntegerList &stringNumbers, int deviceLevel,
+                                      TSupportedMeasurementTypes &types);
+    // The measurement types of the string's inputs (every input of the
+    // controller for string -2) at the device level (any for -2), with their
+    // registry properties, input keys and monoblock numbers (as many as fit
+    // whole into their text fields) and the limits and warnings set on any
+    // of them, appended; then the whole list is put in
+    // display order, which leaves out a type it does not hold. A lithium
+    // system (model 2, sub-type 1) lists no variation types (20, 22); a
+    // controller without a record is none. `inputs`, when given, is
+    // replaced by copies of the inputs looked at.
+    void GetSupportedMeasurementTypesForString(int r3300Id, int stringNumber, int deviceLevel,
+                                               TSupportedMeasurementTypes &types, TDeviceInputs *inputs = nullptr);
+    // Reorders the list by the display order, setting each record's
+    // DeviceSortingIndex; records of a type it does not hold are dropped.
+    static void SortSupportedMeasurementTypes(TSupportedMeasurementTypes &types);
+
+    // ---- R3300 tables and digital inputs ----
+
+    // The R3300's ohmic limit table: one item per limit index with its
+    // percentage.
+    void GetImpedanceLimitsTable(int r3300Id, TIntegerItems &items);
+    // Of either model; nothing for another.
+    void GetInputsStatus(int r3300Id, TInputStates &states);
+    // Of either model; the two numbers are not used.
+    void GetInputConfigurations(int r3300Id, int unused1, int unused2, TInputConfigurations &configurations);
+    // Four per on-line bus unit, in unit order, on later R3300 hardware only.
+    void GetR3300InputConfigurations(int r3300Id, TInputConfigurations &configurations);
+
+    // ---- limits update ----
+
+    // "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE" with "<controller>,0" on the
+    // common action queue; the same request waiting already is not added.
+    void AddUpdateLimitsJob(int r3300Id);
+
+    // ==== end of limits and supported measurement types ====
 
     // ==== report, import and export jobs and file transfer ====
     //
