@@ -2,10 +2,12 @@
 
 #include "KroShare/uIntegerItem.h"
 #include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputOhmicBaseline.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"
 #include "model/measurements/uDeviceInputSummary.h"
+#include "model/measurements/uMinMaxData.h"
 #include "model/measurements/uMonoblockRTData.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
 #include "server/uRealTimeCacheSite.h"
@@ -290,6 +292,12 @@ TEST_F(EngineR3302RealTime, ASecondReadWithinTheCacheAgeAsksTheControllerNothing
     };
     const auto reads = [&] { return FSimulator.Requests("GET", R3302SimPath::Realtime).size(); };
 
+    // A failed read leaves nothing cached: the next call reads again.
+    FSimulator.Fault({.Method = "GET", .Path = R3302SimPath::Realtime, .Status = 500});
+    TDataPointWithLimits failed;
+    EXPECT_ANY_THROW(FEngine.GetStringRealTimeDataPoints(FR3302, List({1}), failed));
+    FSimulator.ClearRequests();
+
     FSimulator.SetRawReply("GET", R3302SimPath::Realtime, Measurements({Reading(12, 7, "53.5")}));
     EXPECT_DOUBLE_EQ(read(), 53.5);
     EXPECT_EQ(reads(), 1u);
@@ -417,5 +425,102 @@ TEST_F(EngineRealTime, AHistoricDayTakesTheStateItsReadingsGive)
                 EXPECT_FLOAT_EQ(record->GetLowLimit(), c.BlockLowLimit);
             }
         }
+    }
+}
+
+TEST_F(EngineR3300RealTime, MonoblockPointsWithLimitsReadingStatusAndBaselines)
+{
+    for (int monoblock = 1; monoblock <= 2; ++monoblock)
+        for (const int type : {1, 5, 7})
+            StoredInput(FR3300, type, 1, monoblock, 3, [&](TDeviceInput &input) {
+                input.SetConnectionString(EncodeMBConnStringWithLocation(1, monoblock, 0, 1, 1, monoblock));
+                if (type == 5)
+                    SetFloatLimits(input, 3000, 4150, -1000000, -1000000);
+            });
+    StoredInput(FR3300, 12, 1, 1, 3, [](TDeviceInput &input) {
+        dynamic_cast<TDeviceInputOhmicBaseline &>(input).SetBaseline(4000);
+    });
+    LoadStore();
+    FSimulator.SetInputRegisters(247, 0xD100, {12500, 12600});
+    FSimulator.SetInputRegisters(247, 0xD000, {4100, 4200});
+    FSimulator.SetInputRegisters(247, 0xD200, {250, 260});
+    FSimulator.SetInputRegisters(247, 0xD600, {1, 2}); // monoblock 1 measured now, 2 next
+    FSimulator.ClearRequests();
+
+    TDataPointWithLimits out;
+    FEngine.GetRealTimeDataPointsWithLimitsForMonoblocks(FR3300, 1, 2, out);
+    EXPECT_EQ(Frames("4 D"),
+              (std::vector<std::string>{"247 4 D100 n2", "247 4 D000 n2", "247 4 D200 n2", "247 4 D600 n2"}));
+    std::map<std::pair<int, int>, const TDataPointWithLimit *> byTypeAndMonoblock;
+    for (const TDataPointWithLimit *record : out.Records())
+        byTypeAndMonoblock[{record->GetMeasurementType(), record->GetMonoblockNumber()}] = record;
+    ASSERT_EQ(byTypeAndMonoblock.size(), 7u);
+    const TDataPointWithLimit &measuring = *byTypeAndMonoblock[{5, 1}];
+    EXPECT_TRUE(measuring.GetIsProcessing());
+    EXPECT_FALSE(measuring.GetIsProcessingNext());
+    EXPECT_FALSE(measuring.GetInAlarm());
+    const TDataPointWithLimit &next = *byTypeAndMonoblock[{5, 2}];
+    EXPECT_FALSE(next.GetIsProcessing());
+    EXPECT_TRUE(next.GetIsProcessingNext());
+    EXPECT_TRUE(next.GetInAlarm()); // 4200 above 4150
+    const auto valueOf = [&](int type, int monoblock) { return byTypeAndMonoblock[{type, monoblock}]->GetValue(); };
+    EXPECT_DOUBLE_EQ(valueOf(12, 1), 4000);
+    EXPECT_DOUBLE_EQ(valueOf(1, 2), 12.6);
+    EXPECT_DOUBLE_EQ(valueOf(7, 1), 25.0);
+
+    // The cached values again; only the reading status is read anew.
+    FSimulator.ClearRequests();
+    TDataPointWithLimits again;
+    FEngine.GetRealTimeDataPointsWithLimitsForMonoblocks(FR3300, 1, 2, again);
+    EXPECT_EQ(Frames("4 D"), std::vector<std::string>{"247 4 D600 n2"});
+    EXPECT_EQ(again.Count(), 7);
+}
+
+TEST_F(EngineR3302RealTime, LowestAndHighestOfEachMonoblockTypeInDisplayOrder)
+{
+    StoredInput(FR3302, 3, 1, 0, 2, [](TDeviceInput &input) { input.SetDeviceName("Battery A"); });
+    StoredInput(FR3302, 4, 1, 0, 2, [](TDeviceInput &input) {
+        input.SetScopeHierarchyId(10);
+        input.SetMeasurementTypeId(4);
+    });
+    const std::map<int, std::vector<std::string>> values = {{1, {"3.30", "3.10", "3.40"}}, {7, {"21.0", "25.0", "23.0"}}};
+    std::vector<std::string> readings;
+    for (const int type : {7, 1}) // temperatures listed first: the display order puts voltages first
+        for (int block = 1; block <= 3; ++block) {
+            const int mtid = type == 1 ? 1 : 3;
+            StoredInput(FR3302, type, 1, block, 3, [&](TDeviceInput &input) {
+                input.SetScopeHierarchyId(100 + block);
+                input.SetMeasurementTypeId(mtid);
+            });
+            readings.push_back(Reading(100 + block, mtid, values.at(type)[static_cast<std::size_t>(block - 1)]));
+        }
+    LoadStore();
+    FSimulator.SetRawReply("GET", std::string(R3302SimPath::Realtime) + "/10", Measurements(readings));
+
+    TMinMaxDatas data;
+    FEngine.GetRealTimeMinMaxData(FR3302, List({1}), data);
+    ASSERT_EQ(data.Count(), 2);
+    const struct {
+        int Type;
+        int MinMB;
+        double MinValue;
+        int MaxMB;
+        double MaxValue;
+        double Average;
+    } expected[] = {{1, 2, 3.1, 3, 3.4, 3.2667}, {7, 1, 21.0, 2, 25.0, 23.0}};
+    for (int i = 0; i < 2; ++i) {
+        const TMinMaxData &record = *data.GetItem(i);
+        const auto &e = expected[i];
+        SCOPED_TRACE("type " + std::to_string(e.Type));
+        EXPECT_EQ(record.GetDeviceType(), e.Type);
+        EXPECT_EQ(record.GetR3300ID(), FR3302);
+        EXPECT_EQ(record.GetStringNumber(), 1);
+        EXPECT_EQ(record.GetDeviceName(), "Battery A");
+        EXPECT_EQ(record.GetMinMB(), e.MinMB);
+        EXPECT_NEAR(record.GetMinValue(), e.MinValue, 1e-5);
+        EXPECT_EQ(record.GetMaxMB(), e.MaxMB);
+        EXPECT_NEAR(record.GetMaxValue(), e.MaxValue, 1e-5);
+        EXPECT_NEAR(record.GetAverage(), e.Average, 1e-4);
+        EXPECT_NEAR(record.GetVariation(), e.MaxValue - e.MinValue, 1e-5);
     }
 }
