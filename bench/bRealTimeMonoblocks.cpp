@@ -10,6 +10,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"

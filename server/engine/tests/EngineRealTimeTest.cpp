@@ -2,6 +2,7 @@
 
 #include "KroShare/uIntegerItem.h"
 #include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputImpedance.h"
 #include "model/inputs/uDeviceInputOhmicBaseline.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/measurements/uDataPoint.h"
@@ -523,4 +524,68 @@ TEST_F(EngineR3302RealTime, LowestAndHighestOfEachMonoblockTypeInDisplayOrder)
         EXPECT_NEAR(record.GetAverage(), e.Average, 1e-4);
         EXPECT_NEAR(record.GetVariation(), e.MaxValue - e.MinValue, 1e-5);
     }
+}
+
+TEST_F(EngineR3300RealTime, RefreshedStatisticsTakeTheMonoblockConfigurationAndSaveTheChangedInputs)
+{
+    FSimulator.SetBusProtocolII(247, true);
+    // Every monoblock's extended configuration: base ohmic value 4660 with
+    // limit index 21, post temperatures 10 to 25 °C (stored 20 °C higher).
+    std::vector<std::uint8_t> configuration(31, 0);
+    configuration[1] = 0x02;
+    configuration[15] = 0x34;
+    configuration[16] = 0x12;
+    configuration[17] = 21;
+    configuration[21] = 45;
+    configuration[22] = 30;
+    FSimulator.CustomReply(247, configuration);
+    const int ohmic = StoredInput(FR3300, 5, 1, 1, 3, [](TDeviceInput &input) {
+        auto &impedance = dynamic_cast<TDeviceInputImpedance &>(input);
+        impedance.SetBaseline(4000);
+        impedance.SetLimitPercent(10);
+        SetFloatLimits(input, 3600, 4400, -1000000, -1000000);
+    });
+    const int postTemperature = StoredInput(FR3300, 7, 1, 2, 3, [](TDeviceInput &input) {
+        SetFloatLimits(input, 5, 30, -1000000, -1000000);
+    });
+    LoadStore();
+    TIntegerItems limitTable;
+    TIntegerItem &entry = *limitTable.Add();
+    entry.SetIntegerItemID(21);
+    entry.SetValue(12);
+    entry.EndUpdate();
+
+    TDeviceInputs ohmicInputs, postTemperatureInputs;
+    FEngine.GetDeviceInputsForMBString(FR3300, 1, ohmicInputs, 5);
+    FEngine.GetDeviceInputsForMBString(FR3300, 1, postTemperatureInputs, 7);
+    TMonoblockRTDatas records;
+    FEngine.GetMBRTData(FR3300, 1, records, true, limitTable, ohmicInputs, postTemperatureInputs);
+    ASSERT_EQ(records.Count(), 10);
+    const TMonoblockRTData &first = *records.GetItem(0);
+    EXPECT_FLOAT_EQ(first.GetImpBaseline(), 4660);
+    EXPECT_FLOAT_EQ(first.GetImpHighLimit(), 4660 * 1.12f);
+    EXPECT_FLOAT_EQ(first.GetImpLowLimit(), 4660 * 0.88f);
+    EXPECT_EQ(first.GetImpLimitPercent(), 12);
+    const TMonoblockRTData &second = *records.GetItem(1);
+    EXPECT_FLOAT_EQ(second.GetPostTempHighLimit(), 25);
+    EXPECT_FLOAT_EQ(second.GetPostTempLowLimit(), 10);
+    EXPECT_FLOAT_EQ(records.GetItem(2)->GetPostTempHighLimit(), -1000000); // no input
+
+    // The store and the database hold what the controller configured.
+    for (const bool fromDatabase : {false, true}) {
+        TDeviceInputs saved;
+        FEngine.GetDeviceInputsByID(List({ohmic, postTemperature}), &saved, fromDatabase);
+        ASSERT_EQ(saved.Count(), 2);
+        const auto &savedOhmic = dynamic_cast<const TDeviceInputImpedance &>(*saved.GetItem(0));
+        EXPECT_FLOAT_EQ(savedOhmic.GetBaseline(), 4660);
+        EXPECT_FLOAT_EQ(savedOhmic.GetFloatLimitHigh(), 4660 * 1.12f);
+        EXPECT_EQ(savedOhmic.GetLimitPercent(), 12);
+        EXPECT_FLOAT_EQ(saved.GetItem(1)->GetFloatLimitHigh(), 25);
+    }
+
+    // Without refresh the records take the inputs' limits as they are.
+    TMonoblockRTDatas plain;
+    FEngine.GetMBRTData(FR3300, 1, plain, false, limitTable, ohmicInputs, postTemperatureInputs);
+    EXPECT_FLOAT_EQ(plain.GetItem(0)->GetImpHighLimit(), 4660 * 1.12f);
+    EXPECT_FLOAT_EQ(plain.GetItem(1)->GetPostTempLowLimit(), 10);
 }
