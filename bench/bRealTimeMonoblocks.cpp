@@ -77,10 +77,10 @@ struct TSetup {
             r3300.SetModBusAddress(247);
             r3300.SetMonitorType(2);
         });
+        // Stored in one go: each lock of the item access may open a connection.
         TDeviceInputs inputs;
         const auto add = [&](int type, int monoblock, int level, float low, float high) {
-            std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(type)->Create();
-            auto &input = static_cast<TDeviceInput &>(*record);
+            auto &input = static_cast<TDeviceInput &>(*inputs.Add(TAltOODB::DeviceTypeToItemClass(type)));
             input.SetR3300ID(R3302);
             input.SetMBStringNum(StringNumber);
             input.SetMBNum(monoblock);
@@ -90,18 +90,18 @@ struct TSetup {
             input.SetConnectionString(EncodeMBConnString(StringNumber, monoblock));
             input.SetFloatLimitLow(low);
             input.SetFloatLimitHigh(high);
-            record->EndUpdate();
-            TKroItemAccessLock access;
-            access->PutInstance(*record);
-            return record->GetPrimaryKey();
+            input.EndUpdate();
         };
-        std::vector<int> voltages, temperatures;
         for (int monoblock = 1; monoblock <= Monoblocks; ++monoblock) {
-            voltages.push_back(add(1, monoblock, 3, 3.0f, 3.5f));
-            temperatures.push_back(add(7, monoblock, 3, 5.0f, 40.0f));
+            add(1, monoblock, 3, 3.0f, 3.5f);
+            add(7, monoblock, 3, 5.0f, 40.0f);
         }
         for (int first = 1; first <= Monoblocks; first += BlocksPerModule)
             add(70, first, 4, -1000000, 0.1f);
+        {
+            TKroItemAccessLock access;
+            access->PutInstances(inputs);
+        }
 
         const TFbConnectionParams &params = Database.Database().Params();
         TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
@@ -131,8 +131,8 @@ struct TSetup {
                 added.SetTimestamp(Now());
                 added.EndUpdate();
             };
-            point(1, voltages[static_cast<std::size_t>(monoblock - 1)], 3.3 + monoblock % 7 * 0.01);
-            point(7, temperatures[static_cast<std::size_t>(monoblock - 1)], 20 + monoblock % 5);
+            point(1, inputs.GetItem(2 * (monoblock - 1))->GetDeviceInputID(), 3.3 + monoblock % 7 * 0.01);
+            point(7, inputs.GetItem(2 * (monoblock - 1) + 1)->GetDeviceInputID(), 20 + monoblock % 5);
         }
         TVeltoServerEngine::AddR3302MBRealTimeModuleSum(stored, lock.Data());
         entry->SetTimestamp(Now());

@@ -147,6 +147,32 @@ void Refill(TRealTimeCacheSite &entry, TDataPoints &points, TRead read)
     entry.SetTimestamp(Now());
 }
 
+// Replaces the list's content with copies of the points, field by field:
+// the cached points are copied under their entry's lock, which every other
+// reader of the entry waits for, and the generic copy by field name costs
+// several times as much. Every field of TDataPoint is copied.
+void CopyPoints(const TDataPoints &from, TDataPoints &to)
+{
+    const TListUpdate update(to);
+    to.Clear();
+    for (const TDataPoint *point : from.Records()) {
+        TDataPoint &copy = *to.Add();
+        TItemUpdate bracket(copy, false);
+        copy.SetDataPointID(point->GetDataPointID());
+        copy.SetMeasurementType(point->GetMeasurementType());
+        copy.SetTimestamp(point->GetTimestamp());
+        copy.SetR3300ID(point->GetR3300ID());
+        copy.SetStringNumber(point->GetStringNumber());
+        copy.SetMonoblockNumber(point->GetMonoblockNumber());
+        copy.SetStringState(point->GetStringState());
+        copy.SetDeviceInputId(point->GetDeviceInputId());
+        copy.SetValue(point->GetValue());
+        copy.SetRawValue(point->GetRawValue());
+        copy.SetIsProcessing(point->GetIsProcessing());
+        copy.SetIsProcessingNext(point->GetIsProcessingNext());
+    }
+}
+
 // The inputs of the list by key, the first of each key.
 std::unordered_map<int, const TDeviceInput *> ByKey(const TDeviceInputs &inputs)
 {
@@ -430,7 +456,7 @@ void TVeltoServerEngine::GetRealTimeDataPointsForMonoblocks(int r3300Id, int str
                 break;
             }
         });
-    out.Assign(lock.Data());
+    CopyPoints(lock.Data(), out);
 }
 
 void TVeltoServerEngine::GetRealTimeDataPointsWithLimitsForMonoblocks(int r3300Id, int stringNumber, int stringState,

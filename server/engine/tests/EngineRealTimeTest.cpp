@@ -352,6 +352,17 @@ TEST_F(EngineR3302RealTime, ModuleValuesFromTheBlocksOfTheModule)
     EXPECT_NEAR(ValueOf(points, 71, 1), 0.02, 1e-5);  // block voltage variation
     EXPECT_NEAR(ValueOf(points, 70, 1), 0.07, 1e-5);  // sense difference to the module voltage
     EXPECT_NEAR(ValueOf(points, 72, 1), 7.0, 1e-5);   // -9 to -2 °C
+    // The points handed out are whole copies of the cached ones.
+    {
+        const std::shared_ptr<TRealTimeCacheSite> entry =
+            TRealTimeCache::Singleton().GetSiteCache("SUMMARY", FR3302, List({1}));
+        TRealTimeDataLock lock(*entry);
+        ASSERT_EQ(points.Count(), lock.Data().Count());
+        for (int i = 0; i < points.Count(); ++i)
+            for (const TItemField &field : TDataPoint::StaticClass().Fields())
+                EXPECT_EQ(points.GetItem(i)->GetFieldByName(field.Name), lock.Data().GetItem(i)->GetFieldByName(field.Name))
+                    << field.Name;
+    }
     for (const TDataPoint *point : points.Records()) {
         if (point->GetMeasurementType() == 71) {
             EXPECT_EQ(point->GetDeviceInputId(), moduleInputs[71]);
