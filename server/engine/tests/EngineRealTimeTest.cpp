@@ -128,7 +128,10 @@ protected:
 // A simulated R3302 as controller FR3302.
 class EngineR3302RealTime : public EngineRealTime {
 protected:
-    EngineR3302RealTime() { FR3302 = AddController("South", 2, FSimulator.Address(), FSimulator.Port(TR3302Listener::Http)); }
+    EngineR3302RealTime()
+    {
+        FR3302 = AddController("South", 2, FSimulator.Address(), FSimulator.Port(TR3302Listener::Http));
+    }
 
     TR3302Simulator FSimulator;
     int FR3302 = 0;
@@ -185,7 +188,8 @@ TEST_F(EngineRealTime, LimitsOfTheStateAskedWithValuesOnALimitInside)
 
     TDeviceInputs inputs;
     FEngine.GetDeviceInputsForMBString(controller, 1, inputs);
-    for (const TDeviceInputs *given : {static_cast<const TDeviceInputs *>(nullptr), static_cast<const TDeviceInputs *>(&inputs)}) {
+    const TDeviceInputs *const fromStore = nullptr;
+    for (const TDeviceInputs *given : {fromStore, static_cast<const TDeviceInputs *>(&inputs)}) {
         SCOPED_TRACE(given ? "inputs given" : "inputs from the store");
         // Each case on its own, in the state it asks for.
         for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -360,7 +364,8 @@ TEST_F(EngineR3302RealTime, ModuleValuesFromTheBlocksOfTheModule)
         ASSERT_EQ(points.Count(), lock.Data().Count());
         for (int i = 0; i < points.Count(); ++i)
             for (const TItemField &field : TDataPoint::StaticClass().Fields())
-                EXPECT_EQ(points.GetItem(i)->GetFieldByName(field.Name), lock.Data().GetItem(i)->GetFieldByName(field.Name))
+                EXPECT_EQ(points.GetItem(i)->GetFieldByName(field.Name),
+                          lock.Data().GetItem(i)->GetFieldByName(field.Name))
                     << field.Name;
     }
     for (const TDataPoint *point : points.Records()) {
@@ -495,7 +500,8 @@ TEST_F(EngineR3302RealTime, LowestAndHighestOfEachMonoblockTypeInDisplayOrder)
         input.SetScopeHierarchyId(10);
         input.SetMeasurementTypeId(4);
     });
-    const std::map<int, std::vector<std::string>> values = {{1, {"3.30", "3.10", "3.40"}}, {7, {"21.0", "25.0", "23.0"}}};
+    const std::map<int, std::vector<std::string>> values = {{1, {"3.30", "3.10", "3.40"}},
+                                                            {7, {"21.0", "25.0", "23.0"}}};
     std::vector<std::string> readings;
     for (const int type : {7, 1}) // temperatures listed first: the display order puts voltages first
         for (int block = 1; block <= 3; ++block) {
