@@ -606,3 +606,34 @@ TEST_F(EngineR3300RealTime, RefreshedStatisticsTakeTheMonoblockConfigurationAndS
     EXPECT_FLOAT_EQ(plain.GetItem(0)->GetImpHighLimit(), 4660 * 1.12f);
     EXPECT_FLOAT_EQ(plain.GetItem(1)->GetPostTempLowLimit(), 10);
 }
+
+TEST_F(EngineR3300RealTime, MonoblockRecordsWithLimitsReadOnlyTheKindsWantedAndGiven)
+{
+    for (int monoblock = 1; monoblock <= 2; ++monoblock)
+        for (const int type : {1, 5})
+            StoredInput(FR3300, type, 1, monoblock, 3, [&](TDeviceInput &input) {
+                input.SetConnectionString(EncodeMBConnStringWithLocation(1, monoblock, 0, 1, 1, monoblock));
+                input.SetChgLimitLow(12.25f);
+                input.SetChgLimitHigh(14.5f);
+            });
+    LoadStore();
+    FSimulator.SetInputRegisters(247, 0xD100, {12500, 12600});
+    TDeviceInputs voltageInputs, ohmicInputs, none;
+    FEngine.GetDeviceInputsForMBString(FR3300, 1, voltageInputs, 1);
+    FEngine.GetDeviceInputsForMBString(FR3300, 1, ohmicInputs, 5);
+    FSimulator.ClearRequests();
+
+    TMonoblockRTDatas records;
+    // Ohmic values wanted without inputs, post temperatures given and not
+    // wanted: only the voltages are read; mode 0 takes the charge limits.
+    FEngine.GetR3300MBRTDataWithLimits(FR3300, 0, List({1, 2}), true, true, false, voltageInputs, none, ohmicInputs,
+                                       records);
+    EXPECT_EQ(Frames("4 D"), std::vector<std::string>{"247 4 D100 n2"});
+    ASSERT_EQ(records.Count(), 2);
+    const TMonoblockRTData &second = *records.GetItem(1);
+    EXPECT_EQ(second.GetMBIndex(), 2);
+    EXPECT_FLOAT_EQ(second.GetVoltage(), 12.6f);
+    EXPECT_FLOAT_EQ(second.GetLowLimit(), 12.25f);
+    EXPECT_FLOAT_EQ(second.GetHighLimit(), 14.5f);
+    EXPECT_FLOAT_EQ(second.GetImp(), -1000000);
+}
