@@ -15,6 +15,7 @@
 #include "model/inputs/uDeviceInputOhmicBaseline.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uMeasurementBasics.h"
+#include "model/inputs/uSupportedMeasurementType.h"
 #include "model/limits/uStringStateThresholds.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"
@@ -96,10 +97,6 @@ constexpr std::chrono::milliseconds PauseBetweenKinds{50};
 // The ohmic limits and baselines that differ by this much are changed.
 constexpr double Tolerance = 0.1;
 
-// The display order of measurement types, as the supported types list them.
-constexpr std::array<int, 45> DisplayOrder = {3,  4,  11, 10, 2,  63, 64, 1,  6,  7,  5,  8,  13, 12, 9,
-                                              20, 21, 22, 23, 24, 26, 25, 51, 52, 50, 60, 61, 62, 65, 66,
-                                              67, 68, 69, 70, 71, 72, 73, 80, 81, 82, 83, 84, 85, 86, 87};
 
 TDeviceInputControl &Store()
 {
@@ -314,25 +311,6 @@ void ApplyOhmicConfiguration(TDeviceInputImpedance &input, const TMBConfig &conf
     }
 }
 
-// The measurement types of the string's inputs at the level, in display
-// order; a lithium system has no variation types 20 and 22. Stands in for
-// the supported-types query until the limits operations provide it.
-std::vector<int> SupportedTypesInDisplayOrder(const TDeviceInputs &inputs, int level, bool lithium)
-{
-    std::set<int> present;
-    for (const TDeviceInput *input : inputs.Records()) {
-        const int type = TypeOf(*input);
-        if (lithium && (type == 20 || type == 22))
-            continue;
-        if (level == AnyLevel || input->GetDeviceLevel() == level)
-            present.insert(type);
-    }
-    std::vector<int> ordered;
-    for (const int type : DisplayOrder)
-        if (present.contains(type))
-            ordered.push_back(type);
-    return ordered;
-}
 
 } // namespace
 
@@ -787,23 +765,20 @@ void TVeltoServerEngine::GetR3302RealTimeMinMaxData(int r3300Id, const TIntegerL
 {
     TStringDetails details;
     Store().GetStringDetails(r3300Id, details);
-    const std::unique_ptr<TCvR3300> controller = GetR3300(r3300Id);
-    const bool lithium = controller && controller->GetMonitorType() == R3302Model &&
-                         controller->GetMonitorSubType() == 1;
     TDataPointWithLimitBroker broker;
     for (int i = 0; i < stringNumbers.Count(); ++i) {
         const int stringNumber = stringNumbers.Get(i);
         broker.Clear();
-        TDeviceInputs inputs;
-        Store().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs);
-        const std::vector<int> types = SupportedTypesInDisplayOrder(inputs, MonoblockLevel, lithium);
+        TSupportedMeasurementTypes supported;
+        GetSupportedMeasurementTypesForString(r3300Id, stringNumber, MonoblockLevel, supported);
         TDataPoints points;
         GetRealTimeDataPointsForMonoblocks(r3300Id, stringNumber, points);
         TDataPointWithLimits withLimits;
         ApplyLimitsToDataPoints(points, FloatState, withLimits);
         broker.UpdateData(withLimits);
         const std::string name = GetStringNameFromDetails(details, stringNumber);
-        for (const int type : types) {
+        for (const TSupportedMeasurementType *supportedType : supported.Records()) {
+            const int type = supportedType->GetDeviceType();
             const TDataPointStatistics statistics = broker.CalculateStatistics(r3300Id, stringNumber, type);
             TMinMaxData &record = *data.Add();
             TItemUpdate bracket(record, false);
