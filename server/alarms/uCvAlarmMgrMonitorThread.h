@@ -52,6 +52,7 @@ public:
     // Passes ended so far, for whoever waits for the thread's work.
     int Passes() const { return FPasses.load(); }
     void RequestEventCache();
+    void GetCurrentR3302Alarms(int r3302Id, TCvEvents &events);
 
 private:
     void Execute(TKroThread &thread);
