@@ -51,6 +51,22 @@ private:
     TR3302AlarmsQueue &FQueue;
 };
 
+// The controller's settings record, or none.
+const TConnectionInfo *SettingsOf(const TCvR3300 &record, const TConnectionInfoes &settings)
+{
+    for (const TConnectionInfo *info : settings.Records())
+        if (info->GetConnectionInfoID() == record.GetConnectionInfoID())
+            return info;
+    return nullptr;
+}
+
+// The model by the settings record, as the registry answers it; -1 without one.
+int MonitorTypeOf(const TCvR3300 &record, const TConnectionInfoes &settings)
+{
+    const TConnectionInfo *info = SettingsOf(record, settings);
+    return info ? info->GetMonitorType() : -1;
+}
+
 } // namespace
 
 TCvAlarmMgrMonitorThreadLithium::TCvAlarmMgrMonitorThreadLithium(TR3302AlarmsQueue &queue, TR3302AlarmOptions options)
@@ -195,13 +211,11 @@ void TCvAlarmMgrMonitorThreadLithium::CheckDisconnectedAndDeletedSites()
     FEngine->GetConnectionInfos(settings);
     std::vector<std::string> lines;
     for (const TCvR3300 *record : records.Records()) {
-        if (record->GetMonitorType() != R3302MonitorType ||
+        if (MonitorTypeOf(*record, settings) != R3302MonitorType ||
             !IsWebSocketSite(*record, FOps.Options().WebSocketAllowed))
             continue;
-        bool disabled = false;
-        for (const TConnectionInfo *info : settings.Records())
-            if (info->GetConnectionInfoID() == record->GetConnectionInfoID())
-                disabled = !info->GetEnabled();
+        const TConnectionInfo *info = SettingsOf(*record, settings);
+        const bool disabled = info && !info->GetEnabled();
         if (!record->GetDeleted() && !disabled)
             continue;
         std::lock_guard guard(FOps.CacheLock());

@@ -55,6 +55,22 @@ void ActiveEvents(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events, in
     engine.GetEventsByID(batch, events, true);
 }
 
+// The controller's settings record, or none.
+const TConnectionInfo *SettingsOf(const TCvR3300 &record, const TConnectionInfoes &settings)
+{
+    for (const TConnectionInfo *info : settings.Records())
+        if (info->GetConnectionInfoID() == record.GetConnectionInfoID())
+            return info;
+    return nullptr;
+}
+
+// The model by the settings record, as the registry answers it; -1 without one.
+int MonitorTypeOf(const TCvR3300 &record, const TConnectionInfoes &settings)
+{
+    const TConnectionInfo *info = SettingsOf(record, settings);
+    return info ? info->GetMonitorType() : -1;
+}
+
 } // namespace
 
 bool TCvAlarmMgrMonitorThreadR3302::IsPolled(const TCvR3300 &controller, bool webSocketAllowed)
@@ -271,12 +287,10 @@ void TCvAlarmMgrMonitorThreadR3302::CheckDisconnectedAndDeletedSites()
         FEngine->GetConnectionInfos(settings);
         std::vector<std::string> lines;
         for (const TCvR3300 *record : records.Records()) {
-            if (record->GetMonitorType() != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))
+            if (MonitorTypeOf(*record, settings) != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))
                 continue;
-            bool disabled = false;
-            for (const TConnectionInfo *info : settings.Records())
-                if (info->GetConnectionInfoID() == record->GetConnectionInfoID())
-                    disabled = !info->GetEnabled();
+            const TConnectionInfo *info = SettingsOf(*record, settings);
+            const bool disabled = info && !info->GetEnabled();
             if (!record->GetDeleted() && !disabled)
                 continue;
             TR3302EventDetails removed;
@@ -348,9 +362,11 @@ void TCvAlarmMgrMonitorThreadR3302::ShelveEvents()
 {
     TCvR3300s records;
     FEngine->GetR3300sFromDB(records, true);
+    TConnectionInfoes settings;
+    FEngine->GetConnectionInfos(settings);
     const TDateTime now = Now();
     for (const TCvR3300 *record : records.Records()) {
-        if (record->GetMonitorType() != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))
+        if (MonitorTypeOf(*record, settings) != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))
             continue;
         TIntegerList keys;
         FEngine->GetEventKeysForEventState(record->GetR3300ID(), -2, keys, R3302MonitorType, ActiveMode);
