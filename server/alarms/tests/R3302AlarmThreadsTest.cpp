@@ -215,10 +215,33 @@ protected:
         Passes();
     }
 
-    std::unique_ptr<TCvEvents> Events(const std::string &mode)
+    // A stored active alarm of the controller.
+    static int StoredAlarm(int r3302Id, int minute = 0)
+    {
+        return Stored<TCvEvR3302>([&](TCvEvR3302 &event) {
+            event.SetR3300ID(r3302Id);
+            event.SetMonitorType(2);
+            event.SetEventTypeID(1013);
+            event.SetAlarmDefinitionId(BlockAlarm);
+            event.SetScopeHierarchyId(BlockShid);
+            event.SetEventTime(EncodeDateTime(2024, 3, 1, 8, minute, 0, 0));
+            event.AppendState("A  ", EncodeDateTime(2024, 3, 1, 8, minute, 0, 0));
+        });
+    }
+
+    // The requests for the list of triggered logs: a string download.
+    std::size_t DownloadRequests()
+    {
+        std::size_t count = 0;
+        for (const TR3302SimRequest &request : FSimulator.Requests())
+            count += request.Target.find("measurement-logs/triggered/list") != std::string::npos;
+        return count;
+    }
+
+    std::unique_ptr<TCvEvents> Events(const std::string &mode, int r3302Id = -1)
     {
         TIntegerList keys;
-        FEngine.GetEventKeysForEventState(FR3302, -2, keys, 2, mode);
+        FEngine.GetEventKeysForEventState(r3302Id < 0 ? FR3302 : r3302Id, -2, keys, 2, mode);
         auto events = std::make_unique<TCvEvents>();
         FEngine.GetEventsByID(keys, *events, false);
         return events;
@@ -447,7 +470,105 @@ TEST_F(R3302AlarmThreads, AWebsocketCapableControllerIsNotPolledAndAFullStateReq
         EXPECT_TRUE(document.empty());
 }
 
+TEST_F(R3302AlarmThreads, TwoWaitingAnswersAreOneReport)
+{
+    Manager();
+    Steps();
+    TR3302EventDetailCache &answers = TCvAlarmMgr::Singleton().Caches().R3302EventDetails;
+    answers.LockList();
+    for (const long long time : {1700000000LL, 1700000100LL})
+        answers.AddAlarms(FR3302, *Batch(FR3302, {{.Time = time}}).Details);
+    answers.UnlockList();
+    ASSERT_TRUE(WaitFor([&] {
+        const int waiting = answers.LockList().Count();
+        answers.UnlockList();
+        return waiting == 0;
+    }));
+    Steps();
+    EXPECT_EQ(Active(), 2);
+    EXPECT_EQ(Events("H  ")->Count(), 0);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0].size(), 2u);
+}
+
+// Up to 16 events per pass, passes more than 15 s apart.
+TEST_F(R3302AlarmThreads, ADisabledControllersStoredAlarmsCloseSixteenAtATime)
+{
+    Manager();
+    Steps();
+    // After the first step, which shelves what was stored before.
+    for (int minute = 0; minute < 20; ++minute)
+        StoredAlarm(FR3302, minute);
+    Enable(false);
+    Steps();
+    ASSERT_EQ(Active(), 20);
+    FClock.Advance(15s);
+    Steps();
+    EXPECT_EQ(Active(), 20);
+    FClock.Advance(1s);
+    ASSERT_TRUE(WaitFor([&] { return Active() == 4; }));
+    Steps();
+    EXPECT_EQ(Active(), 4);
+    EXPECT_EQ(Documents().back().size(), 16u);
+    FClock.Advance(16s);
+    ASSERT_TRUE(WaitFor([&] { return Active() == 0; }));
+}
+
+// The first step shelves a polled controller's active events; the
+// websocket thread takes a websocket controller's into its cache.
+TEST_F(R3302AlarmThreads, AtStartPolledAlarmsAreShelvedAndPushedOnesRestored)
+{
+    const int pushing = AddR3300("Pushing", AddSocket("127.0.0.9", true, 2));
+    Change<TCvR3300>(pushing, [](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
+    Announce("IMLEVENT_R3300UPDATED", pushing);
+    const int polled = StoredAlarm(FR3302);
+    const int pushed = StoredAlarm(pushing);
+    Manager();
+    Steps();
+    Passes();
+    EXPECT_EQ(Active(), 0);
+    EXPECT_EQ(Events("H  ")->GetItem(0)->GetEventID(), polled);
+    TCvEvents current;
+    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(pushing, current);
+    ASSERT_EQ(current.Count(), 1);
+    EXPECT_EQ(current.GetItem(0)->GetEventID(), pushed);
+    EXPECT_EQ(Events("A  ", pushing)->Count(), 1);
+}
+
 // ---- Websocket thread ----
+
+// A string charge starts a download of the string's memories, except in
+// laptop mode; the message goes out either way.
+TEST_F(R3302AlarmThreads, AStringChargeDownloadsUnlessInLaptopMode)
+{
+    Controller([](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
+    for (const bool laptop : {false, true}) {
+        SCOPED_TRACE(laptop);
+        FParameters.Server.LaptopMode = laptop;
+        FBus.Clear();
+        const std::size_t before = DownloadRequests();
+        Manager();
+        Push(Batch(FR3302, {{.Definition = StringCharge, .Shid = StringShid, .Time = 1700000000 + laptop}}));
+        EXPECT_EQ(Published("MLEVENT_CHARGE_EVENT"), std::vector<std::string>{std::to_string(FR3302)});
+        EXPECT_EQ(DownloadRequests() - before, laptop ? 0u : 1u);
+        TCvAlarmMgr::CloseSingleton();
+    }
+}
+
+TEST_F(R3302AlarmThreads, ADisabledOrDeletedWebsocketControllersAlarmsCloseAtTheCheck)
+{
+    Controller([](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
+    Manager();
+    Push(Batch(FR3302, {{}}));
+    ASSERT_EQ(Active(), 1);
+    Enable(false);
+    FClock.Advance(60s);
+    Passes(3);
+    EXPECT_EQ(Active(), 1);
+    FClock.Advance(1s);
+    ASSERT_TRUE(WaitFor([&] { return Active() == 0; }));
+    EXPECT_EQ(Documents().back().at(0)[1], AlarmGone);
+}
 
 TEST_F(R3302AlarmThreads, AnEmptyBatchClosesTheControllersAlarms)
 {
