@@ -51,22 +51,6 @@ private:
     TR3302AlarmsQueue &FQueue;
 };
 
-// The controller's settings record, or none.
-const TConnectionInfo *SettingsOf(const TCvR3300 &record, const TConnectionInfoes &settings)
-{
-    for (const TConnectionInfo *info : settings.Records())
-        if (info->GetConnectionInfoID() == record.GetConnectionInfoID())
-            return info;
-    return nullptr;
-}
-
-// The model by the settings record, as the registry answers it; -1 without one.
-int MonitorTypeOf(const TCvR3300 &record, const TConnectionInfoes &settings)
-{
-    const TConnectionInfo *info = SettingsOf(record, settings);
-    return info ? info->GetMonitorType() : -1;
-}
-
 } // namespace
 
 TCvAlarmMgrMonitorThreadLithium::TCvAlarmMgrMonitorThreadLithium(TR3302AlarmsQueue &queue, TR3302AlarmOptions options)

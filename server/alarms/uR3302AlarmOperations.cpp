@@ -5,6 +5,8 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroLog.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteStatus.h"
 #include "server/alarms/uAlarmDocument.h"
 #include "server/alarms/uAlarmThreadSupport.h"
@@ -61,6 +63,22 @@ bool Has(const TCvEvents &events, int r3302Id, int stringNumber, bool controller
 }
 
 } // namespace
+
+// The controller's settings record, or none.
+const TConnectionInfo *SettingsOf(const TCvR3300 &record, const TConnectionInfoes &settings)
+{
+    for (const TConnectionInfo *info : settings.Records())
+        if (info->GetConnectionInfoID() == record.GetConnectionInfoID())
+            return info;
+    return nullptr;
+}
+
+// The model by the settings record, as the registry answers it; -1 without one.
+int MonitorTypeOf(const TCvR3300 &record, const TConnectionInfoes &settings)
+{
+    const TConnectionInfo *info = SettingsOf(record, settings);
+    return info ? info->GetMonitorType() : -1;
+}
 
 TR3302AlarmOperations::TR3302AlarmOperations(TR3302AlarmOptions options, TPositionLookup lookup, bool deviceNames)
     : FOptions(std::move(options)), FLookup(std::move(lookup)), FDeviceNames(deviceNames)

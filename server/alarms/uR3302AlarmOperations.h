@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+class TConnectionInfo;
+class TConnectionInfoes;
+class TCvR3300;
 class TIntegerList;
 class TVeltoServerEngine;
 
@@ -41,6 +44,12 @@ struct TR3302AlarmOptions {
     std::chrono::milliseconds StepSleep{50};
     std::chrono::milliseconds IdleSleep{4000};
 };
+
+// The controller's settings record among `settings`, or none.
+const TConnectionInfo *SettingsOf(const TCvR3300 &record, const TConnectionInfoes &settings);
+// The controller's model by its settings record, as the registry answers
+// it; -1 without one.
+int MonitorTypeOf(const TCvR3300 &record, const TConnectionInfoes &settings);
 
 // Where an alarm's scope item sits: string and monoblock (-1 unknown) and
 // the device's name.

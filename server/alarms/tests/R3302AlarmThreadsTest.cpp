@@ -491,6 +491,26 @@ TEST_F(R3302AlarmThreads, TwoWaitingAnswersAreOneReport)
     EXPECT_EQ(Documents()[0].size(), 2u);
 }
 
+// The thread keeps the cached alarms of a controller that has left it.
+TEST_F(R3302AlarmThreads, AControllerTurningWebsocketCapableDropsOutNextCycle)
+{
+    SetAlarms({{}});
+    Manager();
+    NextAnswer();
+    Controller([](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
+    Steps();
+    const std::size_t asked = FSimulator.Requests("GET", R3302SimPath::Alarms).size();
+    FClock.Advance(10s);
+    Steps(1);
+    FClock.Advance(10s);
+    Steps(1);
+    EXPECT_EQ(FSimulator.Requests("GET", R3302SimPath::Alarms).size(), asked);
+    TCvEvents current;
+    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(FR3302, current);
+    EXPECT_EQ(current.Count(), 1);
+    EXPECT_EQ(Active(), 1);
+}
+
 // Up to 16 events per pass, passes more than 15 s apart.
 TEST_F(R3302AlarmThreads, ADisabledControllersStoredAlarmsCloseSixteenAtATime)
 {
