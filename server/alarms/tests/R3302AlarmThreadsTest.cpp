@@ -390,21 +390,29 @@ TEST_F(R3302AlarmThreads, AnAnswerWithoutAlarmsClosesThemAndRecomputesTheDashboa
 TEST_F(R3302AlarmThreads, ANewAlarmRenewsAnAlarmTextAndANewWarningLeavesIt)
 {
     FParameters.Log.LogR3302Alarms = true;
-    SetAlarms({{.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000000}});
+    const auto stamp = [&] {
+        const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
+        EXPECT_TRUE(TStatusCache::Singleton().GetItem(FR3302, 0, 3, entry.get()));
+        return entry->GetLastUpdate().Value;
+    };
+    const TAlarm alarm{.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000000};
+    const TAlarm warning{.Definition = SystemWarning, .Shid = StringShid, .Time = 1700000100};
+    const TAlarm further{.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000200};
+    SetAlarms({alarm});
     Manager();
     NextAnswer();
     ASSERT_EQ(Status(0, 3), "Alarm");
+    const double raised = stamp();
 
-    SetAlarms({{.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000000},
-               {.Definition = SystemWarning, .Shid = StringShid, .Time = 1700000100}});
+    SetAlarms({alarm, warning});
     NextAnswer();
     EXPECT_EQ(Status(0, 3), "Alarm");
-    EXPECT_TRUE(TLogCapture::Containing("Monitor reentered").empty());
+    EXPECT_EQ(stamp(), raised);
 
-    SetAlarms({{.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000000},
-               {.Definition = SystemWarning, .Shid = StringShid, .Time = 1700000100},
-               {.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000200}});
+    SetAlarms({alarm, warning, further});
     NextAnswer();
+    EXPECT_EQ(Status(0, 3), "Alarm");
+    EXPECT_GT(stamp(), raised);
     EXPECT_EQ(TLogCapture::Containing("[R3302Alarms][ProcessDashboard]Monitor reentered alarm").size(), 1u);
 }
 
