@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -282,6 +283,75 @@ protected:
     TVeltoServerEngine FEngine{FDataCache};
     TBusRecorder FBus;
 };
+
+// ---- The cache ----
+
+// Details of controller 1 (2 where given) by definition and start minute.
+void Fill(TR3302EventDetails &details, const std::vector<std::array<int, 3>> &alarms)
+{
+    for (const auto &[controller, definition, minute] : alarms) {
+        TR3302EventDetail &detail = *details.Add();
+        detail.SetR3302ID(controller);
+        detail.SetAlarmDefinitionId(definition);
+        detail.SetScopeHierarchyId(BlockShid);
+        detail.SetTimestamp(EncodeDateTime(2024, 3, 1, 8, minute, 0, 0));
+        // Values take no part in an alarm's identity.
+        detail.SetMinValue(minute * 1.5);
+        detail.EndUpdate();
+    }
+}
+
+std::vector<int> DefinitionsOf(const TR3302EventDetails &details)
+{
+    std::vector<int> definitions;
+    for (const TR3302EventDetail *detail : details.Records())
+        definitions.push_back(detail->GetAlarmDefinitionId() * 100 + DecodeDateTime(detail->GetTimestamp()).Minute);
+    return definitions;
+}
+
+TEST(R3302AlarmCache, AReportComparesWithTheCacheByIdentity)
+{
+    const struct {
+        const char *Name;
+        std::vector<std::array<int, 3>> Cached, Reported;
+        std::vector<int> Removed, Added, Left;
+    } cases[] = {
+        {"twins in one report are both new", {}, {{1, 7, 0}, {1, 7, 0}}, {}, {700, 700}, {}},
+        {"a repeat is nothing", {{1, 7, 0}}, {{1, 7, 0}}, {}, {}, {700}},
+        {"another controller's stay", {{1, 7, 0}, {2, 8, 0}, {1, 9, 0}}, {{1, 7, 0}}, {900}, {}, {700, 800}},
+        {"a new start is gone and new", {{1, 7, 0}}, {{1, 7, 5}}, {700}, {705}, {}},
+        {"known by another controller's twin", {{2, 7, 0}}, {{1, 7, 0}}, {}, {700}, {700}},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.Name);
+        TCvAlarmMgrR3302ThreadCache cache;
+        TR3302EventDetails cached, reported;
+        Fill(cached, test.Cached);
+        Fill(reported, test.Reported);
+        for (const TR3302EventDetail *detail : cached.Records())
+            cache.InjectDetail(*detail);
+        TR3302EventDetails removed, added, left;
+        cache.CheckCache(1, reported, removed, added);
+        cache.GetCacheCopy(left);
+        EXPECT_EQ(DefinitionsOf(removed), test.Removed);
+        EXPECT_EQ(DefinitionsOf(added), test.Added);
+        EXPECT_EQ(DefinitionsOf(left), test.Left);
+    }
+}
+
+TEST(R3302AlarmCache, AControllerLeavesTheCacheLastFirst)
+{
+    TCvAlarmMgrR3302ThreadCache cache;
+    TR3302EventDetails cached;
+    Fill(cached, {{1, 7, 0}, {2, 8, 0}, {1, 9, 0}});
+    for (const TR3302EventDetail *detail : cached.Records())
+        cache.InjectDetail(*detail);
+    TR3302EventDetails removed, left;
+    cache.RemoveMonitorFromList(1, removed);
+    cache.GetCacheCopy(left);
+    EXPECT_EQ(DefinitionsOf(removed), (std::vector<int>{900, 700}));
+    EXPECT_EQ(DefinitionsOf(left), (std::vector<int>{800}));
+}
 
 // ---- Polling thread ----
 
@@ -612,6 +682,39 @@ TEST_F(R3302AlarmThreads, AnEmptyBatchClosesTheControllersAlarms)
     EXPECT_EQ(Active(), 0);
     EXPECT_EQ(Status(0, 3), "Okay");
     EXPECT_EQ(Status(1, 2), "Okay");
+}
+
+// The thermal-runaway status travels in the element's last seven places;
+// the pending start lies as far ahead as the signal and the warning apart.
+TEST_F(R3302AlarmThreads, TheThermalRunawayStatusReachesTheEventAndTheElement)
+{
+    Controller([](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
+    Manager();
+    TR3302AlarmBatch batch = Batch(FR3302, {{.Definition = BlockAlarm, .Shid = StringShid}});
+    const TDateTime warned = EncodeDateTime(2024, 3, 1, 8, 0, 0, 0);
+    const TDateTime signalled = EncodeDateTime(2024, 3, 1, 8, 1, 30, 0);
+    {
+        TR3302EventDetail &detail = *batch.Details->GetItem(0);
+        TItemUpdate bracket(detail);
+        detail.SetTRPAvailable(true);
+        detail.SetTRPHasWarningStartedAt(true);
+        detail.SetTRPWarningStartedAt(warned);
+        detail.SetTRPHasSignalStartAt(false);
+        detail.SetTRPSignalStartAt(signalled);
+    }
+    const double now = Now().Value;
+    Push(std::move(batch));
+
+    const auto active = Events("A  ");
+    ASSERT_EQ(active->Count(), 1);
+    EXPECT_NEAR((active->GetItem(0)->GetPendingStart().Value - now) * 86400, 90, 0.01);
+    const nlohmann::json element = Documents().at(0).at(0);
+    ASSERT_EQ(element.size(), 30u);
+    EXPECT_EQ(element[25], true);
+    EXPECT_EQ(element[26], true);
+    EXPECT_NEAR(element[27].get<double>(), warned.Value, 1e-9);
+    EXPECT_EQ(element[28], false);
+    EXPECT_NEAR(element[29].get<double>(), signalled.Value, 1e-9);
 }
 
 TEST_F(R3302AlarmThreads, ARestartKeepsTheEventsOfAlarmsStillListedAndClosesTheOthers)
