@@ -612,6 +612,31 @@ TEST_F(R3302AlarmThreads, ADisabledControllersStoredAlarmsCloseSixteenAtATime)
     ASSERT_TRUE(WaitFor([&] { return Active() == 0; }));
 }
 
+// In laptop mode a disabled controller, websocket-capable ones included, is
+// archived more than 30 s after the last archiving, without a document.
+TEST_F(R3302AlarmThreads, InLaptopModeADisabledControllerIsArchived)
+{
+    FParameters.Server.LaptopMode = true;
+    Controller([](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
+    Manager();
+    Steps(1);
+    Passes();
+    StoredAlarm(FR3302, 0);
+    StoredAlarm(FR3302, 1);
+    Enable(false);
+    FClock.Advance(30s);
+    // A whole step after the move.
+    Steps(2);
+    EXPECT_EQ(Active(), 2);
+    FClock.Advance(1s);
+    ASSERT_TRUE(WaitFor([&] { return Active() == 0; }));
+    const auto history = Events("H  ");
+    ASSERT_EQ(history->Count(), 2);
+    for (const TCvEvent *event : history->Records())
+        EXPECT_GT(event->GetPendingStart().Value, 0);
+    EXPECT_TRUE(Documents().empty());
+}
+
 // The first step shelves a polled controller's active events; the
 // websocket thread takes a websocket controller's into its cache.
 TEST_F(R3302AlarmThreads, AtStartPolledAlarmsAreShelvedAndPushedOnesRestored)
