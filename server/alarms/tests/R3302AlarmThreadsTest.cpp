@@ -181,8 +181,9 @@ protected:
     }
     static void Steps(int count = 2)
     {
+        // A step without a polled controller lasts 4 s.
         const int target = Polling().Steps() + count;
-        ASSERT_TRUE(WaitFor([&] { return Polling().Steps() >= target; }));
+        ASSERT_TRUE(WaitFor([&] { return Polling().Steps() >= target; }, seconds(5 * count + 10)));
     }
     static void Passes(int count = 2)
     {
@@ -543,7 +544,7 @@ TEST_F(R3302AlarmThreads, AWebsocketCapableControllerIsNotPolledAndAFullStateReq
     EXPECT_TRUE(FSimulator.Requests("GET", R3302SimPath::Alarms).empty());
 
     TCvAlarmMgr::Singleton().RequestEventCache();
-    ASSERT_TRUE(WaitFor([&] { return Documents().size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Documents().size() >= 2; }, 20s));
     for (const nlohmann::json &document : Documents())
         EXPECT_TRUE(document.empty());
 }
