@@ -5,6 +5,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"
+#include "model/events/uCvEvR3302.h"
 #include "model/events/uCvEvent.h"
 #include "server/engine/uVeltoServerEngine.h"
 
@@ -46,6 +47,12 @@ public:
         FText += '"';
     }
 
+    void Boolean(bool value)
+    {
+        Separate();
+        FText += value ? "true" : "false";
+    }
+
     void Integer(int value)
     {
         Separate();
@@ -72,22 +79,21 @@ private:
     std::string FText = "[";
 };
 
-} // namespace
-
-std::string EventToJson(int action, const TCvEvent &event)
+// The 23 values every element starts with.
+void WriteCommon(TElementWriter &element, int action, const TCvEvent &event, int monitorType,
+                 const std::string &deviceText)
 {
-    TElementWriter element;
     element.String(event.ClassName());
     element.Integer(action);
     element.Integer(event.GetEventID());
     element.Integer(event.GetR3300ID());
-    element.Integer(R3300MonitorType);
+    element.Integer(monitorType);
     element.Integer(event.GetEventTypeID());
     element.Integer(event.GetEventSource());
     element.Integer(event.GetStringNumber());
     element.Integer(event.GetMonoblockNumber());
     element.String(event.GetCurrentEventStateMode());
-    element.String("unsupported");
+    element.String(deviceText);
     element.Real(event.GetEventTime(), "EventTime");
     element.Real(event.GetLocalTime(), "LocalTime");
     element.Real(event.GetMonitorTime(), "MonitorTime");
@@ -100,6 +106,31 @@ std::string EventToJson(int action, const TCvEvent &event)
     element.String(event.GetValue());
     element.String(KroFloatToStr(event.GetReadingLimitLow()));
     element.String(KroFloatToStr(event.GetReadingLimitHigh()));
+}
+
+} // namespace
+
+std::string EventToJson(int action, const TCvEvent &event)
+{
+    TElementWriter element;
+    WriteCommon(element, action, event, R3300MonitorType, "unsupported");
+    return element.Text();
+}
+
+std::string R3302EventToJson(int action, const TCvEvent &event, const std::string &deviceText)
+{
+    constexpr int R3302MonitorType = 2;
+    TElementWriter element;
+    WriteCommon(element, action, event, R3302MonitorType, deviceText);
+    if (const auto *alarm = dynamic_cast<const TCvEvR3302 *>(&event)) {
+        element.Integer(alarm->GetAlarmDefinitionId());
+        element.Integer(alarm->GetScopeHierarchyId());
+        element.Boolean(alarm->GetTRPAvailable());
+        element.Boolean(alarm->GetTRPHasWarningStartedAt());
+        element.Real(alarm->GetTRPWarningStartedAt(), "TRPWarningStartedAt");
+        element.Boolean(alarm->GetTRPHasSignalStartAt());
+        element.Real(alarm->GetTRPSignalStartAt(), "TRPSignalStartAt");
+    }
     return element.Text();
 }
 

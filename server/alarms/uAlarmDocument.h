@@ -28,6 +28,12 @@ enum TAlarmAction { AlarmPresent = 0, AlarmGone = 1, AlarmOrphaned = 2 };
 // parse as a whole, with every other alarm in it.
 std::string EventToJson(int action, const TCvEvent &event);
 
+// One R3302 element: the R3300 element's values with monitor type 2 and
+// `deviceText` at position 10, then for a TCvEvR3302 seven more:
+// definition, scope item, TRPAvailable, TRPHasWarningStartedAt,
+// TRPWarningStartedAt (real), TRPHasSignalStartAt, TRPSignalStartAt (real).
+std::string R3302EventToJson(int action, const TCvEvent &event, const std::string &deviceText);
+
 // The document holding the elements in order.
 std::string AlarmDocument(const std::vector<std::string> &elements);
 

@@ -72,6 +72,9 @@ public:
     // Copies of one R3300's current alarms as the R3300 alarm thread holds
     // them; nothing without that thread.
     void GetCurrentR3300Alarms(int r3300Id, TCvEvents &events);
+    // Copies of the alarms both R3302 alarm threads hold for one controller,
+    // as events, each read under its thread's cache lock.
+    void GetCurrentR3302Alarms(int r3302Id, TCvEvents &events) { FMonitor->GetCurrentR3302Alarms(r3302Id, events); }
 
     // Without effect: each answers AlarmMgrNotSupported for its caller to report.
     std::string DeferAlarm(int eventId);

@@ -1,6 +1,8 @@
 #include "server/alarms/uCvAlarmMgrFactories.h"
 
+#include "server/alarms/uCvAlarmMgrMonitorThreadLithium.h"
 #include "server/alarms/uCvAlarmMgrMonitorThreadR3300.h"
+#include "server/alarms/uCvAlarmMgrMonitorThreadR3302.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
 #include "server/uServerParameters.h"
 
@@ -30,9 +32,25 @@ TCvAlarmMgrR3300Options R3300Options(const TServerParameters &parameters)
     return options;
 }
 
+TR3302AlarmOptions R3302Options(const TServerParameters &parameters)
+{
+    TR3302AlarmOptions options;
+    options.LogR3302Alarms = parameters.Log.LogR3302Alarms.load();
+    options.LogMemories = parameters.Log.LogMemories.load();
+    options.LogAlarmPerformance = parameters.Log.LogAlarmPerformance.load();
+    options.LaptopMode = parameters.Server.LaptopMode;
+    options.DeleteMemories = parameters.Monitor.DeleteMemories;
+    options.VersionCheckSeconds = parameters.R3302Alarms.R3302AlarmsCheckVersionPollingInterval;
+    options.MinimumMaintenanceVersion = parameters.Monitor.MinimumR3302MaintenanceVersion;
+    options.WebSocketAllowed = parameters.Communications.AlarmWebsocketAllowed;
+    options.ExportEvents = parameters.FileExport.Alarms;
+    options.ExportFolder = parameters.Directories.ExportDownloads;
+    return options;
+}
+
 } // namespace
 
-TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters)
+TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters, TR3302AlarmsQueue *alarmsQueue)
 {
     TCvAlarmMgrOptions options;
     options.Logging = &parameters.AutoClear.Logging;
@@ -42,6 +60,15 @@ TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters)
         return std::make_unique<TCvAlarmMgrMonitorThreadR3300>(caches.Jobs, caches.MonitorTimes, caches.StatusRegisters,
                                                                caches.DetailRegisters, logging, r3300);
     };
+    options.Factories.R3302 = [r3302 = R3302Options(parameters)](TCvAlarmMgrCaches &caches) {
+        return std::unique_ptr<TCvAlarmMgrFamilyThread>(
+            std::make_unique<TCvAlarmMgrMonitorThreadR3302>(caches.Jobs, caches.R3302EventDetails, r3302));
+    };
+    if (alarmsQueue)
+        options.Factories.Lithium = [r3302 = R3302Options(parameters), alarmsQueue](TCvAlarmMgrCaches &) {
+            return std::unique_ptr<TCvAlarmMgrFamilyThread>(
+                std::make_unique<TCvAlarmMgrMonitorThreadLithium>(*alarmsQueue, r3302));
+        };
     const std::chrono::milliseconds jobSleep(parameters.AutoClear.JobThreadSleep);
     options.Factories.Worker = [jobSleep, made = std::make_shared<std::atomic<int>>(0)](TCvAlarmMgrCaches &caches) {
         auto worker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker" + std::to_string((*made)++), jobSleep);

@@ -79,6 +79,14 @@ void TCvAlarmMgrMonitorThread::ArchiveAlarms(const TIntegerList &eventIds)
         list->push_back(std::to_string(eventIds.Get(i)));
 }
 
+void TCvAlarmMgrMonitorThread::GetCurrentR3302Alarms(int r3302Id, TCvEvents &events)
+{
+    if (FR3302)
+        FR3302->GetCurrentAlarms(r3302Id, events);
+    if (FLithium)
+        FLithium->GetCurrentAlarms(r3302Id, events);
+}
+
 void TCvAlarmMgrMonitorThread::RequestEventCache()
 {
     if (FR3300)

@@ -49,9 +49,12 @@ public:
     void ArchiveAlarms(const TIntegerList &eventIds);
 
     TCvAlarmMgrR3300Thread *R3300Thread() const { return FR3300.get(); }
+    TCvAlarmMgrFamilyThread *R3302Thread() const { return FR3302.get(); }
+    TCvAlarmMgrFamilyThread *LithiumThread() const { return FLithium.get(); }
     // Passes ended so far, for whoever waits for the thread's work.
     int Passes() const { return FPasses.load(); }
     void RequestEventCache();
+    void GetCurrentR3302Alarms(int r3302Id, TCvEvents &events);
 
 private:
     void Execute(TKroThread &thread);

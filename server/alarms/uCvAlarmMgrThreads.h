@@ -46,18 +46,17 @@ public:
     virtual void ClearAlarm(int eventId) = 0;
     // A push of the family's full alarm state to the clients.
     virtual void RequestEventCache() = 0;
+    // Appends copies of the controller's current alarms as the thread holds
+    // them, taken under its lock.
+    virtual void GetCurrentAlarms(int r3300Id, TCvEvents &events) = 0;
 };
 
-// The R3300 family thread also takes the reading-status thread's work and
-// answers a controller's current alarms.
+// The R3300 family thread also takes the reading-status thread's work.
 class TCvAlarmMgrR3300Thread : public TCvAlarmMgrFamilyThread {
 public:
     virtual void PendDashboardEvents(int r3300Id) = 0;
     // Copies of the results; the caller keeps its list.
     virtual void ProcessDashboardResults(const TReadingStatusResults &results) = 0;
-    // Appends copies of the controller's current alarms as the thread holds
-    // them, taken under its lock.
-    virtual void GetCurrentAlarms(int r3300Id, TCvEvents &events) = 0;
 };
 
 // How the manager makes its threads. The caches must outlive what is made.
