@@ -77,7 +77,7 @@ TR3302WebConnectionOptions R3302WebConnectionOptionsFromServerParameters(const T
 std::optional<TR3302AlarmBatch> ReadR3302AlarmMessage(std::string_view text, int monitorId)
 {
     const std::optional<nlohmann::json> document = TJSONUtils::Parse(text);
-    if (!document || !document->is_object() || !document->contains("active_alarms"))
+    if (!document || !document->is_object())
         return std::nullopt;
     TR3302AlarmBatch batch;
     batch.R3302ID = monitorId;
