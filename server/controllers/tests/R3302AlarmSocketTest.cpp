@@ -112,7 +112,8 @@ protected:
         FQueue.AttachConsumer();
     }
 
-    std::unique_ptr<TR3302WebConnectionAlarms> Client(bool secure = false, TR3302LinkSettings link = {})
+    std::unique_ptr<TR3302WebConnectionAlarms> Client(bool secure = false, TR3302LinkSettings link = {},
+                                                      std::size_t maxMessageSize = 4096)
     {
         auto settings = TConnectionInfoSocket::Create();
         settings->SetHost(FSimulator.Address());
@@ -120,6 +121,7 @@ protected:
         settings->SetTimeOut(3000);
         TR3302WebConnectionOptions options;
         options.Link = std::move(link);
+        options.MaxMessageSize = maxMessageSize;
         const std::string url = std::string(secure ? "wss://" : "ws://") + FSimulator.Address() + "/ws-alarms?since=0";
         return std::make_unique<TR3302WebConnectionAlarms>(MonitorId, url, *settings, FQueue, options);
     }
@@ -290,6 +292,24 @@ TEST_F(R3302AlarmSocket, EveryAlarmListArrivesAsOneBatch)
         FSimulator.CloseAlarmSockets();
         ASSERT_TRUE(WaitFor([&] { return OpenSockets() == 0; }));
     }
+}
+
+// A message of the largest size taken arrives; one byte more ends the
+// websocket with nothing queued.
+TEST_F(R3302AlarmSocket, AMessageBeyondTheLimitEndsTheWebsocket)
+{
+    constexpr std::size_t Limit = 256;
+    const auto client = Client(false, {}, Limit);
+    Connect(*client);
+    std::string message = R"({"active_alarms": [{"alarm_definition_id": 3}]})";
+    message.resize(Limit, ' ');
+    ASSERT_EQ(FSimulator.PushAlarms(message), 1);
+    ASSERT_TRUE(StepUntil(*client, [&] { return FQueue.Count() == 1; }));
+    FQueue.TakeAll();
+    ASSERT_EQ(FSimulator.PushAlarms(message + " "), 1);
+    ASSERT_TRUE(StepUntil(*client, [&] { return !client->IsConnected(); }));
+    EXPECT_EQ(FQueue.Count(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return OpenSockets() == 0; }));
 }
 
 } // namespace
