@@ -241,6 +241,35 @@ void TR3302Simulator::ClearConnections()
     FProcess.Call({{"cmd", "clear_connections"}});
 }
 
+// ---- alarm websocket ----
+
+int TR3302Simulator::PushAlarms(const std::string &text)
+{
+    return FProcess.Call({{"cmd", "ws_push"}, {"text", text}}).at("sockets").get<int>();
+}
+
+void TR3302Simulator::SetPongs(bool on)
+{
+    FProcess.Call({{"cmd", "ws_pongs"}, {"on", on}});
+}
+
+void TR3302Simulator::CloseAlarmSockets()
+{
+    FProcess.Call({{"cmd", "ws_close"}});
+}
+
+std::vector<TR3302SimAlarmSocket> TR3302Simulator::AlarmSockets()
+{
+    const nlohmann::json answer = FProcess.Call({{"cmd", "ws_sessions"}});
+    std::vector<TR3302SimAlarmSocket> sockets;
+    for (const nlohmann::json &entry : answer.at("sessions"))
+        sockets.push_back({entry.at("number").get<int>(), ListenerOf(entry.at("listener").get<std::string>()),
+                           entry.at("connection").get<int>(), entry.at("time_ms").get<double>(),
+                           entry.at("open").get<bool>(), entry.at("pings").get<int>(),
+                           entry.at("pushed").get<int>()});
+    return sockets;
+}
+
 // ---- requests ----
 
 std::vector<TR3302SimRequest> TR3302Simulator::Requests()

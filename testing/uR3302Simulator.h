@@ -127,6 +127,17 @@ struct TR3302SimRequest {
     bool HasHeader(std::string_view name) const;
 };
 
+// One alarm websocket the simulator upgraded, in order of upgrade.
+struct TR3302SimAlarmSocket {
+    int Number = 0;  // from 1
+    TR3302Listener Listener = TR3302Listener::Http;
+    int Connection = 0;  // TR3302SimConnection::Number
+    double TimeMs = 0;   // since the simulator started
+    bool Open = false;
+    int Pings = 0;   // received
+    int Pushed = 0;  // messages pushed to it
+};
+
 // What the next downloads of a log kind answer, whatever they ask for.
 struct TR3302SimDownload {
     enum TKind { Csv, Raw, Empty };
@@ -147,9 +158,11 @@ struct TR3302SimDownload {
 // raise ER3302Simulator.
 //
 // With MdnsPort it also answers service queries over UDP on its address, as
-// a controller on the network does. The other peers of an R3302 (its alarm
-// websocket) belong to this simulator too: a service beside the listeners in
-// r3302_simulator.py, its commands in COMMANDS there, its methods here.
+// a controller on the network does. An upgrade to "/ws-alarms" on the HTTP or
+// HTTPS listener opens the controller's alarm websocket, to which the test
+// pushes alarm messages. Further peers of an R3302 belong to this simulator
+// too: a service beside the listeners in r3302_simulator.py, its commands in
+// COMMANDS there, its methods here.
 //
 // Thread-safe: any thread may make control calls, one at a time through the
 // control channel; construction and destruction belong to the test's thread.
@@ -214,6 +227,16 @@ public:
     // Queued: the next downloads of the kind answer this instead.
     void NextDownload(TR3302LogKind kind, const TR3302SimDownload &download);
     void ClearDownloads();
+
+    // The alarm websocket ("/ws-alarms" on the HTTP and HTTPS listeners).
+
+    // Sends the text to every open alarm websocket; answers to how many.
+    int PushAlarms(const std::string &text);
+    // Whether pings are answered with pongs (on at start).
+    void SetPongs(bool on);
+    // Drops the connection of every alarm websocket.
+    void CloseAlarmSockets();
+    std::vector<TR3302SimAlarmSocket> AlarmSockets();
 
     // Service queries (MdnsPort).
 

@@ -32,22 +32,23 @@ void TR3302RequestEvents::DoExecute()
         throw ECvR3302RequestError("[Request][Alarms]Bad JSON Data");
     const nlohmann::json &document = TJSONUtils::AsObject(&*reply);
     try {
-        ReadAlarms(document);
+        ReadR3302ActiveAlarms(document, Connection().MonitorId(), std::nullopt, FData);
     } catch (const Exception &) {
         throw ECvR3302RequestError("[Request][Alarms]Bad JSON Data");
     }
     results.Commit();
 }
 
-void TR3302RequestEvents::ReadAlarms(const nlohmann::json &document)
+void ReadR3302ActiveAlarms(const nlohmann::json &document, int r3302Id, std::optional<TDateTime> trpTimes,
+                           TR3302EventDetails &target)
 {
-    const bool hasTRPStatus = CheckJSONFieldByName(&document, "trp_status");
+    const bool hasTRPStatus = TJSONUtils::CheckJSONFieldByName(&document, "trp_status");
     for (const nlohmann::json &alarm : TJSONUtils::ListMember(document, "active_alarms")) {
         TJSONUtils::AsObject(&alarm);
-        TR3302EventDetail &detail = *FData.Add();
-        detail.SetR3302ID(Connection().MonitorId());
-        detail.SetAlarmDefinitionId(ReadJSONNumber(&alarm, "alarm_definition_id", 0));
-        detail.SetScopeHierarchyId(ReadJSONNumber(&alarm, "scope_hierarchy_id", 0));
+        TR3302EventDetail &detail = *target.Add();
+        detail.SetR3302ID(r3302Id);
+        detail.SetAlarmDefinitionId(TJSONUtils::ReadJSONNumber(&alarm, "alarm_definition_id", 0));
+        detail.SetScopeHierarchyId(TJSONUtils::ReadJSONNumber(&alarm, "scope_hierarchy_id", 0));
         detail.SetTimestamp(UnixMember(alarm, "timestamp"));
         detail.SetLocalTimestamp(UnixMember(alarm, "timestamp_local"));
         detail.SetReceivedTimestamp(Now());
@@ -56,20 +57,25 @@ void TR3302RequestEvents::ReadAlarms(const nlohmann::json &document)
         detail.SetRange1(NumberText(alarm, "range_v1"));
         detail.SetRange2(NumberText(alarm, "range_v2"));
         detail.SetTRPAvailable(false);
+        if (trpTimes) {
+            detail.SetTRPControllerTime(*trpTimes);
+            detail.SetTRPSignalStartAt(*trpTimes);
+            detail.SetTRPWarningStartedAt(*trpTimes);
+        }
         detail.EndUpdate();
         if (!hasTRPStatus || !TakesThermalRunawayDetails(detail.GetAlarmDefinitionId()))
             continue;
         // With several entries for the string the last one wins.
         for (const nlohmann::json &entry : TJSONUtils::ListMember(document, "trp_status")) {
             TJSONUtils::AsObject(&entry);
-            if (ReadJSONNumber(&entry, "string_sh_id", 0) != detail.GetScopeHierarchyId())
+            if (TJSONUtils::ReadJSONNumber(&entry, "string_sh_id", 0) != detail.GetScopeHierarchyId())
                 continue;
             detail.SetTRPAvailable(true);
             detail.SetTRPControllerTime(UnixMember(entry, "controller_time"));
-            detail.SetTRPHasSignalStartAt(CheckJSONFieldByName(&entry, "signal_start_at"));
+            detail.SetTRPHasSignalStartAt(TJSONUtils::CheckJSONFieldByName(&entry, "signal_start_at"));
             if (detail.GetTRPHasSignalStartAt())
                 detail.SetTRPSignalStartAt(UnixMember(entry, "signal_start_at"));
-            detail.SetTRPHasWarningStartedAt(CheckJSONFieldByName(&entry, "warning_started_at"));
+            detail.SetTRPHasWarningStartedAt(TJSONUtils::CheckJSONFieldByName(&entry, "warning_started_at"));
             if (detail.GetTRPHasWarningStartedAt())
                 detail.SetTRPWarningStartedAt(UnixMember(entry, "warning_started_at"));
         }

@@ -32,9 +32,16 @@ each datagram that arrives is logged with its sender and answered, from the
 port it arrived on, with a DNS reply whose PTR record names an R3302
 instance, or with bytes of the test's choice, or not at all.
 
-Later peers of the same controller (the alarm websocket) join as further
-services of Simulator beside the listeners, with their commands added to
-COMMANDS.
+The alarm websocket: an upgrade request for /ws-alarms (any query) on the
+plain or TLS listener becomes a websocket (AlarmSocket, on websockets'
+sans-I/O protocol) served by the connection's thread. Tests push alarm
+messages to every open websocket (ws_push), switch the answers to pings off
+and on (ws_pongs), close the websockets (ws_close) and read the record of
+every upgrade (ws_sessions: when, on which listener and connection, whether
+still open, pings received, messages pushed).
+
+Later peers of the same controller join as further services of Simulator
+beside the listeners, with their commands added to COMMANDS.
 """
 
 import argparse
@@ -44,8 +51,12 @@ import socket
 import ssl
 import sys
 import threading
+import select
 import time
 from http.server import BaseHTTPRequestHandler
+
+from websockets.frames import Opcode
+from websockets.server import ServerConnection
 
 import r3302_api
 
@@ -57,6 +68,8 @@ HANDSHAKE_LIMIT = 10.0
 LISTENERS = ("http", "https", "extra")
 MAX_DATAGRAM = 9000
 DEFAULT_INSTANCE = "R3302-000001"
+ALARM_SOCKET_PATH = "/ws-alarms"
+SOCKET_POLL = 0.02
 
 
 def dns_name(text):
@@ -325,6 +338,9 @@ class Handler(BaseHTTPRequestHandler):
         method = self.command
         path = r3302_api.normal_path(self.target())
         fault = simulator.take(self, body)
+        if fault is None and path == ALARM_SOCKET_PATH and self.headers.get("Upgrade", "").lower() == "websocket":
+            simulator.serve_alarm_socket(self)
+            return
         if fault is not None:
             # A simulator stopping during the delay drops the connection.
             stopping = fault.delay_ms > 0 and simulator.stopped.wait(fault.delay_ms / 1000)
@@ -364,6 +380,31 @@ class Handler(BaseHTTPRequestHandler):
         shut_down(self.connection)
 
 
+class AlarmProtocol(ServerConnection):
+    """websockets' server protocol whose answers to pings can be switched
+    off."""
+
+    def __init__(self, answers_pings):
+        super().__init__(max_size=MAX_BODY)
+        self.answers_pings = answers_pings
+
+    def recv_frame(self, frame):
+        if frame.opcode is Opcode.PING and not self.answers_pings():
+            self.events.append(frame)
+            return
+        super().recv_frame(frame)
+
+
+class AlarmSocket:
+    """One upgraded connection: its record, and the messages waiting to be
+    pushed. The connection's thread does all its I/O."""
+
+    def __init__(self, record):
+        self.record = record
+        self.outbox = []  # guarded by the simulator's lock
+        self.closing = False
+
+
 class Simulator:
     def __init__(self, arguments):
         self.lock = threading.Lock()  # guards everything below that changes
@@ -386,6 +427,8 @@ class Simulator:
         self.next_connection = 1
         self.open = {}  # connection number -> socket
         self.mdns = MdnsResponder(self, arguments.mdns_port) if arguments.mdns_port >= 0 else None
+        self.alarm_sockets = []  # every AlarmSocket, oldest first
+        self.pongs = True
 
     def milliseconds(self):
         return round((time.monotonic() - self.started) * 1000, 3)
@@ -453,6 +496,72 @@ class Simulator:
                             self.faults.remove(fault)
                     return fault
         return None
+
+    def serve_alarm_socket(self, handler):
+        """Upgrades the handler's connection and serves it as an alarm
+        websocket until either side closes it."""
+        handler.close_connection = True
+        stream = handler.connection
+        protocol = AlarmProtocol(lambda: self.pongs)
+        head = handler.raw_requestline + "".join(f"{name}: {value}\r\n" for name, value in
+                                                 handler.headers.items()).encode("latin-1") + b"\r\n"
+        protocol.receive_data(head)
+        request = protocol.events_received()[0]
+        response = protocol.accept(request)
+        protocol.send_response(response)
+        for data in protocol.data_to_send():
+            stream.sendall(data)
+        if response.status_code != 101:
+            return
+        with self.lock:
+            socket_ = AlarmSocket({"number": len(self.alarm_sockets) + 1, "listener": handler.server.listener,
+                                   "connection": handler.server.number, "time_ms": self.milliseconds(),
+                                   "open": True, "pings": 0, "pushed": 0})
+            self.alarm_sockets.append(socket_)
+        try:
+            self.alarm_socket_loop(stream, protocol, socket_)
+        finally:
+            with self.lock:
+                socket_.record["open"] = False
+
+    def alarm_socket_loop(self, stream, protocol, socket_):
+        while not self.stopped.is_set():
+            with self.lock:
+                outbox, socket_.outbox = socket_.outbox, []
+                closing = socket_.closing
+            if closing:
+                return
+            for text in outbox:
+                protocol.send_text(text.encode("utf-8"))
+            for data in protocol.data_to_send():
+                if not data:
+                    return  # the protocol's end of the connection
+                stream.sendall(data)
+            # TLS may hold a decrypted record that select cannot see.
+            buffered = isinstance(stream, ssl.SSLSocket) and stream.pending() > 0
+            if not buffered and not select.select([stream], [], [], SOCKET_POLL)[0]:
+                continue
+            data = stream.recv(65536)
+            if not data:
+                return
+            protocol.receive_data(data)
+            for event in protocol.events_received():
+                if event.opcode is Opcode.PING:
+                    with self.lock:
+                        socket_.record["pings"] += 1
+            if protocol.close_expected():
+                for data in protocol.data_to_send():
+                    if data:
+                        stream.sendall(data)
+                return
+
+    def push_alarms(self, text):
+        with self.lock:
+            open_sockets = [s for s in self.alarm_sockets if s.record["open"] and not s.closing]
+            for socket_ in open_sockets:
+                socket_.outbox.append(text)
+                socket_.record["pushed"] += 1
+        return len(open_sockets)
 
     def disconnect(self):
         with self.lock:
@@ -619,6 +728,29 @@ def command_clear_mdns_queries(simulator, _command):
         mdns.queries.clear()
 
 
+def command_ws_push(simulator, command):
+    """Pushes "text" to every open alarm websocket; answers to how many."""
+    return {"sockets": simulator.push_alarms(command["text"])}
+
+
+def command_ws_pongs(simulator, command):
+    """Whether pings of the alarm websockets are answered (on at start)."""
+    with simulator.lock:
+        simulator.pongs = bool(command["on"])
+
+
+def command_ws_close(simulator, _command):
+    """Drops the connection of every alarm websocket."""
+    with simulator.lock:
+        for socket_ in simulator.alarm_sockets:
+            socket_.closing = True
+
+
+def command_ws_sessions(simulator, _command):
+    with simulator.lock:
+        return {"sessions": [dict(s.record) for s in simulator.alarm_sockets]}
+
+
 def command_quit(simulator, _command):
     simulator.stopped.set()
 
@@ -641,6 +773,10 @@ COMMANDS = {
     "mdns_reply": command_mdns_reply,
     "mdns_queries": command_mdns_queries,
     "clear_mdns_queries": command_clear_mdns_queries,
+    "ws_push": command_ws_push,
+    "ws_pongs": command_ws_pongs,
+    "ws_close": command_ws_close,
+    "ws_sessions": command_ws_sessions,
     "quit": command_quit,
 }
 
