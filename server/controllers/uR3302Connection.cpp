@@ -5,6 +5,7 @@
 #include "KroShare/uKroVersion.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "platform/uTlsVerifier.h"
+#include "server/controllers/uAsioSteps.h"
 #include "server/controllers/uJSONUtils.h"
 #include "server/uCommStatMgr.h"
 #include "server/uServerParameters.h"
@@ -201,33 +202,15 @@ struct TR3302Connection::TClient {
     template <typename TStart>
     error_code Run(TStart start)
     {
-        error_code result = asio::error::would_block;
-        start([&result](const error_code &error, auto &&...) { result = error; });
-        Io.restart();
-        Io.run();
-        return result;
+        return RunToEnd(Io, start);
     }
 
     void Connect(std::chrono::milliseconds timeout)
     {
         if (std::exchange(Used, true))
             MakeStream();
-        tcp::resolver resolver(Io);
         tcp::resolver::results_type endpoints;
-        error_code error = asio::error::would_block;
-        resolver.async_resolve(Origin.Host, std::to_string(Origin.Port),
-                               [&](const error_code &e, tcp::resolver::results_type results) {
-                                   error = e;
-                                   endpoints = std::move(results);
-                               });
-        Io.restart();
-        Io.run_for(timeout);
-        if (error == asio::error::would_block) {
-            resolver.cancel();
-            Io.restart();
-            Io.run();
-            error = asio::error::timed_out;
-        }
+        error_code error = ResolveWithin(Io, Origin.Host, Origin.Port, timeout, endpoints);
         if (error)
             Fail(error, "Resolving " + Origin.Host);
         Lowest().expires_after(timeout);

@@ -3,6 +3,7 @@
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroClock.h"
 #include "platform/uTlsVerifier.h"
+#include "server/controllers/uAsioSteps.h"
 #include "server/controllers/uJSONUtils.h"
 #include "server/controllers/uR3302RequestEvents.h"
 #include "server/uServerParameters.h"
@@ -125,11 +126,7 @@ struct TR3302WebConnectionAlarms::TSocket {
     template <typename TStart>
     error_code Run(TStart start)
     {
-        error_code result = asio::error::would_block;
-        start([&result](const error_code &error, auto &&...) { result = error; });
-        Io.restart();
-        Io.run();
-        return result;
+        return RunToEnd(Io, start);
     }
 
     // Connects, upgrades and starts reading; raises ER3302WebSocketError.
@@ -151,22 +148,8 @@ struct TR3302WebConnectionAlarms::TSocket {
             Plain.emplace(Io);
         }
 
-        tcp::resolver resolver(Io);
         tcp::resolver::results_type endpoints;
-        error_code error = asio::error::would_block;
-        resolver.async_resolve(target.Host, std::to_string(port),
-                               [&](const error_code &e, tcp::resolver::results_type results) {
-                                   error = e;
-                                   endpoints = std::move(results);
-                               });
-        Io.restart();
-        Io.run_for(timeout);
-        if (error == asio::error::would_block) {
-            resolver.cancel();
-            Io.restart();
-            Io.run();
-            error = asio::error::timed_out;
-        }
+        error_code error = ResolveWithin(Io, target.Host, port, timeout, endpoints);
         if (error)
             throw ER3302WebSocketError("Resolving " + target.Host + ": " + error.message());
         Lowest().expires_after(timeout);
