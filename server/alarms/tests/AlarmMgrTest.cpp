@@ -211,6 +211,7 @@ TEST_F(AlarmMgr, CountsGoOutAboutEveryNineSecondsFromTheStart)
     Event(0, "A  ", 1, 7);
     Event(0, "A  ", 2, 2);
     Event(0, "P  ", 1, 4);
+    Event(0, "P  ", 1, 6);
     Event(0, "P  ", 2, 4);
     Event(0, "A  ", 1, 3); // a group that is not counted
     Manager();
@@ -218,7 +219,7 @@ TEST_F(AlarmMgr, CountsGoOutAboutEveryNineSecondsFromTheStart)
     At(milliseconds(8999));
     EXPECT_TRUE(Published("MLEVENT_ALARM_STATE_COUNTS").empty());
     At(seconds(9));
-    EXPECT_EQ(Published("MLEVENT_ALARM_STATE_COUNTS"), std::vector<std::string>{"2,1,1"});
+    EXPECT_EQ(Published("MLEVENT_ALARM_STATE_COUNTS"), std::vector<std::string>{"2,1,2"});
     At(milliseconds(17999));
     EXPECT_EQ(Published("MLEVENT_ALARM_STATE_COUNTS").size(), 1u);
     At(seconds(18));

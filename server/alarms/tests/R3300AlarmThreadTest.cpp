@@ -9,6 +9,7 @@
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/alarms/uCvAlarmMgrFactories.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
+#include "server/alarms/uCvR3kEventAdaptor.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -640,6 +642,51 @@ TEST_F(R3300AlarmThread, StringAlarmsAreClearedAtMostEvery5SecondsPerThread)
         Steps(window % 2 == 0 ? 3 : 4);
     }
     EXPECT_EQ(pending(), 2);
+}
+
+// Once its scheduled time has passed, the auto-clear pass makes the cached
+// alarms of the NORMAL and INPUT methods pending and writes their clears,
+// and leaves the others; in laptop mode no pass runs.
+TEST_F(R3300AlarmThread, TheAutoClearPassClearsNormalAndInputAlarmsOnceItsTimeHasPassed)
+{
+    FSimulator.SetAlarmDetail(247, 9, {.Category = 1, .Unit = 2, .Time = "2024-03-05 09:00:00"});
+    // The first step's pass sets the next rapid run: the next multiple of
+    // 3 minutes after ten past the hour.
+    const system_clock::time_point due = Began + 2min;
+    for (const bool laptop : {true, false}) {
+        SCOPED_TRACE(laptop ? "laptop mode" : "server");
+        FClock.Set(Began);
+        TCvAlarmMgrR3300Options options = Options();
+        options.MonitorSchedule = "rapid";
+        options.Methods[3] = acmNormal;
+        options.Methods[7] = acmInput;
+        options.LaptopMode = laptop;
+        Start(options); // shelves the last round's events
+        Raise({3, 7, 9});
+        FSimulator.AlarmClears(true);
+        FClock.Set(due - 1ms);
+        Steps();
+        EXPECT_EQ(Events("P  ")->Count(), 0) << "cleared before the scheduled time";
+        FClock.Set(due + 1ms);
+        if (laptop) {
+            Steps();
+            EXPECT_EQ(Events("P  ")->Count(), 0);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Events("P  ")->Count() == 2; }));
+            const auto active = Events("A  ");
+            ASSERT_EQ(active->Count(), 1);
+            EXPECT_EQ(active->GetItem(0)->GetEventTypeID(), TCvR3kEventAdaptor::GetEventTypeIDByR3kID(9));
+            ASSERT_TRUE(WaitFor([&] { return FSimulator.AlarmClears().size() == 2; }));
+        }
+        std::vector<int> cleared;
+        for (const TR3300Simulator::TAlarmClear &clear : FSimulator.AlarmClears())
+            for (int index : clear.Indexes())
+                cleared.push_back(index);
+        std::ranges::sort(cleared);
+        EXPECT_EQ(cleared, laptop ? std::vector<int>{} : (std::vector<int>{3, 7}));
+        FThread.reset();
+        FWorker.reset();
+    }
 }
 
 // The thread's lines follow LOGGING, but for the cache-update lines; the
