@@ -44,8 +44,9 @@ TR3302Position LookupPosition(int r3302Id, int shid, int alarmType, int definiti
     return position;
 }
 
-// The stored active R3302 events of the controller, with their states.
-void ActiveEvents(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events, int most = -1)
+// The stored active R3302 events of the controller, with their states, at
+// most `most` of them; answers whether that took every one.
+bool ActiveEvents(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events, int most = -1)
 {
     TIntegerList keys;
     engine.GetEventKeysForEventState(r3302Id, -2, keys, R3302MonitorType, ActiveMode);
@@ -53,6 +54,7 @@ void ActiveEvents(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events, in
     for (int i = 0; i < keys.Count() && (most < 0 || i < most); ++i)
         batch.Add(keys.Get(i));
     engine.GetEventsByID(batch, events, true);
+    return batch.Count() == keys.Count();
 }
 
 } // namespace
@@ -236,15 +238,8 @@ void TCvAlarmMgrMonitorThreadR3302::RemoveAlarms(int r3302Id)
     if (WholeSecondsSince(FLastRemoveAllCheck) <= RemoveAllSeconds)
         return;
     FLastRemoveAllCheck = KroClockNow();
-    // Its alarms still present once it is enabled again must then be
-    // stored anew, not matched against what was closed here.
-    {
-        TR3302EventDetails forgotten;
-        std::lock_guard guard(FOps.CacheLock());
-        FOps.Cache().RemoveMonitorFromList(r3302Id, forgotten);
-    }
     TCvEvents events;
-    ActiveEvents(*FEngine, r3302Id, events, RemoveBatch);
+    const bool allOfThem = ActiveEvents(*FEngine, r3302Id, events, RemoveBatch);
     std::vector<std::string> lines;
     for (TCvEvent *event : events.Records()) {
         {
@@ -254,6 +249,17 @@ void TCvAlarmMgrMonitorThreadR3302::RemoveAlarms(int r3302Id)
         }
         FEngine->SaveEventWithoutProcessing(*event);
         lines.push_back(FOps.EventToJson(AlarmGone, *event));
+        // An alarm whose event is closed here and that is still reported once
+        // the controller is enabled again must be stored anew, not matched
+        // against the cache; one whose event a later pass closes keeps it.
+        std::lock_guard guard(FOps.CacheLock());
+        FOps.Cache().RemoveByKey(event->GetEventID());
+    }
+    if (allOfThem) {
+        // No active event is left for what the cache still holds of it.
+        TR3302EventDetails forgotten;
+        std::lock_guard guard(FOps.CacheLock());
+        FOps.Cache().RemoveMonitorFromList(r3302Id, forgotten);
     }
     if (!lines.empty())
         FOps.SendMessage(lines);

@@ -58,6 +58,15 @@ void TCvAlarmMgrR3302ThreadCache::InjectDetail(const TR3302EventDetail &detail)
     AddToList(detail, FList);
 }
 
+void TCvAlarmMgrR3302ThreadCache::RemoveByKey(int eventId)
+{
+    for (int i = 0; i < FList.Count(); ++i)
+        if (FList.GetItem(i)->GetR3302EventDetailID() == eventId) {
+            FList.Delete(i);
+            return;
+        }
+}
+
 void TCvAlarmMgrR3302ThreadCache::CheckCache(int r3302Id, const TR3302EventDetails &reported,
                                              TR3302EventDetails &removed, TR3302EventDetails &added)
 {

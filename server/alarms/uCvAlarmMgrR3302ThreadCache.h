@@ -21,6 +21,8 @@ public:
     void RemoveMonitorFromList(int r3302Id, TR3302EventDetails &output);
     void GetCacheCopy(TR3302EventDetails &list) const;
     void InjectDetail(const TR3302EventDetail &detail);
+    // Deletes the detail cached under the event key, when there is one.
+    void RemoveByKey(int eventId);
     // Copies of the controller's details, in cache order.
     void GetMonitorCopy(int r3302Id, TR3302EventDetails &list) const;
 

@@ -531,6 +531,53 @@ TEST_F(R3302AlarmThreads, ADisabledControllersAlarmsCloseAndComeBackWhenEnabled)
     EXPECT_EQ(Active(), 1);
 }
 
+// Enabled again between two closing passes, it keeps one active event per
+// alarm it still reports: the alarms whose events were closed are stored
+// anew, those the passes have not reached keep theirs.
+TEST_F(R3302AlarmThreads, AControllerEnabledBetweenClosingPassesKeepsOneEventPerAlarm)
+{
+    std::vector<TAlarm> alarms;
+    for (int i = 0; i < 20; ++i)
+        alarms.push_back({.Time = 1700000000 + i});
+    SetAlarms(alarms);
+    Manager();
+    NextAnswer();
+    ASSERT_EQ(Active(), 20);
+
+    Enable(false);
+    FClock.Advance(16s);
+    ASSERT_TRUE(WaitFor([&] { return Active() == 4; }));
+    Enable(true);
+    NextAnswer();
+    EXPECT_EQ(Active(), 20);
+    EXPECT_EQ(Events("H  ")->Count(), 16);
+}
+
+// A cached alarm whose event was closed elsewhere is forgotten with the
+// controller's last closing pass, so it is stored again once enabled.
+TEST_F(R3302AlarmThreads, AnAlarmClosedElsewhereIsStoredAgainOnceTheControllerIsEnabled)
+{
+    SetAlarms({{}});
+    Manager();
+    NextAnswer();
+    const auto active = Events("A  ");
+    ASSERT_EQ(active->Count(), 1);
+    {
+        TItemUpdate bracket(*active->GetItem(0));
+        active->GetItem(0)->SetCurrentEventStateMode("H  ");
+    }
+    FEngine.SaveEventWithoutProcessing(*active->GetItem(0));
+    ASSERT_EQ(Active(), 0);
+
+    Enable(false);
+    FClock.Advance(16s);
+    // A whole step after the move closes what is left: nothing.
+    Steps(2);
+    Enable(true);
+    NextAnswer();
+    EXPECT_EQ(Active(), 1);
+}
+
 // Without a polled controller a step waits 4000 ms.
 TEST_F(R3302AlarmThreads, AWebsocketCapableControllerIsNotPolledAndAFullStateRequestSendsAnEmptyDocument)
 {
