@@ -1,0 +1,70 @@
+#include "server/jobs/tests/DownloadWorkerFixture.h"
+
+namespace {
+
+using DownloadWorkerFrame = DownloadWorker;
+
+constexpr int Charge = 0, Mapping = 5;
+
+} // namespace
+
+TEST_F(DownloadWorkerFrame, AJobOfAnUnknownControllerAndAnR3302MappingJobAreDoneAtOnce)
+{
+    const struct {
+        const char *Name;
+        bool R3302; // else a controller the registry does not know
+        int Type;
+        bool LogMemories;
+        std::vector<std::string> Lines;
+        std::vector<std::string> Absent;
+    } cases[] = {
+        {"unknown controller", false, Charge, true,
+         {"Could not download memory for unknown monitor:999 of type:-1",
+          "[Memory]Charge memory. String 1. Memory download queue item completed duration 00:00:00"},
+         {}},
+        {"R3302 mapping with LogMemories", true, Mapping, true,
+         {"[ProcessItem][DURATION][MEMORYDOWNLOADMODE_MAPPING]Duration=",
+          "[Memory]Mapping memory. String 1. Memory download queue item completed duration 00:00:00"},
+         {}},
+        {"R3302 mapping without LogMemories", true, Mapping, false,
+         {"Memory download queue item completed duration 00:00:00"},
+         {"[ProcessItem][DURATION]"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FLogMemories = c.LogMemories;
+        Start();
+        Request(c.Type, c.R3302 ? FR3302 : 999);
+        const std::optional<TListedJob> job = Outcome(2);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->Attempt, 0);
+        for (const std::string &line : c.Lines)
+            EXPECT_EQ(Logged(line), 1u) << line;
+        for (const std::string &line : c.Absent)
+            EXPECT_EQ(Logged(line), 0u) << line;
+        EXPECT_EQ(Logged("BUSY LIST ---> REMOVED: "), 1u);
+        FManager.reset();
+        FLog.Clear();
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+    }
+}
+
+// The done copy reaches the manager although it could not be stored, and
+// the failure does not turn the job back to waiting.
+TEST_F(DownloadWorkerFrame, AnExceptionAfterTheJobWasHandedBackAsDoneLeavesItDone)
+{
+    const TItemClass queue = &TCvMemoryDownloadQueueItem::StaticClass();
+    const TRefusedRows refused(queue, TRefusedRows::Column(queue, "DownloadState") + " <> 2");
+    Start();
+    Request(Mapping, FR3302);
+    const std::optional<TListedJob> job = Outcome(2);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(FLog.WaitFor("DeviceInputDownLoadManager.ProcessItem, Exception "));
+    EXPECT_EQ(Logged("Memory download queue item completed duration"), 1u);
+    EXPECT_EQ(Logged("Update Queue Item"), 0u);
+    const std::int64_t cycles = Manager().CycleCount();
+    ASSERT_TRUE(WaitFor([&] { return Manager().CycleCount() > cycles + 5; }));
+    ASSERT_EQ(Listing().size(), 1u);
+    EXPECT_EQ(Listing()[0].State, 2);
+}
