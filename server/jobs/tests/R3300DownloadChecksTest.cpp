@@ -121,15 +121,15 @@ TEST_F(R3300DownloadChecks, AControllerWithAnotherSiteNameRaisesOneSystemNameErr
 }
 
 // A reader that finds a monoblock's memory still logging hands the job back
-// for a retry; that outcome stands, and the run stores nothing, so that the
-// retry stores the memory once.
+// for a retry; that first outcome stands, and the run stores nothing, so
+// that the retry stores the memory once.
 TEST_F(R3300DownloadChecks, AMonoblockStillLoggingRetriesTheJobOnceAndTheRunStoresNothing)
 {
     SetDischarge();
     // The state in the information block of each load: the memory's state
     // check, the current, string voltage, temperature, monoblock 1, then
-    // monoblock 2 still logging at its first try.
-    FSimulator.SetReadSequence(Slave, TR3300Simulator::TBank::Input, 0x1705, {2, 2, 2, 2, 2, 1, 2});
+    // monoblocks 2 and 3 each still logging at its first try.
+    FSimulator.SetReadSequence(Slave, TR3300Simulator::TBank::Input, 0x1705, {2, 2, 2, 2, 2, 1, 2, 1, 2});
     Start();
     Request(Discharge, 0, true, 7);
     const std::optional<TListedJob> job = Outcome(0);
@@ -137,6 +137,7 @@ TEST_F(R3300DownloadChecks, AMonoblockStillLoggingRetriesTheJobOnceAndTheRunStor
     EXPECT_EQ(job->Attempt, 1);
     EXPECT_EQ(Logged("Memory download item changed to IDLE. Memory state is Logging - Monoblock 2 Attempt=0"), 1u);
     EXPECT_EQ(Logged("Memory download item changed to IDLE."), 1u);
+    EXPECT_EQ(Logged("Memory download queue item completed duration"), 0u);
     EXPECT_EQ(Headers(), 0);
     EXPECT_TRUE(FSimulator.MemoryDeletes().empty());
 

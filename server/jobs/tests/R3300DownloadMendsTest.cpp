@@ -125,3 +125,29 @@ TEST_F(R3300DownloadMends, AnExceptionInTheDownloadRetriesTheJob)
     EXPECT_EQ(Logged("Update Queue Item"), 0u);
     EXPECT_TRUE(SampleLoads().empty());
 }
+
+// The samples were stored under keys of the bulk path's own: they are found
+// by their headers and deleted by their whole keys.
+TEST_F(R3300DownloadMends, AFailedDeletionOnTheControllerTakesBackWhatTheJobStoredAndRetriesIt)
+{
+    CreateInputs();
+    SetDischarge();
+    Start();
+    // The state in the information block of each load: the memory's state
+    // check, the seven inputs, the deletion's archive list, then the state
+    // the deletion checks, which is no longer full: it refuses.
+    FSimulator.SetReadSequence(Slave, TR3300Simulator::TBank::Input, 0x1705, {2, 2, 2, 2, 2, 2, 2, 2, 2, 1});
+    Request(Discharge, 0, true, 7);
+    const std::optional<TListedJob> job = Outcome(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 1);
+    EXPECT_EQ(Logged("Delete memory command to monitor failed."), 1u);
+    EXPECT_EQ(Headers(), 0);
+    EXPECT_EQ(Samples(), 0);
+
+    FSimulator.SetReadSequence(Slave, TR3300Simulator::TBank::Input, 0x1705, {});
+    ASSERT_TRUE(Retried(2));
+    EXPECT_EQ(Headers(), 3 + Blocks);
+    EXPECT_GE(Samples(), 3 * (3 + Blocks));
+    EXPECT_EQ(FSimulator.MemoryDeletes().size(), 1u);
+}
