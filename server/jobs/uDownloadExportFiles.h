@@ -140,6 +140,7 @@ private:
     // Constant after construction.
     const std::filesystem::path FLogFolder;
 
+    // The object's thread's only.
     std::vector<std::string> FLines;
     std::string FSiteName;
 };

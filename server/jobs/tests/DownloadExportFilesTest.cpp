@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -436,7 +435,8 @@ TEST_F(DownloadExportFiles, AnExportForAControllerNotStoredFails)
     TDeviceInputs inputs;
     TDownloadExportFiles files(FEngine, Options());
 
-    EXPECT_EQ(ErrorOf([&] { files.ExportEvent(999, 1, TDeviceInputDataDetails(), TDeviceInputDataHeaders(), inputs, 0); }),
+    const TDeviceInputDataHeaders headers;
+    EXPECT_EQ(ErrorOf([&] { files.ExportEvent(999, 1, TDeviceInputDataDetails(), headers, inputs, 0); }),
               "EDownloadExport: No controller is stored with the id 999");
     EXPECT_EQ(ErrorOf([&] { files.ExportSummaries(999, 1, TDeviceInputSummarys(), inputs, 2); }),
               "EDownloadExport: No controller is stored with the id 999");
@@ -549,11 +549,8 @@ TEST_F(DownloadExportFiles, ATimingFileWithoutInputsOrFolder)
     // A file where the log folder should be.
     WriteWholeFile(FFolder / "NoFolder", "");
     EXPECT_EQ(TDownloadTiming(FFolder / "NoFolder").Save(), fs::path());
-    EXPECT_EQ(TLogCapture::Containing("Failed to save memory download time to file:" +
-                                      (FFolder / "NoFolder" / "Velto Server - Download Timing -  - 2024-03-05 14.07.09.csv")
-                                          .string())
-                  .size(),
-              1U);
+    const fs::path unsaved = FFolder / "NoFolder" / "Velto Server - Download Timing -  - 2024-03-05 14.07.09.csv";
+    EXPECT_EQ(TLogCapture::Containing("Failed to save memory download time to file:" + unsaved.string()).size(), 1U);
 }
 
 } // namespace
