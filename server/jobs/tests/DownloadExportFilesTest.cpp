@@ -215,6 +215,16 @@ TEST_F(DownloadExportFiles, DownloadLogsTakeTheSmallestFreeNumberFromTwo)
     EXPECT_EQ(files.WriteLogFile(north, 1, 3), folder / "Download2.log");
     EXPECT_EQ(TIniFile(first.string()).ReadString("Download", "Type", ""), "Impedance");
     EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"Download2.log", "Download3.log"}));
+
+    // A folder that cannot take the log, not even from root (tests may run
+    // as root): the failure comes in the system's own terms.
+    const fs::path procFolder = FFolder / "Proc";
+    fs::create_directories(procFolder);
+    fs::create_directory_symlink("/proc/self", procFolder / "Downloads");
+    TDownloadExportOptions options = Options();
+    options.LogFolder = procFolder;
+    const std::string error = ErrorOf([&] { TDownloadExportFiles(FEngine, options).WriteLogFile(north, 1, 0); });
+    EXPECT_TRUE(error.starts_with("EInOutError: ")) << error;
 }
 
 TEST_F(DownloadExportFiles, ALineBreakInTheSiteNameAddsNoKeyToTheDownloadLog)
