@@ -124,6 +124,16 @@ bool TMemoryDownloadWorkerThread::LogMapping() const
     return FOptions.LogMapping && FOptions.LogMapping->load();
 }
 
+TDownloadExportFiles TMemoryDownloadWorkerThread::ExportFiles()
+{
+    TDownloadExportOptions options;
+    options.ExportXMLData = FOptions.ExportXMLData;
+    options.ExportCSVData = FOptions.ExportCSVData;
+    options.ExportRoot = FOptions.ExportDownloadsFolder;
+    options.LogFolder = FOptions.LogFolder;
+    return TDownloadExportFiles(Engine(), std::move(options));
+}
+
 void TMemoryDownloadWorkerThread::Execute()
 {
     // Held for the whole run; each engine operation commits on its own.

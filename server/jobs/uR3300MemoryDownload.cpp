@@ -21,6 +21,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/uCvR3kGetMemory.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/jobs/uDownloadExportFiles.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
 
 #include <algorithm>
@@ -174,7 +175,8 @@ void TR3300MemoryDownload::Download(TDeviceInputs &inputs)
         FWorker.RaiseDownloadErrorEvent();
     }
     DeleteMemoryOnMonitor(inputFailed);
-    // Exports come with the download export files.
+    if (FWorker.Options().FileExportEnabled && !FDownloadFailed)
+        Export(inputs);
     FWorker.Sleep(FWorker.Options().AfterStorePause);
 }
 
@@ -334,35 +336,56 @@ void TR3300MemoryDownload::GetMonitorMemories(TDeviceInputs &inputs)
 
 void TR3300MemoryDownload::ReadInputs(TDeviceInputs &inputs, TCvModBConnection &connection)
 {
+    TDownloadTiming timing(FWorker.Options().LogFolder);
     const TDateTime started = TR3300Procedures::GetTime(FR3300ID);
-    if (!InDownloadWindow(started)) {
+    if (InDownloadWindow(started)) {
+        // Stopped by the server's stop: no timing file either.
+        if (!ReadInputsInWindow(inputs, connection, started, timing))
+            return;
+    } else {
         FWorker.LogMemoryDownloadEvent("Downloads not permitted when monitor time is between 12:00am-12:10am.",
                                        ltVerbose);
         FDownloadFailed = true;
-        return;
     }
+    if (FWorker.LogMemories())
+        timing.Save();
+}
+
+bool TR3300MemoryDownload::ReadInputsInWindow(TDeviceInputs &inputs, TCvModBConnection &connection,
+                                              TDateTime started, TDownloadTiming &timing)
+{
     const int count = inputs.Count();
     LogMemories("Downloading memories for:" + std::to_string(count) + " device inputs");
     const auto reading = steady_clock::now();
     for (int i = 0; i < count; ++i) {
         // Stopped by the server's stop, or cut off: what was read is not
         // the whole memory.
-        if (FWorker.Terminated() || !TCvR3300Mgr::Singleton().IsCommsEnabled(FR3300ID)) {
+        if (FWorker.Terminated()) {
             FDownloadFailed = true;
-            return;
+            return false;
         }
-        if (!DownLoadMemory(static_cast<TDeviceInput &>(*inputs.GetItem(i)), connection)) {
+        if (!TCvR3300Mgr::Singleton().IsCommsEnabled(FR3300ID)) {
             FDownloadFailed = true;
-            return;
+            break;
+        }
+        auto &input = static_cast<TDeviceInput &>(*inputs.GetItem(i));
+        const TDateTime start = Now();
+        if (!DownLoadMemory(input, connection)) {
+            FDownloadFailed = true;
+            break;
         }
         FWorker.SetItemProgressState(i + 1, count);
+        timing.Add(input, i, count, start, Now());
     }
+    if (FDownloadFailed)
+        return true;
     LogMemories("Downloading complete. (Duration=" +
                 std::to_string(duration_cast<seconds>(steady_clock::now() - reading).count()) + "s)");
     if (Day(TR3300Procedures::GetTime(FR3300ID)) != Day(started)) {
         FWorker.LogMemoryDownloadEvent("Download cancelled because it has crossed midnight.", ltVerbose);
         FDownloadFailed = true;
     }
+    return true;
 }
 
 std::unique_ptr<TCvDeviceInputMemoryDownload> TR3300MemoryDownload::Reader(TDeviceInput &input,
@@ -632,6 +655,23 @@ void TR3300MemoryDownload::DeleteMemoryOnMonitor(bool inputFailed)
     FWorker.LogMemoryDownloadEvent("Delete memory command to monitor failed.", ltError);
     FDownloadFailed = true;
     DeleteStoredData();
+}
+
+void TR3300MemoryDownload::Export(const TDeviceInputs &inputs)
+{
+    try {
+        TDownloadExportFiles files = FWorker.ExportFiles();
+        if (FDownloadType == Charge || FDownloadType == Discharge)
+            files.ExportEvent(FR3300ID, FStringNumber, FWorker.TotalDetails(), FWorker.TotalHeaders(), inputs,
+                              FDownloadType);
+        else
+            files.ExportSummaries(FR3300ID, FStringNumber, FWorker.TotalSummaries(), inputs, FDownloadType);
+        files.WriteLogFile(FR3300ID, FStringNumber, FDownloadType);
+    } catch (const std::exception &) {
+        Log("[Memories][Export]Failed to add download for export. Site:" + std::to_string(FR3300ID) +
+                " string:" + std::to_string(FStringNumber) + " type:" + std::to_string(FDownloadType),
+            ltDebug);
+    }
 }
 
 // ---- log lines ----

@@ -14,6 +14,7 @@ class TDeviceInputDataDetails;
 class TDeviceInputDataHeaders;
 class TDeviceInputs;
 class TDeviceInputSummarys;
+class TDownloadTiming;
 class TItems;
 class TMemoryDownloadWorkerThread;
 
@@ -57,6 +58,9 @@ private:
     void AddDeviceInputsForNewMBString();
     void GetMonitorMemories(TDeviceInputs &inputs);
     void ReadInputs(TDeviceInputs &inputs, TCvModBConnection &connection);
+    // False when the server's stop ended the reading.
+    bool ReadInputsInWindow(TDeviceInputs &inputs, TCvModBConnection &connection, TDateTime started,
+                            TDownloadTiming &timing);
     bool DownLoadMemory(TDeviceInput &input, TCvModBConnection &connection);
     // One try of the input's reader into its own lists.
     void ReadMemory(TCvDeviceInputMemoryDownload &reader, TDeviceInput &input, int retry,
@@ -70,6 +74,8 @@ private:
     // when that failed.
     bool DeleteStoredData();
     void DeleteMemoryOnMonitor(bool inputFailed);
+    // The export files and the download log; a failure is logged.
+    void Export(const TDeviceInputs &inputs);
 
     // "Monitor:<id>; Mode:<type> memory; <location> : <text>".
     std::string ErrorLine(const std::string &location, const std::string &text) const;

@@ -113,6 +113,9 @@ protected:
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = 5ms;
         TCvAlarmMgr::Configure(std::move(alarms));
+        FOptions.LogFolder = (FFolder / "LOG").string();
+        FOptions.ExportDownloadsFolder = (FFolder / "Exports").string();
+        FOptions.DownloadsFolder = (FFolder / "Downloads").string();
         FOptions.LogMemories = &FLogMemories;
         FOptions.LogMapping = &FLogMapping;
         FOptions.InputRetryPause = 1ms;
@@ -214,6 +217,7 @@ protected:
     // Declared before the manager, so that they outlive its workers.
     TFakeClock FClock{EncodeDateTime(2024, 3, 1, 12, 0, 0, 0)};
     TLogCapture FLog;
+    TTempFolder FFolder;
     std::atomic<bool> FLogMemories{false};
     std::atomic<bool> FLogMapping{false};
     TLoopbackAddress FAddress{{}};

@@ -5,7 +5,7 @@ namespace {
 using DownloadWorkerFrame = DownloadWorker;
 using DownloadWorkerRuns = R3300Download;
 
-constexpr int Charge = 0, Mapping = 5;
+constexpr int Charge = 0, Impedance = 3, Mapping = 5;
 
 } // namespace
 
@@ -30,6 +30,12 @@ TEST_F(DownloadWorkerFrame, AJobOfAnUnknownControllerAndAnR3302MappingJobAreDone
         {"R3302 mapping without LogMemories", true, Mapping, false,
          {"Memory download queue item completed duration 00:00:00"},
          {"[ProcessItem][DURATION]"}},
+        // No R3302 download reads ohmic values.
+        {"R3302 impedance", true, Impedance, false,
+         {"[Memory]Impedance memory. String 1. This monitor has no memory download of type 3. Item removed from "
+          "the download queue.",
+          "Memory download queue item completed duration 00:00:00"},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
