@@ -312,6 +312,7 @@ void TMemoryDownloadWorkerThread::SetItemStateToRetry(const std::string &reason)
         copy->SetDownloadState(0);
         copy->SetLastModified(now);
     }
+    FRetryAttempt = attempt + 1;
     HandBackOutcome(std::move(copy), false);
     LogMemoryDownloadEvent("Memory download item changed to IDLE. " + reason + " Attempt=" + std::to_string(attempt),
                            ltDebug);
@@ -325,6 +326,10 @@ void TMemoryDownloadWorkerThread::ResetJobToWaiting()
         TItemUpdate bracket(*copy);
         copy->SetDownloadState(0);
         copy->SetLastExaminationTime(now);
+        // The retry handed back before the failure counted this run: stored
+        // without it, the job would get one run more after a restart.
+        if (FRetryAttempt)
+            copy->SetAttempt(*FRetryAttempt);
     }
     SaveDownloadItem(*copy);
     ResetToWaiting(now);
@@ -340,8 +345,11 @@ void TMemoryDownloadWorkerThread::SetItemProgressState(int done, int total)
 
 void TMemoryDownloadWorkerThread::SetProgress(int percent)
 {
-    if (FItemSet)
-        SetProgressState(percent);
+    if (!FItemSet)
+        return;
+    SetProgressState(percent);
+    if (FOptions.OnProgress)
+        FOptions.OnProgress(Item().GetCvMemoryDownloadQueueItemID(), percent);
 }
 
 // ---- logs and events ----
