@@ -24,6 +24,7 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/jobs/uR3302MemoryDownload.h"
 
 #include <cmath>
 #include <string_view>
@@ -210,8 +211,7 @@ void TMemoryDownloadWorkerThread::ProcessR3302Item()
     case 0:
     case 1:
     case 2:
-        // The logs and summaries are TR3302MemoryDownload's (server/jobs/uR3302MemoryDownload).
-        SetItemStateToComplete();
+        TR3302MemoryDownload(*this).DownloadR3302Item();
         LogDuration("DownloadItem", start);
         return;
     default:
