@@ -188,6 +188,8 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
         success = true;
     } catch (const std::exception &e) {
         errorText = e.what();
+        // The retry's own lines do not say why.
+        Log("Triggered log download error " + ExceptionClassName(e) + ":" + errorText, ltNormal);
     }
     Finish(success, errorText, exportBaseName);
 }
