@@ -6,21 +6,20 @@
 
 #include "server/jobs/tests/DownloadWorkerFixture.h"
 
-#include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
+#include "server/alarms/uMeasurementCodeConv.h"
 #include "server/controllers/tests/R3302ZipWriter.h"
 #include "server/controllers/uR3302ConnectionMgr.h"
-#include "server/alarms/uMeasurementCodeConv.h"
 #include "server/controllers/uR3302LogArchive.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uR3302Simulator.h"
 
-#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,7 +30,8 @@ namespace {
 
 constexpr int Charge = 0, Discharge = 1, LongTerm = 2;
 constexpr int LogTime = 1700000000; // the triggered log's start and trigger id
-constexpr int StoredDay = 1700006400, NewDay = 1699920000; // the continuous logs the simulator lists for string 1
+// The continuous logs the simulator lists for string 1.
+constexpr int StoredDay = 1700006400, NewDay = 1699920000;
 
 // A discharge of string 1: the string voltage as the controller sends it
 // (0, to be replaced by the sum of the blocks), the current, three blocks
@@ -311,11 +311,18 @@ protected:
 TEST_F(R3302Download, ATriggeredLogIsStoredKeptAsRawFilesExportedAndLogged)
 {
     FOptions.FileExportEnabled = true;
+    FLogMemories = true;
     Start();
     const std::optional<TListedJob> job = Run(Discharge, LogTime, 2);
     ASSERT_TRUE(job);
     EXPECT_EQ(ProgressOf(job->Job), (std::vector<int>{-1, 0, 10, 20, 30, 40, 60, 80, 90, 100}));
     EXPECT_EQ(Logged("Memory download queue item completed duration 00:00:00"), 1u);
+    const std::string detail =
+        "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem][ID:" + std::to_string(job->Job) + "]";
+    for (const std::string &line : {detail + "Save 5 headers to the database", detail + "Save 25 details to database",
+                                    detail + "CalculateDischargeDuration Complete",
+                                    std::string("[ProcessItem][DURATION][DownloadItem]Duration=")})
+        EXPECT_EQ(Logged(line), 1u) << line;
 
     // A header for each input of an event-download type, the ohmic value's
     // column notwithstanding; the string voltage is the sum of the blocks.
@@ -361,7 +368,8 @@ TEST_F(R3302Download, ATriggeredLogIsStoredKeptAsRawFilesExportedAndLogged)
     Retire();
     ASSERT_TRUE(Run(Discharge, LogTime, 2));
     EXPECT_EQ(FileNames(RawFolder()),
-              (std::set<std::string>{"West_String1_Discharge_1700000000_0.zip", "West_String1_Discharge_1700000000_0.csv",
+              (std::set<std::string>{"West_String1_Discharge_1700000000_0.zip",
+                                     "West_String1_Discharge_1700000000_0.csv",
                                      "West_String1_Discharge_1700000000_1.zip",
                                      "West_String1_Discharge_1700000000_1.csv"}));
     lines = DownloadLines();
@@ -461,7 +469,8 @@ TEST_F(R3302Download, TheSummariesOfTheDaysNotStoredAndNothingOnceAllAreStored)
 // wait, its attempt counted in the queue and in the database.
 TEST_F(R3302Download, ACorruptZipFailsTheDownloadStoresNothingAndIsRetried)
 {
-    FSimulator.NextDownload(TR3302LogKind::Triggered, {.Kind = TR3302SimDownload::Raw, .Bytes = CorruptZip(TriggeredLog)});
+    FSimulator.NextDownload(TR3302LogKind::Triggered,
+                            {.Kind = TR3302SimDownload::Raw, .Bytes = CorruptZip(TriggeredLog)});
     Start();
     const std::optional<TListedJob> job = Run(Discharge, LogTime, 0);
     ASSERT_TRUE(job);
@@ -543,14 +552,14 @@ TEST_F(R3302Download, AFailedSaveTakesBackWhatTheDownloadStoredAndTheRetryStores
 }
 
 // A site name is one component of the raw file's name: it cannot lead out
-// of the downloads folder.
+// of the downloads folder, which is made when missing.
 TEST_F(R3302Download, ASiteNameCannotLeadTheRawFilesOutOfTheirFolder)
 {
     const int up = AddR3302("../Up");
-    FOptions.PersistCSV = false;
+    FOptions.PersistZip = false;
     Start();
     Request(Discharge, up, false, LogTime);
     ASSERT_TRUE(Outcome(2));
-    EXPECT_EQ(FileNames(RawFolder()), std::set<std::string>{".._Up_String1_Discharge_1700000000_0.zip"});
+    EXPECT_EQ(FileNames(RawFolder()), std::set<std::string>{".._Up_String1_Discharge_1700000000_0.csv"});
     EXPECT_EQ(FileNames(FFolder / "Backups"), std::set<std::string>{"Downloads"});
 }
