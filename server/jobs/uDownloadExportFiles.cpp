@@ -13,6 +13,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteInfo.h"
 #include "platform/uAtomicFile.h"
+#include "platform/uPlatformError.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uServerParameters.h"
@@ -384,8 +385,12 @@ fs::path TDownloadExportFiles::WriteLogFile(int r3300Id, int stringNumber, int d
         if (fs::exists(fs::symlink_status(file, error)))
             continue;
         // Another writer may take the number between the test and the creation.
-        if (platform::CreateFileAtomic(file.string(), content))
-            return file;
+        try {
+            if (platform::CreateFileAtomic(file.string(), content))
+                return file;
+        } catch (const platform::EPlatformError &e) {
+            throw EInOutError(e.what());
+        }
     }
 }
 

@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -216,6 +215,16 @@ TEST_F(DownloadExportFiles, DownloadLogsTakeTheSmallestFreeNumberFromTwo)
     EXPECT_EQ(files.WriteLogFile(north, 1, 3), folder / "Download2.log");
     EXPECT_EQ(TIniFile(first.string()).ReadString("Download", "Type", ""), "Impedance");
     EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"Download2.log", "Download3.log"}));
+
+    // A folder that cannot take the log, not even from root (tests may run
+    // as root): the failure comes in the system's own terms.
+    const fs::path procFolder = FFolder / "Proc";
+    fs::create_directories(procFolder);
+    fs::create_directory_symlink("/proc/self", procFolder / "Downloads");
+    TDownloadExportOptions options = Options();
+    options.LogFolder = procFolder;
+    const std::string error = ErrorOf([&] { TDownloadExportFiles(FEngine, options).WriteLogFile(north, 1, 0); });
+    EXPECT_TRUE(error.starts_with("EInOutError: ")) << error;
 }
 
 TEST_F(DownloadExportFiles, ALineBreakInTheSiteNameAddsNoKeyToTheDownloadLog)
@@ -436,7 +445,8 @@ TEST_F(DownloadExportFiles, AnExportForAControllerNotStoredFails)
     TDeviceInputs inputs;
     TDownloadExportFiles files(FEngine, Options());
 
-    EXPECT_EQ(ErrorOf([&] { files.ExportEvent(999, 1, TDeviceInputDataDetails(), TDeviceInputDataHeaders(), inputs, 0); }),
+    const TDeviceInputDataHeaders headers;
+    EXPECT_EQ(ErrorOf([&] { files.ExportEvent(999, 1, TDeviceInputDataDetails(), headers, inputs, 0); }),
               "EDownloadExport: No controller is stored with the id 999");
     EXPECT_EQ(ErrorOf([&] { files.ExportSummaries(999, 1, TDeviceInputSummarys(), inputs, 2); }),
               "EDownloadExport: No controller is stored with the id 999");
@@ -549,11 +559,8 @@ TEST_F(DownloadExportFiles, ATimingFileWithoutInputsOrFolder)
     // A file where the log folder should be.
     WriteWholeFile(FFolder / "NoFolder", "");
     EXPECT_EQ(TDownloadTiming(FFolder / "NoFolder").Save(), fs::path());
-    EXPECT_EQ(TLogCapture::Containing("Failed to save memory download time to file:" +
-                                      (FFolder / "NoFolder" / "Velto Server - Download Timing -  - 2024-03-05 14.07.09.csv")
-                                          .string())
-                  .size(),
-              1U);
+    const fs::path unsaved = FFolder / "NoFolder" / "Velto Server - Download Timing -  - 2024-03-05 14.07.09.csv";
+    EXPECT_EQ(TLogCapture::Containing("Failed to save memory download time to file:" + unsaved.string()).size(), 1U);
 }
 
 } // namespace
