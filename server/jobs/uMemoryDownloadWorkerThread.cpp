@@ -24,6 +24,7 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/jobs/uR3300MemoryDownload.h"
 #include "server/jobs/uR3302MemoryDownload.h"
 
 #include <cmath>
@@ -184,8 +185,7 @@ void TMemoryDownloadWorkerThread::ProcessR3300Item()
     case 1:
     case 2:
     case 3:
-        // The memories are TR3300MemoryDownload's (server/jobs/uR3300MemoryDownload).
-        SetItemStateToComplete();
+        TR3300MemoryDownload(*this).DownloadR3300Item();
         LogDuration("DownloadItem", start);
         return;
     default:
