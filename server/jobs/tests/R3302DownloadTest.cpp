@@ -221,24 +221,11 @@ protected:
     }
 
     // Runs a job of West's string 1 to its outcome: done (2), or waiting
-    // (0) for its first retry.
+    // (0) for a retry.
     std::optional<TListedJob> Run(int type, int memory, int state)
     {
         Request(type, FWest, false, memory);
-        if (state == 2)
-            return Outcome(state);
-        std::optional<TListedJob> found;
-        const bool retried = WaitFor(
-            [&] {
-                const std::vector<TListedJob> jobs = Listing();
-                if (jobs.size() != 1 || jobs[0].State != 0 || jobs[0].Attempt == 0 ||
-                    FManager->GetActiveThreadCount() != 0)
-                    return false;
-                found = jobs[0];
-                return true;
-            },
-            30s);
-        return retried ? found : std::nullopt;
+        return Outcome(state);
     }
 
     // The done job leaves the queue, so that the same job may come again.
