@@ -25,6 +25,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uR3300MemoryDownload.h"
+#include "server/jobs/uR3302MemoryDownload.h"
 
 #include <cmath>
 #include <string_view>
@@ -220,8 +221,7 @@ void TMemoryDownloadWorkerThread::ProcessR3302Item()
     case 0:
     case 1:
     case 2:
-        // The logs and summaries are TR3302MemoryDownload's (server/jobs/uR3302MemoryDownload).
-        SetItemStateToComplete();
+        TR3302MemoryDownload(*this).DownloadR3302Item();
         LogDuration("DownloadItem", start);
         return;
     default:
@@ -322,6 +322,7 @@ void TMemoryDownloadWorkerThread::SetItemStateToRetry(const std::string &reason)
         copy->SetDownloadState(0);
         copy->SetLastModified(now);
     }
+    FRetryAttempt = attempt + 1;
     HandBackOutcome(std::move(copy), false);
     LogMemoryDownloadEvent("Memory download item changed to IDLE. " + reason + " Attempt=" + std::to_string(attempt),
                            ltDebug);
@@ -335,6 +336,10 @@ void TMemoryDownloadWorkerThread::ResetJobToWaiting()
         TItemUpdate bracket(*copy);
         copy->SetDownloadState(0);
         copy->SetLastExaminationTime(now);
+        // The retry handed back before the failure counted this run: stored
+        // without it, the job would get one run more after a restart.
+        if (FRetryAttempt)
+            copy->SetAttempt(*FRetryAttempt);
     }
     SaveDownloadItem(*copy);
     ResetToWaiting(now);
@@ -350,8 +355,11 @@ void TMemoryDownloadWorkerThread::SetItemProgressState(int done, int total)
 
 void TMemoryDownloadWorkerThread::SetProgress(int percent)
 {
-    if (FItemSet)
-        SetProgressState(percent);
+    if (!FItemSet)
+        return;
+    SetProgressState(percent);
+    if (FOptions.OnProgress)
+        FOptions.OnProgress(Item().GetCvMemoryDownloadQueueItemID(), percent);
 }
 
 // ---- logs and events ----

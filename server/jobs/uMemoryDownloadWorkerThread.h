@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ struct TMemoryDownloadWorkerOptions {
     // After each monoblock of a limits download: older and newer register set.
     std::chrono::milliseconds LegacyMonoblockPause{250};
     std::chrono::milliseconds MonoblockPause{2};
+    // Told of every progress value the worker gives its job (the job's
+    // number, the percent), on the worker's thread as it happens: all that
+    // a view of the queue could see. None: nobody is told.
+    std::function<void(int job, int percent)> OnProgress;
 };
 
 // The options of the running server. The two logging switches point into
@@ -197,4 +202,6 @@ private:
     std::string FSiteName;
     bool FItemSet = true;
     bool FOutcomeHandedBack = false;
+    // The attempt count of the retry handed back in this run, if one was.
+    std::optional<int> FRetryAttempt;
 };
