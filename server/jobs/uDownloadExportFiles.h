@@ -99,7 +99,7 @@ public:
     // "Downloads" (created when missing) for the smallest n from 2 up that
     // no file has, as INI section [Download] with R3300ID, Sitename (the
     // registry's), Type, String and LogTime (now, as a day number). Answers
-    // its path. EInOutError, or EPlatformError, when it cannot be written.
+    // its path. EInOutError when it cannot be written.
     std::filesystem::path WriteLogFile(int r3300Id, int stringNumber, int downloadType);
 
     // Appends one line to the log folder's Downloads.csv (created when
@@ -140,6 +140,7 @@ private:
     // Constant after construction.
     const std::filesystem::path FLogFolder;
 
+    // The object's thread's only.
     std::vector<std::string> FLines;
     std::string FSiteName;
 };
