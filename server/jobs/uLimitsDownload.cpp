@@ -211,16 +211,16 @@ void TLimitsDownload::ProcessR3300LimitsUpdate()
     TVeltoServerEngine &engine = FWorker.Engine();
     if (!engine.IsDeviceInputsUpgraded(R3300ID()))
         engine.UpgradeDeviceInputs(R3300ID());
-    if (IsLegacyRegister(R3300ID()))
+    if (IsLegacyRegister(engine, R3300ID()))
         DownloadMonitorLimitsForR3300();
     else
         DownloadMonitorLimits();
 }
 
-bool TLimitsDownload::IsLegacyRegister(int r3300Id)
+bool TLimitsDownload::IsLegacyRegister(TVeltoServerEngine &engine, int r3300Id)
 {
     TCvR3300s controllers;
-    FWorker.Engine().GetR3300s(controllers);
+    engine.GetR3300s(controllers);
     for (const TCvR3300 *controller : controllers.Records())
         if (controller->GetR3300ID() == r3300Id)
             return CompareVersions(controller->GetSoftwareVersion(), "v2.3.59", true) <= 0;
@@ -307,6 +307,7 @@ void TLimitsDownload::DownloadMonitorLimits()
     TVeltoServerEngine &engine = FWorker.Engine();
     TCVLocalMessage::SendMessage(LimitsBegin, std::to_string(r3300Id));
     bool failed = false;
+    bool announced = false;
     try {
         TDeviceInputs mbInputs;
         FetchInputs({MonoblockVoltageType, PostTemperatureType, OhmicValueType, OhmicBaselineType}, mbInputs);
@@ -368,14 +369,19 @@ void TLimitsDownload::DownloadMonitorLimits()
             SetProgress(position + 1, count);
             PauseAfterMonoblock(options.MonoblockPause);
         }
-        if (!FWorker.Terminated())
+        if (!FWorker.Terminated()) {
             TCVLocalMessage::SendMessage(LimitsFinished, std::to_string(r3300Id));
+            announced = true;
+        }
         if (options.FileExportEnabled)
             ExportStructure(r3300Id);
     } catch (const std::exception &e) {
         FWorker.LogMemoryDownloadEvent(std::string("Memory download exception: ") + e.what(), ltDebug);
         failed = true;
     }
+    // Clients that saw the begin learn that a failed download ended too.
+    if (!announced && !FWorker.Terminated())
+        TCVLocalMessage::SendMessage(LimitsFinished, std::to_string(r3300Id));
     if (failed)
         FWorker.SetItemStateToRetry("Failed to download Monitor Limits");
     else

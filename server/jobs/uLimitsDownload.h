@@ -11,6 +11,7 @@ class TDeviceInput;
 class TDeviceInputs;
 class TMemoryDownloadWorkerThread;
 class TStringLimits;
+class TVeltoServerEngine;
 
 // The limits, baselines and mapping downloads of one job (download types 4
 // and 5): the controller's alarm limits copied into the stored measurement
@@ -33,10 +34,10 @@ public:
     // R3300 limits job: the site check, the inputs brought to the current
     // model, then the download of the controller's register set.
     void ProcessR3300LimitsUpdate();
-    // Whether the controller keeps the older register set: unknown to the
-    // registry, or software at most "v2.3.59" (a version that does not
-    // read compares equal).
-    bool IsLegacyRegister(int r3300Id);
+    // Whether the controller keeps the older register set: not among the
+    // engine's controllers, or software at most "v2.3.59" (a version that
+    // does not read compares equal).
+    static bool IsLegacyRegister(TVeltoServerEngine &engine, int r3300Id);
     // Older register set: monoblock-voltage limits from the limit table by
     // each monoblock's indexes, 250 ms (the option) after each monoblock.
     void DownloadMonitorLimitsForR3300();
