@@ -196,9 +196,9 @@ void TLimitsDownload::SetProgress(int done, int total)
         FWorker.SetProgress(RoundHalfEven(100.0 * done / total));
 }
 
-void TLimitsDownload::PauseAfterMonoblock(std::chrono::milliseconds pause)
+void TLimitsDownload::StopWhenAsked() const
 {
-    if (!FWorker.Sleep(pause))
+    if (FWorker.Terminated())
         throw Exception("The download was stopped before its last monoblock.");
 }
 
@@ -244,6 +244,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
             LogMBLimitsTable();
         const int count = static_cast<int>(monoblocks.size());
         for (int position = 0; position < count; ++position) {
+            StopWhenAsked();
             const int mb = monoblocks[static_cast<std::size_t>(position)];
             const int stringNumber = StringOfMonoblock(inputs, mb);
             Log(r3300Id, "Updating limits for String:" + std::to_string(stringNumber) + " MBNum:" + std::to_string(mb),
@@ -283,7 +284,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
                 FWorker.Engine().SaveDeviceInput(input, false);
             }
             SetProgress(position + 1, count);
-            PauseAfterMonoblock(options.LegacyMonoblockPause);
+            FWorker.Sleep(options.LegacyMonoblockPause);
         }
         if (AllStrings())
             FWorker.Engine().SetStatusCacheStrings(r3300Id, "Unknown");
@@ -332,6 +333,7 @@ void TLimitsDownload::DownloadMonitorLimits()
 
         const int count = static_cast<int>(monoblocks.size());
         for (int position = 0; position < count; ++position) {
+            StopWhenAsked();
             const int mb = monoblocks[static_cast<std::size_t>(position)];
             Log(r3300Id,
                 "[LimitsDownload]Updating limits for String:" + std::to_string(StringOfMonoblock(mbInputs, mb)) +
@@ -367,7 +369,7 @@ void TLimitsDownload::DownloadMonitorLimits()
                 engine.SaveDeviceInput(input, false);
             }
             SetProgress(position + 1, count);
-            PauseAfterMonoblock(options.MonoblockPause);
+            FWorker.Sleep(options.MonoblockPause);
         }
         if (!FWorker.Terminated()) {
             TCVLocalMessage::SendMessage(LimitsFinished, std::to_string(r3300Id));

@@ -3,7 +3,6 @@
 #include "KroShare/uIntegerItem.h"
 #include "server/controllers/uR3300Procedures.h"
 
-#include <chrono>
 #include <initializer_list>
 
 class TCvR3300;
@@ -69,9 +68,9 @@ private:
     void LogMBLimitsTable() const;
     // Percent of a whole, halves to the even number.
     void SetProgress(int done, int total);
-    // The fixed pause after a monoblock; raises when the worker is asked to
-    // end meanwhile, so that the job is retried later.
-    void PauseAfterMonoblock(std::chrono::milliseconds pause);
+    // Raises once the worker is asked to end, so that a job stopped between
+    // monoblocks is retried later rather than done.
+    void StopWhenAsked() const;
     // Newer register set: the string inputs, one by one.
     void UpdateStringLimits(TDeviceInputs &stringInputs);
     void UpdateStringInputLimits(TDeviceInput &input);

@@ -374,6 +374,36 @@ TEST_F(LimitsDownloads, TheOlderRegisterSetIsDoneWithAStringWithoutMonoblockVolt
     EXPECT_EQ(Logged("Updating limits for String:"), 0u);
 }
 
+// The server's stop ends the download between monoblocks: what is left
+// waits for the next run.
+TEST_F(LimitsDownloads, ADownloadStoppedBetweenMonoblocksIsRetriedLater)
+{
+    ConfigureString(1, 1, 3);
+    for (const int mb : {1, 2, 3})
+        FSimulator.SetMBLimitIndexes(Slave, mb, 1, 1);
+    CreateInputs("v2.3.59");
+    FOptions.LegacyMonoblockPause = 60s;
+    Start();
+    Request(Limits);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<TListedJob> jobs = Listing();
+        return jobs.size() == 1 && jobs[0].Progress == 33;
+    }));
+    const int key = Listing()[0].Job;
+    FManager.reset();
+
+    std::unique_ptr<TCvMemoryDownloadQueueItem> job;
+    {
+        TKroItemAccessLock access;
+        job = access->Get<TCvMemoryDownloadQueueItem>(key);
+    }
+    EXPECT_EQ(job->GetDownloadState(), 0);
+    EXPECT_EQ(job->GetAttempt(), 1);
+    EXPECT_EQ(Logged("Memory download item changed to IDLE. Limited Failed Attempt=0"), 1u);
+    EXPECT_FLOAT_EQ(Input(MonoblockVoltage, 1, 1).GetFloatLimitHigh(), static_cast<float>(TableEntry(1).High));
+    EXPECT_EQ(Input(MonoblockVoltage, 1, 2).GetFloatLimitHigh(), NoValue);
+}
+
 // ---- the newer register set ----
 
 TEST_F(LimitsDownloads, TheNewerRegisterSetTakesEachMonoblocksExtendedConfiguration)
