@@ -526,6 +526,46 @@ void TR3300Simulator::SetMemoryLoadStatuses(int slave, const std::vector<std::ui
     FProcess.Call({{"cmd", "memory_load_statuses"}, {"slave", slave}, {"statuses", statuses}});
 }
 
+void TR3300Simulator::SetMemoryLoadStatuses(int slave, int type, int channel,
+                                            const std::vector<std::uint16_t> &statuses)
+{
+    FProcess.Call({{"cmd", "memory_load_statuses"},
+                   {"slave", slave},
+                   {"type", type},
+                   {"channel", channel},
+                   {"statuses", statuses}});
+}
+
+void TR3300Simulator::SetMemoryState(int slave, int type, int channel, int state, int triggerId,
+                                     std::optional<int> kind)
+{
+    nlohmann::json command{{"cmd", "memory_state"}, {"slave", slave},         {"type", type},
+                           {"channel", channel},    {"trigger_id", triggerId}, {"state", state}};
+    if (kind)
+        command["kind"] = *kind;
+    FProcess.Call(command);
+}
+
+std::vector<TR3300Simulator::TMemoryDelete> TR3300Simulator::MemoryDeletes(bool reset)
+{
+    const nlohmann::json answer = FProcess.Call({{"cmd", "memory_deletes"}, {"reset", reset}});
+    std::vector<TMemoryDelete> deletes;
+    for (const nlohmann::json &entry : answer.at("deletes"))
+        deletes.push_back({entry.at("time_ms").get<double>(), entry.at("slave").get<int>(),
+                           entry.at("address").get<int>(), entry.at("values").get<std::vector<std::uint16_t>>()});
+    return deletes;
+}
+
+void TR3300Simulator::SetClock(int slave, const std::string &time, int stepSeconds)
+{
+    FProcess.Call({{"cmd", "clock"}, {"slave", slave}, {"time", time}, {"step", stepSeconds}});
+}
+
+std::string TR3300Simulator::Clock(int slave)
+{
+    return FProcess.Call({{"cmd", "clock"}, {"slave", slave}}).at("time").get<std::string>();
+}
+
 namespace {
 
 nlohmann::json SampleList(const std::vector<std::optional<double>> &samples)

@@ -312,6 +312,33 @@ public:
     // What successive reads of the load status at 0x1312 answer after each
     // load request, the last one repeated (until set: loaded at once).
     void SetMemoryLoadStatuses(int slave, const std::vector<std::uint16_t> &statuses);
+    // The same after load requests of one memory type and channel (a
+    // string's or a monoblock's) only; an empty list gives them the slave's
+    // statuses again.
+    void SetMemoryLoadStatuses(int slave, int type, int channel, const std::vector<std::uint16_t> &statuses);
+    // The state (TMemoryStates) of the stored memories of the type, channel
+    // and trigger id: of the one of `kind`, or of every kind. Raises when
+    // none is stored.
+    void SetMemoryState(int slave, int type, int channel, int state, int triggerId = 0,
+                        std::optional<int> kind = {});
+    // One delete command written at 0x1A04-0x1A06, 0x1A0B, 0x7805 or (as a
+    // broadcast) 0x0995, whole, as the slave took it.
+    struct TMemoryDelete {
+        double TimeMs = 0;  // since the simulator started, as TR3300Request
+        int Slave = 0;      // 0 for a broadcast
+        int Address = 0;
+        std::vector<std::uint16_t> Values;
+    };
+    // The delete commands written so far, oldest first; `reset` empties the
+    // record.
+    std::vector<TMemoryDelete> MemoryDeletes(bool reset = false);
+
+    // The clock: each read of the clock registers (0x0D00) answers `time`
+    // ("YYYY-MM-DD hh:mm:ss"), which then moves on by `stepSeconds`; a write
+    // of the clock sets it. Until set the registers read as stored.
+    void SetClock(int slave, const std::string &time, int stepSeconds = 0);
+    // Empty while not set.
+    std::string Clock(int slave);
 
     // Whole memories of several inputs in engineering units: volts, amperes,
     // °C, microohms. A missing sample (none) reads 0xFFFF. Each input's

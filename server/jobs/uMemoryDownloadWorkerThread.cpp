@@ -25,6 +25,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uLimitsDownload.h"
+#include "server/jobs/uR3300MemoryDownload.h"
 
 #include <cmath>
 #include <string_view>
@@ -124,6 +125,16 @@ bool TMemoryDownloadWorkerThread::LogMapping() const
     return FOptions.LogMapping && FOptions.LogMapping->load();
 }
 
+TDownloadExportFiles TMemoryDownloadWorkerThread::ExportFiles()
+{
+    TDownloadExportOptions options;
+    options.ExportXMLData = FOptions.ExportXMLData;
+    options.ExportCSVData = FOptions.ExportCSVData;
+    options.ExportRoot = FOptions.ExportDownloadsFolder;
+    options.LogFolder = FOptions.LogFolder;
+    return TDownloadExportFiles(Engine(), std::move(options));
+}
+
 void TMemoryDownloadWorkerThread::Execute()
 {
     // Held for the whole run; each engine operation commits on its own.
@@ -182,8 +193,7 @@ void TMemoryDownloadWorkerThread::ProcessR3300Item()
     case 1:
     case 2:
     case 3:
-        // The memories are TR3300MemoryDownload's (server/jobs/uR3300MemoryDownload).
-        SetItemStateToComplete();
+        TR3300MemoryDownload(*this).DownloadR3300Item();
         LogDuration("DownloadItem", start);
         return;
     default:

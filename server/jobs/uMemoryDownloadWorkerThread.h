@@ -4,6 +4,7 @@
 #include "KroShare/uItemClass.h"
 #include "KroShare/uKroDateTime.h"
 #include "server/jobs/uCvJobThread.h"
+#include "server/jobs/uDownloadExportFiles.h"
 #include "server/uServerParameters.h"
 
 #include <atomic>
@@ -87,6 +88,9 @@ public:
     const TMemoryDownloadWorkerOptions &Options() const { return FOptions; }
     bool LogMemories() const;
     bool LogMapping() const;
+    // The export files and logs of the worker's options, on its engine
+    // (while the job runs).
+    TDownloadExportFiles ExportFiles();
 
     // The worker's engine, valid while the job runs.
     TVeltoServerEngine &Engine() { return *FEngine; }

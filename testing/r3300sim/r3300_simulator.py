@@ -166,6 +166,9 @@ class SlaveContext:
             hook = WRITE_HOOKS.get(address)
             if hook is not None:
                 hook(self.controller, slave, values)
+        record = WRITE_RECORDS.get(address)
+        if record is not None:
+            record(self.controller, self.slave, address, values)
 
     def custom_reply(self, slave, data):
         reply = mb_config_ex_reply(self.controller, slave, data)
@@ -305,6 +308,8 @@ class Controller:
         self.sequences = {}
         self.mb_stats = {}  # per slave: see mb_stats_of
         self.clears = []  # alarm clears written, see alarms_cleared
+        self.memory_deletes = []  # delete commands written, see memory_delete_written
+        self.clocks = {}  # per slave: see scenario_clock
         self.alarm_sequences = {}  # per slave: see scenario_alarm_status_sequence
         self.scripts = []
         self.requests = []
@@ -782,9 +787,13 @@ SCENARIOS = {
 # WRITE_HOOKS[address](controller, slave, values).
 # READ_START_HOOKS[(kind, address)](controller, slave) runs before a read
 # that starts at the address takes its values.
+# WRITE_RECORDS[address](controller, slave, address, values) runs once per
+# write that starts at the holding register, with the slave as addressed (0
+# for a broadcast), after its hooks.
 READ_HOOKS = {}
 READ_START_HOOKS = {}
 WRITE_HOOKS = {}
+WRITE_RECORDS = {}
 
 
 # ---- Real-time, statistics and alarm registers ----
@@ -1332,6 +1341,55 @@ SCENARIOS.update(
 )
 
 
+# ---- The clock ----
+# A slave whose clock is set answers each read of its clock registers with
+# the clock's time, which then moves on by the clock's step (so that a test
+# sees it cross midnight between two reads); a write of the clock registers
+# followed by the clock-set command sets it.
+
+CLOCK = 0x0D00  # holding, 4: the date-time registers
+CLOCK_REGISTERS = 4
+CLOCK_SET = 0x1984  # holding: 1 after the clock registers were written
+
+
+def clock_read(controller, slave):
+    clock = controller.clocks.get(slave)
+    if clock is None:
+        return
+    bank = controller.bank("holding", slave)
+    for i, value in enumerate(registers_of(clock["time"])):
+        bank[CLOCK + i] = value
+    clock["time"] += datetime.timedelta(seconds=clock["step"])
+
+
+def clock_set(controller, slave, values):
+    clock = controller.clocks.get(slave)
+    if clock is None or not values or values[0] != 1:
+        return
+    bank = controller.bank("holding", slave)
+    r = [bank.get(CLOCK + i, 0) for i in range(CLOCK_REGISTERS)]
+    clock["time"] = datetime.datetime(r[3] + 1900, (r[2] >> 8) + 1, (r[2] & 0xFF) + 1, r[1], r[0] >> 8, r[0] & 0xFF)
+
+
+def scenario_clock(controller, command):
+    """Answers the slave's clock ("YYYY-MM-DD hh:mm:ss", empty while it is
+    not set), after setting it when `time` is given: that time, moving on by
+    `step` seconds (default 0) after each read."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    if "time" in command:
+        controller.clocks[slave] = {
+            "time": parse_date_time(command["time"]),
+            "step": int_in(command.get("step", 0), 0, 86400, "step"),
+        }
+    clock = controller.clocks.get(slave)
+    return {"time": clock["time"].isoformat(sep=" ") if clock else ""}
+
+
+READ_START_HOOKS[("holding", CLOCK)] = clock_read
+WRITE_HOOKS[CLOCK_SET] = clock_set
+SCENARIOS["clock"] = scenario_clock
+
+
 # ---- Memories ----
 # The memory-load handshake: a request at holding 0x1310 (memory type in the
 # high byte and measurement kind in the low byte, channel, trigger id) puts
@@ -1363,12 +1421,15 @@ SUPER_CAP_DELETE = 0x1A0B  # function 6: an archive by trigger id
 def memories_of(controller, slave, create=True):
     """A slave's memories by (type, kind, channel, trigger id), its archive
     id registers by (type, channel), and the load status sequence that reads
-    of 0x1312 answer after each request. None for a slave without any when
-    not created."""
+    of 0x1312 answer after each request (those of the request's type and
+    channel where set, "active" the sequence of the last request). None for
+    a slave without any when not created."""
     slaves = controller.__dict__.setdefault("memories", {})
     if not create:
         return slaves.get(slave)
-    return slaves.setdefault(slave, {"memories": {}, "archives": {}, "statuses": [1], "next": 0})
+    return slaves.setdefault(
+        slave, {"memories": {}, "archives": {}, "statuses": [1], "keyed_statuses": {}, "active": [1], "next": 0}
+    )
 
 
 def find_memory(state, memory_type, kind, channel, trigger_id):
@@ -1402,13 +1463,14 @@ def memory_load_requested(controller, slave, values):
     ):
         for i in range(count):
             inputs[start + i] = registers[i] if i < len(registers) else 0
+    state["active"] = state["keyed_statuses"].get((memory_type, channel), state["statuses"])
     state["next"] = 0
 
 
 def memory_load_status(controller, slave):
     """Successive reads answer the sequence in order; its last value repeats."""
     state = memories_of(controller, slave)
-    statuses = state["statuses"]
+    statuses = state["active"]
     status = statuses[min(state["next"], len(statuses) - 1)]
     state["next"] += 1
     return status
@@ -1456,13 +1518,21 @@ def memory_key(command):
     return slave, (memory_type, kind, channel, trigger_id)
 
 
+def parse_date_time(text):
+    try:
+        return datetime.datetime.fromisoformat(text)
+    except (TypeError, ValueError) as error:
+        raise ValueError('a date-time is "YYYY-MM-DD hh:mm:ss"') from error
+
+
+def registers_of(when):
+    """A date-time as the controller's four date-time registers."""
+    return [when.minute << 8 | when.second, when.hour, (when.month - 1) << 8 | (when.day - 1), when.year - 1900]
+
+
 def date_time_registers(text):
     """ "2025-12-31 14:30:45" as the controller's four date-time registers."""
-    try:
-        when = datetime.datetime.fromisoformat(text)
-    except (TypeError, ValueError) as error:
-        raise ValueError('a start is a date-time "YYYY-MM-DD hh:mm:ss"') from error
-    return [when.minute << 8 | when.second, when.hour, (when.month - 1) << 8 | (when.day - 1), when.year - 1900]
+    return registers_of(parse_date_time(text))
 
 
 INFO_FIELDS = {  # register of each named field of an information block
@@ -1516,11 +1586,57 @@ def scenario_memory_archive_ids(controller, command):
 
 def scenario_memory_load_statuses(controller, command):
     """The statuses that successive reads of 0x1312 answer from the next
-    load request on (from now until then)."""
+    load request on (from now until then). With `type` and `channel`, only
+    after load requests of that memory type and channel, the others keep
+    theirs; an empty list then ends the sequence of its own."""
     slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     state = memories_of(controller, slave)
-    state["statuses"] = register_list(command, "statuses", 1, 100000)
+    if "type" in command:
+        memory_type = int_in(command["type"], 0, MEMORY_TYPES - 1, "memory type")
+        channel = int_in(command["channel"], 0, 0xFFFF, "channel")
+        statuses = register_list(command, "statuses", 0, 100000)
+        if statuses:
+            state["keyed_statuses"][(memory_type, channel)] = statuses
+        else:
+            state["keyed_statuses"].pop((memory_type, channel), None)
+        return
+    state["statuses"] = state["active"] = register_list(command, "statuses", 1, 100000)
     state["next"] = 0
+
+
+def scenario_memory_state(controller, command):
+    """The state (information register 5) of the slave's stored memories of
+    `type`, `channel` and `trigger_id` (default 0): of the one of `kind`, or
+    of every kind when none is given."""
+    slave, (memory_type, kind, channel, trigger_id) = memory_key(command)
+    state = int_in(command["state"], 0, 0xFFFF, "state")
+    memories = memories_of(controller, slave)["memories"]
+    found = [
+        memory
+        for (stored_type, stored_kind, stored_channel, stored_trigger), memory in memories.items()
+        if (stored_type, stored_channel, stored_trigger) == (memory_type, channel, trigger_id)
+        and ("kind" not in command or stored_kind == kind)
+    ]
+    if not found:
+        raise ValueError("no such memory is stored")
+    for memory in found:
+        memory["info"][INFO_FIELDS["state"]] = state
+
+
+def memory_delete_written(controller, slave, address, values):
+    controller.memory_deletes.append(
+        {"time_ms": (time.monotonic() - controller.started) * 1000, "slave": slave, "address": address,
+         "values": list(values)}
+    )
+
+
+def scenario_memory_deletes(controller, command):
+    """The delete commands written so far, oldest first, each once with the
+    slave as addressed (0 for a broadcast); `reset` empties the record."""
+    deletes = controller.memory_deletes
+    if command.get("reset"):
+        controller.memory_deletes = []
+    return {"deletes": deletes}
 
 
 READ_HOOKS[("holding", MEMORY_LOAD_STATUS)] = memory_load_status
@@ -1532,11 +1648,15 @@ for delete_register, deleted_types in DELETE_BY_STRING.items():
     WRITE_HOOKS[delete_register] = (
         lambda controller, slave, values, types=deleted_types: memories_deleted(controller, slave, types, values[0])
     )
+for delete_register in (DELETE_CAPACITY, DELETE_ARCHIVED_CAPACITY, SUPER_CAP_DELETE, *DELETE_BY_STRING):
+    WRITE_RECORDS[delete_register] = memory_delete_written
 SCENARIOS.update(
     {
         "memory": scenario_memory,
         "memory_archive_ids": scenario_memory_archive_ids,
         "memory_load_statuses": scenario_memory_load_statuses,
+        "memory_state": scenario_memory_state,
+        "memory_deletes": scenario_memory_deletes,
     }
 )
 

@@ -113,6 +113,9 @@ protected:
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = 5ms;
         TCvAlarmMgr::Configure(std::move(alarms));
+        FOptions.LogFolder = (FFolder / "LOG").string();
+        FOptions.ExportDownloadsFolder = (FFolder / "Exports").string();
+        FOptions.DownloadsFolder = (FFolder / "Downloads").string();
         FOptions.LogMemories = &FLogMemories;
         FOptions.LogMapping = &FLogMapping;
         FOptions.InputRetryPause = 1ms;
@@ -172,21 +175,34 @@ protected:
         return jobs;
     }
 
-    // The one queued job, once no worker runs and it is in the state (2
-    // done, 0 waiting); nothing after 30 s.
+    // The one queued job, once one more worker has ended and the job is in
+    // the state (2 done, 0 waiting); nothing after 30 s.
     std::optional<TListedJob> Outcome(int state)
     {
         std::optional<TListedJob> found;
         const bool arrived = WaitFor(
             [&] {
+                if (WorkersEnded() <= FWorkersSeen || FManager->GetActiveThreadCount() != 0)
+                    return false;
                 const std::vector<TListedJob> jobs = Listing();
-                if (jobs.size() != 1 || jobs[0].State != state || FManager->GetActiveThreadCount() != 0)
+                if (jobs.size() != 1 || jobs[0].State != state)
                     return false;
                 found = jobs[0];
                 return true;
             },
             30s);
+        FWorkersSeen = WorkersEnded();
         return arrived ? found : std::nullopt;
+    }
+
+    // Workers that have ended since the log was last cleared.
+    static std::size_t WorkersEnded() { return Logged("---> CALLER: *Download"); }
+
+    // Forgets the log, and with it the workers seen.
+    void ClearLog()
+    {
+        FLog.Clear();
+        FWorkersSeen = 0;
     }
 
     // Runs the waiting job again: its retry interval has passed.
@@ -201,6 +217,7 @@ protected:
     // Declared before the manager, so that they outlive its workers.
     TFakeClock FClock{EncodeDateTime(2024, 3, 1, 12, 0, 0, 0)};
     TLogCapture FLog;
+    TTempFolder FFolder;
     std::atomic<bool> FLogMemories{false};
     std::atomic<bool> FLogMapping{false};
     TLoopbackAddress FAddress{{}};
@@ -209,5 +226,6 @@ protected:
     int FR3300 = 0;
     int FR3302 = 0;
     TMemoryDownloadWorkerOptions FOptions;
+    std::size_t FWorkersSeen = 0;
     std::unique_ptr<TCvJobManager> FManager;
 };

@@ -1,10 +1,11 @@
-#include "server/jobs/tests/DownloadWorkerFixture.h"
+#include "server/jobs/tests/R3300DownloadFixture.h"
 
 namespace {
 
 using DownloadWorkerFrame = DownloadWorker;
+using DownloadWorkerRuns = R3300Download;
 
-constexpr int Charge = 0, Mapping = 5;
+constexpr int Charge = 0, Impedance = 3, Mapping = 5;
 
 } // namespace
 
@@ -29,6 +30,12 @@ TEST_F(DownloadWorkerFrame, AJobOfAnUnknownControllerAndAnR3302MappingJobAreDone
         {"R3302 mapping without LogMemories", true, Mapping, false,
          {"Memory download queue item completed duration 00:00:00"},
          {"[ProcessItem][DURATION]"}},
+        // No R3302 download reads ohmic values.
+        {"R3302 impedance", true, Impedance, false,
+         {"[Memory]Impedance memory. String 1. This monitor has no memory download of type 3. Item removed from "
+          "the download queue.",
+          "Memory download queue item completed duration 00:00:00"},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -44,7 +51,7 @@ TEST_F(DownloadWorkerFrame, AJobOfAnUnknownControllerAndAnR3302MappingJobAreDone
             EXPECT_EQ(Logged(line), 0u) << line;
         EXPECT_EQ(Logged("BUSY LIST ---> REMOVED: "), 1u);
         FManager.reset();
-        FLog.Clear();
+        ClearLog();
         TKroItemAccessLock access;
         access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
     }
@@ -67,4 +74,27 @@ TEST_F(DownloadWorkerFrame, AnExceptionAfterTheJobWasHandedBackAsDoneLeavesItDon
     ASSERT_TRUE(WaitFor([&] { return Manager().CycleCount() > cycles + 5; }));
     ASSERT_EQ(Listing().size(), 1u);
     EXPECT_EQ(Listing()[0].State, 2);
+}
+
+// A controller clock inside the refused window fails every run.
+TEST_F(DownloadWorkerRuns, AJobFailingThreeRunsIsRetriedTwiceThenRemoved)
+{
+    CreateInputs();
+    FSimulator.SetClock(Slave, "2024-03-01 00:05:00");
+    Start();
+    Request(LongTerm);
+    const std::string retried = "Memory download item changed to IDLE. Failed to download R3300 Item Attempt=";
+    std::optional<TListedJob> job = Outcome(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 1);
+    EXPECT_EQ(Logged(retried + "0"), 1u);
+    job = Retried(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 2);
+    EXPECT_EQ(Logged(retried + "1"), 1u);
+    job = Retried(2);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 2);
+    EXPECT_EQ(Logged("Memory download item removed. Failed to download R3300 Item"), 1u);
+    EXPECT_EQ(Logged("Memory download item changed to IDLE."), 2u);
 }

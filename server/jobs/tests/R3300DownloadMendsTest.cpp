@@ -1,0 +1,153 @@
+#include "server/jobs/tests/R3300DownloadFixture.h"
+
+#include "model/events/uCvEvDownloadError.h"
+
+namespace {
+
+class R3300DownloadMends : public R3300Download {
+protected:
+    // Discharge memory 7 of the string, full.
+    void SetDischarge()
+    {
+        FSimulator.SetCapacityMemories(
+            Slave, String,
+            {{.TriggerId = 7, .Start = "2024-03-01 10:00:00", .State = MS_Triggered_Full, .Interval = 60,
+              .Inputs = StringMemories({52, 51, 50}, {-50, -50, -50}, {13, 12.8, 12.5})}});
+    }
+
+    static int Headers() { return StoredRecords<TDeviceInputDataHeaders>()->Count(); }
+    static int Samples() { return Rows(&TDeviceInputDataDetail::StaticClass()); }
+};
+
+} // namespace
+
+// What a failing store had stored is removed again and the job is retried;
+// the retry stores the discharge once.
+TEST_F(R3300DownloadMends, AFailureWhileStoringRemovesWhatTheJobStoredAndRetriesIt)
+{
+    CreateInputs();
+    const TItemClass header = &TDeviceInputDataHeader::StaticClass();
+    const TItemClass sample = &TDeviceInputDataDetail::StaticClass();
+    const struct {
+        const char *Name;
+        TItemClass Refused;
+        std::string Allowed;
+    } cases[] = {
+        {"the samples refused", sample, TRefusedRows::Column(sample, "DeviceInputDataHeaderID") + " < 0"},
+        {"the third monoblock's header refused", header,
+         TRefusedRows::Column(header, "DeviceInputID") + " <> " + std::to_string(InputKeys()[{1, 3}])},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetDischarge();
+        Start();
+        {
+            const TRefusedRows refused(c.Refused, c.Allowed);
+            Request(Discharge, 0, true, 7);
+            const std::optional<TListedJob> job = Outcome(0);
+            ASSERT_TRUE(job);
+            EXPECT_EQ(job->Attempt, 1);
+            EXPECT_EQ(Logged("Failed to save the downloaded memories: "), 1u);
+            EXPECT_EQ(Headers(), 0);
+            EXPECT_EQ(Samples(), 0);
+            EXPECT_TRUE(FSimulator.MemoryDeletes().empty());
+        }
+        ASSERT_TRUE(Retried(2));
+        EXPECT_EQ(Headers(), 3 + Blocks);
+        EXPECT_GE(Samples(), 3 * (3 + Blocks));
+        EXPECT_FALSE(FSimulator.MemoryDeletes().empty());
+        Forget();
+    }
+}
+
+// Inputs that could not be read keep the memory on the controller, where
+// their data still is; those whose errors were collected reach the alarm
+// manager as one "Download Error" event.
+TEST_F(R3300DownloadMends, TheMemoryIsKeptOnTheControllerWhenAnInputFailed)
+{
+    CreateInputs();
+    const struct {
+        const char *Name;
+        std::vector<std::uint16_t> Statuses; // of monoblock 2's loads
+        bool Event;
+    } cases[] = {
+        {"monoblock 2 does not exist", {5}, true},
+        {"a request error three times", {2}, false},
+        {"every input read", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetDischarge();
+        FSimulator.SetMemoryLoadStatuses(Slave, MT_Capacity, 2, c.Statuses);
+        Start();
+        Request(Discharge, 0, true, 7);
+        ASSERT_TRUE(Outcome(2));
+        EXPECT_EQ(Headers(), 3 + Blocks) << "the failed input's header too";
+        const bool failed = !c.Statuses.empty();
+        EXPECT_EQ(FSimulator.MemoryDeletes().empty(), failed);
+        EXPECT_EQ(Logged("Memory kept on the monitor"), failed ? 1u : 0u);
+        if (c.Event) {
+            const std::vector<std::unique_ptr<TCvEvent>> events = StoredEvents(1008, 1);
+            ASSERT_EQ(events.size(), 1u);
+            const auto &event = dynamic_cast<const TCvEvDownloadError &>(*events[0]);
+            EXPECT_EQ(event.GetR3300ID(), FR3300);
+            EXPECT_EQ(event.GetDetail(), "Monitor:1; Mode:Discharge memory; String:1; MB:2;  : Error encountered "
+                                         "while attempting to load memory from monitor: Monoblock does not exist");
+            EXPECT_EQ(event.GetCurrentEventStateMode(), "L  ");
+            ASSERT_EQ(event.GetEventStates().Count(), 1);
+            EXPECT_EQ(event.GetEventStates().GetLast()->GetMode(), "L  ");
+            EXPECT_EQ(event.GetEventStates().GetLast()->GetStateTime(), Now());
+            EXPECT_EQ(event.GetReadingLimitLow(), -1000000);
+            EXPECT_EQ(event.GetReadingLimitHigh(), -1000000);
+        }
+        FSimulator.SetMemoryLoadStatuses(Slave, MT_Capacity, 2, {});
+        Forget();
+    }
+    EXPECT_EQ(StoredEvents(1008, 1).size(), 1u);
+}
+
+// A download that raised is not a success: the worker hands the job back
+// for a retry and then, as for any exception, sets it waiting again.
+TEST_F(R3300DownloadMends, AnExceptionInTheDownloadRetriesTheJob)
+{
+    SetDischarge();
+    const TItemClass input = &TDeviceInput::StaticClass();
+    // The string has no inputs yet, and they cannot be created.
+    const TRefusedRows refused(input, TRefusedRows::Column(input, "DeviceInputID") + " < 0");
+    Start();
+    Request(Discharge, 0, true, 7);
+    const std::optional<TListedJob> job = Outcome(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 1);
+    EXPECT_EQ(job->LastExamination, Now());
+    EXPECT_EQ(Logged("Memory download item changed to IDLE. Failed to download R3300 Item Attempt=0"), 1u);
+    EXPECT_EQ(Logged("DeviceInputDownLoadManager.ProcessItem, Exception "), 1u);
+    EXPECT_EQ(Logged("Update Queue Item"), 0u);
+    EXPECT_TRUE(SampleLoads().empty());
+}
+
+// The samples were stored under keys of the bulk path's own: they are found
+// by their headers and deleted by their whole keys.
+TEST_F(R3300DownloadMends, AFailedDeletionOnTheControllerTakesBackWhatTheJobStoredAndRetriesIt)
+{
+    CreateInputs();
+    SetDischarge();
+    Start();
+    // The state in the information block of each load: the memory's state
+    // check, the seven inputs, the deletion's archive list, then the state
+    // the deletion checks, which is no longer full: it refuses.
+    FSimulator.SetReadSequence(Slave, TR3300Simulator::TBank::Input, 0x1705, {2, 2, 2, 2, 2, 2, 2, 2, 2, 1});
+    Request(Discharge, 0, true, 7);
+    const std::optional<TListedJob> job = Outcome(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 1);
+    EXPECT_EQ(Logged("Delete memory command to monitor failed."), 1u);
+    EXPECT_EQ(Headers(), 0);
+    EXPECT_EQ(Samples(), 0);
+
+    FSimulator.SetReadSequence(Slave, TR3300Simulator::TBank::Input, 0x1705, {});
+    ASSERT_TRUE(Retried(2));
+    EXPECT_EQ(Headers(), 3 + Blocks);
+    EXPECT_GE(Samples(), 3 * (3 + Blocks));
+    EXPECT_EQ(FSimulator.MemoryDeletes().size(), 1u);
+}
