@@ -138,14 +138,6 @@ const TModuleMappingInfo *MappingOf(const TModuleMappingInfoes &mapping, int mbN
     return nullptr;
 }
 
-TDownloadExportOptions ExportOptions(const TMemoryDownloadWorkerOptions &options)
-{
-    return {.ExportXMLData = options.ExportXMLData,
-            .ExportCSVData = options.ExportCSVData,
-            .ExportRoot = options.ExportDownloadsFolder,
-            .LogFolder = options.LogFolder};
-}
-
 } // namespace
 
 TLimitsDownload::TLimitsDownload(TMemoryDownloadWorkerThread &worker) : FWorker(worker) {}
@@ -477,8 +469,7 @@ void TLimitsDownload::UpdateMonoblockInputLimits(TDeviceInput &input, const TMBC
 void TLimitsDownload::ExportStructure(int r3300Id)
 {
     try {
-        TDownloadExportFiles files(FWorker.Engine(), ExportOptions(FWorker.Options()));
-        files.ExportStructure(r3300Id);
+        FWorker.ExportFiles().ExportStructure(r3300Id);
     } catch (const std::exception &e) {
         Log(r3300Id,
             std::string("[DirectExport][Event]Failed to export site structure:") + ExceptionClassName(e) + ":" +
@@ -492,8 +483,7 @@ void TLimitsDownload::ExportStructure(const TCvR3300 &controller, const TDeviceI
     try {
         TItems sites;
         const TSiteInfo *site = FWorker.Engine().GetSiteInfoForR3300(controller.GetR3300ID(), sites);
-        TDownloadExportFiles files(FWorker.Engine(), ExportOptions(FWorker.Options()));
-        files.ExportStructure(controller, site, inputs);
+        FWorker.ExportFiles().ExportStructure(controller, site, inputs);
     } catch (const std::exception &e) {
         Log(controller.GetR3300ID(),
             std::string("[DirectExport][Event]Failed to export site structure:") + ExceptionClassName(e) + ":" +

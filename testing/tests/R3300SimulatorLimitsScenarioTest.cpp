@@ -1,16 +1,11 @@
+#include "testing/tests/R3300SimulatorLine.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <bit>
-#include <chrono>
 #include <cstdio>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,41 +20,6 @@ std::vector<std::uint16_t> FloatWords(float value)
 {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     return {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF)};
-}
-
-// One Modbus ASCII exchange on a connection of its own: the frame of the
-// hex text with its LRC, and the reply line as received (within 5 s).
-std::string Exchange(int port, const std::string &hex)
-{
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        sum += static_cast<unsigned>(std::stoul(hex.substr(i, 2), nullptr, 16));
-    char lrc[3];
-    std::snprintf(lrc, sizeof lrc, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    const std::string frame = ":" + hex + lrc + "\r\n";
-
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-        ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size())) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!reply.ends_with("\r\n") && std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{fd, POLLIN, 0};
-            char buffer[256];
-            if (::poll(&ready, 1, 50) == 1) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                reply.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    ::close(fd);
-    return reply;
 }
 
 TEST(R3300SimulatorLimitsScenarioTest, LimitTablesStringPagesAndTransducersLandInTheirRegisters)
@@ -148,30 +108,30 @@ TEST(R3300SimulatorLimitsScenarioTest, TheExtendedConfigurationAnswersTheCustomR
     shortForm[1] = 0x02;
     shortForm[15] = 900 & 0xFF;
     shortForm[16] = 900 >> 8;
-    const auto hex = [](const std::vector<std::uint8_t> &bytes) {
-        std::string text = ":F753";
+    const auto reply = [](const std::vector<std::uint8_t> &bytes) {
+        std::string hex = "F753";
         for (const std::uint8_t byte : bytes) {
             char pair[3];
             std::snprintf(pair, sizeof pair, "%02X", byte);
-            text += pair;
+            hex += pair;
         }
-        return text;
+        return Frame(hex);
     };
     const struct {
         const char *Request;
-        std::string Reply; // without the LRC
+        std::string Reply;
     } exchanges[] = {
-        {"F75300022301", hex(extended)}, // type 0, two bytes, monoblock 0x0123 low byte first
-        {"F75300020200", hex(shortForm)},
+        {"F75300022301", reply(extended)}, // type 0, two bytes, monoblock 0x0123 low byte first
+        {"F75300020200", reply(shortForm)},
         // A monoblock without a configuration, another custom read: the slave's reply.
-        {"F75300020300", ":F75301AB"},
-        {"F753010203", ":F75301AB"},
+        {"F75300020300", Frame("F75301AB")},
+        {"F753010203", Frame("F75301AB")},
     };
+    TLine line(ConnectTcp(simulator.Port()));
     for (const auto &exchange : exchanges) {
         SCOPED_TRACE(exchange.Request);
-        const std::string reply = Exchange(simulator.Port(), exchange.Request);
-        ASSERT_GE(reply.size(), 4u);
-        EXPECT_EQ(reply.substr(0, reply.size() - 4), exchange.Reply);
+        line.Send(Frame(exchange.Request));
+        EXPECT_EQ(line.Receive(exchange.Reply.size()), exchange.Reply);
     }
 
     const std::string refusals[] = {
