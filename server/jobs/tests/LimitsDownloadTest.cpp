@@ -128,11 +128,9 @@ protected:
             table.emplace_back(TableEntry(e));
         FSimulator.SetMBLimitsTable(Slave, table);
         FSimulator.SetImpedanceLimitsTable(Slave, {0, 0, 20});
-        FOptions.ExportDownloadsFolder = FFolder.File("Exports");
-        FOptions.LogFolder = FFolder.File("Log");
     }
 
-    // The workers end before the folder and the message record go.
+    // The workers end before the message record goes.
     ~LimitsDownloads() override
     {
         FManager.reset();
@@ -256,7 +254,7 @@ protected:
     void Reset()
     {
         FManager.reset();
-        FLog.Clear();
+        ClearLog();
         TKroItemAccessLock access;
         access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
     }
@@ -277,7 +275,6 @@ protected:
     static constexpr const char *Begin = "MLEVENT_MONOBLOCK_LIMITS_UPDATED_BEGIN";
     static constexpr const char *Finished = "MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED";
 
-    TTempFolder FFolder;
     TLimitsMessages FMessages;
     TDeviceInputs FStored;
 };
