@@ -79,6 +79,8 @@ nlohmann::json ScriptJson(const TR3300Script &script)
         json["function"] = *script.Function;
     if (script.Slave)
         json["slave"] = *script.Slave;
+    if (script.Address)
+        json["address"] = *script.Address;
     if (script.DelayMs != 0)
         json["delay_ms"] = script.DelayMs;
     if (!script.Garbage.empty())

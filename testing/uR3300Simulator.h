@@ -31,8 +31,8 @@ struct TR3300Probe {
     std::vector<std::uint8_t> Data;
 };
 
-// What the simulator does with the next Count requests that match Function
-// and Slave (empty: any). Broadcasts and the server's acknowledgements
+// What the simulator does with the next Count requests that match Function,
+// Slave and Address (empty: any). Broadcasts and the server's acknowledgements
 // (function 100) never match. The parts combine: after the delay go the
 // garbage bytes, then the notification frame, then the reply, unless Silence
 // or Close replaces it. A notification with Silence is a notification in
@@ -53,6 +53,9 @@ struct TR3300Script {
     std::optional<std::string> ReplyRaw;
     int SplitSize = 0;
     int SplitPauseMs = 0;
+    // The first register a request of functions 3, 4, 6 or 16 names; a
+    // request of another function never matches one.
+    std::optional<int> Address;
 };
 
 // One frame the simulator received, in order of arrival.

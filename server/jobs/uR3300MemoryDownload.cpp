@@ -16,6 +16,7 @@
 #include "server/alarms/uDeviceInputUtils.h"
 #include "server/controllers/uCvDeviceInputDownloadImpedance.h"
 #include "server/controllers/uCvDeviceInputDownloadMBVoltage.h"
+#include "server/controllers/uCvDeviceInputDownloadStringVoltage.h"
 #include "server/controllers/uCvDeviceInputMemoryDownload.h"
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
@@ -355,7 +356,7 @@ bool TR3300MemoryDownload::ReadInputsInWindow(TDeviceInputs &inputs, TCvModBConn
                                               TDateTime started, TDownloadTiming &timing)
 {
     const int count = inputs.Count();
-    LogMemories("Downloading memories for:" + std::to_string(count) + " device inputs");
+    MemoryLog("Downloading memories for:" + std::to_string(count) + " device inputs");
     const auto reading = steady_clock::now();
     for (int i = 0; i < count; ++i) {
         // Stopped by the server's stop, or cut off: what was read is not
@@ -379,7 +380,7 @@ bool TR3300MemoryDownload::ReadInputsInWindow(TDeviceInputs &inputs, TCvModBConn
     }
     if (FDownloadFailed)
         return true;
-    LogMemories("Downloading complete. (Duration=" +
+    MemoryLog("Downloading complete. (Duration=" +
                 std::to_string(duration_cast<seconds>(steady_clock::now() - reading).count()) + "s)");
     if (Day(TR3300Procedures::GetTime(FR3300ID)) != Day(started)) {
         FWorker.LogMemoryDownloadEvent("Download cancelled because it has crossed midnight.", ltVerbose);
@@ -398,9 +399,12 @@ std::unique_ptr<TCvDeviceInputMemoryDownload> TR3300MemoryDownload::Reader(TDevi
         readerClass->Create(connection, TR3300Procedures::ModbusAddr(FR3300ID));
     reader->SetOnGetKeyEvent([this](TItemClass recordClass) { return FWorker.OnGetKeyEvent(recordClass); });
     reader->SetDeviceInput(input);
-    reader->SetStringVoltageLimits(FStringVoltageLimits);
-    if (auto *mbVoltage = dynamic_cast<TCvDeviceInputDownloadMBVoltage *>(reader.get()))
+    if (dynamic_cast<TCvDeviceInputDownloadStringVoltage *>(reader.get()))
+        reader->SetStringVoltageLimits(FStringVoltageLimits);
+    if (auto *mbVoltage = dynamic_cast<TCvDeviceInputDownloadMBVoltage *>(reader.get())) {
         mbVoltage->SetMBLimitTable(FMBLimitsTable);
+        mbVoltage->SetStringVoltageLimits(FStringVoltageLimits);
+    }
     if (auto *ohmic = dynamic_cast<TCvDeviceInputDownloadImpedance *>(reader.get()))
         ohmic->SetImpLimitsTable(FImpLimitsTable);
     return reader;
@@ -714,7 +718,7 @@ void TR3300MemoryDownload::LogDetail(const std::string &text)
         ltDebug);
 }
 
-void TR3300MemoryDownload::LogMemories(const std::string &text)
+void TR3300MemoryDownload::MemoryLog(const std::string &text)
 {
     if (FWorker.LogMemories())
         Log("[Memories][uCvJobManager]" + text + " for R3300ID:" + std::to_string(FR3300ID), ltDebug);

@@ -81,7 +81,7 @@ private:
     std::string ErrorLine(const std::string &location, const std::string &text) const;
     std::string InputErrorLine(const TDeviceInput &input, const std::string &text) const;
     void LogDetail(const std::string &text);
-    void LogMemories(const std::string &text);
+    void MemoryLog(const std::string &text);
     void LogInputDetail(const TDeviceInput &input, int retry, const std::string &text);
 
     // Constant after construction.

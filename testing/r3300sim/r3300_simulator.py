@@ -175,16 +175,21 @@ class SlaveContext:
         return reply if reply is not None else self.controller.custom.get(slave, b"")
 
 
+# The functions whose request starts with the address of a register.
+REGISTER_FUNCTIONS = (3, 4, 6, 16)
+
+
 class Script:
-    """What to do with the next `count` requests that match `function` and
-    `slave` (None: any; count -1: until cleared). The parts combine: after the
+    """What to do with the next `count` requests that match `function`,
+    `slave` and `address`, the first register a read or write of registers
+    names (None: any; count -1: until cleared). The parts combine: after the
     delay go the garbage bytes, then the notification frame, then the reply,
     unless silence or close replaces it; an exception code replaces the
     request's execution, a raw text the encoded reply, bad_lrc spoils the
     reply's LRC, and split sends all of it in chunks with pauses."""
 
     keys = {
-        "function", "slave", "count", "delay_ms", "garbage", "notify", "silence", "close",
+        "function", "slave", "address", "count", "delay_ms", "garbage", "notify", "silence", "close",
         "exception", "bad_lrc", "reply_raw", "split",
     }
 
@@ -194,6 +199,7 @@ class Script:
             raise ValueError("unknown script fields: " + ", ".join(sorted(unknown)))
         self.function = optional_int(spec, "function", 0, 255)
         self.slave = optional_int(spec, "slave", 0, 255)
+        self.address = optional_int(spec, "address", 0, 0xFFFF)
         self.count = int_in(spec.get("count", 1), -1, 1 << 30, "count")
         if self.count == 0:
             raise ValueError("count must be -1 or at least 1")
@@ -214,8 +220,12 @@ class Script:
             self.split_size = int_in(split.get("size", 0), 1, 1 << 16, "split size")
             self.split_pause = int_in(split.get("pause_ms", 0), 0, 600000, "split pause_ms") / 1000
 
-    def matches(self, slave, function):
-        return self.function in (None, function) and self.slave in (None, slave)
+    def matches(self, slave, function, address):
+        return (
+            self.function in (None, function)
+            and self.slave in (None, slave)
+            and (self.address is None or (function in REGISTER_FUNCTIONS and self.address == address))
+        )
 
 
 def int_in(value, low, high, name):
@@ -326,9 +336,9 @@ class Controller:
     def bank(self, kind, slave):
         return self.banks[kind].setdefault(slave, {})
 
-    def take_script(self, slave, function):
+    def take_script(self, slave, function, address):
         for script in self.scripts:
-            if script.matches(slave, function):
+            if script.matches(slave, function, address):
                 if script.count > 0:
                     script.count -= 1
                     if script.count == 0:
@@ -375,7 +385,9 @@ class Controller:
         function = entry["function"]
         if function == NOTIFICATION or slave > HIGHEST_SLAVE:
             return
-        script = None if slave == BROADCAST else self.take_script(slave, function)
+        data = bytes.fromhex(entry["data"]) if entry["data"] else b""
+        address = int.from_bytes(data[:2], "big") if len(data) >= 2 else None
+        script = None if slave == BROADCAST else self.take_script(slave, function, address)
         if script is not None and script.delay_ms:
             await asyncio.sleep(script.delay_ms / 1000)
 

@@ -94,4 +94,22 @@ TEST(R3300SimulatorDownloadScenarioTest, LoadStatusesAndStatesPerMemoryAndTheRec
     EXPECT_TRUE(simulator.MemoryDeletes().empty());
 }
 
+// A script may wait for the request that names its register, letting the
+// others of the same function pass.
+TEST(R3300SimulatorDownloadScenarioTest, AScriptWithAnAddressTakesOnlyRequestsOfThatRegister)
+{
+    TR3300Simulator simulator;
+    TLine line(ConnectTcp(simulator.Port()));
+    simulator.Script({.Function = 6, .ExceptionCode = 4, .Address = 0x1A06});
+    EXPECT_EQ(Exchange(line, Frame("F7061A040001"), Frame("F7061A040001")), Frame("F7061A040001"));
+    EXPECT_EQ(Exchange(line, Frame("F7031A060001"), Frame("F703020000")), Frame("F703020000"))
+        << "another function";
+    EXPECT_EQ(Exchange(line, Frame("F7061A060001"), Frame("F78604")), Frame("F78604"));
+    EXPECT_EQ(Exchange(line, Frame("F7061A060001"), Frame("F7061A060001")), Frame("F7061A060001")) << "used up";
+    // A function without a register never matches.
+    simulator.Script({.ExceptionCode = 4, .Address = 0});
+    EXPECT_EQ(Exchange(line, ":F71100F8\r\n", ":F7910177\r\n"), ":F7910177\r\n");
+    simulator.ClearScripts();
+}
+
 } // namespace

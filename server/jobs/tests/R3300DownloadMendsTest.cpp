@@ -151,3 +151,65 @@ TEST_F(R3300DownloadMends, AFailedDeletionOnTheControllerTakesBackWhatTheJobStor
     EXPECT_GE(Samples(), 3 * (3 + Blocks));
     EXPECT_EQ(FSimulator.MemoryDeletes().size(), 1u);
 }
+
+// The server's stop ends the reading between two inputs: what was read is
+// part of the memory only, so nothing is stored nor deleted on the
+// controller, and the job waits for the next start.
+TEST_F(R3300DownloadMends, AStopDuringTheReadingStoresAndDeletesNothing)
+{
+    CreateInputs();
+    SetDischarge();
+    Start();
+    // Every read of the memories is slow.
+    FSimulator.Script({.Function = 4, .Slave = Slave, .Count = -1, .DelayMs = 100});
+    Request(Discharge, 0, true, 7);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<TListedJob> jobs = Listing();
+        return jobs.size() == 1 && jobs[0].Progress > 0;
+    }, 30s));
+    Manager().SetActive(false);
+    ASSERT_EQ(WorkersEnded(), 1u);
+    EXPECT_EQ(Headers(), 0);
+    EXPECT_EQ(Samples(), 0);
+    EXPECT_TRUE(FSimulator.MemoryDeletes().empty());
+    TKroItemAccessLock access;
+    EXPECT_EQ(access
+                  ->ExecSQLAggregate("SELECT " +
+                                     TRefusedRows::Column(&TCvMemoryDownloadQueueItem::StaticClass(), "DownloadState") +
+                                     " FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()))
+                  .AsInteger(),
+              0);
+}
+
+// Summaries go to the database under keys of its own: those of the job are
+// found by their inputs and times.
+TEST_F(R3300DownloadMends, AFailedDeletionAfterALongTermDownloadTakesBackItsSummaries)
+{
+    CreateInputs();
+    std::vector<TR3300Simulator::TLongTermInput> memories{{MT_StringVoltage, String}, {MT_StringCurrent, String},
+                                                           {MT_StringTemperature, String}};
+    for (int mb = 1; mb <= Blocks; ++mb)
+        memories.push_back({MT_Voltage, mb});
+    for (auto &memory : memories)
+        memory.Avg = Daily({10, 11, 12});
+    FSimulator.SetLongTermMemories(Slave, {.Start = "2024-03-05 00:00:00", .State = MS_Triggered_Full}, memories);
+    FOptions.Statistics.StrVoltage = FOptions.Statistics.StrCurrent = FOptions.Statistics.StrTemperature =
+        FOptions.Statistics.MBVoltage = TMinAvgMax{false, true, false};
+    // Another input's summary of the same day stays.
+    Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
+        summary.SetDeviceInputID(InputKeys()[{5, 1}]);
+        summary.SetInputTime(EncodeDateTime(2024, 3, 2, 0, 0, 0, 0));
+        summary.SetAverage(1000);
+    });
+    Start();
+    // The delete command of the long-term memories is refused.
+    FSimulator.Script({.Function = 16, .Slave = Slave, .ExceptionCode = 4, .Address = 0x1A06});
+    Request(LongTerm, 0, true);
+    const std::optional<TListedJob> job = Outcome(0);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Attempt, 1);
+    EXPECT_EQ(Logged("Delete memory command to monitor failed."), 1u);
+    const auto stored = StoredRecords<TDeviceInputSummarys>();
+    ASSERT_EQ(stored->Count(), 1);
+    EXPECT_EQ((*stored->Records().begin())->GetAverage(), 1000);
+}
