@@ -1,5 +1,6 @@
 #include "server/uServerActions.h"
 
+#include "server/uCvActionForceMonoblockLimitsUpdate.h"
 #include "server/uCvActionGetEvents.h"
 #include "server/uCvActionHeartbeat.h"
 
@@ -7,4 +8,5 @@ void RegisterServerActions()
 {
     RegisterAction<TCvActionHeartbeat>();
     RegisterAction<TCvActionGetEvents>();
+    RegisterAction<TCvActionForceMonoblockLimitsUpdate>();
 }

@@ -430,6 +430,82 @@ void TR3300Simulator::SetModuleMappings(int slave, int firstMB, const std::vecto
     FProcess.Call({{"cmd", "module_mappings"}, {"slave", slave}, {"first_mb", firstMB}, {"monoblocks", entries}});
 }
 
+// ---- limits scenarios ----
+
+void TR3300Simulator::SetMBLimitsTable(int slave, const std::vector<std::optional<TLimitPair>> &entries)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::optional<TLimitPair> &entry : entries)
+        list.push_back(entry ? nlohmann::json{{"low", entry->Low}, {"high", entry->High}} : nlohmann::json(nullptr));
+    FProcess.Call({{"cmd", "mb_limits_table"}, {"slave", slave}, {"entries", list}});
+}
+
+void TR3300Simulator::SetImpedanceLimitsTable(int slave, const std::vector<int> &percentages)
+{
+    FProcess.Call({{"cmd", "impedance_limits_table"}, {"slave", slave}, {"percentages", percentages}});
+}
+
+void TR3300Simulator::SetMBLimitIndexes(int slave, int mb, int chargeDischarge, int floatIndex)
+{
+    FProcess.Call({{"cmd", "mb_limit_indexes"},
+                   {"slave", slave},
+                   {"mb", mb},
+                   {"charge_discharge", chargeDischarge},
+                   {"float", floatIndex}});
+}
+
+void TR3300Simulator::SetMBConfigEx(int slave, int mb, const TMBConfigEx &config)
+{
+    const auto limit = [](const std::optional<int> &value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    FProcess.Call({{"cmd", "mb_config_ex"},
+                   {"slave", slave},
+                   {"mb", mb},
+                   {"zbase", config.Zbase},
+                   {"zavg", config.Zavg},
+                   {"zlimit", config.ZLimit},
+                   {"charge_discharge", config.ChargeDischarge},
+                   {"float", config.Float},
+                   {"unit", config.Unit},
+                   {"channel", config.Channel},
+                   {"extended", config.Extended},
+                   {"post_temp_max", limit(config.PostTempMax)},
+                   {"post_temp_min", limit(config.PostTempMin)}});
+}
+
+void TR3300Simulator::SetStringLimits(int slave, int string, const TStringLimitsPage &limits)
+{
+    nlohmann::json command{{"cmd", "string_limits"}, {"slave", slave}, {"string", string}};
+    for (const auto &[name, value] : {std::pair{"low", &limits.Low},
+                                      {"high", &limits.High},
+                                      {"float_min", &limits.FloatMin},
+                                      {"mb_variation", &limits.MBVariation},
+                                      {"mb_min_idle", &limits.MBMinIdle},
+                                      {"post_temp_variation", &limits.PostTempVariation}})
+        if (*value)
+            command[name] = **value;
+    FProcess.Call(command);
+}
+
+void TR3300Simulator::SetCurrentTransducer(int slave, int channel, double charge, double discharge,
+                                           double floatLimit, double threshold)
+{
+    FProcess.Call({{"cmd", "current_transducer"},
+                   {"slave", slave},
+                   {"channel", channel},
+                   {"charge", charge},
+                   {"discharge", discharge},
+                   {"float", floatLimit},
+                   {"threshold", threshold}});
+}
+
+void TR3300Simulator::SetTemperatureSensor(int slave, int channel, int high, int low)
+{
+    FProcess.Call(
+        {{"cmd", "temperature_sensor"}, {"slave", slave}, {"channel", channel}, {"high", high}, {"low", low}});
+}
+
 void TR3300Simulator::SetMemory(int slave, const TMemory &memory)
 {
     nlohmann::json command{{"cmd", "memory"},       {"slave", slave},

@@ -250,6 +250,49 @@ public:
     // the measuring unit's detected-module register (its other bits kept).
     void SetModuleMappings(int slave, int firstMB, const std::vector<TModulePlace> &monoblocks);
 
+    // Limits scenarios: what the server's limits downloads read.
+
+    // A pair of limits in engineering units.
+    struct TLimitPair {
+        double Low = 0;
+        double High = 0;
+    };
+    // The monoblock voltage limit table, entries 1 to 16 in volts (at most
+    // 16; those not given are not set).
+    void SetMBLimitsTable(int slave, const std::vector<std::optional<TLimitPair>> &entries);
+    // The ohmic limit table: the percentages of limits 1 to 32 (0 after).
+    void SetImpedanceLimitsTable(int slave, const std::vector<int> &percentages);
+    // Monoblock mb's indexes into the voltage limit table on its
+    // configuration page; the page's other registers are kept.
+    void SetMBLimitIndexes(int slave, int mb, int chargeDischarge, int floatIndex);
+    // What the custom read of monoblock mb's extended configuration answers.
+    struct TMBConfigEx {
+        int Zbase = 0;  // register words: micro-ohms, or the codes from 0xFFF1
+        int Zavg = 0;
+        int ZLimit = 0;  // index into the ohmic limit table
+        int ChargeDischarge = 0;  // indexes into the voltage limit table
+        int Float = 0;
+        int Unit = 0;
+        int Channel = 0;
+        bool Extended = true;  // the form with post-temperature limits
+        std::optional<int> PostTempMax;  // whole degrees; none: not set
+        std::optional<int> PostTempMin;
+    };
+    void SetMBConfigEx(int slave, int mb, const TMBConfigEx &config);
+    // The limits on a string's configuration page; fields not given are
+    // kept, as are the page's other registers.
+    struct TStringLimitsPage {
+        std::optional<double> Low, High, FloatMin;  // volts
+        std::optional<double> MBVariation, MBMinIdle;  // monoblock volts
+        std::optional<double> PostTempVariation;  // degrees
+    };
+    void SetStringLimits(int slave, int string, const TStringLimitsPage &limits);
+    // The limits of a current transducer (amperes) and a temperature sensor
+    // (whole degrees) at their channel on the unit that measures them.
+    void SetCurrentTransducer(int slave, int channel, double charge, double discharge, double floatLimit,
+                              double threshold);
+    void SetTemperatureSensor(int slave, int channel, int high, int low);
+
     // Memory scenarios: a load request at 0x1310 puts the memory it names
     // into the transfer registers (information block 0x1700, archive ids
     // 0x1780, samples from 0x1600); the delete commands remove memories.

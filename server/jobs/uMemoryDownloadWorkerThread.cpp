@@ -24,6 +24,7 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "server/jobs/uLimitsDownload.h"
 #include "server/jobs/uR3300MemoryDownload.h"
 #include "server/jobs/uR3302MemoryDownload.h"
 
@@ -182,13 +183,11 @@ void TMemoryDownloadWorkerThread::ProcessR3300Item()
     const auto start = steady_clock::now();
     switch (Item().GetDownloadType()) {
     case 4:
-        // The limits job is TLimitsDownload's (server/jobs/uLimitsDownload).
-        SetItemStateToComplete();
+        TLimitsDownload(*this).ProcessR3300LimitsUpdate();
         LogDuration("MEMORYDOWNLOADMODE_LIMITS", start);
         return;
     case 5:
-        // The mapping job is TLimitsDownload's (server/jobs/uLimitsDownload).
-        SetItemStateToComplete();
+        TLimitsDownload(*this).ProcessConnectionStrings();
         LogDuration("MEMORYDOWNLOADMODE_MAPPING", start);
         return;
     case 0:
@@ -209,8 +208,7 @@ void TMemoryDownloadWorkerThread::ProcessR3302Item()
     const auto start = steady_clock::now();
     switch (Item().GetDownloadType()) {
     case 4:
-        // The limits job is TLimitsDownload's (server/jobs/uLimitsDownload).
-        SetItemStateToComplete();
+        TLimitsDownload(*this).DownloadMonitorLimitsForR3302();
         LogDuration("MEMORYDOWNLOADMODE_LIMITS", start);
         return;
     case 5:

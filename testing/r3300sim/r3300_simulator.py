@@ -82,7 +82,7 @@ class CustomReadRequest(ModbusRequest):
         self.data = data
 
     def execute(self, context):
-        return RawResponse(CUSTOM_READ, context.custom_reply(self.unit_id))
+        return RawResponse(CUSTOM_READ, context.custom_reply(self.unit_id, self.data))
 
 
 class MalformedRequest(ModbusRequest):
@@ -170,8 +170,9 @@ class SlaveContext:
         if record is not None:
             record(self.controller, self.slave, address, values)
 
-    def custom_reply(self, slave):
-        return self.controller.custom.get(slave, b"")
+    def custom_reply(self, slave, data):
+        reply = mb_config_ex_reply(self.controller, slave, data)
+        return reply if reply is not None else self.controller.custom.get(slave, b"")
 
 
 # The functions whose request starts with the address of a register.
@@ -1159,6 +1160,195 @@ SCENARIOS.update(
         "bus_protocol": scenario_bus_protocol,
         "string_post_temperature": scenario_string_post_temperature,
         "module_mappings": scenario_module_mappings,
+    }
+)
+
+
+# ---- Limits as the server's limits downloads read them ----
+# The monoblock voltage limit table, the ohmic limit table, each monoblock's
+# indexes into the voltage table and its extended configuration (answered to
+# the custom read of that monoblock), a string's limits on its configuration
+# page, and the limits of current transducers and temperature sensors.
+
+MB_LIMITS_TABLE = 0x08A0  # holding, 32: per entry its maximum, then its minimum, in mV
+MB_LIMITS_ENTRIES = 16
+MB_LIMIT_NOT_SET = 0xFFFF
+IMPEDANCE_LIMITS_TABLE = 0xD000  # holding, 16: a percentage per byte, the low byte first
+IMPEDANCE_LIMITS = 32
+MB_CONFIG_SELECT = 0x1010  # holding: the monoblock whose page the block shows
+MB_CONFIG = 0x1011  # holding, 10
+MB_CONFIG_REGISTERS = 10
+MB_CONFIG_CHG_DIS_INDEX = 6
+MB_CONFIG_FLOAT_INDEX = 7
+# The custom read of a monoblock's extended configuration: type 0, two
+# bytes of argument, the monoblock number low byte first; the reply in its
+# short (26 bytes) or extended form (31, with post-temperature limits).
+MB_CONFIG_EX_REQUEST = (0x00, 0x02)
+MB_CONFIG_EX_SIZES = {False: 26, True: 31}
+POST_TEMP_LIMIT_OFFSET = 20  # the limit byte is degrees + 20; 255 is not set
+POST_TEMP_LIMIT_NOT_SET = 255
+# Registers of a string's configuration page: volts in 1/25 V, monoblock
+# volts in mV, the post-temperature variation in tenths of a degree.
+STRING_LIMIT_REGISTERS = {"low": (6, 25), "high": (7, 25), "mb_variation": (8, 1000), "float_min": (9, 25),
+                          "mb_min_idle": (12, 1000), "post_temp_variation": (14, 10)}
+CURRENT_CONFIG = 0x0800  # holding, + 24(channel - 1): 18 registers of two-register floats
+CURRENT_CONFIG_STRIDE = 24
+CURRENT_CONFIG_REGISTERS = 18
+CURRENT_LIMIT_AT = {"threshold": 0, "charge": 10, "discharge": 12, "float": 14}
+TEMP_CONFIG = 0x0880  # holding, + 6(channel - 1): string, high, low, sensor, in whole degrees
+TEMP_CONFIG_STRIDE = 6
+
+
+def scaled(value, scale, name):
+    return int_in(round(float(value) * scale), 0, 0xFFFE, name)
+
+
+def scenario_mb_limits_table(controller, command):
+    """The slave's monoblock voltage limit table: `entries` (at most 16, the
+    rest not set), each {"low", "high"} in volts or null for an entry not
+    set."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    entries = command["entries"]
+    if not isinstance(entries, list) or len(entries) > MB_LIMITS_ENTRIES:
+        raise ValueError(f"entries must be a list of at most {MB_LIMITS_ENTRIES}")
+    values = [MB_LIMIT_NOT_SET] * (2 * MB_LIMITS_ENTRIES)
+    for i, entry in enumerate(entries):
+        if entry is not None:
+            values[2 * i] = scaled(entry["high"], 1000, "high")
+            values[2 * i + 1] = scaled(entry["low"], 1000, "low")
+    bank = controller.bank("holding", slave)
+    for i, value in enumerate(values):
+        bank[MB_LIMITS_TABLE + i] = value
+
+
+def scenario_impedance_limits_table(controller, command):
+    """The slave's ohmic limit table: `percentages` of limits 1 to 32 in
+    order (at most 32, 0 after)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    percentages = command["percentages"]
+    if not isinstance(percentages, list) or len(percentages) > IMPEDANCE_LIMITS:
+        raise ValueError(f"percentages must be a list of at most {IMPEDANCE_LIMITS}")
+    table = [int_in(p, 0, 0xFF, "percentage") for p in percentages] + [0] * (IMPEDANCE_LIMITS - len(percentages))
+    bank = controller.bank("holding", slave)
+    for k in range(IMPEDANCE_LIMITS // 2):
+        bank[IMPEDANCE_LIMITS_TABLE + k] = table[2 * k + 1] << 8 | table[2 * k]
+
+
+def scenario_mb_limit_indexes(controller, command):
+    """Monoblock `mb`'s indexes into the voltage limit table on its
+    configuration page: `charge_discharge` and `float` (0-255); the page's
+    other registers are kept."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    mb = int_in(command["mb"], 1, MONOBLOCKS, "mb")
+    selection = controller.selections.setdefault(
+        (slave, "holding", MB_CONFIG), Selection(MB_CONFIG_SELECT, MB_CONFIG_REGISTERS)
+    )
+    if selection.selector != MB_CONFIG_SELECT or selection.size != MB_CONFIG_REGISTERS:
+        raise ValueError("the monoblock configuration block was set up with another selector or size")
+    charge_discharge = int_in(command["charge_discharge"], 0, 0xFF, "charge_discharge")
+    float_index = int_in(command["float"], 0, 0xFF, "float")
+    page = selection.pages.setdefault(mb, [0] * MB_CONFIG_REGISTERS)
+    page[MB_CONFIG_CHG_DIS_INDEX] = charge_discharge
+    page[MB_CONFIG_FLOAT_INDEX] = float_index
+
+
+def post_temp_limit_byte(value, name):
+    if value is None:
+        return POST_TEMP_LIMIT_NOT_SET
+    return int_in(int(value) + POST_TEMP_LIMIT_OFFSET, 0, POST_TEMP_LIMIT_NOT_SET - 1, name)
+
+
+def scenario_mb_config_ex(controller, command):
+    """What the custom read of monoblock `mb`'s extended configuration
+    answers: its baseline `zbase` and five-week average `zavg` (register
+    words: micro-ohms, or the codes from 0xFFF1), its ohmic limit index
+    `zlimit`, its voltage limit indexes `charge_discharge` and `float`, the
+    `unit` and `channel` that measure it, and in the `extended` form (the
+    default) its post-temperature limits `post_temp_max` and `post_temp_min`
+    in whole degrees (null: not set)."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    mb = int_in(command["mb"], 1, MONOBLOCKS, "mb")
+    extended = flag_in(command.get("extended", True), "extended")
+    reply = bytearray(MB_CONFIG_EX_SIZES[extended])
+    reply[0:2] = bytes(MB_CONFIG_EX_REQUEST)
+    reply[3] = int_in(command.get("unit", 0), 0, 0xFF, "unit")
+    reply[4] = int_in(command.get("channel", 0), 0, 0xFF, "channel")
+    reply[13] = int_in(command.get("charge_discharge", 0), 0, 0xFF, "charge_discharge")
+    reply[14] = int_in(command.get("float", 0), 0, 0xFF, "float")
+    reply[15:17] = int_in(command.get("zbase", 0), 0, 0xFFFF, "zbase").to_bytes(2, "little")
+    reply[17] = int_in(command.get("zlimit", 0), 0, 0xFF, "zlimit")
+    reply[18:20] = int_in(command.get("zavg", 0), 0, 0xFFFF, "zavg").to_bytes(2, "little")
+    if extended:
+        reply[21] = post_temp_limit_byte(command.get("post_temp_max"), "post_temp_max")
+        reply[22] = post_temp_limit_byte(command.get("post_temp_min"), "post_temp_min")
+    controller.__dict__.setdefault("mb_config_ex", {}).setdefault(slave, {})[mb] = bytes(reply)
+
+
+def mb_config_ex_reply(controller, slave, data):
+    """The reply set for the monoblock that a custom read asks for; None when
+    the read is of another kind or no reply is set for the monoblock."""
+    if len(data) != 4 or tuple(data[0:2]) != MB_CONFIG_EX_REQUEST:
+        return None
+    replies = controller.__dict__.get("mb_config_ex", {}).get(slave, {})
+    return replies.get(data[2] | data[3] << 8)
+
+
+def scenario_string_limits(controller, command):
+    """The limits on string `string`'s configuration page, in volts:
+    `low`, `high`, `float_min`, `mb_variation`, `mb_min_idle`, and
+    `post_temp_variation` in degrees; those not given are kept, as are the
+    page's other registers."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    string = int_in(command["string"], 1, CONFIGURABLE_STRINGS, "string")
+    selection = controller.selections.setdefault(
+        (slave, "holding", STRING_CONFIG), Selection(STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS)
+    )
+    if selection.selector != STRING_CONFIG_SELECT or selection.size != STRING_CONFIG_REGISTERS:
+        raise ValueError("the string configuration block was set up with another selector or size")
+    values = {name: scaled(command[name], scale, name)
+              for name, (_, scale) in STRING_LIMIT_REGISTERS.items() if name in command}
+    page = selection.pages.setdefault(string, [0] * STRING_CONFIG_REGISTERS)
+    for name, value in values.items():
+        page[STRING_LIMIT_REGISTERS[name][0]] = value
+
+
+def scenario_current_transducer(controller, command):
+    """The limits of current transducer `channel` (1-255) on `slave`, in
+    amperes: `charge`, `discharge`, `float` and the discharge `threshold`."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    channel = int_in(command["channel"], 1, 0xFF, "channel")
+    registers = [0] * CURRENT_CONFIG_REGISTERS
+    for name, at in CURRENT_LIMIT_AT.items():
+        high, low = struct.unpack(">HH", struct.pack(">f", float(command[name])))
+        registers[at], registers[at + 1] = high, low
+    bank = controller.bank("holding", slave)
+    start = CURRENT_CONFIG + CURRENT_CONFIG_STRIDE * (channel - 1)
+    for i, value in enumerate(registers):
+        bank[start + i] = value
+
+
+def scenario_temperature_sensor(controller, command):
+    """The limits of temperature sensor `channel` (1-255) on `slave`, in
+    whole degrees: `high` and `low`."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    channel = int_in(command["channel"], 1, 0xFF, "channel")
+    high = int_in(command["high"], 0, 0xFFFE, "high")
+    low = int_in(command["low"], 0, 0xFFFE, "low")
+    bank = controller.bank("holding", slave)
+    start = TEMP_CONFIG + TEMP_CONFIG_STRIDE * (channel - 1)
+    for i, value in enumerate((1, high, low, 1, 0, 0)):
+        bank[start + i] = value
+
+
+SCENARIOS.update(
+    {
+        "mb_limits_table": scenario_mb_limits_table,
+        "impedance_limits_table": scenario_impedance_limits_table,
+        "mb_limit_indexes": scenario_mb_limit_indexes,
+        "mb_config_ex": scenario_mb_config_ex,
+        "string_limits": scenario_string_limits,
+        "current_transducer": scenario_current_transducer,
+        "temperature_sensor": scenario_temperature_sensor,
     }
 )
 
