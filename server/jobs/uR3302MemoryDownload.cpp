@@ -175,7 +175,7 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
         FWorker.SetProgress(90);
         if (FWorker.Options().FileExportEnabled) {
             try {
-                TDownloadExportFiles files = ExportFiles();
+                TDownloadExportFiles files = FWorker.ExportFiles();
                 exportBaseName = files.ExportEvent(FR3300ID, FStringNumber, details, headers, inputs, FDownloadType);
                 files.WriteLogFile(FR3300ID, FStringNumber, FDownloadType);
             } catch (const std::exception &) {
@@ -294,7 +294,7 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
 
         if (FWorker.Options().FileExportEnabled) {
             try {
-                TDownloadExportFiles files = ExportFiles();
+                TDownloadExportFiles files = FWorker.ExportFiles();
                 if (!summaries.IsEmpty())
                     exportBaseName = files.ExportSummaries(FR3300ID, FStringNumber, summaries, inputs, FDownloadType);
                 files.WriteLogFile(FR3300ID, FStringNumber, FDownloadType);
@@ -318,7 +318,8 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
 void TR3302MemoryDownload::Finish(bool success, const std::string &errorText, const std::string &exportBaseName)
 {
     try {
-        ExportFiles().LogDownload(FR3300ID, Now(), FMemoryID, exportBaseName, success, errorText, FDownloadType);
+        FWorker.ExportFiles().LogDownload(FR3300ID, Now(), FMemoryID, exportBaseName, success, errorText,
+                                          FDownloadType);
     } catch (const std::exception &e) {
         Log(std::string("Failed to append log:") + e.what(), ltNormal);
     }
@@ -360,15 +361,4 @@ void TR3302MemoryDownload::DetailLog(const std::string &text) const
     if (FWorker.LogMemories())
         Log("[R3302DownloadEvent][DownloadR3302ChargeDischargeItem][ID:" + std::to_string(FJob) + "]" + text,
             ltDebug);
-}
-
-TDownloadExportFiles TR3302MemoryDownload::ExportFiles() const
-{
-    const TMemoryDownloadWorkerOptions &options = FWorker.Options();
-    TDownloadExportOptions exports;
-    exports.ExportXMLData = options.ExportXMLData;
-    exports.ExportCSVData = options.ExportCSVData;
-    exports.ExportRoot = options.ExportDownloadsFolder;
-    exports.LogFolder = options.LogFolder;
-    return TDownloadExportFiles(Engine(), std::move(exports));
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 class TDeviceInputs;
-class TDownloadExportFiles;
 class TMemoryDownloadWorkerThread;
 class TRawMeasurementData;
 class TVeltoServerEngine;
@@ -53,7 +52,6 @@ private:
     // The "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]" line,
     // with LogMemories on only.
     void DetailLog(const std::string &text) const;
-    TDownloadExportFiles ExportFiles() const;
     TVeltoServerEngine &Engine() const;
 
     // Constant after construction: the borrowed worker and its job.
