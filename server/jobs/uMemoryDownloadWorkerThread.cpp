@@ -82,8 +82,7 @@ TMemoryDownloadWorkerOptions MemoryDownloadWorkerOptionsFromServerParameters(con
     options.DeleteMemories = parameters.Monitor.DeleteMemories;
     options.AutoClearEnabled = parameters.AutoClear.Enabled;
     options.FileExportEnabled = parameters.FileExport.Enabled;
-    options.ExportXMLData = parameters.FileExport.ExportXMLData;
-    options.ExportCSVData = parameters.FileExport.ExportCSVData;
+    options.Exports = DownloadExportOptionsFromServerParameters(parameters);
     options.LogMemories = &parameters.Log.LogMemories;
     options.LogMapping = &parameters.Log.LogMapping;
     options.LimitsLogging = parameters.Debugging.LimitsLogging;
@@ -94,8 +93,6 @@ TMemoryDownloadWorkerOptions MemoryDownloadWorkerOptionsFromServerParameters(con
     options.DischargeDuration = parameters.DownloadSchedule.MemoryDownloadDischargeDuration;
     options.Baseline = parameters.DownloadSchedule.MemoryDownloadBaseline;
     options.DownloadsFolder = parameters.Directories.Downloads;
-    options.LogFolder = parameters.Directories.Log;
-    options.ExportDownloadsFolder = parameters.Directories.ExportDownloads;
     return options;
 }
 
@@ -128,12 +125,7 @@ bool TMemoryDownloadWorkerThread::LogMapping() const
 
 TDownloadExportFiles TMemoryDownloadWorkerThread::ExportFiles()
 {
-    TDownloadExportOptions options;
-    options.ExportXMLData = FOptions.ExportXMLData;
-    options.ExportCSVData = FOptions.ExportCSVData;
-    options.ExportRoot = FOptions.ExportDownloadsFolder;
-    options.LogFolder = FOptions.LogFolder;
-    return TDownloadExportFiles(Engine(), std::move(options));
+    return TDownloadExportFiles(Engine(), FOptions.Exports);
 }
 
 void TMemoryDownloadWorkerThread::Execute()

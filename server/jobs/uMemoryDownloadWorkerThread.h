@@ -29,10 +29,12 @@ struct TMemoryDownloadWorkerOptions {
     bool DeleteMemories = true;
     // [AUTO CLEAR] ENABLED: the mode of the "System Name Error" event.
     bool AutoClearEnabled = false;
-    // [FILE EXPORT] ENABLED, EXPORT_XML_DATA, EXPORT_CSV_DATA.
+    // [FILE EXPORT] ENABLED.
     bool FileExportEnabled = false;
-    bool ExportXMLData = false;
-    bool ExportCSVData = true;
+    // What the export files and download logs take: [FILE EXPORT]
+    // EXPORT_XML_DATA and EXPORT_CSV_DATA, the downloads-export root and
+    // [DIRECTORIES] LOG (also the folder of the timing files).
+    TDownloadExportOptions Exports;
     // [LOG] LogMemories and LogMapping, which clients switch while the server
     // runs: detail lines and the download timing file. Must outlive the
     // worker; none, no lines.
@@ -49,12 +51,8 @@ struct TMemoryDownloadWorkerOptions {
     bool SumBlockVoltage = true;
     bool DischargeDuration = true;
     bool Baseline = true;
-    // Absolute folders: [DIRECTORIES] Downloads (raw R3302 files), LOG (the
-    // download logs, Downloads.csv, timing files) and the downloads-export
-    // root.
+    // Absolute folder: [DIRECTORIES] Downloads (raw R3302 files).
     std::string DownloadsFolder;
-    std::string LogFolder;
-    std::string ExportDownloadsFolder;
     // Before each retry of an input and after storing a download.
     std::chrono::milliseconds InputRetryPause{3000};
     std::chrono::milliseconds AfterStorePause{3000};

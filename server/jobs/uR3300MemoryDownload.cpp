@@ -337,7 +337,7 @@ void TR3300MemoryDownload::GetMonitorMemories(TDeviceInputs &inputs)
 
 void TR3300MemoryDownload::ReadInputs(TDeviceInputs &inputs, TCvModBConnection &connection)
 {
-    TDownloadTiming timing(FWorker.Options().LogFolder);
+    TDownloadTiming timing(FWorker.Options().Exports.LogFolder);
     const TDateTime started = TR3300Procedures::GetTime(FR3300ID);
     if (InDownloadWindow(started)) {
         // Stopped by the server's stop: no timing file either.

@@ -113,8 +113,8 @@ protected:
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = 5ms;
         TCvAlarmMgr::Configure(std::move(alarms));
-        FOptions.LogFolder = (FFolder / "LOG").string();
-        FOptions.ExportDownloadsFolder = (FFolder / "Exports").string();
+        FOptions.Exports.LogFolder = FFolder / "LOG";
+        FOptions.Exports.ExportRoot = FFolder / "Exports";
         FOptions.DownloadsFolder = (FFolder / "Downloads").string();
         FOptions.LogMemories = &FLogMemories;
         FOptions.LogMapping = &FLogMapping;

@@ -160,8 +160,8 @@ protected:
         FSimulator.SetContinuousLog(String, NewDay, ContinuousLog);
 
         FOptions.DownloadsFolder = (FFolder / "Backups" / "Downloads").string();
-        FOptions.LogFolder = FFolder.File("Log");
-        FOptions.ExportDownloadsFolder = FFolder.File("Exports");
+        FOptions.Exports.LogFolder = FFolder.File("Log");
+        FOptions.Exports.ExportRoot = FFolder.File("Exports");
         FOptions.PersistCSV = true;
         FOptions.OnProgress = [this](int job, int percent) {
             const std::lock_guard guard(FProgressLock);
