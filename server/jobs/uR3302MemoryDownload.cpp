@@ -25,6 +25,7 @@
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
 #include "server/uSiteExportFolder.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -114,26 +115,9 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
         TSupportedMeasurementTypes types;
         Engine().GetSupportedMeasurementTypesForString(FR3300ID, FStringNumber, AnyDeviceLevel, types);
 
-        if (FWorker.Options().PersistZip) {
-            try {
-                request.SaveZip(GeneratePersistFilename("zip").string());
-            } catch (const std::exception &e) {
-                Log(std::string("[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]Failed to persist download "
-                                "zip file:") +
-                        e.what(),
-                    ltException);
-            }
-        }
-        if (FWorker.Options().PersistCSV) {
-            try {
-                PersistCSV(text);
-            } catch (const std::exception &e) {
-                Log(std::string("[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]Failed to persist download "
-                                "csv file:") +
-                        e.what(),
-                    ltException);
-            }
-        }
+        PersistRawFiles([&](const std::string &file) { request.SaveZip(file); }, text,
+                        "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]Failed to persist download zip file:",
+                        "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]Failed to persist download csv file:");
 
         TDeviceInputDataHeaders &headers = FWorker.TotalHeaders();
         TDeviceInputDataDetails &details = FWorker.TotalDetails();
@@ -173,17 +157,9 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
         }
 
         FWorker.SetProgress(90);
-        if (FWorker.Options().FileExportEnabled) {
-            try {
-                TDownloadExportFiles files = FWorker.ExportFiles();
-                exportBaseName = files.ExportEvent(FR3300ID, FStringNumber, details, headers, inputs, FDownloadType);
-                files.WriteLogFile(FR3300ID, FStringNumber, FDownloadType);
-            } catch (const std::exception &) {
-                Log("[Memories][Export]Failed to export data. Site:" + std::to_string(FR3300ID) +
-                        " string:" + std::to_string(FStringNumber) + " type:" + std::to_string(FDownloadType),
-                    ltNormal);
-            }
-        }
+        Export([&](TDownloadExportFiles &files) {
+            exportBaseName = files.ExportEvent(FR3300ID, FStringNumber, details, headers, inputs, FDownloadType);
+        });
         FWorker.SetProgress(100);
         success = true;
     } catch (const std::exception &e) {
@@ -272,38 +248,19 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
         FWorker.SetProgress(60);
         Log("[Memories]Loaded " + std::to_string(summaries.Count()) + " summaries from monitor", ltDebug);
 
-        if (FWorker.Options().PersistZip) {
-            try {
-                request.SaveZip(GeneratePersistFilename("zip").string());
-            } catch (const std::exception &e) {
-                Log(std::string("[Memories]Failed to persist zip download file:") + e.what(), ltException);
-            }
-        }
-        if (FWorker.Options().PersistCSV) {
-            try {
-                PersistCSV(text);
-            } catch (const std::exception &e) {
-                Log(std::string("[Memories]Failed to persist csv download file:") + e.what(), ltException);
-            }
-        }
+        PersistRawFiles([&](const std::string &file) { request.SaveZip(file); }, text,
+                        "[Memories]Failed to persist zip download file:",
+                        "[Memories]Failed to persist csv download file:");
 
         // One transaction: a failure stores none of them.
         Engine().SaveSummaryData(summaries);
         FWorker.SetProgress(80);
         Log("[Memories]Saved " + std::to_string(summaries.Count()) + " supported summaries", ltDebug);
 
-        if (FWorker.Options().FileExportEnabled) {
-            try {
-                TDownloadExportFiles files = FWorker.ExportFiles();
-                if (!summaries.IsEmpty())
-                    exportBaseName = files.ExportSummaries(FR3300ID, FStringNumber, summaries, inputs, FDownloadType);
-                files.WriteLogFile(FR3300ID, FStringNumber, FDownloadType);
-            } catch (const std::exception &) {
-                Log("[Memories][Export]Failed to export data. Site:" + std::to_string(FR3300ID) +
-                        " string:" + std::to_string(FStringNumber) + " type:" + std::to_string(FDownloadType),
-                    ltNormal);
-            }
-        }
+        Export([&](TDownloadExportFiles &files) {
+            if (!summaries.IsEmpty())
+                exportBaseName = files.ExportSummaries(FR3300ID, FStringNumber, summaries, inputs, FDownloadType);
+        });
         FWorker.SetProgress(100);
         success = true;
     } catch (const std::exception &e) {
@@ -329,6 +286,41 @@ void TR3302MemoryDownload::Finish(bool success, const std::string &errorText, co
     }
     FWorker.SetItemStateToRetry(FailedDownload);
     throw Exception(FailedDownload);
+}
+
+void TR3302MemoryDownload::PersistRawFiles(const std::function<void(const std::string &file)> &saveZip,
+                                           const std::string &text, const std::string &zipFailure,
+                                           const std::string &csvFailure) const
+{
+    if (FWorker.Options().PersistZip) {
+        try {
+            saveZip(GeneratePersistFilename("zip").string());
+        } catch (const std::exception &e) {
+            Log(zipFailure + e.what(), ltException);
+        }
+    }
+    if (FWorker.Options().PersistCSV) {
+        try {
+            PersistCSV(text);
+        } catch (const std::exception &e) {
+            Log(csvFailure + e.what(), ltException);
+        }
+    }
+}
+
+void TR3302MemoryDownload::Export(const std::function<void(TDownloadExportFiles &files)> &exportData)
+{
+    if (!FWorker.Options().FileExportEnabled)
+        return;
+    try {
+        TDownloadExportFiles files = FWorker.ExportFiles();
+        exportData(files);
+        files.WriteLogFile(FR3300ID, FStringNumber, FDownloadType);
+    } catch (const std::exception &) {
+        Log("[Memories][Export]Failed to export data. Site:" + std::to_string(FR3300ID) +
+                " string:" + std::to_string(FStringNumber) + " type:" + std::to_string(FDownloadType),
+            ltNormal);
+    }
 }
 
 fs::path TR3302MemoryDownload::GeneratePersistFilename(const std::string &extension) const

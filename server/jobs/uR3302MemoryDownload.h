@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class TDeviceInputs;
+class TDownloadExportFiles;
 class TMemoryDownloadWorkerThread;
 class TRawMeasurementData;
 class TVeltoServerEngine;
@@ -47,8 +49,16 @@ private:
     // Saves each header, then their samples in one call; on a failure
     // removes what it stored and raises again.
     void StoreRecordings(TDeviceInputs &inputs, const TRawMeasurementData &data);
+    // Keeps the archive (through `saveZip`, given the file name) and the
+    // unpacked log text as raw files, as the options ask; a failure is
+    // logged after its text and the download goes on.
+    void PersistRawFiles(const std::function<void(const std::string &file)> &saveZip, const std::string &text,
+                         const std::string &zipFailure, const std::string &csvFailure) const;
     // Keeps the unpacked log text as a raw file.
     void PersistCSV(const std::string &text) const;
+    // With file exports on: `exportData` writes the data files, then the
+    // download log follows. A failure is logged and the download goes on.
+    void Export(const std::function<void(TDownloadExportFiles &files)> &exportData);
     // The "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]" line,
     // with LogMemories on only.
     void DetailLog(const std::string &text) const;
