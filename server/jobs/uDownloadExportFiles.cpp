@@ -208,6 +208,39 @@ std::string ExportBaseName(const fs::path &folder, const std::string &siteName, 
     return (folder / name).string();
 }
 
+// The stored controller an export describes, with its site record when it
+// has one, loaded by the export's thread for that export only.
+class TStoredSite {
+public:
+    // EDownloadExport for a controller not stored.
+    TStoredSite(TVeltoServerEngine &engine, int r3300Id) : FController(engine.GetR3300(r3300Id, FR3300s))
+    {
+        if (!FController)
+            throw EDownloadExport("No controller is stored with the id " + IntToStr(r3300Id));
+        FSiteInfo = engine.GetSiteInfoForR3300(r3300Id, FSiteInfoes);
+    }
+
+    const TCvR3300 &Controller() const { return *FController; }
+    const TSiteInfo *SiteInfo() const { return FSiteInfo; }
+
+    // A record XML export starts with the controller, its site record and
+    // the inputs.
+    void AddTo(TExportXMLWriter &writer, const TDeviceInputs &inputs) const
+    {
+        writer.AddR3300s(FR3300s);
+        writer.AddSiteInfoes(FSiteInfoes);
+        writer.AddDeviceInputs(inputs);
+    }
+
+private:
+    // Constant after construction; the lists come first, the records they
+    // own are pointed at.
+    TCvR3300s FR3300s;
+    TSiteInfoes FSiteInfoes;
+    const TCvR3300 *const FController;
+    const TSiteInfo *FSiteInfo = nullptr;
+};
+
 } // namespace
 
 TDownloadExportOptions DownloadExportOptionsFromServerParameters(const TServerParameters &parameters)
@@ -243,15 +276,10 @@ fs::path TDownloadExportFiles::GetExportDirectory(const TCvR3300 &controller) co
 
 void TDownloadExportFiles::ExportStructure(int r3300Id)
 {
-    TCvR3300s r3300s;
-    const TCvR3300 *controller = FEngine.GetR3300(r3300Id, r3300s);
-    if (!controller)
-        throw EDownloadExport("No controller is stored with the id " + IntToStr(r3300Id));
-    TSiteInfoes siteInfoes;
-    const TSiteInfo *siteInfo = FEngine.GetSiteInfoForR3300(r3300Id, siteInfoes);
+    const TStoredSite site(FEngine, r3300Id);
     TDeviceInputs inputs;
     FEngine.GetDeviceInputsForR3300(r3300Id, inputs);
-    ExportStructure(*controller, siteInfo, inputs);
+    ExportStructure(site.Controller(), site.SiteInfo(), inputs);
 }
 
 void TDownloadExportFiles::ExportStructure(const TCvR3300 &controller, const TSiteInfo *siteInfo,
@@ -293,23 +321,16 @@ std::string TDownloadExportFiles::ExportEvent(int r3300Id, int stringNumber, con
     if (const auto *summary = dynamic_cast<const TDischargeSummaryHeader *>(stringHeader))
         duration = WholeSeconds(summary->GetStartTime(), summary->GetEndTime());
 
-    TCvR3300s r3300s;
-    const TCvR3300 *controller = FEngine.GetR3300(r3300Id, r3300s);
-    if (!controller)
-        throw EDownloadExport("No controller is stored with the id " + IntToStr(r3300Id));
-    TSiteInfoes siteInfoes;
-    FEngine.GetSiteInfoForR3300(r3300Id, siteInfoes);
-
+    const TStoredSite site(FEngine, r3300Id);
     const std::string kindTag = downloadType == 0 ? "[Charge]" : downloadType == 1 ? "[Discharge]" : "[Unknown]";
     const std::string lastTag = duration > 0 ? "[" + std::to_string(duration) + "s]" : "";
-    const std::string baseName = ExportBaseName(GetExportDirectory(*controller), controller->GetSiteName(),
-                                                kindTag, stringNumber, time, lastTag);
+    const TCvR3300 &controller = site.Controller();
+    const std::string baseName = ExportBaseName(GetExportDirectory(controller), controller.GetSiteName(), kindTag,
+                                                stringNumber, time, lastTag);
 
     if (FOptions.ExportXMLData) {
         TExportXMLWriter writer;
-        writer.AddR3300s(r3300s);
-        writer.AddSiteInfoes(siteInfoes);
-        writer.AddDeviceInputs(inputs);
+        site.AddTo(writer, inputs);
         writer.AddDataHeaders(headers);
         writer.AddDataDetails(samples);
         WriteReplacing(baseName + ".xml", [&](const std::string &path) { writer.SaveToFile(path); });
@@ -339,23 +360,16 @@ std::string TDownloadExportFiles::ExportSummaries(int r3300Id, int stringNumber,
             days.insert(summary->GetInputTime().Value);
         }
 
-    TCvR3300s r3300s;
-    const TCvR3300 *controller = FEngine.GetR3300(r3300Id, r3300s);
-    if (!controller)
-        throw EDownloadExport("No controller is stored with the id " + IntToStr(r3300Id));
-    TSiteInfoes siteInfoes;
-    FEngine.GetSiteInfoForR3300(r3300Id, siteInfoes);
-
+    const TStoredSite site(FEngine, r3300Id);
     const std::string kindTag = downloadType == 2 ? "[Summary]" : downloadType == 3 ? "[Impedance]" : "[Unknown]";
     const std::string lastTag = "[" + std::to_string(days.size()) + " Days]";
-    const std::string baseName = ExportBaseName(GetExportDirectory(*controller), controller->GetSiteName(),
-                                                kindTag, stringNumber, time, lastTag);
+    const TCvR3300 &controller = site.Controller();
+    const std::string baseName = ExportBaseName(GetExportDirectory(controller), controller.GetSiteName(), kindTag,
+                                                stringNumber, time, lastTag);
 
     if (FOptions.ExportXMLData) {
         TExportXMLWriter writer;
-        writer.AddR3300s(r3300s);
-        writer.AddSiteInfoes(siteInfoes);
-        writer.AddDeviceInputs(inputs);
+        site.AddTo(writer, inputs);
         writer.AddDataSummaries(summaries);
         WriteReplacing(baseName + ".xml", [&](const std::string &path) { writer.SaveToFile(path); });
     }
