@@ -2,7 +2,6 @@
 
 #include "KroShare/uIntegerList.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uCvActionParams.h"
 
 namespace {
 
@@ -11,19 +10,9 @@ constexpr int LimitsDownload = 4;
 
 } // namespace
 
-bool TCvActionForceMonoblockLimitsUpdate::AcceptDataPacket(const std::string &data)
-{
-    if (data.empty())
-        return false;
-    const TActnGetEventsParams params = DecodeActnGetEventsParams(data);
-    FR3300ID = params.ID;
-    FPriority = params.Flag ? 10 : 20;
-    return true;
-}
-
 void TCvActionForceMonoblockLimitsUpdate::DoTryAction()
 {
     TIntegerList types;
     types.Add(LimitsDownload);
-    FEngine->ForceSiteMemoryDownload(FR3300ID, EveryString, types, false);
+    FEngine->ForceSiteMemoryDownload(R3300ID(), EveryString, types, false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/uCvAction.h"
+#include "server/uCvActionControllerFlag.h"
 
 #include <string>
 
@@ -10,24 +10,16 @@
 // deleting memories. A controller whose communication is off, or whose
 // configuration is being written, gets no job.
 //
+// The data is "<id>,<flag>", the flag making it urgent.
+//
 // Not thread-safe, like every action: the queue thread runs it with the
 // engine it lends.
-class TCvActionForceMonoblockLimitsUpdate : public TCvAction {
+class TCvActionForceMonoblockLimitsUpdate : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE"; }
 
-    TCvActionForceMonoblockLimitsUpdate() : TCvAction(GetActionIdentifier()) {}
-
-    // 10 (urgent) when the data's flag is set, else 20.
-    int GetPriority() const override { return FPriority; }
-    // The data is "<id>,<flag>". Empty data is refused; unreadable data
-    // raises EActionParamDecode.
-    bool AcceptDataPacket(const std::string &data) override;
+    TCvActionForceMonoblockLimitsUpdate() : TCvActionControllerFlag(GetActionIdentifier()) {}
 
 protected:
     void DoTryAction() override;
-
-private:
-    int FR3300ID = 0;
-    int FPriority = 20;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/uCvAction.h"
+#include "server/uCvActionControllerFlag.h"
 
 #include <string>
 
@@ -10,23 +10,15 @@
 // alarm read for an R3302. Without a running manager nothing happens; the
 // action does not start one.
 //
+// The data is "<id>,<flag>", the flag making it urgent.
+//
 // Not thread-safe, like every action: the queue thread runs it.
-class TCvActionGetEvents : public TCvAction {
+class TCvActionGetEvents : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_GET_EVENTS"; }
 
-    TCvActionGetEvents() : TCvAction(GetActionIdentifier()) {}
-
-    // 10 (urgent) when the data's flag is set, else 20.
-    int GetPriority() const override { return FPriority; }
-    // The data is "<id>,<flag>". Empty data is refused; unreadable data
-    // raises EActionParamDecode.
-    bool AcceptDataPacket(const std::string &data) override;
+    TCvActionGetEvents() : TCvActionControllerFlag(GetActionIdentifier()) {}
 
 protected:
     void DoTryAction() override;
-
-private:
-    int FR3300ID = 0;
-    int FPriority = 20;
 };

@@ -11,7 +11,6 @@
 #include "platform/uAtomicFile.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCommStatMgr.h"
-#include "server/uCvActionParams.h"
 #include "server/uServerParameters.h"
 
 #include <cmath>
@@ -35,20 +34,12 @@ const char *BoolText(bool value)
 } // namespace
 
 TCvActionHeartbeat::TCvActionHeartbeat()
-    : TCvAction(GetActionIdentifier()), FFilePath(ServerParameters().ProgramFolder + "Emails/Interval")
+    : TCvActionControllerFlag(GetActionIdentifier()), FFilePath(ServerParameters().ProgramFolder + "Emails/Interval")
 {
     std::error_code error;
     std::filesystem::create_directories(FFilePath, error);
     if (error)
         Log("[TCvActionHeartbeat.Create]Cannot create " + FFilePath + ": " + error.message(), ltError);
-}
-
-bool TCvActionHeartbeat::AcceptDataPacket(const std::string &data)
-{
-    if (data.empty())
-        return false;
-    FPriority = DecodeActnGetEventsParams(data).Flag ? 10 : 20;
-    return true;
 }
 
 namespace {

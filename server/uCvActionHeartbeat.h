@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/uCvAction.h"
+#include "server/uCvActionControllerFlag.h"
 
 #include <string>
 
@@ -10,20 +10,17 @@
 // statistics. The file is replaced whole, so a reader sees the old
 // inventory or the new one.
 //
+// The data is "<id>,<flag>", the flag making it urgent; the id is not used.
+//
 // Not thread-safe, like every action: the queue thread runs it with the
 // engine it lends.
-class TCvActionHeartbeat : public TCvAction {
+class TCvActionHeartbeat : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_HEARTBEAT"; }
 
     // The file goes into "Emails/Interval" under the server's program
     // folder, which is created here when missing.
     TCvActionHeartbeat();
-
-    // 10 (urgent) when the data's flag is set, else 20.
-    int GetPriority() const override { return FPriority; }
-    // The data is "<id>,<flag>"; the id is not used. Empty data is refused.
-    bool AcceptDataPacket(const std::string &data) override;
 
 protected:
     // Failures are logged, not raised: the next heartbeat writes anew.
@@ -32,5 +29,4 @@ protected:
 private:
     // Constant after construction.
     const std::string FFilePath;
-    int FPriority = 20;
 };

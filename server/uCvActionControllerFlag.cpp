@@ -1,0 +1,13 @@
+#include "server/uCvActionControllerFlag.h"
+
+#include "server/uCvActionParams.h"
+
+bool TCvActionControllerFlag::AcceptDataPacket(const std::string &data)
+{
+    if (data.empty())
+        return false;
+    const TActnGetEventsParams params = DecodeActnGetEventsParams(data);
+    FR3300ID = params.ID;
+    FPriority = params.Flag ? 10 : 20;
+    return true;
+}
