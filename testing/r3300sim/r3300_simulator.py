@@ -622,6 +622,16 @@ def selection_of(controller, kind, slave, address):
     return None, 0
 
 
+def selected_pages(controller, slave, block, selector, size, what):
+    """The pages of `slave`'s holding block at `block` that the selector
+    register chooses between, set up on first use; a ValueError when the
+    block was set up with another selector or size."""
+    selection = controller.selections.setdefault((slave, "holding", block), Selection(selector, size))
+    if selection.selector != selector or selection.size != size:
+        raise ValueError(f"the {what} configuration block was set up with another selector or size")
+    return selection.pages
+
+
 def read_register(controller, kind, slave, address):
     sequence = controller.sequences.get((slave, kind, address))
     if sequence:
@@ -1096,12 +1106,8 @@ def scenario_string_config(controller, command):
     # Any register value: a controller may hold monoblocks its mapping lacks.
     page[3] = int_in(command["first_mb"], 0, 0xFFFF, "first_mb")
     page[4] = int_in(command["last_mb"], 0, 0xFFFF, "last_mb")
-    selection = controller.selections.setdefault(
-        (slave, "holding", STRING_CONFIG), Selection(STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS)
-    )
-    if selection.selector != STRING_CONFIG_SELECT or selection.size != STRING_CONFIG_REGISTERS:
-        raise ValueError("the string configuration block was set up with another selector or size")
-    selection.pages[string] = page
+    pages = selected_pages(controller, slave, STRING_CONFIG, STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS, "string")
+    pages[string] = page
     controller.bank("input", slave)[STRING_MB_MODELS + string - 1] = cell_type
 
 
@@ -1240,14 +1246,10 @@ def scenario_mb_limit_indexes(controller, command):
     other registers are kept."""
     slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     mb = int_in(command["mb"], 1, MONOBLOCKS, "mb")
-    selection = controller.selections.setdefault(
-        (slave, "holding", MB_CONFIG), Selection(MB_CONFIG_SELECT, MB_CONFIG_REGISTERS)
-    )
-    if selection.selector != MB_CONFIG_SELECT or selection.size != MB_CONFIG_REGISTERS:
-        raise ValueError("the monoblock configuration block was set up with another selector or size")
+    pages = selected_pages(controller, slave, MB_CONFIG, MB_CONFIG_SELECT, MB_CONFIG_REGISTERS, "monoblock")
     charge_discharge = int_in(command["charge_discharge"], 0, 0xFF, "charge_discharge")
     float_index = int_in(command["float"], 0, 0xFF, "float")
-    page = selection.pages.setdefault(mb, [0] * MB_CONFIG_REGISTERS)
+    page = pages.setdefault(mb, [0] * MB_CONFIG_REGISTERS)
     page[MB_CONFIG_CHG_DIS_INDEX] = charge_discharge
     page[MB_CONFIG_FLOAT_INDEX] = float_index
 
@@ -1300,14 +1302,10 @@ def scenario_string_limits(controller, command):
     page's other registers."""
     slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
     string = int_in(command["string"], 1, CONFIGURABLE_STRINGS, "string")
-    selection = controller.selections.setdefault(
-        (slave, "holding", STRING_CONFIG), Selection(STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS)
-    )
-    if selection.selector != STRING_CONFIG_SELECT or selection.size != STRING_CONFIG_REGISTERS:
-        raise ValueError("the string configuration block was set up with another selector or size")
+    pages = selected_pages(controller, slave, STRING_CONFIG, STRING_CONFIG_SELECT, STRING_CONFIG_REGISTERS, "string")
     values = {name: scaled(command[name], scale, name)
               for name, (_, scale) in STRING_LIMIT_REGISTERS.items() if name in command}
-    page = selection.pages.setdefault(string, [0] * STRING_CONFIG_REGISTERS)
+    page = pages.setdefault(string, [0] * STRING_CONFIG_REGISTERS)
     for name, value in values.items():
         page[STRING_LIMIT_REGISTERS[name][0]] = value
 
