@@ -12,6 +12,7 @@
 #include "server/controllers/uModBTransports.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/jobs/tests/ListedJob.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
 #include "server/uCommStatMgr.h"
@@ -69,16 +70,6 @@ private:
     }
 
     const std::string FTable;
-};
-
-// A download job as the queue lists it.
-struct TListedJob {
-    int Job = 0;
-    int State = 0;
-    int Attempt = 0;
-    int Progress = 0;
-    TDateTime LastExamination;
-    TDateTime Timestamp;
 };
 
 // A scratch database with an R3300 on the simulator (its own loopback
@@ -163,17 +154,7 @@ protected:
         FManager->NewDownloadItem(r3300 == 0 ? FR3300 : r3300, string, type, TDateTime(), deleteAfter, memory, 1);
     }
 
-    std::vector<TListedJob> Listing()
-    {
-        TCvMemoryDownloadQueueItems items;
-        TDateTime since;
-        FManager->AssignCurrentQueueItems(items, since);
-        std::vector<TListedJob> jobs;
-        for (const TCvMemoryDownloadQueueItem *job : items.Records())
-            jobs.push_back({job->GetCvMemoryDownloadQueueItemID(), job->GetDownloadState(), job->GetAttempt(),
-                            job->GetProgressState(), job->GetLastExaminationTime(), job->GetDownloadTimestamp()});
-        return jobs;
-    }
+    std::vector<TListedJob> Listing() { return ListedJobs(*FManager); }
 
     // The one queued job, once one more worker has ended and the job is in
     // the state (2 done, 0 waiting); nothing after 30 s.

@@ -4,6 +4,7 @@
 #include "KroShare/uKroClock.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "server/controllers/tests/R3300RegistryFixture.h"
+#include "server/jobs/tests/ListedJob.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/jobs/uCvJobThread.h"
 #include "testing/uFakeClock.h"
@@ -207,18 +208,6 @@ private:
     const int FSerial;
 };
 
-// A queue entry as the listings show it.
-struct TListed {
-    int Job = 0;
-    int R3300 = 0;
-    int State = 0;
-    int Priority = 0;
-    int Attempt = 0;
-    int Progress = 0;
-    TDateTime LastModified;
-    TDateTime LastExamination;
-};
-
 // A scratch database with an R3300 and an R3302 in the registry, the fake
 // clock, the scripted job threads and a job manager over them.
 class JobManager : public R3300Registry {
@@ -294,28 +283,12 @@ protected:
         FManager->NewDownloadItem(r3300, 1, type, TDateTime(), deleteAfter, memory, priority);
     }
 
-    std::vector<TListed> Listing()
-    {
-        TCvMemoryDownloadQueueItems items;
-        TDateTime since;
-        FManager->AssignCurrentQueueItems(items, since);
-        return Listed(items);
-    }
-
-    static std::vector<TListed> Listed(const TCvMemoryDownloadQueueItems &items)
-    {
-        std::vector<TListed> listed;
-        for (const TCvMemoryDownloadQueueItem *job : items.Records())
-            listed.push_back({job->GetCvMemoryDownloadQueueItemID(), job->GetR3300ID(), job->GetDownloadState(),
-                              job->GetPriority(), job->GetAttempt(), job->GetProgressState(), job->GetLastModified(),
-                              job->GetLastExaminationTime()});
-        return listed;
-    }
+    std::vector<TListedJob> Listing() { return ListedJobs(*FManager); }
 
     // The listed job of the controller; fails the test when there is none.
-    TListed JobOf(int r3300)
+    TListedJob JobOf(int r3300)
     {
-        for (const TListed &job : Listing())
+        for (const TListedJob &job : Listing())
             if (job.R3300 == r3300)
                 return job;
         ADD_FAILURE() << "no job of " << r3300;
@@ -326,8 +299,8 @@ protected:
     bool WaitForState(int r3300, int state)
     {
         return WaitFor([&] {
-            const std::vector<TListed> jobs = Listing();
-            return std::ranges::any_of(jobs, [&](const TListed &job) { return job.R3300 == r3300 && job.State == state; });
+            const std::vector<TListedJob> jobs = Listing();
+            return std::ranges::any_of(jobs, [&](const TListedJob &job) { return job.R3300 == r3300 && job.State == state; });
         });
     }
 

@@ -259,7 +259,7 @@ TEST_F(JobQueueTest, PrioritiesAreKeptToZeroToThreeAndAChangeClearsTheDeleteFlag
     ASSERT_TRUE(WaitFor([&] { return JobOf(63).Priority == 3; }));
     for (const auto &u : updates) {
         SCOPED_TRACE(u.R3300);
-        const TListed job = JobOf(u.R3300);
+        const TListedJob job = JobOf(u.R3300);
         EXPECT_EQ(job.Priority, u.Expected);
         EXPECT_EQ(job.LastModified == Now(), u.R3300 != 64);
     }
@@ -280,7 +280,7 @@ TEST_F(JobQueueTest, AfterARestartActiveAndCompletedJobsWaitAgain)
         options.LaptopMode = laptop;
         Start(0, 0, options);
         ASSERT_TRUE(WaitForJobs(3));
-        for (const TListed &job : Listing()) {
+        for (const TListedJob &job : Listing()) {
             EXPECT_EQ(job.State, 0) << job.Job;
             EXPECT_EQ(job.Priority, job.Job == outOfRange ? EncodePriorityAndDelete(3, true) : 0) << job.Job;
         }
