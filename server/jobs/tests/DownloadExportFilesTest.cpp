@@ -17,6 +17,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/tests/StoredRecord.h"
+#include "server/jobs/tests/CsvRecords.h"
 #include "server/jobs/uDownloadExportFiles.h"
 #include "server/uSiteExportFolder.h"
 #include "testing/uFakeClock.h"
@@ -43,43 +44,6 @@ constexpr int OhmicInputID = 102;
 TDateTime At(int day, int hour, int minute, int second)
 {
     return EncodeDateTime(2024, 6, day, hour, minute, second, 0);
-}
-
-// The fields of each record of a CSV text whose lines end in CR LF; quoted
-// cells may hold separators, quotes (doubled) and line breaks.
-std::vector<std::vector<std::string>> ParseCsv(const std::string &text)
-{
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            fields.push_back(std::move(field));
-            field.clear();
-            records.push_back(std::move(fields));
-            fields.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.empty() || !fields.empty())
-        ADD_FAILURE() << "the text does not end with a line end: " << text;
-    return records;
 }
 
 // Every file below the folder, as paths relative to it.
@@ -276,7 +240,7 @@ TEST_F(DownloadExportFiles, DownloadsCsvKeepsEightFieldsPerLineWhateverTheTexts)
 
     const std::string id = std::to_string(north);
     const std::string site = "North, Bay \"2\"\nUpper";
-    EXPECT_EQ(ParseCsv(ReadWholeFile(LogFolder() / "Downloads.csv")),
+    EXPECT_EQ(CsvRecords(ReadWholeFile(LogFolder() / "Downloads.csv")),
               (std::vector<std::vector<std::string>>{
                   {"2024-03-05 14:07:09", id, site, "Charge", "1709647629",
                    "North - [Charge][String 1][05-Mar-24][14.07.09]", "Success", ""},

@@ -16,6 +16,7 @@
 #include "server/controllers/uR3302ConnectionMgr.h"
 #include "server/controllers/uR3302LogArchive.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/jobs/tests/CsvRecords.h"
 #include "testing/uR3302Simulator.h"
 
 #include <filesystem>
@@ -53,36 +54,6 @@ const std::string ContinuousLog = "Continuous log;string 1;1699920000\n"
                                   "Time,String min,String max,String avg,Block 1,Block 2,Block 3\n"
                                   "1699920000,38.5,39.5,39.0,13.0,13.0,13.0\n"
                                   "1699923600,38.6,39.6,39.1,13.1,13.1,13.1\n";
-
-// The records of a CSV text, each split into its fields; quoted cells may
-// hold separators, doubled quotes and line breaks.
-std::vector<std::vector<std::string>> CsvRecords(const std::string &text)
-{
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-            field += c;
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (quoted || (c != ',' && c != '\r' && c != '\n')) {
-            field += c;
-        } else if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\n') {
-            fields.push_back(std::move(field));
-            field.clear();
-            records.push_back(std::move(fields));
-            fields.clear();
-        }
-    }
-    return records;
-}
 
 std::set<std::string> FileNames(const fs::path &folder)
 {
