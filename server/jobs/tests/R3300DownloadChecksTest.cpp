@@ -8,17 +8,6 @@ namespace {
 class R3300DownloadChecks : public R3300Download {
 protected:
     R3300DownloadChecks() { CreateInputs(); }
-
-    // Discharge memory 7 of the string, full.
-    void SetDischarge()
-    {
-        FSimulator.SetCapacityMemories(
-            Slave, String,
-            {{.TriggerId = 7, .Start = "2024-03-01 10:00:00", .State = MS_Triggered_Full, .Interval = 60,
-              .Inputs = StringMemories({52, 51, 50}, {-50, -50, -50}, {13, 12.8, 12.5})}});
-    }
-
-    static int Headers() { return StoredRecords<TDeviceInputDataHeaders>()->Count(); }
 };
 
 constexpr const char *NotPermitted = "Downloads not permitted when monitor time is between 12:00am-12:10am.";

@@ -1,8 +1,6 @@
 #include "server/jobs/tests/R3300DownloadFixture.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -13,10 +11,7 @@ protected:
     R3300DownloadFiles()
     {
         CreateInputs();
-        FSimulator.SetCapacityMemories(
-            Slave, String,
-            {{.TriggerId = 7, .Start = "2024-03-01 10:00:00", .State = MS_Triggered_Full, .Interval = 60,
-              .Inputs = StringMemories({52, 51, 50}, {-50, -50, -50}, {13, 12.8, 12.5})}});
+        SetDischarge();
     }
 
     // The names of the files in the folder, none when it does not exist.
@@ -29,12 +24,6 @@ protected:
                     names.push_back(entry.path().filename().string());
         std::ranges::sort(names);
         return names;
-    }
-
-    static std::string Content(const fs::path &file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
 
@@ -59,7 +48,7 @@ TEST_F(R3300DownloadFiles, AStoredDischargeIsExportedWithItsDownloadLogWhenTheFi
         EXPECT_EQ(exported,
                   std::vector<std::string>{"North - [Discharge][String 1][01-Mar-24][10.00.00][120s].csv"});
         ASSERT_EQ(logs, std::vector<std::string>{"Download2.log"});
-        const std::string log = Content(FFolder / "LOG" / "Downloads" / "Download2.log");
+        const std::string log = ReadWholeFile(FFolder / "LOG" / "Downloads" / "Download2.log");
         EXPECT_NE(log.find("R3300ID=" + std::to_string(FR3300)), std::string::npos) << log;
         EXPECT_NE(log.find("Type=Discharge"), std::string::npos) << log;
         fs::remove_all(FFolder / "Exports");
@@ -99,7 +88,7 @@ TEST_F(R3300DownloadFiles, TheDownloadTimingFileIsWrittenOnlyWithLogMemories)
         } else {
             ASSERT_EQ(timing.size(), 1u);
             EXPECT_TRUE(timing[0].starts_with(c.Prefix)) << timing[0];
-            const std::string content = Content(FFolder / "LOG" / timing[0]);
+            const std::string content = ReadWholeFile(FFolder / "LOG" / timing[0]);
             EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(content, '\n')), c.Lines) << content;
             if (c.Lines > 0)
                 EXPECT_TRUE(content.starts_with("TDeviceInputCurrent,")) << "the current first";

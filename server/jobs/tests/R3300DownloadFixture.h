@@ -78,6 +78,16 @@ protected:
         return inputs;
     }
 
+    // Discharge memory 7 of the string, started at 10:00 on 1 March: three
+    // samples a minute apart of each input, the current discharging.
+    void SetDischarge(int state = MS_Triggered_Full)
+    {
+        FSimulator.SetCapacityMemories(
+            Slave, String,
+            {{.TriggerId = 7, .Start = "2024-03-01 10:00:00", .State = state, .Interval = 60,
+              .Inputs = StringMemories({52, 51, 50}, {-50, -50, -50}, {13, 12.8, 12.5})}});
+    }
+
     // Daily samples of a long-term memory, the newest last: missing ones
     // before them up to the 100 a read takes.
     static TSamples Daily(const TSamples &samples)
@@ -85,6 +95,24 @@ protected:
         TSamples daily(100 - samples.size());
         daily.insert(daily.end(), samples.begin(), samples.end());
         return daily;
+    }
+
+    // Full long-term memories of every string and monoblock input up to 5
+    // March, each with the daily averages, and with `extremes` the same
+    // values as minima and maxima.
+    void SetLongTermMemories(const TSamples &averages, bool extremes)
+    {
+        std::vector<TR3300Simulator::TLongTermInput> memories{
+            {MT_StringVoltage, String}, {MT_StringCurrent, String}, {MT_StringTemperature, String}};
+        for (int mb = 1; mb <= Blocks; ++mb)
+            memories.push_back({MT_Voltage, mb});
+        for (auto &memory : memories) {
+            memory.Avg = Daily(averages);
+            if (extremes)
+                memory.Min = memory.Max = memory.Avg;
+        }
+        FSimulator.SetLongTermMemories(Slave, {.Start = "2024-03-05 00:00:00", .State = MS_Triggered_Full},
+                                       memories);
     }
 
     // Rows of the record class's table.
@@ -132,6 +160,10 @@ protected:
         access->GetInstances(*list);
         return list;
     }
+
+    // The stored data headers, and samples.
+    static int Headers() { return StoredRecords<TDeviceInputDataHeaders>()->Count(); }
+    static int Samples() { return Rows(&TDeviceInputDataDetail::StaticClass()); }
 
     // The string's stored inputs by device type and monoblock.
     std::map<std::pair<int, int>, int> InputKeys()

@@ -4,20 +4,7 @@
 
 namespace {
 
-class R3300DownloadMends : public R3300Download {
-protected:
-    // Discharge memory 7 of the string, full.
-    void SetDischarge()
-    {
-        FSimulator.SetCapacityMemories(
-            Slave, String,
-            {{.TriggerId = 7, .Start = "2024-03-01 10:00:00", .State = MS_Triggered_Full, .Interval = 60,
-              .Inputs = StringMemories({52, 51, 50}, {-50, -50, -50}, {13, 12.8, 12.5})}});
-    }
-
-    static int Headers() { return StoredRecords<TDeviceInputDataHeaders>()->Count(); }
-    static int Samples() { return Rows(&TDeviceInputDataDetail::StaticClass()); }
-};
+class R3300DownloadMends : public R3300Download {};
 
 } // namespace
 
@@ -186,13 +173,7 @@ TEST_F(R3300DownloadMends, AStopDuringTheReadingStoresAndDeletesNothing)
 TEST_F(R3300DownloadMends, AFailedDeletionAfterALongTermDownloadTakesBackItsSummaries)
 {
     CreateInputs();
-    std::vector<TR3300Simulator::TLongTermInput> memories{{MT_StringVoltage, String}, {MT_StringCurrent, String},
-                                                           {MT_StringTemperature, String}};
-    for (int mb = 1; mb <= Blocks; ++mb)
-        memories.push_back({MT_Voltage, mb});
-    for (auto &memory : memories)
-        memory.Avg = Daily({10, 11, 12});
-    FSimulator.SetLongTermMemories(Slave, {.Start = "2024-03-05 00:00:00", .State = MS_Triggered_Full}, memories);
+    SetLongTermMemories({10, 11, 12}, false);
     FOptions.Statistics.StrVoltage = FOptions.Statistics.StrCurrent = FOptions.Statistics.StrTemperature =
         FOptions.Statistics.MBVoltage = TMinAvgMax{false, true, false};
     // Another input's summary of the same day stays.

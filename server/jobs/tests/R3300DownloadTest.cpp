@@ -13,16 +13,6 @@ protected:
         FOptions.Statistics.StrVoltage = FOptions.Statistics.StrCurrent = FOptions.Statistics.StrTemperature =
             FOptions.Statistics.MBVoltage = FOptions.Statistics.MBImpedance = TMinAvgMax{true, true, true};
     }
-
-    // Discharge memory 7 of the string, started at 10:00 on 1 March: three
-    // samples a minute apart of each input, the current discharging.
-    void SetDischarge(int state = MS_Triggered_Full)
-    {
-        FSimulator.SetCapacityMemories(
-            Slave, String,
-            {{.TriggerId = 7, .Start = "2024-03-01 10:00:00", .State = state, .Interval = 60,
-              .Inputs = StringMemories({52, 51, 50}, {-50, -50, -50}, {13, 12.8, 12.5})}});
-    }
 };
 
 const TDateTime MemoryStart = EncodeDateTime(2024, 3, 1, 10, 0, 0, 0);
@@ -146,14 +136,7 @@ TEST_F(R3300DownloadTest, ADischargeMemoryNotFullIsNotRead)
 TEST_F(R3300DownloadTest, ALongTermDownloadStoresOnlyTheDaysNotYetStored)
 {
     CreateInputs();
-    std::vector<TR3300Simulator::TLongTermInput> memories{{MT_StringVoltage, String}, {MT_StringCurrent, String},
-                                                           {MT_StringTemperature, String}};
-    for (int mb = 1; mb <= Blocks; ++mb)
-        memories.push_back({MT_Voltage, mb});
-    for (auto &memory : memories)
-        memory.Min = memory.Max = memory.Avg = Daily({10, 11, 12, 13, 14});
-    FSimulator.SetLongTermMemories(Slave, {.Start = "2024-03-05 00:00:00", .State = MS_Triggered_Full},
-                                   memories);
+    SetLongTermMemories({10, 11, 12, 13, 14}, true);
     const int stringVoltage = InputKeys()[{3, 0}];
     const TDateTime storedDay = EncodeDateTime(2024, 3, 2, 0, 0, 0, 0);
     Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
