@@ -300,7 +300,8 @@ protected:
     {
         return WaitFor([&] {
             const std::vector<TListedJob> jobs = Listing();
-            return std::ranges::any_of(jobs, [&](const TListedJob &job) { return job.R3300 == r3300 && job.State == state; });
+            return std::ranges::any_of(jobs,
+                                       [&](const TListedJob &job) { return job.R3300 == r3300 && job.State == state; });
         });
     }
 

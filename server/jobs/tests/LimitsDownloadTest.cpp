@@ -1,6 +1,5 @@
 #include "server/jobs/tests/DownloadWorkerFixture.h"
 
-#include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uIntegerValuePair.h"
 #include "model/inputs/uDeviceInput.h"
@@ -14,6 +13,7 @@
 #include "server/alarms/uDeviceInputUtils.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/engine/tests/BusRecorder.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uLimitsDownload.h"
 #include "server/uCvActionQueue.h"
@@ -25,7 +25,6 @@
 
 #include <array>
 #include <filesystem>
-#include <mutex>
 
 namespace {
 
@@ -36,43 +35,6 @@ constexpr int Limits = 4, Mapping = 5;
 constexpr float NoValue = -1000000;
 constexpr int MonoblockVoltage = 1, AmbientTemperature = 2, StringVoltage = 3, StringCurrent = 4, OhmicValue = 5,
               PostTemperature = 7, OhmicBaseline = 12;
-
-// The limits downloads' messages on the local bus while it exists, as
-// "NAME:data". Thread-safe: deliveries come from the workers.
-class TLimitsMessages {
-public:
-    TLimitsMessages()
-    {
-        FListener.SetOnMessage([this](TCVLocalMessage &, const std::string &name, const std::string &data) {
-            if (name.starts_with("MLEVENT_MONOBLOCK_LIMITS_UPDATED") || name.starts_with("MLEVENT_CONNECTION_STRING"))
-                Add(name + ":" + data);
-        });
-        FListener.SetAllMessages(true);
-    }
-
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard guard(FLock);
-        return FMessages;
-    }
-
-    void Clear()
-    {
-        std::lock_guard guard(FLock);
-        FMessages.clear();
-    }
-
-private:
-    void Add(std::string message)
-    {
-        std::lock_guard guard(FLock);
-        FMessages.push_back(std::move(message));
-    }
-
-    std::mutex FLock;
-    std::vector<std::string> FMessages;
-    TCVLocalMessage FListener; // last: it delivers into the fields above
-};
 
 // An input's eight limits: float, idle, charge, discharge, each high then low.
 using TBands = std::array<float, 8>;
@@ -275,7 +237,10 @@ protected:
     static constexpr const char *Begin = "MLEVENT_MONOBLOCK_LIMITS_UPDATED_BEGIN";
     static constexpr const char *Finished = "MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED";
 
-    TLimitsMessages FMessages;
+    // The limits downloads' messages.
+    TBusRecorder FMessages{[](const std::string &name) {
+        return name.starts_with("MLEVENT_MONOBLOCK_LIMITS_UPDATED") || name.starts_with("MLEVENT_CONNECTION_STRING");
+    }};
     TDeviceInputs FStored;
 };
 
