@@ -6,6 +6,7 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "testing/uLogCapture.h"
 
 #include <gmock/gmock.h>
@@ -112,15 +113,6 @@ protected:
         TInitialiseSecuritySettings(FStore, cache).InitialiseSecuritySettings();
     }
 
-    template <typename TList>
-    static std::unique_ptr<TList> All()
-    {
-        auto list = std::make_unique<TList>();
-        TKroItemAccessLock access;
-        access->GetInstances(*list);
-        return list;
-    }
-
     // Every stored level, action, right, user and password record, each as
     // record XML; sorted.
     static std::vector<std::string> Snapshot()
@@ -130,11 +122,11 @@ protected:
             for (int i = 0; i < list.Count(); ++i)
                 rows.push_back(TItemPersistence_XML::AsString(list.GetItem(i)));
         };
-        add(*All<TAccessLevels>());
-        add(*All<TVeltoActions>());
-        add(*All<TVeltoActionSettings>());
-        add(*All<TCvUsers>());
-        add(*All<TUserPasswords>());
+        add(*StoredRecords<TAccessLevels>());
+        add(*StoredRecords<TVeltoActions>());
+        add(*StoredRecords<TVeltoActionSettings>());
+        add(*StoredRecords<TCvUsers>());
+        add(*StoredRecords<TUserPasswords>());
         std::ranges::sort(rows);
         return rows;
     }
@@ -144,7 +136,7 @@ protected:
     static std::map<std::string, int> KeysByName()
     {
         std::map<std::string, int> keys;
-        const std::unique_ptr<TList> list = All<TList>();
+        const std::unique_ptr<TList> list = StoredRecords<TList>();
         for (const auto *record : list->Records())
             keys[record->GetName()] = record->GetPrimaryKey();
         return keys;
@@ -205,7 +197,7 @@ TEST_F(InitialiseSecuritySettings, ANewDatabaseGetsTheLevelsActionsRightsAndTheS
     Seed();
 
     std::map<std::string, std::string> descriptions;
-    const std::unique_ptr<TAccessLevels> levels = All<TAccessLevels>();
+    const std::unique_ptr<TAccessLevels> levels = StoredRecords<TAccessLevels>();
     for (const TAccessLevel *level : levels->Records())
         descriptions[level->GetName()] = level->GetDescription();
     EXPECT_EQ(descriptions, (std::map<std::string, std::string>{
@@ -214,13 +206,13 @@ TEST_F(InitialiseSecuritySettings, ANewDatabaseGetsTheLevelsActionsRightsAndTheS
                                 {"Admin", "Administrators have access to all screens."}}));
     const std::map<std::string, int> levelKeys = KeysByName<TAccessLevels>();
 
-    const std::unique_ptr<TVeltoActions> actions = All<TVeltoActions>();
+    const std::unique_ptr<TVeltoActions> actions = StoredRecords<TVeltoActions>();
     actions->SetSortFields("VeltoActionID");
     actions->Sort();
     ASSERT_EQ(actions->Count(), static_cast<int>(std::size(ExpectedActions)));
     // level key -> action key -> the right's text and code
     std::map<int, std::map<int, std::pair<std::string, int>>> rights;
-    const std::unique_ptr<TVeltoActionSettings> settings = All<TVeltoActionSettings>();
+    const std::unique_ptr<TVeltoActionSettings> settings = StoredRecords<TVeltoActionSettings>();
     EXPECT_EQ(settings->Count(), 156);
     for (const TVeltoActionSetting *setting : settings->Records())
         rights[setting->GetAccessLevelID()][setting->GetVeltoActionID()] = {setting->GetSettings(),
@@ -246,7 +238,7 @@ TEST_F(InitialiseSecuritySettings, ANewDatabaseGetsTheLevelsActionsRightsAndTheS
         }
     }
 
-    const std::unique_ptr<TCvUsers> users = All<TCvUsers>();
+    const std::unique_ptr<TCvUsers> users = StoredRecords<TCvUsers>();
     ASSERT_EQ(users->Count(), 1);
     const TCvUser &global = *users->GetItem(0);
     EXPECT_EQ(global.GetUserName(), "GLOBAL");
@@ -336,22 +328,22 @@ TEST_F(InitialiseSecuritySettings, AnOldDatabaseIsRebuiltAndEveryUserMovedOntoAN
     // Only a new database needs the shared account's password.
     Seed();
 
-    EXPECT_EQ(All<TAccessLevels>()->Count(), 3);
-    EXPECT_EQ(All<TVeltoActions>()->Count(), 54);
-    EXPECT_EQ(All<TVeltoActionSettings>()->Count(), 156);
+    EXPECT_EQ(StoredRecords<TAccessLevels>()->Count(), 3);
+    EXPECT_EQ(StoredRecords<TVeltoActions>()->Count(), 54);
+    EXPECT_EQ(StoredRecords<TVeltoActionSettings>()->Count(), 156);
     const std::map<std::string, int> levelKeys = KeysByName<TAccessLevels>();
     for (const auto &[name, key] : levelKeys)
         for (const auto &[oldName, oldKey] : old.Levels)
             EXPECT_NE(key, oldKey) << name << " has a new key";
     EXPECT_NE(KeysByName<TVeltoActions>().at("ACTION_DASHBOARD_REFRESH"), old.Action);
-    const std::unique_ptr<TVeltoActionSettings> rights = All<TVeltoActionSettings>();
+    const std::unique_ptr<TVeltoActionSettings> rights = StoredRecords<TVeltoActionSettings>();
     for (const TVeltoActionSetting *setting : rights->Records())
         EXPECT_TRUE(levelKeys.at("Guest") == setting->GetAccessLevelID() ||
                     levelKeys.at("User") == setting->GetAccessLevelID() ||
                     levelKeys.at("Admin") == setting->GetAccessLevelID())
             << "no right of an old level is left";
 
-    EXPECT_EQ(All<TCvUsers>()->Count(), static_cast<int>(std::size(moves))) << "no GLOBAL on a rebuild";
+    EXPECT_EQ(StoredRecords<TCvUsers>()->Count(), static_cast<int>(std::size(moves))) << "no GLOBAL on a rebuild";
     for (const auto &move : moves) {
         SCOPED_TRACE(move.User);
         const std::unique_ptr<TCvUser> user = Loaded<TCvUser>(userKeys.at(move.User));
@@ -408,7 +400,7 @@ TEST_F(InitialiseSecuritySettings, TheSharedAccountIsSavedOnlyWithItsPasswordRec
 
     const int admin = StoreLevel("Admin");
     seeding.CreateGlobalUser(Password);
-    const std::unique_ptr<TCvUsers> users = All<TCvUsers>();
+    const std::unique_ptr<TCvUsers> users = StoredRecords<TCvUsers>();
     ASSERT_EQ(users->Count(), 1);
     EXPECT_EQ(users->GetItem(0)->GetAccessLevel(), admin);
     EXPECT_EQ(Loaded<TUserPassword>(users->GetItem(0)->GetUserPasswordID())->GetPassword(),

@@ -6,6 +6,7 @@
 #include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uGlobalDataCache.h"
@@ -51,14 +52,6 @@ inline std::vector<std::pair<int, int>> Counts(const TIntegerValuePairs &pairs)
     for (const TIntegerValuePair *pair : pairs.Records())
         counts.emplace_back(pair->GetIntegerValuePairID(), pair->GetValue());
     return counts;
-}
-
-// Committed rows of the class's table.
-inline int Count(TItemClass itemClass)
-{
-    TKroItemAccessLock access;
-    return static_cast<int>(
-        access->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass)).AsInteger());
 }
 
 // The stored record of class T.

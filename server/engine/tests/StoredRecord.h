@@ -6,6 +6,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 
 #include <memory>
+#include <string>
 
 // Helpers on committed records. The calling thread must have a database open
 // for the item layer.
@@ -45,4 +46,25 @@ inline bool Exists(TItemClass itemClass, int key)
                                       " WHERE PKEY = :KEY",
                                   {{"KEY", key}})
                .AsInteger() == 1;
+}
+
+// Committed rows of the class's table, those that meet the SQL condition
+// when one is given.
+inline int Count(TItemClass itemClass, const std::string &condition = "")
+{
+    TKroItemAccessLock access;
+    return static_cast<int>(access
+                                ->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass) +
+                                                   (condition.empty() ? "" : " WHERE " + condition))
+                                .AsInteger());
+}
+
+// Every committed record of the list's class and its subclasses.
+template <typename TList>
+std::unique_ptr<TList> StoredRecords()
+{
+    auto list = std::make_unique<TList>();
+    TKroItemAccessLock access;
+    access->GetInstances(*list);
+    return list;
 }

@@ -10,6 +10,7 @@
 #include "server/alarms/uR3300MeasCodeConv.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/controllers/uR3300Procedures.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/tests/DownloadWorkerFixture.h"
 
@@ -115,14 +116,6 @@ protected:
                                        memories);
     }
 
-    // Rows of the record class's table.
-    static int Rows(TItemClass itemClass)
-    {
-        TKroItemAccessLock access;
-        return static_cast<int>(
-            access->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass)).AsInteger());
-    }
-
     // The memory load requests the controller received.
     int MemoryLoads()
     {
@@ -151,19 +144,9 @@ protected:
         return loads;
     }
 
-    // Every stored record of the list's class (and its subclasses).
-    template <typename TList>
-    static std::unique_ptr<TList> StoredRecords()
-    {
-        auto list = std::make_unique<TList>();
-        TKroItemAccessLock access;
-        access->GetInstances(*list);
-        return list;
-    }
-
     // The stored data headers, and samples.
     static int Headers() { return StoredRecords<TDeviceInputDataHeaders>()->Count(); }
-    static int Samples() { return Rows(&TDeviceInputDataDetail::StaticClass()); }
+    static int Samples() { return Count(&TDeviceInputDataDetail::StaticClass()); }
 
     // The string's stored inputs by device type and monoblock.
     std::map<std::pair<int, int>, int> InputKeys()

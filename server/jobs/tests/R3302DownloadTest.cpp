@@ -15,6 +15,7 @@
 #include "server/controllers/tests/R3302ZipWriter.h"
 #include "server/controllers/uR3302ConnectionMgr.h"
 #include "server/controllers/uR3302LogArchive.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/tests/CsvRecords.h"
 #include "testing/uR3302Simulator.h"
@@ -64,24 +65,14 @@ std::set<std::string> FileNames(const fs::path &folder)
     return names;
 }
 
-// The stored rows of the class's table that meet the condition.
-int Rows(TItemClass itemClass, const std::string &condition = "")
-{
-    TKroItemAccessLock access;
-    return static_cast<int>(access
-                                ->ExecSQLAggregate("SELECT COUNT(*) FROM " + access->ClassNameToTable(itemClass) +
-                                                   (condition.empty() ? "" : " WHERE " + condition))
-                                .AsInteger());
-}
-
 int Headers()
 {
-    return Rows(&TDeviceInputDataHeader::StaticClass());
+    return Count(&TDeviceInputDataHeader::StaticClass());
 }
 
 int Samples()
 {
-    return Rows(&TDeviceInputDataDetail::StaticClass());
+    return Count(&TDeviceInputDataDetail::StaticClass());
 }
 
 // Samples whose header is not stored.
@@ -89,9 +80,9 @@ int OrphanSamples()
 {
     TKroItemAccessLock access;
     const std::string headers = access->ClassNameToTable(&TDeviceInputDataHeader::StaticClass());
-    return Rows(&TDeviceInputDataDetail::StaticClass(),
-                access->PropertyNameToField(&TDeviceInputDataDetail::StaticClass(), "DeviceInputDataHeaderID") +
-                    " NOT IN (SELECT PKEY FROM " + headers + ")");
+    return Count(&TDeviceInputDataDetail::StaticClass(),
+                 access->PropertyNameToField(&TDeviceInputDataDetail::StaticClass(), "DeviceInputDataHeaderID") +
+                     " NOT IN (SELECT PKEY FROM " + headers + ")");
 }
 
 // A zip of the log whose compressed data is damaged: it lists its entry,
@@ -398,7 +389,7 @@ TEST_F(R3302Download, TheSummariesOfTheDaysNotStoredAndNothingOnceAllAreStored)
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].Body, R"({"strings":[{"string_index":1,"utc_timestamps":[1699920000]}]})");
     // Two rows of the string and its three blocks, besides the one stored.
-    EXPECT_EQ(Rows(&TDeviceInputSummary::StaticClass()), 1 + 2 * 4);
+    EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 1 + 2 * 4);
     TDeviceInputSummarys summaries;
     FEngine.GetSummaryData(FStringVoltage, summaries, UnixToDelphiTimestamp(NewDay), UnixToDelphiTimestamp(NewDay));
     ASSERT_EQ(summaries.Count(), 2);
