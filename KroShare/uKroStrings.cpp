@@ -155,6 +155,20 @@ std::string WriteCommaText(const std::vector<std::string> &fields)
     return text;
 }
 
+std::string CsvCell(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;

@@ -41,6 +41,11 @@ std::vector<std::string> ReadCommaText(std::string_view text);
 // same fields back.
 std::string WriteCommaText(const std::vector<std::string> &fields);
 
+// A cell of a CSV line: in double quotes, inner quotes doubled, when it
+// holds a comma, a double quote or a line break, so that every line keeps
+// its fields; any other text as it is.
+std::string CsvCell(std::string_view text);
+
 // The text with &, <, >, " and ' written as character references, ready to
 // stand inside HTML, where it can neither open markup nor end an attribute.
 std::string HtmlEscape(std::string_view text);

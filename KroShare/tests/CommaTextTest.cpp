@@ -35,4 +35,22 @@ TEST(CommaText, BlanksOutsideQuotesSeparate)
     EXPECT_EQ(ReadCommaText("a, "), (std::vector<std::string>{"a"}));
 }
 
+// Only a comma, a quote or a line break could split a CSV line or its cell.
+TEST(CsvCell, QuotesOnlyATextThatCouldSplitTheLine)
+{
+    const struct {
+        const char *Text;
+        const char *Cell;
+    } cases[] = {
+        {"", ""},
+        {"North Hall; tab\there", "North Hall; tab\there"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"end\n", "\"end\n\""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CsvCell(c.Text), c.Cell) << c.Text;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/exports/uExporterCSVFileWriter.h"
 
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroStrings.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,20 +15,6 @@ constexpr double UnixEpoch = 25569.0;
 [[noreturn]] void RaiseFileError(const char *what, const std::string &path, int error)
 {
     throw EInOutError(std::string(what) + " \"" + path + "\". " + std::strerror(error));
-}
-
-std::string Quoted(const std::string &field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string::npos)
-        return field;
-    std::string quoted = "\"";
-    for (const char c : field) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
 }
 
 std::string KeysText(int key1, int key2, int key3)
@@ -111,7 +98,7 @@ void TExporterCSVFileWriter::WriteLine(const std::vector<std::string> &fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += ',';
-        line += Quoted(fields[i]);
+        line += CsvCell(fields[i]);
     }
     line += "\r\n";
     FFile << line;

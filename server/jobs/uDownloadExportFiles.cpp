@@ -2,6 +2,7 @@
 
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroClock.h"
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 #include "model/exports/uExportXMLWriter.h"
 #include "model/exports/uExporterCSVFileFormat.h"
@@ -52,22 +53,6 @@ const std::string SiteStructureName = "SITE STRUCTURE";
 [[noreturn]] void RaiseFileError(const std::string &what, const fs::path &file, int error)
 {
     throw EInOutError(what + " " + file.string() + ": " + std::strerror(error));
-}
-
-// A cell of a CSV line: quoted when it holds the separator, a quote or a
-// line break, so that every line keeps its fields.
-std::string CsvCell(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
 }
 
 // An INI value on one line: a line break inside would start a key of its own.
