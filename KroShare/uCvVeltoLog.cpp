@@ -1,8 +1,11 @@
 #include "KroShare/uCvVeltoLog.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
+
+std::atomic<bool> Enabled{true};
 
 TKroLogType LevelOf(TLogMsgType type)
 {
@@ -11,8 +14,20 @@ TKroLogType LevelOf(TLogMsgType type)
 
 } // namespace
 
+void VeltoLogSetEnabled(bool enabled)
+{
+    Enabled.store(enabled);
+}
+
+bool VeltoLogEnabled()
+{
+    return Enabled.load();
+}
+
 void Log(int r3300Id, std::string_view message, TLogMsgType type)
 {
+    if (!Enabled.load())
+        return;
     std::string text = "BM System: R3300ID=" + std::to_string(r3300Id) + "\r\n";
     text += message;
     KroLog(text, LevelOf(type));
@@ -20,11 +35,15 @@ void Log(int r3300Id, std::string_view message, TLogMsgType type)
 
 void Log(std::string_view message, TLogMsgType type)
 {
+    if (!Enabled.load())
+        return;
     KroLog(message, LevelOf(type));
 }
 
 void Log(std::string_view text, std::string_view source, int id, TLogMsgType type)
 {
+    if (!Enabled.load())
+        return;
     std::string line(source);
     line += ": ID=" + std::to_string(id) + "\r\n";
     line += text;

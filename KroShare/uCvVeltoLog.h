@@ -7,6 +7,12 @@
 // The product's log levels; each maps to the TKroLogType of the same number.
 enum TLogMsgType { ltDebug = 0, ltException = 1, ltVerbose = 2, ltNormal = 3, ltError = 4 };
 
+// The product log switch, on at start: while it is off the Log calls write
+// nothing (the disk-space watch turns it off when the disk fills). A
+// process-wide atomic: any thread may switch it and log at once.
+void VeltoLogSetEnabled(bool enabled);
+bool VeltoLogEnabled();
+
 // "BM System: R3300ID=<id>" CR LF message.
 void Log(int r3300Id, std::string_view message, TLogMsgType type);
 void Log(std::string_view message, TLogMsgType type);

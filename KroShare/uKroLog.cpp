@@ -18,6 +18,7 @@ namespace {
 std::atomic<TKroLogSink> Sink{nullptr};
 std::atomic<TKroLogTypes> Mask{TKroLogTypes::All()};
 std::atomic<bool> IsConsole{false};
+std::atomic<bool> Enabled{true};
 
 // The rewind ring. Entries carry a sequence number: a replay passes on the
 // entries stored after the previous replay, in the order they were logged.
@@ -107,8 +108,20 @@ TKroLogTypes KroLogMask()
     return Mask.load();
 }
 
+void KroLogSetEnabled(bool enabled)
+{
+    Enabled.store(enabled);
+}
+
+bool KroLogEnabled()
+{
+    return Enabled.load();
+}
+
 void KroLog(std::string_view message, TKroLogType level)
 {
+    if (!Enabled.load())
+        return;
     std::string entry;
     entry.reserve(message.size() + ThreadName().size() + 2);
     entry += '\t';

@@ -41,8 +41,9 @@ private:
 // The level's name as the log file shows it, always 9 characters.
 const char *KroLogTypeName(TKroLogType level);
 
-// Every function here is thread-safe: the sink, the mask and the console
-// switch are process-wide atomics, the rewind buffer has its own lock.
+// Every function here is thread-safe: the sink, the mask, the log switch and
+// the console switch are process-wide atomics, the rewind buffer has its own
+// lock.
 
 // The receiver of every entry that passes the level mask. Entries read
 // reserved tag (always empty) + TAB + thread name + TAB + message. A sink is
@@ -56,6 +57,12 @@ void KroLogSetSink(TKroLogSink sink);
 // whatever the mask says.
 void KroLogSetMask(TKroLogTypes mask);
 TKroLogTypes KroLogMask();
+
+// The switch of KroLog, on at start: while it is off KroLog writes nothing,
+// on any thread and at any level, and keeps nothing for a later rewind (the
+// disk-space watch turns it off when the disk fills).
+void KroLogSetEnabled(bool enabled);
+bool KroLogEnabled();
 
 void KroLog(std::string_view message, TKroLogType level = kltNormal);
 void KroLogExcept(const std::exception &e, std::string_view where);
