@@ -26,6 +26,7 @@ struct TCvActionDiskSpaceOptions {
     // raised; at or above the clear threshold both are undone.
     int ThresholdTriggerMB = 1000;
     int ThresholdClearMB = 2000;
+    // Required: the program's is FreeBytesOfFolder of the base folder.
     TFreeSpaceSource FreeBytes;
     // Shared by the actions of one program run.
     std::shared_ptr<TDiskSpaceWatchState> State = std::make_shared<TDiskSpaceWatchState>();
