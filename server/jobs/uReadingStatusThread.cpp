@@ -138,11 +138,12 @@ void TReadingStatusThread::Execute()
     try {
         // Held for the whole check; each engine operation commits on its own.
         TKroItemAccessLock access(true);
-        FEngine = std::make_unique<TVeltoServerEngine>();
+        TVeltoServerEngine engine;
+        FEngine = &engine;
         ProcessR3300ReadingStatus();
-        FEngine.reset();
+        FEngine = nullptr;
     } catch (const std::exception &e) {
-        FEngine.reset();
+        FEngine = nullptr;
         Log("[Dashboard]TReadingStatusThread.Execute " + std::string(e.what()), ltException);
     }
     // Whatever the check did: the alarm manager compares what was handed

@@ -122,8 +122,9 @@ private:
     // Constant after construction.
     const TReadingStatusOptions FOptions;
 
-    // The thread's own, while the check runs.
-    std::unique_ptr<TVeltoServerEngine> FEngine;
+    // The thread's own. The engine lives on the thread's stack while the
+    // check runs, inside the thread's hold on its item access.
+    TVeltoServerEngine *FEngine = nullptr;
     std::unique_ptr<TDeviceInputs> FVoltageDeviceInputs;
     std::unique_ptr<TDeviceInputs> FImpedanceDeviceInputs;
     std::unique_ptr<TDeviceInputs> FMBPostTempDeviceInputs;

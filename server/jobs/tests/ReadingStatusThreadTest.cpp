@@ -686,4 +686,19 @@ TEST_F(ReadingStatus, DiagnosticFilesStayInTheDashboardFolder)
     EXPECT_DOUBLE_EQ(static_cast<const TStringRTData &>(*record).GetVoltage(), 54);
 }
 
+// A diagnostic file that cannot be written is logged; the check goes on and
+// hands its findings over.
+TEST_F(ReadingStatus, ADiagnosticFileThatCannotBeWrittenDoesNotStopTheCheck)
+{
+    FStatus.Persist = true;
+    FStatus.DashboardFolder = FFolder / "taken";
+    std::ofstream(FStatus.DashboardFolder) << "a file, not a folder";
+    Voltages(1, {Low});
+    StartStatusReadings();
+    EXPECT_EQ(Findings(), TFindings{MBVoltage(1, 11, 12, 14, 3)});
+    for (const char *kind : {"Alarms:", "String Data:", "MonoblockData:"})
+        EXPECT_EQ(Logged(std::string("ProcessR3300ReadingStatus:Error persisting ") + kind), kind[0] == 'S' ? 2u : 1u)
+            << kind;
+}
+
 } // namespace
