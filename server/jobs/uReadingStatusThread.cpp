@@ -250,8 +250,9 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
             SetStringStatus(stringNumber, StatusUnknown);
             continue;
         }
-        // By number: the string list keeps the order the inputs were loaded
-        // in, which need not be the order of the limits.
+        // By number, not by position: the string list need not be in number
+        // order (a string listed twice leaves it in text order, 10 before
+        // 2), and each string must meet its own limits.
         const TStringLimit *limits = nullptr;
         for (const TStringLimit *entry : FStringLimits->Records())
             if (entry->GetStringNumber() == stringNumber)
