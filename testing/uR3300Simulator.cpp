@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -636,4 +638,40 @@ void TR3300Simulator::SetImpedanceMemory(int slave, const TMemoryCapture &captur
     command.erase("trigger_id");
     command.update({{"cmd", "impedance_memory"}, {"slave", slave}});
     FProcess.Call(command);
+}
+
+// ---- live string readings ----
+
+void TR3300Simulator::SetStringStatistics(int slave, int string, const std::vector<TStringStatistics> &reads)
+{
+    constexpr int Block = 0x1200, Stride = 32;
+    std::vector<std::uint16_t> voltage, currentHigh, currentLow, temperature;
+    for (const TStringStatistics &read : reads) {
+        voltage.push_back(static_cast<std::uint16_t>(std::lround(read.Voltage * 25)));
+        const auto current = std::bit_cast<std::uint32_t>(static_cast<float>(read.Current));
+        currentHigh.push_back(static_cast<std::uint16_t>(current >> 16));
+        currentLow.push_back(static_cast<std::uint16_t>(current & 0xFFFF));
+        temperature.push_back(static_cast<std::uint16_t>(std::lround(read.Temperature * 10)));
+    }
+    const int start = Block + Stride * (string - 1);
+    SetReadSequence(slave, TBank::Input, start + 1, voltage);
+    SetReadSequence(slave, TBank::Input, start + 7, currentHigh);
+    SetReadSequence(slave, TBank::Input, start + 8, currentLow);
+    SetReadSequence(slave, TBank::Input, start + 9, temperature);
+}
+
+void TR3300Simulator::SetStringStates(int slave, const std::vector<std::vector<int>> &reads)
+{
+    constexpr int States = 0x1005, StringsPerRegister = 4, Registers = 4;
+    for (int reg = 0; reg < Registers; ++reg) {
+        std::vector<std::uint16_t> values;
+        for (const std::vector<int> &codes : reads) {
+            std::uint16_t value = 0;
+            for (int i = 0; i < StringsPerRegister; ++i)
+                if (const std::size_t s = static_cast<std::size_t>(reg * StringsPerRegister + i); s < codes.size())
+                    value = static_cast<std::uint16_t>(value | (codes[s] & 0xF) << (4 * i));
+            values.push_back(value);
+        }
+        SetReadSequence(slave, TBank::Input, States + reg, values);
+    }
 }

@@ -379,6 +379,22 @@ public:
     // The ohmic value memories of the capture's inputs (their kind is not used).
     void SetImpedanceMemory(int slave, const TMemoryCapture &capture);
 
+    // Live string readings as successive reads see them: each read of the
+    // registers takes the next entry, the last one from then on.
+
+    // One read of a string's statistics (the extended block of firmware
+    // 5.4.2 and later) in engineering units; the other registers read 0.
+    struct TStringStatistics {
+        double Voltage = 0;      // volts
+        double Current = 0;      // amperes
+        double Temperature = 0;  // °C, 0 to 6553.5
+    };
+    void SetStringStatistics(int slave, int string, const std::vector<TStringStatistics> &reads);
+    // The state codes (TStringStates) of strings 1, 2, ... in successive
+    // reads of the string states, four bits a string as firmware 5.2.36 and
+    // later sends them; strings not named read 0 (charge).
+    void SetStringStates(int slave, const std::vector<std::vector<int>> &reads);
+
 private:
     void SetRegisters(const char *kind, int slave, int start, const std::vector<std::uint16_t> &values);
     std::vector<std::uint16_t> Registers(const char *kind, int slave, int start, int count);
