@@ -70,9 +70,10 @@ bool TCvAddSiteWorkerThread::AddSite(const TR3300AndConnection &bundle)
     copy->Assign(bundle);
     copy->EndUpdate();
     const std::lock_guard guard(FLock);
-    FLastError.clear();
+    // A refused start leaves the running job's error for its client.
     if (FState.load() != ADD_SITE_STATE_IDLE)
         return false;
+    FLastError.clear();
     FJob = std::move(copy);
     FCancelRequested.store(false);
     FR3300ID.store(-1);

@@ -78,9 +78,9 @@ public:
     TCvAddSiteWorkerThread(const TCvAddSiteWorkerThread &) = delete;
     TCvAddSiteWorkerThread &operator=(const TCvAddSiteWorkerThread &) = delete;
 
-    // Clears the last error; false unless the worker is idle. Otherwise the
+    // False unless the worker is idle, and nothing changes. Otherwise the
     // worker takes a copy of the bundle (controller, connection and site
-    // records) and starts the job.
+    // records), clears the last error and starts the job.
     bool AddSite(const TR3300AndConnection &bundle);
     // The running job is undone once its current stage has finished;
     // ignored while the worker is idle, so an ended job stays as it ended.
