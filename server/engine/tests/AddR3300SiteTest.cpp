@@ -103,7 +103,8 @@ TEST_F(AddR3300Site, AJobSavesTheControllerWithItsInputsVersionsAndFirstDownload
                                          {key, 2, 4, 0, 2, true, ""},
                                          {key, 2, 2, 0, 0, true, ""},
                                          {key, 2, 0, 0, 0, true, "1900-01-01 00:00:00"}}));
-    EXPECT_EQ(MessagesNamed("MLEVENT_CIUPDATED"), std::vector<std::string>{"MLEVENT_CIUPDATED:" + std::to_string(link)});
+    EXPECT_EQ(MessagesNamed("MLEVENT_CIUPDATED"),
+              std::vector<std::string>{"MLEVENT_CIUPDATED:" + std::to_string(link)});
     const std::vector<std::string> runs = TActionRuns::Instance().WaitForRuns(1);
     EXPECT_EQ(runs.front(), "ACTION_DISABLE_MONITOR_NOTIFICATION" + std::to_string(key) + ",0");
 
@@ -295,5 +296,88 @@ TEST_F(AddR3300Site, OfTwoSimultaneousStartsExactlyOneIsAccepted)
         }
         EXPECT_EQ(accepted.load(), 1);
         ASSERT_TRUE(WaitForEnd(manager));
+    }
+}
+
+namespace {
+
+struct TSiteCheckReply {
+    TSiteCheckResult Result = SITE_CHECK_RESULT_NONE;
+    int ResponseCode = 0;
+    std::string Response;
+    std::string SiteName;
+    int DownloadCount = -1;
+};
+
+TSiteCheckReply SiteCheckReply(const TCvAddSiteMgr &manager)
+{
+    TSiteCheckReply reply;
+    reply.Result = manager.GetSiteCheckResult(reply.ResponseCode, reply.Response, reply.SiteName, reply.DownloadCount);
+    return reply;
+}
+
+bool WaitForSiteCheck(const TCvAddSiteMgr &manager)
+{
+    return WaitFor([&] { return SiteCheckReply(manager).Result != SITE_CHECK_RESULT_PROCESSING; });
+}
+
+} // namespace
+
+// The site check of an R3300 passes once its connection test has read the
+// site name; the response stays "Processing". A start while a check is
+// pending is refused.
+TEST_F(AddR3300Site, TheSiteCheckReadsTheSiteNameAndPasses)
+{
+    TCvAddSiteMgr &manager = Manager(Options());
+    EXPECT_EQ(SiteCheckReply(manager).Result, SITE_CHECK_RESULT_NONE);
+    ASSERT_TRUE(manager.SiteCheckStart(*NorthBundle()));
+    EXPECT_FALSE(manager.SiteCheckStart(*NorthBundle()));
+    ASSERT_TRUE(WaitForSiteCheck(manager));
+    const TSiteCheckReply reply = SiteCheckReply(manager);
+    EXPECT_EQ(reply.Result, SITE_CHECK_RESULT_SUCCESS);
+    EXPECT_EQ(reply.ResponseCode, TVeltoServerEngine::CheckNewSite);
+    EXPECT_EQ(reply.Response, "Processing");
+    EXPECT_EQ(reply.SiteName, "North");
+    EXPECT_EQ(reply.DownloadCount, 0);
+    EXPECT_EQ(Count(&TCvR3300::StaticClass()), 0) << "a check stores nothing";
+}
+
+// A controller that does not answer fails the check with the connection
+// test's code; its text is the failure's, and the response stays
+// "Processing" for the client to read the code.
+TEST_F(AddR3300Site, TheSiteCheckOfAnUnreachableControllerIsACommsError)
+{
+    TCvAddSiteMgr &manager = Manager(Options());
+    ASSERT_TRUE(manager.SiteCheckStart(*UnreachableBundle()));
+    ASSERT_TRUE(WaitForSiteCheck(manager));
+    const TSiteCheckReply reply = SiteCheckReply(manager);
+    EXPECT_EQ(reply.Result, SITE_CHECK_RESULT_COMMS_ERROR);
+    EXPECT_EQ(reply.ResponseCode, TVeltoServerEngine::CheckFailed);
+    EXPECT_EQ(reply.Response, "Processing");
+    EXPECT_NE(reply.SiteName, "");
+}
+
+// Of two callers that start a check at the same instant, exactly one is
+// accepted.
+TEST_F(AddR3300Site, OfTwoSimultaneousSiteChecksExactlyOneIsAccepted)
+{
+    TCvAddSiteMgr &manager = Manager(Options());
+    const std::unique_ptr<TR3300AndConnection> bundle = UnreachableBundle();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::latch ready(2);
+        std::atomic<int> accepted{0};
+        {
+            std::jthread first([&] {
+                ready.arrive_and_wait();
+                accepted += manager.SiteCheckStart(*bundle) ? 1 : 0;
+            });
+            std::jthread second([&] {
+                ready.arrive_and_wait();
+                accepted += manager.SiteCheckStart(*bundle) ? 1 : 0;
+            });
+        }
+        EXPECT_EQ(accepted.load(), 1);
+        ASSERT_TRUE(WaitForSiteCheck(manager));
     }
 }

@@ -17,8 +17,23 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failures name states and results.
+inline void PrintTo(TAddSiteState state, std::ostream *out)
+{
+    *out << AddSiteStateName(state);
+}
+inline void PrintTo(TAddSiteResult result, std::ostream *out)
+{
+    *out << "result " << static_cast<int>(result);
+}
+inline void PrintTo(TSiteCheckResult result, std::ostream *out)
+{
+    *out << "site check result " << static_cast<int>(result);
+}
 
 // The states an add-site worker told of, in order, and what a test does at
 // each on the worker's thread. Thread-safe: the worker records, the test reads.
