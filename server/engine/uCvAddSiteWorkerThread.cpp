@@ -134,19 +134,19 @@ void TCvAddSiteWorkerThread::Pass()
     if (FOptions.OnState)
         FOptions.OnState(state);
     switch (state) {
-    case ADD_SITE_STATE_COMPLETE:
-        // A failed save fails the job (the caller's guard): the operator
-        // must not read that the site was added while its connection is off.
+    // A failed save fails the job (through the guard of Execute): the
+    // operator must not read that the site was added while it is not saved
+    // with its connection on.
+    case ADD_SITE_STATE_COMPLETE: {
+        TConnectionInfo &connectionInfo = JobConnectionInfo();
         {
-            TConnectionInfo &connectionInfo = JobConnectionInfo();
-            {
-                TItemUpdate bracket(connectionInfo);
-                connectionInfo.SetEnabled(true);
-            }
-            SaveEnabledConnection(connectionInfo);
+            TItemUpdate bracket(connectionInfo);
+            connectionInfo.SetEnabled(true);
         }
+        SaveEnabledConnection(connectionInfo);
         EndJob(ADD_SITE_RESULT_COMPLETE);
         return;
+    }
     case ADD_SITE_STATE_CANCEL:
         Undo(true);
         EndJob(ADD_SITE_RESULT_CANCEL);
