@@ -1,0 +1,127 @@
+#include "server/engine/uCvAddSiteMgr.h"
+
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uR3300AndConnection.h"
+#include "server/uServerParameters.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr int R3300Model = 1;
+constexpr int R3302Model = 2;
+
+std::mutex SingletonLock;
+// Guarded by SingletonLock.
+std::optional<TAddSiteOptions> ConfiguredOptions;
+std::unique_ptr<TCvAddSiteMgr> SingletonInstance;
+
+} // namespace
+
+TAddSiteOptions AddSiteOptionsFromServerParameters(const TServerParameters &parameters)
+{
+    TAddSiteOptions options;
+    options.SiteCheck.MaxDownloadsPerDay = parameters.Server.AddSiteMaxDownloadsPerDay;
+    options.Worker.LaptopMode = parameters.Server.LaptopMode;
+    options.Worker.MemoryDownloadSkipFirst = parameters.DownloadSchedule.MemoryDownloadSkipFirst;
+    options.Worker.R3302Link = R3302LinkSettingsFromServerParameters(parameters);
+    return options;
+}
+
+TCvAddSiteMgr::TCvAddSiteMgr(TAddSiteOptions options)
+    : FSiteCheck(options.SiteCheck), FR3300Worker(options.Worker), FR3302Worker(std::move(options.Worker))
+{
+}
+
+void TCvAddSiteMgr::Configure(TAddSiteOptions options)
+{
+    const std::lock_guard guard(SingletonLock);
+    ConfiguredOptions = std::move(options);
+}
+
+TCvAddSiteMgr &TCvAddSiteMgr::Singleton()
+{
+    const std::lock_guard guard(SingletonLock);
+    if (!SingletonInstance)
+        SingletonInstance = std::make_unique<TCvAddSiteMgr>(
+            ConfiguredOptions ? *ConfiguredOptions : AddSiteOptionsFromServerParameters(ServerParameters()));
+    return *SingletonInstance;
+}
+
+void TCvAddSiteMgr::CloseSingleton()
+{
+    std::unique_ptr<TCvAddSiteMgr> closing;
+    {
+        const std::lock_guard guard(SingletonLock);
+        closing = std::move(SingletonInstance);
+    }
+    // The threads are joined outside the lock: they take no part in it.
+}
+
+bool TCvAddSiteMgr::SiteCheckStart(const TR3300AndConnection &bundle)
+{
+    return FSiteCheck.SiteCheckStart(bundle);
+}
+
+TSiteCheckResult TCvAddSiteMgr::GetSiteCheckResult(int &responseCode, std::string &response, std::string &siteName,
+                                                   int &downloadCount) const
+{
+    return FSiteCheck.GetResult(responseCode, response, siteName, downloadCount);
+}
+
+bool TCvAddSiteMgr::AddSite(const TR3300AndConnection &bundle)
+{
+    const TConnectionInfo *connectionInfo = bundle.GetConnectionInfo();
+    if (!connectionInfo)
+        return false;
+    const int monitorType = connectionInfo->GetMonitorType();
+    TCvAddSiteWorkerThread *worker = nullptr;
+    if (monitorType == R3300Model)
+        worker = &FR3300Worker;
+    else if (monitorType == R3302Model)
+        worker = &FR3302Worker;
+    // A refused start leaves the queries on the job that runs: its client
+    // must not read another model's job as its own.
+    if (!worker || !worker->AddSite(bundle))
+        return false;
+    FMonitorType.store(monitorType);
+    return true;
+}
+
+TAddSiteResult TCvAddSiteMgr::GetAddSiteResult() const
+{
+    return ActiveWorker().GetAddSiteResult();
+}
+
+TAddSiteState TCvAddSiteMgr::GetAddSiteState() const
+{
+    return ActiveWorker().GetAddSiteState();
+}
+
+int TCvAddSiteMgr::GetR3300ID() const
+{
+    return ActiveWorker().GetR3300ID();
+}
+
+void TCvAddSiteMgr::GetLastError(std::string &text) const
+{
+    text = ActiveWorker().GetLastError();
+}
+
+void TCvAddSiteMgr::Cancel()
+{
+    ActiveWorker().Cancel();
+}
+
+TCvAddSiteWorkerThread &TCvAddSiteMgr::ActiveWorker()
+{
+    return FMonitorType.load() == R3302Model ? static_cast<TCvAddSiteWorkerThread &>(FR3302Worker) : FR3300Worker;
+}
+
+const TCvAddSiteWorkerThread &TCvAddSiteMgr::ActiveWorker() const
+{
+    return FMonitorType.load() == R3302Model ? static_cast<const TCvAddSiteWorkerThread &>(FR3302Worker)
+                                             : FR3300Worker;
+}
