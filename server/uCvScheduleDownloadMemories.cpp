@@ -111,8 +111,11 @@ TCvScheduleDownloadMemories::~TCvScheduleDownloadMemories()
 void TCvScheduleDownloadMemories::DoExecute()
 {
     const TDateTime now = Now();
-    if (now < FScheduleStart) {
-        CountDown(now);
+    // To the millisecond: the end of the delay, made by adding minutes to a
+    // day number, must not miss its own tick by a rounding.
+    const long long delayLeft = std::llround((FScheduleStart - now) * MSecsPerDay);
+    if (delayLeft > 0) {
+        CountDown(now, delayLeft / 1000);
         return;
     }
     SetSeconds(FOptions.PollInterval * 60);
@@ -134,21 +137,19 @@ void TCvScheduleDownloadMemories::DoExecute()
     FLastRun = Now();
 }
 
-void TCvScheduleDownloadMemories::CountDown(TDateTime now)
+void TCvScheduleDownloadMemories::CountDown(TDateTime now, long long secondsLeft)
 {
     SetSeconds(15);
     if (!FNotifyClient)
         return;
-    long long left = 0;
-    if (FNotifySetting.load()) {
-        left = WholeMilliseconds(FScheduleStart, now) / 1000;
-    } else {
+    if (!FNotifySetting.load()) {
         // A client postponed the downloads: the delay ends, and today's run
         // counts as done.
         FLastRun = now;
         FScheduleStart = now;
+        secondsLeft = 0;
     }
-    TCVLocalMessage::SendMessage("MLEVENT_DOWNLOAD_COUNTDOWN", std::to_string(left));
+    TCVLocalMessage::SendMessage("MLEVENT_DOWNLOAD_COUNTDOWN", std::to_string(secondsLeft));
 }
 
 void TCvScheduleDownloadMemories::DeletePreviousDownloadLogs(TDateTime now) const

@@ -48,7 +48,7 @@ protected:
     void DoExecute() override;
 
 private:
-    void CountDown(TDateTime now);
+    void CountDown(TDateTime now, long long secondsLeft);
     void DeletePreviousDownloadLogs(TDateTime now) const;
     void UpdateSiteLogs();
     void AddMemoryDownloadJobs();
