@@ -1,4 +1,4 @@
-#include "server/engine/tests/BusRecorder.h"
+#include "KroShare/uCVLocalMessage.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/jobs/uCvJobThread.h"
@@ -107,9 +107,17 @@ TEST_F(ScheduleReadingStatusTest, AControllerWithoutAnIntervalIsSwitchedOnAndRea
     const int id = Add("Zero", false, 0, Now());
     AddInput(id, 1, 0, 2, 3);
     LoadStore();
-    TBusRecorder bus([](const std::string &name) { return name == "MLEVENT_R3300UPDATED"; });
+    // A client reloads the controller when told: by then it is stored.
+    std::vector<std::string> told;
+    TCVLocalMessage client("client");
+    client.Messages().Add("MLEVENT_R3300UPDATED");
+    client.SetOnMessage([&](TCVLocalMessage &, const std::string &name, const std::string &data) {
+        const std::unique_ptr<TCvR3300> seen = StoredR3300(std::stoi(data));
+        told.push_back(name + ":" + data + (seen->GetReadingStatusEnabled() ? " enabled " : " disabled ") +
+                       std::to_string(seen->GetReadingStatusTimeInterval()));
+    });
     EXPECT_EQ(Runs(*schedule, 2, {id}), (std::vector<std::vector<int>>{{id}, {}}));
-    EXPECT_EQ(bus.Messages(), std::vector<std::string>{"MLEVENT_R3300UPDATED:" + std::to_string(id)});
+    EXPECT_EQ(told, std::vector<std::string>{"MLEVENT_R3300UPDATED:" + std::to_string(id) + " enabled 15"});
     const std::unique_ptr<TCvR3300> stored = StoredR3300(id);
     EXPECT_TRUE(stored->GetReadingStatusEnabled());
     EXPECT_EQ(stored->GetReadingStatusTimeInterval(), 15);
