@@ -1,6 +1,8 @@
 #include "server/uCvScheduleMonitorTimeSync.h"
 
+#include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uItem.h"
+#include "KroShare/uKroExceptions.h"
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -24,12 +26,24 @@ TCvScheduleMonitorTimeSync::TCvScheduleMonitorTimeSync(const std::string &defaul
     for (TCvR3300 *r3300 : r3300s->Records()) {
         if (!r3300->GetTimeZone().empty())
             continue;
-        {
-            TItemUpdate bracket(*r3300);
-            r3300->SetTimeZoneSyncEnabled(false);
-            r3300->SetTimeZone(defaultTimeZone);
+        // The registry's record changes only once the change is stored; a
+        // controller that cannot be saved keeps no zone and is tried again
+        // at the next start.
+        const std::unique_ptr<TCvR3300> changed = TCvR3300::Create();
+        changed->Assign(*r3300);
+        changed->SetTimeZoneSyncEnabled(false);
+        changed->SetTimeZone(defaultTimeZone);
+        changed->EndUpdate();
+        try {
+            FEngine->SaveR3300Raw(*changed, false);
+        } catch (const std::exception &e) {
+            Log(r3300->GetR3300ID(),
+                "[TCvScheduleMonitorTimeSync.Create]" + ExceptionClassName(e) + ":" + e.what(), ltException);
+            continue;
         }
-        FEngine->SaveR3300Raw(*r3300, false);
+        TItemUpdate bracket(*r3300);
+        r3300->SetTimeZoneSyncEnabled(false);
+        r3300->SetTimeZone(defaultTimeZone);
     }
 }
 

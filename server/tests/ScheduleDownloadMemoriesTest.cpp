@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ struct TStartCase {
     int Hour;
     std::vector<std::string> Runs;
 };
+
+void PrintTo(const TStartCase &c, std::ostream *out)
+{
+    *out << "started at " << c.Hour << ":00";
+}
 
 class ScheduleDownloadMemoriesStartTest : public ScheduleDownloadMemoriesTest,
                                           public ::testing::WithParamInterface<TStartCase> {

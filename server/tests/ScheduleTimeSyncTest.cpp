@@ -1,5 +1,8 @@
 #include "server/tests/ScheduleDatabase.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "server/uCvScheduleMonitorTimeSync.h"
+#include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +77,30 @@ TEST_F(ScheduleTimeSyncTest, ControllersWithoutAZoneGetTheDefaultOne)
     ASSERT_TRUE(TCvR3300Mgr::Singleton().FindByR3300ID(without, *inRegistry));
     EXPECT_EQ(inRegistry->GetTimeZone(), "W. Europe Standard Time");
     EXPECT_FALSE(inRegistry->GetTimeZoneSyncEnabled());
+}
+
+// A controller whose save fails keeps no zone, stored or in the registry;
+// the others get theirs.
+TEST_F(ScheduleTimeSyncTest, AControllerThatCannotBeSavedKeepsNoZone)
+{
+    const int refused = AddController("Refused", true);
+    const int saved = AddController("Saved", true);
+    {
+        TKroItemAccessLock access;
+        const std::string table = access->ClassNameToTable(&TCvR3300::StaticClass());
+        access->ExecSQLUpdate("CREATE EXCEPTION E_REFUSED 'refused'");
+        access->ExecSQLUpdate("CREATE TRIGGER T_REFUSED FOR " + table +
+                              " BEFORE UPDATE AS BEGIN IF (NEW.PKEY = " + std::to_string(refused) +
+                              ") THEN EXCEPTION E_REFUSED; END");
+    }
+    TLogCapture log;
+    TCvScheduleMonitorTimeSync schedule("GMT Standard Time", FQueued.Queue());
+    EXPECT_EQ(StoredR3300(refused)->GetTimeZone(), "");
+    EXPECT_EQ(StoredR3300(saved)->GetTimeZone(), "GMT Standard Time");
+    auto inRegistry = TCvR3300::Create();
+    ASSERT_TRUE(TCvR3300Mgr::Singleton().FindByR3300ID(refused, *inRegistry));
+    EXPECT_EQ(inRegistry->GetTimeZone(), "");
+    const auto failed = TLogCapture::Containing("[TCvScheduleMonitorTimeSync.Create]");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().Level, kltException);
 }
