@@ -3,10 +3,12 @@
 #include "server/uCvActionForceMonoblockLimitsUpdate.h"
 #include "server/uCvActionGetEvents.h"
 #include "server/uCvActionHeartbeat.h"
+#include "server/uCvControllerActions.h"
 
 void RegisterServerActions()
 {
     RegisterAction<TCvActionHeartbeat>();
     RegisterAction<TCvActionGetEvents>();
     RegisterAction<TCvActionForceMonoblockLimitsUpdate>();
+    RegisterControllerActions();
 }
