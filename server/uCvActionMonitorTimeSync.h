@@ -11,8 +11,8 @@ struct TServerParameters;
 // How the time synchronisation sets a controller's clock ([TIME SYNC]).
 struct TTimeSyncOptions {
     // Clocks are set only while the time of day lies strictly between these.
-    TDateTime WindowMin;
-    TDateTime WindowMax;
+    TDateTime WindowMin{13.0 / 24};
+    TDateTime WindowMax{15.0 / 24};
     // A clock is set once it is more whole minutes off than this.
     int MaxDrift = 1;
     // The pause before the clock is read back, added to the time it was set to.
