@@ -211,6 +211,13 @@ TEST_F(ControllerActions, ReadsAndStoresTheFirmwareVersions)
     const int r3302 =
         AddController("South", R3302Model, r3302Simulator.Address(), r3302Simulator.Port(TR3302Listener::Http));
     const int off = AddController("Off", R3300Model, FAddress.Text(), FSimulator.Port(), false);
+    // Settings of no model the server speaks: nothing is read, so the
+    // stored versions stay.
+    const int other = AddController("Other", 3, FAddress.Text(), FSimulator.Port());
+    ChangeR3300(other, [](TCvR3300 &r3300) {
+        r3300.SetSoftwareVersion("v1.0.0");
+        r3300.SetHardwareVersion("v2.0.0");
+    });
     const struct {
         const char *Name;
         int R3300ID;
@@ -223,6 +230,7 @@ TEST_F(ControllerActions, ReadsAndStoresTheFirmwareVersions)
         {"an R3302", r3302, false, "2.4.1", "1.2", "Retrieved monitor firmware version."},
         {"failing", FR3300, true, "v5.4.2", "v3.0.0", "Retrieval and update of monitor firmware version failed"},
         {"switched off", off, false, "", "", nullptr},
+        {"another model", other, false, "v1.0.0", "v2.0.0", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
