@@ -2,10 +2,12 @@
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uWindowsTimeZones.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <date/date.h>
 #include <date/tz.h>
@@ -268,13 +270,31 @@ TDateTime TTimeZoneUtilities::LocalTimeToUTC(TDateTime local)
 
 TDateTime TTimeZoneUtilities::GetTimeInTimeZone(const std::string &zoneName)
 {
+    const std::string ianaName = IanaZoneOfWindowsZone(zoneName);
     const date::time_zone *zone = nullptr;
     try {
-        zone = date::locate_zone(zoneName);
+        zone = date::locate_zone(ianaName.empty() ? zoneName : ianaName);
     } catch (const std::runtime_error &e) {
         throw EConvertError(e.what());
     }
     const auto now = time_point_cast<milliseconds>(KroClockNow());
     const auto local = zone->to_local(now);
     return FromMilliseconds(local.time_since_epoch().count());
+}
+
+std::string TTimeZoneUtilities::LocalWindowsTimeZoneName()
+{
+    std::string ianaName;
+    if (const char *tz = std::getenv("TZ")) {
+        // A leading ":" marks a zone name rather than a rule text.
+        ianaName = tz[0] == ':' ? tz + 1 : tz;
+    } else {
+        try {
+            ianaName = date::current_zone()->name();
+        } catch (const std::runtime_error &) {
+            // No zone the library can name: the default below.
+        }
+    }
+    const std::string windowsName = WindowsZoneOfIanaZone(ianaName);
+    return windowsName.empty() ? "GMT Standard Time" : windowsName;
 }

@@ -65,7 +65,12 @@ class TTimeZoneUtilities {
 public:
     // The machine's local time converted to UTC with the machine's rules.
     static TDateTime LocalTimeToUTC(TDateTime local);
-    // The current time in the named IANA zone; an unknown name raises
-    // EConvertError.
+    // The current time in the zone named by its Windows standard name
+    // ("GMT Standard Time", see uWindowsTimeZones) or its IANA name
+    // ("Europe/London"); an unknown name raises EConvertError.
     static TDateTime GetTimeInTimeZone(const std::string &zoneName);
+    // The Windows standard name of the machine's zone (TZ when set, else
+    // the system's zone); "GMT Standard Time" when no Windows zone stands
+    // for it.
+    static std::string LocalWindowsTimeZoneName();
 };

@@ -7,6 +7,7 @@
 #include "server/uCvActionHeartbeat.h"
 #include "server/uCvActionLogClean.h"
 #include "server/uCvActionTransactionCount.h"
+#include "server/uCvControllerActions.h"
 #include "server/uServerParameters.h"
 
 #include <memory>
@@ -40,4 +41,5 @@ void RegisterServerActions()
     RegisterAction<TCvActionGetEvents>();
     RegisterAction<TCvActionForceMonoblockLimitsUpdate>();
     RegisterHousekeepingActions();
+    RegisterControllerActions();
 }

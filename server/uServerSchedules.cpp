@@ -1,6 +1,7 @@
 #include "server/uServerSchedules.h"
 
 #include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "server/uCvScheduleActions.h"
 #include "server/uCvScheduleMemoryCheck.h"
@@ -50,6 +51,7 @@ TServerScheduleSettings ServerScheduleSettings(TServerParameters &params)
     settings.CheckMailServerInterval = params.Communications.CheckR3kLinkInterval;
     settings.TimeSyncEnabled = params.TimeSync.Enabled;
     settings.TimeSyncInterval = params.TimeSync.TestInterval;
+    settings.DefaultTimeZone = TTimeZoneUtilities::LocalWindowsTimeZoneName();
     settings.DiskSpaceEnabled = params.DiskSpace.DiskSpaceEnabled;
     settings.DiskSpaceInterval = params.DiskSpace.DiskSpaceInterval;
     settings.LogCleanEnabled = params.LogClean.LogCleanEnabled;

@@ -34,7 +34,7 @@ struct TServerScheduleSettings {
     // [COMMUNICATIONS] CHECKR3KLINK_INTERVAL, seconds.
     int CheckMailServerInterval = 60;
     // [TIME SYNC] ENABLED, TEST_INTERVAL (in seconds); the zone given to
-    // controllers that have none.
+    // controllers that have none: the machine's, by its Windows name.
     bool TimeSyncEnabled = false;
     int TimeSyncInterval = 60;
     std::string DefaultTimeZone = "GMT Standard Time";

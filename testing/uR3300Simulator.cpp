@@ -570,6 +570,11 @@ std::string TR3300Simulator::Clock(int slave)
     return FProcess.Call({{"cmd", "clock"}, {"slave", slave}}).at("time").get<std::string>();
 }
 
+void TR3300Simulator::SetClockSkew(int slave, int seconds)
+{
+    FProcess.Call({{"cmd", "clock_skew"}, {"slave", slave}, {"skew", seconds}});
+}
+
 namespace {
 
 nlohmann::json SampleList(const std::vector<std::optional<double>> &samples)

@@ -342,6 +342,9 @@ public:
     void SetClock(int slave, const std::string &time, int stepSeconds = 0);
     // Empty while not set.
     std::string Clock(int slave);
+    // From now on a write of the clock (set before) sets it `seconds` away
+    // from the time written, as a clock that does not keep what it is given.
+    void SetClockSkew(int slave, int seconds);
 
     // Whole memories of several inputs in engineering units: volts, amperes,
     // °C, microohms. A missing sample (none) reads 0xFFFF. Each input's

@@ -5,6 +5,7 @@
 #include "server/uServerParameters.h"
 #include "server/uServerSchedules.h"
 #include "testing/uLogCapture.h"
+#include "testing/uScopedZone.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,11 +196,13 @@ TEST_F(ServerSchedulesTest, TheSettingsComeFromTheServerParameters)
     params.StatusSchedule.ReadingStatusEnabled = false;
     params.Server.LaptopMode = true;
 
+    // Controllers without a zone get the machine's, by its Windows name.
+    const TScopedZone zone("Europe/Berlin");
     const TServerScheduleSettings s = ServerScheduleSettings(params);
     EXPECT_EQ(s.CheckMailServerInterval, 61);
     EXPECT_TRUE(s.TimeSyncEnabled);
     EXPECT_EQ(s.TimeSyncInterval, 180);
-    EXPECT_EQ(s.DefaultTimeZone, "GMT Standard Time");
+    EXPECT_EQ(s.DefaultTimeZone, "W. Europe Standard Time");
     EXPECT_TRUE(s.DiskSpaceEnabled);
     EXPECT_EQ(s.DiskSpaceInterval, 302);
     EXPECT_FALSE(s.LogCleanEnabled);

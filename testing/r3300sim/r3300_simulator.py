@@ -1379,6 +1379,7 @@ def clock_set(controller, slave, values):
     bank = controller.bank("holding", slave)
     r = [bank.get(CLOCK + i, 0) for i in range(CLOCK_REGISTERS)]
     clock["time"] = datetime.datetime(r[3] + 1900, (r[2] >> 8) + 1, (r[2] & 0xFF) + 1, r[1], r[0] >> 8, r[0] & 0xFF)
+    clock["time"] += datetime.timedelta(seconds=clock.get("skew", 0))
 
 
 def scenario_clock(controller, command):
@@ -1395,9 +1396,22 @@ def scenario_clock(controller, command):
     return {"time": clock["time"].isoformat(sep=" ") if clock else ""}
 
 
+def scenario_clock_skew(controller, command):
+    """From now on a write of the slave's clock (set before) sets it `skew`
+    seconds away from the time written: a clock that does not keep the time
+    it is given."""
+    slave = int_in(command["slave"], 1, HIGHEST_SLAVE, "slave")
+    clock = controller.clocks.get(slave)
+    if clock is None:
+        raise ValueError(f"the clock of slave {slave} is not set")
+    clock["skew"] = int_in(command["skew"], -86400, 86400, "skew")
+    return {}
+
+
 READ_START_HOOKS[("holding", CLOCK)] = clock_read
 WRITE_HOOKS[CLOCK_SET] = clock_set
 SCENARIOS["clock"] = scenario_clock
+SCENARIOS["clock_skew"] = scenario_clock_skew
 
 
 # ---- Memories ----

@@ -621,8 +621,9 @@ TEST_F(R3302LimitsDownloads, LimitsNamesVersionsAndTheBaselinesOfSubTypeZero)
         const auto &ohmic = static_cast<const TDeviceInputImpedance &>(Input(OhmicValue, 1, 1, FLakeside));
         EXPECT_EQ(ohmic.GetBaseline(), c.Baselines ? 4200 : NoValue);
         EXPECT_EQ(ohmic.GetLimitPercent(), c.Baselines ? 24 : 0);
-        if (c.Baselines)
+        if (c.Baselines) {
             EXPECT_EQ(ohmic.GetLimit(), 7500) << "its own float high limit";
+        }
         const auto &second = static_cast<const TDeviceInputImpedance &>(Input(OhmicValue, 1, 2, FLakeside));
         EXPECT_EQ(second.GetBaseline(), c.Baselines ? 3900 : NoValue) << "a monoblock without ohmic rise";
         EXPECT_EQ(Logged("[Limits][Baseline]Using summary:1700006400 for string:1 baseline"), c.Baselines ? 1u : 0u);

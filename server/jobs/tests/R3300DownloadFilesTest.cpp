@@ -90,8 +90,9 @@ TEST_F(R3300DownloadFiles, TheDownloadTimingFileIsWrittenOnlyWithLogMemories)
             EXPECT_TRUE(timing[0].starts_with(c.Prefix)) << timing[0];
             const std::string content = ReadWholeFile(FFolder / "LOG" / timing[0]);
             EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(content, '\n')), c.Lines) << content;
-            if (c.Lines > 0)
+            if (c.Lines > 0) {
                 EXPECT_TRUE(content.starts_with("TDeviceInputCurrent,")) << "the current first";
+            }
         }
         fs::remove_all(FFolder / "LOG");
         Forget();

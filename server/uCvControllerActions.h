@@ -1,0 +1,8 @@
+#pragma once
+
+// Registers the actions on the controllers: time synchronisation, setting a
+// clock, firmware versions, switching notifications off, memory downloads,
+// the limits check, the connection check and the answer check. Each action
+// made takes the server's settings as they are then. Part of
+// RegisterServerActions.
+void RegisterControllerActions();
