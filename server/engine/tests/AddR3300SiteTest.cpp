@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -57,6 +58,22 @@ protected:
 std::vector<int> States(std::initializer_list<TAddSiteState> states)
 {
     return {states.begin(), states.end()};
+}
+
+// How many of two callers that call `start` at the same instant it accepts.
+int AcceptedOfTwoAtOnce(const std::function<bool()> &start)
+{
+    std::latch ready(2);
+    std::atomic<int> accepted{0};
+    {
+        const auto caller = [&] {
+            ready.arrive_and_wait();
+            accepted += start() ? 1 : 0;
+        };
+        std::jthread first(caller);
+        std::jthread second(caller);
+    }
+    return accepted.load();
 }
 
 } // namespace
@@ -282,19 +299,7 @@ TEST_F(AddR3300Site, OfTwoSimultaneousStartsExactlyOneIsAccepted)
     const std::unique_ptr<TR3300AndConnection> bundle = UnreachableBundle();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        std::latch ready(2);
-        std::atomic<int> accepted{0};
-        {
-            std::jthread first([&] {
-                ready.arrive_and_wait();
-                accepted += manager.AddSite(*bundle) ? 1 : 0;
-            });
-            std::jthread second([&] {
-                ready.arrive_and_wait();
-                accepted += manager.AddSite(*bundle) ? 1 : 0;
-            });
-        }
-        EXPECT_EQ(accepted.load(), 1);
+        EXPECT_EQ(AcceptedOfTwoAtOnce([&] { return manager.AddSite(*bundle); }), 1);
         ASSERT_TRUE(WaitForEnd(manager));
     }
 }
@@ -365,19 +370,7 @@ TEST_F(AddR3300Site, OfTwoSimultaneousSiteChecksExactlyOneIsAccepted)
     const std::unique_ptr<TR3300AndConnection> bundle = UnreachableBundle();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        std::latch ready(2);
-        std::atomic<int> accepted{0};
-        {
-            std::jthread first([&] {
-                ready.arrive_and_wait();
-                accepted += manager.SiteCheckStart(*bundle) ? 1 : 0;
-            });
-            std::jthread second([&] {
-                ready.arrive_and_wait();
-                accepted += manager.SiteCheckStart(*bundle) ? 1 : 0;
-            });
-        }
-        EXPECT_EQ(accepted.load(), 1);
+        EXPECT_EQ(AcceptedOfTwoAtOnce([&] { return manager.SiteCheckStart(*bundle); }), 1);
         ASSERT_TRUE(WaitForSiteCheck(manager));
     }
 }
