@@ -55,11 +55,6 @@ protected:
     TR3300Simulator FSimulator{{.Address = FAddress.Text()}};
 };
 
-std::vector<int> States(std::initializer_list<TAddSiteState> states)
-{
-    return {states.begin(), states.end()};
-}
-
 // How many of two callers that call `start` at the same instant it accepts.
 int AcceptedOfTwoAtOnce(const std::function<bool()> &start)
 {
@@ -95,10 +90,7 @@ TEST_F(AddR3300Site, AJobSavesTheControllerWithItsInputsVersionsAndFirstDownload
 
     EXPECT_EQ(manager.GetAddSiteResult(), ADD_SITE_RESULT_COMPLETE);
     EXPECT_EQ(LastError(manager), "");
-    EXPECT_EQ(FStates.Taken(),
-              States({ADD_SITE_STATE_SAVE_NEW_R3300, ADD_SITE_STATE_PRE_STAGE, ADD_SITE_STATE_CREATE_DEVICE_INPUTS,
-                      ADD_SITE_STATE_UPDATE_VERSION_INFO, ADD_SITE_STATE_POST_STAGE, ADD_SITE_STATE_CHECK_MEMORY,
-                      ADD_SITE_STATE_COMPLETE}));
+    EXPECT_EQ(FStates.Taken(), CompleteRun());
     const int key = manager.GetR3300ID();
     ASSERT_GT(key, 0);
     const std::unique_ptr<TCvR3300> saved = Loaded<TCvR3300>(key);

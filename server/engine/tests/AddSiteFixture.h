@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -148,6 +149,19 @@ protected:
                        manager.GetAddSiteResult() != ADD_SITE_RESULT_PROCESSING;
             },
             std::chrono::seconds(30));
+    }
+
+    static std::vector<int> States(std::initializer_list<TAddSiteState> states)
+    {
+        return {states.begin(), states.end()};
+    }
+
+    // The states of a job that runs every stage to its end.
+    static std::vector<int> CompleteRun()
+    {
+        return States({ADD_SITE_STATE_SAVE_NEW_R3300, ADD_SITE_STATE_PRE_STAGE, ADD_SITE_STATE_CREATE_DEVICE_INPUTS,
+                       ADD_SITE_STATE_UPDATE_VERSION_INFO, ADD_SITE_STATE_POST_STAGE, ADD_SITE_STATE_CHECK_MEMORY,
+                       ADD_SITE_STATE_COMPLETE});
     }
 
     static std::string LastError(const TCvAddSiteMgr &manager)
