@@ -7,6 +7,7 @@
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/engine/tests/BusRecorder.h"
 #include "server/engine/tests/EngineControllersFixture.h"
+#include "server/engine/tests/NewBundle.h"
 #include "server/engine/uCvAddSiteMgr.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uTestSupport.h"
@@ -109,11 +110,6 @@ protected:
     static std::unique_ptr<TR3300AndConnection> Bundle(const std::string &siteName, int model, const std::string &host,
                                                        int port)
     {
-        auto r3300 = TCvR3300::Create();
-        r3300->SetSiteName(siteName);
-        r3300->SetMonitorType(model);
-        r3300->SetReadingStatusEnabled(true);
-        r3300->EndUpdate();
         auto settings = TConnectionInfoSocket::Create();
         settings->SetHost(host);
         settings->SetPort(port);
@@ -123,15 +119,7 @@ protected:
         settings->SetConnectTimeOut(1000);
         settings->SetTimeOut(model == 1 ? 1000 : 3000);
         settings->EndUpdate();
-        auto site = TSiteInfo::Create();
-        site->SetDescription("site of " + siteName);
-        site->EndUpdate();
-        auto bundle = TR3300AndConnection::Create();
-        bundle->SetR3300(std::move(r3300));
-        bundle->SetConnectionInfo(std::move(settings));
-        bundle->SetSiteInfo(std::move(site));
-        bundle->EndUpdate();
-        return bundle;
+        return NewBundle(siteName, std::move(settings), true);
     }
 
     // A site whose controller cannot be reached: its job fails at once.
