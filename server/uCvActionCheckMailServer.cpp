@@ -36,19 +36,7 @@ std::string ExceptionText(const std::exception &e)
 // does not exist.
 std::vector<fs::path> FailureFiles(const std::string &folder)
 {
-    std::vector<fs::path> files;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error == std::errc::no_such_file_or_directory)
-        return files;
-    if (error)
-        throw EInOutError("Cannot list " + folder + ": " + error.message());
-    for (const fs::directory_entry &entry : entries) {
-        std::error_code kind;
-        if (entry.symlink_status(kind).type() == fs::file_type::regular &&
-            MatchesFileMask(entry.path().filename().string(), "*.txt"))
-            files.push_back(entry.path());
-    }
+    std::vector<fs::path> files = MatchingFiles(folder, "*.txt");
     std::ranges::sort(files);
     return files;
 }

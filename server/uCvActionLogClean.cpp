@@ -42,24 +42,7 @@ bool MatchesFileMask(std::string_view name, std::string_view mask)
     return m == mask.size();
 }
 
-TCvActionLogClean::TCvActionLogClean(std::string logFolder)
-    : TCvAction(GetActionIdentifier()), FLogFolder(std::move(logFolder))
-{
-}
-
-bool TCvActionLogClean::AcceptDataPacket(const std::string &data)
-{
-    TActnLogCleanParams params = DecodeActnLogCleanParams(data);
-    FAge = params.Age;
-    FFilter = std::move(params.Mask);
-    return true;
-}
-
-namespace {
-
-// The files directly in the folder whose names match the mask; none when
-// the folder does not exist.
-std::vector<fs::path> MatchingFiles(const std::string &folder, const std::string &mask)
+std::vector<fs::path> MatchingFiles(const std::string &folder, std::string_view mask)
 {
     std::vector<fs::path> files;
     std::error_code error;
@@ -77,7 +60,18 @@ std::vector<fs::path> MatchingFiles(const std::string &folder, const std::string
     return files;
 }
 
-} // namespace
+TCvActionLogClean::TCvActionLogClean(std::string logFolder)
+    : TCvAction(GetActionIdentifier()), FLogFolder(std::move(logFolder))
+{
+}
+
+bool TCvActionLogClean::AcceptDataPacket(const std::string &data)
+{
+    TActnLogCleanParams params = DecodeActnLogCleanParams(data);
+    FAge = params.Age;
+    FFilter = std::move(params.Mask);
+    return true;
+}
 
 void TCvActionLogClean::DoTryAction()
 {

@@ -2,13 +2,20 @@
 
 #include "server/uCvAction.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whether a file name matches a file mask of "*" (any run of characters)
 // and "?" (any one character), letters compared without regard to case, as
 // the masks of the settings are written.
 bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+// The regular files directly in the folder whose names match the mask, in
+// no particular order; none when the folder does not exist. Raises
+// EInOutError when the folder cannot be listed.
+std::vector<std::filesystem::path> MatchingFiles(const std::string &folder, std::string_view mask);
 
 // "ACTION_LOG_CLEAN": deletes the files directly in the log folder that match
 // the mask and are older than the age; subfolders and their files are left

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Collects every log entry while it exists. The sink is process-wide, so
@@ -89,3 +90,13 @@ private:
         Arrived().notify_all();
     }
 };
+
+// The captured messages at the level that contain the text, in order.
+inline std::vector<std::string> Logged(std::string_view text, TKroLogType level)
+{
+    std::vector<std::string> messages;
+    for (TLogCapture::TLine &line : TLogCapture::Containing(text))
+        if (line.Level == level)
+            messages.push_back(std::move(line.Message));
+    return messages;
+}

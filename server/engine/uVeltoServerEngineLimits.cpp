@@ -50,9 +50,7 @@ constexpr int AllStrings = -2;
 constexpr int AnyLevel = -2;
 constexpr double NotSet = NoMeasurementValue;
 
-// Device types these operations look for.
-constexpr int AmbientTemperatureType = 2;
-constexpr int StringCurrentType = 4;
+// Device types these operations look for beside the common ones.
 constexpr int BlockVoltageVariationType = 20;
 constexpr int PostTemperatureVariationType = 22;
 

@@ -33,7 +33,6 @@ namespace {
 constexpr int R3300Model = 1;
 constexpr int R3302Model = 2;
 
-constexpr int AmbientTemperatureType = 2;
 // The status-cache entry of a string's dashboard status.
 constexpr int StringStatusType = 2;
 

@@ -29,6 +29,7 @@
 #include "server/controllers/uR3302Procedures.h"
 #include "server/controllers/uR3302RequestDownloadSummary.h"
 #include "server/engine/uCompareDeviceInputs.h"
+#include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uDownloadExportFiles.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
@@ -40,16 +41,6 @@
 #include <vector>
 
 namespace {
-
-// Device types of the inputs these downloads read and write.
-constexpr int MonoblockVoltageType = 1;
-constexpr int AmbientTemperatureType = 2;
-constexpr int StringVoltageType = 3;
-constexpr int StringCurrentType = 4;
-constexpr int OhmicValueType = 5;
-constexpr int PostTemperatureType = 7;
-constexpr int OhmicBaselineType = 12;
-constexpr int OhmicRiseType = 13;
 
 // The modes of GetMonoblockLimits.
 constexpr int ChargeDischargeMode = 1;
@@ -227,7 +218,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
     bool failed = false;
     try {
         TDeviceInputs inputs;
-        FetchInputs({MonoblockVoltageType}, inputs);
+        FetchInputs({BlockVoltageType}, inputs);
         const std::vector<int> monoblocks = MonoblockNumbers(inputs);
         TR3300Procedures::GetMBLimitsTable(r3300Id, FMBLimitsTable);
         TStringLimits limits;
@@ -303,7 +294,7 @@ void TLimitsDownload::DownloadMonitorLimits()
     bool announced = false;
     try {
         TDeviceInputs mbInputs;
-        FetchInputs({MonoblockVoltageType, PostTemperatureType, OhmicValueType, OhmicBaselineType}, mbInputs);
+        FetchInputs({BlockVoltageType, BlockTemperatureType, OhmicValueType, OhmicBaselineType}, mbInputs);
         TDeviceInputs stringInputs;
         FetchInputs({StringVoltageType, StringCurrentType, AmbientTemperatureType}, stringInputs);
         const std::vector<int> monoblocks = MonoblockNumbers(mbInputs);
@@ -694,7 +685,7 @@ void TLimitsDownload::UpdateConnectionStrings(const TCvR3300 &controller, int st
     const bool logMapping = FWorker.LogMapping();
     TVeltoServerEngine &engine = FWorker.Engine();
     TDeviceInputs inputs;
-    for (const int deviceType : {MonoblockVoltageType, OhmicValueType, PostTemperatureType})
+    for (const int deviceType : {BlockVoltageType, OhmicValueType, BlockTemperatureType})
         engine.GetDeviceInputsForMBString(r3300Id, stringNumber, inputs, deviceType);
     if (logMapping) {
         std::string ids;

@@ -22,6 +22,7 @@
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/uR3300Procedures.h"
+#include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
@@ -46,14 +47,6 @@ const std::string StatusUpdating = "Updating";
 const std::string StatusOkay = "Okay";
 const std::string StatusAlarm = "Alarm";
 const std::string StatusMaintenance = "MSensor";
-
-// Reading types: the device types of the inputs.
-constexpr int MBVoltageReading = 1;
-constexpr int TemperatureReading = 2;
-constexpr int StringVoltageReading = 3;
-constexpr int CurrentReading = 4;
-constexpr int OhmicReading = 5;
-constexpr int PostTemperatureReading = 7;
 
 constexpr double NoValue = -1000000;
 
@@ -278,9 +271,9 @@ void TReadingStatusThread::CheckString(int stringNumber, const TStringLimit *lim
         FVoltageDeviceInputs->Clear();
         FImpedanceDeviceInputs->Clear();
         FMBPostTempDeviceInputs->Clear();
-        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FVoltageDeviceInputs, MBVoltageReading);
-        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FImpedanceDeviceInputs, OhmicReading);
-        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FMBPostTempDeviceInputs, PostTemperatureReading);
+        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FVoltageDeviceInputs, BlockVoltageType);
+        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FImpedanceDeviceInputs, OhmicValueType);
+        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FMBPostTempDeviceInputs, BlockTemperatureType);
 
         FReadingStatusResults->Clear();
         std::string status = StatusUnknown;
@@ -374,23 +367,25 @@ void TReadingStatusThread::CheckStringStatus(const TStringRTData &live, const TS
     const std::string mode = live.GetMode();
     if (!CheckStringVoltageReadings(live, limits)) {
         if (mode == ModeFloat)
-            AddResult(0, StringVoltageReading, live.GetVoltage(), limits.GetVoltageMinFloat(),
+            AddResult(0, StringVoltageType, live.GetVoltage(), limits.GetVoltageMinFloat(),
                       limits.GetVoltageMaxFloat(), mode, monitorTime);
         else if (mode == ModeCharge || mode == ModeDischarge)
-            AddResult(0, StringVoltageReading, live.GetVoltage(), limits.GetVoltageMinDischarge(),
+            AddResult(0, StringVoltageType, live.GetVoltage(), limits.GetVoltageMinDischarge(),
                       limits.GetVoltageMaxDischarge(), mode, monitorTime);
     }
     if (!CheckStringCurrentReadings(live, limits)) {
         if (mode == ModeFloat || mode == ModeIdle)
-            AddResult(0, CurrentReading, live.GetCurrent(), NoValue, limits.GetCurrentMaxFloat(), mode, monitorTime);
+            AddResult(0, StringCurrentType, live.GetCurrent(), NoValue, limits.GetCurrentMaxFloat(), mode,
+                      monitorTime);
         else if (mode == ModeCharge)
-            AddResult(0, CurrentReading, live.GetCurrent(), NoValue, limits.GetCurrentMaxCharge(), mode, monitorTime);
+            AddResult(0, StringCurrentType, live.GetCurrent(), NoValue, limits.GetCurrentMaxCharge(), mode,
+                      monitorTime);
         else if (mode == ModeDischarge)
-            AddResult(0, CurrentReading, live.GetCurrent(), limits.GetCurrentMinDischarge(), NoValue, mode,
+            AddResult(0, StringCurrentType, live.GetCurrent(), limits.GetCurrentMinDischarge(), NoValue, mode,
                       monitorTime);
     }
     if (!CheckStringTemperatureReadings(live, limits))
-        AddResult(0, TemperatureReading, live.GetTemperature(), limits.GetTempMin(), limits.GetTempMax(), mode,
+        AddResult(0, AmbientTemperatureType, live.GetTemperature(), limits.GetTempMin(), limits.GetTempMax(), mode,
                   monitorTime);
 }
 
@@ -471,20 +466,20 @@ void TReadingStatusThread::IsMBStatusOk(const TMonoblockRTData &record, const st
     const int monoblock = record.GetMBIndex();
     std::string statusText;
     if (!CheckR3300Status(record, statusText))
-        AddResult(monoblock, MBVoltageReading, NoValue, NoValue, NoValue, mode, monitorTime);
+        AddResult(monoblock, BlockVoltageType, NoValue, NoValue, NoValue, mode, monitorTime);
     if (!CheckVoltageReadings(record, mode, idleLimit)) {
         // In idle mode only the idle minimum applies: it is the low limit.
         if (mode == ModeIdle)
-            AddResult(monoblock, MBVoltageReading, record.GetVoltage(), idleLimit, NoValue, mode, monitorTime);
+            AddResult(monoblock, BlockVoltageType, record.GetVoltage(), idleLimit, NoValue, mode, monitorTime);
         else
-            AddResult(monoblock, MBVoltageReading, record.GetVoltage(), record.GetLowLimit(), record.GetHighLimit(),
+            AddResult(monoblock, BlockVoltageType, record.GetVoltage(), record.GetLowLimit(), record.GetHighLimit(),
                       mode, monitorTime);
     }
     if (FImpedanceDeviceInputs->Count() > 0 && !CheckOhmicReadings(record))
-        AddResult(monoblock, OhmicReading, record.GetImpComp(), record.GetImpLowLimit(), record.GetImpHighLimit(),
+        AddResult(monoblock, OhmicValueType, record.GetImpComp(), record.GetImpLowLimit(), record.GetImpHighLimit(),
                   mode, monitorTime);
     if (FMBPostTempDeviceInputs->Count() > 0 && !CheckPostTemperatureReadings(record))
-        AddResult(monoblock, PostTemperatureReading, record.GetPostTemp(), record.GetPostTempLowLimit(),
+        AddResult(monoblock, BlockTemperatureType, record.GetPostTemp(), record.GetPostTempLowLimit(),
                   record.GetPostTempHighLimit(), mode, monitorTime);
 }
 

@@ -178,16 +178,6 @@ protected:
         return events;
     }
 
-    // Messages of the log at the level that contain the text.
-    static std::vector<std::string> Logged(const std::string &text, TKroLogType level)
-    {
-        std::vector<std::string> lines;
-        for (const TLogCapture::TLine &line : TLogCapture::Containing(text))
-            if (line.Level == level)
-                lines.push_back(line.Message);
-        return lines;
-    }
-
     // The bus's messages of that name, as "NAME:data".
     std::vector<std::string> Messages(const std::string &name) const
     {

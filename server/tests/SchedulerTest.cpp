@@ -5,13 +5,13 @@
 #include "server/uScheduler.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
+#include "testing/uTestGate.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,35 +69,6 @@ private:
     const std::function<void()> FWork;
     mutable std::mutex FLock;
     std::vector<TRun> FRuns; // guarded by FLock
-};
-
-// Holds a run until the test opens it.
-class TGate {
-public:
-    void Pass()
-    {
-        std::unique_lock lock(FLock);
-        FEntered = true;
-        FChanged.notify_all();
-        FChanged.wait_for(lock, 10s, [&] { return FOpen; });
-    }
-    bool WaitUntilEntered()
-    {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, 10s, [&] { return FEntered; });
-    }
-    void Open()
-    {
-        const std::lock_guard guard(FLock);
-        FOpen = true;
-        FChanged.notify_all();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FEntered = false;
-    bool FOpen = false;
 };
 
 class SchedulerTest : public ::testing::Test {
@@ -177,7 +148,7 @@ TEST_F(SchedulerTest, OnlyAnEnabledScheduleRuns)
 
 TEST_F(SchedulerTest, AScheduleNeverRunsTwiceAtOnce)
 {
-    TGate gate;
+    TTestGate gate;
     TProbe probe("TProbe", [&] { gate.Pass(); });
     Prepare(probe, 1);
     FClock.Advance(1s);
@@ -199,7 +170,7 @@ TEST_F(SchedulerTest, AScheduleNeverRunsTwiceAtOnce)
 // while it runs: freeing waits for the run and its end.
 TEST_F(SchedulerTest, FreeingAScheduleWaitsForItsRunInProgress)
 {
-    TGate gate;
+    TTestGate gate;
     auto probe = std::make_unique<TProbe>("TProbe", [&] { gate.Pass(); });
     Prepare(*probe, 1);
     FClock.Advance(1s);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -54,9 +55,20 @@ protected:
     TR3300Simulator FSimulator{{.Address = FAddress.Text()}};
 };
 
-std::vector<int> States(std::initializer_list<TAddSiteState> states)
+// How many of two callers that call `start` at the same instant it accepts.
+int AcceptedOfTwoAtOnce(const std::function<bool()> &start)
 {
-    return {states.begin(), states.end()};
+    std::latch ready(2);
+    std::atomic<int> accepted{0};
+    {
+        const auto caller = [&] {
+            ready.arrive_and_wait();
+            accepted += start() ? 1 : 0;
+        };
+        std::jthread first(caller);
+        std::jthread second(caller);
+    }
+    return accepted.load();
 }
 
 } // namespace
@@ -78,10 +90,7 @@ TEST_F(AddR3300Site, AJobSavesTheControllerWithItsInputsVersionsAndFirstDownload
 
     EXPECT_EQ(manager.GetAddSiteResult(), ADD_SITE_RESULT_COMPLETE);
     EXPECT_EQ(LastError(manager), "");
-    EXPECT_EQ(FStates.Taken(),
-              States({ADD_SITE_STATE_SAVE_NEW_R3300, ADD_SITE_STATE_PRE_STAGE, ADD_SITE_STATE_CREATE_DEVICE_INPUTS,
-                      ADD_SITE_STATE_UPDATE_VERSION_INFO, ADD_SITE_STATE_POST_STAGE, ADD_SITE_STATE_CHECK_MEMORY,
-                      ADD_SITE_STATE_COMPLETE}));
+    EXPECT_EQ(FStates.Taken(), CompleteRun());
     const int key = manager.GetR3300ID();
     ASSERT_GT(key, 0);
     const std::unique_ptr<TCvR3300> saved = Loaded<TCvR3300>(key);
@@ -282,19 +291,7 @@ TEST_F(AddR3300Site, OfTwoSimultaneousStartsExactlyOneIsAccepted)
     const std::unique_ptr<TR3300AndConnection> bundle = UnreachableBundle();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        std::latch ready(2);
-        std::atomic<int> accepted{0};
-        {
-            std::jthread first([&] {
-                ready.arrive_and_wait();
-                accepted += manager.AddSite(*bundle) ? 1 : 0;
-            });
-            std::jthread second([&] {
-                ready.arrive_and_wait();
-                accepted += manager.AddSite(*bundle) ? 1 : 0;
-            });
-        }
-        EXPECT_EQ(accepted.load(), 1);
+        EXPECT_EQ(AcceptedOfTwoAtOnce([&] { return manager.AddSite(*bundle); }), 1);
         ASSERT_TRUE(WaitForEnd(manager));
     }
 }
@@ -365,19 +362,7 @@ TEST_F(AddR3300Site, OfTwoSimultaneousSiteChecksExactlyOneIsAccepted)
     const std::unique_ptr<TR3300AndConnection> bundle = UnreachableBundle();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        std::latch ready(2);
-        std::atomic<int> accepted{0};
-        {
-            std::jthread first([&] {
-                ready.arrive_and_wait();
-                accepted += manager.SiteCheckStart(*bundle) ? 1 : 0;
-            });
-            std::jthread second([&] {
-                ready.arrive_and_wait();
-                accepted += manager.SiteCheckStart(*bundle) ? 1 : 0;
-            });
-        }
-        EXPECT_EQ(accepted.load(), 1);
+        EXPECT_EQ(AcceptedOfTwoAtOnce([&] { return manager.SiteCheckStart(*bundle); }), 1);
         ASSERT_TRUE(WaitForSiteCheck(manager));
     }
 }

@@ -68,11 +68,6 @@ protected:
     TR3302Simulator FSimulator;
 };
 
-std::vector<int> States(std::initializer_list<TAddSiteState> states)
-{
-    return {states.begin(), states.end()};
-}
-
 } // namespace
 
 // A job saves the controller and, from its configuration read over the
@@ -93,10 +88,7 @@ TEST_F(AddR3302Site, AJobSavesTheControllerFromItsConfigurationAndQueuesItsDownl
 
     EXPECT_EQ(manager.GetAddSiteResult(), ADD_SITE_RESULT_COMPLETE);
     EXPECT_EQ(LastError(manager), "");
-    EXPECT_EQ(FStates.Taken(),
-              States({ADD_SITE_STATE_SAVE_NEW_R3300, ADD_SITE_STATE_PRE_STAGE, ADD_SITE_STATE_CREATE_DEVICE_INPUTS,
-                      ADD_SITE_STATE_UPDATE_VERSION_INFO, ADD_SITE_STATE_POST_STAGE, ADD_SITE_STATE_CHECK_MEMORY,
-                      ADD_SITE_STATE_COMPLETE}));
+    EXPECT_EQ(FStates.Taken(), CompleteRun());
     const int key = manager.GetR3300ID();
     ASSERT_GT(key, 0);
     const std::unique_ptr<TCvR3300> saved = Loaded<TCvR3300>(key);
@@ -151,10 +143,7 @@ TEST_F(AddR3302Site, LaptopModeAndSkippingTheFirstDownloads)
         ASSERT_TRUE(manager.AddSite(*SouthBundle()));
         ASSERT_TRUE(WaitForEnd(manager));
         EXPECT_EQ(manager.GetAddSiteResult(), ADD_SITE_RESULT_COMPLETE);
-        std::vector<int> expected = States({ADD_SITE_STATE_SAVE_NEW_R3300, ADD_SITE_STATE_PRE_STAGE,
-                                            ADD_SITE_STATE_CREATE_DEVICE_INPUTS, ADD_SITE_STATE_UPDATE_VERSION_INFO,
-                                            ADD_SITE_STATE_POST_STAGE, ADD_SITE_STATE_CHECK_MEMORY,
-                                            ADD_SITE_STATE_COMPLETE});
+        std::vector<int> expected = CompleteRun();
         if (!c.ChecksMemory)
             std::erase(expected, ADD_SITE_STATE_CHECK_MEMORY);
         EXPECT_EQ(FStates.Taken(), expected);

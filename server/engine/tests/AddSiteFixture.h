@@ -7,6 +7,7 @@
 #include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/engine/tests/BusRecorder.h"
 #include "server/engine/tests/EngineControllersFixture.h"
+#include "server/engine/tests/NewBundle.h"
 #include "server/engine/uCvAddSiteMgr.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uTestSupport.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -108,11 +110,6 @@ protected:
     static std::unique_ptr<TR3300AndConnection> Bundle(const std::string &siteName, int model, const std::string &host,
                                                        int port)
     {
-        auto r3300 = TCvR3300::Create();
-        r3300->SetSiteName(siteName);
-        r3300->SetMonitorType(model);
-        r3300->SetReadingStatusEnabled(true);
-        r3300->EndUpdate();
         auto settings = TConnectionInfoSocket::Create();
         settings->SetHost(host);
         settings->SetPort(port);
@@ -122,15 +119,7 @@ protected:
         settings->SetConnectTimeOut(1000);
         settings->SetTimeOut(model == 1 ? 1000 : 3000);
         settings->EndUpdate();
-        auto site = TSiteInfo::Create();
-        site->SetDescription("site of " + siteName);
-        site->EndUpdate();
-        auto bundle = TR3300AndConnection::Create();
-        bundle->SetR3300(std::move(r3300));
-        bundle->SetConnectionInfo(std::move(settings));
-        bundle->SetSiteInfo(std::move(site));
-        bundle->EndUpdate();
-        return bundle;
+        return NewBundle(siteName, std::move(settings), true);
     }
 
     // A site whose controller cannot be reached: its job fails at once.
@@ -148,6 +137,19 @@ protected:
                        manager.GetAddSiteResult() != ADD_SITE_RESULT_PROCESSING;
             },
             std::chrono::seconds(30));
+    }
+
+    static std::vector<int> States(std::initializer_list<TAddSiteState> states)
+    {
+        return {states.begin(), states.end()};
+    }
+
+    // The states of a job that runs every stage to its end.
+    static std::vector<int> CompleteRun()
+    {
+        return States({ADD_SITE_STATE_SAVE_NEW_R3300, ADD_SITE_STATE_PRE_STAGE, ADD_SITE_STATE_CREATE_DEVICE_INPUTS,
+                       ADD_SITE_STATE_UPDATE_VERSION_INFO, ADD_SITE_STATE_POST_STAGE, ADD_SITE_STATE_CHECK_MEMORY,
+                       ADD_SITE_STATE_COMPLETE});
     }
 
     static std::string LastError(const TCvAddSiteMgr &manager)

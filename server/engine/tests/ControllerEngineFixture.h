@@ -129,16 +129,6 @@ protected:
         return sorted;
     }
 
-    // Messages of the log at the level that contain the text.
-    static std::vector<std::string> Logged(const std::string &text, TKroLogType level)
-    {
-        std::vector<std::string> lines;
-        for (const TLogCapture::TLine &line : TLogCapture::Containing(text))
-            if (line.Level == level)
-                lines.push_back(line.Message);
-        return lines;
-    }
-
     TLogCapture FLog;
     TGlobalDataCache FCache;
     TVeltoServerEngine FEngine{FCache};

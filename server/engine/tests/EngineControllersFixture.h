@@ -11,6 +11,7 @@
 #include "server/engine/tests/StoredRecord.h"
 #include "server/uCvAction.h"
 #include "server/uCvActionParams.h"
+#include "testing/uTestGate.h"
 
 #include <gtest/gtest.h>
 
@@ -52,36 +53,19 @@ public:
     {
         const std::lock_guard guard(FLock);
         FRuns.clear();
-        FOpen = false;
-        FHolding = false;
+        FHold.Reset();
     }
 
     // The holding action keeps the queue thread busy until Open.
-    void Hold()
-    {
-        std::unique_lock lock(FLock);
-        FHolding = true;
-        FChanged.notify_all();
-        FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FOpen; });
-    }
-    bool WaitUntilHolding()
-    {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FHolding; });
-    }
-    void Open()
-    {
-        const std::lock_guard guard(FLock);
-        FOpen = true;
-        FChanged.notify_all();
-    }
+    void Hold() { FHold.Pass(); }
+    bool WaitUntilHolding() { return FHold.WaitUntilEntered(); }
+    void Open() { FHold.Open(); }
 
 private:
     std::mutex FLock;
     std::condition_variable FChanged;
     std::vector<std::string> FRuns; // guarded by FLock
-    bool FOpen = false;             // guarded by FLock
-    bool FHolding = false;          // guarded by FLock
+    TTestGate FHold;
 };
 
 class TRecordedAction : public TCvAction {

@@ -11,6 +11,7 @@
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/engine/tests/NewBundle.h"
 #include "server/uCvAction.h"
 #include "server/uServerParameters.h"
 #include "testing/uR3300Simulator.h"
@@ -141,25 +142,6 @@ protected:
             r3300.SetModBusAddress(modBusAddress);
             r3300.SetMonitorType(monitorType);
         });
-    }
-
-    // A new controller's bundle: its record, the settings and a site record.
-    static std::unique_ptr<TR3300AndConnection> NewBundle(const std::string &siteName,
-                                                          std::unique_ptr<TConnectionInfo> settings)
-    {
-        auto r3300 = TCvR3300::Create();
-        r3300->SetSiteName(siteName);
-        r3300->SetMonitorType(settings->GetMonitorType());
-        r3300->EndUpdate();
-        auto site = TSiteInfo::Create();
-        site->SetDescription("site of " + siteName);
-        site->EndUpdate();
-        auto bundle = TR3300AndConnection::Create();
-        bundle->SetR3300(std::move(r3300));
-        bundle->SetConnectionInfo(std::move(settings));
-        bundle->SetSiteInfo(std::move(site));
-        bundle->EndUpdate();
-        return bundle;
     }
 
     // The bundle of a stored controller as an operator edits it.
