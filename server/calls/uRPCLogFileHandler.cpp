@@ -1,6 +1,7 @@
 #include "server/calls/uRPCLogFileHandler.h"
 
 #include "KroShare/uKroClock.h"
+#include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
 #include "model/settings/uVeltoLogItem.h"
@@ -43,6 +44,7 @@ std::atomic<bool> *Switch(TServerParameters &parameters, const std::string &name
 // than that time by the steady clock either.
 void WaitForTimeoutTest(std::chrono::milliseconds wait)
 {
+    KroLog("[RPC_SETLOGGINGFLAG] RPC_TIMEOUT: answering in " + std::to_string(wait.count()) + " ms", kltDebug);
     const auto until = KroClockNow() + wait;
     const auto limit = std::chrono::steady_clock::now() + wait;
     while (KroClockNow() < until && std::chrono::steady_clock::now() < limit)
