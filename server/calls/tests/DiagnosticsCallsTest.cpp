@@ -419,3 +419,93 @@ TEST_F(DiagnosticsCalls, AControllerWithoutStatisticsAnswersTheNoRecordValues)
 }
 
 } // namespace
+
+namespace {
+
+// Who may switch the server's logging, delete queued downloads and reset
+// communication statistics: the rows each follow the seeded right of the
+// same meaning, the logging switches the administrator alone.
+class DiagnosticsAuthorization : public DiagnosticsCalls {
+protected:
+    // The statistics as stored at the start, in the manager again.
+    void RestoreStatistics()
+    {
+        TCommStatMgr::FreeSingleton();
+        Change<TSiteCommStats>(Counted, [](TSiteCommStats &stats) { stats.SetCountConnTimeout(3); });
+        ASSERT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), 3);
+    }
+
+    TTestUser FGuest = AddUser("visitor", "Guest", "V1sit-pw");
+    TTestUser FWorker = AddUser("worker", "User", "W0rk-pw");
+};
+
+TEST_F(DiagnosticsAuthorization, EachRowRefusesTheLevelsWithoutItsRight)
+{
+    const struct {
+        const char *Label;
+        std::string Login, Password;
+        bool Logging, Deleting, Resetting;
+    } callers[] = {
+        {"a Guest", "visitor", FGuest.Password, false, false, false},
+        {"a User", "worker", FWorker.Password, false, true, true},
+        {"the administrator", FAdmin.Name, FAdmin.Password, true, true, true},
+    };
+    int memory = 0;
+    for (const auto &caller : callers) {
+        SCOPED_TRACE(caller.Label);
+        RestoreStatistics();
+        const int job = QueueDownload(Counted, ++memory);
+        auto client = LogIn(FServer, caller.Login, caller.Password);
+        TLogCapture::Clear();
+
+        const auto refusal = [](bool allowed, const char *call) {
+            return allowed ? std::string() : std::string("Access denied: ") + call;
+        };
+        EXPECT_EQ(ErrorOf([&] { SetLoggingFlag(*client, "LOG_SOCKET", true); }),
+                  refusal(caller.Logging, "RPC_SETLOGGINGFLAG"));
+        EXPECT_EQ(ServerParameters().Log.LogSocket.load(), caller.Logging);
+        ServerParameters().Log.LogSocket = false;
+
+        EXPECT_EQ(ErrorOf([&] {
+                      client->Call("RPC_SITECONNSTATS_RESETSITE", [](auto &w) { w.AddInteger(Counted); },
+                                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+                  }),
+                  refusal(caller.Resetting, "RPC_SITECONNSTATS_RESETSITE"));
+        EXPECT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), caller.Resetting ? 0 : 3);
+        RestoreStatistics();
+
+        // Without reply: a refusal sends nothing; the next reply is the next call's own.
+        client->Call("RPC_SITECONNSTATS_RESETALL");
+        EXPECT_EQ(CountJobs(*client, Uncounted), 0);
+        EXPECT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), caller.Resetting ? 0 : 3);
+
+        client->Call("RPC_DELETE_MEMORYDOWNLOAD_ITEM", [&](auto &w) {
+            TCvMemoryDownloadQueueItems jobs;
+            jobs.Add()->SetPrimaryKey(job);
+            jobs.GetItem(0)->EndUpdate();
+            w.AddItems(jobs);
+        });
+        EXPECT_EQ(CountJobs(*client, Uncounted), 0);
+        if (caller.Deleting)
+            EXPECT_TRUE(WaitFor([&] { return Listed(job).State == 2; }));
+        else
+            EXPECT_EQ(Listed(job).State, 0);
+        EXPECT_EQ(TLogCapture::Containing("refused for").size(),
+                  std::size_t{!caller.Logging} + 2 * std::size_t{!caller.Resetting} + std::size_t{!caller.Deleting});
+    }
+}
+
+// The log files are served by the server's own handler; their row stands
+// beside the logging switches'.
+TEST_F(DiagnosticsAuthorization, OnlyTheAdministratorListsAndFetchesLogFiles)
+{
+    for (const char *call : {"RPC_LIST_LOG_FILES", "RPC_FETCH_LOG_FILE"}) {
+        SCOPED_TRACE(call);
+        for (const TTestUser *user : {&FGuest, &FWorker})
+            EXPECT_EQ(FServer.Policy().Check(call, AsConnectionUser(*user), &FEngine, nullptr),
+                      std::string("Access denied: ") + call);
+        EXPECT_EQ(FServer.Policy().Check(call, AsConnectionUser(FAdmin), &FEngine, nullptr), std::nullopt);
+    }
+}
+
+} // namespace
