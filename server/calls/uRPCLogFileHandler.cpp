@@ -44,9 +44,9 @@ std::atomic<bool> *Switch(TServerParameters &parameters, const std::string &name
 // than that time by the steady clock either.
 void WaitForTimeoutTest(std::chrono::milliseconds wait)
 {
-    KroLog("[RPC_SETLOGGINGFLAG] RPC_TIMEOUT: answering in " + std::to_string(wait.count()) + " ms", kltDebug);
     const auto until = KroClockNow() + wait;
     const auto limit = std::chrono::steady_clock::now() + wait;
+    KroLog("[RPC_SETLOGGINGFLAG] RPC_TIMEOUT: answering in " + std::to_string(wait.count()) + " ms", kltDebug);
     while (KroClockNow() < until && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
