@@ -40,6 +40,37 @@ constexpr std::array Calls{
     TCvCallDescriptor{"RPC_GET_FILE_PART", Request, Reply},
     // The request holds one boolean, which the server ignores.
     TCvCallDescriptor{"RPC_GET_EMAIL_NOTIFICATIONS_ENABLED", Request, Reply},
+    // Planner events, new keys and the memory-download queue.
+    TCvCallDescriptor{"RPC_SAVEVPEVENTS", Request, Reply},
+    TCvCallDescriptor{"RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", Request, Reply},
+    TCvCallDescriptor{"RPC_GETMEMORYDOWNLOADMANAGERITEMS", Request, Reply},
+    // Sent without waiting: the client reads no reply, also after a failure.
+    TCvCallDescriptor{"RPC_UPDATE_MEMORYDOWNLOAD_ITEM", Request, NoReply},
+    TCvCallDescriptor{"RPC_DELETE_MEMORYDOWNLOAD_ITEM", Request, NoReply},
+    // The request holds one boolean, which the server ignores.
+    TCvCallDescriptor{"RPC_GET_MEMORYDOWNLOAD_KEYS", Request, Reply},
+    TCvCallDescriptor{"RPC_DELETEVPEVENTS", Request, Reply},
+    TCvCallDescriptor{"RPC_GETVPEVENTSBYID", Request, Reply},
+    TCvCallDescriptor{"RPC_GETNEXTID", Request, Reply},
+    TCvCallDescriptor{"RPC_GETVPEVENTIDSBYRESOURCEID", Request, Reply},
+    TCvCallDescriptor{"RPC_STOP_STATUSREADING", NoRequest, NoReply},
+    // The request's three values are ignored; the reply is an empty list.
+    TCvCallDescriptor{"RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS", Request, Reply},
+    TCvCallDescriptor{"RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS", Request, Reply},
+    // The server's log view and its run-time logging switches.
+    TCvCallDescriptor{"RPC_VIEWSERVERLOGFILE", NoRequest, Reply},
+    TCvCallDescriptor{"RPC_SETLOGGINGFLAG", Request, Reply},
+    // Controllers' communication statistics.
+    // The request holds one boolean, which the server ignores.
+    TCvCallDescriptor{"RPC_SITECONNSTATS_ALL", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_TIMEOUTCOUNT", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_BAUDRATE", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_MODBUSERRORS", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_LASTTIMEOUT", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_LASTSUCCESS", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_UPDATEVERSION", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_RESETSITE", Request, Reply},
+    TCvCallDescriptor{"RPC_SITECONNSTATS_RESETALL", NoRequest, NoReply},
     // Access levels and action rights.
     TCvCallDescriptor{"RPC_SECURITY_GETVELTOACTIONS", NoRequest, Reply},
     TCvCallDescriptor{"RPC_SECURITY_SETVELTOACTION", Request, NoReply},

@@ -69,6 +69,14 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
         policy.SetRule(name, {TCvCallRight::Administrator, {}});
     for (const char *name : {"RPC_SETPASSWORD", "RPC_GETPASSWORD"})
         policy.SetRule(name, {TCvCallRight::OwnPasswordOrAdministrator, {}});
+    // The server's diagnostics: its logging switches and its log files.
+    for (const char *name : {"RPC_SETLOGGINGFLAG", "RPC_LIST_LOG_FILES", "RPC_FETCH_LOG_FILE"})
+        policy.SetRule(name, {TCvCallRight::Administrator, {}});
+    // The right to delete or reset all covers one as well.
+    policy.SetRule("RPC_DELETE_MEMORYDOWNLOAD_ITEM",
+                   {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_DELETE, ACTION_MEMORY_DOWNLOAD_DELETEALL}});
+    policy.SetRule("RPC_SITECONNSTATS_RESETSITE", {TCvCallRight::Action, {ACTION_COMMS_RESET_SITE, ACTION_COMMS_RESET}});
+    policy.SetRule("RPC_SITECONNSTATS_RESETALL", {TCvCallRight::Action, {ACTION_COMMS_RESET}});
     return policy;
 }
 

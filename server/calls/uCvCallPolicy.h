@@ -44,8 +44,10 @@ inline constexpr std::string_view GuestLevelName = "Guest";
 // check calls, each with its own connection's engine.
 class TCvCallPolicy {
 public:
-    // The server's rows: writing users and the rights administrator only,
-    // the password calls own record or administrator.
+    // The server's rows: writing users and the rights, the logging switches
+    // and the log files administrator only; the password calls own record or
+    // administrator; deleting queued downloads and resetting communication
+    // statistics by the level's rights.
     static TCvCallPolicy ServerPolicy();
 
     void SetRule(std::string callName, TCvCallRule rule);

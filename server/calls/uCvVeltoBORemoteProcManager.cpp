@@ -3,7 +3,10 @@
 #include "KroShare/uKroStrings.h"
 #include "server/calls/uCVTCPConnectionManager.h"
 #include "server/calls/uRPCEventHandler.h"
+#include "server/calls/uRPCLogFileHandler.h"
+#include "server/calls/uRPCScheduleHandler.h"
 #include "server/calls/uRPCSecurityHandler.h"
+#include "server/calls/uRPCSiteCommStatsHandler.h"
 #include "server/calls/uRPCUserHandler.h"
 
 #include <array>
@@ -89,10 +92,13 @@ TCvVeltoBORemoteProcManager::~TCvVeltoBORemoteProcManager()
 void TCvVeltoBORemoteProcManager::InitProcHandlers()
 {
     // The order decides which class answers a name; the classes of the
-    // controllers, events, schedules, logs, virtual sites, reports, server
-    // and site statistics take their places around these as they come.
+    // controllers, virtual sites, reports and server statistics take their
+    // places around these as they come.
     AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
     AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
+    AddHandlerClass(HandlerClass<TRPCScheduleHandler>("TRPCScheduleHandler"));
+    AddHandlerClass(HandlerClass<TRPCLogFileHandler>("TRPCLogFileHandler"));
+    AddHandlerClass(HandlerClass<TRPCSiteCommStatsHandler>("TRPCSiteCommStatsHandler"));
     AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
 }
 

@@ -1,0 +1,173 @@
+#include "server/calls/uRPCScheduleHandler.h"
+
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uItem.h"
+#include "KroShare/uvpEventItem.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
+#include "model/measurements/uR3302DownloadSummaryInfo.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/jobs/uCvJobManager.h"
+
+std::string TRPCScheduleHandler::Messages()
+{
+    return CombineRPCMessages({"RPC_SAVEVPEVENTS", "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS",
+                               "RPC_GETMEMORYDOWNLOADMANAGERITEMS", "RPC_UPDATE_MEMORYDOWNLOAD_ITEM",
+                               "RPC_DELETE_MEMORYDOWNLOAD_ITEM", "RPC_GET_MEMORYDOWNLOAD_KEYS", "RPC_DELETEVPEVENTS",
+                               "RPC_GETVPEVENTSBYID", "RPC_GETNEXTID", "RPC_GETVPEVENTIDSBYRESOURCEID",
+                               "RPC_STOP_STATUSREADING", "RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS",
+                               "RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS"});
+}
+
+void TRPCScheduleHandler::Execute()
+{
+    const std::string &name = MessageName();
+    if (name == "RPC_SAVEVPEVENTS")
+        SaveVpEvents();
+    else if (name == "RPC_DELETEVPEVENTS")
+        DeleteVpEvents();
+    else if (name == "RPC_GETVPEVENTSBYID")
+        GetVpEventsByID();
+    else if (name == "RPC_GETVPEVENTIDSBYRESOURCEID")
+        GetVpEventIDsByResourceID();
+    else if (name == "RPC_GETNEXTID")
+        GetNextID();
+    else if (name == "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS")
+        CountMemoryDownloadManagerItems();
+    else if (name == "RPC_GETMEMORYDOWNLOADMANAGERITEMS")
+        GetMemoryDownloadManagerItems();
+    else if (name == "RPC_GET_MEMORYDOWNLOAD_KEYS")
+        GetMemoryDownloadKeys();
+    else if (name == "RPC_UPDATE_MEMORYDOWNLOAD_ITEM")
+        UpdateMemoryDownloadItems();
+    else if (name == "RPC_DELETE_MEMORYDOWNLOAD_ITEM")
+        DeleteMemoryDownloadItems();
+    else if (name == "RPC_STOP_STATUSREADING")
+        StopStatusReading();
+    else if (name == "RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS" || name == "RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS")
+        GetSummaryTimestamps();
+}
+
+void TRPCScheduleHandler::SaveVpEvents()
+{
+    TvpEventItems items;
+    NewReader()->GetItems(items);
+    GetEngine().SaveVpEvents(items);
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::DeleteVpEvents()
+{
+    TvpEventItems items;
+    NewReader()->GetItems(items);
+    GetEngine().DeleteVpEvents(items);
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(true);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::GetVpEventsByID()
+{
+    TIntegerList keys;
+    NewReader()->GetIntegers(keys);
+    TvpEventItems items;
+    GetEngine().GetVpEventsByID(keys, items);
+    const auto writer = NewWriter(true);
+    writer->AddItems(items);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::GetVpEventIDsByResourceID()
+{
+    int resourceId = 0;
+    TDateTime start, end;
+    {
+        const auto reader = NewReader();
+        resourceId = reader->GetInteger();
+        start = reader->GetDateTime();
+        end = reader->GetDateTime();
+    }
+    TIntegerList keys;
+    GetEngine().GetVpEventIDsByResourceID(keys, resourceId, start, end);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::GetNextID()
+{
+    const std::string className = NewReader()->GetParam();
+    const TItemClass itemClass = ItemClassByName(className);
+    if (!itemClass)
+        throw EClassNotFound("Class " + className + " not found");
+    const int key = GetEngine().NewPrimaryKey(itemClass, 1);
+    const auto writer = NewWriter(true);
+    writer->AddInteger(key);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::CountMemoryDownloadManagerItems()
+{
+    const int r3300Id = NewReader()->GetInteger();
+    const int count = TCvJobManager::Singleton().CountQueueItems(r3300Id);
+    const auto writer = NewWriter(true);
+    writer->AddInteger(count);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::GetMemoryDownloadManagerItems()
+{
+    TDateTime since = NewReader()->GetDateTime();
+    TCvMemoryDownloadQueueItems jobs;
+    TCvJobManager::Singleton().AssignCurrentQueueItems(jobs, since);
+    const auto writer = NewWriter(true);
+    writer->AddItems(jobs);
+    writer->AddDateTime(since);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::GetMemoryDownloadKeys()
+{
+    // The request's boolean means nothing; it is taken off the stream all the same.
+    NewReader()->GetBoolean();
+    TIntegerList keys;
+    TCvJobManager::Singleton().GetMemoryDownloadKeys(keys);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(keys);
+    writer->Commit();
+}
+
+void TRPCScheduleHandler::UpdateMemoryDownloadItems()
+{
+    TCvMemoryDownloadQueueItems jobs;
+    NewReader()->GetItems(jobs);
+    TCvJobManager::Singleton().UpdateDownloadItems(jobs);
+}
+
+void TRPCScheduleHandler::DeleteMemoryDownloadItems()
+{
+    TCvMemoryDownloadQueueItems jobs;
+    NewReader()->GetItems(jobs);
+    TCvJobManager::Singleton().DeleteDownloadItems(jobs);
+}
+
+void TRPCScheduleHandler::StopStatusReading()
+{
+    TCvJobManager::Singleton().StopStatusReading();
+}
+
+void TRPCScheduleHandler::GetSummaryTimestamps()
+{
+    {
+        // Controller, from and to: nothing is stored to answer them with.
+        const auto reader = NewReader();
+        reader->GetInteger();
+        reader->GetDateTime();
+        reader->GetDateTime();
+    }
+    const TR3302DownloadSummaryInfoes none;
+    const auto writer = NewWriter(true);
+    writer->AddItems(none);
+    writer->Commit();
+}

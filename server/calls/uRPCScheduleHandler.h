@@ -1,0 +1,38 @@
+#pragma once
+
+#include "KroShare/uKroExceptions.h"
+#include "server/calls/uCVRemoteProcHandler.h"
+
+#include <string>
+
+// A record class name that no registered class has.
+KRO_DECLARE_EXCEPTION(EClassNotFound, Exception);
+
+// Answers the client's calls on its planner events, new record keys and the
+// memory-download queue of the process's job manager: counting, listing,
+// changing and removing queued downloads and dropping the waiting status
+// readings. The two summary-timestamp calls answer an empty list.
+//
+// Not thread-safe: one object serves one call on its connection's thread.
+class TRPCScheduleHandler : public TCvVeltoServerRPCHandler {
+public:
+    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+
+    static std::string Messages();
+    const char *ClassName() const override { return "TRPCScheduleHandler"; }
+    void Execute() override;
+
+private:
+    void SaveVpEvents();
+    void DeleteVpEvents();
+    void GetVpEventsByID();
+    void GetVpEventIDsByResourceID();
+    void GetNextID();
+    void CountMemoryDownloadManagerItems();
+    void GetMemoryDownloadManagerItems();
+    void GetMemoryDownloadKeys();
+    void UpdateMemoryDownloadItems();
+    void DeleteMemoryDownloadItems();
+    void StopStatusReading();
+    void GetSummaryTimestamps();
+};
