@@ -7,6 +7,7 @@
 #include "server/uServerImportManager.h"
 #include "server/uServerParameters.h"
 #include "testing/uFakeClock.h"
+#include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,39 @@ TEST_F(ImportWatcherTest, TheImportFolderIsTheUploadsFolderUnlessTheImporterName
         EXPECT_TRUE(watcher->ImportFileExists("Named.zip"));
         EXPECT_FALSE(watcher->ImportFileExists("Upload.zip"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportWatcherTest, AFailedPassIsLoggedAndLeavesTheRestForTheNext)
+{
+    const auto watcher = Watcher();
+    const auto [r3300, connectionInfo] = AddController("Imported");
+    const int first = AddJob(ijsComplete, -1);
+    const int second = AddJob(ijsComplete, r3300);
+    // The device-input store cannot load without the direct-SQL path.
+    TDeviceInputControl::CloseSingleton();
+    TAltOODBConnectionMgr::FreeSingleton();
+    TLogCapture log;
+
+    watcher->Refresh(true);
+    // The last job is looked at first; it failed, so the one before it waits.
+    EXPECT_TRUE(Exists(&TImportJob::StaticClass(), first));
+    EXPECT_TRUE(Exists(&TImportJob::StaticClass(), second));
+    EXPECT_TRUE(watcher->CachedJobs().empty());
+    EXPECT_EQ(FPosted.Count(), 0u);
+    const auto lines = TLogCapture::Containing("TServerImportManager exception: ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Level, kltError);
+
+    const TFbConnectionParams &params = FDatabase.Database().Params();
+    TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+    watcher->Refresh(true);
+    EXPECT_FALSE(Exists(&TImportJob::StaticClass(), first));
+    EXPECT_FALSE(Exists(&TImportJob::StaticClass(), second));
+    EXPECT_EQ(FPosted.Take().back(), Changed);
 }
 
 } // namespace
