@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -309,6 +310,30 @@ TEST_F(ImportWatcherTest, AFailedPassIsLoggedAndLeavesTheRestForTheNext)
     EXPECT_FALSE(Exists(&TImportJob::StaticClass(), first));
     EXPECT_FALSE(Exists(&TImportJob::StaticClass(), second));
     EXPECT_EQ(FPosted.Take().back(), Changed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportWatcherTest, ARefreshMeetingARunningOneReturnsAtOnce)
+{
+    const auto watcher = Watcher();
+    AddJob(ijsRequested);
+    // The change is posted while the refresh still runs; a second refresh
+    // asked for meanwhile must not wait for it.
+    std::future_status second = std::future_status::deferred;
+    TCVLocalMessage listener("SecondRefresh");
+    listener.SetOnMessage([&](TCVLocalMessage &, const std::string &, const std::string &) {
+        auto refresh = std::async(std::launch::async, [&] { watcher->Refresh(true); });
+        second = refresh.wait_for(5s);
+    });
+    listener.Messages().Add("MLEVENT_IMPORT_JOBS_CHANGED");
+    const int before = watcher->Refreshes();
+    watcher->Refresh(true);
+    EXPECT_EQ(second, std::future_status::ready);
+    EXPECT_EQ(watcher->Refreshes(), before + 1);
+    EXPECT_EQ(FPosted.Take(), std::vector{Changed});
 }
 
 } // namespace
