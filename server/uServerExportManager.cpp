@@ -40,7 +40,8 @@ TServerExportManager &TServerExportManager::Singleton()
     const std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
         SingletonInstance = std::make_unique<TServerExportManager>(
-            ConfiguredOptions ? *ConfiguredOptions : ServerExportManagerOptionsFromServerParameters(ServerParameters()));
+            ConfiguredOptions ? *ConfiguredOptions
+                            : ServerExportManagerOptionsFromServerParameters(ServerParameters()));
     return *SingletonInstance;
 }
 

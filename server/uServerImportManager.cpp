@@ -88,7 +88,8 @@ TServerImportManager &TServerImportManager::Singleton()
     const std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
         SingletonInstance = std::make_unique<TServerImportManager>(
-            ConfiguredOptions ? *ConfiguredOptions : ServerImportManagerOptionsFromServerParameters(ServerParameters()));
+            ConfiguredOptions ? *ConfiguredOptions
+                            : ServerImportManagerOptionsFromServerParameters(ServerParameters()));
     return *SingletonInstance;
 }
 

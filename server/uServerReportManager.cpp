@@ -81,7 +81,8 @@ TServerReportManager &TServerReportManager::Singleton()
     const std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
         SingletonInstance = std::make_unique<TServerReportManager>(
-            ConfiguredOptions ? *ConfiguredOptions : ServerReportManagerOptionsFromServerParameters(ServerParameters()));
+            ConfiguredOptions ? *ConfiguredOptions
+                            : ServerReportManagerOptionsFromServerParameters(ServerParameters()));
     return *SingletonInstance;
 }
 

@@ -72,8 +72,9 @@ TEST_F(ReportWatcherTest, KeepsOnlyTheOpenRequestsAndPostsNothingWithoutThem)
     const int processing = AddItem(risProcessing);
     const int generated = AddItem(risGenerated);
     watcher->Refresh(true);
-    EXPECT_EQ(watcher->CachedItems(), (std::vector<std::pair<int, int>>{
-                                          {requested, risRequested}, {processing, risProcessing}, {generated, risGenerated}}));
+    EXPECT_EQ(watcher->CachedItems(),
+              (std::vector<std::pair<int, int>>{
+                  {requested, risRequested}, {processing, risProcessing}, {generated, risGenerated}}));
     EXPECT_EQ(FPosted.Take(), std::vector{Changed});
 }
 
