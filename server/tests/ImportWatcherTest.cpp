@@ -337,3 +337,19 @@ TEST_F(ImportWatcherTest, ARefreshMeetingARunningOneReturnsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportWatcherTest, TheProcessWatcherIsMadeWithTheConfiguredOptions)
+{
+    TServerImportManagerOptions options;
+    options.ProgramFolder = FTemp.Path().string();
+    options.ServerImportFolder = FServerImports.string();
+    TServerImportManager::Configure(options);
+    TServerImportManager &watcher = TServerImportManager::Singleton();
+    EXPECT_EQ(&TServerImportManager::Singleton(), &watcher);
+    EXPECT_EQ(watcher.ImportPath(), FServerImports.string());
+    TServerImportManager::CloseSingleton();
+}
+
+} // namespace

@@ -257,3 +257,20 @@ TEST_F(ReportWatcherTest, ServesOnlyReportFilesInsideTheReportFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReportWatcherTest, TheProcessWatcherIsMadeWithTheConfiguredOptions)
+{
+    WriteWholeFile(FServerFolder / "Report.pdf", "configured");
+    const int key = AddItem(risGenerated, "Report.pdf");
+    TServerReportManagerOptions options;
+    options.ReportServerFolder = FServerFolder.string();
+    TServerReportManager::Configure(options);
+    TServerReportManager &watcher = TServerReportManager::Singleton();
+    EXPECT_EQ(&TServerReportManager::Singleton(), &watcher);
+    EXPECT_EQ(watcher.ViewReport(key), "configured");
+    TServerReportManager::CloseSingleton();
+}
+
+} // namespace
