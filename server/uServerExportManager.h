@@ -14,7 +14,8 @@ TServerExportManagerOptions ServerExportManagerOptionsFromServerParameters(const
 // The export watcher: leaves empty marker files "<export>.cancel" and
 // "<export>.delete" in the export control folder when a client asks for an
 // export to be cancelled or deleted. The exporter itself learns of these
-// requests through the export control rows; the markers are for operators.
+// requests through the export control rows; nothing in the system reads
+// the markers.
 //
 // Thread-safe: it keeps no state beyond its options, and a marker is made
 // in one exclusive create, so two requests for one export leave one file.
