@@ -429,8 +429,9 @@ TEST_F(LaptopMode, AFailedRestartIsTriedAgainByTheNextConnection)
     std::atomic<bool> refuse{false};
     TVeltoServerMgrOptions options = Options();
     options.BeforePrimaryServicesStep = [&](int step) {
-        if (refuse && step == 17)
-            throw std::runtime_error("administrator refused");
+        // After the administrator is made.
+        if (refuse && step == 19)
+            throw std::runtime_error("activity refused");
     };
     StartLaptop(std::move(options));
     TCvVeltoServerMgr &manager = *FManager;
@@ -442,7 +443,7 @@ TEST_F(LaptopMode, AFailedRestartIsTriedAgainByTheNextConnection)
     refuse = true;
     client = Connect();
     EXPECT_FALSE(manager.ServicesRunning());
-    EXPECT_EQ(Count("Exception:administrator refused"), 1u);
+    EXPECT_EQ(Count("Exception:activity refused"), 1u);
     Disconnect(client);
     refuse = false;
     client = Connect();
