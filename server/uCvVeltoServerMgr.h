@@ -36,11 +36,6 @@ struct TVeltoServerMgrOptions {
     // Entries for the operating system's log; empty: syslog under
     // "CvMonitorServer".
     std::function<void(const std::string &text, bool isError)> OSLog;
-    // The watchers of report and import requests, made at the start of the
-    // primary services and freed at their stop; none while empty. The
-    // pointer's deleter stops the watcher.
-    std::function<std::shared_ptr<void>()> MakeReportWatcher;
-    std::function<std::shared_ptr<void>()> MakeImportWatcher;
     // The pauses of the stop: after the bus is switched off, after the
     // shutdown message and after the call server is switched off.
     std::chrono::milliseconds BusStopPause{2500};

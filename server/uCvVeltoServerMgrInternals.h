@@ -29,11 +29,11 @@ struct TCvVeltoServerMgr::TPrimaryServices {
     bool NotificationListenerMade = false;
     bool JobManagerMade = false;
     bool AlarmMgrMade = false;
+    bool ReportWatcherMade = false;
+    bool ImportWatcherMade = false;
     std::unique_ptr<TCvActionQueue> CommonQueue;
     std::unique_ptr<TPersistentActionManagerOODB> DefaultActions;
     std::unique_ptr<TServerSchedules> Schedules;
-    std::shared_ptr<void> ReportWatcher;
-    std::shared_ptr<void> ImportWatcher;
     std::unique_ptr<TVeltoServerAdmin> Admin;
 };
 

@@ -24,7 +24,9 @@
 #include "server/uPersistentActionManager.h"
 #include "server/uRealTimeCacheSite.h"
 #include "server/uScheduler.h"
+#include "server/uServerImportManager.h"
 #include "server/uServerParameters.h"
+#include "server/uServerReportManager.h"
 #include "server/uServerSchedules.h"
 #include "server/uVeltoServerAdmin.h"
 
@@ -151,11 +153,13 @@ void TCvVeltoServerMgr::StartPrimaryServices()
 
         Step(15);
         Log(std::string(StartPrefix) + "TServerReportManager", ltDebug);
-        if (FOptions.MakeReportWatcher)
-            s.ReportWatcher = FOptions.MakeReportWatcher();
+        TServerReportManager::Configure(ServerReportManagerOptionsFromServerParameters(p));
+        TServerReportManager::Singleton();
+        s.ReportWatcherMade = true;
         Log(std::string(StartPrefix) + "TServerImportManager", ltDebug);
-        if (FOptions.MakeImportWatcher)
-            s.ImportWatcher = FOptions.MakeImportWatcher();
+        TServerImportManager::Configure(ServerImportManagerOptionsFromServerParameters(p));
+        TServerImportManager::Singleton();
+        s.ImportWatcherMade = true;
 
         Step(16);
         if (p.AutoClear.Enabled) {
@@ -288,8 +292,14 @@ void TCvVeltoServerMgr::RunStopSteps()
         if (s.AlarmMgrMade)
             TCvAlarmMgr::CloseSingleton();
     });
-    step("TServerReportManager", [&s] { s.ReportWatcher.reset(); });
-    step("TServerImportManager", [&s] { s.ImportWatcher.reset(); });
+    step("TServerReportManager", [&s] {
+        if (s.ReportWatcherMade)
+            TServerReportManager::CloseSingleton();
+    });
+    step("TServerImportManager", [&s] {
+        if (s.ImportWatcherMade)
+            TServerImportManager::CloseSingleton();
+    });
     step("TCvR3300ConnectionMgr", [&s] {
         if (s.ConnectionPoolMade)
             TCvR3300ConnectionMgr::CloseSingleton();
