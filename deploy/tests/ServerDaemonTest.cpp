@@ -440,3 +440,32 @@ TEST(ServerDaemonStopWhileStarting, StartCompletesThenStops)
     EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
     EXPECT_THAT(log, Not(HasSubstr("connection shutdown")));
 }
+
+// The operating-system log entries are echoed on standard error unless that
+// is the journal already, which holds them once.
+TEST(ServerDaemonOSLog, EchoedUnlessStandardErrorIsTheJournal)
+{
+    using TJournal = TServerDaemon::TOptions::TJournal;
+    const struct {
+        const char *Case;
+        TJournal Journal;
+        bool Echoed;
+    } cases[] = {
+        {"no journal", TJournal::None, true},
+        {"standard error is the journal", TJournal::StandardError, false},
+        {"journal inherited, standard error redirected", TJournal::Other, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TScratchDatabase database(TScratchDatabase::TKind::Server);
+        TServerDaemon::TOptions options;
+        options.Settings = {{"LOG", "LogDebug", "Maybe"}};
+        options.Journal = c.Journal;
+        TServerDaemon daemon(database, options);
+        daemon.Spawn();
+        ASSERT_EQ(daemon.WaitForExit(60s), std::optional<int>(1));
+        EXPECT_EQ(daemon.Errors().find("]: Error in reading  CvMonitorServer.ini file.") != std::string::npos,
+                  c.Echoed)
+            << daemon.Errors();
+    }
+}
