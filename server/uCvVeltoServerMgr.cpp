@@ -6,6 +6,7 @@
 #include "KroShare/uKrMemCheck.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
+#include "KroShare/uKroStopWatch.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
 #include "KroShare/uKroVersion.h"
@@ -96,6 +97,8 @@ bool TCvVeltoServerMgr::Start()
         FMemCheck->SetFastMMLogTimeEnabled(FParams.Debugging.FastMMLoggingEnabled);
     }
     SetCallStackMethod(FParams.Debugging.CallstackMethod);
+    // Timings of the services belong in the server's log, not on a console.
+    TKroStopWatch::SetStyle(swLog);
     if (FStarted)
         return true;
     FStarted = true;

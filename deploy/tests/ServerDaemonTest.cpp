@@ -3,7 +3,6 @@
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroIBSessionManager.h"
 #include "KroShare/uKroStrings.h"
-#include "protocol/uCvCallTable.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "server/uCvVeltoServerMgr.h"
@@ -161,35 +160,28 @@ const std::vector<std::string> StopSteps = {
 };
 
 // The calls a running server answers from its job manager, its
-// communication statistics and its live switches; each is asked once the
-// call table lists it.
+// communication statistics and its live switches.
 void AskTheRunningServer(TCvClientConnection &client)
 {
-    if (FindCallDescriptor("RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS")) {
-        int count = -1;
-        client.Call(
-            "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", [](TCvParamWIndyCompression &w) { w.AddInteger(1); },
-            [&](TCvParamRIndyCompression &r) { count = r.GetInteger(); });
-        EXPECT_EQ(count, 0) << "no job of controller 1 is queued";
-    }
-    if (FindCallDescriptor("RPC_SITECONNSTATS_ALL")) {
-        bool answered = false;
-        client.Call(
-            "RPC_SITECONNSTATS_ALL", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
-            [&](TCvParamRIndyCompression &) { answered = true; });
-        EXPECT_TRUE(answered);
-    }
-    if (FindCallDescriptor("RPC_SETLOGGINGFLAG")) {
-        bool set = false;
-        client.Call(
-            "RPC_SETLOGGINGFLAG",
-            [](TCvParamWIndyCompression &w) {
-                w.AddParam("log_socket");
-                w.AddBoolean(true);
-            },
-            [&](TCvParamRIndyCompression &r) { set = r.GetBoolean(); });
-        EXPECT_TRUE(set);
-    }
+    int count = -1;
+    client.Call(
+        "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", [](TCvParamWIndyCompression &w) { w.AddInteger(1); },
+        [&](TCvParamRIndyCompression &r) { count = r.GetInteger(); });
+    EXPECT_EQ(count, 0) << "no job of controller 1 is queued";
+    bool answered = false;
+    client.Call(
+        "RPC_SITECONNSTATS_ALL", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
+        [&](TCvParamRIndyCompression &) { answered = true; });
+    EXPECT_TRUE(answered);
+    bool set = false;
+    client.Call(
+        "RPC_SETLOGGINGFLAG",
+        [](TCvParamWIndyCompression &w) {
+            w.AddParam("log_socket");
+            w.AddBoolean(true);
+        },
+        [&](TCvParamRIndyCompression &r) { set = r.GetBoolean(); });
+    EXPECT_TRUE(set);
 }
 
 struct TStopCase {
@@ -251,6 +243,8 @@ TEST_P(ServerDaemonStop, StartsAnswersAndStopsInOrderTwice)
         EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
         EXPECT_THAT(log, Not(HasSubstr("connection shutdown")));
         EXPECT_EQ(PassedStopSteps(log), stop.LogShutdown ? StopSteps : std::vector<std::string>());
+        // Timings go to the log, never to a console.
+        EXPECT_THAT(daemon.Errors(), Not(HasSubstr("ms for ")));
     }
 }
 
