@@ -122,4 +122,152 @@ TEST_F(SummaryGenerator, GoWithoutLoadSavesNoSummaries)
     EXPECT_TRUE(Generated(stored).empty());
 }
 
+// A voltage input with a summary on the sample day and an impedance input
+// without one, loaded into the form.
+class LoadedSite : public SummaryGenerator {
+protected:
+    void SetUp() override
+    {
+        FSite = StoreController();
+        FVoltage = AddInput(FSite, 2, 5, 3, 1);
+        FImpedance = AddInput(FSite, 2, 5, 3, 5);
+        AddSummary(FVoltage, DateTimeOf(SampleDay) + 0.5, 12.0F, 12.5F, 13.0F);
+        AddSummary(FVoltage, DateTimeOf(SampleDay) - 1, 1, 1, 1);  // another day
+        MakeForm();
+        SetDays(SampleDay, StartDay, 3);
+        Click("ButtonLoad");
+    }
+
+    int FSite = 0;
+    int FVoltage = 0;
+    int FImpedance = 0;
+};
+
+// The list shows each input with its base; the input without one gets a
+// base of zeros, a status line and a red row.
+TEST_F(LoadedSite, LoadShowsEachInputWithItsBaseAndMarksAMissingOne)
+{
+    EXPECT_EQ(StatusLines(), QStringList{"missing summary for device input id:" + QString::number(FImpedance)});
+    const QTreeWidgetItem *voltage = Row(FVoltage);
+    const QTreeWidgetItem *impedance = Row(FImpedance);
+    ASSERT_TRUE(voltage && impedance);
+    EXPECT_EQ(voltage->text(1), "String 2 Monoblock 5 voltage");
+    EXPECT_EQ((QStringList{voltage->text(2), voltage->text(3), voltage->text(4)}), (QStringList{"12", "12.5", "13"}));
+    EXPECT_EQ((QStringList{impedance->text(2), impedance->text(3), impedance->text(4)}), (QStringList{"0", "0", "0"}));
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(impedance->background(column).color(), QColor(Qt::red)) << column;
+        EXPECT_NE(voltage->background(column).color(), QColor(Qt::red)) << column;
+    }
+    EXPECT_TRUE(FDialogs.Shown().empty());
+}
+
+// Count 3 over two inputs: six summaries, one per input on each of the
+// three days after the start, each value its base plus an offset within its
+// group's bounds (the missing base counts as zeros).
+TEST_F(LoadedSite, GoStoresOneSummaryPerInputAndDayWithinTheOffsets)
+{
+    Click("ButtonGo");
+    EXPECT_EQ(StatusLines(), (QStringList{"Generating Summaries...", "Saving Summaries...", "Saved:6 Summaries"}));
+    TDeviceInputSummarys stored;
+    const std::vector<TDeviceInputSummary *> generated = Generated(stored);
+    ASSERT_EQ(generated.size(), 6U);
+    std::map<std::pair<int, double>, int> perInputAndDay;
+    for (const TDeviceInputSummary *summary : generated) {
+        ++perInputAndDay[{summary->GetDeviceInputID(), summary->GetInputTime().Value}];
+        const bool voltage = summary->GetDeviceInputID() == FVoltage;
+        const double spread = voltage ? 0.1 + 1e-5 : 100 + 1e-3;
+        const float values[] = {summary->GetMin(), summary->GetAverage(), summary->GetMax()};
+        const double bases[] = {voltage ? 12.0 : 0, voltage ? 12.5 : 0, voltage ? 13.0 : 0};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(values[i], bases[i], spread) << summary->GetDeviceInputID();
+    }
+    std::map<std::pair<int, double>, int> expected;
+    for (int day = 1; day <= 3; ++day)
+        for (const int input : {FVoltage, FImpedance})
+            expected[{input, (DateTimeOf(StartDay) + day).Value}] = 1;
+    EXPECT_EQ(perInputAndDay, expected);
+    EXPECT_TRUE(FDialogs.Shown().empty());
+}
+
+// With "Generate Impedance" off the impedance input still gets a summary a
+// day, holding only its time and input.
+TEST_F(LoadedSite, AnUncheckedKindGetsSummariesWithOnlyTimeAndInput)
+{
+    Child<QLineEdit>("edMinImpedance").setText("50");
+    Child<QLineEdit>("edMaxImpedance").setText("60");
+    Child<QCheckBox>("cbImpedance").setChecked(false);
+    Click("ButtonGo");
+    TDeviceInputSummarys stored;
+    int impedance = 0;
+    for (const TDeviceInputSummary *summary : Generated(stored)) {
+        if (summary->GetDeviceInputID() != FImpedance)
+            continue;
+        ++impedance;
+        EXPECT_EQ(std::make_tuple(summary->GetMin(), summary->GetAverage(), summary->GetMax()),
+                  std::make_tuple(0.0F, 0.0F, 0.0F));
+    }
+    EXPECT_EQ(impedance, 3);
+}
+
+// An offset that is no number shows the conversion error and stores
+// nothing; so does one that is no finite number, which would otherwise be
+// stored as a value.
+TEST_F(LoadedSite, AnOffsetThatIsNoNumberShowsTheErrorAndStoresNothing)
+{
+    const struct {
+        const char *Field;
+        const char *Text;
+    } cases[] = {
+        {"edMinVoltage", "abc"}, {"edMaxVoltage", ""},  {"edMinImpedance", "1,5"},
+        {"edMaxImpedance", "nan"}, {"edMinVoltage", "inf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        QLineEdit &field = Child<QLineEdit>(c.Field);
+        const QString before = field.text();
+        field.setText(c.Text);
+        FDialogs.Clear();
+        Click("ButtonGo");
+        const auto shown = FDialogs.Shown();
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_EQ(shown[0].Text, "'" + std::string(c.Text) + "' is not a valid floating point value");
+        EXPECT_EQ(shown[0].Type, platform::TMsgDlgType::Error);
+        TDeviceInputSummarys stored;
+        EXPECT_TRUE(Generated(stored).empty());
+        field.setText(before);
+    }
+}
+
+// Update sets the selected row's base from the edit fields, which the next
+// run starts from; a value that is no number changes nothing.
+TEST_F(LoadedSite, UpdateChangesTheSelectedBase)
+{
+    Child<QTreeWidget>("lvInputs").setCurrentItem(Row(FImpedance));
+    EXPECT_EQ(Child<QLineEdit>("edID").text(), QString::number(FImpedance));
+    EXPECT_EQ(Child<QLineEdit>("edAverage").text(), "0");
+
+    Child<QLineEdit>("edMin").setText("400");
+    Child<QLineEdit>("edAverage").setText("x");
+    Child<QLineEdit>("edMax").setText("600");
+    Click("ButtonUpdate");
+    EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{"'x' is not a valid floating point value"});
+    EXPECT_EQ(Row(FImpedance)->text(2), "0");
+
+    Child<QLineEdit>("edAverage").setText("500");
+    Click("ButtonUpdate");
+    const QTreeWidgetItem *impedance = Row(FImpedance);
+    EXPECT_EQ((QStringList{impedance->text(2), impedance->text(3), impedance->text(4)}),
+              (QStringList{"400", "500", "600"}));
+    EXPECT_NE(impedance->background(0).color(), QColor(Qt::red));
+
+    Child<QSpinBox>("edCount").setValue(1);
+    Click("ButtonGo");
+    TDeviceInputSummarys stored;
+    for (const TDeviceInputSummary *summary : Generated(stored)) {
+        if (summary->GetDeviceInputID() == FImpedance) {
+            EXPECT_NEAR(summary->GetAverage(), 500, 100.001);
+        }
+    }
+}
+
 } // namespace
