@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TCvActionQueue;
 class TCvVeltoBORemoteProcManager;
@@ -117,9 +119,12 @@ private:
     void RunStopSteps();
     // The steps of Stop after the primary services, each guarded.
     void StopServer();
-    // Ends the shutdown thread without letting it stop anything; the caller
-    // does not hold the laptop lock.
+    // Ends the shutdown thread without letting it stop anything, and joins
+    // the threads retired before; the caller does not hold the laptop lock.
     void CancelLaptopShutdown();
+    // Under the laptop lock: the waiting thread is cancelled and retired.
+    void RetireShutdownThread();
+    void JoinRetiredShutdownThreads();
     void ShutdownThreadFired(TServiceShutdownThread &thread);
     void OSLog(const std::string &text, bool isError) const;
     void Step(int step) const;
@@ -129,8 +134,9 @@ private:
     TServerParameters &FParams;
     const std::string FVersion;
 
+    // Set by the owning thread; the laptop hooks read it.
+    std::atomic<bool> FStarted{false};
     // Owned by the owning thread.
-    bool FStarted = false;
     bool FAccessHeld = false;
     std::unique_ptr<TKrMemCheck> FMemCheck;
     std::unique_ptr<TCvVeltoBORemoteProcManager> FRPM;
@@ -142,8 +148,8 @@ private:
     std::unique_ptr<TPrimaryServices> FServices;
 
     // Guarded by FLaptopLock: the waiting shutdown thread, and those that
-    // ended or were cancelled, joined outside the lock.
+    // fired or were cancelled, joined outside the lock.
     mutable std::mutex FLaptopLock;
     std::unique_ptr<TServiceShutdownThread> FShutdownThread;
-    std::unique_ptr<TServiceShutdownThread> FFinishedShutdownThread;
+    std::vector<std::unique_ptr<TServiceShutdownThread>> FRetiredShutdownThreads;
 };

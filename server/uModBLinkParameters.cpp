@@ -1,5 +1,15 @@
 #include "server/uModBLinkParameters.h"
 
+#include "KroShare/uKroLog.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> CertificateWarningGiven{false};
+
+} // namespace
+
 TModBLinkSettings ModBLinkSettingsFromServerParameters(const TServerParameters &parameters)
 {
     const TServerParameters::TServer &server = parameters.Server;
@@ -13,4 +23,17 @@ TModBLinkSettings ModBLinkSettingsFromServerParameters(const TServerParameters &
         .ModbusLogging = parameters.Debugging.ModbusLogging,
         .LogSocket = &parameters.Log.LogSocket,
     };
+}
+
+void WarnOfUncheckedControllerCertificates()
+{
+    if (!CertificateWarningGiven.exchange(true))
+        KroLog("TLS certificates of R3300 and R3302 controllers are not checked "
+               "(TLS_VALIDATE_CONTROLLER_CERTIFICATE is off)",
+               kltError);
+}
+
+bool UncheckedControllerCertificatesWarned()
+{
+    return CertificateWarningGiven.load();
 }

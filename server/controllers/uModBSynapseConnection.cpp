@@ -7,6 +7,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "platform/uCallStack.h"
 #include "server/controllers/uR3300Utils.h"
+#include "server/uModBLinkParameters.h"
 
 #include <algorithm>
 #include <thread>
@@ -19,6 +20,8 @@ constexpr auto ErrorPause = std::chrono::milliseconds(200);
 // Said once per process: a controller's certificate is taken as it comes.
 void WarnOfUncheckedCertificates()
 {
+    if (UncheckedControllerCertificatesWarned())
+        return;
     static std::once_flag warned;
     std::call_once(warned, [] {
         KroLog("TLS certificates of R3300 controllers are not checked (TLS_VALIDATE_CONTROLLER_CERTIFICATE is off)",

@@ -8,6 +8,7 @@
 #include "server/controllers/uAsioSteps.h"
 #include "server/controllers/uJSONUtils.h"
 #include "server/uCommStatMgr.h"
+#include "server/uModBLinkParameters.h"
 #include "server/uServerParameters.h"
 
 #include <boost/asio/connect.hpp>
@@ -47,6 +48,8 @@ constexpr auto DefaultTimeout = std::chrono::milliseconds(5000);
 // certificate.
 void WarnOfUncheckedCertificates()
 {
+    if (UncheckedControllerCertificatesWarned())
+        return;
     static std::once_flag warned;
     std::call_once(warned, [] {
         KroLog("TLS certificates of R3302 controllers are not checked (TLS_VALIDATE_CONTROLLER_CERTIFICATE is off)",

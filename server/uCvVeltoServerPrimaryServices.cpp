@@ -1,0 +1,318 @@
+// The start and the stop of the server's primary services.
+#include "server/uCvVeltoServerMgrInternals.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uKroDateTime.h"
+#include "server/alarms/uCvAlarmMgr.h"
+#include "server/alarms/uCvAlarmMgrFactories.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/controllers/uCvR3300NotificationListener.h"
+#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/controllers/uR3302WebConnectionAlarms.h"
+#include "server/controllers/uR3302WebConnectionManager.h"
+#include "server/engine/uCvAddSiteMgr.h"
+#include "server/engine/uCvMonitorSearchMgr.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uVeltoServerOODB.h"
+#include "server/jobs/uCvJobManager.h"
+#include "server/jobs/uMemoryDownloadWorkerThread.h"
+#include "server/jobs/uReadingStatusThread.h"
+#include "server/uCommStatMgr.h"
+#include "server/uCvActionQueue.h"
+#include "server/uPersistentActionManager.h"
+#include "server/uRealTimeCacheSite.h"
+#include "server/uScheduler.h"
+#include "server/uServerParameters.h"
+#include "server/uServerSchedules.h"
+#include "server/uVeltoServerAdmin.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr const char *StartPrefix = "---[TCvVeltoServerMgr.Start.StartPrimaryServices]";
+constexpr const char *StopPrefix = "---[TCvVeltoServerMgr.Stop.StopPrimaryServices]";
+
+std::string Elapsed(std::chrono::steady_clock::duration elapsed)
+{
+    const double days = std::chrono::duration<double>(elapsed).count() / 86400.0;
+    return FormatDateTime("hh:nn:ss.zzz", TDateTime(days));
+}
+
+} // namespace
+
+void TCvVeltoServerMgr::StartPrimaryServices()
+{
+    std::lock_guard guard(FCS);
+    Log(std::string(StartPrefix) + "Start primary services-----------------------", ltDebug);
+    if (FServicesRunning) {
+        Log(std::string(StartPrefix) + "[FAIL]Server already running", ltDebug);
+        return;
+    }
+    FServices = std::make_unique<TPrimaryServices>();
+    TPrimaryServices &s = *FServices;
+    TServerParameters &p = FParams;
+    try {
+        Step(3);
+        StartScheduler();
+        s.SchedulerStarted = true;
+
+        Step(4);
+        s.R3300MgrMade = true;
+        TCvR3300Mgr::Singleton().Load();
+
+        Step(5);
+        if (p.Server.ClearUpdating || p.Server.LaptopMode) {
+            TVeltoServerOODB oodb;
+            oodb.StartTransaction();
+            try {
+                if (p.Server.ClearUpdating)
+                    oodb.ClearConfigUpdatingFlag();
+                if (p.Server.LaptopMode)
+                    oodb.DisableAllR3300Communications();
+            } catch (...) {
+                oodb.CommitAndEnd(true);
+                throw;
+            }
+            oodb.CommitAndEnd();
+        }
+
+        Step(6);
+        s.DeviceInputControlMade = true;
+        TDeviceInputControl::Singleton();
+        s.CommStatMgrMade = true;
+        TCommStatMgr::Singleton();
+        TCvAddSiteMgr::Configure(AddSiteOptionsFromServerParameters(p));
+        s.AddSiteMgrMade = true;
+        TCvAddSiteMgr::Singleton();
+        s.MonitorSearchMade = true;
+        TCvMonitorSearchMgr &search = TCvMonitorSearchMgr::Singleton();
+        s.RealTimeCacheMade = true;
+        TRealTimeCache::Singleton();
+        TR3302WebConnectionManager::SetSingletonClass([&p] {
+            return std::make_unique<TR3302WebConnectionManager>(R3302WebConnectionOptionsFromServerParameters(p));
+        });
+        s.WebConnectionManagerMade = true;
+        TR3302WebConnectionManager::Singleton();
+
+        Step(7);
+        if (p.Server.LaptopMode) {
+            search.SetFindR3300s(p.MonitorSearch.FindR3300s);
+            search.SetFindR3302s(p.MonitorSearch.FindR3302s);
+        }
+
+        Step(8);
+        search.SetTiming(p.MonitorSearch.BroadcastGap, p.MonitorSearch.Sleep);
+        search.Start();
+
+        Step(9);
+        // The pool opens connections on its connect threads as THREADED
+        // CONNECT says; each link queues its requests (ModbusQueueRequests).
+        TCvR3300ConnectionMgr::SetSingletonClass(
+            [&p] { return std::make_unique<TCvR3300ConnectionMgr>(ConnectionMgrSettingsFromServerParameters(p)); });
+        s.ConnectionPoolMade = true;
+        TCvR3300ConnectionMgr::Singleton();
+
+        Step(10);
+        Log(std::string(StartPrefix) + "TCvR3300ConnectionMgr", ltDebug);
+        s.NotificationListenerMade = true;
+        TCvR3300NotificationListener &listener =
+            TCvR3300NotificationListener::Singleton(p.Monitor.DisableMonitorNotification);
+
+        Step(11);
+        RegisterMemoryDownloadWorker(MemoryDownloadWorkerOptionsFromServerParameters(p));
+        RegisterReadingStatusThread(ReadingStatusOptionsFromServerParameters(p));
+        s.JobManagerMade = true;
+        TCvJobManager &jobs = TCvJobManager::Singleton();
+        TCvJobManagerOptions jobOptions;
+        jobOptions.LaptopMode = p.Server.LaptopMode;
+        jobs.SetOptions(jobOptions);
+        jobs.SetThreadPollInterval(p.Debugging.DownloadMgrThreadInterval);
+        jobs.SetMaxThreadCount(p.Server.JobManagerMaxThreads);
+        jobs.SetActive(true);
+
+        Step(12);
+        s.CommonQueue = ActionFactory().GetNewQueue();
+        SetCommonActionQueue(s.CommonQueue.get());
+        listener.SetCommonQueue(s.CommonQueue.get());
+
+        Step(13);
+        Log(std::string(StartPrefix) + "DefaultActions", ltDebug);
+        s.DefaultActions = std::make_unique<TPersistentActionManagerOODB>();
+        s.DefaultActions->SetThreadCount(1);
+        s.DefaultActions->SetQueueID("VELTODEFAULTACTIONMANAGER");
+        s.DefaultActions->SetActive(true);
+
+        Step(14);
+        s.Schedules = std::make_unique<TServerSchedules>(ServerScheduleSettings(p));
+
+        Step(15);
+        Log(std::string(StartPrefix) + "TServerReportManager", ltDebug);
+        if (FOptions.MakeReportWatcher)
+            s.ReportWatcher = FOptions.MakeReportWatcher();
+        Log(std::string(StartPrefix) + "TServerImportManager", ltDebug);
+        if (FOptions.MakeImportWatcher)
+            s.ImportWatcher = FOptions.MakeImportWatcher();
+
+        Step(16);
+        if (p.AutoClear.Enabled) {
+            Log(std::string(StartPrefix) + "TCvAlarmMgr", ltDebug);
+            TCvAlarmMgr::Configure(AlarmMgrOptions(p, &TR3302WebConnectionManager::Singleton().AlarmsQueue()));
+            s.AlarmMgrMade = true;
+            TCvAlarmMgr::Singleton().StartWorkerThreads(p.AutoClear.ThreadCount);
+        }
+
+        Step(17);
+        TVeltoServerAdminOptions adminOptions;
+        adminOptions.SaveEvents = [](const TCvEvents &events) {
+            if (TCvAlarmMgr *alarms = TCvAlarmMgr::Existing())
+                alarms->SaveEvents(events);
+        };
+        s.Admin = std::make_unique<TVeltoServerAdmin>(std::move(adminOptions));
+
+        Step(18);
+        TCVLocalMessage::StaticSetEnabled(true);
+
+        Step(19);
+        SaveServerState("START");
+
+        Step(20);
+        Log(std::string(StartPrefix) + "Server Primary Services Enabled: Version " + FVersion, ltNormal);
+        FServicesRunning = true;
+    } catch (const std::exception &e) {
+        Log(std::string(StartPrefix) + "Exception occurred during start: Version " + FVersion +
+                ". Exception:" + e.what(),
+            ltException);
+        // The flag is still false, so StopPrimaryServices would stop
+        // nothing: what did start is stopped here, step by step.
+        FStopping = true;
+        RunStopSteps();
+        FServices.reset();
+        FStopping = false;
+        throw;
+    }
+}
+
+void TCvVeltoServerMgr::StopPrimaryServices()
+{
+    std::lock_guard guard(FCS);
+    Log(std::string(StopPrefix) + "Stop primary services----------------------------------", ltDebug);
+    if (!FServicesRunning) {
+        Log(std::string(StopPrefix) + "[FAIL]Server already stopped", ltDebug);
+        FStopping = false;
+        return;
+    }
+    try {
+        FStopping = true;
+        SaveServerState("STOP");
+        RunStopSteps();
+        Log("[TCvVeltoServerMgr.Stop.StopPrimaryServices]Completed stop process: Version " + FVersion, ltNormal);
+    } catch (const std::exception &e) {
+        Log("[TCvVeltoServerMgr.Stop.StopPrimaryServices]Exception during stop process: Version " + FVersion + " " +
+                e.what(),
+            ltException);
+    }
+    FServices.reset();
+    FServicesRunning = false;
+    FStopping = false;
+}
+
+void TCvVeltoServerMgr::RunStopSteps()
+{
+    if (!FServices)
+        return;
+    TPrimaryServices &s = *FServices;
+    const bool logPass = FParams.Log.LogShutdown.load();
+    const auto step = [logPass](const std::string &label, const auto &action) {
+        const auto began = std::chrono::steady_clock::now();
+        try {
+            action();
+            if (logPass)
+                Log(std::string(StopPrefix) + "[PASS]" + label + " (" +
+                        Elapsed(std::chrono::steady_clock::now() - began) + ")",
+                    ltDebug);
+        } catch (const std::exception &e) {
+            Log(std::string(StopPrefix) + "[FAIL]" + label + " " + e.what() + "(" +
+                    Elapsed(std::chrono::steady_clock::now() - began) + ")",
+                ltException);
+        }
+    };
+
+    step("Shutdown TCvLocalMessage", [this] {
+        TCVLocalMessage::StaticSetEnabled(false);
+        std::this_thread::sleep_for(FOptions.BusStopPause);
+    });
+    step("Shutdown FAdmin", [&s] { s.Admin.reset(); });
+    step("Shutdown Default Actions", [&s] { s.DefaultActions.reset(); });
+    step("Shutdown CommonQueue, TCvR3300ConnectionMgr, R3300Mgr", [&s] {
+        if (s.ConnectionPoolMade)
+            TCvR3300ConnectionMgr::Singleton().Shutdown();
+        if (s.R3300MgrMade)
+            TCvR3300Mgr::Singleton().Shutdown();
+        if (s.CommonQueue)
+            s.CommonQueue->Shutdown();
+    });
+    step("TCvJobManager", [&s] {
+        if (s.JobManagerMade)
+            TCvJobManager::FreeSingleton();
+    });
+    step("TDeviceInputControl", [&s] {
+        if (s.DeviceInputControlMade)
+            TDeviceInputControl::CloseSingleton();
+    });
+    step("TCvR3300NotificationListener;", [&s] {
+        if (s.NotificationListenerMade)
+            TCvR3300NotificationListener::FreeSingleton();
+    });
+    step("FCvAddSiteMgr", [&s] {
+        if (s.AddSiteMgrMade)
+            TCvAddSiteMgr::CloseSingleton();
+    });
+    step("StopScheduler", [&s] {
+        if (s.SchedulerStarted)
+            StopScheduler();
+    });
+    for (const TServerSchedule which : TServerSchedules::StopOrder)
+        step(TServerSchedules::Label(which), [&s, which] {
+            if (s.Schedules)
+                s.Schedules->Free(which);
+        });
+    step("CommonQueue", [&s] {
+        SetCommonActionQueue(nullptr);
+        s.CommonQueue.reset();
+    });
+    step("TCvAlarmMgr", [&s] {
+        if (s.AlarmMgrMade)
+            TCvAlarmMgr::CloseSingleton();
+    });
+    step("TServerReportManager", [&s] { s.ReportWatcher.reset(); });
+    step("TServerImportManager", [&s] { s.ImportWatcher.reset(); });
+    step("TCvR3300ConnectionMgr", [&s] {
+        if (s.ConnectionPoolMade)
+            TCvR3300ConnectionMgr::CloseSingleton();
+    });
+    step("TCvR3302ConnectionMgr", [] { TR3302ConnectionMgr::CloseSingleton(); });
+    step("TR3302WebConnectionManager", [&s] {
+        if (s.WebConnectionManagerMade)
+            TR3302WebConnectionManager::CloseSingleton();
+    });
+    step("TCvMonitorSearchMgr", [&s] {
+        if (s.MonitorSearchMade)
+            TCvMonitorSearchMgr::CloseSingleton();
+    });
+    step("RealTimeCache", [&s] {
+        if (s.RealTimeCacheMade)
+            TRealTimeCache::CloseSingleton();
+    });
+    step("TCommStatMgr", [&s] {
+        if (s.CommStatMgrMade)
+            TCommStatMgr::FreeSingleton();
+    });
+    step("TCvR3300Mgr", [&s] {
+        if (s.R3300MgrMade)
+            TCvR3300Mgr::FreeSingleton();
+    });
+}
