@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -41,6 +42,21 @@ public:
 
     // The file now lives under its final name.
     void Moved() { FMoved = true; }
+
+    // A file replaced keeps its owner where this process may give it: an
+    // administrator who rewrites a service account's file as root leaves it
+    // the account's. Another user's file that an unprivileged process
+    // replaces becomes its own, as a new file would.
+    void TakeOwnerOf(const std::string &fileName)
+    {
+        struct stat existing {};
+        if (::stat(fileName.c_str(), &existing) != 0)
+            return;
+        if (existing.st_uid == ::geteuid() && existing.st_gid == ::getegid())
+            return;
+        if (::fchown(FHandle, existing.st_uid, existing.st_gid) != 0 && errno != EPERM)
+            throw EPlatformError(ErrorText("Cannot keep the owner of", FTarget, errno));
+    }
 
     void WriteAndClose(std::string_view content)
     {
@@ -84,6 +100,7 @@ void SyncFolder(const std::string &fileName)
 void WriteFileAtomic(const std::string &fileName, std::string_view content)
 {
     TTempFile temp(fileName);
+    temp.TakeOwnerOf(fileName);
     temp.WriteAndClose(content);
     if (::rename(temp.Name().c_str(), fileName.c_str()) != 0)
         throw EPlatformError(ErrorText("Cannot replace", fileName, errno));

@@ -11,7 +11,9 @@ namespace platform {
 // sees the old file or the new one, never a part. Failures raise
 // EPlatformError naming the file; the temporary file is removed.
 
-// Creates or replaces the file.
+// Creates or replaces the file. A file replaced keeps its owner and group
+// where this process may give them (root may; an unprivileged process
+// replacing another user's file makes it its own).
 void WriteFileAtomic(const std::string &fileName, std::string_view content);
 
 // Creates the file only when none of that name exists; answers false and

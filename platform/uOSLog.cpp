@@ -1,10 +1,17 @@
 #include "platform/uOSLog.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <syslog.h>
 
 namespace platform {
+
+namespace {
+
+std::atomic<bool> Echo{false};
+
+} // namespace
 
 void WriteOSLog(std::string_view application, std::string_view text, bool isError)
 {
@@ -14,9 +21,14 @@ void WriteOSLog(std::string_view application, std::string_view text, bool isErro
     const std::string ident(application);
     const std::string message(text);
     std::lock_guard guard(lock);
-    openlog(ident.c_str(), LOG_PID, LOG_USER);
+    openlog(ident.c_str(), LOG_PID | (Echo ? LOG_PERROR : 0), LOG_USER);
     syslog(isError ? LOG_ERR : LOG_INFO, "%s", message.c_str());
     closelog();
+}
+
+void SetOSLogEcho(bool echo)
+{
+    Echo = echo;
 }
 
 } // namespace platform

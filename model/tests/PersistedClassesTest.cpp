@@ -5,6 +5,7 @@
 #include "KroShare/uKroStrings.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "testing/uSchemaTables.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uTestSupport.h"
 
@@ -16,135 +17,6 @@
 using ::testing::ElementsAre;
 
 namespace {
-
-struct TTable {
-    const char *ClassName;
-    int Number;
-};
-
-// The tables a new database gets: other programs and maintenance SQL
-// address them by these numbers. A class takes its place in the persisted-
-// class list, except that a base class takes the number just before its
-// first descendant.
-const TTable SchemaTables[] = {
-        {"TSiteInfo", 1},
-        {"TDischargeTest", 2},
-        {"TCvMemoryDownloadQueueItem", 3},
-        {"TPersistentAction", 4},
-        {"TR3300DeviceInputJoin", 5},
-        {"TMonoblockStringGroupDeviceInputJoin", 6},
-        {"TMonoblockStringDeviceInputJoin", 7},
-        {"TMonoblockLocationDeviceInputJoin", 8},
-        {"TDeviceInputDataDetail", 9},
-        {"TDeviceInputDataHeader", 10},
-        {"TDeviceInputSummary", 11},
-        {"TDeviceInput", 12},
-        {"TDeviceInputCurrent", 13},
-        {"TDeviceInputStringVoltage", 14},
-        {"TDeviceInputAmbientTemperature", 15},
-        {"TDeviceInputMonoblockVoltage", 16},
-        {"TMonoblockAssetLocationJoin", 17},
-        {"TMonoblockSpec", 18},
-        {"TMonoblockLocation", 19},
-        {"TMonoblockStringGroup", 20},
-        {"TMonoblockString", 21},
-        {"TMonoblockAsset", 22},
-        {"TCvEventType", 23},
-        {"TR3300MemoryType", 24},
-        {"TLastMemoryUpload", 25},
-        {"TCvNote", 26},
-        {"TConnectionInfo", 27},
-        {"TConnectionInfoSocket", 28},
-        {"TCvR3300", 29},
-        {"TCvUser", 30},
-        {"TCvEventState", 31},
-        {"TCvEvent", 32},
-        {"TCvEvTestOverrun", 33},
-        {"TCvEvMissingR3k", 34},
-        {"TCvEvR3300Offline", 35},
-        {"TCvEvTestNotStart", 36},
-        {"TCvEvR3300Memory", 37},
-        {"TCvEvChain", 38},
-        {"TCvEvTemperature", 39},
-        {"TCvEvModuleFailure", 40},
-        {"TCvEvMBVariation", 41},
-        {"TCvEvMBVoltage", 42},
-        {"TCvEvCurrent", 43},
-        {"TCvEvChainVoltage", 44},
-        {"TvpEventItem", 45},
-        {"TvpResourceItem", 46},
-        {"TReportItem", 47},
-        {"TBatteryType", 48},
-        {"TCapacityAlarm", 49},
-        {"TSystemConfiguration", 50},
-        {"TAccessLevel", 51},
-        {"TVeltoAction", 52},
-        {"TVeltoActionSetting", 53},
-        {"TUserPassword", 54},
-        {"TSiteCommStats", 55},
-        {"TInputAlarm", 56},
-        {"TConnectionInfoComPort", 57},
-        {"TDeviceInputImpedance", 58},
-        {"TCvEvImpedanceBase", 59},
-        {"TCvEvImpedanceMedian", 60},
-        {"TCvEvMBAmbientT", 61},
-        {"TServerActivity", 62},
-        {"TDBVersion", 63},
-        {"TDeviceInputMBAmbientT", 64},
-        {"TCvEvMBPostTemp", 65},
-        {"TCvEvMBVariationPostTemp", 66},
-        {"TCvEvMBIdleVoltage", 67},
-        {"TDeviceInputMBPostTemp", 68},
-        {"TCvInvalidAlarmCriteria", 69},
-        {"TCvEvDownloadError", 70},
-        {"TCvEvSiteName", 71},
-        {"TReadingStatusDailyLog", 72},
-        {"TReadingStatusPermanentLog", 73},
-        {"TExportJob", 74},
-        {"TImportJob", 75},
-        {"TDischargeSummaryHeader", 76},
-        {"TImportHistory", 77},
-        {"TSiteLog", 78},
-        {"TFailureType", 79},
-        {"TVariationLimit", 80},
-        {"TDeviceInputMBVoltageRipple", 81},
-        {"TDeviceInputCurrentRipple", 82},
-        {"TDeviceInputHumidity", 83},
-        {"TCvEvR3302", 84},
-        {"TDeviceInputStringVoltageVariation", 85},
-        {"TDeviceInputMBPostTempVariation", 86},
-        {"TDeviceInputImpedanceVariation", 87},
-        {"TDeviceInputMonoblockVoltageVariation", 88},
-        {"TDeviceInputOhmicBaseline", 89},
-        {"TDeviceInputOhmicRise", 90},
-        {"TDeviceInputMBAmbientTemp", 91},
-        {"TDeviceInputAmbientToBlockTemp", 92},
-        {"TReportUsage", 93},
-        {"TDeviceInputSensorFETTemperature", 94},
-        {"TDeviceInputDischargePeriod", 95},
-        {"TDeviceInputChargePeriod", 96},
-        {"TDeviceInputOhmicVariation", 97},
-        {"TDeviceInputMedianBlockTemp", 98},
-        {"TDeviceInputMedianAmbientTemp", 99},
-        {"TExportRequest", 100},
-        {"TExportRequestDetail", 101},
-        {"TInternalLog", 102},
-        {"TDeviceInputLithiumCellBalancing", 103},
-        {"TDeviceInputLithiumSumVoltage", 104},
-        {"TDeviceInputLithiumRackMode", 105},
-        {"TDeviceInputLithiumStateOfHealth", 106},
-        {"TDeviceInputLithiumStateOfCharge", 107},
-        {"TDeviceInputLithiumDiodeTemperature", 108},
-        {"TDeviceInputLithiumMCCB", 109},
-        {"TDeviceInputLithiumFuse", 110},
-        {"TDeviceInputLithiumModuleVoltage", 111},
-        {"TDeviceInputLithiumStringVoltageSenseDiff", 112},
-        {"TDeviceInputLithiumModuleVoltageSenseDiff", 113},
-        {"TDeviceInputLithiumModuleVoltageVariation", 114},
-        {"TDeviceInputLithiumModuleTempVariation", 115},
-        {"TDeviceInputLithiumModuleSumVoltage", 116},
-        {"TvpTaskItem", 117},
-};
 
 // The catalogue of a new database of the whole persisted-class list.
 class FullSchema : public ::testing::Test {
@@ -178,7 +50,7 @@ protected:
 TEST_F(FullSchema, EveryClassGetsItsTableNumber)
 {
     std::vector<std::string> expected;
-    for (const TTable &table : SchemaTables)
+    for (const TSchemaTable &table : SchemaTables)
         expected.push_back(std::string(table.ClassName) + " C_" + std::to_string(table.Number));
     std::vector<std::string> actual;
     FSession.WithTransaction([&](TFbTransaction &transaction) {
@@ -189,7 +61,7 @@ TEST_F(FullSchema, EveryClassGetsItsTableNumber)
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(Column("select count(*) N from RDB$RELATIONS where RDB$RELATION_NAME starting with 'C_'", "N"),
               std::vector<std::string>{"117"});
-    for (const TTable &table : SchemaTables) {
+    for (const TSchemaTable &table : SchemaTables) {
         const std::string name = "C_" + std::to_string(table.Number);
         EXPECT_TRUE(FSession.TableExists(name)) << name;
         EXPECT_TRUE(FSession.StoredProcExists("WRITE_" + name)) << name;

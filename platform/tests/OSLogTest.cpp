@@ -79,3 +79,24 @@ TEST(OSLogTest, EntryReachesTheSystemLogWithNameAndSeverity)
                                                  entry(14, "CvMonitorServer", "Service started"),
                                                  entry(14, "VeltoImporter", "100% read: %s %n")));
 }
+
+TEST(OSLogTest, EchoCopiesEntriesToStandardErrorWhileOn)
+{
+    std::string skipReason;
+    std::string echoed;
+    LoggedInPrivateDev(
+        [&] {
+            ::testing::internal::CaptureStderr();
+            platform::WriteOSLog("CvMonitorServer", "before the echo", false);
+            platform::SetOSLogEcho(true);
+            platform::WriteOSLog("CvMonitorServer", "Error in reading  CvMonitorServer.ini file.", true);
+            platform::SetOSLogEcho(false);
+            platform::WriteOSLog("CvMonitorServer", "after the echo", false);
+            echoed = ::testing::internal::GetCapturedStderr();
+        },
+        skipReason);
+    // Standard error is the process's, not the namespace's: the echo is there
+    // whether or not a logger listens.
+    EXPECT_EQ(echoed, "CvMonitorServer[" + std::to_string(getpid()) +
+                          "]: Error in reading  CvMonitorServer.ini file.\n");
+}

@@ -1,0 +1,69 @@
+#include "server/uServerParameters.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SourceFile(const std::string &name)
+{
+    return fs::path(std::getenv("VELTO_SOURCE_DIR")) / name;
+}
+
+// The check file and the operating-system log entries of one settings load
+// in the folder.
+std::string CheckFileOfLoad(const fs::path &folder, std::vector<std::string> &osLog)
+{
+    TServerParameters params;
+    EXPECT_TRUE(InitialiseSettings(params, folder.string(), [&](const std::string &text) { osLog.push_back(text); }));
+    StopLogWriter();
+    return ReadWholeFile(folder / "inicheckfile.txt");
+}
+
+} // namespace
+
+// The shipped settings file is read whole and sets every key to the value
+// the server takes without it, so an installation starts as documented.
+TEST(DeployFiles, ShippedSettingsAreTheBuiltInValues)
+{
+    TTempFolder folder;
+    std::vector<std::string> osLog;
+    const std::string builtIn = CheckFileOfLoad(folder.Path(), osLog);
+    fs::copy_file(SourceFile("deploy/CvMonitorServer.ini"), folder / "CvMonitorServer.ini");
+    const std::string shipped = CheckFileOfLoad(folder.Path(), osLog);
+
+    EXPECT_EQ(shipped, builtIn);
+    EXPECT_EQ(osLog, std::vector<std::string>());
+    std::string log;
+    for (const auto &entry : fs::directory_iterator(folder / "LOG"))
+        log += ReadWholeFile(entry.path());
+    EXPECT_EQ(log.find("not understood"), std::string::npos) << log;
+}
+
+TEST(DeployFiles, SystemdAcceptsTheServiceUnit)
+{
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    // The unit names the installed program; the built one stands in for it.
+    TTempFolder folder;
+    std::string unit = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
+    const std::string installed = "/opt/velto/bin/CvMonitorServer";
+    ASSERT_NE(unit.find("ExecStart=" + installed + "\n"), std::string::npos);
+    unit.replace(unit.find(installed), installed.size(), VELTO_SERVER_PROGRAM);
+    WriteWholeFile(folder / "CvMonitorServer.service", unit);
+
+    const std::string command = "systemd-analyze verify '" + folder.File("CvMonitorServer.service") + "' >'" +
+                                folder.File("out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // It reports what it ignores without failing.
+    EXPECT_EQ(ReadWholeFile(folder / "out"), "");
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "KroShare/uKroExceptions.h"
+#include "testing/uTestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class TScratchDatabase;
+
+// The fixture could not start or stop the program; the message says why and
+// quotes the program's standard error.
+KRO_DECLARE_EXCEPTION(EServerDaemonError, Exception);
+
+// The monitoring server CvMonitorServer as a child process for one test,
+// against a server-kind scratch database, in a base folder of the test's
+// own (VELTO_HOME) under a machine key of its own (VELTO_MACHINE_KEY): the
+// folder holds a CvMonitorServer.ini with a free port on 127.0.0.1 and the
+// database, and a credentials store with the database credentials and the
+// GLOBAL password. The program's standard output and error (where its
+// operating-system log entries are echoed) go to files of the fixture.
+//
+// The fixture sets VELTO_MACHINE_KEY in the test's own process while it
+// lives, so the test reads and writes the same credentials store; one
+// fixture at a time. The test's thread only.
+class TServerDaemon {
+public:
+    struct TSetting {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+
+    struct TOptions {
+        // A base folder and machine key prepared before (e.g. by the set-up
+        // script); empty: folders of the fixture's own.
+        std::filesystem::path Home;
+        std::filesystem::path MachineKey;
+        // Writes the database credentials and GlobalPassword (none when
+        // empty) into the store.
+        bool StoreCredentials = true;
+        std::string GlobalPassword = "Gl0bal-Test-Pa55word";
+        // Written into CvMonitorServer.ini after the fixture's own keys
+        // (PORT, LOCAL_HOST_ONLY, DATABASE), which they may override.
+        std::vector<TSetting> Settings;
+        // Copies the shipped index profile (deploy/IndexScript.INI of
+        // VELTO_SOURCE_DIR) into the base folder.
+        bool IndexProfile = false;
+        std::vector<std::string> Arguments;
+    };
+
+    // Prepares the folder; starts nothing. The database must outlive the
+    // fixture.
+    TServerDaemon(const TScratchDatabase &database, TOptions options);
+    explicit TServerDaemon(const TScratchDatabase &database);
+    // Stops a program still running (SIGTERM, then SIGKILL after a minute).
+    ~TServerDaemon();
+    TServerDaemon(const TServerDaemon &) = delete;
+    TServerDaemon &operator=(const TServerDaemon &) = delete;
+
+    // Starts the program and returns once it listens on its port; raises
+    // when it ends first or does not listen within the time.
+    void Start(std::chrono::seconds timeout = std::chrono::seconds(180));
+    // Starts the program without waiting for anything.
+    void Spawn();
+    // Sends the signal and answers the exit code once the program has
+    // ended (128 + n when signal n ended it); raises when it does not end
+    // within the time.
+    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(150));
+    // Answers the exit code of a program that ends by itself, or nothing
+    // when it still runs after the time.
+    std::optional<int> WaitForExit(std::chrono::seconds timeout);
+    bool Running() const { return FPid > 0; }
+
+    int Port() const { return FPort; }
+    const std::filesystem::path &Home() const { return FHome; }
+    const std::string &GlobalPassword() const { return FOptions.GlobalPassword; }
+    std::filesystem::path SettingsFile() const { return FHome / "CvMonitorServer.ini"; }
+    // Every file of the log folder, oldest name first.
+    std::string Log() const;
+    // The program's standard output and standard error so far, over all
+    // its starts.
+    std::string Output() const;
+    std::string Errors() const;
+
+private:
+    void WriteSettings(const TScratchDatabase &database) const;
+    void StoreCredentials(const TScratchDatabase &database) const;
+    std::optional<int> Reap(bool wait);
+    [[noreturn]] void Fail(const std::string &message) const;
+
+    // Constant after construction.
+    TOptions FOptions;
+    TTempFolder FTemp;  // the output files, and the base folder unless one was given
+    std::filesystem::path FHome;
+    std::filesystem::path FMachineKey;
+    std::filesystem::path FOutputFile;
+    std::filesystem::path FErrorFile;
+    int FPort = 0;
+    std::optional<std::string> FPreviousMachineKey;
+
+    pid_t FPid = -1;
+};
