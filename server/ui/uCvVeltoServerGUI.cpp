@@ -1,5 +1,6 @@
 #include "server/ui/uCvVeltoServerGUI.h"
 
+#include "KroShare/uKroLog.h"
 #include "platform/uDialogs.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uStopSignals.h"
@@ -206,6 +207,15 @@ void TCvVeltoServerGUI::Button1Click()
 
 int RunServerWindow(int argc, char **argv, bool startAtOnce)
 {
+    // Qt would end the program with an abort where it finds no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        LogToOSLog("CvMonitorServer",
+                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
+                   "without -app the server runs as a daemon.",
+                   true);
+        return 1;
+    }
     // A stop signal is kept until the window looks for it.
     TStopSignals stopSignals;
     QApplication application(argc, argv);

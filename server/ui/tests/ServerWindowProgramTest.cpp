@@ -28,4 +28,27 @@ TEST(ServerWindowProgram, AppAndStartRunTheServerUntilAStopSignal)
     EXPECT_NE(log.find("[TCvVeltoServerMgr.Stop]Server Stopped"), std::string::npos) << log;
 }
 
+// Without a display the window mode ends at once with code 1 and says why,
+// where Qt would abort.
+TEST(ServerWindowProgram, AppWithoutADisplayEndsWithAMessage)
+{
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon::TOptions options;
+    options.Arguments = {"-app"};
+    TServerDaemon program(database, options);
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        qunsetenv(name);
+    program.Spawn();
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    if (!wayland.isEmpty())
+        qputenv("WAYLAND_DISPLAY", wayland);
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(60)), std::optional<int>(1));
+    EXPECT_NE(program.Errors().find("The window (-app) needs a display"), std::string::npos) << program.Errors();
+}
+
 } // namespace
