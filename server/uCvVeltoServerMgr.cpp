@@ -23,6 +23,7 @@
 #include "server/uVeltoDBScript.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -113,6 +114,12 @@ void TCvVeltoServerMgr::StartServer()
 {
     const std::string credentialsFile =
         FOptions.CredentialsFile.empty() ? platform::ProgramFolder() + "/security.dat" : FOptions.CredentialsFile;
+    // Opening a missing store would make one with the engine's built-in
+    // credentials.
+    if (!std::filesystem::exists(credentialsFile))
+        throw Exception("The credentials store " + credentialsFile +
+                        " does not exist: store the database credentials with \"VeltoSetup "
+                        "store-database-credentials\"");
     std::string user;
     std::string password;
     {

@@ -110,7 +110,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
 
         Step(9);
         // The pool opens connections on its connect threads as THREADED
-        // CONNECT says; each link queues its requests (ModbusQueueRequests).
+        // CONNECT says.
         TCvR3300ConnectionMgr::SetSingletonClass(
             [&p] { return std::make_unique<TCvR3300ConnectionMgr>(ConnectionMgrSettingsFromServerParameters(p)); });
         s.ConnectionPoolMade = true;

@@ -28,12 +28,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,11 +189,24 @@ TEST_F(ServerMgr, StartsAndStopsTwiceWithTheirLogLines)
         EXPECT_EQ(Count("TLS certificates of"), logShutdown ? 0u : 1u);
         ASSERT_NE(manager.CallServer(), nullptr);
         EXPECT_TRUE(manager.CallServer()->GetActive());
-        // The server answers a login.
+        // The server answers a login; a notification connection hears of
+        // the stop.
         auto client = Connect();
         Disconnect(client);
+        auto notifications = Connect(true);
+        std::vector<std::string> heard;
+        std::thread reader([&] {
+            try {
+                notifications->ReadNotifications(
+                    [&](const TCvNotification &notification) { heard.push_back(notification.Name); });
+            } catch (const std::exception &) {
+                // The stop ends the connection.
+            }
+        });
 
         ASSERT_TRUE(manager.Stop());
+        reader.join();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "MLEVENT_SERVERSHUTDOWN"), 1);
         EXPECT_FALSE(manager.Started());
         EXPECT_FALSE(manager.ServicesRunning());
         EXPECT_EQ(manager.CallServer(), nullptr);
@@ -295,6 +310,20 @@ TEST_F(ServerMgr, AStartThatCannotReachItsDatabaseFails)
         EXPECT_EQ(Count("[TCvVeltoServerMgr.Stop]Server Stopped"), 1u);
         FManager.reset();
     }
+}
+
+// Without its credentials store the server does not start, and makes none
+// with built-in credentials.
+TEST_F(ServerMgr, AStartWithoutItsCredentialsStoreFails)
+{
+    Load();
+    fs::remove(FCredentials);
+    TCvVeltoServerMgr &manager = Make(Options());
+    EXPECT_EQ(ErrorOf([&] { manager.Start(); }),
+              "Exception: The credentials store " + FCredentials +
+                  " does not exist: store the database credentials with \"VeltoSetup store-database-credentials\"");
+    EXPECT_FALSE(fs::exists(FCredentials));
+    EXPECT_FALSE(DBAccessInitialized());
 }
 
 // A new database and a store without GLOBAL's password: the seeding's error
@@ -429,8 +458,9 @@ TEST_F(LaptopMode, AFailedRestartIsTriedAgainByTheNextConnection)
     std::atomic<bool> refuse{false};
     TVeltoServerMgrOptions options = Options();
     options.BeforePrimaryServicesStep = [&](int step) {
-        if (refuse && step == 17)
-            throw std::runtime_error("administrator refused");
+        // After the administrator is made.
+        if (refuse && step == 19)
+            throw std::runtime_error("activity refused");
     };
     StartLaptop(std::move(options));
     TCvVeltoServerMgr &manager = *FManager;
@@ -442,7 +472,7 @@ TEST_F(LaptopMode, AFailedRestartIsTriedAgainByTheNextConnection)
     refuse = true;
     client = Connect();
     EXPECT_FALSE(manager.ServicesRunning());
-    EXPECT_EQ(Count("Exception:administrator refused"), 1u);
+    EXPECT_EQ(Count("Exception:activity refused"), 1u);
     Disconnect(client);
     refuse = false;
     client = Connect();

@@ -2,6 +2,8 @@
 
 #include "server/controllers/uCvModBCOMPortConnection.h"
 #include "server/controllers/uModBSynapseConnection.h"
+#include "server/uModBLinkParameters.h"
+#include "testing/uLogCapture.h"
 #include "testing/uTestCertificate.h"
 #include "testing/uTestSupport.h"
 
@@ -102,6 +104,33 @@ TEST_F(ModbusTls, CheckedCertificatesMustLeadToTheAuthorityAndNameTheHost)
         EXPECT_NE(FConnection->LastConnectionMsg().find("Certificate rejected"), std::string::npos)
             << FConnection->LastConnectionMsg();
         FConnection.reset();
+    }
+}
+
+// Unchecked certificates are warned of once per process: by the first TLS
+// link, or by the server's start, after which the links keep quiet.
+TEST_F(ModbusTls, UncheckedCertificatesAreWarnedOfOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool serverWarned : {false, true}) {
+        SCOPED_TRACE(serverWarned ? "after the server's warning" : "the link's own");
+        EXPECT_EXIT(
+            {
+                TLogCapture capture;
+                if (serverWarned)
+                    WarnOfUncheckedControllerCertificates();
+                Encrypt(true, 0);
+                ConnectTls(FCertificate);
+                FConnection.reset();
+                ConnectTls(FCertificate);
+                const auto linkWarnings = TLogCapture::Containing("of R3300 controllers are not checked").size();
+                const auto serverWarnings =
+                    TLogCapture::Containing("of R3300 and R3302 controllers are not checked").size();
+                std::exit(linkWarnings == (serverWarned ? 0u : 1u) && serverWarnings == (serverWarned ? 1u : 0u)
+                              ? 0
+                              : 1);
+            },
+            testing::ExitedWithCode(0), "");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/uJSONUtils.h"
 #include "server/controllers/uR3302Connection.h"
+#include "server/uModBLinkParameters.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
@@ -475,6 +476,20 @@ TEST_F(R3302Certificates, UncheckedCertificatesAreWarnedOfOncePerProcess)
             Connection(443)->Get(VersionPath);
             Connection(443)->Get(VersionPath);
             std::exit(noneForHttp && Logged(UncheckedWarning) == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(R3302Certificates, NoLinkWarningAfterTheServersStartWarned)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TLogCapture::Clear();
+            WarnOfUncheckedControllerCertificates();
+            Connection(443)->Get(VersionPath);
+            const bool once = Logged("TLS certificates of R3300 and R3302 controllers are not checked") == 1;
+            std::exit(once && Logged(UncheckedWarning) == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
