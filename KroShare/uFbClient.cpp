@@ -4,6 +4,7 @@
 #include "KroShare/uKroLog.h"
 
 #include <array>
+#include <ibase.h>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -46,7 +47,21 @@ void LogDetachFailure(const Firebird::FbException &e) noexcept
     }
 }
 
+// Asked to confirm a shutdown of the client library: a stop signal's is
+// declined, any other confirmed.
+int DeclineSignalShutdown(int reason, int, void *)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
 } // namespace
+
+void FbLeaveStopSignalsToTheProgram()
+{
+    ISC_STATUS_ARRAY status{};
+    if (fb_shutdown_callback(status, DeclineSignalShutdown, fb_shut_confirmation, nullptr) != 0)
+        throw EDatabaseError("The Firebird client's shutdown on signals could not be declined");
+}
 
 std::string FbApi::FormatStatus(Firebird::IStatus *status)
 {

@@ -11,6 +11,12 @@ class FbException;
 class IAttachment;
 } // namespace Firebird
 
+// The client library ends every connection of the process as soon as SIGINT
+// or SIGTERM arrives, while the program may still need them to stop in
+// order. After this call it leaves those signals to the program's own
+// handlers. Once, at program start.
+void FbLeaveStopSignalsToTheProgram();
+
 // A database failure that the framework itself reports (a missing column, a
 // value that does not fit its parameter).
 KRO_DECLARE_EXCEPTION(EDatabaseError, Exception);

@@ -1,5 +1,6 @@
 #include "server/uCvMonitorServer.h"
 
+#include "KroShare/uFbClient.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
@@ -57,6 +58,8 @@ void EchoOSLogOutsideTheJournal()
 
 bool PrepareServerProgram()
 {
+    // The stop signals stop the server in order, with its connections.
+    FbLeaveStopSignalsToTheProgram();
     RegisterFrameworkClasses();
     RegisterModelClasses();
     RegisterServerClasses();

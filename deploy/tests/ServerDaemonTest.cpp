@@ -1,0 +1,399 @@
+#include "KroShare/uFbClient.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uKroChallenge.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroStrings.h"
+#include "protocol/uCvCallTable.h"
+#include "protocol/uCvClientConnection.h"
+#include "protocol/uTlsSrpClientTransport.h"
+#include "server/uCvVeltoServerMgr.h"
+#include "testing/uSchemaTables.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uServerDaemon.h"
+#include "testing/uTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+constexpr auto Limit = std::chrono::seconds(30);
+
+// A client of the daemon logged in over TLS-SRP.
+std::unique_ptr<TCvClientConnection> LogIn(const TServerDaemon &daemon, const std::string &user,
+                                           const std::string &password, bool notification = false)
+{
+    const std::string hash = GetPasswordHash(UpperCase(user), password);
+    auto transport = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, user, hash);
+    transport->Connect("127.0.0.1", daemon.Port(), Limit);
+    auto client = std::make_unique<TCvClientConnection>(std::move(transport));
+    client->SetReadTimeout(Limit);
+    client->Login({user, hash, notification, false, {}});
+    return client;
+}
+
+// The names of the notifications a connection receives until it ends.
+class TNotificationReader {
+public:
+    explicit TNotificationReader(std::unique_ptr<TCvClientConnection> connection)
+        : FConnection(std::move(connection)), FThread([this] {
+              try {
+                  FConnection->ReadNotifications([this](const TCvNotification &notification) {
+                      const std::lock_guard guard(FLock);
+                      FNames.push_back(notification.Name);
+                  });
+              } catch (const std::exception &) {
+                  // The server ended the connection at its stop.
+              }
+          })
+    {
+    }
+    ~TNotificationReader()
+    {
+        FConnection->Abort();
+    }
+    std::vector<std::string> Names()
+    {
+        const std::lock_guard guard(FLock);
+        return FNames;
+    }
+
+private:
+    std::unique_ptr<TCvClientConnection> FConnection;
+    std::mutex FLock;
+    std::vector<std::string> FNames;
+    std::jthread FThread;
+};
+
+int Occurrences(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The first column of every row the query answers, trimmed.
+std::vector<std::string> Column(const TScratchDatabase &database, const std::string &sql)
+{
+    TKroIBSessionManager session(database.Params());
+    std::vector<std::string> values;
+    session.WithTransaction([&](TFbTransaction &transaction) {
+        TFbStatement query(transaction, sql);
+        for (bool row = query.Open(transaction); row; row = query.Next())
+            values.emplace_back(Trim(query.Column(0).AsString()));
+    });
+    return values;
+}
+
+// The rows of the class's table.
+int Rows(const TScratchDatabase &database, const std::string &className)
+{
+    for (const TSchemaTable &table : SchemaTables)
+        if (className == table.ClassName)
+            return std::stoi(Column(database, "select count(*) from C_" + std::to_string(table.Number)).at(0));
+    ADD_FAILURE() << className << " has no table";
+    return -1;
+}
+
+// The labels of the stop's [PASS] lines, in their order.
+std::vector<std::string> PassedStopSteps(const std::string &log)
+{
+    const std::string mark = "---[TCvVeltoServerMgr.Stop.StopPrimaryServices][PASS]";
+    std::vector<std::string> labels;
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const std::size_t start = at + mark.size();
+        const std::string line = log.substr(start, log.find('\n', start) - start);
+        labels.push_back(line.substr(0, line.rfind(" (")));
+    }
+    return labels;
+}
+
+// Every stop step, also of the schedules this configuration never made.
+const std::vector<std::string> StopSteps = {
+    "Shutdown TCvLocalMessage",
+    "Shutdown FAdmin",
+    "Shutdown Default Actions",
+    "Shutdown CommonQueue, TCvR3300ConnectionMgr, R3300Mgr",
+    "TCvJobManager",
+    "TDeviceInputControl",
+    "TCvR3300NotificationListener;",
+    "FCvAddSiteMgr",
+    "StopScheduler",
+    "FScheduleCheckLimits",
+    "FScheduleMemoryCheck",
+    "FScheduleCheckConnections",
+    "FScheduleGetEvents",
+    "FScheduleMonitorTimeSync",
+    "FScheduleHeartbeat",
+    "FScheduleDownloadMemories",
+    "FScheduleReadingStatus",
+    "FScheduleTransactionCount",
+    "FScheduleLogClean",
+    "FScheduleDiskSpace",
+    "CommonQueue",
+    "TCvAlarmMgr",
+    "TServerReportManager",
+    "TServerImportManager",
+    "TCvR3300ConnectionMgr",
+    "TCvR3302ConnectionMgr",
+    "TR3302WebConnectionManager",
+    "TCvMonitorSearchMgr",
+    "RealTimeCache",
+    "TCommStatMgr",
+    "TCvR3300Mgr",
+};
+
+// The calls a running server answers from its job manager, its
+// communication statistics and its live switches; each is asked once the
+// call table lists it.
+void AskTheRunningServer(TCvClientConnection &client)
+{
+    if (FindCallDescriptor("RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS")) {
+        int count = -1;
+        client.Call(
+            "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", [](TCvParamWIndyCompression &w) { w.AddInteger(1); },
+            [&](TCvParamRIndyCompression &r) { count = r.GetInteger(); });
+        EXPECT_EQ(count, 0) << "no job of controller 1 is queued";
+    }
+    if (FindCallDescriptor("RPC_SITECONNSTATS_ALL")) {
+        bool answered = false;
+        client.Call(
+            "RPC_SITECONNSTATS_ALL", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
+            [&](TCvParamRIndyCompression &) { answered = true; });
+        EXPECT_TRUE(answered);
+    }
+    if (FindCallDescriptor("RPC_SETLOGGINGFLAG")) {
+        bool set = false;
+        client.Call(
+            "RPC_SETLOGGINGFLAG",
+            [](TCvParamWIndyCompression &w) {
+                w.AddParam("log_socket");
+                w.AddBoolean(true);
+            },
+            [&](TCvParamRIndyCompression &r) { set = r.GetBoolean(); });
+        EXPECT_TRUE(set);
+    }
+}
+
+struct TStopCase {
+    const char *Name;
+    int Signal;
+    bool LogShutdown;
+};
+
+void PrintTo(const TStopCase &stop, std::ostream *out)
+{
+    *out << stop.Name;
+}
+
+class ServerDaemonStop : public testing::TestWithParam<TStopCase> {};
+
+} // namespace
+
+TEST_P(ServerDaemonStop, StartsAnswersAndStopsInOrderTwice)
+{
+    const TStopCase &stop = GetParam();
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon::TOptions options;
+    options.Settings = {{"LOG", "LogShutdown", stop.LogShutdown ? "Yes" : "No"}};
+    TServerDaemon daemon(database, options);
+    const std::string version = VeltoServerVersion();
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        fs::remove(daemon.Home() / "inicheckfile.txt");
+        const std::string logBefore = daemon.Log();
+        const std::string errorsBefore = daemon.Errors();
+        daemon.Start();
+
+        EXPECT_TRUE(fs::exists(daemon.Home() / "inicheckfile.txt"));
+        // The log writer writes a moment later.
+        const std::string started = "[TCvVeltoServerMgr.Start]Server started: Version " + version + "\r\n";
+        EXPECT_TRUE(WaitFor([&] { return daemon.Log().find(started, logBefore.size()) != std::string::npos; }));
+        std::string log = daemon.Log().substr(logBefore.size());
+        EXPECT_EQ(Occurrences(log, "TLS certificates of R3300 and R3302 controllers are not checked"), 1);
+        EXPECT_THAT(daemon.Errors().substr(errorsBefore.size()),
+                    HasSubstr("]: [TCvVeltoServerMgr.Start]Server Started: Version " + version + "\n"));
+
+        auto client = LogIn(daemon, "GLOBAL", daemon.GlobalPassword());
+        TNotificationReader notifications(LogIn(daemon, "GLOBAL", daemon.GlobalPassword(), true));
+        AskTheRunningServer(*client);
+
+        EXPECT_EQ(daemon.Stop(stop.Signal), 0);
+        EXPECT_TRUE(WaitFor([&] { return !notifications.Names().empty(); }))
+            << "the clients were told before the call server went";
+        EXPECT_THAT(notifications.Names(), ::testing::Contains("MLEVENT_SERVERSHUTDOWN"));
+
+        log = daemon.Log().substr(logBefore.size());
+        EXPECT_THAT(log, HasSubstr(std::string("[CvMonitorServer]Stop requested by ") +
+                                   (stop.Signal == SIGTERM ? "TERM" : "INT") + "\r\n"));
+        EXPECT_THAT(log, HasSubstr("[TCvVeltoServerMgr.Stop.StopPrimaryServices]Completed stop process: Version " +
+                                   version + "\r\n"));
+        EXPECT_THAT(log, HasSubstr("[TCvVeltoServerMgr.Stop]Server Stopped\r\n"));
+        // The database connections lasted until the services had stopped.
+        EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
+        EXPECT_THAT(log, Not(HasSubstr("connection shutdown")));
+        EXPECT_EQ(PassedStopSteps(log), stop.LogShutdown ? StopSteps : std::vector<std::string>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerDaemonStop,
+                         testing::Values(TStopCase{"SIGTERM, stop steps not logged", SIGTERM, false},
+                                         TStopCase{"SIGINT, stop steps logged", SIGINT, true}),
+                         [](const auto &info) { return info.param.Signal == SIGTERM ? "Term" : "Int"; });
+
+// What scripts/run does after the build, on a database and base folder of
+// the test's own, then the first start of the server on them.
+TEST(ServerDaemonFirstRun, PreparesStartsTheSchemaAndLetsGlobalLogIn)
+{
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TTempFolder folder;
+    const fs::path home = folder / "programs";
+    const fs::path key = folder / "machine.key";
+    fs::create_directories(home);
+    const auto prepare = [&](const std::string &name) {
+        const std::string command = "VELTO_HOME='" + home.string() + "' VELTO_MACHINE_KEY='" + key.string() + "' '" +
+                                    std::getenv("VELTO_SOURCE_DIR") + "/scripts/prepare-server' '" +
+                                    fs::path(VELTO_SETUP_PROGRAM).parent_path().string() + "' 'localhost:" +
+                                    database.FilePath().string() + "' >'" + folder.File(name) + "' 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWholeFile(folder / name);
+        return ReadWholeFile(folder / name);
+    };
+    const std::string first = prepare("first");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(first, found,
+                                  std::regex("First administrator login of a new database: user GLOBAL, password "
+                                             "([A-Za-z0-9]{24})\n")))
+        << first;
+    const std::string password = found[1];
+    const std::string second = prepare("second");
+    EXPECT_THAT(second, Not(HasSubstr("password"))) << "the password is shown once";
+    EXPECT_THAT(second, HasSubstr("Database localhost:" + database.FilePath().string() + " exists"));
+
+    TServerDaemon::TOptions options;
+    options.Home = home;
+    options.MachineKey = key;
+    options.StoreCredentials = false;
+    TServerDaemon daemon(database, options);
+    daemon.Start();
+    LogIn(daemon, "GLOBAL", password);
+    EXPECT_EQ(daemon.Stop(), 0);
+
+    // The whole schema with its pinned numbers, the indexes of the shipped
+    // profile, and the seeding.
+    std::vector<std::string> expected;
+    for (const TSchemaTable &table : SchemaTables)
+        expected.push_back(std::string(table.ClassName) + " C_" + std::to_string(table.Number));
+    EXPECT_EQ(Column(database, "select CLASSNAME || ' ' || ENTITY from META_ order by CLASSIDX"), expected);
+    const std::vector<std::string> indexes =
+        Column(database, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME starting with 'IDX_C'");
+    EXPECT_THAT(indexes, ::testing::Contains("IDX_C_9_C_9_F3"));
+    EXPECT_GE(indexes.size(), 25u);
+    EXPECT_FALSE(TIniFile((home / "IndexScript.INI").string()).ReadBool("Main.INFO", "REINDEX", true));
+    EXPECT_EQ(Rows(database, "TAccessLevel"), 3);
+    EXPECT_EQ(Rows(database, "TVeltoAction"), 54);
+    EXPECT_GT(Rows(database, "TVeltoActionSetting"), 0);
+    EXPECT_EQ(Rows(database, "TCvUser"), 1);
+    EXPECT_GT(Rows(database, "TCvEventType"), 0);
+    EXPECT_GT(Rows(database, "TBatteryType"), 0);
+
+    // Beyond its one showing, the password is in no settings file, log or
+    // output: only in the credentials store, protected.
+    std::string written = second + daemon.Output() + daemon.Errors();
+    for (const auto &entry : fs::recursive_directory_iterator(home))
+        if (entry.is_regular_file())
+            written += ReadWholeFile(entry.path());
+    EXPECT_EQ(written.find(password), std::string::npos);
+}
+
+namespace {
+
+struct TFailureCase {
+    const char *Name;
+    std::vector<TServerDaemon::TSetting> Settings;
+    std::string GlobalPassword;
+    // In the operating-system log (echoed on standard error) and the log.
+    std::vector<std::string> OSLog;
+    std::vector<std::string> Log;
+};
+
+void PrintTo(const TFailureCase &failure, std::ostream *out)
+{
+    *out << failure.Name;
+}
+
+const std::string Version = VeltoServerVersion();
+
+const TFailureCase FailureCases[] = {
+    {
+        .Name = "UnreadableBoolean",
+        .Settings = {{"LOG", "LogDebug", "Maybe"}},
+        .GlobalPassword = "Gl0bal-Test-Pa55word",
+        .OSLog = {"Error in reading  CvMonitorServer.ini file."},
+        .Log = {},
+    },
+    {
+        .Name = "UnreachableDatabase",
+        .Settings = {{"SERVER", "DATABASE", "/var/lib/velto/tests/no-such-database.fdb"}},
+        .GlobalPassword = "Gl0bal-Test-Pa55word",
+        .OSLog = {"[TCvVeltoServerMgr.Start]Exception occurred during start: Version " + Version + ". Exception=",
+                  "Service start exception. "},
+        .Log = {"[TCvVeltoServerMgr.Start]Exception occurred during start: Version " + Version + ". Exception="},
+    },
+    {
+        .Name = "NoGlobalPassword",
+        .Settings = {},
+        .GlobalPassword = "",
+        .OSLog = {"Service start exception. The password of the user GLOBAL (slot 2 of the credentials store "},
+        .Log = {"is not set, and a new database needs it: store it with \"VeltoSetup store-global-password\""},
+    },
+};
+
+class ServerDaemonFailure : public testing::TestWithParam<TFailureCase> {};
+
+} // namespace
+
+TEST_P(ServerDaemonFailure, EndsTheProgramWithTheReason)
+{
+    const TFailureCase &failure = GetParam();
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon::TOptions options;
+    options.Settings = failure.Settings;
+    options.GlobalPassword = failure.GlobalPassword;
+    TServerDaemon daemon(database, options);
+    daemon.Spawn();
+    const std::optional<int> code = daemon.WaitForExit(150s);
+    ASSERT_TRUE(code.has_value()) << "the program must end by itself";
+    EXPECT_EQ(*code, 1);
+    for (const std::string &entry : failure.OSLog)
+        EXPECT_THAT(daemon.Errors(), HasSubstr("]: " + entry)) << entry;
+    for (const std::string &line : failure.Log)
+        EXPECT_THAT(daemon.Log(), HasSubstr(line)) << line;
+    EXPECT_THAT(daemon.Log(), Not(HasSubstr("Server started")));
+    // A new database that could not be seeded holds no level and no user.
+    if (failure.GlobalPassword.empty()) {
+        EXPECT_EQ(Rows(database, "TAccessLevel"), 0);
+        EXPECT_EQ(Rows(database, "TCvUser"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ServerDaemonFailure, testing::ValuesIn(FailureCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
