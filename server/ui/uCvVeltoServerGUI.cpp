@@ -228,15 +228,27 @@ int RunServerWindow(int argc, char **argv, bool startAtOnce)
     options.DebugBatteryModel = ParseServerCommandLine(CommandLineArguments()).DebugBatteryModel;
     TCvVeltoServerGUI window(std::move(options), dialogs);
     window.show();
+
+    // Looked at also while a message box waits (its own event loop runs
+    // the timer): a box open when the stop arrives is closed first, as with
+    // Escape, so the stop never waits for a person.
+    bool stopRequested = false;
+    QTimer stopPoll;
+    QObject::connect(&stopPoll, &QTimer::timeout, &window, [&] {
+        stopRequested = stopRequested || stopSignals.WaitFor(std::chrono::milliseconds(0)).has_value();
+        if (!stopRequested)
+            return;
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->close();
+            return;
+        }
+        stopPoll.stop();
+        window.StopAndClose();
+    });
+    stopPoll.start(100);
     if (startAtOnce)
         window.StartByCommandLine();
 
-    QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, &window, [&] {
-        if (stopSignals.WaitFor(std::chrono::milliseconds(0)))
-            window.StopAndClose();
-    });
-    stopPoll.start(100);
     const int exitCode = application.exec();
     return exitCode != 0 ? exitCode : window.ExitCode();
 }

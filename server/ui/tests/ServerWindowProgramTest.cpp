@@ -6,26 +6,60 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // The program's window mode, headless: "-app -start" in any letter case
-// starts the server at once, and a stop signal stops it and ends the
+// starts the server at once, and SIGTERM or SIGINT stops it and ends the
 // program cleanly.
 TEST(ServerWindowProgram, AppAndStartRunTheServerUntilAStopSignal)
 {
     ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+    const struct {
+        std::vector<std::string> Arguments;
+        int Signal;
+    } cases[] = {
+        {{"-APP", "-Start"}, SIGTERM},
+        {{"-start", "-App"}, SIGINT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Arguments.front());
+        TScratchDatabase database(TScratchDatabase::TKind::Server);
+        TServerDaemon::TOptions options;
+        options.Arguments = c.Arguments;
+        TServerDaemon program(database, options);
+        program.Start();
+        EXPECT_EQ(program.Stop(c.Signal), 0) << program.Errors();
+        const std::string log = program.Log();
+        EXPECT_NE(log.find("[TCvVeltoServerMgr.Start]Server started: Version " + VeltoServerVersion()),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[TCvVeltoServerMgr.Stop]Server Stopped"), std::string::npos) << log;
+    }
+}
+
+// A start that fails leaves its error box open; a stop signal closes the
+// box and ends the program instead of waiting for someone to answer it.
+TEST(ServerWindowProgram, AStopSignalDoesNotWaitForAnOpenMessageBox)
+{
     TScratchDatabase database(TScratchDatabase::TKind::Server);
     TServerDaemon::TOptions options;
-    options.Arguments = {"-APP", "-Start"};
+    options.Arguments = {"-app", "-start"};
+    options.Settings = {{"SERVER", "DATABASE", "/var/lib/velto/tests/no-such-database.fdb"}};
     TServerDaemon program(database, options);
-    program.Start();
-    EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Errors();
-    const std::string log = program.Log();
-    EXPECT_NE(log.find("[TCvVeltoServerMgr.Start]Server started: Version " + VeltoServerVersion()), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("[TCvVeltoServerMgr.Stop]Server Stopped"), std::string::npos) << log;
+    program.Spawn();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Log().find("[TCvVeltoServerMgr.Start]Exception occurred during start") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << program.Log();
+        ASSERT_EQ(program.WaitForExit(std::chrono::seconds(0)), std::nullopt) << program.Errors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(program.Stop(SIGTERM, std::chrono::seconds(30)), 0) << program.Errors();
 }
 
 // Without a display the window mode ends at once with code 1 and says why,
