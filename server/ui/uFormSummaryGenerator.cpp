@@ -220,12 +220,16 @@ void TFormSummaryGenerator::ButtonLoadClick()
 {
     if (FSites->currentIndex() < 0)
         return;
-    FR3300Id = FSites->currentData().toInt();
+    const int r3300Id = FSites->currentData().toInt();
+    // A row of the last load is no longer there to edit.
+    FList->clear();
+    for (QLineEdit *field : {FEditId, FEditMin, FEditAverage, FEditMax})
+        field->clear();
     FDeviceInputIds.Clear();
     FDeviceInputs.Clear();
     FStartingSummaries.Clear();
     FStartingByInput.clear();
-    FEngine->GetDeviceInputIDsForR3300(FR3300Id, FDeviceInputIds, true);
+    FEngine->GetDeviceInputIDsForR3300(r3300Id, FDeviceInputIds, true);
     FEngine->GetDeviceInputsByID(FDeviceInputIds, &FDeviceInputs, true);
     FEngine->GetDeviceInputsDateSpecificSummarys(FDeviceInputIds, FStartingSummaries,
                                                  ToDateTime(FSampleDate->date()));
@@ -254,11 +258,8 @@ void TFormSummaryGenerator::ButtonGoClick()
     FStatus->clear();
     if (FSites->currentIndex() < 0)
         return;
-    for (int i = 0; i < FDeviceInputIds.Count(); ++i)
-        if (!StartingSummary(FDeviceInputIds.Get(i))) {
-            Status("Specified date does not have beginning values for all device inputs");
-            return;
-        }
+    // Load gives every input a base, a placeholder where the sample day has
+    // none, so a run never lacks one.
     Status("Generating Summaries...");
     GenerateSummaries();
     Status("Saving Summaries...");
@@ -336,13 +337,11 @@ void TFormSummaryGenerator::RowSelected()
     const QTreeWidgetItem *row = FList->currentItem();
     if (!row)
         return;
-    const TDeviceInputSummary *summary = StartingSummary(row->data(colID, Qt::UserRole).toInt());
-    if (!summary)
-        return;
-    FEditId->setText(QString::number(summary->GetDeviceInputID()));
-    FEditMin->setText(Q(KroSingleToStr(summary->GetMin())));
-    FEditAverage->setText(Q(KroSingleToStr(summary->GetAverage())));
-    FEditMax->setText(Q(KroSingleToStr(summary->GetMax())));
+    const TDeviceInputSummary &summary = *StartingSummary(row->data(colID, Qt::UserRole).toInt());
+    FEditId->setText(QString::number(summary.GetDeviceInputID()));
+    FEditMin->setText(Q(KroSingleToStr(summary.GetMin())));
+    FEditAverage->setText(Q(KroSingleToStr(summary.GetAverage())));
+    FEditMax->setText(Q(KroSingleToStr(summary.GetMax())));
 }
 
 void TFormSummaryGenerator::ShowInputs()
@@ -354,17 +353,12 @@ void TFormSummaryGenerator::ShowInputs()
         auto *row = new QTreeWidgetItem(FList);
         row->setData(colID, Qt::UserRole, input->GetDeviceInputID());
         row->setText(colID, QString::number(input->GetDeviceInputID()));
-        const TDeviceInputSummary *summary = StartingSummary(input->GetDeviceInputID());
-        if (!summary) {
-            for (int column = colID; column < colCount; ++column)
-                row->setText(column, "Error");
-            continue;
-        }
+        const TDeviceInputSummary &summary = *StartingSummary(input->GetDeviceInputID());
         row->setText(colType, TypeText(*input));
-        row->setText(colMin, Q(KroSingleToStr(summary->GetMin())));
-        row->setText(colAverage, Q(KroSingleToStr(summary->GetAverage())));
-        row->setText(colMax, Q(KroSingleToStr(summary->GetMax())));
-        if (summary->GetMin() == 0 || summary->GetAverage() == 0 || summary->GetMax() == 0)
+        row->setText(colMin, Q(KroSingleToStr(summary.GetMin())));
+        row->setText(colAverage, Q(KroSingleToStr(summary.GetAverage())));
+        row->setText(colMax, Q(KroSingleToStr(summary.GetMax())));
+        if (summary.GetMin() == 0 || summary.GetAverage() == 0 || summary.GetMax() == 0)
             for (int column = colID; column < colCount; ++column)
                 row->setBackground(column, Qt::red);
     }

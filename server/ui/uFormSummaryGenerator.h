@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -79,7 +80,6 @@ private:
 
     // The state of the window thread.
     std::mt19937 FRandom;
-    int FR3300Id = -1;
     TIntegerList FDeviceInputIds;
     TDeviceInputs FDeviceInputs;
     TDeviceInputSummarys FStartingSummaries;
