@@ -7,6 +7,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
+#include "KroShare/uKroSystem.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "model/settings/uServerActivity.h"
@@ -14,6 +15,7 @@
 #include "platform/uProgramFolder.h"
 #include "server/calls/uCvVeltoBORemoteProcManager.h"
 #include "server/engine/uAltOODB.h"
+#include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvActionQueue.h"
 #include "server/uInitialiseSecuritySettings.h"
@@ -93,6 +95,7 @@ bool TCvVeltoServerMgr::Start()
         FMemCheck->SetFastMMLogStepEnabled(FParams.Debugging.FastMMLoggingEnabled);
         FMemCheck->SetFastMMLogTimeEnabled(FParams.Debugging.FastMMLoggingEnabled);
     }
+    SetCallStackMethod(FParams.Debugging.CallstackMethod);
     if (FStarted)
         return true;
     FStarted = true;
@@ -138,6 +141,8 @@ void TCvVeltoServerMgr::StartServer()
     InitializeDBAccess(database, user, password, poolMinimum, 100, PersistedClasses());
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
+    // Users and event types read before came from another attachment.
+    GlobalDataCache().Unload();
 
     TVeltoDBScript::Execute();
     TVeltoDBScript::InitialiseBatteryTypes(FOptions.DebugBatteryModel);

@@ -65,6 +65,15 @@ void TGlobalDataCache::UpdateUser(const TCvUser &user, bool deleted)
     FUserLastModified = ++FGeneration;
 }
 
+void TGlobalDataCache::Unload()
+{
+    TKrLockGuard guard(FCS, "Unload");
+    FUsers.reset();
+    FUserLastModified = 0;
+    FEventTypes.reset();
+    FETLastModified = 0;
+}
+
 void TGlobalDataCache::UpdateEventType(int eventTypeId, bool notify)
 {
     TKrLockGuard guard(FCS, "UpdateEventType");

@@ -44,6 +44,10 @@ public:
     // Sets Notify of a cached event type (the cache holds it as stored); an
     // unknown key changes nothing. Before the first load: as UpdateUser.
     void UpdateEventType(int eventTypeId, bool notify);
+    // Forgets both lists, so that the next checks load them again (a start
+    // of the server on a database, which may not be the one read before).
+    // Every engine's copy is refreshed then.
+    void Unload();
 
 private:
     TKrCriticalSection FCS{"Globaldata"};

@@ -357,13 +357,14 @@ TEST_F(ServerMgr, ANewDatabaseWithoutTheGlobalPasswordIsNotSeeded)
     FinalizeDBAccess();
 }
 
-// Server-activity records whose first time is set: one per "START".
-int StartActivities()
+// Server-activity records: a "START" sets the first time, any other the
+// last.
+int Activities(bool starts)
 {
     TVeltoServerOODB oodb;
     oodb.StartTransaction();
-    const TVariant count =
-        oodb.ExecSQLAggregate(aCount, &TServerActivity::StaticClass(), "ServerActivityID", "WHERE FirstTime > LastTime");
+    const TVariant count = oodb.ExecSQLAggregate(aCount, &TServerActivity::StaticClass(), "ServerActivityID",
+                                                 starts ? "WHERE FirstTime > LastTime" : "WHERE LastTime > FirstTime");
     oodb.CommitAndEnd();
     return static_cast<int>(count.AsInteger());
 }
@@ -391,7 +392,7 @@ TEST_F(LaptopMode, ServicesFollowTheConnections)
 {
     StartLaptop(Options());
     TCvVeltoServerMgr &manager = *FManager;
-    EXPECT_EQ(StartActivities(), 1);
+    EXPECT_EQ(Activities(true), 1);
 
     auto client = Connect();
     Disconnect(client);
@@ -414,16 +415,20 @@ TEST_F(LaptopMode, ServicesFollowTheConnections)
 
     auto notifications = Connect(true);
     EXPECT_TRUE(manager.ServicesRunning());
-    EXPECT_EQ(StartActivities(), 2);
+    EXPECT_EQ(Activities(true), 2);
+    EXPECT_EQ(Activities(false), 1);
     EXPECT_EQ(Count("[TCvVeltoServerMgr]First client connect"), 3u);
     Disconnect(notifications);
     EXPECT_TRUE(manager.LaptopShutdownPending());
     FClock.Advance(std::chrono::seconds(30));
     ASSERT_TRUE(WaitFor([&] { return !manager.ServicesRunning(); }, Limit));
+    EXPECT_EQ(Activities(false), 2);
 
     ASSERT_TRUE(manager.Stop());
     EXPECT_EQ(Count("[TCvVeltoServerMgr.Stop]Primary services are not running"), 1u);
     EXPECT_EQ(Count(StopFail), 0u);
+    // The shutdown thread and the connections' threads store their activity.
+    EXPECT_EQ(Count("Exception is SaveServerActivity"), 0u);
 }
 
 // A connection that arrives once the shutdown thread has decided, before it
