@@ -397,3 +397,20 @@ TEST_P(ServerDaemonFailure, EndsTheProgramWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Starts, ServerDaemonFailure, testing::ValuesIn(FailureCases),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// "-debug" in any letter case gives a new database one more built-in
+// battery model.
+TEST(ServerDaemonCommandLine, DebugAddsOneBatteryModel)
+{
+    const auto batteryModels = [](const std::vector<std::string> &arguments) {
+        TScratchDatabase database(TScratchDatabase::TKind::Server);
+        TServerDaemon::TOptions options;
+        options.Arguments = arguments;
+        TServerDaemon daemon(database, options);
+        daemon.Start();
+        EXPECT_EQ(daemon.Stop(), 0);
+        return Rows(database, "TBatteryType");
+    };
+    const int plain = batteryModels({});
+    EXPECT_EQ(batteryModels({"-Debug"}), plain + 1);
+}
