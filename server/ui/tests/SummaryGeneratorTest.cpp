@@ -122,6 +122,30 @@ TEST_F(SummaryGenerator, GoWithoutLoadSavesNoSummaries)
     EXPECT_TRUE(Generated(stored).empty());
 }
 
+// A site also has inputs of kinds the form does not generate (humidity,
+// ripple): they load, named by their kind's number where the kind has no
+// description, and get summaries with only time and input.
+TEST_F(SummaryGenerator, InputsOfOtherKindsLoadAndGetEmptySummaries)
+{
+    const int site = StoreController();
+    const int humidity = AddInput(site, 1, 0, 2, 10);
+    const int ripple = AddInput(site, 1, 3, 3, 8);
+    AddSummary(humidity, DateTimeOf(SampleDay), 40, 45, 50);
+    MakeForm();
+    SetDays(SampleDay, StartDay, 2);
+    Click("ButtonLoad");
+    EXPECT_TRUE(FDialogs.Shown().empty());
+    ASSERT_TRUE(Row(humidity) && Row(ripple));
+    EXPECT_EQ(Row(humidity)->text(1), "10");
+    EXPECT_EQ(Row(ripple)->text(1), "8");
+    Click("ButtonGo");
+    EXPECT_EQ(StatusLines().back(), "Saved:4 Summaries");
+    TDeviceInputSummarys stored;
+    for (const TDeviceInputSummary *summary : Generated(stored))
+        EXPECT_EQ(std::make_tuple(summary->GetMin(), summary->GetAverage(), summary->GetMax()),
+                  std::make_tuple(0.0F, 0.0F, 0.0F));
+}
+
 // A voltage input with a summary on the sample day and an impedance input
 // without one, loaded into the form.
 class LoadedSite : public SummaryGenerator {
