@@ -42,7 +42,6 @@ TCvVeltoServerGUI::TCvVeltoServerGUI(TVeltoServerMgrOptions options, TDialogs &d
       FOptions(std::move(options)), FDialogs(dialogs)
 {
     BuildWindow();
-    // FormCreate
     FVersion->setText(QString::fromStdString("Version " + VeltoServerVersion()));
 }
 
@@ -180,7 +179,8 @@ void TCvVeltoServerGUI::StopAndClose()
 
 void TCvVeltoServerGUI::closeEvent(QCloseEvent *event)
 {
-    // FormCloseQuery
+    // A server the command line started stops with the window; one the
+    // Start button started keeps the window open until Stop has run.
     if (CmdLineStart) {
         CmdLineStart = false;
         if (FMgr) {
