@@ -147,12 +147,16 @@ void TServerDaemon::Spawn()
         throw EServerDaemonError("The monitoring server is running already");
     std::vector<std::string> arguments{VELTO_SERVER_PROGRAM};
     arguments.insert(arguments.end(), FOptions.Arguments.begin(), FOptions.Arguments.end());
-    // The test's environment, without what would lead the program elsewhere.
+    // The test's environment, without what would lead the program elsewhere
+    // and without a display: the daemon needs none.
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
-        if (!text.starts_with("VELTO_HOME=") && !text.starts_with("VELTO_MACHINE_KEY=") &&
-            !text.starts_with("JOURNAL_STREAM=") && !text.starts_with("LC_ALL="))
+        const bool left = text.starts_with("VELTO_HOME=") || text.starts_with("VELTO_MACHINE_KEY=") ||
+                          text.starts_with("JOURNAL_STREAM=") || text.starts_with("LC_ALL=") ||
+                          text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
+                          text.starts_with("QT_QPA_PLATFORM=");
+        if (!left)
             environment.emplace_back(text);
     }
     environment.push_back("VELTO_HOME=" + FHome.string());

@@ -22,8 +22,9 @@ KRO_DECLARE_EXCEPTION(EServerDaemonError, Exception);
 // own (VELTO_HOME) under a machine key of its own (VELTO_MACHINE_KEY): the
 // folder holds a CvMonitorServer.ini with a free port on 127.0.0.1 and the
 // database, and a credentials store with the database credentials and the
-// GLOBAL password. The program's standard output and error (where its
-// operating-system log entries are echoed) go to files of the fixture.
+// GLOBAL password. The program runs without a display, and its standard
+// output and error (where its operating-system log entries are echoed) go
+// to files of the fixture.
 //
 // The fixture sets VELTO_MACHINE_KEY in the test's own process while it
 // lives, so the test reads and writes the same credentials store; one
