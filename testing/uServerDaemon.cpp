@@ -162,6 +162,7 @@ void TServerDaemon::Spawn()
     environment.push_back("VELTO_HOME=" + FHome.string());
     environment.push_back("VELTO_MACHINE_KEY=" + FMachineKey.string());
     environment.push_back("LC_ALL=en_GB.UTF-8");
+    environment.insert(environment.end(), FOptions.Environment.begin(), FOptions.Environment.end());
 
     const auto pointers = [](std::vector<std::string> &texts) {
         std::vector<char *> list;

@@ -53,6 +53,9 @@ public:
         // VELTO_SOURCE_DIR) into the base folder.
         bool IndexProfile = false;
         std::vector<std::string> Arguments;
+        // "NAME=value" entries added to the program's environment last, e.g.
+        // QT_QPA_PLATFORM=offscreen for the window mode.
+        std::vector<std::string> Environment;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the

@@ -1,4 +1,3 @@
-#include "qtplatform/tests/QtTestApplication.h"
 #include "server/uCvVeltoServerMgr.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -19,7 +18,6 @@ namespace {
 // program cleanly.
 TEST(ServerWindowProgram, AppAndStartRunTheServerUntilAStopSignal)
 {
-    ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
     const struct {
         std::vector<std::string> Arguments;
         int Signal;
@@ -32,6 +30,7 @@ TEST(ServerWindowProgram, AppAndStartRunTheServerUntilAStopSignal)
         TScratchDatabase database(TScratchDatabase::TKind::Server);
         TServerDaemon::TOptions options;
         options.Arguments = c.Arguments;
+        options.Environment = {"QT_QPA_PLATFORM=offscreen"};
         TServerDaemon program(database, options);
         program.Start();
         EXPECT_EQ(program.Stop(c.Signal), 0) << program.Errors();
@@ -50,6 +49,7 @@ TEST(ServerWindowProgram, AStopSignalDoesNotWaitForAnOpenMessageBox)
     TScratchDatabase database(TScratchDatabase::TKind::Server);
     TServerDaemon::TOptions options;
     options.Arguments = {"-app", "-start"};
+    options.Environment = {"QT_QPA_PLATFORM=offscreen"};
     options.Settings = {{"SERVER", "DATABASE", "/var/lib/velto/tests/no-such-database.fdb"}};
     TServerDaemon program(database, options);
     program.Spawn();
@@ -62,25 +62,15 @@ TEST(ServerWindowProgram, AStopSignalDoesNotWaitForAnOpenMessageBox)
     EXPECT_EQ(program.Stop(SIGTERM, std::chrono::seconds(30)), 0) << program.Errors();
 }
 
-// Without a display the window mode ends at once with code 1 and says why,
-// where Qt would abort.
+// Without a display (the fixture gives the program none) the window mode
+// ends at once with code 1 and says why, where Qt would abort.
 TEST(ServerWindowProgram, AppWithoutADisplayEndsWithAMessage)
 {
     TScratchDatabase database(TScratchDatabase::TKind::Server);
     TServerDaemon::TOptions options;
     options.Arguments = {"-app"};
     TServerDaemon program(database, options);
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        qunsetenv(name);
     program.Spawn();
-    qputenv("QT_QPA_PLATFORM", platform);
-    if (!display.isEmpty())
-        qputenv("DISPLAY", display);
-    if (!wayland.isEmpty())
-        qputenv("WAYLAND_DISPLAY", wayland);
     EXPECT_EQ(program.WaitForExit(std::chrono::seconds(60)), std::optional<int>(1));
     EXPECT_NE(program.Errors().find("The window (-app) needs a display"), std::string::npos) << program.Errors();
 }
