@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -162,6 +163,14 @@ void TServerDaemon::Spawn()
     environment.push_back("VELTO_HOME=" + FHome.string());
     environment.push_back("VELTO_MACHINE_KEY=" + FMachineKey.string());
     environment.push_back("LC_ALL=en_GB.UTF-8");
+    if (FOptions.Journal != TOptions::TJournal::None) {
+        // The stream systemd names is "<device>:<inode>" of the program's standard error.
+        WriteWholeFile(FErrorFile, Errors());
+        struct stat info {};
+        ::stat(FErrorFile.c_str(), &info);
+        environment.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
+                              std::to_string(info.st_ino + (FOptions.Journal == TOptions::TJournal::Other ? 1 : 0)));
+    }
     environment.insert(environment.end(), FOptions.Environment.begin(), FOptions.Environment.end());
 
     const auto pointers = [](std::vector<std::string> &texts) {

@@ -53,6 +53,10 @@ public:
         // VELTO_SOURCE_DIR) into the base folder.
         bool IndexProfile = false;
         std::vector<std::string> Arguments;
+        // JOURNAL_STREAM as systemd sets it for a unit whose output is the
+        // journal: none, naming the program's standard error, or naming
+        // another stream (inherited, standard error redirected since).
+        enum class TJournal { None, StandardError, Other } Journal = TJournal::None;
         // "NAME=value" entries added to the program's environment last, e.g.
         // QT_QPA_PLATFORM=offscreen for the window mode.
         std::vector<std::string> Environment;

@@ -414,3 +414,58 @@ TEST(ServerDaemonCommandLine, DebugAddsOneBatteryModel)
     const int plain = batteryModels({});
     EXPECT_EQ(batteryModels({"-Debug"}), plain + 1);
 }
+
+// A stop requested while the server is still starting (systemd stopping a
+// long first start) is kept: the start completes, then the stop runs in
+// order and the program ends with 0.
+TEST(ServerDaemonStopWhileStarting, StartCompletesThenStops)
+{
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon daemon(database);
+    daemon.Spawn();
+    // The new database's schema takes seconds to build.
+    ASSERT_TRUE(WaitFor([&] { return daemon.Log().find("Creating database access pool,") != std::string::npos; },
+                        60s));
+    if (daemon.Log().find("Server started") != std::string::npos)
+        GTEST_SKIP() << "the start was done before the test could interrupt it";
+    ASSERT_TRUE(daemon.Running());
+    EXPECT_EQ(daemon.Stop(SIGTERM), 0);
+
+    const std::string log = daemon.Log();
+    const std::size_t started = log.find("[TCvVeltoServerMgr.Start]Server started: Version ");
+    const std::size_t requested = log.find("[CvMonitorServer]Stop requested by TERM");
+    ASSERT_NE(started, std::string::npos);
+    EXPECT_GT(requested, started);
+    EXPECT_THAT(log.substr(requested), HasSubstr("[TCvVeltoServerMgr.Stop]Server Stopped\r\n"));
+    EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
+    EXPECT_THAT(log, Not(HasSubstr("connection shutdown")));
+}
+
+// The operating-system log entries are echoed on standard error unless that
+// is the journal already, which holds them once.
+TEST(ServerDaemonOSLog, EchoedUnlessStandardErrorIsTheJournal)
+{
+    using TJournal = TServerDaemon::TOptions::TJournal;
+    const struct {
+        const char *Case;
+        TJournal Journal;
+        bool Echoed;
+    } cases[] = {
+        {"no journal", TJournal::None, true},
+        {"standard error is the journal", TJournal::StandardError, false},
+        {"journal inherited, standard error redirected", TJournal::Other, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TScratchDatabase database(TScratchDatabase::TKind::Server);
+        TServerDaemon::TOptions options;
+        options.Settings = {{"LOG", "LogDebug", "Maybe"}};
+        options.Journal = c.Journal;
+        TServerDaemon daemon(database, options);
+        daemon.Spawn();
+        ASSERT_EQ(daemon.WaitForExit(60s), std::optional<int>(1));
+        EXPECT_EQ(daemon.Errors().find("]: Error in reading  CvMonitorServer.ini file.") != std::string::npos,
+                  c.Echoed)
+            << daemon.Errors();
+    }
+}
