@@ -4,21 +4,9 @@
 #include "platform/uProgramFolder.h"
 #include "server/uCvMonitorServer.h"
 #include "server/uServerParameters.h"
+#include "server/ui/uCvVeltoServerGUI.h"
 
-#include <iostream>
-
-namespace {
-
-int WindowModeNotBuilt()
-{
-    std::cerr << "CvMonitorServer: the window (-app) is not part of this build; without -app the server runs as a "
-                 "daemon\n";
-    return 1;
-}
-
-} // namespace
-
-int main()
+int main(int argc, char **argv)
 {
     EchoOSLogOutsideTheJournal();
     const TServerCommandLine commandLine = ParseServerCommandLine(platform::CommandLineArguments());
@@ -26,7 +14,8 @@ int main()
         StopLogWriter();
         return 1;
     }
-    const int exitCode = commandLine.WindowMode ? WindowModeNotBuilt() : RunServerDaemon(commandLine);
+    const int exitCode = commandLine.WindowMode ? RunServerWindow(argc, argv, commandLine.StartAtOnce)
+                                                : RunServerDaemon(commandLine);
     StopLogWriter();
     return exitCode;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails, naming the file and line, when a folder includes a header of a
-higher floor: platform <- KroShare <- model <- protocol <- server <- programs.
+higher floor: platform <- qtplatform <- KroShare <- model <- protocol <- server <- programs.
 
 Inside server/ the rooms (engine, controllers, alarms, jobs, calls, ...) use
 each other freely. Tests in <folder>/tests/ may use what their folder may use
@@ -14,7 +14,7 @@ import re
 import sys
 
 # Each library folder and the folders whose headers it may include.
-FLOORS = ["platform", "KroShare", "model", "protocol", "server"]
+FLOORS = ["platform", "qtplatform", "KroShare", "model", "protocol", "server"]
 MAY_USE = {name: set(FLOORS[: i + 1]) for i, name in enumerate(FLOORS)}
 MAY_USE["testing"] = {"platform", "KroShare", "model", "testing"}
 

@@ -171,6 +171,7 @@ void TServerDaemon::Spawn()
         environment.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
                               std::to_string(info.st_ino + (FOptions.Journal == TOptions::TJournal::Other ? 1 : 0)));
     }
+    environment.insert(environment.end(), FOptions.Environment.begin(), FOptions.Environment.end());
 
     const auto pointers = [](std::vector<std::string> &texts) {
         std::vector<char *> list;

@@ -57,6 +57,9 @@ public:
         // journal: none, naming the program's standard error, or naming
         // another stream (inherited, standard error redirected since).
         enum class TJournal { None, StandardError, Other } Journal = TJournal::None;
+        // "NAME=value" entries added to the program's environment last, e.g.
+        // QT_QPA_PLATFORM=offscreen for the window mode.
+        std::vector<std::string> Environment;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the

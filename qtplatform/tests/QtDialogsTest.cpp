@@ -1,0 +1,88 @@
+#include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/uQtDialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct TBoxCase {
+    TMsgDlgType Type;
+    TMsgDlgButtons Buttons;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Offered;
+    QMessageBox::StandardButton Pressed;  // NoButton: the box is closed with Escape
+    TModalResult Result;
+};
+
+// Each kind of box shows its icon, text and buttons, and answers the button
+// pressed; Escape on a Yes/No box answers No.
+TEST(QtDialogs, MessageBoxesShowTheirButtonsAndAnswerThePressedOne)
+{
+    const TBoxCase cases[] = {
+        {TMsgDlgType::Information, TMsgDlgButtons::Ok, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
+         TModalResult::Ok},
+        {TMsgDlgType::Error, TMsgDlgButtons::Ok, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
+         TModalResult::Ok},
+        {TMsgDlgType::Warning, TMsgDlgButtons::YesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes, TModalResult::Yes},
+        {TMsgDlgType::Warning, TMsgDlgButtons::YesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::No, TModalResult::No},
+        {TMsgDlgType::Warning, TMsgDlgButtons::YesNo, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::NoButton, TModalResult::No},
+        {TMsgDlgType::Confirmation, TMsgDlgButtons::OkCancel, QMessageBox::Question,
+         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, TModalResult::Cancel},
+        {TMsgDlgType::Confirmation, TMsgDlgButtons::YesNoCancel, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, TModalResult::Cancel},
+    };
+    TQtDialogs dialogs;
+    for (const TBoxCase &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Pressed));
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QMessageBox::StandardButtons offered;
+        OnNextModal([&](QWidget &modal) {
+            auto *box = qobject_cast<QMessageBox *>(&modal);
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            text = box->text();
+            offered = box->standardButtons();
+            if (c.Pressed == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(c.Pressed)->click();
+        });
+        EXPECT_EQ(dialogs.MessageDlg("Stop the server?\r\nALL of them", c.Type, c.Buttons), c.Result);
+        EXPECT_EQ(icon, c.Icon);
+        EXPECT_EQ(text.toStdString(), "Stop the server?\r\nALL of them");
+        EXPECT_EQ(offered, c.Offered);
+    }
+}
+
+// A cancelled file dialog gives nothing; a chosen file its path.
+TEST(QtDialogs, FileDialogsGiveTheChosenFileOrNothing)
+{
+    TQtDialogs dialogs;
+    OnNextModal([](QWidget &modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.OpenFileName({"Open", "/tmp", "", "All files (*)"}), std::nullopt);
+
+    const QString chosen = QDir::temp().filePath("Velto report.pdf");
+    OnNextModal([&](QWidget &modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(&modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Save report");
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(dialogs.SaveFileName({"Save report", QDir::tempPath().toStdString(), "x.pdf", "PDF files (*.pdf)"}),
+              chosen.toStdString());
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "testing/uScriptedDialogs.h"
+
+using namespace platform;
+
+void TScriptedDialogs::Answer(TModalResult result)
+{
+    std::lock_guard lock(FLock);
+    FAnswers.push_back(result);
+}
+
+void TScriptedDialogs::AnswerFile(std::optional<std::string> fileName)
+{
+    std::lock_guard lock(FLock);
+    FFileAnswers.push_back(std::move(fileName));
+}
+
+void TScriptedDialogs::SetDesktopAccepts(bool accepts)
+{
+    std::lock_guard lock(FLock);
+    FDesktopAccepts = accepts;
+}
+
+std::vector<TScriptedDialogs::TShown> TScriptedDialogs::Shown() const
+{
+    std::lock_guard lock(FLock);
+    return FShown;
+}
+
+std::vector<std::string> TScriptedDialogs::Messages() const
+{
+    std::lock_guard lock(FLock);
+    std::vector<std::string> texts;
+    for (const TShown &shown : FShown)
+        if (shown.Kind == TKind::Message)
+            texts.push_back(shown.Text);
+    return texts;
+}
+
+void TScriptedDialogs::Clear()
+{
+    std::lock_guard lock(FLock);
+    FAnswers.clear();
+    FFileAnswers.clear();
+    FShown.clear();
+}
+
+TModalResult TScriptedDialogs::MessageDlg(const std::string &text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{TKind::Message, text, type, buttons, !FAnswers.empty()};
+    FShown.push_back(shown);
+    if (FAnswers.empty())
+        return TModalResult::None;
+    const TModalResult result = FAnswers.front();
+    FAnswers.pop_front();
+    return result;
+}
+
+std::optional<std::string> TScriptedDialogs::FileDialog(TKind kind, const TFileDialogOptions &options)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{kind, options.Title};
+    shown.Answered = !FFileAnswers.empty();
+    FShown.push_back(shown);
+    if (FFileAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> result = std::move(FFileAnswers.front());
+    FFileAnswers.pop_front();
+    return result;
+}
+
+std::optional<std::string> TScriptedDialogs::OpenFileName(const TFileDialogOptions &options)
+{
+    return FileDialog(TKind::OpenFile, options);
+}
+
+std::optional<std::string> TScriptedDialogs::SaveFileName(const TFileDialogOptions &options)
+{
+    return FileDialog(TKind::SaveFile, options);
+}
+
+bool TScriptedDialogs::OpenWithDesktop(const std::string &pathOrAddress)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{TKind::OpenWithDesktop, pathOrAddress};
+    shown.Answered = true;
+    FShown.push_back(shown);
+    return FDesktopAccepts;
+}
