@@ -243,8 +243,6 @@ TEST_P(ServerDaemonStop, StartsAnswersAndStopsInOrderTwice)
         EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
         EXPECT_THAT(log, Not(HasSubstr("connection shutdown")));
         EXPECT_EQ(PassedStopSteps(log), stop.LogShutdown ? StopSteps : std::vector<std::string>());
-        // Timings go to the log, never to a console.
-        EXPECT_THAT(daemon.Errors(), Not(HasSubstr("ms for ")));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroStopWatch.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "model/settings/uServerActivity.h"
@@ -189,6 +190,9 @@ TEST_F(ServerMgr, StartsAndStopsTwiceWithTheirLogLines)
         EXPECT_EQ(Count("TLS certificates of"), logShutdown ? 0u : 1u);
         ASSERT_NE(manager.CallServer(), nullptr);
         EXPECT_TRUE(manager.CallServer()->GetActive());
+        // The services' timings go to the log, not to a message box.
+        TKroStopWatch("Timing of a running server").Stop();
+        EXPECT_EQ(Count("ms for Timing of a running server"), 1u);
         // The server answers a login; a notification connection hears of
         // the stop.
         auto client = Connect();
