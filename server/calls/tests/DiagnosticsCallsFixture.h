@@ -10,8 +10,8 @@
 #include "server/engine/tests/StoredRecord.h"
 #include "server/jobs/tests/ListedJob.h"
 #include "server/jobs/uCvJobManager.h"
+#include "server/tests/RecordedActions.h"
 #include "server/uCommStatMgr.h"
-#include "server/uCvAction.h"
 #include "server/uCvActionQueue.h"
 #include "server/uServerParameters.h"
 #include "testing/uFakeClock.h"
@@ -21,62 +21,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
-
-// The firmware-version requests the common queue accepts, recorded as
-// "IDENTIFIER:data" instead of asking a controller.
-// Thread-safe: the recording is under one lock.
-class TRecordedFirmwareRequests {
-public:
-    static constexpr const char *Identifier = "ACTION_GET_MONITOR_FIRMWARE_VERSION";
-
-    // Once per process.
-    static void Register()
-    {
-        static const bool registered = TCvActionRegistry::Register(
-            Identifier, [] { return std::unique_ptr<TCvAction>(std::make_unique<TAction>()); });
-        (void)registered;
-    }
-    static std::vector<std::string> Taken()
-    {
-        const std::lock_guard guard(Lock());
-        return Store();
-    }
-    static void Clear()
-    {
-        const std::lock_guard guard(Lock());
-        Store().clear();
-    }
-
-private:
-    class TAction : public TCvAction {
-    public:
-        TAction() : TCvAction(Identifier) {}
-        bool AcceptDataPacket(const std::string &data) override
-        {
-            const std::lock_guard guard(Lock());
-            Store().push_back(ActionIdentifier() + ":" + data);
-            return true;
-        }
-
-    protected:
-        void DoTryAction() override {}
-    };
-    static std::mutex &Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<std::string> &Store()
-    {
-        static std::vector<std::string> store;
-        return store;
-    }
-};
 
 // The server's call server over a seeded scratch database with the
 // process's job manager (active, with a pool limit of 0, so that queued
@@ -92,8 +40,8 @@ protected:
 
     DiagnosticsCalls() : FClock(EncodeDateTime(2025, 6, 10, 9, 30, 0, 0))
     {
-        TRecordedFirmwareRequests::Register();
-        TRecordedFirmwareRequests::Clear();
+        TRecordedActions::Register({"ACTION_GET_MONITOR_FIRMWARE_VERSION"});
+        TRecordedActions::Clear();
         SetCommonActionQueue(&FActions);
     }
 

@@ -200,7 +200,7 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
         {"RPC_SITECONNSTATS_UPDATEVERSION", [](auto &w) { w.AddInteger(Counted); },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
          [] {
-             EXPECT_EQ(TRecordedFirmwareRequests::Taken(),
+             EXPECT_EQ(TRecordedActions::Taken(),
                        std::vector<std::string>{"ACTION_GET_MONITOR_FIRMWARE_VERSION:77"});
          }},
         {"RPC_SITECONNSTATS_RESETSITE", [](auto &w) { w.AddInteger(Counted); },

@@ -12,75 +12,14 @@
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/tests/NewBundle.h"
-#include "server/uCvAction.h"
+#include "server/tests/RecordedActions.h"
 #include "server/uServerParameters.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-// The actions that the engine asks for and a later part of the server runs,
-// recorded as "IDENTIFIER:data" when the queue accepts them.
-// Thread-safe: the recording is under one lock.
-class TRecordedActions {
-public:
-    static constexpr const char *Identifiers[] = {"ACTION_GET_MONITOR_FIRMWARE_VERSION", "ACTION_CHECK_CONNECTIONS",
-                                                  "ACTION_START_DOWNLOADS", "ACTION_DISABLE_MONITOR_NOTIFICATION"};
-
-    // Registers the recording class under each identifier; once per process.
-    static void Register()
-    {
-        static const bool registered = [] {
-            for (const char *identifier : Identifiers)
-                TCvActionRegistry::Register(identifier, [identifier] {
-                    return std::unique_ptr<TCvAction>(std::make_unique<TAction>(identifier));
-                });
-            return true;
-        }();
-        (void)registered;
-    }
-
-    static std::vector<std::string> Taken()
-    {
-        const std::lock_guard guard(Lock());
-        return Store();
-    }
-
-    static void Clear()
-    {
-        const std::lock_guard guard(Lock());
-        Store().clear();
-    }
-
-private:
-    class TAction : public TCvAction {
-    public:
-        explicit TAction(const char *identifier) : TCvAction(identifier) {}
-        bool AcceptDataPacket(const std::string &data) override
-        {
-            const std::lock_guard guard(Lock());
-            Store().push_back(ActionIdentifier() + ":" + data);
-            return true;
-        }
-
-    protected:
-        void DoTryAction() override {}
-    };
-
-    static std::mutex &Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<std::string> &Store()
-    {
-        static std::vector<std::string> store;
-        return store;
-    }
-};
 
 // A scratch database with the engine, the controller registry, both
 // connection pools, the device-input store, the job manager (active, with a
@@ -91,7 +30,8 @@ class EngineSites : public EngineDataDatabase, protected EngineControllerService
 protected:
     EngineSites()
     {
-        TRecordedActions::Register();
+        TRecordedActions::Register({"ACTION_GET_MONITOR_FIRMWARE_VERSION", "ACTION_CHECK_CONNECTIONS",
+                                    "ACTION_START_DOWNLOADS", "ACTION_DISABLE_MONITOR_NOTIFICATION"});
         TRecordedActions::Clear();
         FSimulator.SetVersionInfo(Gateway, "3.0.0", "5.4.2");
         LoadStore();
