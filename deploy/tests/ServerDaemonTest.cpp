@@ -3,7 +3,11 @@
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroIBSessionManager.h"
 #include "KroShare/uKroStrings.h"
+#include "model/uModelClasses.h"
+#include "model/users/uAccessLevel.h"
+#include "model/users/uCvUser.h"
 #include "protocol/uCvClientConnection.h"
+#include "protocol/uCvProtocolErrors.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "server/uCvVeltoServerMgr.h"
 #include "testing/uSchemaTables.h"
@@ -460,4 +464,93 @@ TEST(ServerDaemonOSLog, EchoedUnlessStandardErrorIsTheJournal)
                   c.Echoed)
             << daemon.Errors();
     }
+}
+
+namespace {
+
+// The key of the access level of that name; 0 when there is none.
+int AccessLevelKey(TCvClientConnection &client, const std::string &name)
+{
+    TAccessLevels levels;
+    client.Call("RPC_SECURITY_GETACCESSLEVELS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(levels); });
+    for (const TAccessLevel *level : levels.Records())
+        if (level->GetName() == name)
+            return level->GetAccessLevelID();
+    return 0;
+}
+
+// The key of the password record of the user of that name (upper case); 0
+// when there is none.
+int PasswordRecordOf(TCvClientConnection &client, const std::string &name)
+{
+    TCvUsers users;
+    client.Call("RPC_GETUSERS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(users); });
+    for (const TCvUser *user : users.Records())
+        if (user->GetUserName() == name)
+            return user->GetUserPasswordID();
+    return 0;
+}
+
+// The error text of the RPC_SETPASSWORD reply; empty when it stored the hash.
+std::string SetPasswordError(TCvClientConnection &client, int record, const std::string &hash)
+{
+    try {
+        bool stored = false;
+        client.Call(
+            "RPC_SETPASSWORD",
+            [&](TCvParamWIndyCompression &w) {
+                w.AddInteger(record);
+                w.AddParam(hash);
+            },
+            [&](TCvParamRIndyCompression &r) { stored = r.GetBoolean(); });
+        return stored ? "" : "no error, but not stored";
+    } catch (const ERPCServerException &e) {
+        return e.what();
+    }
+}
+
+} // namespace
+
+// The running program holds the call policy: a Guest may not set another
+// user's password, which stays as it was, and the Guest's connection goes on.
+TEST(ServerDaemonCallPolicy, AGuestIsRefusedAnotherUsersPasswordAndItsConnectionGoesOn)
+{
+    // The replies carry records.
+    RegisterModelClasses();
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon daemon(database);
+    daemon.Start();
+
+    // The administrator adds a Guest and gives it a password.
+    auto global = LogIn(daemon, "GLOBAL", daemon.GlobalPassword());
+    const int guestLevel = AccessLevelKey(*global, "Guest");
+    ASSERT_GT(guestLevel, 0);
+    auto visitor = TCvUser::Create();
+    visitor->SetUserName("VISITOR");
+    visitor->SetAccessLevel(guestLevel);
+    visitor->EndUpdate();
+    bool saved = false;
+    global->Call(
+        "RPC_SAVEUSER", [&](TCvParamWIndyCompression &w) { w.AddItem(visitor.get()); },
+        [&](TCvParamRIndyCompression &r) { saved = r.GetBoolean(); });
+    ASSERT_TRUE(saved);
+    const int visitorRecord = PasswordRecordOf(*global, "VISITOR");
+    ASSERT_GT(visitorRecord, 0);
+    ASSERT_EQ(SetPasswordError(*global, visitorRecord, GetPasswordHash("VISITOR", "V1sitor-pw")), "");
+    const int globalRecord = PasswordRecordOf(*global, "GLOBAL");
+    ASSERT_GT(globalRecord, 0);
+    ASSERT_NE(globalRecord, visitorRecord);
+
+    auto guest = LogIn(daemon, "VISITOR", "V1sitor-pw");
+    EXPECT_EQ(SetPasswordError(*guest, globalRecord, GetPasswordHash("GLOBAL", "T4ken-over")),
+              "Access denied: RPC_SETPASSWORD");
+    // The same connection is answered next.
+    EXPECT_EQ(PasswordRecordOf(*guest, "GLOBAL"), globalRecord);
+    // GLOBAL logs in with its password as before, not with the Guest's.
+    EXPECT_NO_THROW(LogIn(daemon, "GLOBAL", daemon.GlobalPassword()));
+    EXPECT_ANY_THROW(LogIn(daemon, "GLOBAL", "T4ken-over"));
+
+    guest.reset();
+    global.reset();
+    EXPECT_EQ(daemon.Stop(), 0);
 }
