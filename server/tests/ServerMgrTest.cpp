@@ -245,6 +245,8 @@ TEST_F(ServerMgr, StartsAndStopsTwiceWithTheirLogLines)
 TEST_F(ServerMgr, APrimaryServiceFailingHalfWayLeavesNothingRunning)
 {
     Load("[AUTO CLEAR]\nENABLED=Yes\n[DISK SPACE]\nDISK_SPACE_ENABLED=Yes\n");
+    // The log writer names its thread once it runs.
+    ASSERT_TRUE(WaitFor([] { return ThreadNames().contains("KrLoggingThread"); }));
     const auto before = ThreadNames();
     for (const int failingStep : {6, 14, 19}) {
         SCOPED_TRACE("failing step " + std::to_string(failingStep));
