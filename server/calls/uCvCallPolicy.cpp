@@ -77,6 +77,22 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
                    {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_DELETE, ACTION_MEMORY_DOWNLOAD_DELETEALL}});
     policy.SetRule("RPC_SITECONNSTATS_RESETSITE", {TCvCallRight::Action, {ACTION_COMMS_RESET_SITE, ACTION_COMMS_RESET}});
     policy.SetRule("RPC_SITECONNSTATS_RESETALL", {TCvCallRight::Action, {ACTION_COMMS_RESET}});
+    // Changing controllers and their configuration; reads, searches, checks
+    // and real-time values stay open.
+    for (const char *name : {"RPC_SAVER3300", "RPC_SAVENEWR3300", "RPC_UPDATE_SITE", "RPC_DELR3300",
+                             "RPC_DELETENEWR3300", "RPC_WIPE_R3300", "RPC_BUILDSITE", "RPC_RESET_CONNECTION_STRINGS",
+                             "RPC_SAVE_R3K_CONFIG", "RPC_BEGIN_ADD_SITE", "RPC_CANCEL_ADD_SITE",
+                             "RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", "RPC_SET_GLOBAL_READING_STATUS"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
+    // The client enables and disables a connection by saving it.
+    policy.SetRule("RPC_SAVECONNECTIONINFO",
+                   {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT, ACTION_SITE_CONFIG_ENABLE_DISABLE}});
+    policy.SetRule("RPC_ENABLE_CONNECTION", {TCvCallRight::Action, {ACTION_SITE_CONFIG_ENABLE_DISABLE}});
+    policy.SetRule("RPC_SAVECONNECTIONINFOS", {TCvCallRight::Action, {ACTION_SITE_CONFIG_DISABLE_ALL}});
+    for (const char *name : {"RPC_UPDATESITENAMEONHARDWARE", "RPC_UPDATE_SITENAME_FROM_HARDWARE"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_ALTER_SITE_NAME}});
+    policy.SetRule("RPC_SETR3300_DATETIME",
+                   {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_TIME, ACTION_SITE_CONFIG_SET_TIME}});
     return policy;
 }
 

@@ -46,8 +46,9 @@ class TCvCallPolicy {
 public:
     // The server's rows: writing users and the rights, the logging switches
     // and the log files administrator only; the password calls own record or
-    // administrator; deleting queued downloads and resetting communication
-    // statistics by the level's rights.
+    // administrator; deleting queued downloads, resetting communication
+    // statistics and changing controllers, their connections, names and
+    // clocks by the level's rights.
     static TCvCallPolicy ServerPolicy();
 
     void SetRule(std::string callName, TCvCallRule rule);

@@ -4,6 +4,7 @@
 #include "server/calls/uCVTCPConnectionManager.h"
 #include "server/calls/uRPCEventHandler.h"
 #include "server/calls/uRPCLogFileHandler.h"
+#include "server/calls/uRPCR3300Handler.h"
 #include "server/calls/uRPCScheduleHandler.h"
 #include "server/calls/uRPCSecurityHandler.h"
 #include "server/calls/uRPCSiteCommStatsHandler.h"
@@ -94,6 +95,7 @@ void TCvVeltoBORemoteProcManager::InitProcHandlers()
     // The order decides which class answers a name; the classes of the
     // controllers, virtual sites, reports and server statistics take their
     // places around these as they come.
+    AddHandlerClass(HandlerClass<TRPCR3300Handler>("TRPCR3300Handler"));
     AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
     AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
     AddHandlerClass(HandlerClass<TRPCScheduleHandler>("TRPCScheduleHandler"));
