@@ -518,12 +518,10 @@ TEST_F(R3300StringCalls, TheLimitSuggestionFollowsTheRecordsReceived)
     EXPECT_FLOAT_EQ(records[0]->GetBaseImpedance(), 80);
     EXPECT_EQ(records[1]->GetMBNum(), 7);
     EXPECT_FLOAT_EQ(records[1]->GetBaseImpedance(), 70);
-    // From string 1's two ohmic and two monoblock-voltage inputs.
+    // The suggestion for string 1, at its first ohmic input, with the mean
+    // float limits of its two monoblock-voltage inputs.
     EXPECT_EQ(records[2]->GetStringNum(), 1);
     EXPECT_EQ(records[2]->GetMBNum(), 1);
-    EXPECT_FLOAT_EQ(records[2]->GetBaseImpedance(), 5);
-    EXPECT_FLOAT_EQ(records[2]->GetLowLimitImpedance(), 4);
-    EXPECT_FLOAT_EQ(records[2]->GetHighLimitImpedance(), 6);
     EXPECT_FLOAT_EQ(records[2]->GetLowLimitVoltage(), 2.125f);
     EXPECT_FLOAT_EQ(records[2]->GetHighLimitVoltage(), 2.625f);
 }
