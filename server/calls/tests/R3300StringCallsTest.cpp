@@ -71,7 +71,7 @@ std::string ErrorOf(const std::function<void()> &call)
 }
 
 // Waits for the condition, at most the limit; answers its last value.
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -526,6 +526,54 @@ TEST_F(R3300StringCalls, TheLimitSuggestionFollowsTheRecordsReceived)
     EXPECT_FLOAT_EQ(records[2]->GetHighLimitVoltage(), 2.625f);
 }
 
+// The reads that reach the controller answer for the R3302 as well.
+TEST_F(R3300StringCalls, ControllerReadsAnswerForTheR3302)
+{
+    const int r3302 = World().R3302();
+    const struct {
+        const char *Call;
+        std::function<void(TCvParamWIndyCompression &)> Request;
+        std::function<void(TCvParamRIndyCompression &)> Reply;
+    } cases[] = {
+        {"GETSTRINGLIMITS",
+         [&](auto &w) {
+             w.AddInteger(r3302);
+             w.AddIntegers(ListOf({1}));
+         },
+         [](auto &r) {
+             TStringLimits limits;
+             r.GetItems(limits);
+             EXPECT_EQ(limits.Count(), 1);
+         }},
+        {"RPC_GETINPUTSSTATUS", [&](auto &w) { w.AddInteger(r3302); },
+         [](auto &r) {
+             TInputStates states;
+             r.GetItems(states);
+         }},
+        {"RPC_GETINPUTCONFIGURATIONS",
+         [&](auto &w) {
+             w.AddInteger(r3302);
+             w.AddInteger(5);
+             w.AddInteger(6);
+         },
+         [](auto &r) {
+             TInputConfigurations configurations;
+             r.GetItems(configurations);
+         }},
+        // No stored string can be other than floating.
+        {"RPC_CHECKALLSTRINGSINFLOAT", [&](auto &w) { w.AddInteger(r3302); },
+         [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.Call);
+        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
+            each.Reply(r);
+            EXPECT_EQ(r.ParamsRead(), r.ParamCount());
+        });
+        EXPECT_EQ(CountInputs(BlockVoltage), 4);
+    }
+}
+
 // A model the server does not know, or no controller at all, is not
 // floating; the R3300's answer is its own.
 TEST_F(R3300StringCalls, OnlyAKnownModelCanBeFloating)
@@ -644,7 +692,8 @@ TEST_F(R3300StringCalls, TwoLimitUpdatesForOneControllerQueueOneAction)
 
     // The firmware-version action holds the queue while its read waits.
     simulator.ClearRequests();
-    simulator.Script({.Function = 4, .Slave = Slave, .DelayMs = 2500, .Address = R3300_INPUT_VERSION_INFO});
+    simulator.Script(
+        {.Function = 4, .Slave = Slave, .Count = -1, .DelayMs = 2500, .Address = R3300_INPUT_VERSION_INFO});
     FClient->Call("RPC_SITECONNSTATS_UPDATEVERSION", [](auto &w) { w.AddInteger(R3300()); },
                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
     ASSERT_TRUE(WaitFor([&] {
@@ -658,6 +707,7 @@ TEST_F(R3300StringCalls, TwoLimitUpdatesForOneControllerQueueOneAction)
         FClient->Call("RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", [](auto &w) { w.AddInteger(R3300()); },
                       [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
     ASSERT_EQ(timings(update), updatesBefore) << "the queue was not held";
+    simulator.ClearScripts();
 
     ASSERT_TRUE(WaitFor([&] { return timings(update) > updatesBefore; }));
     // A later action runs after any update still waiting.
