@@ -617,6 +617,10 @@ TEST_F(R3300StringCalls, BatteryTypeRefusals)
             EXPECT_TRUE(error.ends_with(each.Refusal)) << error;
         EXPECT_EQ(BatteryTypes(), before);
     }
+
+    // A key nothing has answers a missing record.
+    FClient->Call("GETBATTERYTYPE", [](auto &w) { w.AddInteger(987654); },
+                  [](auto &r) { EXPECT_EQ(r.GetItem(), nullptr); });
 }
 
 // The impedance test starts on the R3300 in the order controller, string,
@@ -693,7 +697,7 @@ TEST_F(R3300StringCalls, TwoLimitUpdatesForOneControllerQueueOneAction)
     // The firmware-version action holds the queue while its read waits.
     simulator.ClearRequests();
     simulator.Script(
-        {.Function = 4, .Slave = Slave, .Count = -1, .DelayMs = 2500, .Address = R3300_INPUT_VERSION_INFO});
+        {.Function = 4, .Slave = Slave, .Count = -1, .DelayMs = 1200, .Address = R3300_INPUT_VERSION_INFO});
     FClient->Call("RPC_SITECONNSTATS_UPDATEVERSION", [](auto &w) { w.AddInteger(R3300()); },
                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
     ASSERT_TRUE(WaitFor([&] {
