@@ -284,6 +284,16 @@ protected:
         return shown;
     }
 
+    // Whether the controller's active stored events come to be these: an
+    // alarm thread keys an alarm before it stores its event.
+    static bool StoredKeysBecome(TCvClientConnection &client, int controller, const std::vector<int> &keys)
+    {
+        std::vector<int> stored;
+        const bool became = WaitFor([&] { return (stored = StoredKeys(client, controller, "A  ")) == keys; });
+        EXPECT_EQ(stored, keys);
+        return became;
+    }
+
     static inline std::unique_ptr<TR3300HandlerWorld> FWorld;
 };
 
@@ -300,7 +310,7 @@ TEST_F(R3300CurrentAlarmsFromManager, R3300AlarmsAreTheManagersCopyWithoutAContr
         classes.insert(one.ClassName);
     }
     EXPECT_EQ(classes, (std::set<std::string>{AdaptorClass(3), AdaptorClass(7)}));
-    EXPECT_EQ(Keys(held), StoredKeys(*client, World().R3300(), "A  ")) << "the stored events' keys";
+    EXPECT_TRUE(StoredKeysBecome(*client, World().R3300(), Keys(held))) << "the stored events' keys";
 
     simulator.ClearRequests();
     EXPECT_EQ(Keys(CurrentAlarms(*client, World().R3300())), Keys(held));
@@ -320,7 +330,7 @@ TEST_F(R3300CurrentAlarmsFromManager, R3302AlarmsAreTheManagersCacheWithTheStore
         definitions.insert(one.AlarmDefinitionId);
     }
     EXPECT_EQ(definitions, (std::set<int>{12, 98}));
-    EXPECT_EQ(Keys(held), StoredKeys(*client, World().R3302(), "A  ")) << "the stored events' keys";
+    EXPECT_TRUE(StoredKeysBecome(*client, World().R3302(), Keys(held))) << "the stored events' keys";
 }
 
 TEST_F(R3300CurrentAlarmsFromManager, UnknownKeyIsAnErrorReplyAndNoAlarmChanges)
@@ -328,6 +338,8 @@ TEST_F(R3300CurrentAlarmsFromManager, UnknownKeyIsAnErrorReplyAndNoAlarmChanges)
     auto client = World().LogIn(World().User());
     const std::vector<int> r3300Held = Keys(HeldAlarms(*client, World().R3300(), 2));
     const std::vector<int> r3302Held = Keys(HeldAlarms(*client, World().R3302(), 2));
+    ASSERT_TRUE(StoredKeysBecome(*client, World().R3300(), r3300Held));
+    ASSERT_TRUE(StoredKeysBecome(*client, World().R3302(), r3302Held));
     const std::vector<int> stored = StoredKeys(*client, -2, "ALL");
     const std::vector<int> active = StoredKeys(*client, -2, "A  ");
 
