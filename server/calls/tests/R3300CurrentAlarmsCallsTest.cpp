@@ -6,6 +6,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
 #include "server/controllers/uR3300Addresses.h"
+#include "server/engine/tests/StoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -141,8 +142,44 @@ std::string CallError(TCvClientConnection &client, int controller)
 } // namespace
 
 // Without the alarm manager ([AUTO CLEAR] ENABLED off): every call reads
-// the controller.
-using R3300CurrentAlarmsRead = R3300HandlerCalls;
+// the controller. Beside the world's two controllers a third one whose
+// settings name another model, at the simulated R3300's address.
+class R3300CurrentAlarmsRead : public R3300HandlerCalls {
+protected:
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite();
+        TServerDaemon &daemon = World().Daemon();
+        daemon.Stop();
+        const TFbConnectionParams &params = World().Database().Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        {
+            std::unique_ptr<TConnectionInfoSocket> r3300Link;
+            {
+                TKroItemAccessLock access;
+                r3300Link = access->Get<TConnectionInfoSocket>(World().R3300Link());
+            }
+            const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+                info.SetHost(r3300Link->GetHost());
+                info.SetPort(r3300Link->GetPort());
+                info.SetEnabled(true);
+                info.SetMonitorType(OtherModel);
+                info.SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+            });
+            FOtherModelController = Stored<TCvR3300>([&](TCvR3300 &record) {
+                record.SetSiteName("West");
+                record.SetConnectionInfoID(link);
+                record.SetModBusAddress(Slave);
+                record.SetMonitorType(OtherModel);
+            });
+        }
+        FinalizeDBAccess();
+        daemon.Start();
+    }
+
+    static constexpr int OtherModel = 3;
+    static inline int FOtherModelController = 0;
+};
 
 TEST_F(R3300CurrentAlarmsRead, R3300AlarmSlotsReadAtTheCallKeyedByMinusTheirIndex)
 {
@@ -217,6 +254,18 @@ TEST_F(R3300CurrentAlarmsRead, R3302ActiveAlarmsReadAtTheCallKeyedByTheirIdentit
 
     simulator.ResetReplies();
     EXPECT_EQ(StoredKeys(*client, -2, "ALL"), storedBefore) << "nothing is stored";
+}
+
+TEST_F(R3300CurrentAlarmsRead, AnotherModelHasNoCurrentAlarms)
+{
+    RaiseAlarms3And7(World().R3300Simulator());
+    auto client = World().LogIn(World().User());
+    World().R3300Simulator().ClearRequests();
+
+    EXPECT_TRUE(CurrentAlarms(*client, FOtherModelController).empty());
+    EXPECT_EQ(AlarmDetailReads(World().R3300Simulator()), 0) << "its address is not read as an R3300";
+    EXPECT_EQ(CurrentAlarms(*client, World().R3300()).size(), 2u);
+    World().R3300Simulator().SetActiveAlarms(Slave, {});
 }
 
 // A controller that does not answer and a key without a controller get the
