@@ -185,7 +185,8 @@ TEST_F(R3300CurrentAlarmsRead, R3300AlarmSlotsReadAtTheCallKeyedByMinusTheirInde
 {
     TR3300Simulator &simulator = World().R3300Simulator();
     RaiseAlarms3And7(simulator);
-    auto client = World().LogIn(World().User());
+    // The alarm page is open to the lowest level too.
+    auto client = World().LogIn(World().Guest());
     const std::vector<int> storedBefore = StoredKeys(*client, -2, "ALL");
 
     const std::vector<TShown> first = CurrentAlarms(*client, World().R3300());
@@ -309,6 +310,18 @@ TEST_F(R3300CurrentAlarmsRead, UnansweredControllerOrUnknownKeyIsAnErrorReply)
     }
     EXPECT_EQ(StoredKeys(*client, -2, "ALL"), storedBefore) << "nothing is stored";
     r3300.SetActiveAlarms(Slave, {});
+}
+
+TEST_F(R3300CurrentAlarmsRead, ControllerIdOfAnotherTypeIsTheReadersErrorReply)
+{
+    RaiseAlarms3And7(World().R3300Simulator());
+    auto client = World().LogIn(World().User());
+    EXPECT_THROW(client->Call(
+                     "GETCURRENTALARMS", [&](auto &w) { w.AddParam(std::to_string(World().R3300())); },
+                     [](auto &) { ADD_FAILURE() << "answered"; }),
+                 ERPCServerException);
+    EXPECT_EQ(CurrentAlarms(*client, World().R3300()).size(), 2u) << "the next call is answered";
+    World().R3300Simulator().SetActiveAlarms(Slave, {});
 }
 
 // With the alarm manager running, the alarms come from what its threads
