@@ -101,10 +101,11 @@ void ReadR3302Alarms(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events)
             return position;
         },
         true);
+    // GetEvents gives each detail the controller's key as R3302ID, which
+    // the conversion and the position lookup take.
     for (TR3302EventDetail *detail : details.Records()) {
         {
             TItemUpdate bracket(*detail);
-            detail->SetR3302ID(r3302Id);
             detail->SetR3302EventDetailID(R3302AlarmKey(*detail));
         }
         auto &event = static_cast<TCvEvR3302 &>(*events.Add(&TCvEvR3302::StaticClass()));
