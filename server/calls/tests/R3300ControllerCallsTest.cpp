@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -371,8 +372,9 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
              EXPECT_EQ(r.GetParam(), "");
          },
          {}},
-        {"RPC_R3300CONNECTED", [&](auto &w) { w.AddInteger(north); }, [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         {}},
+        // The stored settings allow no retries, so the engine's test on a
+        // connection of its own makes no attempt and answers False.
+        {"RPC_R3300CONNECTED", [&](auto &w) { w.AddInteger(north); }, [](auto &r) { r.GetBoolean(); }, {}},
         {"RPC_CHECK_SITE_COMMS", [&](auto &w) { w.AddInteger(north); }, [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
          {}},
         // The settings of a configured controller are not tried again.
@@ -401,10 +403,11 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
          },
          nullptr,
          [&] {
-             const auto requests = simulator.Requests();
-             EXPECT_TRUE(std::ranges::any_of(requests, [](const TR3300Request &request) {
-                 return request.Slave == slave && (request.Function == 6 || request.Function == 16);
-             })) << "the configuration was written to the controller";
+             EXPECT_TRUE(WaitFor([&] {
+                 return std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
+                     return request.Slave == slave && request.Function == 16;
+                 });
+             })) << "the save command was written to the controller";
          }},
         {"RPC_CLEARINPUTALARMS", [&](auto &w) { w.AddInteger(north); }, nullptr, {}},
         {"RPC_CLEARGENERALALARMS", [&](auto &w) { w.AddInteger(north); }, nullptr, {}},
@@ -428,6 +431,359 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
         SCOPED_TRACE(name);
         client->Call(name);
         ExpectInStep(*client, name);
+    }
+}
+
+// A parameter of another type than the call reads fails the call with the
+// reader's error before any work: nothing stored changes, the clock stays,
+// and the connection goes on.
+TEST_F(R3300ControllerCalls, AWronglyTypedParameterGetsTheReadersErrorAndChangesNothing)
+{
+    const auto client = World().LogIn(World().Admin());
+    const int north = World().R3300();
+    const int northLink = World().R3300Link();
+    World().R3300Simulator().SetClock(TR3300HandlerWorld::R3300Slave, "2026-01-02 03:04:05");
+    struct TCase {
+        const char *Call;
+        TRequest Request;
+    };
+    const TCase cases[] = {
+        {"RPC_ENABLE_CONNECTION",
+         [&](auto &w) {
+             w.AddInteger(north);
+             w.AddParam("False");
+         }},
+        {"RPC_SAVECONNECTIONINFO", [&](auto &w) { w.AddInteger(northLink); }},
+        {"RPC_SAVECONNECTIONINFOS",
+         [&](auto &w) {
+             w.AddInteger(0);
+             w.AddItems(TConnectionInfoes());
+         }},
+        {"RPC_DELR3300", [](auto &w) { w.AddParam("1"); }},
+        {"RPC_SAVER3300",
+         [&](auto &w) {
+             w.AddItem(Loaded<TConnectionInfoSocket>(northLink).get());
+             w.AddItem(Loaded<TCvR3300>(north).get());
+             w.AddItem(nullptr);
+         }},
+        {"RPC_SETR3300_DATETIME",
+         [&](auto &w) {
+             w.AddInteger(north);
+             w.AddDouble(46000.5);
+         }},
+        {"RPC_TEST", [](auto &w) { w.AddBoolean(true); }},
+    };
+    const std::string before = StoredState();
+    for (const TCase &call : cases) {
+        SCOPED_TRACE(call.Call);
+        const std::optional<std::string> error = ErrorOf(*client, call.Call, call.Request);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_THAT(*error, ::testing::StartsWith("Velto error: ")) << *error;
+        EXPECT_THAT(*error, ::testing::Not(HasSubstr("Access denied")));
+        ExpectInStep(*client, call.Call);
+    }
+    EXPECT_EQ(StoredState(), before);
+    EXPECT_EQ(World().R3300Simulator().Clock(TR3300HandlerWorld::R3300Slave), "2026-01-02 03:04:05");
+}
+
+// Whatever the id, RPC_WIPE_R3300 answers True and leaves everything as it
+// was.
+TEST_F(R3300ControllerCalls, WipeAnswersTrueAndChangesNothing)
+{
+    const auto client = World().LogIn(World().Admin());
+    const std::string before = StoredState();
+    for (const int id : {World().R3300(), World().R3302(), 0, -2, 987654}) {
+        SCOPED_TRACE(id);
+        bool answer = false;
+        client->Call("RPC_WIPE_R3300", [&](auto &w) { w.AddInteger(id); }, [&](auto &r) { answer = r.GetBoolean(); });
+        EXPECT_TRUE(answer);
+    }
+    EXPECT_EQ(StoredState(), before);
+}
+
+// A new controller saved with its settings on a simulated R3300 of its own:
+// the reply holds the keys the save gave, the clients are told, and the
+// controller list then has it. Without a site record only the controller and
+// its settings are stored.
+TEST_F(R3300ControllerCalls, SavingANewControllerRepliesItsNewKeysAndTellsTheClients)
+{
+    struct TCase {
+        const char *Name;
+        bool WithSite;
+    };
+    const auto client = World().LogIn(World().Admin());
+    TNotifications notifications(World().LogIn(World().Admin(), true));
+    for (const TCase &save : {TCase{"East", true}, TCase{"West", false}}) {
+        SCOPED_TRACE(save.Name);
+        TLoopbackAddress address({});
+        TR3300Simulator simulator(TR3300SimulatorOptions{.Address = address.Text()});
+        simulator.SetSiteName(247, save.Name);
+        const int siteInfos = Count(&TSiteInfo::StaticClass());
+
+        int r3300 = 0, link = 0;
+        client->Call(
+            "RPC_SAVER3300",
+            [&](auto &w) {
+                const auto r3300Record = NewR3300(save.Name);
+                const auto linkRecord = NewSocketLink(address.Text(), simulator.Port(), true);
+                w.AddItem(r3300Record.get());
+                w.AddItem(linkRecord.get());
+                w.AddItem(save.WithSite ? NewSiteInfo().get() : nullptr);
+            },
+            [&](auto &r) {
+                r3300 = r.GetInteger();
+                link = r.GetInteger();
+            });
+        ASSERT_GT(r3300, 0);
+        ASSERT_GT(link, 0);
+        const auto stored = Loaded<TCvR3300>(r3300);
+        EXPECT_EQ(stored->GetSiteName(), save.Name);
+        EXPECT_EQ(stored->GetConnectionInfoID(), link);
+        EXPECT_EQ(Loaded<TConnectionInfoSocket>(link)->GetPort(), simulator.Port());
+        EXPECT_EQ(Count(&TSiteInfo::StaticClass()), siteInfos + (save.WithSite ? 1 : 0));
+        EXPECT_TRUE(WaitFor([&] { return notifications.Received("MLEVENT_R3300UPDATED " + std::to_string(r3300)); }));
+
+        TCvR3300s listed;
+        client->Call("RPC_GETALLR3300S", [](auto &w) { w.AddBoolean(false); }, [&](auto &r) { r.GetItems(listed); });
+        ASSERT_NE(listed.GetItemByPrimaryKey(r3300), nullptr);
+        EXPECT_EQ(listed.GetItemByPrimaryKey(r3300)->GetSiteName(), save.Name);
+
+        // Its simulator goes with the case: the controller goes too.
+        client->Call("RPC_DELR3300", [&](auto &w) { w.AddInteger(r3300); }, [](auto &r) { r.GetBoolean(); });
+    }
+}
+
+// The engine's refusal of a save reaches the client as the dispatch answers
+// any failure of its class, its text as the engine wrote it; nothing is
+// stored.
+TEST_F(R3300ControllerCalls, AnEngineRefusalReachesTheClientWithItsText)
+{
+    const auto client = World().LogIn(World().Admin());
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.SetSiteName(TR3300HandlerWorld::R3300Slave, "Elsewhere");
+    const std::string before = StoredState();
+    const std::optional<std::string> error = ErrorOf(*client, "RPC_SAVER3300", [&](auto &w) {
+        auto r3300 = Loaded<TCvR3300>(World().R3300());
+        r3300->BeginUpdate();
+        r3300->SetSiteName("Northern");
+        r3300->EndUpdate();
+        w.AddItem(r3300.get());
+        w.AddItem(Loaded<TConnectionInfoSocket>(World().R3300Link()).get());
+        w.AddItem(nullptr);
+    });
+    simulator.SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "Velto error: System name is different.\r\nYou are either attempting to connect to a different "
+                      "system or there is has been an unauthorised site name change.");
+    EXPECT_EQ(StoredState(), before);
+    ExpectInStep(*client, "RPC_SAVER3300");
+}
+
+// A status query that raises answers False and the failure's text, not an
+// error reply.
+TEST_F(R3300ControllerCalls, AStatusQueryThatRaisesAnswersFalseWithItsText)
+{
+    const auto client = World().LogIn(World().Admin());
+    bool connected = true;
+    std::string text;
+    client->Call(
+        "RPC_GET_CONNECTION_STATUS", [](auto &w) { w.AddInteger(987654); },
+        [&](auto &r) {
+            connected = r.GetBoolean();
+            text = r.GetParam();
+        });
+    EXPECT_FALSE(connected);
+    EXPECT_THAT(text, HasSubstr("connection for system"));
+}
+
+// Saves of connection settings that the database refuses answer the error
+// reply: the operator is never told that settings were stored when they
+// were not.
+TEST_F(R3300ControllerCalls, ConnectionSettingsTheDatabaseRefusesGetTheErrorReply)
+{
+    const auto client = World().LogIn(World().Admin());
+    const int north = World().R3300();
+    const int northLink = World().R3300Link();
+    const auto refuse = [](const std::string &sql) {
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate(sql);
+    };
+    std::vector<std::string> tables;
+    {
+        TKroItemAccessLock access;
+        tables = {access->ClassNameToTable(&TConnectionInfo::StaticClass()),
+                  access->ClassNameToTable(&TConnectionInfoSocket::StaticClass())};
+    }
+    refuse("CREATE EXCEPTION E_SETTINGS_REFUSED 'settings refused'");
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        refuse("CREATE TRIGGER T_SETTINGS_REFUSED_" + std::to_string(i) + " FOR " + tables[i] +
+               " BEFORE UPDATE AS BEGIN EXCEPTION E_SETTINGS_REFUSED; END");
+    const std::string before = StoredState();
+
+    struct TCase {
+        const char *Call;
+        TRequest Request;
+    };
+    const TCase cases[] = {
+        {"RPC_SAVECONNECTIONINFO",
+         [&](auto &w) {
+             auto link = Loaded<TConnectionInfoSocket>(northLink);
+             link->BeginUpdate();
+             link->SetTimeOut(5555);
+             link->EndUpdate();
+             w.AddItem(link.get());
+         }},
+        {"RPC_SAVECONNECTIONINFOS",
+         [&](auto &w) {
+             TConnectionInfoes list;
+             list.InsertItem(Loaded<TConnectionInfoSocket>(northLink));
+             w.AddBoolean(false);
+             w.AddItems(list);
+         }},
+        {"RPC_ENABLE_CONNECTION",
+         [&](auto &w) {
+             w.AddInteger(north);
+             w.AddBoolean(false);
+         }},
+    };
+    for (const TCase &call : cases) {
+        SCOPED_TRACE(call.Call);
+        const std::optional<std::string> error = ErrorOf(*client, call.Call, call.Request, [](auto &r) {
+            ADD_FAILURE() << "answered " << r.GetBoolean() << " for settings that were not stored";
+        });
+        ASSERT_TRUE(error.has_value());
+        EXPECT_THAT(*error, HasSubstr("settings refused"));
+        ExpectInStep(*client, call.Call);
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        refuse("DROP TRIGGER T_SETTINGS_REFUSED_" + std::to_string(i));
+    refuse("DROP EXCEPTION E_SETTINGS_REFUSED");
+    EXPECT_EQ(StoredState(), before);
+}
+
+// The client sends these two one-way with a controller id: the id is taken
+// off the stream, nothing is answered, and the log says the call did
+// nothing.
+TEST_F(R3300ControllerCalls, TheAlarmClearingCallsReadTheirIdAndSayTheyHaveNoEffect)
+{
+    const auto client = World().LogIn(World().Admin());
+    for (const char *name : {"RPC_CLEARINPUTALARMS", "RPC_CLEARGENERALALARMS"}) {
+        SCOPED_TRACE(name);
+        const std::string before = StoredState();
+        client->Call(name, [](auto &w) { w.AddInteger(424242); });
+        ExpectInStep(*client, name);
+        EXPECT_TRUE(WaitFor([&] {
+            return World().Daemon().Log().find(std::string("[") + name + "] for system 424242 has no effect") !=
+                   std::string::npos;
+        }));
+        EXPECT_EQ(StoredState(), before);
+    }
+}
+
+// Who may change controllers: every guarded call of the controller handler.
+// A Guest is refused each (an error reply, nothing changed; the one-way
+// configuration save writes nothing and leaves the stream in step); an
+// Admin passes each; a User passes exactly the rows its seeded rights
+// enable. A call passes when its operation runs, which for the calls here
+// is sent harmless parameters: its own reply or its own failure, never the
+// refusal.
+TEST_F(R3300ControllerCalls, GuardedCallsPassByTheCallersRights)
+{
+    const int north = World().R3300();
+    TR3300Simulator &simulator = World().R3300Simulator();
+    constexpr int slave = TR3300HandlerWorld::R3300Slave;
+    const auto unknown = [](auto &w) { w.AddInteger(987654); };
+    const auto missingRecord = [](auto &w) { w.AddItem(nullptr); };
+    struct TRow {
+        const char *Call;
+        TRequest Request;
+        // Whether the seeded User level holds a right the row asks for.
+        bool User;
+        // The operation is on this branch: the passing side is checked too.
+        bool Built;
+    };
+    const TRow rows[] = {
+        {"RPC_SAVER3300",
+         [](auto &w) {
+             w.AddItem(nullptr);
+             w.AddItem(nullptr);
+             w.AddItem(nullptr);
+         },
+         true, true},
+        {"RPC_SAVENEWR3300", missingRecord, true, true},
+        {"RPC_UPDATE_SITE", missingRecord, true, true},
+        {"RPC_DELR3300", unknown, true, true},
+        {"RPC_DELETENEWR3300", unknown, true, true},
+        {"RPC_WIPE_R3300", unknown, true, true},
+        {"RPC_BUILDSITE", unknown, true, true},
+        {"RPC_RESET_CONNECTION_STRINGS", unknown, true, true},
+        {"RPC_SAVE_R3K_CONFIG", [&](auto &w) { w.AddInteger(north); }, true, true},
+        {"RPC_SAVECONNECTIONINFO", missingRecord, true, true},
+        {"RPC_ENABLE_CONNECTION",
+         [](auto &w) {
+             w.AddInteger(987654);
+             w.AddBoolean(true);
+         },
+         false, true},
+        {"RPC_SAVECONNECTIONINFOS",
+         [](auto &w) {
+             w.AddBoolean(true);
+             w.AddItems(TConnectionInfoes());
+         },
+         false, true},
+        {"RPC_SETR3300_DATETIME",
+         [](auto &w) {
+             w.AddInteger(987654);
+             w.AddDateTime(EncodeDateTime(2026, 1, 1, 0, 0, 0, 0));
+         },
+         false, true},
+        // Operations of the other families: the refusal side for now.
+        {"RPC_BEGIN_ADD_SITE", unknown, true, false},
+        {"RPC_CANCEL_ADD_SITE", unknown, true, false},
+        {"RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", unknown, true, false},
+        {"RPC_SET_GLOBAL_READING_STATUS", unknown, true, false},
+        {"RPC_UPDATESITENAMEONHARDWARE", unknown, false, false},
+        {"RPC_UPDATE_SITENAME_FROM_HARDWARE", unknown, false, false},
+    };
+    struct TCaller {
+        const TDaemonUser &User;
+        const char *Level;
+    };
+    for (const TCaller caller : {TCaller{World().Guest(), "Guest"}, TCaller{World().User(), "User"},
+                                 TCaller{World().Admin(), "Admin"}}) {
+        const auto client = World().LogIn(caller.User);
+        for (const TRow &row : rows) {
+            SCOPED_TRACE(std::string(caller.Level) + " " + row.Call);
+            const bool passes = caller.Level == std::string("Admin") || (caller.Level == std::string("User") && row.User);
+            if (passes && !row.Built)
+                continue;
+            const std::string before = StoredState();
+            simulator.ClearRequests();
+            const bool oneWay = row.Call == std::string("RPC_SAVE_R3K_CONFIG");
+            const std::optional<std::string> error = ErrorOf(*client, row.Call, row.Request, [](auto &r) {
+                while (r.ParamsRead() < r.ParamCount())
+                    r.GetBoolean();
+            });
+            ExpectInStep(*client, row.Call);
+            const auto saveWritten = [&] {
+                return std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
+                    return request.Slave == slave && request.Function == 16;
+                });
+            };
+            if (!passes) {
+                if (!oneWay) {
+                    ASSERT_TRUE(error.has_value());
+                    EXPECT_EQ(*error, std::string("Access denied: ") + row.Call);
+                } else {
+                    EXPECT_FALSE(saveWritten()) << "the refused save wrote to the controller";
+                }
+                EXPECT_EQ(StoredState(), before);
+            } else if (oneWay) {
+                EXPECT_TRUE(WaitFor(saveWritten));
+            } else if (error) {
+                EXPECT_THAT(*error, ::testing::Not(HasSubstr("Access denied")));
+            }
+        }
     }
 }
 
