@@ -165,6 +165,8 @@ protected:
         link->SetEnabled(enabled);
         link->SetMonitorType(1);
         link->SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+        link->SetConnectTimeOut(TR3300HandlerWorld::TimeOutMs);
+        link->SetRetries(1);
         link->EndUpdate();
         return link;
     }
@@ -567,8 +569,14 @@ TEST_F(R3300ControllerCalls, AnEngineRefusalReachesTheClientWithItsText)
         r3300->BeginUpdate();
         r3300->SetSiteName("Northern");
         r3300->EndUpdate();
+        // Settings the save's validation accepts.
+        auto link = Loaded<TConnectionInfoSocket>(World().R3300Link());
+        link->BeginUpdate();
+        link->SetConnectTimeOut(TR3300HandlerWorld::TimeOutMs);
+        link->SetRetries(1);
+        link->EndUpdate();
         w.AddItem(r3300.get());
-        w.AddItem(Loaded<TConnectionInfoSocket>(World().R3300Link()).get());
+        w.AddItem(link.get());
         w.AddItem(nullptr);
     });
     simulator.SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
