@@ -612,20 +612,35 @@ TEST_F(R3300ControllerCalls, ConnectionSettingsTheDatabaseRefusesGetTheErrorRepl
     const auto client = World().LogIn(World().Admin());
     const int north = World().R3300();
     const int northLink = World().R3300Link();
-    const auto refuse = [](const std::string &sql) {
-        TKroItemAccessLock access;
-        access->ExecSQLUpdate(sql);
+    // Every update of connection settings fails in the database while the
+    // refusal stands; it goes with the test, also when the test fails.
+    struct TRefusal {
+        std::vector<std::string> Tables;
+        static void Run(const std::string &sql)
+        {
+            TKroItemAccessLock access;
+            access->ExecSQLUpdate(sql);
+        }
+        TRefusal()
+        {
+            {
+                TKroItemAccessLock access;
+                Tables = {access->ClassNameToTable(&TConnectionInfo::StaticClass()),
+                          access->ClassNameToTable(&TConnectionInfoSocket::StaticClass())};
+            }
+            Run("CREATE EXCEPTION E_SETTINGS_REFUSED 'settings refused'");
+            for (std::size_t i = 0; i < Tables.size(); ++i)
+                Run("CREATE TRIGGER T_SETTINGS_REFUSED_" + std::to_string(i) + " FOR " + Tables[i] +
+                    " BEFORE UPDATE AS BEGIN EXCEPTION E_SETTINGS_REFUSED; END");
+        }
+        ~TRefusal()
+        {
+            for (std::size_t i = 0; i < Tables.size(); ++i)
+                Run("DROP TRIGGER T_SETTINGS_REFUSED_" + std::to_string(i));
+            Run("DROP EXCEPTION E_SETTINGS_REFUSED");
+        }
     };
-    std::vector<std::string> tables;
-    {
-        TKroItemAccessLock access;
-        tables = {access->ClassNameToTable(&TConnectionInfo::StaticClass()),
-                  access->ClassNameToTable(&TConnectionInfoSocket::StaticClass())};
-    }
-    refuse("CREATE EXCEPTION E_SETTINGS_REFUSED 'settings refused'");
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        refuse("CREATE TRIGGER T_SETTINGS_REFUSED_" + std::to_string(i) + " FOR " + tables[i] +
-               " BEFORE UPDATE AS BEGIN EXCEPTION E_SETTINGS_REFUSED; END");
+    std::optional<TRefusal> refusal(std::in_place);
     const std::string before = StoredState();
 
     struct TCase {
@@ -659,13 +674,10 @@ TEST_F(R3300ControllerCalls, ConnectionSettingsTheDatabaseRefusesGetTheErrorRepl
         const std::optional<std::string> error = ErrorOf(*client, call.Call, call.Request, [](auto &r) {
             ADD_FAILURE() << "answered " << r.GetBoolean() << " for settings that were not stored";
         });
-        ASSERT_TRUE(error.has_value());
-        EXPECT_THAT(*error, HasSubstr("settings refused"));
+        EXPECT_THAT(error, ::testing::Optional(HasSubstr("settings refused")));
         ExpectInStep(*client, call.Call);
     }
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        refuse("DROP TRIGGER T_SETTINGS_REFUSED_" + std::to_string(i));
-    refuse("DROP EXCEPTION E_SETTINGS_REFUSED");
+    refusal.reset();
     EXPECT_EQ(StoredState(), before);
 }
 
