@@ -1,8 +1,11 @@
 // The large reply of RPC_TEST (1000 data points with their limits) from the
 // monitoring server program over one TLS-SRP connection on loopback: calls
-// per second and reply bytes per second, beside RPC_WIPE_R3300 (one integer
-// up, one boolean down, no work) on the same connection as the yardstick,
-// so that the figure shows what the size of the reply costs.
+// per second and reply bytes per second, beside two small calls on the same
+// connection that do no work: RPC_WIPE_R3300 (one integer up, one boolean
+// down; guarded by a right, which the dispatch checks first) and, as the
+// yardstick, the open RPC_GET_NEW_CLIENT_MESSAGES (one boolean up, an empty
+// text down), so that the figures show what the size of the reply and the
+// check of the right cost.
 
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroFrameworkClasses.h"
@@ -99,7 +102,7 @@ void BM_R3300TestCall(benchmark::State &state)
                     throw std::runtime_error("RPC_TEST did not reply 1000 records");
             });
     });
-    state.SetLabel("yardstick: BM_R3300OneIntegerCall");
+    state.SetLabel("yardstick: BM_R3300OpenCall");
 }
 BENCHMARK(BM_R3300TestCall)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -115,5 +118,19 @@ void BM_R3300OneIntegerCall(benchmark::State &state)
     });
 }
 BENCHMARK(BM_R3300OneIntegerCall)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same without a right to check: what the guard adds to the yardstick.
+void BM_R3300OpenCall(benchmark::State &state)
+{
+    RunCalls(state, [](TCvClientConnection &client) {
+        client.Call(
+            "RPC_GET_NEW_CLIENT_MESSAGES", [](TCvParamWIndyCompression &w) { w.AddBoolean(false); },
+            [](TCvParamRIndyCompression &r) {
+                if (!r.GetParam().empty())
+                    throw std::runtime_error("RPC_GET_NEW_CLIENT_MESSAGES did not reply an empty text");
+            });
+    });
+}
+BENCHMARK(BM_R3300OpenCall)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
