@@ -30,6 +30,8 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr double Second = 1.0 / 86400;
+// The controller's holding register of the configuration save.
+constexpr int SaveConfigRegister = 0x0E02;
 // What the server's version call answers by default: the probe after each
 // call, distinct from every other reply.
 const std::string LegacyVersion = "v2.3.52";
@@ -218,6 +220,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
     const TDateTime newClock = EncodeDateTime(2026, 7, 8, 9, 10, 11, 0);
     // Controllers the calls make and delete again.
     int spare = 0, spareLink = 0, spareSite = 0, added = 0;
+    std::size_t logBefore = 0;
 
     struct TCase {
         std::string Call;
@@ -398,18 +401,35 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
          },
          [&](auto &r) { EXPECT_NEAR(r.GetDateTime().Value, clock.Value, Second / 2) << "the clock before the change"; },
          [&] { EXPECT_EQ(simulator.Clock(slave), "2026-07-08 09:10:11"); }},
+        // The controller reports the save done at its second poll: the call
+        // succeeds and still answers nothing.
         {"RPC_SAVE_R3K_CONFIG",
          [&](auto &w) {
              simulator.ClearRequests();
+             simulator.SetReadSequence(slave, TR3300Simulator::TBank::Holding, SaveConfigRegister, {0, 1});
+             logBefore = World().Daemon().Log().size();
              w.AddInteger(north);
          },
          nullptr,
          [&] {
-             EXPECT_TRUE(WaitFor([&] {
-                 return std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
-                     return request.Slave == slave && request.Function == 16;
+             const auto polls = [&] {
+                 return std::ranges::count_if(simulator.Requests(), [](const TR3300Request &request) {
+                     return request.Slave == slave && request.Function == 3 && request.Data.size() >= 2 &&
+                            request.Data[0] * 256 + request.Data[1] == SaveConfigRegister;
                  });
+             };
+             EXPECT_TRUE(WaitFor([&] { return polls() == 2; })) << "the save was polled until done";
+             EXPECT_TRUE(std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
+                 return request.Slave == slave && request.Function == 16;
              })) << "the save command was written to the controller";
+             ExpectInStep(*client, "RPC_SAVE_R3K_CONFIG");
+             simulator.SetReadSequence(slave, TR3300Simulator::TBank::Holding, SaveConfigRegister, {});
+             std::string log;
+             ASSERT_TRUE(WaitFor([&] {
+                 log = World().Daemon().Log().substr(logBefore);
+                 return log.find("RPC: RPC_SAVE_R3K_CONFIG ") != std::string::npos;
+             }));
+             EXPECT_EQ(log.find("[RPC_SAVE_R3K_CONFIG]"), std::string::npos) << "the save failed: " << log;
          }},
         {"RPC_CLEARINPUTALARMS", [&](auto &w) { w.AddInteger(north); }, nullptr, {}},
         {"RPC_CLEARGENERALALARMS", [&](auto &w) { w.AddInteger(north); }, nullptr, {}},
