@@ -118,11 +118,10 @@ void SaveR3300(THandler &h)
     writer->Commit();
 }
 
+// The engine refuses a bundle without any of its three records.
 void SaveNewR3300(THandler &h)
 {
     const auto bundle = RecordAs<TR3300AndConnection>(h.NewReader()->GetItem());
-    if (!bundle->GetR3300() || !bundle->GetConnectionInfo() || !bundle->GetSiteInfo())
-        throw EConvertError("A new system needs its controller, connection and site records");
     h.GetEngine().SaveNewR3300(*bundle);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(bundle->GetR3300()->GetR3300ID());
