@@ -8,6 +8,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroLog.h"
 #include "bench/uBareTcpExchange.h"
+#include "bench/uCountingTransport.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
 #include "model/users/uCvUser.h"
@@ -44,32 +45,6 @@ public:
         writer->AddItem(user.get());
         writer->Commit();
     }
-};
-
-// A transport that counts the bytes that pass, to size the yardstick.
-class TCountingTransport final : public TCvTransport {
-public:
-    explicit TCountingTransport(std::unique_ptr<TCvTransport> inner) : FInner(std::move(inner)) {}
-    void Write(std::string_view bytes) override
-    {
-        Written += bytes.size();
-        FInner->Write(bytes);
-    }
-    void Read(char *buffer, std::size_t count) override
-    {
-        FInner->Read(buffer, count);
-        ReadBytes += count;
-    }
-    void SetReadTimeout(std::chrono::milliseconds timeout) override { FInner->SetReadTimeout(timeout); }
-    void Close() noexcept override { FInner->Close(); }
-    std::string PeerAddress() const override { return FInner->PeerAddress(); }
-    void SetNoDelay() override { FInner->SetNoDelay(); }
-
-    std::size_t Written = 0;
-    std::size_t ReadBytes = 0;
-
-private:
-    std::unique_ptr<TCvTransport> FInner;
 };
 
 // What one call writes and reads, measured by the call benchmark.
