@@ -9,6 +9,7 @@
 #include "model/uModelClasses.h"
 #include "platform/uOSLog.h"
 #include "platform/uStopSignals.h"
+#include "server/controllers/uModBTransports.h"
 #include "server/uCvVeltoServerMgr.h"
 #include "server/uServerClasses.h"
 #include "server/uServerParameters.h"
@@ -64,6 +65,8 @@ bool PrepareServerProgram()
     RegisterModelClasses();
     RegisterServerClasses();
     RegisterCaptionTable();
+    // The R3300 connections' TCP and serial transports.
+    RegisterModBTransports();
     if (!InitialiseSettings())
         return false;
     SetCallStackMethod(ServerParameters().Debugging.GetCallStackMethod);

@@ -116,10 +116,12 @@ void TCvAlarmMgrMonitorThreadR3302::Process()
         TR3302EventDetails answer;
         if (!controller.GetConnectionEnabled())
             RemoveAlarms(r3302Id);
-        else if (FInput.ExtractAlarms(r3302Id, answer))
+        else if (FInput.ExtractAlarms(r3302Id, answer)) {
             ProcessAnswer(controller, answer);
-        else
+            ++FAnswers;
+        } else {
             RequestR3302Alarms(r3302Id);
+        }
         if (FOps.Options().LogAlarmPerformance)
             KroLog("[R3302Alarm]Monitor:" + std::to_string(r3302Id) + " duration:" +
                        std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
@@ -378,6 +380,7 @@ void TCvAlarmMgrMonitorThreadR3302::RequestR3302Alarms(int r3302Id)
         return;
     last = KroClockNow();
     FJobsList.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, r3302Id, ALARM_JOB_PRIORITY_HIGH);
+    ++FRequests;
 }
 
 void TCvAlarmMgrMonitorThreadR3302::CheckDispatchEventCache()

@@ -47,8 +47,11 @@ public:
     void RequestEventCache() override;
     void GetCurrentAlarms(int r3302Id, TCvEvents &events) override { FOps.GetCurrentAlarms(r3302Id, events); }
 
-    // Steps ended so far, for whoever waits for the thread's work.
+    // Steps ended so far, alarm jobs queued so far and answers processed so
+    // far, for whoever waits for the thread's work.
     int Steps() const { return FSteps.load(); }
+    int Requests() const { return FRequests.load(); }
+    int Answers() const { return FAnswers.load(); }
 
     // Whether the controller belongs to this thread rather than to the
     // websocket thread.
@@ -89,6 +92,8 @@ private:
     TVeltoServerEngine *FEngine = nullptr; // while Execute runs
 
     std::atomic<int> FSteps{0};
+    std::atomic<int> FRequests{0};
+    std::atomic<int> FAnswers{0};
 
     // Last: it runs on the fields above.
     TKroThread FThread;

@@ -191,22 +191,24 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Lithium().Passes() >= target; }));
     }
 
-    // Moves the clock past the gap between alarm jobs until one more answer
-    // has been read and the polling thread has processed it.
+    // Moves the clock past the gap between alarm jobs until the polling
+    // thread has queued one, then waits until it has processed the answer.
+    // The clock stays put once the job is queued: a second job while the
+    // first is out would make their answers one report, each alarm twice.
     void NextAnswer()
     {
-        const std::size_t before = FSimulator.Requests("GET", R3302SimPath::Alarms).size();
-        ASSERT_TRUE(WaitFor([&] {
-            FClock.Advance(5s);
-            return WaitFor([&] { return FSimulator.Requests("GET", R3302SimPath::Alarms).size() > before; }, 300ms);
-        }));
-        TR3302EventDetailCache &answers = TCvAlarmMgr::Singleton().Caches().R3302EventDetails;
-        ASSERT_TRUE(WaitFor([&] {
-            const int waiting = answers.LockList().Count();
-            answers.UnlockList();
-            return waiting == 0;
-        }));
-        Steps();
+        const int asked = Polling().Requests();
+        const int answered = Polling().Answers();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                FClock.Advance(5s);
+                // A whole step after the move; a controller's first visit
+                // only notes the time, so a second move may be needed.
+                const int target = Polling().Steps() + 2;
+                return WaitFor([&] { return Polling().Steps() >= target; }, 20s) && Polling().Requests() > asked;
+            },
+            60s));
+        ASSERT_TRUE(WaitFor([&] { return Polling().Answers() > answered; }, 30s));
     }
     // Hands the batch to the websocket thread and waits until it is taken
     // and processed.

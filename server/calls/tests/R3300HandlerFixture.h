@@ -1,0 +1,185 @@
+#pragma once
+
+#include "KroShare/uKroChallenge.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroStrings.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "model/users/uCvUser.h"
+#include "protocol/uCvClientConnection.h"
+#include "protocol/uTlsSrpClientTransport.h"
+#include "server/engine/tests/StoredRecord.h"
+#include "server/engine/uGlobalDataCache.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "testing/uLoopbackAddress.h"
+#include "testing/uR3300Simulator.h"
+#include "testing/uR3302Simulator.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uServerDaemon.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A user the world stores, with the password it logs in with.
+struct TDaemonUser {
+    std::string Name;
+    std::string Password;
+    int UserID = 0;
+    int PasswordID = 0;
+};
+
+// The running monitoring server as its clients meet it: the program
+// CvMonitorServer on a server-kind scratch database, a simulated R3300
+// (slave 1 on TCP) and a simulated R3302, each on a loopback address of its
+// own and stored as a controller with its connection settings, and users of
+// the three seeded levels. The first start of the program builds and seeds
+// the database; the controllers and users are stored while it is stopped,
+// and the second start finds them.
+//
+// The test's thread only; one world at a time (the daemon fixture sets the
+// process's machine key).
+class TR3300HandlerWorld {
+public:
+    static constexpr int R3300Slave = 1;
+    static constexpr int TimeOutMs = 3000;
+    static constexpr auto Limit = std::chrono::seconds(30);
+
+    // The settings go into CvMonitorServer.ini, e.g. {"AUTO CLEAR", "ENABLED", "Yes"}.
+    explicit TR3300HandlerWorld(std::vector<TServerDaemon::TSetting> settings = {})
+        : FR3300Simulator(TR3300SimulatorOptions{.Address = FR3300Address.Text()}),
+          FDaemon(FDatabase, DaemonOptions(std::move(settings)))
+    {
+        FDaemon.Start();
+        FDaemon.Stop();
+        StoreControllersAndUsers();
+        FDaemon.Start();
+    }
+
+    TServerDaemon &Daemon() { return FDaemon; }
+    const TScratchDatabase &Database() const { return FDatabase; }
+    TR3300Simulator &R3300Simulator() { return FR3300Simulator; }
+    TR3302Simulator &R3302Simulator() { return FR3302Simulator; }
+
+    // Keys of the stored controllers and their connection settings.
+    int R3300() const { return FR3300; }
+    int R3300Link() const { return FR3300Link; }
+    int R3302() const { return FR3302; }
+    int R3302Link() const { return FR3302Link; }
+
+    const TDaemonUser &Guest() const { return FGuest; }
+    const TDaemonUser &User() const { return FUser; }
+    const TDaemonUser &Admin() const { return FAdmin; }
+
+    // A connection logged in over TLS-SRP; a notification connection
+    // receives the server's messages instead of making calls.
+    std::unique_ptr<TCvClientConnection> LogIn(const TDaemonUser &user, bool notification = false)
+    {
+        return LogIn(user.Name, user.Password, notification);
+    }
+    std::unique_ptr<TCvClientConnection> LogIn(const std::string &name, const std::string &password,
+                                               bool notification = false)
+    {
+        const std::string hash = GetPasswordHash(UpperCase(name), password);
+        auto transport = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, name, hash);
+        transport->Connect("127.0.0.1", FDaemon.Port(), Limit);
+        auto client = std::make_unique<TCvClientConnection>(std::move(transport));
+        client->SetReadTimeout(Limit);
+        client->Login({name, hash, notification, false, {}});
+        return client;
+    }
+    std::unique_ptr<TCvClientConnection> LogInAsGlobal() { return LogIn("GLOBAL", FDaemon.GlobalPassword()); }
+
+private:
+    TServerDaemon::TOptions DaemonOptions(std::vector<TServerDaemon::TSetting> settings)
+    {
+        TServerDaemon::TOptions options;
+        options.Settings = std::move(settings);
+        return options;
+    }
+
+    // Runs with the program stopped, through this process's own database
+    // access, which it closes again.
+    void StoreControllersAndUsers()
+    {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+        const TFbConnectionParams &params = FDatabase.Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        {
+            FR3300Link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+                info.SetHost(FR3300Address.Text());
+                info.SetPort(FR3300Simulator.Port());
+                info.SetEnabled(true);
+                info.SetMonitorType(1);
+                info.SetTimeOut(TimeOutMs);
+            });
+            FR3300 = Stored<TCvR3300>([&](TCvR3300 &r3300) {
+                r3300.SetSiteName("North");
+                r3300.SetConnectionInfoID(FR3300Link);
+                r3300.SetModBusAddress(R3300Slave);
+                r3300.SetMonitorType(1);
+            });
+            FR3302Link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+                info.SetHost(FR3302Simulator.Address());
+                info.SetPort(FR3302Simulator.Port(TR3302Listener::Http));
+                info.SetEnabled(true);
+                info.SetMonitorType(2);
+                info.SetTimeOut(TimeOutMs);
+            });
+            FR3302 = Stored<TCvR3300>([&](TCvR3300 &r3302) {
+                r3302.SetSiteName("South");
+                r3302.SetConnectionInfoID(FR3302Link);
+                r3302.SetMonitorType(2);
+            });
+            TGlobalDataCache cache;
+            TVeltoServerEngine engine(cache);
+            FGuest = AddUser(engine, "Visitor", "Guest", "V1sitor-pw");
+            FUser = AddUser(engine, "Worker", "User", "W0rker-pw");
+            FAdmin = AddUser(engine, "Chief", "Admin", "Ch1ef-pw");
+        }
+        FinalizeDBAccess();
+    }
+
+    static TDaemonUser AddUser(TVeltoServerEngine &engine, const std::string &name, const std::string &level,
+                               const std::string &password)
+    {
+        auto user = TCvUser::Create();
+        user->SetUserName(name);
+        user->SetAccessLevel(engine.GetAccessLevelIdByName(level));
+        user->EndUpdate();
+        engine.SaveUser(*user);
+        TDaemonUser added{user->GetUserName(), password, user->GetUserID(), user->GetUserPasswordID()};
+        engine.SaveUserPassword(added.PasswordID, GetPasswordHash(UpperCase(added.Name), password));
+        return added;
+    }
+
+    TScratchDatabase FDatabase{TScratchDatabase::TKind::Server};
+    TLoopbackAddress FR3300Address{{}};
+    TR3300Simulator FR3300Simulator;
+    TR3302Simulator FR3302Simulator;
+    TServerDaemon FDaemon;
+    int FR3300Link = 0;
+    int FR3300 = 0;
+    int FR3302Link = 0;
+    int FR3302 = 0;
+    TDaemonUser FGuest, FUser, FAdmin;
+};
+
+// One world for all tests of a suite: the program starts twice per suite,
+// not per test.
+class R3300HandlerCalls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FWorld = std::make_unique<TR3300HandlerWorld>(); }
+    static void TearDownTestSuite() { FWorld.reset(); }
+
+    static TR3300HandlerWorld &World() { return *FWorld; }
+
+    static inline std::unique_ptr<TR3300HandlerWorld> FWorld;
+};
