@@ -13,6 +13,7 @@
 #include "server/engine/uCvAddSiteMgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -79,7 +80,9 @@ void GetAddSiteStatus(TRPCR3300Handler &h)
     const TCvAddSiteMgr &manager = TCvAddSiteMgr::Singleton();
     const int result = manager.GetAddSiteResult();
     const int state = manager.GetAddSiteState();
-    const int r3300Id = manager.GetR3300ID();
+    // The worker holds -1 until its job has saved a controller; the client
+    // is told 0, the key no controller has, as it is before any job.
+    const int r3300Id = std::max(manager.GetR3300ID(), 0);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(result);
     writer->AddInteger(state);
