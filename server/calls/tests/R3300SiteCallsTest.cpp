@@ -7,6 +7,7 @@
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/NewBundle.h"
 #include "server/engine/uCvAddSiteWorkerThread.h"
 #include "server/engine/uCvSiteCheckThread.h"
@@ -182,7 +183,8 @@ std::multiset<std::string> StoredControllerNames(const TScratchDatabase &databas
 {
     const TDatabaseLook look(database);
     std::multiset<std::string> names;
-    for (const TCvR3300 *r3300 : StoredRecords<TCvR3300s>()->Records())
+    const std::unique_ptr<TCvR3300s> stored = StoredRecords<TCvR3300s>();
+    for (const TCvR3300 *r3300 : stored->Records())
         if (!r3300->GetDeleted())
             names.insert(r3300->GetSiteName());
     return names;
@@ -300,6 +302,9 @@ TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
          [&] { EXPECT_EQ(StoredController(database, r3300)->GetSiteName(), "North Hall"); }},
         {"RPC_UPDATESITENAMEONHARDWARE",
          [&](auto &w) {
+             // The controller reports its configuration saved.
+             r3300Simulator.SetReadSequence(TR3300HandlerWorld::R3300Slave, TR3300Simulator::TBank::Holding,
+                                            R3300_HOLDING_SAVE_CONFIG, {1});
              w.AddInteger(r3300);
              w.AddParam("  North Yard  ");
          },
@@ -377,7 +382,11 @@ TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Call);
         if (c.Reply) {
-            ASSERT_NO_THROW(client->Call(c.Call, c.Request, c.Reply));
+            try {
+                client->Call(c.Call, c.Request, c.Reply);
+            } catch (const ERPCServerException &e) {
+                ADD_FAILURE() << "error reply: " << e.what();
+            }
         } else {
             try {
                 client->Call(c.Call, c.Request, [](auto &) { ADD_FAILURE() << "a reply"; });
