@@ -406,7 +406,8 @@ TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
 // queries answer zeros and empty texts; a site of no known model starts
 // nothing; the check of the new controller's settings passes with its site
 // name; the job started for it refuses a second one while it runs and ends
-// complete with the new controller saved under the first site's name.
+// complete with the new controller saved under the first site's name; a
+// job for a controller that does not answer fails and leaves nothing.
 TEST_F(R3300AddSite, AJobAddsTheSimulatedControllerAndRefusesASecondWhileItRuns)
 {
     const TLoopbackAddress address({});
@@ -451,6 +452,20 @@ TEST_F(R3300AddSite, AJobAddsTheSimulatedControllerAndRefusesASecondWhileItRuns)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->GetSiteName(), "East");
     EXPECT_EQ(added->GetModBusAddress(), Gateway);
+    EXPECT_EQ(StoredControllerNames(World().Database()), (std::multiset<std::string>{"North", "South", "East"}));
+
+    // A site whose controller does not answer: the job fails with its
+    // error for the client, no controller is left, and none is named.
+    ASSERT_TRUE(BeginAddSite(*client, *Bundle("West", otherAddress.Text(), 10001, 1)));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            status = AddSiteStatus(*client);
+            return status.Result != ADD_SITE_RESULT_PROCESSING;
+        },
+        30s))
+        << status;
+    EXPECT_EQ(status, (TAddSiteStatus{ADD_SITE_RESULT_FAIL, ADD_SITE_STATE_IDLE, 0}));
+    EXPECT_NE(LastAddSiteError(*client), "");
     EXPECT_EQ(StoredControllerNames(World().Database()), (std::multiset<std::string>{"North", "South", "East"}));
 }
 
