@@ -65,6 +65,8 @@ public:
     TServerDaemon &Daemon() { return FDaemon; }
     const TScratchDatabase &Database() const { return FDatabase; }
     TR3300Simulator &R3300Simulator() { return FR3300Simulator; }
+    // The R3300 simulator's loopback address, where its TCP port listens.
+    const std::string &R3300Address() const { return FR3300Address.Text(); }
     TR3302Simulator &R3302Simulator() { return FR3302Simulator; }
 
     // Keys of the stored controllers and their connection settings.
