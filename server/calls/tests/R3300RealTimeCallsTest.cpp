@@ -1,0 +1,363 @@
+#include "server/calls/tests/R3300HandlerFixture.h"
+
+#include "KroShare/uIntegerItem.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroClock.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDataPoint.h"
+#include "model/measurements/uDataPointWithLimit.h"
+#include "model/measurements/uMinMaxData.h"
+#include "model/measurements/uMonoblockRTData.h"
+#include "model/measurements/uReadingStatusDailyLog.h"
+#include "model/measurements/uReadingStatusPermanentLog.h"
+#include "model/measurements/uStringRTData.h"
+#include "model/sites/uSiteStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double Millisecond = 1.0 / 86400000;
+constexpr int AllControllers = -2;
+
+// Days apart from the daily logs stored for the suite.
+constexpr double FirstLog = 46000.25, SecondLog = 46000.5, ThirdLog = 46001.75;
+
+std::vector<int> KeysOf(const TIntegerList &list)
+{
+    std::vector<int> values;
+    for (int i = 0; i < list.Count(); ++i)
+        values.push_back(list.Get(i));
+    return values;
+}
+
+TIntegerList List(std::initializer_list<int> values)
+{
+    TIntegerList list;
+    for (const int v : values)
+        list.Add(v);
+    return list;
+}
+
+std::set<int> Sorted(const TIntegerList &list)
+{
+    const std::vector<int> values = KeysOf(list);
+    return {values.begin(), values.end()};
+}
+
+std::vector<std::uint16_t> FloatRegs(float value)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    return {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF)};
+}
+
+// Waits for the condition, at most the world's limit.
+bool WaitFor(const std::function<bool()> &condition)
+{
+    const auto until = std::chrono::steady_clock::now() + TR3300HandlerWorld::Limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The shared world with a current-generation R3300 whose string 1 floats at
+// known values, and reading-status logs stored beside it. The program is
+// restarted once so that it meets the controller's identity at its first
+// connection.
+class R3300RealTimeCalls : public R3300HandlerCalls {
+protected:
+    static constexpr int Slave = TR3300HandlerWorld::R3300Slave;
+
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite();
+        TR3300Simulator &simulator = World().R3300Simulator();
+        simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
+        simulator.SetInputRegisters(Slave, 0x1005, {0x0041}); // string 1 float, string 2 idle
+        std::vector<std::uint16_t> stats(32, 0);
+        stats[0] = 24;   // monoblocks on line
+        stats[1] = 1350; // 54 V in 1/25 V
+        stats[2] = 24;
+        stats[3] = 3;     // lowest monoblock
+        stats[4] = 12000; // its millivolts
+        stats[5] = 9;     // highest monoblock
+        stats[6] = 12500;
+        const std::vector<std::uint16_t> amps = FloatRegs(2.5f);
+        stats[7] = amps[0];
+        stats[8] = amps[1];
+        stats[9] = 215; // ambient 21.5 degrees
+        simulator.SetInputRegisters(Slave, 0x1200, stats);
+
+        World().Daemon().Stop();
+        StoreLogs();
+        World().Daemon().Start();
+    }
+
+    static void StoreLogs()
+    {
+        const TFbConnectionParams &params = World().Database().Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        for (const double at : {FirstLog, SecondLog, ThirdLog})
+            FDailyLogs.push_back(Stored<TReadingStatusDailyLog>([&](TReadingStatusDailyLog &log) {
+                log.SetR3300ID(World().R3300());
+                log.SetStringNumber(1);
+                log.SetReadingType(1);
+                log.SetReadingValue(12.5f);
+                log.SetLogDateTime(TDateTime(at));
+            }));
+        for (const double at : {FirstLog, ThirdLog})
+            FPermanentLogs.push_back(Stored<TReadingStatusPermanentLog>([&](TReadingStatusPermanentLog &log) {
+                log.SetR3300ID(World().R3300());
+                log.SetStringNumber(1);
+                log.SetReadingType(1);
+                log.SetReadingValue(12.25);
+                log.SetLogDate(TDateTime(at));
+            }));
+        FinalizeDBAccess();
+    }
+
+    // The stored controller's reading-status settings, read through a
+    // connection of the test's own.
+    struct TReadingStatusSettings {
+        bool Enabled = false;
+        int Interval = 0;
+    };
+
+    static TReadingStatusSettings StoredSettings(int key)
+    {
+        const TFbConnectionParams &params = World().Database().Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        TReadingStatusSettings settings;
+        {
+            TKroItemAccessLock access;
+            const std::unique_ptr<TCvR3300> r3300 = access->Get<TCvR3300>(key);
+            settings = {r3300->GetReadingStatusEnabled(), r3300->GetReadingStatusTimeInterval()};
+        }
+        FinalizeDBAccess();
+        return settings;
+    }
+
+    static inline std::vector<int> FDailyLogs, FPermanentLogs;
+};
+
+// Every call of the family with well-typed parameters: each reply is read
+// whole as the call table gives it, and each next call on the same
+// connection is answered as its own.
+TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    const auto client = World().LogIn(World().Admin());
+    const int r3300 = World().R3300();
+    TIntegerList lastUpdatedKeys;
+
+    struct TCase {
+        const char *Call;
+        std::function<void(TCvParamWIndyCompression &)> Request;
+        std::function<void(TCvParamRIndyCompression &)> Reply;
+    };
+    const TCase cases[] = {
+        {"READSTRSTATS",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddIntegers(List({1, 2}));
+         },
+         [&](auto &r) {
+             TStringRTDatas records;
+             r.GetItems(records);
+             ASSERT_EQ(records.Count(), 2);
+             EXPECT_EQ(records.GetItem(0)->GetStringNum(), 1);
+             EXPECT_EQ(records.GetItem(1)->GetStringNum(), 2);
+             EXPECT_EQ(records.GetItem(0)->GetMode(), "Float");
+         }},
+        {"RPC_READ_STRING_STATS_WITHOUT_STATES",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddIntegers(List({1}));
+         },
+         [&](auto &r) {
+             TStringRTDatas records;
+             r.GetItems(records);
+             ASSERT_EQ(records.Count(), 1);
+             EXPECT_EQ(records.GetItem(0)->GetMode(), "");
+             EXPECT_DOUBLE_EQ(records.GetItem(0)->GetVoltage(), 54);
+         }},
+        {"READMBSTATS",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddInteger(1);
+             w.AddBoolean(false);
+             w.AddItems(TDeviceInputs());
+             w.AddItems(TDeviceInputs());
+             w.AddItems(TIntegerItems());
+         },
+         [&](auto &r) {
+             TMonoblockRTDatas records;
+             r.GetItems(records);
+             EXPECT_EQ(records.Count(), 10);
+             TDeviceInputs ohmic, postTemperature;
+             r.GetItems(ohmic);
+             r.GetItems(postTemperature);
+         }},
+        {"RPC_READ_RT_REGISTER_FOR_MONOBLOCKS",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddInteger(1);
+             w.AddIntegers(List({7, 8}));
+             w.AddInteger(1);
+         },
+         [&](auto &r) {
+             TDataPoints points;
+             r.GetItems(points);
+             EXPECT_GE(r.GetInteger(), 0);
+         }},
+        {"RPC_GET_REAL_TIME_MIN_MAX",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddIntegers(List({1}));
+         },
+         [&](auto &r) {
+             TMinMaxDatas data;
+             r.GetItems(data);
+         }},
+        {"RPC_GET_REAL_TIME_WITH_LIMITS",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddInteger(1);
+             w.AddInteger(-3);
+         },
+         [&](auto &r) {
+             TDataPointWithLimits points;
+             r.GetItems(points);
+         }},
+        {"RPC_GET_REAL_TIME_MEASUREMENTS_FOR_STRING",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddIntegers(List({1}));
+         },
+         [&](auto &r) {
+             TDataPointWithLimits points;
+             r.GetItems(points);
+         }},
+        {"RPC_GETSTATUSCACHE", [&](auto &w) { w.AddDateTime(TDateTime(0.0)); },
+         [&](auto &r) {
+             TSiteStatuses statuses;
+             r.GetItems(statuses);
+         }},
+        {"RPC_GETSTATUSCACHE_LASTUPDATE", [&](auto &w) { w.AddBoolean(true); },
+         [&](auto &r) { EXPECT_LE(r.GetDateTime().Value, Now().Value + Millisecond); }},
+        {"RPC_FORCESTATUSCHECK", [&](auto &w) { w.AddInteger(World().R3302()); },
+         [&](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+        {"RPC_CHECK_STATUS_DOWNLOAD_RUNNING", [&](auto &w) { w.AddInteger(World().R3302()); },
+         [&](auto &r) {
+             EXPECT_FALSE(r.GetBoolean());
+             EXPECT_FALSE(r.GetBoolean());
+         }},
+        {"RPC_CHECK_READINGSTATUSRUNNING", {}, [&](auto &r) { r.GetBoolean(); }},
+        {"RPC_GET_READING_STATUS_WORK_QUEUE_IDS", {},
+         [&](auto &r) {
+             TIntegerList ids;
+             r.GetIntegers(ids);
+             EXPECT_EQ(Sorted(ids).count(World().R3302()), 0u);
+         }},
+        {"RPC_GET_READING_STATUS_PERMANENT_LOG_IDS_BY_DATE_RANGE",
+         [&](auto &w) {
+             w.AddInteger(AllControllers);
+             w.AddDateTime(TDateTime(FirstLog));
+             w.AddDateTime(TDateTime(ThirdLog));
+         },
+         [&](auto &r) {
+             TIntegerList keys;
+             r.GetIntegers(keys);
+             EXPECT_EQ(KeysOf(keys), (std::vector<int>{FPermanentLogs[0]})); // the end excluded
+         }},
+        {"RPC_GET_READING_STATUS_PERMANENT_LOGS_BY_ID",
+         [&](auto &w) { w.AddIntegers(List({FPermanentLogs[1], FPermanentLogs[0]})); },
+         [&](auto &r) {
+             TReadingStatusPermanentLogs logs;
+             r.GetItems(logs);
+             ASSERT_EQ(logs.Count(), 2);
+             EXPECT_EQ(logs.GetItem(0)->GetReadingStatusPermanentLogID(), FPermanentLogs[1]);
+             EXPECT_DOUBLE_EQ(logs.GetItem(0)->GetReadingValue(), 12.25);
+         }},
+        {"RPC_GET_READING_STATUS_DAILY_LOGS", [&](auto &w) { w.AddBoolean(false); },
+         [&](auto &r) {
+             TReadingStatusDailyLogs logs;
+             r.GetItems(logs);
+             EXPECT_EQ(logs.Count(), 3);
+         }},
+        {"RPC_GET_READING_STATUS_DAILY_LOG_IDS", [&](auto &w) { w.AddBoolean(false); },
+         [&](auto &r) {
+             TIntegerList keys;
+             r.GetIntegers(keys);
+             EXPECT_EQ(Sorted(keys), (std::set<int>(FDailyLogs.begin(), FDailyLogs.end())));
+         }},
+        {"RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_DATE_RANGE",
+         [&](auto &w) {
+             w.AddInteger(World().R3300());
+             w.AddDateTime(TDateTime(FirstLog));
+             w.AddDateTime(TDateTime(ThirdLog));
+         },
+         [&](auto &r) {
+             TIntegerList keys;
+             r.GetIntegers(keys);
+             // The start included, the end not.
+             EXPECT_EQ(Sorted(keys), (std::set<int>{FDailyLogs[0], FDailyLogs[1]}));
+         }},
+        {"RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_LATEST",
+         [&](auto &w) {
+             w.AddDateTime(TDateTime(1.0));
+             w.AddDateTime(TDateTime(SecondLog));
+         },
+         [&](auto &r) {
+             r.GetDateTime();
+             TIntegerList keys;
+             r.GetIntegers(keys);
+             lastUpdatedKeys = keys;
+         }},
+        {"RPC_GET_READING_STATUS_DAILY_LOGS_BY_ID", [&](auto &w) { w.AddIntegers(List({FDailyLogs[2]})); },
+         [&](auto &r) {
+             TReadingStatusDailyLogs logs;
+             r.GetItems(logs);
+             ASSERT_EQ(logs.Count(), 1);
+             EXPECT_EQ(logs.GetItem(0)->GetReadingStatusDailyLogID(), FDailyLogs[2]);
+             EXPECT_NEAR(logs.GetItem(0)->GetLogDateTime().Value, ThirdLog, Millisecond);
+         }},
+        {"RPC_SET_GLOBAL_READING_STATUS",
+         [&](auto &w) {
+             w.AddBoolean(false);
+             w.AddInteger(45);
+         },
+         [&](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Call);
+        bool replied = false;
+        ASSERT_NO_THROW(client->Call(c.Call, c.Request, [&](auto &r) {
+            c.Reply(r);
+            EXPECT_EQ(r.ParamsRead(), r.ParamCount());
+            replied = true;
+        }));
+        EXPECT_TRUE(replied);
+    }
+    EXPECT_EQ(lastUpdatedKeys.Count(), 3);
+
+    // The global setting reached both stored controllers.
+    for (const int key : {World().R3300(), World().R3302()}) {
+        const TReadingStatusSettings stored = StoredSettings(key);
+        EXPECT_FALSE(stored.Enabled) << key;
+        EXPECT_EQ(stored.Interval, 45) << key;
+    }
+}
+
+} // namespace
