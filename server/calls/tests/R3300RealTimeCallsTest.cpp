@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -358,6 +359,235 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
         EXPECT_FALSE(stored.Enabled) << key;
         EXPECT_EQ(stored.Interval, 45) << key;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The slave's register reads (function 4) from the address.
+int ReadsAt(TR3300Simulator &simulator, int address)
+{
+    int count = 0;
+    for (const TR3300Request &request : simulator.Requests())
+        if (request.Slave == TR3300HandlerWorld::R3300Slave && request.Function == 4 && request.Data.size() >= 2 &&
+            (request.Data[0] << 8 | request.Data[1]) == address)
+            ++count;
+    return count;
+}
+
+TEST_F(R3300RealTimeCalls, StringStatisticsAreTheControllersValues)
+{
+    const auto client = World().LogIn(World().Guest());
+    for (const char *call : {"READSTRSTATS", "RPC_READ_STRING_STATS_WITHOUT_STATES"}) {
+        SCOPED_TRACE(call);
+        const bool withState = std::string(call) == "READSTRSTATS";
+        client->Call(
+            call,
+            [&](auto &w) {
+                w.AddInteger(World().R3300());
+                w.AddIntegers(List({1}));
+            },
+            [&](auto &r) {
+                TStringRTDatas records;
+                r.GetItems(records);
+                ASSERT_EQ(records.Count(), 1);
+                const TStringRTData &record = *records.GetItem(0);
+                EXPECT_EQ(record.GetR3300ID(), World().R3300());
+                EXPECT_EQ(record.GetStringNum(), 1);
+                EXPECT_EQ(record.GetMode(), withState ? "Float" : "");
+                EXPECT_DOUBLE_EQ(record.GetVoltage(), 54);
+                EXPECT_DOUBLE_EQ(record.GetCurrent(), 2.5);
+                EXPECT_DOUBLE_EQ(record.GetTemperature(), 21.5);
+                EXPECT_EQ(record.GetMinMBIndex(), 3);
+                EXPECT_DOUBLE_EQ(record.GetMinMBVoltage(), 12.0);
+                EXPECT_EQ(record.GetMaxMBIndex(), 9);
+                EXPECT_DOUBLE_EQ(record.GetMaxMBVoltage(), 12.5);
+            });
+    }
+}
+
+// Within REALTIME_CACHE_AGE (4 s by default) a repeated call is answered
+// from the cache; once the age has passed the controller is read again.
+TEST_F(R3300RealTimeCalls, StringMeasurementsWithinTheCacheAgeReadTheControllerOnce)
+{
+    constexpr int StringTwoStats = 0x1220;
+    const auto client = World().LogIn(World().Guest());
+    const auto measure = [&] {
+        client->Call(
+            "RPC_GET_REAL_TIME_MEASUREMENTS_FOR_STRING",
+            [&](auto &w) {
+                w.AddInteger(World().R3300());
+                w.AddIntegers(List({2}));
+            },
+            [](auto &r) {
+                TDataPointWithLimits points;
+                r.GetItems(points);
+            });
+    };
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.ClearRequests();
+    const auto first = std::chrono::steady_clock::now();
+    measure();
+    measure();
+    EXPECT_EQ(ReadsAt(simulator, StringTwoStats), 1);
+
+    ASSERT_TRUE(WaitFor([&] {
+        measure();
+        return ReadsAt(simulator, StringTwoStats) == 2;
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::seconds(4));
+}
+
+TEST_F(R3300RealTimeCalls, MonoblockStatisticsWithoutRefreshKeepTheirLimitFieldsUnset)
+{
+    const auto client = World().LogIn(World().Guest());
+    const std::unique_ptr<TMonoblockRTData> fresh = TMonoblockRTData::Create();
+    constexpr float NoLimit = -1000000;
+    client->Call(
+        "READMBSTATS",
+        [&](auto &w) {
+            w.AddInteger(World().R3300());
+            w.AddInteger(11);
+            w.AddBoolean(false);
+            w.AddItems(TDeviceInputs());
+            w.AddItems(TDeviceInputs());
+            w.AddItems(TIntegerItems());
+        },
+        [&](auto &r) {
+            TMonoblockRTDatas records;
+            r.GetItems(records);
+            ASSERT_EQ(records.Count(), 10);
+            for (int i = 0; i < records.Count(); ++i) {
+                const TMonoblockRTData &record = *records.GetItem(i);
+                SCOPED_TRACE(i);
+                EXPECT_EQ(record.GetMBIndex(), 11 + i);
+                EXPECT_EQ(record.GetImpBaseline(), fresh->GetImpBaseline());
+                EXPECT_EQ(record.GetImpHighLimit(), fresh->GetImpHighLimit());
+                EXPECT_EQ(record.GetImpLowLimit(), fresh->GetImpLowLimit());
+                EXPECT_EQ(record.GetImpLimitPercent(), fresh->GetImpLimitPercent());
+                // Without a post-temperature input its limits read "no value".
+                EXPECT_EQ(record.GetPostTempHighLimit(), NoLimit);
+                EXPECT_EQ(record.GetPostTempLowLimit(), NoLimit);
+            }
+            TDeviceInputs ohmic, postTemperature;
+            r.GetItems(ohmic);
+            r.GetItems(postTemperature);
+            EXPECT_EQ(ohmic.Count(), 0);
+            EXPECT_EQ(postTemperature.Count(), 0);
+        });
+}
+
+// -2 queues a status reading for the R3300 and none for the R3302; while it
+// runs the controller is reported busy with it and not with a download.
+TEST_F(R3300RealTimeCalls, AStatusCheckOfEveryControllerReadsEachR3300Only)
+{
+    const auto client = World().LogIn(World().Admin());
+    const auto workingIds = [&] {
+        TIntegerList ids;
+        client->Call("RPC_GET_READING_STATUS_WORK_QUEUE_IDS", {}, [&](auto &r) { r.GetIntegers(ids); });
+        return KeysOf(ids);
+    };
+    const auto running = [&](int key) {
+        std::pair<bool, bool> state;
+        client->Call(
+            "RPC_CHECK_STATUS_DOWNLOAD_RUNNING", [&](auto &w) { w.AddInteger(key); },
+            [&](auto &r) {
+                state.first = r.GetBoolean();
+                state.second = r.GetBoolean();
+            });
+        return state;
+    };
+    // Slow replies keep the reading in the working list while it is looked at.
+    World().R3300Simulator().Script({.Slave = TR3300HandlerWorld::R3300Slave, .Count = -1, .DelayMs = 150});
+    client->Call(
+        "RPC_FORCESTATUSCHECK", [](auto &w) { w.AddInteger(AllControllers); },
+        [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    ASSERT_TRUE(WaitFor([&] { return !workingIds().empty(); }));
+    EXPECT_EQ(workingIds(), (std::vector<int>{World().R3300()}));
+    EXPECT_EQ(running(World().R3300()), std::pair(true, false));
+    EXPECT_EQ(running(World().R3302()), std::pair(false, false));
+    bool any = false;
+    client->Call("RPC_CHECK_READINGSTATUSRUNNING", {}, [&](auto &r) { any = r.GetBoolean(); });
+    EXPECT_TRUE(any);
+
+    World().R3300Simulator().ClearScripts();
+    EXPECT_TRUE(WaitFor([&] { return workingIds().empty(); }));
+    EXPECT_EQ(running(World().R3300()), std::pair(false, false));
+}
+
+TEST_F(R3300RealTimeCalls, TheStatusCacheSinceATimeIncludesThatTime)
+{
+    const auto client = World().LogIn(World().Guest());
+    const auto since = [&](TDateTime time) {
+        // Identity (controller, string, type) and last update: a reading
+        // may replace an entry under a new key.
+        std::vector<std::pair<std::tuple<int, int, int>, double>> entries;
+        client->Call(
+            "RPC_GETSTATUSCACHE", [&](auto &w) { w.AddDateTime(time); },
+            [&](auto &r) {
+                TSiteStatuses statuses;
+                r.GetItems(statuses);
+                for (const TSiteStatus *status : statuses.Records())
+                    entries.emplace_back(
+                        std::tuple(status->GetR3300ID(), status->GetStringNumber(), status->GetAlarmType()),
+                        status->GetLastUpdate().Value);
+            });
+        return entries;
+    };
+    client->Call(
+        "RPC_FORCESTATUSCHECK", [&](auto &w) { w.AddInteger(World().R3300()); }, [](auto &r) { r.GetBoolean(); });
+    bool reading = true;
+    ASSERT_TRUE(WaitFor([&] {
+        client->Call("RPC_CHECK_READINGSTATUSRUNNING", {}, [&](auto &r) { reading = r.GetBoolean(); });
+        return !reading;
+    }));
+    std::vector<std::pair<std::tuple<int, int, int>, double>> all;
+    ASSERT_TRUE(WaitFor([&] { return !(all = since(TDateTime(0.0))).empty(); }));
+
+    const auto newest = *std::max_element(all.begin(), all.end(),
+                                          [](const auto &a, const auto &b) { return a.second < b.second; });
+    const auto atNewest = since(TDateTime(newest.second));
+    EXPECT_TRUE(std::any_of(atNewest.begin(), atNewest.end(), [&](const auto &e) { return e.first == newest.first; }));
+    for (const auto &entry : atNewest)
+        EXPECT_GE(entry.second, newest.second);
+    EXPECT_TRUE(since(TDateTime(Now().Value + 1.0)).empty());
+
+    double lastUpdate = 0;
+    client->Call(
+        "RPC_GETSTATUSCACHE_LASTUPDATE", [](auto &w) { w.AddBoolean(false); },
+        [&](auto &r) { lastUpdate = r.GetDateTime().Value; });
+    EXPECT_GE(lastUpdate, newest.second);
+}
+
+// A client whose copy time is not the server's reloads every daily log; with
+// the server's it gets only the logs after its newest.
+TEST_F(R3300RealTimeCalls, DailyLogKeysByLatestFollowTheServersCopyTime)
+{
+    const auto client = World().LogIn(World().Guest());
+    const auto latest = [&](TDateTime copyTime, TDateTime newest) {
+        std::pair<TDateTime, std::set<int>> reply;
+        client->Call(
+            "RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_LATEST",
+            [&](auto &w) {
+                w.AddDateTime(copyTime);
+                w.AddDateTime(newest);
+            },
+            [&](auto &r) {
+                reply.first = r.GetDateTime();
+                TIntegerList keys;
+                r.GetIntegers(keys);
+                reply.second = Sorted(keys);
+            });
+        return reply;
+    };
+    const auto [serverCopy, every] = latest(TDateTime(1.0), TDateTime(ThirdLog));
+    EXPECT_EQ(every, (std::set<int>(FDailyLogs.begin(), FDailyLogs.end())));
+    EXPECT_NE(serverCopy.Value, 1.0);
+
+    const auto [again, newer] = latest(serverCopy, TDateTime(FirstLog));
+    EXPECT_EQ(again.Value, serverCopy.Value);
+    EXPECT_EQ(newer, (std::set<int>{FDailyLogs[1], FDailyLogs[2]})); // strictly after the newest held
 }
 
 } // namespace
