@@ -4,6 +4,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 #include "model/inputs/uDeviceInput.h"
+#include "server/engine/uAltOODB.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"
 #include "model/measurements/uMinMaxData.h"
@@ -12,6 +13,7 @@
 #include "model/measurements/uReadingStatusPermanentLog.h"
 #include "model/measurements/uStringRTData.h"
 #include "model/sites/uSiteStatus.h"
+#include "protocol/uCvProtocolErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +128,27 @@ protected:
                 log.SetReadingValue(12.25);
                 log.SetLogDate(TDateTime(at));
             }));
+        // Monoblocks 1 and 2 of string 1: block voltages on the controller's
+        // own bus unit, channels 1 and 2.
+        for (const int monoblock : {1, 2}) {
+            std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
+            auto &input = static_cast<TDeviceInput &>(*record);
+            input.SetR3300ID(World().R3300());
+            input.SetMBStringNum(1);
+            input.SetMBNum(monoblock);
+            input.SetDeviceLevel(3);
+            input.SetDeviceType(std::to_string(BlockVoltage));
+            input.SetConnectionString(EncodeMBConnStringWithLocation(1, monoblock, 0, 1, 1, monoblock));
+            record->EndUpdate();
+            TKroItemAccessLock access;
+            access->PutInstance(*record);
+        }
         FinalizeDBAccess();
+        // The controller's own bus unit answers as slave 247.
+        World().R3300Simulator().SetInputRegisters(247, 0xD100, {12500, 12600});
     }
+
+    static constexpr int BlockVoltage = 1;
 
     // The stored controller's reading-status settings, read through a
     // connection of the test's own.
@@ -588,6 +609,81 @@ TEST_F(R3300RealTimeCalls, DailyLogKeysByLatestFollowTheServersCopyTime)
     const auto [again, newer] = latest(serverCopy, TDateTime(FirstLog));
     EXPECT_EQ(again.Value, serverCopy.Value);
     EXPECT_EQ(newer, (std::set<int>{FDailyLogs[1], FDailyLogs[2]})); // strictly after the newest held
+}
+
+// The reply's integer is the read's elapsed milliseconds, which the log
+// also shows at debug level.
+TEST_F(R3300RealTimeCalls, AMonoblockRegisterReadRepliesHowLongItTook)
+{
+    constexpr int Delay = 300;
+    const auto client = World().LogIn(World().Guest());
+    World().R3300Simulator().Script({.Count = -1, .DelayMs = Delay});
+    int elapsed = -1;
+    const auto started = std::chrono::steady_clock::now();
+    client->Call(
+        "RPC_READ_RT_REGISTER_FOR_MONOBLOCKS",
+        [&](auto &w) {
+            w.AddInteger(World().R3300());
+            w.AddInteger(1);
+            w.AddIntegers(TIntegerList());
+            w.AddInteger(0); // block voltages
+        },
+        [&](auto &r) {
+            TDataPoints points;
+            r.GetItems(points);
+            ASSERT_EQ(points.Count(), 2);
+            EXPECT_DOUBLE_EQ(points.GetItem(0)->GetValue(), 12.5);
+            EXPECT_DOUBLE_EQ(points.GetItem(1)->GetValue(), 12.6);
+            elapsed = r.GetInteger();
+        });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    World().R3300Simulator().ClearScripts();
+    EXPECT_GE(elapsed, Delay);
+    EXPECT_LE(elapsed, took.count());
+    // The log line, at debug level.
+    const std::string logged = "controller " + std::to_string(World().R3300()) + " string 1 read in " +
+                               std::to_string(elapsed) + " ms";
+    std::string line;
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string log = World().Daemon().Log();
+        const std::size_t at = log.find(logged);
+        if (at == std::string::npos)
+            return false;
+        const std::size_t begin = log.rfind('\n', at);
+        line = log.substr(begin == std::string::npos ? 0 : begin + 1, at - begin);
+        return true;
+    })) << logged;
+    EXPECT_NE(line.find("Debug"), std::string::npos) << line;
+    EXPECT_EQ(World().Daemon().Log().find(" HEY"), std::string::npos);
+}
+
+// A parameter of another type fails the call with the reader's error; the
+// stored settings stay and the connection goes on.
+TEST_F(R3300RealTimeCalls, AWronglyTypedParameterChangesNothing)
+{
+    const auto client = World().LogIn(World().Admin());
+    const auto set = [&](bool enabled, int interval) {
+        client->Call(
+            "RPC_SET_GLOBAL_READING_STATUS",
+            [&](auto &w) {
+                w.AddBoolean(enabled);
+                w.AddInteger(interval);
+            },
+            [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    };
+    set(true, 30);
+    EXPECT_THROW(client->Call(
+                     "RPC_SET_GLOBAL_READING_STATUS",
+                     [](auto &w) {
+                         w.AddInteger(0);
+                         w.AddInteger(90);
+                     },
+                     [](auto &) {}),
+                 ERPCServerException);
+    const TReadingStatusSettings stored = StoredSettings(World().R3300());
+    EXPECT_TRUE(stored.Enabled);
+    EXPECT_EQ(stored.Interval, 30);
+    set(false, 45);
 }
 
 } // namespace
