@@ -524,8 +524,13 @@ TEST_F(R3300RealTimeCalls, AStatusCheckOfEveryControllerReadsEachR3300Only)
     client->Call(
         "RPC_FORCESTATUSCHECK", [](auto &w) { w.AddInteger(AllControllers); },
         [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-    ASSERT_TRUE(WaitFor([&] { return !workingIds().empty(); }));
-    EXPECT_EQ(workingIds(), (std::vector<int>{World().R3300()}));
+    // Every controller seen in the working list until the R3300's reading is there.
+    std::set<int> seen;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const int id : workingIds())
+            seen.insert(id);
+        return seen.contains(World().R3300());
+    }));
     EXPECT_EQ(running(World().R3300()), std::pair(true, false));
     EXPECT_EQ(running(World().R3302()), std::pair(false, false));
     bool any = false;
@@ -533,7 +538,12 @@ TEST_F(R3300RealTimeCalls, AStatusCheckOfEveryControllerReadsEachR3300Only)
     EXPECT_TRUE(any);
 
     World().R3300Simulator().ClearScripts();
-    EXPECT_TRUE(WaitFor([&] { return workingIds().empty(); }));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<int> ids = workingIds();
+        seen.insert(ids.begin(), ids.end());
+        return ids.empty();
+    }));
+    EXPECT_EQ(seen, std::set<int>{World().R3300()});
     EXPECT_EQ(running(World().R3300()), std::pair(false, false));
 }
 
