@@ -111,11 +111,17 @@ void RealTimeWithLimits(TRPCR3300Handler &h)
 
 // ---- the status cache and reading-status work ----
 
+// Date-times travel in whole milliseconds, and the one a client got back
+// from an entry need not convert to the very double the entry holds; the
+// entries are stamped in whole milliseconds, so half of one earlier still
+// names the same millisecond and keeps the entry stamped at it.
+constexpr double HalfMillisecond = 0.5 / 86400000;
+
 void GetStatusCache(TRPCR3300Handler &h)
 {
     const TDateTime since = h.NewReader()->GetDateTime();
     TSiteStatuses statuses;
-    h.GetEngine().GetStatusCache(statuses, since);
+    h.GetEngine().GetStatusCache(statuses, TDateTime(since.Value - HalfMillisecond));
     const auto writer = h.NewWriter(true);
     writer->AddItems(statuses);
     writer->Commit();

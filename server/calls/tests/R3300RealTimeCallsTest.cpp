@@ -576,12 +576,16 @@ TEST_F(R3300RealTimeCalls, TheStatusCacheSinceATimeIncludesThatTime)
     std::vector<std::pair<std::tuple<int, int, int>, double>> all;
     ASSERT_TRUE(WaitFor([&] { return !(all = since(TDateTime(0.0))).empty(); }));
 
+    // Each entry asked for at its own last update, as the client got it.
+    for (const auto &[identity, lastUpdate] : all) {
+        const auto at = since(TDateTime(lastUpdate));
+        EXPECT_TRUE(std::any_of(at.begin(), at.end(), [&](const auto &e) { return e.first == identity; }))
+            << std::get<0>(identity) << "/" << std::get<1>(identity) << "/" << std::get<2>(identity);
+        for (const auto &entry : at)
+            EXPECT_GE(entry.second, lastUpdate);
+    }
     const auto newest = *std::max_element(all.begin(), all.end(),
                                           [](const auto &a, const auto &b) { return a.second < b.second; });
-    const auto atNewest = since(TDateTime(newest.second));
-    EXPECT_TRUE(std::any_of(atNewest.begin(), atNewest.end(), [&](const auto &e) { return e.first == newest.first; }));
-    for (const auto &entry : atNewest)
-        EXPECT_GE(entry.second, newest.second);
     EXPECT_TRUE(since(TDateTime(Now().Value + 1.0)).empty());
 
     double lastUpdate = 0;
