@@ -76,7 +76,8 @@ bool WaitFor(const std::function<bool()> &condition)
 }
 
 // The shared world with a current-generation R3300 whose string 1 floats at
-// known values, and reading-status logs stored beside it. The program is
+// known values, reading-status logs and two block-voltage inputs stored
+// beside it. The program is
 // restarted once so that it meets the controller's identity at its first
 // connection.
 class R3300RealTimeCalls : public R3300HandlerCalls {
@@ -104,11 +105,11 @@ protected:
         simulator.SetInputRegisters(Slave, 0x1200, stats);
 
         World().Daemon().Stop();
-        StoreLogs();
+        StoreLogsAndInputs();
         World().Daemon().Start();
     }
 
-    static void StoreLogs()
+    static void StoreLogsAndInputs()
     {
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
