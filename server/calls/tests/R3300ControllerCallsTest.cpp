@@ -739,8 +739,6 @@ TEST_F(R3300ControllerCalls, GuardedCallsPassByTheCallersRights)
         TRequest Request;
         // Whether the seeded User level holds a right the row asks for.
         bool User;
-        // The operation is on this branch: the passing side is checked too.
-        bool Built;
     };
     const TRow rows[] = {
         {"RPC_SAVER3300",
@@ -749,41 +747,61 @@ TEST_F(R3300ControllerCalls, GuardedCallsPassByTheCallersRights)
              w.AddItem(nullptr);
              w.AddItem(nullptr);
          },
-         true, true},
-        {"RPC_SAVENEWR3300", missingRecord, true, true},
-        {"RPC_UPDATE_SITE", missingRecord, true, true},
-        {"RPC_DELR3300", unknown, true, true},
-        {"RPC_DELETENEWR3300", unknown, true, true},
-        {"RPC_WIPE_R3300", unknown, true, true},
-        {"RPC_BUILDSITE", unknown, true, true},
-        {"RPC_RESET_CONNECTION_STRINGS", unknown, true, true},
-        {"RPC_SAVE_R3K_CONFIG", [&](auto &w) { w.AddInteger(north); }, true, true},
-        {"RPC_SAVECONNECTIONINFO", missingRecord, true, true},
+         true},
+        {"RPC_SAVENEWR3300", missingRecord, true},
+        {"RPC_UPDATE_SITE", missingRecord, true},
+        {"RPC_DELR3300", unknown, true},
+        {"RPC_DELETENEWR3300", unknown, true},
+        {"RPC_WIPE_R3300", unknown, true},
+        {"RPC_BUILDSITE", unknown, true},
+        {"RPC_RESET_CONNECTION_STRINGS", unknown, true},
+        {"RPC_SAVE_R3K_CONFIG", [&](auto &w) { w.AddInteger(north); }, true},
+        {"RPC_SAVECONNECTIONINFO", missingRecord, true},
         {"RPC_ENABLE_CONNECTION",
          [](auto &w) {
              w.AddInteger(987654);
              w.AddBoolean(true);
          },
-         false, true},
+         false},
         {"RPC_SAVECONNECTIONINFOS",
          [](auto &w) {
              w.AddBoolean(true);
              w.AddItems(TConnectionInfoes());
          },
-         false, true},
+         false},
         {"RPC_SETR3300_DATETIME",
          [](auto &w) {
              w.AddInteger(987654);
              w.AddDateTime(EncodeDateTime(2026, 1, 1, 0, 0, 0, 0));
          },
-         false, true},
-        // Operations of the other families: the refusal side for now.
-        {"RPC_BEGIN_ADD_SITE", unknown, true, false},
-        {"RPC_CANCEL_ADD_SITE", unknown, true, false},
-        {"RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", unknown, true, false},
-        {"RPC_SET_GLOBAL_READING_STATUS", unknown, true, false},
-        {"RPC_UPDATESITENAMEONHARDWARE", unknown, false, false},
-        {"RPC_UPDATE_SITENAME_FROM_HARDWARE", unknown, false, false},
+         false},
+        // A bundle of another model starts nothing.
+        {"RPC_BEGIN_ADD_SITE",
+         [](auto &w) {
+             auto settings = TConnectionInfoSocket::Create();
+             settings->SetMonitorType(3);
+             settings->EndUpdate();
+             auto bundle = TR3300AndConnection::Create();
+             bundle->SetConnectionInfo(std::move(settings));
+             bundle->EndUpdate();
+             w.AddItem(bundle.get());
+         },
+         true},
+        {"RPC_CANCEL_ADD_SITE", [](auto &w) { w.AddBoolean(true); }, true},
+        {"RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", unknown, true},
+        {"RPC_SET_GLOBAL_READING_STATUS",
+         [](auto &w) {
+             w.AddBoolean(false);
+             w.AddInteger(0);
+         },
+         true},
+        {"RPC_UPDATESITENAMEONHARDWARE",
+         [](auto &w) {
+             w.AddInteger(987654);
+             w.AddParam("Nowhere");
+         },
+         false},
+        {"RPC_UPDATE_SITENAME_FROM_HARDWARE", unknown, false},
     };
     struct TCaller {
         const TDaemonUser &User;
@@ -795,15 +813,12 @@ TEST_F(R3300ControllerCalls, GuardedCallsPassByTheCallersRights)
         for (const TRow &row : rows) {
             SCOPED_TRACE(std::string(caller.Level) + " " + row.Call);
             const bool passes = caller.Level == std::string("Admin") || (caller.Level == std::string("User") && row.User);
-            if (passes && !row.Built)
-                continue;
             const std::string before = StoredState();
             simulator.ClearRequests();
             const bool oneWay = row.Call == std::string("RPC_SAVE_R3K_CONFIG");
-            const std::optional<std::string> error = ErrorOf(*client, row.Call, row.Request, [](auto &r) {
-                while (r.ParamsRead() < r.ParamCount())
-                    r.GetBoolean();
-            });
+            // What a passing call answers is its family's test's; here only
+            // that it is not refused.
+            const std::optional<std::string> error = ErrorOf(*client, row.Call, row.Request);
             ExpectInStep(*client, row.Call);
             const auto saveWritten = [&] {
                 return std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
