@@ -63,6 +63,20 @@ std::vector<std::uint16_t> FloatRegs(float value)
     return {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF)};
 }
 
+// The READMBSTATS request for the monoblocks of a controller from the first
+// index on, without refresh and with no inputs of its own.
+std::function<void(TCvParamWIndyCompression &)> MonoblockStatisticsRequest(int r3300, int first)
+{
+    return [=](TCvParamWIndyCompression &w) {
+        w.AddInteger(r3300);
+        w.AddInteger(first);
+        w.AddBoolean(false);
+        w.AddItems(TDeviceInputs());
+        w.AddItems(TDeviceInputs());
+        w.AddItems(TIntegerItems());
+    };
+}
+
 // Waits for the condition, at most the world's limit.
 bool WaitFor(const std::function<bool()> &condition)
 {
@@ -207,15 +221,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
              EXPECT_EQ(records.GetItem(0)->GetMode(), "");
              EXPECT_DOUBLE_EQ(records.GetItem(0)->GetVoltage(), 54);
          }},
-        {"READMBSTATS",
-         [&](auto &w) {
-             w.AddInteger(r3300);
-             w.AddInteger(1);
-             w.AddBoolean(false);
-             w.AddItems(TDeviceInputs());
-             w.AddItems(TDeviceInputs());
-             w.AddItems(TIntegerItems());
-         },
+        {"READMBSTATS", MonoblockStatisticsRequest(r3300, 1),
          [&](auto &r) {
              TMonoblockRTDatas records;
              r.GetItems(records);
@@ -459,15 +465,7 @@ TEST_F(R3300RealTimeCalls, MonoblockStatisticsWithoutRefreshKeepTheirLimitFields
     const std::unique_ptr<TMonoblockRTData> fresh = TMonoblockRTData::Create();
     constexpr float NoLimit = -1000000;
     client->Call(
-        "READMBSTATS",
-        [&](auto &w) {
-            w.AddInteger(World().R3300());
-            w.AddInteger(11);
-            w.AddBoolean(false);
-            w.AddItems(TDeviceInputs());
-            w.AddItems(TDeviceInputs());
-            w.AddItems(TIntegerItems());
-        },
+        "READMBSTATS", MonoblockStatisticsRequest(World().R3300(), 11),
         [&](auto &r) {
             TMonoblockRTDatas records;
             r.GetItems(records);
