@@ -40,16 +40,7 @@ constexpr int Gateway = 247;
 // Unsaved socket settings as the add-system wizard sends them.
 std::unique_ptr<TConnectionInfoSocket> Settings(const std::string &host, int port, int model)
 {
-    auto settings = TConnectionInfoSocket::Create();
-    settings->SetHost(host);
-    settings->SetPort(port);
-    settings->SetEnabled(true);
-    settings->SetMonitorType(model);
-    settings->SetRetries(1);
-    settings->SetConnectTimeOut(1000);
-    settings->SetTimeOut(TR3300HandlerWorld::TimeOutMs);
-    settings->EndUpdate();
-    return settings;
+    return NewSocketSettings(host, port, model, TR3300HandlerWorld::TimeOutMs);
 }
 
 std::unique_ptr<TR3300AndConnection> Bundle(const std::string &siteName, const std::string &host, int port, int model)
