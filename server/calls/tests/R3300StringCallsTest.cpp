@@ -17,6 +17,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/uRPCR3300Operations.h"
 #include "server/controllers/uR3300Addresses.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 #include "server/engine/uAltOODB.h"
 
 #include <gtest/gtest.h>
@@ -156,21 +157,13 @@ private:
     static int AddInput(const TR3300HandlerWorld &world, int stringNumber, int monoblockNumber, int level,
                         int deviceType, const std::function<void(TDeviceInput &)> &fill = {})
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetR3300ID(world.R3300());
-        input.SetMBStringNum(stringNumber);
-        input.SetMBNum(monoblockNumber);
-        input.SetDeviceLevel(level);
-        input.SetDeviceType(std::to_string(deviceType));
-        input.SetDeviceName("S" + std::to_string(stringNumber) + "M" + std::to_string(monoblockNumber));
-        input.SetConnectionString(EncodeMBConnString(stringNumber, monoblockNumber));
-        if (fill)
-            fill(input);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
+        return StoredDeviceInput(world.R3300(), deviceType, stringNumber, monoblockNumber, level,
+                                 [&](TDeviceInput &input) {
+                                     input.SetDeviceName("S" + std::to_string(stringNumber) + "M" +
+                                                         std::to_string(monoblockNumber));
+                                     if (fill)
+                                         fill(input);
+                                 });
     }
 
     static void Limits(TDeviceInput &input, float low, float high)
