@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ struct TDaemonUser {
 // own and stored as a controller with its connection settings, and users of
 // the three seeded levels. The first start of the program builds and seeds
 // the database; the controllers and users are stored while it is stopped,
-// and the second start finds them.
+// and the second start finds them. A suite that needs records of its own
+// stores them through the world's store hook, which runs at the same stop
+// with the database access open, so the program need not stop again.
 //
 // The test's thread only; one world at a time (the daemon fixture sets the
 // process's machine key).
@@ -51,14 +54,19 @@ public:
     static constexpr int TimeOutMs = 3000;
     static constexpr auto Limit = std::chrono::seconds(30);
 
+    // Runs with the program stopped and this process's database access open,
+    // after the controllers and users are stored; the program's next start
+    // finds what it stores.
+    using TStoreHook = std::function<void(TR3300HandlerWorld &)>;
+
     // The settings go into CvMonitorServer.ini, e.g. {"AUTO CLEAR", "ENABLED", "Yes"}.
-    explicit TR3300HandlerWorld(std::vector<TServerDaemon::TSetting> settings = {})
+    explicit TR3300HandlerWorld(std::vector<TServerDaemon::TSetting> settings = {}, TStoreHook store = {})
         : FR3300Simulator(TR3300SimulatorOptions{.Address = FR3300Address.Text()}),
           FDaemon(FDatabase, DaemonOptions(std::move(settings)))
     {
         FDaemon.Start();
         FDaemon.Stop();
-        StoreControllersAndUsers();
+        StoreControllersAndUsers(store);
         FDaemon.Start();
     }
 
@@ -107,8 +115,9 @@ private:
     }
 
     // Runs with the program stopped, through this process's own database
-    // access, which it closes again.
-    void StoreControllersAndUsers()
+    // access, which it closes again; the store hook runs last, with the
+    // access still open.
+    void StoreControllersAndUsers(const TStoreHook &store)
     {
         RegisterFrameworkClasses();
         RegisterModelClasses();
@@ -146,6 +155,8 @@ private:
             FUser = AddUser(engine, "Worker", "User", "W0rker-pw");
             FAdmin = AddUser(engine, "Chief", "Admin", "Ch1ef-pw");
         }
+        if (store)
+            store(*this);
         FinalizeDBAccess();
     }
 
@@ -179,6 +190,11 @@ private:
 class R3300HandlerCalls : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { FWorld = std::make_unique<TR3300HandlerWorld>(); }
+    // A world whose suite stores records of its own through the store hook.
+    static void SetUpTestSuite(std::vector<TServerDaemon::TSetting> settings, TR3300HandlerWorld::TStoreHook store)
+    {
+        FWorld = std::make_unique<TR3300HandlerWorld>(std::move(settings), std::move(store));
+    }
     static void TearDownTestSuite() { FWorld.reset(); }
 
     static TR3300HandlerWorld &World() { return *FWorld; }

@@ -63,6 +63,20 @@ std::vector<std::uint16_t> FloatRegs(float value)
     return {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF)};
 }
 
+// The READMBSTATS request for the monoblocks of a controller from the first
+// index on, without refresh and with no inputs of its own.
+std::function<void(TCvParamWIndyCompression &)> MonoblockStatisticsRequest(int r3300, int first)
+{
+    return [=](TCvParamWIndyCompression &w) {
+        w.AddInteger(r3300);
+        w.AddInteger(first);
+        w.AddBoolean(false);
+        w.AddItems(TDeviceInputs());
+        w.AddItems(TDeviceInputs());
+        w.AddItems(TIntegerItems());
+    };
+}
+
 // Waits for the condition, at most the world's limit.
 bool WaitFor(const std::function<bool()> &condition)
 {
@@ -77,17 +91,19 @@ bool WaitFor(const std::function<bool()> &condition)
 
 // The shared world with a current-generation R3300 whose string 1 floats at
 // known values, reading-status logs and two block-voltage inputs stored
-// beside it. The program is
-// restarted once so that it meets the controller's identity at its first
-// connection.
+// beside it. The simulator is set up and the records stored before the
+// program's second start, so that it meets the controller's identity at its
+// first connection.
 class R3300RealTimeCalls : public R3300HandlerCalls {
 protected:
     static constexpr int Slave = TR3300HandlerWorld::R3300Slave;
 
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({}, StoreLogsAndInputs); }
+
+    // Through the world's store hook, before the program's second start.
+    static void StoreLogsAndInputs(TR3300HandlerWorld &world)
     {
-        R3300HandlerCalls::SetUpTestSuite();
-        TR3300Simulator &simulator = World().R3300Simulator();
+        TR3300Simulator &simulator = world.R3300Simulator();
         simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
         simulator.SetInputRegisters(Slave, 0x1005, {0x0041}); // string 1 float, string 2 idle
         std::vector<std::uint16_t> stats(32, 0);
@@ -104,18 +120,9 @@ protected:
         stats[9] = 215; // ambient 21.5 degrees
         simulator.SetInputRegisters(Slave, 0x1200, stats);
 
-        World().Daemon().Stop();
-        StoreLogsAndInputs();
-        World().Daemon().Start();
-    }
-
-    static void StoreLogsAndInputs()
-    {
-        const TFbConnectionParams &params = World().Database().Params();
-        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
         for (const double at : {FirstLog, SecondLog, ThirdLog})
             FDailyLogs.push_back(Stored<TReadingStatusDailyLog>([&](TReadingStatusDailyLog &log) {
-                log.SetR3300ID(World().R3300());
+                log.SetR3300ID(world.R3300());
                 log.SetStringNumber(1);
                 log.SetReadingType(1);
                 log.SetReadingValue(12.5f);
@@ -123,7 +130,7 @@ protected:
             }));
         for (const double at : {FirstLog, ThirdLog})
             FPermanentLogs.push_back(Stored<TReadingStatusPermanentLog>([&](TReadingStatusPermanentLog &log) {
-                log.SetR3300ID(World().R3300());
+                log.SetR3300ID(world.R3300());
                 log.SetStringNumber(1);
                 log.SetReadingType(1);
                 log.SetReadingValue(12.25);
@@ -134,7 +141,7 @@ protected:
         for (const int monoblock : {1, 2}) {
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(World().R3300());
+            input.SetR3300ID(world.R3300());
             input.SetMBStringNum(1);
             input.SetMBNum(monoblock);
             input.SetDeviceLevel(3);
@@ -144,9 +151,8 @@ protected:
             TKroItemAccessLock access;
             access->PutInstance(*record);
         }
-        FinalizeDBAccess();
         // The controller's own bus unit answers as slave 247.
-        World().R3300Simulator().SetInputRegisters(247, 0xD100, {12500, 12600});
+        simulator.SetInputRegisters(247, 0xD100, {12500, 12600});
     }
 
     static constexpr int BlockVoltage = 1;
@@ -215,15 +221,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
              EXPECT_EQ(records.GetItem(0)->GetMode(), "");
              EXPECT_DOUBLE_EQ(records.GetItem(0)->GetVoltage(), 54);
          }},
-        {"READMBSTATS",
-         [&](auto &w) {
-             w.AddInteger(r3300);
-             w.AddInteger(1);
-             w.AddBoolean(false);
-             w.AddItems(TDeviceInputs());
-             w.AddItems(TDeviceInputs());
-             w.AddItems(TIntegerItems());
-         },
+        {"READMBSTATS", MonoblockStatisticsRequest(r3300, 1),
          [&](auto &r) {
              TMonoblockRTDatas records;
              r.GetItems(records);
@@ -467,15 +465,7 @@ TEST_F(R3300RealTimeCalls, MonoblockStatisticsWithoutRefreshKeepTheirLimitFields
     const std::unique_ptr<TMonoblockRTData> fresh = TMonoblockRTData::Create();
     constexpr float NoLimit = -1000000;
     client->Call(
-        "READMBSTATS",
-        [&](auto &w) {
-            w.AddInteger(World().R3300());
-            w.AddInteger(11);
-            w.AddBoolean(false);
-            w.AddItems(TDeviceInputs());
-            w.AddItems(TDeviceInputs());
-            w.AddItems(TIntegerItems());
-        },
+        "READMBSTATS", MonoblockStatisticsRequest(World().R3300(), 11),
         [&](auto &r) {
             TMonoblockRTDatas records;
             r.GetItems(records);

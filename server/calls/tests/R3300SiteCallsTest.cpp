@@ -9,6 +9,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/NewBundle.h"
+#include "server/engine/tests/StringRanges.h"
 #include "server/engine/uCvAddSiteWorkerThread.h"
 #include "server/engine/uCvSiteCheckThread.h"
 #include "testing/uLoopbackAddress.h"
@@ -36,37 +37,10 @@ using ::testing::Not;
 // The slave at which a new site's controller is first asked.
 constexpr int Gateway = 247;
 
-struct TStringRange {
-    int Number, First, Last;
-    bool operator==(const TStringRange &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const TStringRange &range)
-{
-    return out << "{" << range.Number << ": " << range.First << "-" << range.Last << "}";
-}
-
-std::vector<TStringRange> Ranges(const TR3300MBStringList &strings)
-{
-    std::vector<TStringRange> ranges;
-    for (const TR3300MBString *string : strings.Records())
-        ranges.push_back({string->GetNumber(), string->GetMBFirst(), string->GetMBLast()});
-    return ranges;
-}
-
 // Unsaved socket settings as the add-system wizard sends them.
 std::unique_ptr<TConnectionInfoSocket> Settings(const std::string &host, int port, int model)
 {
-    auto settings = TConnectionInfoSocket::Create();
-    settings->SetHost(host);
-    settings->SetPort(port);
-    settings->SetEnabled(true);
-    settings->SetMonitorType(model);
-    settings->SetRetries(1);
-    settings->SetConnectTimeOut(1000);
-    settings->SetTimeOut(TR3300HandlerWorld::TimeOutMs);
-    settings->EndUpdate();
-    return settings;
+    return NewSocketSettings(host, port, model, TR3300HandlerWorld::TimeOutMs);
 }
 
 std::unique_ptr<TR3300AndConnection> Bundle(const std::string &siteName, const std::string &host, int port, int model)

@@ -17,6 +17,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/uRPCR3300Operations.h"
 #include "server/controllers/uR3300Addresses.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 #include "server/engine/uAltOODB.h"
 
 #include <gtest/gtest.h>
@@ -108,13 +109,13 @@ protected:
     static void SetUpTestSuite()
     {
         FWorld = std::make_unique<TR3300HandlerWorld>(
-            std::vector<TServerDaemon::TSetting>{{"LOG", "LogActionQueue", "TRUE"}});
-        TR3300Simulator &simulator = FWorld->R3300Simulator();
-        simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
-        simulator.SetBusProtocolII(Slave, true);
-        FWorld->Daemon().Stop();
-        StoreInputs();
-        FWorld->Daemon().Start();
+            std::vector<TServerDaemon::TSetting>{{"LOG", "LogActionQueue", "TRUE"}},
+            [](TR3300HandlerWorld &world) {
+                TR3300Simulator &simulator = world.R3300Simulator();
+                simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
+                simulator.SetBusProtocolII(Slave, true);
+                StoreInputs(world);
+            });
     }
     static void TearDownTestSuite() { FWorld.reset(); }
 
@@ -153,24 +154,16 @@ protected:
     std::unique_ptr<TCvClientConnection> FClient;
 
 private:
-    static int AddInput(int stringNumber, int monoblockNumber, int level, int deviceType,
-                        const std::function<void(TDeviceInput &)> &fill = {})
+    static int AddInput(const TR3300HandlerWorld &world, int stringNumber, int monoblockNumber, int level,
+                        int deviceType, const std::function<void(TDeviceInput &)> &fill = {})
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetR3300ID(FWorld->R3300());
-        input.SetMBStringNum(stringNumber);
-        input.SetMBNum(monoblockNumber);
-        input.SetDeviceLevel(level);
-        input.SetDeviceType(std::to_string(deviceType));
-        input.SetDeviceName("S" + std::to_string(stringNumber) + "M" + std::to_string(monoblockNumber));
-        input.SetConnectionString(EncodeMBConnString(stringNumber, monoblockNumber));
-        if (fill)
-            fill(input);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
+        return StoredDeviceInput(world.R3300(), deviceType, stringNumber, monoblockNumber, level,
+                                 [&](TDeviceInput &input) {
+                                     input.SetDeviceName("S" + std::to_string(stringNumber) + "M" +
+                                                         std::to_string(monoblockNumber));
+                                     if (fill)
+                                         fill(input);
+                                 });
     }
 
     static void Limits(TDeviceInput &input, float low, float high)
@@ -185,28 +178,26 @@ private:
         dynamic_cast<TDeviceInputImpedance &>(input).SetBaseline(baseline);
     }
 
-    // With the program stopped, through this process's own database access.
-    static void StoreInputs()
+    // Through the world's store hook, with the program stopped.
+    static void StoreInputs(const TR3300HandlerWorld &world)
     {
-        const TFbConnectionParams &params = FWorld->Database().Params();
-        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
         for (const int stringNumber : {1, 2, 2, 10})
-            AddInput(stringNumber, 0, StringLevel, StringVoltage);
-        FBlock11 = AddInput(1, 1, BlockLevel, BlockVoltage, [](TDeviceInput &input) {
+            AddInput(world, stringNumber, 0, StringLevel, StringVoltage);
+        FBlock11 = AddInput(world, 1, 1, BlockLevel, BlockVoltage, [](TDeviceInput &input) {
             Limits(input, 2.0f, 2.5f);
             input.SetIdleLimitLow(IdleLow11);
         });
-        AddInput(1, 2, BlockLevel, BlockVoltage, [](TDeviceInput &input) { Limits(input, 2.25f, 2.75f); });
-        AddInput(2, 1, BlockLevel, BlockVoltage);
-        AddInput(2, 1, BlockLevel, BlockVoltage);
-        AddInput(1, 1, BlockLevel, Ohmic, [](TDeviceInput &input) { OhmicLimits(input, 3, 5, 4); });
-        AddInput(1, 2, BlockLevel, Ohmic, [](TDeviceInput &input) { OhmicLimits(input, 5, 7, 6); });
+        AddInput(world, 1, 2, BlockLevel, BlockVoltage, [](TDeviceInput &input) { Limits(input, 2.25f, 2.75f); });
+        AddInput(world, 2, 1, BlockLevel, BlockVoltage);
+        AddInput(world, 2, 1, BlockLevel, BlockVoltage);
+        AddInput(world, 1, 1, BlockLevel, Ohmic, [](TDeviceInput &input) { OhmicLimits(input, 3, 5, 4); });
+        AddInput(world, 1, 2, BlockLevel, Ohmic, [](TDeviceInput &input) { OhmicLimits(input, 5, 7, 6); });
         FUsedBattery = Stored<TBatteryType>([](TBatteryType &type) {
             type.SetManufacturer("Acme");
             type.SetModel("Long Life 12");
         });
-        Stored<TSiteInfo>([](TSiteInfo &site) {
-            site.SetR3300ID(FWorld->R3300());
+        Stored<TSiteInfo>([&](TSiteInfo &site) {
+            site.SetR3300ID(world.R3300());
             site.SetBatteryTypeID(FUsedBattery);
         });
         const int link = Stored<TConnectionInfoSocket>([](TConnectionInfoSocket &info) {
@@ -220,7 +211,6 @@ private:
             controller.SetConnectionInfoID(link);
             controller.SetMonitorType(3);
         });
-        FinalizeDBAccess();
     }
 };
 

@@ -110,16 +110,7 @@ protected:
     static std::unique_ptr<TR3300AndConnection> Bundle(const std::string &siteName, int model, const std::string &host,
                                                        int port)
     {
-        auto settings = TConnectionInfoSocket::Create();
-        settings->SetHost(host);
-        settings->SetPort(port);
-        settings->SetEnabled(true);
-        settings->SetMonitorType(model);
-        settings->SetRetries(1);
-        settings->SetConnectTimeOut(1000);
-        settings->SetTimeOut(model == 1 ? 1000 : 3000);
-        settings->EndUpdate();
-        return NewBundle(siteName, std::move(settings), true);
+        return NewBundle(siteName, NewSocketSettings(host, port, model, model == 1 ? 1000 : 3000), true);
     }
 
     // A site whose controller cannot be reached: its job fails at once.

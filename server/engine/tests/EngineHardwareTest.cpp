@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineSitesFixture.h"
+#include "server/engine/tests/StringRanges.h"
 
 #include "KroShare/uIntegerValuePair.h"
 #include "model/topology/uR3300MBString.h"
@@ -45,24 +46,6 @@ nlohmann::json Configuration(const std::function<void(nlohmann::json &)> &change
     if (change)
         change(document);
     return document;
-}
-
-struct TStringRange {
-    int Number, First, Last;
-    bool operator==(const TStringRange &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const TStringRange &range)
-{
-    return out << "{" << range.Number << ": " << range.First << "-" << range.Last << "}";
-}
-
-std::vector<TStringRange> Ranges(const TR3300MBStringList &strings)
-{
-    std::vector<TStringRange> ranges;
-    for (const TR3300MBString *string : strings.Records())
-        ranges.push_back({string->GetNumber(), string->GetMBFirst(), string->GetMBLast()});
-    return ranges;
 }
 
 // The ohmic measurements an R3302 was asked for: their scope ids, in order.

@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineControllersFixture.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include "KroShare/uIntegerItem.h"
 #include "model/inputs/uInputConfiguration.h"
@@ -119,23 +120,13 @@ protected:
     static int Input(int r3300Id, int stringNumber, int monoblock, int level, int deviceType,
                      const std::vector<TBand> &bands = {}, const std::function<void(TDeviceInput &)> &fill = {})
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetR3300ID(r3300Id);
-        input.SetMBStringNum(stringNumber);
-        input.SetMBNum(monoblock);
-        input.SetDeviceLevel(level);
-        input.SetDeviceType(std::to_string(deviceType));
-        input.SetConnectionString(EncodeMBConnString(stringNumber, monoblock));
-        SetDefaultDeviceInputLimits(input);
-        for (const TBand &band : bands)
-            SetBand(input, band);
-        if (fill)
-            fill(input);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
+        return StoredDeviceInput(r3300Id, deviceType, stringNumber, monoblock, level, [&](TDeviceInput &input) {
+            SetDefaultDeviceInputLimits(input);
+            for (const TBand &band : bands)
+                SetBand(input, band);
+            if (fill)
+                fill(input);
+        });
     }
 };
 

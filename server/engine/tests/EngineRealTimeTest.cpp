@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineControllersFixture.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include "KroShare/uIntegerItem.h"
 #include "model/inputs/uDeviceInputCurrent.h"
@@ -31,22 +32,12 @@ namespace {
 int StoredInput(int r3300Id, int type, int stringNumber, int monoblockNumber, int level,
                 const std::function<void(TDeviceInput &)> &fill = {})
 {
-    std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(type)->Create();
-    auto &input = static_cast<TDeviceInput &>(*record);
-    input.SetR3300ID(r3300Id);
-    input.SetMBStringNum(stringNumber);
-    input.SetMBNum(monoblockNumber);
-    input.SetDeviceLevel(level);
-    input.SetDeviceType(std::to_string(type));
-    input.SetDeviceName("Input " + std::to_string(type) + "/" + std::to_string(monoblockNumber));
-    input.SetConnectionString(EncodeMBConnString(stringNumber, monoblockNumber));
-    SetDefaultDeviceInputLimits(input);
-    if (fill)
-        fill(input);
-    record->EndUpdate();
-    TKroItemAccessLock access;
-    access->PutInstance(*record);
-    return record->GetPrimaryKey();
+    return StoredDeviceInput(r3300Id, type, stringNumber, monoblockNumber, level, [&](TDeviceInput &input) {
+        input.SetDeviceName("Input " + std::to_string(type) + "/" + std::to_string(monoblockNumber));
+        SetDefaultDeviceInputLimits(input);
+        if (fill)
+            fill(input);
+    });
 }
 
 void SetFloatLimits(TDeviceInput &input, float low, float high, float warnLow, float warnHigh)

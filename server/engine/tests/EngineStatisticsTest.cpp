@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineDataDatabase.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include "model/events/uCvEvent.h"
 #include "model/inputs/uDeviceInputImpedance.h"
@@ -51,20 +52,8 @@ protected:
     static int Input(int r3300Id, int stringNumber, int monoblockNumber, int deviceType,
                      const std::function<void(TDeviceInput &)> &fill = {})
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetR3300ID(r3300Id);
-        input.SetMBStringNum(stringNumber);
-        input.SetMBNum(monoblockNumber);
-        input.SetDeviceLevel(monoblockNumber == 0 ? 2 : 3);
-        input.SetDeviceType(std::to_string(deviceType));
-        input.SetConnectionString(EncodeMBConnString(stringNumber, monoblockNumber));
-        if (fill)
-            fill(input);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return record->GetPrimaryKey();
+        return StoredDeviceInput(r3300Id, deviceType, stringNumber, monoblockNumber, monoblockNumber == 0 ? 2 : 3,
+                                 fill);
     }
 
     // An ohmic-value input with its baseline, float limits and allowed rise.

@@ -1,12 +1,30 @@
 #pragma once
 
 #include "model/sites/uConnectionInfo.h"
+#include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uSiteInfo.h"
 
 #include <memory>
 #include <string>
+
+// Unsaved, enabled socket settings of the model as the add-system wizard
+// sends them, one retry and a connect time-out of a second.
+inline std::unique_ptr<TConnectionInfoSocket> NewSocketSettings(const std::string &host, int port, int model,
+                                                                int timeOutMs)
+{
+    auto settings = TConnectionInfoSocket::Create();
+    settings->SetHost(host);
+    settings->SetPort(port);
+    settings->SetEnabled(true);
+    settings->SetMonitorType(model);
+    settings->SetRetries(1);
+    settings->SetConnectTimeOut(1000);
+    settings->SetTimeOut(timeOutMs);
+    settings->EndUpdate();
+    return settings;
+}
 
 // A new site as the add-system wizard sends it: a controller of the site's
 // name and the settings' model, the settings, and a site record.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "KroShare/uKroItemAccessPool.h"
+#include "model/inputs/uDeviceInput.h"
+#include "server/engine/uAltOODB.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// A committed input of the class of its device type on the controller's
+// string and monoblock, at the level, with the monoblock's connection string,
+// then changed by `fill`; answers its key. The calling thread must have a
+// database open for the item layer.
+inline int StoredDeviceInput(int r3300Id, int deviceType, int stringNumber, int monoblockNumber, int level,
+                             const std::function<void(TDeviceInput &)> &fill = {})
+{
+    std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
+    auto &input = static_cast<TDeviceInput &>(*record);
+    input.SetR3300ID(r3300Id);
+    input.SetMBStringNum(stringNumber);
+    input.SetMBNum(monoblockNumber);
+    input.SetDeviceLevel(level);
+    input.SetDeviceType(std::to_string(deviceType));
+    input.SetConnectionString(EncodeMBConnString(stringNumber, monoblockNumber));
+    if (fill)
+        fill(input);
+    record->EndUpdate();
+    TKroItemAccessLock access;
+    access->PutInstance(*record);
+    return record->GetPrimaryKey();
+}
