@@ -7,11 +7,17 @@ target_link_libraries(Firebird::fbclient INTERFACE ${FBCLIENT_LIBRARY})
 # The headers are not warning-clean; include them as system headers.
 target_include_directories(Firebird::fbclient SYSTEM INTERFACE /usr/include/firebird)
 
-# velto_add_tests(<folder> <libraries...>): one test program per folder from
-# <folder>/tests/*.cpp, each test a CTest case labelled by the folder.
+# velto_add_tests(<folder> <libraries...> [PROCESSORS <n>]): one test program
+# per folder from <folder>/tests/*.cpp, each test a CTest case labelled by the
+# folder. PROCESSORS counts each case as n of ctest's parallel slots, for
+# cases that run the server program and simulated controllers beside them.
 function(velto_add_tests folder)
   if(NOT VELTO_BUILD_TESTS)
     return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROCESSORS" "")
+  if(NOT arg_PROCESSORS)
+    set(arg_PROCESSORS 1)
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT test_sources)
@@ -19,12 +25,13 @@ function(velto_add_tests folder)
   endif()
   set(target ${folder}Tests)
   add_executable(${target} ${test_sources})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${folder}
+               PROCESSORS ${arg_PROCESSORS}
                ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
                # A second variable in ENVIRONMENT would need a ";", which the
                # discovery script splits off and loses.
