@@ -13,6 +13,7 @@
 #include "model/measurements/uStringRTData.h"
 #include "model/sites/uSiteStatus.h"
 #include "server/calls/uRPCR3300Handler.h"
+#include "server/calls/uRPCR3300StringLists.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <array>
@@ -22,25 +23,6 @@
 namespace {
 
 // ---- real-time values read from the controller ----
-
-// Controller id and string numbers in, one record list out: the shape of
-// every string-level real-time call.
-template <typename TList, void (TVeltoServerEngine::*Read)(int, const TIntegerList &, TList &)>
-void StringsToList(TRPCR3300Handler &h)
-{
-    int r3300Id = 0;
-    TIntegerList stringNumbers;
-    {
-        const auto reader = h.NewReader();
-        r3300Id = reader->GetInteger();
-        reader->GetIntegers(stringNumbers);
-    }
-    TList list;
-    (h.GetEngine().*Read)(r3300Id, stringNumbers, list);
-    const auto writer = h.NewWriter(true);
-    writer->AddItems(list);
-    writer->Commit();
-}
 
 void ReadMonoblockStats(TRPCR3300Handler &h)
 {

@@ -12,6 +12,7 @@
 #include "model/topology/uStringDetail.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCR3300Handler.h"
+#include "server/calls/uRPCR3300StringLists.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvActionForceMonoblockLimitsUpdate.h"
@@ -85,20 +86,6 @@ void DeleteBatteryType(TRPCR3300Handler &h)
 }
 
 // ---- strings and measurement inputs ----
-
-void GetStringDetails(TRPCR3300Handler &h)
-{
-    int r3300Id = 0;
-    TIntegerList stringNumbers;
-    {
-        const auto reader = h.NewReader();
-        r3300Id = reader->GetInteger();
-        reader->GetIntegers(stringNumbers);
-    }
-    TStringDetails details;
-    h.GetEngine().GetStringDetails(r3300Id, stringNumbers, details);
-    ReplyItems(h, details);
-}
 
 void GetStringDetailsForMonitor(TRPCR3300Handler &h)
 {
@@ -239,20 +226,6 @@ void GetInputsStatus(TRPCR3300Handler &h)
 
 // ---- limits ----
 
-void GetStringLimits(TRPCR3300Handler &h)
-{
-    int r3300Id = 0;
-    TIntegerList stringNumbers;
-    {
-        const auto reader = h.NewReader();
-        r3300Id = reader->GetInteger();
-        reader->GetIntegers(stringNumbers);
-    }
-    TStringLimits limits;
-    h.GetEngine().GetStringLimits(r3300Id, stringNumbers, limits);
-    ReplyItems(h, limits);
-}
-
 void GetImpedanceLimitsTable(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
@@ -354,7 +327,7 @@ constexpr std::array Operations{
     TR3300OperationEntry{"GETBATTERYTYPE", GetBatteryType},
     TR3300OperationEntry{"DELETEBATTERYTYPE", DeleteBatteryType},
     TR3300OperationEntry{"SAVEBATTERYTYPE", SaveBatteryType},
-    TR3300OperationEntry{"GETSTRINGLIMITS", GetStringLimits},
+    TR3300OperationEntry{"GETSTRINGLIMITS", StringsToList<TStringLimits, &TVeltoServerEngine::GetStringLimits>},
     TR3300OperationEntry{"GETNUMOFSTRINGS", GetNumOfStrings},
     TR3300OperationEntry{"RPC_GETINPUTSSTATUS", GetInputsStatus},
     TR3300OperationEntry{"RPC_GETINPUTCONFIGURATIONS", GetInputConfigurations},
@@ -368,7 +341,7 @@ constexpr std::array Operations{
     TR3300OperationEntry{"RPC_CHECKALLSTRINGSINFLOAT", CheckAllStringsInFloat},
     TR3300OperationEntry{"RPC_GETMBIDLEVOLTAGELIMIT", GetMBIdleVoltageLimit},
     TR3300OperationEntry{"RPC_GETSITEPOSTTEMPERATURE", GetSitePostTemperature},
-    TR3300OperationEntry{"RPC_GET_STRING_DETAILS", GetStringDetails},
+    TR3300OperationEntry{"RPC_GET_STRING_DETAILS", StringsToList<TStringDetails, &TVeltoServerEngine::GetStringDetails>},
     TR3300OperationEntry{"RPC_GET_STRING_DETAILS_FOR_MONITOR", GetStringDetailsForMonitor},
     TR3300OperationEntry{"GETSTRINGANDMONOBLOCKFORSITE", GetStringsAndMonoblockForSite},
     TR3300OperationEntry{"RPC_GETDEVICEINPUTID", GetDeviceInputId},
