@@ -1,0 +1,277 @@
+#include "server/calls/tests/R3300HandlerFixture.h"
+
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroDateTime.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "protocol/uCvCallTable.h"
+#include "protocol/uCvProtocolErrors.h"
+#include "server/calls/uRPCR3300Operations.h"
+#include "server/controllers/uR3300Addresses.h"
+#include "server/engine/uAltOODB.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int BlockVoltage = 1;
+
+TIntegerList ListOf(std::initializer_list<int> numbers)
+{
+    TIntegerList list;
+    for (const int number : numbers)
+        list.Add(number);
+    return list;
+}
+
+std::string ErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ERPCServerException &e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The handler's world with one monoblock input of the R3300 stored, a
+// discharge header of it and two of its summaries, one on the header's day
+// and one on the day before.
+class R3300MeasurementCalls : public R3300HandlerCalls {
+protected:
+    static constexpr double HeaderStart = 46000.5; // noon
+    static constexpr double SummaryTime = 46000.25;
+
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite();
+        World().Daemon().Stop();
+        StoreRecords();
+        World().Daemon().Start();
+    }
+
+    void SetUp() override { FClient = World().LogIn(World().Admin()); }
+
+    // An answered call that shows the connection in step.
+    void ExpectInStep()
+    {
+        int key = -1;
+        FClient->Call(
+            "RPC_GETDEVICEINPUTHEADERID",
+            [](auto &w) {
+                w.AddInteger(FInput);
+                w.AddDateTime(TDateTime(HeaderStart));
+                w.AddParam(HeaderModeDischarge);
+            },
+            [&](auto &r) { key = r.GetInteger(); });
+        EXPECT_EQ(key, FHeader);
+    }
+
+    static inline int FInput = 0;
+    static inline int FHeader = 0;
+    static inline int FSummary = 0;
+    std::unique_ptr<TCvClientConnection> FClient;
+
+private:
+    static void StoreRecords()
+    {
+        const TFbConnectionParams &params = World().Database().Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        {
+            std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
+            auto &input = static_cast<TDeviceInput &>(*record);
+            input.SetR3300ID(World().R3300());
+            input.SetMBStringNum(1);
+            input.SetMBNum(1);
+            input.SetDeviceLevel(3);
+            input.SetDeviceType(std::to_string(BlockVoltage));
+            input.SetConnectionString(EncodeMBConnString(1, 1));
+            record->EndUpdate();
+            TKroItemAccessLock access;
+            access->PutInstance(*record);
+            FInput = record->GetPrimaryKey();
+        }
+        FHeader = Stored<TDeviceInputDataHeader>([](TDeviceInputDataHeader &header) {
+            header.SetDeviceInputID(FInput);
+            header.SetStartDate(TDateTime(HeaderStart));
+            header.SetMode(HeaderModeDischarge);
+        });
+        for (const double at : {SummaryTime, SummaryTime - 1})
+            FSummary = Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
+                summary.SetDeviceInputID(FInput);
+                summary.SetInputTime(TDateTime(at));
+                summary.SetAverage(12.5f);
+            });
+        FinalizeDBAccess();
+    }
+};
+
+TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
+    const int c = World().R3300();
+    const int r3302 = World().R3302();
+    const auto controller = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
+    const auto controllerString = [](int id, int stringNumber) {
+        return [id, stringNumber](TCvParamWIndyCompression &w) {
+            w.AddInteger(id);
+            w.AddInteger(stringNumber);
+        };
+    };
+    const auto noDate = [](auto &r) { EXPECT_EQ(r.GetDateTime().Value, 0.0); };
+
+    struct TCase {
+        const char *Call;
+        std::function<void(TCvParamWIndyCompression &)> Request;
+        // Reads the reply; nullptr for a call without one.
+        std::function<void(TCvParamRIndyCompression &)> Reply;
+    };
+    const TCase cases[] = {
+        {"RPC_GET_DATABASE_ENTRY_DATE_RANGE", controller(r3302),
+         [](auto &r) {
+             // The R3302 has neither events nor summaries.
+             EXPECT_NEAR(r.GetDateTime().Value, Now().Value + 1, 1.0 / 24);
+             EXPECT_EQ(r.GetDateTime().Value, 0.0);
+         }},
+        {"RPC_GETFIRSTIMPEDANCEMEASSUREMENT", controllerString(c, 1), noDate},
+        {"RPC_GETLASTIMPEDANCEMEASSUREMENT", controllerString(c, 1), noDate},
+        {"RPC_GETFIRSTVOLTAGEMEASSUREMENT", controllerString(c, 1), noDate},
+        {"RPC_GETLASTVOLTAGEMEASSUREMENT", controllerString(c, 1), noDate},
+        {"RPC_GETLASTEVENTTIMESTAMP",
+         [](auto &w) {
+             w.AddInteger(FInput);
+             w.AddParam(HeaderModeDischarge);
+         },
+         [](auto &r) { EXPECT_EQ(r.GetDateTime().Value, HeaderStart); }},
+        {"RPC_GETDEVICEINPUTHEADERID",
+         [](auto &w) {
+             w.AddInteger(FInput);
+             w.AddDateTime(TDateTime(HeaderStart));
+             w.AddParam(HeaderModeDischarge);
+         },
+         [](auto &r) { EXPECT_EQ(r.GetInteger(), FHeader); }},
+        {"RPC_GETDEVICEINPUTSDATESPECIFICSUMMARYS",
+         [](auto &w) {
+             w.AddDateTime(TDateTime(SummaryTime));
+             w.AddIntegers(ListOf({FInput}));
+         },
+         [](auto &r) {
+             TDeviceInputSummarys summaries;
+             r.GetItems(summaries);
+             ASSERT_EQ(summaries.Count(), 1);
+             EXPECT_EQ(summaries.Records().front()->GetInputTime().Value, SummaryTime);
+         }},
+        {"RPC_GET_MEMORYDOWNLOAD_DISCHARGE_DATE",
+         [&](auto &w) {
+             w.AddInteger(c);
+             w.AddInteger(1);
+             w.AddInteger(0);
+         },
+         [](auto &r) { r.GetDateTime(); }},
+        {"RPC_CHECK_MONITOR_HAS_DISCHARGES", controller(r3302), [](auto &r) { r.GetBoolean(); }},
+        {"RPC_DELETESITEMEMORIES", controller(c), [](auto &r) { r.GetBoolean(); }},
+        {"RPC_FORCESITEMEMORYCHECK",
+         [&](auto &w) {
+             w.AddInteger(c);
+             w.AddInteger(1);
+             w.AddIntegers(ListOf({0, 1}));
+             w.AddBoolean(false);
+         },
+         [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+        {"RPC_FORCEALLSITESMEMORYCHECK", {}, nullptr},
+        {"RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [](auto &w) { w.AddBoolean(true); },
+         [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+    };
+
+    std::set<std::string> listed, tested;
+    for (const TR3300OperationEntry &entry : R3300MeasurementOperations())
+        listed.insert(std::string(entry.Name));
+    for (const TCase &each : cases)
+        tested.insert(each.Call);
+    EXPECT_EQ(tested, listed);
+
+    for (const TCase &each : cases) {
+        SCOPED_TRACE(each.Call);
+        const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->HasReply, each.Reply != nullptr);
+        EXPECT_EQ(call->HasRequest, each.Request != nullptr);
+        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
+            each.Reply(r);
+            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
+        });
+        ExpectInStep();
+    }
+}
+
+// The header search's window is 30 seconds either side of the time asked
+// for; another mode is not matched.
+TEST_F(R3300MeasurementCalls, HeaderIdIsFoundWithinThirtySecondsOnly)
+{
+    const struct {
+        double OffsetSeconds;
+        const char *Mode;
+        int Expected;
+    } cases[] = {
+        {30, HeaderModeDischarge, FHeader},  {-30, HeaderModeDischarge, FHeader}, {31, HeaderModeDischarge, 0},
+        {-31, HeaderModeDischarge, 0},       {0, HeaderModeCharge, 0},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(testing::Message() << each.OffsetSeconds << " s, mode " << each.Mode);
+        int key = -1;
+        FClient->Call(
+            "RPC_GETDEVICEINPUTHEADERID",
+            [&](auto &w) {
+                w.AddInteger(FInput);
+                // The header's start seen from the time asked for.
+                w.AddDateTime(TDateTime(HeaderStart) - each.OffsetSeconds * OneSecond);
+                w.AddParam(each.Mode);
+            },
+            [&](auto &r) { key = r.GetInteger(); });
+        EXPECT_EQ(key, each.Expected);
+    }
+}
+
+// A day the database cannot hold fails the query: the client gets the error
+// reply, not a list that looks like a day without data.
+TEST_F(R3300MeasurementCalls, SummariesTheDatabaseRefusesAreAnErrorReply)
+{
+    const TDateTime beyondAnyDate(1.0e7);
+    const std::string error = ErrorOf([&] {
+        FClient->Call(
+            "RPC_GETDEVICEINPUTSDATESPECIFICSUMMARYS",
+            [&](auto &w) {
+                w.AddDateTime(beyondAnyDate);
+                w.AddIntegers(ListOf({FInput}));
+            },
+            [](auto &r) {
+                TDeviceInputSummarys summaries;
+                r.GetItems(summaries);
+            });
+    });
+    EXPECT_NE(error, "");
+    ExpectInStep();
+}
+
+// The postponement replies True whatever the setting stood at, and a
+// parameter of the wrong type is the reader's error.
+TEST_F(R3300MeasurementCalls, PostponingTwiceRepliesTrueAndAWrongTypeIsRefused)
+{
+    for (const bool ignored : {true, false})
+        FClient->Call("RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [&](auto &w) { w.AddBoolean(ignored); },
+                      [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    EXPECT_NE(ErrorOf([&] {
+                  FClient->Call("RPC_DELETESITEMEMORIES", [](auto &w) { w.AddParam("North"); },
+                                [](auto &r) { r.GetBoolean(); });
+              }),
+              "");
+    ExpectInStep();
+}
+
+} // namespace
