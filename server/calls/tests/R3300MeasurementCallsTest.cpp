@@ -14,10 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,28 @@ TIntegerList ListOf(std::initializer_list<int> numbers)
     for (const int number : numbers)
         list.Add(number);
     return list;
+}
+
+using namespace std::chrono_literals;
+
+// Waits for the condition, at most the limit; answers its last value.
+bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+int Occurrences(const std::string &text, const std::string &part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 std::string ErrorOf(const std::function<void()> &call)
@@ -51,7 +74,9 @@ protected:
 
     static void SetUpTestSuite()
     {
-        R3300HandlerCalls::SetUpTestSuite();
+        FWorld = std::make_unique<TR3300HandlerWorld>(std::vector<TServerDaemon::TSetting>{
+            {"LOG", "LogActionQueue", "TRUE"}, {"LOG", "LogMemories", "TRUE"}});
+        World().R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave, "3.0.0", "5.4.2");
         World().Daemon().Stop();
         StoreRecords();
         World().Daemon().Start();
@@ -272,6 +297,56 @@ TEST_F(R3300MeasurementCalls, PostponingTwiceRepliesTrueAndAWrongTypeIsRefused)
               }),
               "");
     ExpectInStep();
+}
+
+// Two requests for the same downloads while the action queue is busy are
+// both answered True and leave one action, which then runs.
+TEST_F(R3300MeasurementCalls, TwoEqualMemoryChecksQueueOneAction)
+{
+    TR3300Simulator &simulator = World().R3300Simulator();
+    const int c = World().R3300();
+    const std::string encoded = "Encoded:" + std::to_string(c) + ",3,N,0.1.2";
+    const std::string ran = "Name=ACTION_START_DOWNLOADS,";
+    const std::string version = "Name=ACTION_GET_MONITOR_FIRMWARE_VERSION,";
+    const int ranBefore = Occurrences(World().Daemon().Log(), ran);
+    const int versionsBefore = Occurrences(World().Daemon().Log(), version);
+
+    // The firmware-version action holds the queue while its read waits.
+    simulator.ClearRequests();
+    simulator.Script({.Function = 4,
+                      .Slave = TR3300HandlerWorld::R3300Slave,
+                      .Count = -1,
+                      .DelayMs = 1200,
+                      .Address = R3300_INPUT_VERSION_INFO});
+    FClient->Call("RPC_SITECONNSTATS_UPDATEVERSION", [&](auto &w) { w.AddInteger(c); },
+                  [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    ASSERT_TRUE(WaitFor([&] {
+        for (const TR3300Request &request : simulator.Requests())
+            if (request.Function == 4 && request.Data.size() >= 2 &&
+                (request.Data[0] << 8 | request.Data[1]) == R3300_INPUT_VERSION_INFO)
+                return true;
+        return false;
+    }));
+    for (int twice = 0; twice < 2; ++twice)
+        FClient->Call(
+            "RPC_FORCESITEMEMORYCHECK",
+            [&](auto &w) {
+                w.AddInteger(c);
+                w.AddInteger(3);
+                w.AddIntegers(ListOf({0, 1, 2}));
+                w.AddBoolean(false);
+            },
+            [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    EXPECT_EQ(Occurrences(World().Daemon().Log(), encoded), 2);
+    ASSERT_EQ(Occurrences(World().Daemon().Log(), ran), ranBefore) << "the queue was not held";
+    simulator.ClearScripts();
+
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(World().Daemon().Log(), ran) > ranBefore; }));
+    // A later action runs after any request still waiting.
+    FClient->Call("RPC_SITECONNSTATS_UPDATEVERSION", [&](auto &w) { w.AddInteger(c); },
+                  [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(World().Daemon().Log(), version) == versionsBefore + 2; }));
+    EXPECT_EQ(Occurrences(World().Daemon().Log(), ran), ranBefore + 1);
 }
 
 } // namespace
