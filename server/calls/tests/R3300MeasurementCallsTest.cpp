@@ -84,6 +84,16 @@ protected:
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
 
+    // The register writes the R3300 simulator has seen since its requests
+    // were last cleared.
+    static int Writes()
+    {
+        int count = 0;
+        for (const TR3300Request &request : World().R3300Simulator().Requests())
+            count += request.Slave == TR3300HandlerWorld::R3300Slave && (request.Function == 6 || request.Function == 16);
+        return count;
+    }
+
     // An answered call that shows the connection in step.
     void ExpectInStep()
     {
@@ -101,7 +111,6 @@ protected:
 
     static inline int FInput = 0;
     static inline int FHeader = 0;
-    static inline int FSummary = 0;
     std::unique_ptr<TCvClientConnection> FClient;
 
 private:
@@ -129,7 +138,7 @@ private:
             header.SetMode(HeaderModeDischarge);
         });
         for (const double at : {SummaryTime, SummaryTime - 1})
-            FSummary = Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
+            Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
                 summary.SetDeviceInputID(FInput);
                 summary.SetInputTime(TDateTime(at));
                 summary.SetAverage(12.5f);
@@ -347,6 +356,81 @@ TEST_F(R3300MeasurementCalls, TwoEqualMemoryChecksQueueOneAction)
                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
     ASSERT_TRUE(WaitFor([&] { return Occurrences(World().Daemon().Log(), version) == versionsBefore + 2; }));
     EXPECT_EQ(Occurrences(World().Daemon().Log(), ran), ranBefore + 1);
+}
+
+// Deleting a controller's memories writes each deletion to it; one the
+// controller refuses is the False reply, not an error.
+TEST_F(R3300MeasurementCalls, DeletingMemoriesWritesToTheControllerAndAnswersARefusalFalse)
+{
+    TR3300Simulator &simulator = World().R3300Simulator();
+    constexpr int slave = TR3300HandlerWorld::R3300Slave;
+    const auto remove = [&] {
+        bool deleted = false;
+        FClient->Call("RPC_DELETESITEMEMORIES", [](auto &w) { w.AddInteger(World().R3300()); },
+                      [&](auto &r) { deleted = r.GetBoolean(); });
+        return deleted;
+    };
+
+    simulator.ClearRequests();
+    EXPECT_TRUE(remove());
+    // The charge and the long-term memory of the one stored string.
+    EXPECT_GE(Writes(), 2);
+
+    simulator.ClearRequests();
+    simulator.Script({.Slave = slave, .Count = -1, .ExceptionCode = 4});
+    EXPECT_FALSE(remove());
+    simulator.ClearScripts();
+    EXPECT_GE(Writes(), 2) << "every deletion is tried";
+    ExpectInStep();
+}
+
+// Who may ask for downloads and delete memories: a refused call is the
+// refusal and changes nothing, at the controller neither.
+TEST_F(R3300MeasurementCalls, DownloadRequestsAndDeletionsPassByTheCallersRights)
+{
+    TR3300Simulator &simulator = World().R3300Simulator();
+    const struct {
+        const char *Call;
+        std::function<void(TCvParamWIndyCompression &)> Request;
+        // Whether the seeded Guest and User levels hold the right asked for.
+        bool Guest, User;
+    } rows[] = {
+        {"RPC_FORCESITEMEMORYCHECK",
+         [](auto &w) {
+             w.AddInteger(987654);
+             w.AddInteger(1);
+             w.AddIntegers(ListOf({0}));
+             w.AddBoolean(true);
+         },
+         true, true},
+        {"RPC_DELETESITEMEMORIES", [](auto &w) { w.AddInteger(World().R3300()); }, false, false},
+    };
+    const struct {
+        const TDaemonUser &User;
+        const char *Level;
+    } callers[] = {{World().Guest(), "Guest"}, {World().User(), "User"}, {World().Admin(), "Admin"}};
+    for (const auto &caller : callers) {
+        const auto client = World().LogIn(caller.User);
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(caller.Level) + " " + row.Call);
+            const std::string level = caller.Level;
+            const bool passes = level == "Admin" || (level == "User" && row.User) || (level == "Guest" && row.Guest);
+            simulator.ClearRequests();
+            std::string error;
+            try {
+                client->Call(row.Call, row.Request, [](auto &r) { r.GetBoolean(); });
+            } catch (const ERPCServerException &e) {
+                error = e.what();
+            }
+            if (passes) {
+                EXPECT_EQ(error.find("Access denied"), std::string::npos) << error;
+            } else {
+                EXPECT_EQ(error, std::string("Access denied: ") + row.Call);
+                EXPECT_EQ(Writes(), 0) << "the refused call reached the controller";
+            }
+        }
+    }
+    ExpectInStep();
 }
 
 } // namespace
