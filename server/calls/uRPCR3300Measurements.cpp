@@ -109,11 +109,11 @@ void GetDeviceInputHeaderId(TRPCR3300Handler &h)
         start = reader->GetDateTime();
         mode = reader->GetParam();
     }
-    TDeviceInputDataHeader header;
+    const auto header = TDeviceInputDataHeader::Create();
     const bool found =
-        h.GetEngine().GetDeviceInputHeaderbyDate(deviceInputId, mode, start, header, HeaderMatchSeconds);
+        h.GetEngine().GetDeviceInputHeaderbyDate(deviceInputId, mode, start, *header, HeaderMatchSeconds);
     const auto writer = h.NewWriter(true);
-    writer->AddInteger(found ? header.GetPrimaryKey() : 0);
+    writer->AddInteger(found ? header->GetPrimaryKey() : 0);
     writer->Commit();
 }
 

@@ -199,7 +199,7 @@ TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
              TDeviceInputSummarys summaries;
              r.GetItems(summaries);
              ASSERT_EQ(summaries.Count(), 1);
-             EXPECT_EQ(summaries.Records().front()->GetInputTime().Value, SummaryTime);
+             EXPECT_EQ((*summaries.Records().begin())->GetInputTime().Value, SummaryTime);
          }},
         {"RPC_GET_MEMORYDOWNLOAD_DISCHARGE_DATE",
          [&](auto &w) {
@@ -317,7 +317,6 @@ TEST_F(R3300MeasurementCalls, TwoEqualMemoryChecksQueueOneAction)
     const std::string encoded = "Encoded:" + std::to_string(c) + ",3,N,0.1.2";
     const std::string ran = "Name=ACTION_START_DOWNLOADS,";
     const std::string version = "Name=ACTION_GET_MONITOR_FIRMWARE_VERSION,";
-    const int ranBefore = Occurrences(World().Daemon().Log(), ran);
     const int versionsBefore = Occurrences(World().Daemon().Log(), version);
 
     // The firmware-version action holds the queue while its read waits.
@@ -336,6 +335,8 @@ TEST_F(R3300MeasurementCalls, TwoEqualMemoryChecksQueueOneAction)
                 return true;
         return false;
     }));
+    // Whatever was queued before has run by now.
+    const int ranBefore = Occurrences(World().Daemon().Log(), ran);
     for (int twice = 0; twice < 2; ++twice)
         FClient->Call(
             "RPC_FORCESITEMEMORYCHECK",
