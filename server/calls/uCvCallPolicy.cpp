@@ -93,6 +93,10 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_ALTER_SITE_NAME}});
     policy.SetRule("RPC_SETR3300_DATETIME",
                    {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_TIME, ACTION_SITE_CONFIG_SET_TIME}});
+    // Its delete flag removes the memories from the controller.
+    policy.SetRule("RPC_FORCESITEMEMORYCHECK", {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_FORCE}});
+    // Deletes memories whether downloaded or not.
+    policy.SetRule("RPC_DELETESITEMEMORIES", {TCvCallRight::Administrator, {}});
     return policy;
 }
 

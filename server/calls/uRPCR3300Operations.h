@@ -31,3 +31,5 @@ std::span<const TR3300OperationEntry> R3300StringOperations();
 std::span<const TR3300OperationEntry> R3300RealTimeOperations();
 // A controller's current alarms (uRPCR3300CurrentAlarms).
 std::span<const TR3300OperationEntry> R3300CurrentAlarmOperations();
+// Stored measurement queries and memory downloads (uRPCR3300Measurements).
+std::span<const TR3300OperationEntry> R3300MeasurementOperations();

@@ -608,7 +608,8 @@ public:
     void GetSummaryDatas(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries, TDateTime from,
                          TDateTime to);
     // The summaries of the day of the listed inputs, and of no other input; a
-    // failure is logged at error level and not raised.
+    // failure is logged at error level and raised, so that no caller takes a
+    // part of the day for all of it.
     void GetDeviceInputsDateSpecificSummarys(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries,
                                              TDateTime day);
     // The distinct InputTimes with from <= InputTime <= to as the decimal

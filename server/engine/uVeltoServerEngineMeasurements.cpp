@@ -374,6 +374,7 @@ void TVeltoServerEngine::GetDeviceInputsDateSpecificSummarys(const TIntegerList 
         FOODB->GetDeviceInputsDateSpecificSummarys(deviceInputIds, summaries, day);
     } catch (const Exception &e) {
         LogFailure(e, "Method GetDeviceInputsDateSpecificSummarys.");
+        throw;
     }
 }
 

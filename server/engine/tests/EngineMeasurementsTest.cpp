@@ -629,8 +629,10 @@ TEST_F(MeasurementData, TheFirstSummaryOfADay)
     }
 }
 
-// The two reads that log their failure return normally after one error line.
-TEST_F(MeasurementData, ReadsThatLogTheirFailureReturn)
+// Both reads log their failure in one error line; the summaries of a day
+// then raise, so no caller takes what was loaded for the whole day, while
+// the one summary returns normally.
+TEST_F(MeasurementData, ReadsThatLogTheirFailure)
 {
     AddSummary(31, Day);
     // While another thread holds the engine's query layer, no operation of
@@ -638,7 +640,7 @@ TEST_F(MeasurementData, ReadsThatLogTheirFailureReturn)
     TLockHolder busy([&] { FEngine.OODB().StartTransaction(); }, [&] { FEngine.OODB().CommitAndEnd(false); });
     TLogCapture log;
     TDeviceInputSummarys summaries;
-    FEngine.GetDeviceInputsDateSpecificSummarys(List({31}), summaries, Day);
+    EXPECT_THROW(FEngine.GetDeviceInputsDateSpecificSummarys(List({31}), summaries, Day), Exception);
     auto summary = TDeviceInputSummary::Create();
     summary->EndUpdate();
     FEngine.GetSummaryData(31, *summary, Day);
