@@ -93,6 +93,9 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_ALTER_SITE_NAME}});
     policy.SetRule("RPC_SETR3300_DATETIME",
                    {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_TIME, ACTION_SITE_CONFIG_SET_TIME}});
+    // Site logs: reading stays open, writing them is a right of its own.
+    policy.SetRule("RPC_SAVE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_ADD}});
+    policy.SetRule("RPC_DELETE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_DELETE}});
     return policy;
 }
 

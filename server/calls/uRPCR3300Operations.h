@@ -31,3 +31,5 @@ std::span<const TR3300OperationEntry> R3300StringOperations();
 std::span<const TR3300OperationEntry> R3300RealTimeOperations();
 // A controller's current alarms (uRPCR3300CurrentAlarms).
 std::span<const TR3300OperationEntry> R3300CurrentAlarmOperations();
+// Alarm commands, events and site logs (uRPCR3300Alarms).
+std::span<const TR3300OperationEntry> R3300AlarmOperations();
