@@ -10,12 +10,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -38,6 +42,18 @@ TIntegerList List(std::initializer_list<int> values)
     for (const int v : values)
         list.Add(v);
     return list;
+}
+
+// Waits for the condition, at most the world's limit.
+bool WaitFor(const std::function<bool()> &condition)
+{
+    const auto until = std::chrono::steady_clock::now() + TR3300HandlerWorld::Limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::unique_ptr<TSiteLog> NewSiteLog(int r3300Id, double at, const std::string &comment)
@@ -223,7 +239,8 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
         } else {
             ASSERT_TRUE(error.has_value()) << "answered instead of refused";
             EXPECT_THAT(*error, HasSubstr(c.Refusal));
-            EXPECT_TRUE(World().Daemon().Log().find(c.Refusal) != std::string::npos) << "logged";
+            const std::string line = std::string("[") + c.Call + "] is not supported; nothing changed";
+            EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; })) << line;
         }
         ExpectInStep(*client, c.Call);
     }
@@ -365,6 +382,104 @@ TEST_F(R3300AlarmCalls, SiteLogWritesPassByTheCallersRights)
             log.SetComment("stored again");
         });
     }
+}
+
+// With the alarm manager running: a clear of an active R3300 alarm is
+// accepted at once, the controller then gets the clear write for the
+// alarm's index, and the clients are pushed the event's pending state.
+class R3300AlarmClears : public ::testing::Test {
+protected:
+    static constexpr int Slave = TR3300HandlerWorld::R3300Slave;
+
+    static void SetUpTestSuite()
+    {
+        FWorld = std::make_unique<TR3300HandlerWorld>(
+            std::vector<TServerDaemon::TSetting>{{"AUTO CLEAR", "ENABLED", "Yes"}});
+        FWorld->R3300Simulator().SetAlarmDetail(
+            Slave, 3,
+            TR3300Simulator::TAlarmDetailSlot{
+                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
+        FWorld->R3300Simulator().SetActiveAlarms(Slave, {3});
+    }
+    static void TearDownTestSuite() { FWorld.reset(); }
+
+    static TR3300HandlerWorld &World() { return *FWorld; }
+
+    static inline std::unique_ptr<TR3300HandlerWorld> FWorld;
+};
+
+// The data of the notifications a connection receives.
+class TPushed {
+public:
+    explicit TPushed(std::unique_ptr<TCvClientConnection> connection)
+        : FConnection(std::move(connection)), FThread([this] {
+              try {
+                  FConnection->ReadNotifications([this](const TCvNotification &notification) {
+                      const std::lock_guard guard(FLock);
+                      FReceived.push_back({notification.Name, notification.Data});
+                  });
+              } catch (const std::exception &) {
+                  // Aborted at the end of the test.
+              }
+          })
+    {
+    }
+    ~TPushed()
+    {
+        FConnection->Abort();
+        FThread.join();
+    }
+    // Whether an alarm document has carried the event in the mode.
+    bool EventInMode(int eventId, const std::string &mode)
+    {
+        const std::lock_guard guard(FLock);
+        for (const auto &[name, data] : FReceived) {
+            if (name != "MLEVENT_PUSH_CLIENT_INIT")
+                continue;
+            const nlohmann::json document = nlohmann::json::parse(data, nullptr, false);
+            if (!document.contains("alarms"))
+                continue;
+            for (const nlohmann::json &element : document["alarms"])
+                if (element.is_array() && element.size() > 9 && element[2] == eventId && element[9] == mode)
+                    return true;
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<TCvClientConnection> FConnection;
+    std::mutex FLock;
+    std::vector<std::pair<std::string, std::string>> FReceived;
+    std::thread FThread;
+};
+
+TEST_F(R3300AlarmClears, ClearingAnActiveAlarmWritesTheClearAndPushesItsPendingState)
+{
+    TR3300Simulator &simulator = World().R3300Simulator();
+    const auto client = World().LogIn(World().User());
+    // The manager holds the alarm under its stored event's key.
+    int key = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        TCvEvents events;
+        client->Call(
+            "GETCURRENTALARMS", [&](auto &w) { w.AddInteger(World().R3300()); },
+            [&](auto &r) { r.GetItems(events); });
+        key = events.Count() == 1 ? events.GetItem(0)->GetEventID() : 0;
+        return key > 0;
+    }));
+    TPushed pushed(World().LogIn(World().User(), true));
+    simulator.AlarmClears(true);
+
+    client->Call("RPC_CLEARALARM_V2", [&](auto &w) { w.AddInteger(key); },
+                 [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+
+    EXPECT_TRUE(WaitFor([&] {
+        for (const TR3300Simulator::TAlarmClear &clear : simulator.AlarmClears())
+            if (clear.Slave == Slave && clear.Indexes() == std::vector<int>{3})
+                return true;
+        return false;
+    })) << "the clear of index 3 reached the controller";
+    EXPECT_TRUE(WaitFor([&] { return pushed.EventInMode(key, "P  "); })) << "the pending state pushed";
 }
 
 } // namespace
