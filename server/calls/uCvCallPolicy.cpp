@@ -97,6 +97,9 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
     policy.SetRule("RPC_FORCESITEMEMORYCHECK", {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_FORCE}});
     // Deletes memories whether downloaded or not.
     policy.SetRule("RPC_DELETESITEMEMORIES", {TCvCallRight::Administrator, {}});
+    // Site logs: reading stays open, writing them is a right of its own.
+    policy.SetRule("RPC_SAVE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_ADD}});
+    policy.SetRule("RPC_DELETE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_DELETE}});
     return policy;
 }
 

@@ -14,7 +14,8 @@ const TOperations &Operations()
     static const TOperations operations = [] {
         TOperations all;
         for (const auto family : {R3300ControllerOperations(), R3300SiteOperations(), R3300StringOperations(),
-                                  R3300RealTimeOperations(), R3300CurrentAlarmOperations(), R3300MeasurementOperations()})
+                                  R3300RealTimeOperations(), R3300CurrentAlarmOperations(), R3300MeasurementOperations(),
+                                  R3300AlarmOperations()})
             for (const TR3300OperationEntry &entry : family)
                 all.emplace(entry.Name, entry.Run);
         return all;

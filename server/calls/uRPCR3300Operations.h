@@ -33,3 +33,5 @@ std::span<const TR3300OperationEntry> R3300RealTimeOperations();
 std::span<const TR3300OperationEntry> R3300CurrentAlarmOperations();
 // Stored measurement queries and memory downloads (uRPCR3300Measurements).
 std::span<const TR3300OperationEntry> R3300MeasurementOperations();
+// Alarm commands, events and site logs (uRPCR3300Alarms).
+std::span<const TR3300OperationEntry> R3300AlarmOperations();
