@@ -9,6 +9,7 @@
 #include "server/calls/uRPCSecurityHandler.h"
 #include "server/calls/uRPCSiteCommStatsHandler.h"
 #include "server/calls/uRPCUserHandler.h"
+#include "server/calls/uRPCVirtualSiteHandler.h"
 
 #include <array>
 
@@ -93,13 +94,14 @@ TCvVeltoBORemoteProcManager::~TCvVeltoBORemoteProcManager()
 void TCvVeltoBORemoteProcManager::InitProcHandlers()
 {
     // The order decides which class answers a name; the classes of the
-    // controllers, virtual sites, reports and server statistics take their
-    // places around these as they come.
+    // reports and server statistics take their places around these as they
+    // come.
     AddHandlerClass(HandlerClass<TRPCR3300Handler>("TRPCR3300Handler"));
     AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
     AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
     AddHandlerClass(HandlerClass<TRPCScheduleHandler>("TRPCScheduleHandler"));
     AddHandlerClass(HandlerClass<TRPCLogFileHandler>("TRPCLogFileHandler"));
+    AddHandlerClass(HandlerClass<TRPCVirtualSiteHandler>("TRPCVirtualSiteHandler"));
     AddHandlerClass(HandlerClass<TRPCSiteCommStatsHandler>("TRPCSiteCommStatsHandler"));
     AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
 }

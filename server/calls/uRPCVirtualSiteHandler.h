@@ -1,0 +1,28 @@
+#pragma once
+
+#include "server/calls/uCVRemoteProcHandler.h"
+
+#include <string>
+
+// Answers the calls on a controller's virtual site model: its device inputs,
+// the join records that tie strings, string groups, monoblock locations,
+// assets and inputs together, the stored and live data blocks of the inputs,
+// and the configuration calls the client's tools make after a controller's
+// configuration changes. Every listed name has an operation and every
+// operation replies. The operations live in families of their own
+// (uRPCVirtualSiteOperations.h).
+//
+// Not thread-safe: one object serves one call on its connection's thread.
+class TRPCVirtualSiteHandler : public TCvVeltoServerRPCHandler {
+public:
+    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+
+    static std::string Messages();
+    const char *ClassName() const override { return "TRPCVirtualSiteHandler"; }
+    void Execute() override;
+
+    // What the operation families use of the call.
+    using TCVRemoteProcHandler::NewReader;
+    using TCVRemoteProcHandler::NewWriter;
+    using TCvVeltoServerRPCHandler::GetEngine;
+};
