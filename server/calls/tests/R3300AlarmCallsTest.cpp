@@ -408,50 +408,22 @@ protected:
     static inline std::unique_ptr<TR3300HandlerWorld> FWorld;
 };
 
-// The data of the notifications a connection receives.
-class TPushed {
-public:
-    explicit TPushed(std::unique_ptr<TCvClientConnection> connection)
-        : FConnection(std::move(connection)), FThread([this] {
-              try {
-                  FConnection->ReadNotifications([this](const TCvNotification &notification) {
-                      const std::lock_guard guard(FLock);
-                      FReceived.push_back({notification.Name, notification.Data});
-                  });
-              } catch (const std::exception &) {
-                  // Aborted at the end of the test.
-              }
-          })
-    {
+// Whether an alarm document pushed to the connection has carried the event
+// in the mode.
+bool EventInMode(const TPushedNotifications &pushed, int eventId, const std::string &mode)
+{
+    for (const auto &[name, data] : pushed.Received()) {
+        if (name != "MLEVENT_PUSH_CLIENT_INIT")
+            continue;
+        const nlohmann::json document = nlohmann::json::parse(data, nullptr, false);
+        if (!document.contains("alarms"))
+            continue;
+        for (const nlohmann::json &element : document["alarms"])
+            if (element.is_array() && element.size() > 9 && element[2] == eventId && element[9] == mode)
+                return true;
     }
-    ~TPushed()
-    {
-        FConnection->Abort();
-        FThread.join();
-    }
-    // Whether an alarm document has carried the event in the mode.
-    bool EventInMode(int eventId, const std::string &mode)
-    {
-        const std::lock_guard guard(FLock);
-        for (const auto &[name, data] : FReceived) {
-            if (name != "MLEVENT_PUSH_CLIENT_INIT")
-                continue;
-            const nlohmann::json document = nlohmann::json::parse(data, nullptr, false);
-            if (!document.contains("alarms"))
-                continue;
-            for (const nlohmann::json &element : document["alarms"])
-                if (element.is_array() && element.size() > 9 && element[2] == eventId && element[9] == mode)
-                    return true;
-        }
-        return false;
-    }
-
-private:
-    std::unique_ptr<TCvClientConnection> FConnection;
-    std::mutex FLock;
-    std::vector<std::pair<std::string, std::string>> FReceived;
-    std::thread FThread;
-};
+    return false;
+}
 
 TEST_F(R3300AlarmClears, ClearingAnActiveAlarmWritesTheClearAndPushesItsPendingState)
 {
@@ -467,7 +439,7 @@ TEST_F(R3300AlarmClears, ClearingAnActiveAlarmWritesTheClearAndPushesItsPendingS
         key = events.Count() == 1 ? events.GetItem(0)->GetEventID() : 0;
         return key > 0;
     }));
-    TPushed pushed(World().LogIn(World().User(), true));
+    TPushedNotifications pushed(World().LogIn(World().User(), true));
     simulator.AlarmClears(true);
 
     client->Call("RPC_CLEARALARM_V2", [&](auto &w) { w.AddInteger(key); },
@@ -479,7 +451,7 @@ TEST_F(R3300AlarmClears, ClearingAnActiveAlarmWritesTheClearAndPushesItsPendingS
                 return true;
         return false;
     })) << "the clear of index 3 reached the controller";
-    EXPECT_TRUE(WaitFor([&] { return pushed.EventInMode(key, "P  "); })) << "the pending state pushed";
+    EXPECT_TRUE(WaitFor([&] { return EventInMode(pushed, key, "P  "); })) << "the pending state pushed";
 }
 
 } // namespace

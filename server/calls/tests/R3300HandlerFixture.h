@@ -25,7 +25,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // A user the world stores, with the password it logs in with.
@@ -183,6 +186,43 @@ private:
     int FR3302Link = 0;
     int FR3302 = 0;
     TDaemonUser FGuest, FUser, FAdmin;
+};
+
+// The notifications a connection receives, read on a thread of its own
+// until the object goes.
+class TPushedNotifications {
+public:
+    explicit TPushedNotifications(std::unique_ptr<TCvClientConnection> connection)
+        : FConnection(std::move(connection)), FThread([this] {
+              try {
+                  FConnection->ReadNotifications([this](const TCvNotification &notification) {
+                      const std::lock_guard guard(FLock);
+                      FReceived.push_back({notification.Name, notification.Data});
+                  });
+              } catch (const std::exception &) {
+                  // Aborted when the object goes.
+              }
+          })
+    {
+    }
+    ~TPushedNotifications()
+    {
+        FConnection->Abort();
+        FThread.join();
+    }
+
+    // Name and data of each notification so far, in their order.
+    std::vector<std::pair<std::string, std::string>> Received() const
+    {
+        const std::lock_guard guard(FLock);
+        return FReceived;
+    }
+
+private:
+    const std::unique_ptr<TCvClientConnection> FConnection;
+    mutable std::mutex FLock;
+    std::vector<std::pair<std::string, std::string>> FReceived; // guarded by FLock
+    std::thread FThread;
 };
 
 // One world for all tests of a suite: the program starts twice per suite,

@@ -76,12 +76,12 @@ protected:
 
     static void SetUpTestSuite()
     {
-        FWorld = std::make_unique<TR3300HandlerWorld>(std::vector<TServerDaemon::TSetting>{
-            {"LOG", "LogActionQueue", "TRUE"}, {"LOG", "LogMemories", "TRUE"}});
-        World().R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave, "3.0.0", "5.4.2");
-        World().Daemon().Stop();
-        StoreRecords();
-        World().Daemon().Start();
+        R3300HandlerCalls::SetUpTestSuite({{"LOG", "LogActionQueue", "TRUE"}, {"LOG", "LogMemories", "TRUE"}},
+                                          [](TR3300HandlerWorld &world) {
+                                              world.R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave,
+                                                                                    "3.0.0", "5.4.2");
+                                              StoreRecords(world);
+                                          });
     }
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
@@ -116,15 +116,13 @@ protected:
     std::unique_ptr<TCvClientConnection> FClient;
 
 private:
-    static void StoreRecords()
+    static void StoreRecords(const TR3300HandlerWorld &world)
     {
-        const TFbConnectionParams &params = World().Database().Params();
-        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
         {
             // String 1's voltage input, which makes the string known.
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(World().R3300());
+            input.SetR3300ID(world.R3300());
             input.SetMBStringNum(1);
             input.SetMBNum(0);
             input.SetDeviceLevel(2);
@@ -137,7 +135,7 @@ private:
         {
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(World().R3300());
+            input.SetR3300ID(world.R3300());
             input.SetMBStringNum(1);
             input.SetMBNum(1);
             input.SetDeviceLevel(3);
@@ -159,7 +157,6 @@ private:
                 summary.SetInputTime(TDateTime(at));
                 summary.SetAverage(12.5f);
             });
-        FinalizeDBAccess();
     }
 };
 
@@ -426,6 +423,33 @@ TEST_F(R3300MeasurementCalls, DownloadRequestsAndDeletionsPassByTheCallersRights
         }
     }
     ExpectInStep();
+}
+
+// With an hour's start delay the memory-download schedule counts down and
+// tells the clients every 15 s; a client that postpones the downloads ends
+// the delay, so the next notice says 0 seconds are left.
+class R3300DownloadPostponement : public R3300HandlerCalls {
+protected:
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({{"DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SCHEDULE_DELAY", "60"}}, {});
+    }
+};
+
+TEST_F(R3300DownloadPostponement, TheScheduleCountsDownNoFurther)
+{
+    const TPushedNotifications pushed(World().LogIn(World().User(), true));
+    const auto countdowns = [&] {
+        std::vector<std::string> seconds;
+        for (const auto &[name, data] : pushed.Received())
+            if (name == "MLEVENT_DOWNLOAD_COUNTDOWN")
+                seconds.push_back(data);
+        return seconds;
+    };
+    World().LogIn(World().User())->Call("RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [](auto &w) { w.AddBoolean(true); },
+                                        [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    ASSERT_TRUE(WaitFor([&] { return !countdowns().empty() && countdowns().back() == "0"; }, 20s))
+        << "countdowns seen: " << testing::PrintToString(countdowns());
 }
 
 } // namespace
