@@ -7,68 +7,16 @@
 // text down), so that the figures show what the size of the reply and the
 // check of the right cost.
 
-#include "KroShare/uKroChallenge.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "bench/uCountingTransport.h"
+#include "bench/uBenchServer.h"
 #include "model/measurements/uDataPointWithLimit.h"
-#include "model/uModelClasses.h"
-#include "protocol/uCvClientConnection.h"
-#include "protocol/uTlsSrpClientTransport.h"
-#include "testing/uScratchDatabase.h"
-#include "testing/uServerDaemon.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 
 namespace {
-
-// One server program for the whole run: its start takes seconds.
-class TBenchServer {
-public:
-    static TBenchServer &Get()
-    {
-        static TBenchServer server;
-        return server;
-    }
-
-    TCountingTransport &Bytes() { return *FBytes; }
-    TCvClientConnection &Client() { return *FClient; }
-
-private:
-    TBenchServer() : FDatabase(TScratchDatabase::TKind::Server), FDaemon(FDatabase, Options())
-    {
-        RegisterFrameworkClasses();
-        RegisterModelClasses();
-        FDaemon.Start();
-        const std::string hash = GetPasswordHash("GLOBAL", FDaemon.GlobalPassword());
-        auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "GLOBAL", hash);
-        tls->Connect("127.0.0.1", FDaemon.Port(), std::chrono::seconds(10));
-        auto counting = std::make_unique<TCountingTransport>(std::move(tls));
-        FBytes = counting.get();
-        FClient = std::make_unique<TCvClientConnection>(std::move(counting));
-        FClient->SetReadTimeout(std::chrono::seconds(30));
-        FClient->Login({"GLOBAL", hash, false, false, {}});
-    }
-
-    // The server's debug lines would be the larger part of its work.
-    static TServerDaemon::TOptions Options()
-    {
-        TServerDaemon::TOptions options;
-        options.Settings.push_back({"LOG", "LogDebug", "FALSE"});
-        options.Settings.push_back({"LOG", "LogVerbose", "FALSE"});
-        return options;
-    }
-
-    TScratchDatabase FDatabase;
-    TServerDaemon FDaemon;
-    TCountingTransport *FBytes = nullptr;
-    std::unique_ptr<TCvClientConnection> FClient;
-};
 
 // Runs the call in the loop and reports calls and reply bytes per second.
 template <class TCall>

@@ -1,0 +1,149 @@
+// RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS, the call clients fetch samples
+// with: 200,000 samples of 40 headers from the monitoring server program
+// over TLS-SRP on loopback, from the call to the decoded list in the client.
+// Beside it, its two parts measured alone in this process: the direct-SQL
+// query that loads the samples from the same database (the yardstick), and
+// the reply packet (records written, compressed, inflated and read back
+// through memory), so that the figures show each part's share of the call.
+
+#include "KroShare/uIntegerList.h"
+#include "bench/uBenchServer.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "protocol/uCvMemoryTransport.h"
+#include "protocol/uCvParamReader.h"
+#include "protocol/uCvParamWriter.h"
+#include "protocol/uIndyCompression.h"
+#include "server/engine/uAltOODB.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int HeaderCount = 40;
+constexpr int SamplesPerHeader = 5000;
+constexpr int SampleCount = HeaderCount * SamplesPerHeader;
+
+// The header keys the samples belong to; the query reads only the samples,
+// so no header record is needed.
+TIntegerList HeaderIds()
+{
+    TIntegerList ids;
+    for (int id = 1; id <= HeaderCount; ++id)
+        ids.Add(id);
+    return ids;
+}
+
+// A download's samples, ten seconds apart.
+void FillSamples(TDeviceInputDataDetails &samples)
+{
+    const TDateTime start = EncodeDateTime(2026, 3, 14, 0, 0, 0, 0);
+    for (int i = 0; i < SampleCount; ++i) {
+        TDeviceInputDataDetail &sample = *samples.Add();
+        sample.SetValue(13.5F + static_cast<float>(i % 100) / 100.0F);
+        sample.SetRecordedTime(start + (i % SamplesPerHeader) * 10 * OneSecond);
+        sample.SetDeviceInputDataHeaderID(1 + i / SamplesPerHeader);
+        sample.EndUpdate();
+    }
+}
+
+// The server's database holding the samples, and this process's direct-SQL
+// connection to it; made once for the run.
+class TStoredSamples {
+public:
+    static TStoredSamples &Get()
+    {
+        static TStoredSamples stored;
+        return stored;
+    }
+
+    TBenchServer &Server() { return FServer; }
+
+    // Another benchmark of the run may have pointed this process's direct-SQL
+    // path elsewhere.
+    void ConnectDirectSql()
+    {
+        const TScratchDatabase &database = FServer.Database();
+        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.FilePath().string(),
+                                                database.Params().User, database.Params().Password);
+    }
+
+private:
+    TStoredSamples() : FServer(TBenchServer::Get())
+    {
+        ConnectDirectSql();
+        TDeviceInputDataDetails samples;
+        FillSamples(samples);
+        TAltOODB().SaveDeviceInputDataDetails(samples);
+    }
+
+    TBenchServer &FServer;
+};
+
+void CheckCount(const TDeviceInputDataDetails &samples)
+{
+    if (samples.Count() != SampleCount)
+        throw std::runtime_error("not every sample came back");
+}
+
+void BM_DetailsForHeadersCall(benchmark::State &state)
+{
+    TBenchServer &server = TStoredSamples::Get().Server();
+    const TIntegerList ids = HeaderIds();
+    const auto call = [&] {
+        TDeviceInputDataDetails samples;
+        server.Client().Call(
+            "RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS", [&](TCvParamWIndyCompression &w) { w.AddIntegers(ids); },
+            [&](TCvParamRIndyCompression &r) { r.GetItems(samples); });
+        CheckCount(samples);
+    };
+    call();
+    server.Bytes().ReadBytes = 0;
+    for (auto _ : state)
+        call();
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+    state.counters["reply_bytes"] =
+        static_cast<double>(server.Bytes().ReadBytes) / static_cast<double>(state.iterations());
+    state.SetLabel("yardstick: BM_DetailsForHeadersQuery");
+}
+BENCHMARK(BM_DetailsForHeadersCall)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DetailsForHeadersQuery(benchmark::State &state)
+{
+    TStoredSamples::Get().ConnectDirectSql();
+    const TIntegerList ids = HeaderIds();
+    TAltOODB alt;
+    for (auto _ : state) {
+        TDeviceInputDataDetails samples;
+        alt.GetDeviceDataDetailsForHeaderIds(ids, samples);
+        CheckCount(samples);
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+}
+BENCHMARK(BM_DetailsForHeadersQuery)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What the server's writer and the client's reader do with the reply, on
+// one thread through memory.
+void BM_DetailsForHeadersPacket(benchmark::State &state)
+{
+    TDeviceInputDataDetails samples;
+    FillSamples(samples);
+    auto [serverEnd, clientEnd] = TCvMemoryTransport::CreatePair();
+    TIndyCompression serverSide(*serverEnd), clientSide(*clientEnd);
+    for (auto _ : state) {
+        TCvParamWIndyCompression writer(serverSide, true);
+        writer.AddItems(samples);
+        writer.Commit();
+        TCvParamRIndyCompression reader(clientSide);
+        TDeviceInputDataDetails decoded;
+        reader.GetItems(decoded);
+        CheckCount(decoded);
+        serverEnd->ClearWrites();
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+    state.SetLabel("yardstick: BM_DetailsForHeadersQuery");
+}
+BENCHMARK(BM_DetailsForHeadersPacket)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
