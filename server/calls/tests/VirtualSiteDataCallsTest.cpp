@@ -443,17 +443,27 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
         tested.insert(each.Call);
     EXPECT_EQ(tested, listed);
 
-    for (const TCase &each : cases) {
-        SCOPED_TRACE(each.Call);
-        const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-        ASSERT_TRUE(call);
-        EXPECT_TRUE(call->HasRequest);
-        EXPECT_TRUE(call->HasReply);
-        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-            each.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-        });
-        ExpectInStep();
+    // None of these calls needs a right: every level is answered alike.
+    const struct {
+        const TDaemonUser &User;
+        const char *Level;
+    } callers[] = {{World().Guest(), "Guest"}, {World().User(), "User"}, {World().Admin(), "Admin"}};
+    for (const auto &caller : callers) {
+        SCOPED_TRACE(caller.Level);
+        FClient = World().LogIn(caller.User);
+        live.Clear();
+        for (const TCase &each : cases) {
+            SCOPED_TRACE(each.Call);
+            const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
+            ASSERT_TRUE(call);
+            EXPECT_TRUE(call->HasRequest);
+            EXPECT_TRUE(call->HasReply);
+            FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
+                each.Reply(r);
+                EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
+            });
+            ExpectInStep();
+        }
     }
 }
 
@@ -660,7 +670,6 @@ TEST_F(VirtualSiteDataCalls, RecordsCallsLoadTheKeysGivenAndFailWholeOnOneThatDo
         SCOPED_TRACE(each.Call);
         std::vector<int> loaded;
         FClient->Call(each.Call, send(each.Known), [&](auto &r) {
-            std::unique_ptr<TItems> list;
             const std::string call = each.Call;
             if (call == "RPC_GETDEVICEINPUTHEADERBYID") {
                 TDeviceInputDataHeaders headers;
