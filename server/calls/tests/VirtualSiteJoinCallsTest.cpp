@@ -104,10 +104,17 @@ protected:
 
     static void StoreJoins(TR3300HandlerWorld &world)
     {
+        // Each table numbers its keys from 1: a stranger's records ahead of
+        // ours, one more per kind, give every kind keys of its own, so a
+        // call that lists another table's keys shows.
+        int ahead = 0;
         const auto each = [&](TStoredKeys &stored, const std::function<int(int r3300Id, int n)> &store) {
+            for (int n = 0; n < ahead; ++n)
+                stored.Strangers.push_back(store(Stranger, 3));
             for (const int n : {1, 2})
                 stored.Ours.push_back(store(world.R3300(), n));
             stored.Strangers.push_back(store(Stranger, 3));
+            ++ahead;
         };
         each(FInputJoins, [](int c, int n) {
             return Stored<TR3300DeviceInputJoin>([&](TR3300DeviceInputJoin &join) {
@@ -298,7 +305,7 @@ TEST_F(VirtualSiteJoinCalls, AControllerWithoutJoinsGetsEmptyLists)
         SCOPED_TRACE(kind.KeysCall);
         EXPECT_EQ(KeysFor(kind, World().R3302()), TKeys{});
         EXPECT_EQ(KeysFor(kind, Unknown), TKeys{});
-        EXPECT_EQ(Sorted(KeysFor(kind, Stranger)), kind.Stored->Strangers) << "the stored records of another id";
+        EXPECT_EQ(Sorted(KeysFor(kind, Stranger)), Sorted(kind.Stored->Strangers)) << "the stored records of another id";
         TKeys loaded{-1};
         FClient->Call(kind.RecordsCall, [](auto &w) { w.AddIntegers(TIntegerList()); },
                       [&](auto &r) { loaded = kind.ReadRecords(r, 0); });
