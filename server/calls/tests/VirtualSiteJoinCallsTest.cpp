@@ -224,7 +224,7 @@ protected:
 // Every call of the family with well-typed parameters: a keys call lists
 // exactly the controller's keys; a records call loads exactly the keys
 // given, in the order given. Each reply is read whole and the next call on
-// the connection is answered as its own.
+// the connection is answered as its own. Every level is answered alike.
 TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
 {
     struct TCase {
@@ -263,17 +263,21 @@ TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
         tested.insert(each.Call);
     EXPECT_EQ(tested, listed);
 
-    for (const TCase &each : cases) {
-        SCOPED_TRACE(each.Call);
-        const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-        ASSERT_TRUE(call);
-        EXPECT_TRUE(call->HasRequest);
-        EXPECT_TRUE(call->HasReply);
-        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-            each.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-        });
-        ExpectInStep(*FClient, each.Call);
+    // No call of the family needs a right: every level gets the same.
+    for (const TDaemonUser *user : {&World().Guest(), &World().User(), &World().Admin()}) {
+        const auto client = World().LogIn(*user);
+        for (const TCase &each : cases) {
+            SCOPED_TRACE(user->Name + " " + each.Call);
+            const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
+            ASSERT_TRUE(call);
+            EXPECT_TRUE(call->HasRequest);
+            EXPECT_TRUE(call->HasReply);
+            client->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
+                each.Reply(r);
+                EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
+            });
+            ExpectInStep(*client, each.Call);
+        }
     }
 }
 
