@@ -1,5 +1,11 @@
 #include "server/calls/uRPCVirtualSiteOperations.h"
 
+#include "model/topology/uMonoblockAssetLocationJoin.h"
+#include "model/topology/uMonoblockLocationDeviceInputJoin.h"
+#include "model/topology/uMonoblockString.h"
+#include "model/topology/uMonoblockStringDeviceInputJoin.h"
+#include "model/topology/uMonoblockStringGroup.h"
+#include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
 #include "model/topology/uR3300DeviceInputJoin.h"
 #include "server/engine/uVeltoServerEngine.h"
 
@@ -21,26 +27,61 @@ TIntegerList ReadKeys(TRPCVirtualSiteHandler &h)
     return keys;
 }
 
-// ---- controller and input joins ----
+// Every join table and the string groups come in pairs: one call lists a
+// controller's keys, the other loads the records of the keys a client
+// chose, in their order, leaving out a key that does not load.
 
-void GetR3300DeviceInputJoinIDs(TRPCVirtualSiteHandler &h)
+template <void (TVeltoServerEngine::*ListKeys)(int, TIntegerList &)>
+void KeysOfController(TRPCVirtualSiteHandler &h)
 {
+    const int r3300Id = ReadInteger(h);
     TIntegerList keys;
-    h.GetEngine().GetR3300DeviceInputJoinIDs(ReadInteger(h), keys);
+    (h.GetEngine().*ListKeys)(r3300Id, keys);
     Integers(h, keys);
 }
 
-void GetR3300DeviceInputJoinsByID(TRPCVirtualSiteHandler &h)
+template <typename TList, void (TVeltoServerEngine::*Load)(const TIntegerList &, TList *)>
+void RecordsOfKeys(TRPCVirtualSiteHandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
-    TR3300DeviceInputJoins joins;
-    h.GetEngine().GetR3300DeviceInputJoinsByID(keys, &joins);
-    Items(h, joins);
+    TList records;
+    (h.GetEngine().*Load)(keys, &records);
+    Items(h, records);
 }
 
+using E = TVeltoServerEngine;
+
 constexpr std::array Operations{
-    TVirtualSiteOperationEntry{"GETR3300DEVICEINPUTJOINIDS", GetR3300DeviceInputJoinIDs},
-    TVirtualSiteOperationEntry{"GETR3300DEVICEINPUTJOINSBYID", GetR3300DeviceInputJoinsByID},
+    TVirtualSiteOperationEntry{"GETR3300DEVICEINPUTJOINIDS", KeysOfController<&E::GetR3300DeviceInputJoinIDs>},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKASSETLOCATIONJOINIDS",
+                               KeysOfController<&E::GetMonoblockAssetLocationJoinIDs>},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKLOCATIONDEVICEINPUTJOINIDS",
+                               KeysOfController<&E::GetMonoblockLocationDeviceInputJoinIDs>},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKSTRINGDEVICEINPUTJOINIDS",
+                               KeysOfController<&E::GetMonoblockStringDeviceInputJoinIDs>},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKSTRINGGROUPDEVICEINPUTJOINIDS",
+                               KeysOfController<&E::GetMonoblockStringGroupDeviceInputJoinIDs>},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKSTRINGGROUPIDS", KeysOfController<&E::GetMonoblockStringGroupIDs>},
+    TVirtualSiteOperationEntry{"GETR3300DEVICEINPUTJOINSBYID",
+                               RecordsOfKeys<TR3300DeviceInputJoins, &E::GetR3300DeviceInputJoinsByID>},
+    TVirtualSiteOperationEntry{
+        "GETMONOBLOCKASSETLOCATIONJOINSBYID",
+        RecordsOfKeys<TMonoblockAssetLocationJoins, &E::GetMonoblockAssetLocationJoinsByID>},
+    TVirtualSiteOperationEntry{
+        "GETMONOBLOCKLOCATIONDEVICEINPUTJOINSBYID",
+        RecordsOfKeys<TMonoblockLocationDeviceInputJoins, &E::GetMonoblockLocationDeviceInputJoinsByID>},
+    TVirtualSiteOperationEntry{
+        "GETMONOBLOCKSTRINGDEVICEINPUTJOINSBYID",
+        RecordsOfKeys<TMonoblockStringDeviceInputJoins, &E::GetMonoblockStringDeviceInputJoinsByID>},
+    TVirtualSiteOperationEntry{
+        "GETMONOBLOCKSTRINGGROUPDEVICEINPUTJOINSBYID",
+        RecordsOfKeys<TMonoblockStringGroupDeviceInputJoins, &E::GetMonoblockStringGroupDeviceInputJoinsByID>},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKSTRINGGROUPSBYID",
+                               RecordsOfKeys<TMonoblockStringGroups, &E::GetMonoblockStringGroupsByID>},
+    // The strings have no keys call of their own: a client takes their keys
+    // from the string groups and the string joins.
+    TVirtualSiteOperationEntry{"RPC_GETMONOBLOCKSTRINGSBYID",
+                               RecordsOfKeys<TMonoblockStrings, &E::GetMonoblockStringsByID>},
 };
 
 } // namespace

@@ -1,0 +1,345 @@
+#include "server/calls/tests/R3300HandlerFixture.h"
+
+#include "KroShare/uIntegerList.h"
+#include "model/topology/uMonoblockAssetLocationJoin.h"
+#include "model/topology/uMonoblockLocationDeviceInputJoin.h"
+#include "model/topology/uMonoblockString.h"
+#include "model/topology/uMonoblockStringDeviceInputJoin.h"
+#include "model/topology/uMonoblockStringGroup.h"
+#include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
+#include "model/topology/uR3300DeviceInputJoin.h"
+#include "protocol/uCvCallTable.h"
+#include "protocol/uCvProtocolErrors.h"
+#include "server/calls/uRPCVirtualSiteOperations.h"
+#include "server/engine/tests/StoredRecord.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TRequest = std::function<void(TCvParamWIndyCompression &)>;
+using TReply = std::function<void(TCvParamRIndyCompression &)>;
+using TKeys = std::vector<int>;
+
+// A controller id no controller has; the suite stores join records of it
+// all the same, which the stored controllers' calls must not list.
+constexpr int Stranger = 424242;
+// A key no record has.
+constexpr int Unknown = 987654;
+// What the server's version call answers by default.
+const std::string LegacyVersion = "v2.3.52";
+
+TIntegerList List(const TKeys &keys)
+{
+    TIntegerList list;
+    for (const int key : keys)
+        list.Add(key);
+    return list;
+}
+
+TKeys Reversed(TKeys keys)
+{
+    std::ranges::reverse(keys);
+    return keys;
+}
+
+TKeys Sorted(TKeys keys)
+{
+    std::ranges::sort(keys);
+    return keys;
+}
+
+TKeys KeysOf(const TItems &items)
+{
+    TKeys keys;
+    for (int i = 0; i < items.Count(); ++i)
+        keys.push_back(items.GetItem(i)->GetPrimaryKey());
+    return keys;
+}
+
+// The stored keys of one kind of record, per controller.
+struct TStoredKeys {
+    TKeys Ours;
+    TKeys Strangers;
+};
+
+// One join table or the string groups as the calls serve them: the keys
+// call, the records call, and what the suite stored.
+struct TKind {
+    const char *KeysCall;
+    const char *RecordsCall;
+    TStoredKeys *Stored;
+    // Reads the record-list reply; answers the keys in the order received
+    // and checks every record belongs to the controller.
+    std::function<TKeys(TCvParamRIndyCompression &, int r3300Id)> ReadRecords;
+};
+
+template <typename TList>
+TKeys ReadRecordsOf(TCvParamRIndyCompression &r, int r3300Id)
+{
+    TList list;
+    r.GetItems(list);
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.GetItem(i)->GetFieldByName("R3300ID").AsInteger(), r3300Id)
+            << list.GetItem(i)->ClassName() << " " << list.GetItem(i)->GetPrimaryKey();
+    return KeysOf(list);
+}
+
+// The join records and string groups against the running program: the
+// R3300 has two of each kind, an unknown controller id one of each, the
+// R3302 none. The R3300's string group holds two strings.
+class VirtualSiteJoinCalls : public R3300HandlerCalls {
+protected:
+    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({}, StoreJoins); }
+
+    void SetUp() override { FClient = World().LogIn(World().Admin()); }
+
+    static void StoreJoins(TR3300HandlerWorld &world)
+    {
+        // Each table numbers its keys from 1: a stranger's records ahead of
+        // ours, one more per kind, give every kind keys of its own, so a
+        // call that lists another table's keys shows.
+        int ahead = 0;
+        const auto each = [&](TStoredKeys &stored, const std::function<int(int r3300Id, int n)> &store) {
+            for (int n = 0; n < ahead; ++n)
+                stored.Strangers.push_back(store(Stranger, 3));
+            for (const int n : {1, 2})
+                stored.Ours.push_back(store(world.R3300(), n));
+            stored.Strangers.push_back(store(Stranger, 3));
+            ++ahead;
+        };
+        each(FInputJoins, [](int c, int n) {
+            return Stored<TR3300DeviceInputJoin>([&](TR3300DeviceInputJoin &join) {
+                join.SetR3300ID(c);
+                join.SetDeviceInputID(100 + n);
+            });
+        });
+        each(FAssetJoins, [](int c, int n) {
+            return Stored<TMonoblockAssetLocationJoin>([&](TMonoblockAssetLocationJoin &join) {
+                join.SetR3300ID(c);
+                join.SetMonoblockAssetID(200 + n);
+                join.SetMonoblockLocationID(300 + n);
+            });
+        });
+        each(FLocationJoins, [](int c, int n) {
+            return Stored<TMonoblockLocationDeviceInputJoin>([&](TMonoblockLocationDeviceInputJoin &join) {
+                join.SetR3300ID(c);
+                join.SetMonoblockLocationID(300 + n);
+                join.SetDeviceInputID(100 + n);
+            });
+        });
+        each(FStringJoins, [](int c, int n) {
+            return Stored<TMonoblockStringDeviceInputJoin>([&](TMonoblockStringDeviceInputJoin &join) {
+                join.SetR3300ID(c);
+                join.SetMonoblockStringID(400 + n);
+                join.SetDeviceInputID(100 + n);
+            });
+        });
+        each(FGroupJoins, [](int c, int n) {
+            return Stored<TMonoblockStringGroupDeviceInputJoin>([&](TMonoblockStringGroupDeviceInputJoin &join) {
+                join.SetR3300ID(c);
+                join.SetMonoblockStringGroupID(500 + n);
+                join.SetDeviceInputID(100 + n);
+            });
+        });
+        each(FGroups, [&](int c, int n) {
+            auto group = TMonoblockStringGroup::Create();
+            group->SetR3300ID(c);
+            group->SetDescription("Group " + std::to_string(n));
+            group->SetGroupID(n);
+            for (const int index : {1, 2}) {
+                TMonoblockString *string = group->GetMonoblockStrings().Add();
+                string->SetStringIndex(index);
+                string->EndUpdate();
+            }
+            group->EndUpdate();
+            TKroItemAccessLock access;
+            access->PutInstance(*group);
+            if (c == world.R3300() && n == 1)
+                FStrings = KeysOf(group->GetMonoblockStrings());
+            return group->GetPrimaryKey();
+        });
+    }
+
+    // An answered call that shows the connection in step.
+    static void ExpectInStep(TCvClientConnection &client, const std::string &after)
+    {
+        std::string version;
+        ASSERT_NO_THROW(client.Call(
+            "RPG_GET_LEGACY_VERSION", [](auto &w) { w.AddBoolean(false); },
+            [&](auto &r) { version = r.GetParam(); }))
+            << "the call after " << after;
+        EXPECT_EQ(version, LegacyVersion) << "the call after " << after;
+    }
+
+    static std::vector<TKind> Kinds()
+    {
+        return {
+            {"GETR3300DEVICEINPUTJOINIDS", "GETR3300DEVICEINPUTJOINSBYID", &FInputJoins,
+             ReadRecordsOf<TR3300DeviceInputJoins>},
+            {"GETMONOBLOCKASSETLOCATIONJOINIDS", "GETMONOBLOCKASSETLOCATIONJOINSBYID", &FAssetJoins,
+             ReadRecordsOf<TMonoblockAssetLocationJoins>},
+            {"GETMONOBLOCKLOCATIONDEVICEINPUTJOINIDS", "GETMONOBLOCKLOCATIONDEVICEINPUTJOINSBYID", &FLocationJoins,
+             ReadRecordsOf<TMonoblockLocationDeviceInputJoins>},
+            {"GETMONOBLOCKSTRINGDEVICEINPUTJOINIDS", "GETMONOBLOCKSTRINGDEVICEINPUTJOINSBYID", &FStringJoins,
+             ReadRecordsOf<TMonoblockStringDeviceInputJoins>},
+            {"GETMONOBLOCKSTRINGGROUPDEVICEINPUTJOINIDS", "GETMONOBLOCKSTRINGGROUPDEVICEINPUTJOINSBYID",
+             &FGroupJoins, ReadRecordsOf<TMonoblockStringGroupDeviceInputJoins>},
+            {"GETMONOBLOCKSTRINGGROUPIDS", "GETMONOBLOCKSTRINGGROUPSBYID", &FGroups,
+             ReadRecordsOf<TMonoblockStringGroups>},
+        };
+    }
+
+    // The strings carry no controller id; they are the group's.
+    static TKeys ReadStrings(TCvParamRIndyCompression &r)
+    {
+        TMonoblockStrings strings;
+        r.GetItems(strings);
+        return KeysOf(strings);
+    }
+
+    TKeys KeysFor(const TKind &kind, int r3300Id)
+    {
+        TIntegerList keys;
+        FClient->Call(kind.KeysCall, [&](auto &w) { w.AddInteger(r3300Id); }, [&](auto &r) { r.GetIntegers(keys); });
+        TKeys listed;
+        for (int i = 0; i < keys.Count(); ++i)
+            listed.push_back(keys.Get(i));
+        return listed;
+    }
+
+    static inline TStoredKeys FInputJoins, FAssetJoins, FLocationJoins, FStringJoins, FGroupJoins, FGroups;
+    static inline TKeys FStrings;
+    std::unique_ptr<TCvClientConnection> FClient;
+};
+
+// Every call of the family with well-typed parameters: a keys call lists
+// exactly the controller's keys; a records call loads exactly the keys
+// given, in the order given. Each reply is read whole and the next call on
+// the connection is answered as its own. Every level is answered alike.
+TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    struct TCase {
+        std::string Call;
+        TRequest Request;
+        TReply Reply;
+    };
+    std::vector<TCase> cases;
+    const int r3300 = World().R3300();
+    for (const TKind &kind : Kinds()) {
+        const TKeys ours = kind.Stored->Ours;
+        ASSERT_EQ(ours.size(), 2u);
+        cases.push_back({kind.KeysCall, [=](auto &w) { w.AddInteger(r3300); }, [=](auto &r) {
+                             TIntegerList keys;
+                             r.GetIntegers(keys);
+                             TKeys listed;
+                             for (int i = 0; i < keys.Count(); ++i)
+                                 listed.push_back(keys.Get(i));
+                             EXPECT_EQ(Sorted(listed), Sorted(ours));
+                         }});
+        // The later key first: the reply follows the request's order.
+        const TKeys asked = Reversed(Sorted(ours));
+        const auto read = kind.ReadRecords;
+        cases.push_back({kind.RecordsCall, [=](auto &w) { w.AddIntegers(List(asked)); },
+                         [=](auto &r) { EXPECT_EQ(read(r, r3300), asked); }});
+    }
+    ASSERT_EQ(FStrings.size(), 2u);
+    const TKeys strings = Reversed(FStrings);
+    cases.push_back({"RPC_GETMONOBLOCKSTRINGSBYID", [=](auto &w) { w.AddIntegers(List(strings)); },
+                     [=](auto &r) { EXPECT_EQ(ReadStrings(r), strings); }});
+
+    std::set<std::string> listed, tested;
+    for (const TVirtualSiteOperationEntry &entry : VirtualSiteJoinOperations())
+        listed.insert(std::string(entry.Name));
+    for (const TCase &each : cases)
+        tested.insert(each.Call);
+    EXPECT_EQ(tested, listed);
+
+    // No call of the family needs a right: every level gets the same.
+    for (const TDaemonUser *user : {&World().Guest(), &World().User(), &World().Admin()}) {
+        const auto client = World().LogIn(*user);
+        for (const TCase &each : cases) {
+            SCOPED_TRACE(user->Name + " " + each.Call);
+            const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
+            ASSERT_TRUE(call);
+            EXPECT_TRUE(call->HasRequest);
+            EXPECT_TRUE(call->HasReply);
+            client->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
+                each.Reply(r);
+                EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
+            });
+            ExpectInStep(*client, each.Call);
+        }
+    }
+}
+
+// A key that does not load is left out by every records call; the keys
+// around it load in their order.
+TEST_F(VirtualSiteJoinCalls, AnUnknownKeyAmongKnownOnesIsLeftOut)
+{
+    const int r3300 = World().R3300();
+    for (const TKind &kind : Kinds()) {
+        SCOPED_TRACE(kind.RecordsCall);
+        const TKeys ours = kind.Stored->Ours;
+        TKeys loaded;
+        FClient->Call(kind.RecordsCall, [&](auto &w) { w.AddIntegers(List({ours[1], Unknown, ours[0]})); },
+                      [&](auto &r) { loaded = kind.ReadRecords(r, r3300); });
+        EXPECT_EQ(loaded, (TKeys{ours[1], ours[0]}));
+        ExpectInStep(*FClient, kind.RecordsCall);
+    }
+    TKeys loaded;
+    FClient->Call("RPC_GETMONOBLOCKSTRINGSBYID", [&](auto &w) { w.AddIntegers(List({Unknown, FStrings[0]})); },
+                  [&](auto &r) { loaded = ReadStrings(r); });
+    EXPECT_EQ(loaded, TKeys{FStrings[0]});
+}
+
+// A controller without joins, and a controller id nobody has, get empty
+// key lists; an empty key list loads no record.
+TEST_F(VirtualSiteJoinCalls, AControllerWithoutJoinsGetsEmptyLists)
+{
+    for (const TKind &kind : Kinds()) {
+        SCOPED_TRACE(kind.KeysCall);
+        EXPECT_EQ(KeysFor(kind, World().R3302()), TKeys{});
+        EXPECT_EQ(KeysFor(kind, Unknown), TKeys{});
+        EXPECT_EQ(Sorted(KeysFor(kind, Stranger)), Sorted(kind.Stored->Strangers)) << "the stored records of another id";
+        TKeys loaded{-1};
+        FClient->Call(kind.RecordsCall, [](auto &w) { w.AddIntegers(TIntegerList()); },
+                      [&](auto &r) { loaded = kind.ReadRecords(r, 0); });
+        EXPECT_EQ(loaded, TKeys{});
+    }
+}
+
+// A parameter of another type than the call reads fails the call with the
+// reader's error; the connection goes on.
+TEST_F(VirtualSiteJoinCalls, AWronglyTypedParameterGetsTheReadersError)
+{
+    std::vector<std::pair<std::string, TRequest>> calls;
+    for (const TKind &kind : Kinds()) {
+        calls.emplace_back(kind.KeysCall, [](auto &w) { w.AddParam("North"); });
+        calls.emplace_back(kind.RecordsCall, [](auto &w) { w.AddInteger(1); });
+    }
+    calls.emplace_back("RPC_GETMONOBLOCKSTRINGSBYID", [](auto &w) { w.AddParam("1,2"); });
+    // An integer list where the controller id belongs.
+    calls.emplace_back("GETR3300DEVICEINPUTJOINIDS", [](auto &w) { w.AddIntegers(List({1})); });
+    for (const auto &[name, request] : calls) {
+        SCOPED_TRACE(name);
+        std::optional<std::string> error;
+        try {
+            FClient->Call(name, request, [](auto &) { ADD_FAILURE() << "answered"; });
+        } catch (const ERPCServerException &e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, std::optional<std::string>("Velto error: Invalid param type to read"));
+        ExpectInStep(*FClient, name);
+    }
+}
+
+} // namespace
