@@ -207,14 +207,17 @@ protected:
         return Occurrences(World().Daemon().Log(), "Name=" + identifier + ",");
     }
 
-    // Queues the firmware-version action behind whatever waits and waits for
-    // it to run: once it has, every action queued before has run too.
-    static void DrainQueue(TCvClientConnection &client)
+    // Queues the firmware-version action behind whatever waits and waits
+    // for its run to be logged (a few seconds late): once it has run, every
+    // action queued before it has. `pending` counts runs of the same action
+    // asked for earlier and not logged yet.
+    static void DrainQueue(TCvClientConnection &client, int pending = 0)
     {
-        const int before = Runs("ACTION_GET_MONITOR_FIRMWARE_VERSION");
+        const std::string action = "ACTION_GET_MONITOR_FIRMWARE_VERSION";
+        const int target = Runs(action) + pending + 1;
         client.Call("RPC_SITECONNSTATS_UPDATEVERSION", [](auto &w) { w.AddInteger(World().R3300()); },
                     [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-        ASSERT_TRUE(WaitFor([&] { return Runs("ACTION_GET_MONITOR_FIRMWARE_VERSION") > before; }));
+        ASSERT_TRUE(WaitFor([&] { return Runs(action) >= target; }));
     }
 
     // Runs the requests while the action queue is held by a firmware-version
@@ -236,8 +239,7 @@ protected:
         requests();
         EXPECT_EQ(Runs("ACTION_GET_MONITOR_FIRMWARE_VERSION"), versionRuns) << "the queue was not held";
         simulator.ClearScripts();
-        ASSERT_TRUE(WaitFor([&] { return Runs("ACTION_GET_MONITOR_FIRMWARE_VERSION") > versionRuns; }));
-        DrainQueue(*FClient);
+        DrainQueue(*FClient, versionRuns + 1 - Runs("ACTION_GET_MONITOR_FIRMWARE_VERSION"));
     }
 
     static inline int FBlock3 = 0;
@@ -628,7 +630,8 @@ TEST_F(VirtualSiteConfigCalls, CreatedDeviceInputsAreStoredAndTheUpdatingFlagCle
 // Who may change a controller's configuration: a refused call is the
 // refusal and changes nothing; the seeded User level may edit the
 // configuration but not bring the inputs up to date with the controller;
-// an Admin passes every call. Each caller works on strings of its own.
+// an Admin passes every call. Each caller works on strings and job data of
+// its own; the jobs are counted once the queue has run them.
 TEST_F(VirtualSiteConfigCalls, ConfigurationCallsPassByTheCallersRights)
 {
     TR3300Simulator &simulator = World().R3300Simulator();
@@ -640,74 +643,77 @@ TEST_F(VirtualSiteConfigCalls, ConfigurationCallsPassByTheCallersRights)
     };
     const TCaller callers[] = {{World().Guest(), "Guest", 6}, {World().User(), "User", 8},
                                {World().Admin(), "Admin", 10}};
-    const auto jobRuns = [&](const char *action) {
-        return [&, action](const TCaller &) {
-            DrainQueue(*FClient);
-            return std::to_string(Runs(action));
-        };
+    const auto job = [](auto &w, const TCaller &caller) { w.AddInteger(NoController + caller.String); };
+    const auto blocks = [&](int stringNumber) {
+        return std::to_string(Monoblocks(*FClient, stringNumber, BlockVoltage).size());
     };
-    const struct {
+    struct TRow {
         const char *Call;
         std::function<void(TCvParamWIndyCompression &, const TCaller &)> Request;
-        // What the call changes when it passes, seen before and after.
+        // What the call changes at once when it passes; nothing for a job,
+        // which runs later.
         std::function<std::string(const TCaller &)> State;
+        // The action the call queues.
+        const char *Action;
         bool Guest, User;
-    } rows[] = {
+    };
+    const TRow rows[] = {
         {"RPC_SET_CONFIG_UPDATING",
          [&](auto &w, const TCaller &) {
              w.AddInteger(c);
              w.AddBoolean(true);
          },
-         [&](const TCaller &) { return std::to_string(R3300(*FClient)->GetConfigUpdating()); }, false, true},
-        {"RPC_ADD_UPDATE_LIMITS_JOB", [](auto &w, const TCaller &caller) { w.AddInteger(NoController + caller.String); },
-         jobRuns("ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE"), false, true},
-        {"RPC_ADD_DISABLE_NOTIFICATIONS_JOB",
-         [](auto &w, const TCaller &caller) { w.AddInteger(NoController + caller.String); },
-         jobRuns("ACTION_DISABLE_MONITOR_NOTIFICATION"), false, true},
+         [&](const TCaller &) { return std::to_string(R3300(*FClient)->GetConfigUpdating()); }, nullptr, false,
+         true},
+        {"RPC_ADD_UPDATE_LIMITS_JOB", job, {}, "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE", false, true},
+        {"RPC_ADD_DISABLE_NOTIFICATIONS_JOB", job, {}, "ACTION_DISABLE_MONITOR_NOTIFICATION", false, true},
         {"RPC_UPDATE_R3300_VERSION_INFO", [&](auto &w, const TCaller &) { w.AddInteger(c); },
-         [&](const TCaller &) { return std::to_string(VersionReads(simulator)); }, false, true},
+         [&](const TCaller &) { return std::to_string(VersionReads(simulator)); }, nullptr, false, true},
         {"RPC_CREATE_DEVICEINPUTS",
          [&](auto &w, const TCaller &caller) {
              w.AddInteger(c);
              AddStrings(w, {{caller.String, 1, 1}});
          },
-         [&](const TCaller &caller) { return std::to_string(Monoblocks(*FClient, caller.String, BlockVoltage).size()); },
-         false, true},
+         [&](const TCaller &caller) { return blocks(caller.String); }, nullptr, false, true},
         {"RPC_CREATE_STRING_DEVICE_INPUTS",
          [&](auto &w, const TCaller &caller) {
              w.AddInteger(c);
              w.AddItem(NewString(caller.String + 1, 1, 1).get());
          },
-         [&](const TCaller &caller) {
-             return std::to_string(Monoblocks(*FClient, caller.String + 1, BlockVoltage).size());
-         },
-         false, true},
+         [&](const TCaller &caller) { return blocks(caller.String + 1); }, nullptr, false, true},
         {"RPC_SYNC_VELTO_TO_MONITOR",
          [&](auto &w, const TCaller &) {
              w.AddInteger(c);
              w.AddBoolean(false);
          },
-         [&](const TCaller &) { return std::to_string(InputKeys(*FClient).size()); }, false, false},
+         [&](const TCaller &) { return std::to_string(InputKeys(*FClient).size()); }, nullptr, false, false},
     };
+
+    DrainQueue(*FClient);
+    std::map<std::string, int> expectedRuns;
+    for (const TRow &row : rows)
+        if (row.Action)
+            expectedRuns[row.Action] = Runs(row.Action);
     for (const TCaller &caller : callers) {
         const auto client = World().LogIn(caller.User);
-        for (const auto &row : rows) {
+        for (const TRow &row : rows) {
             SCOPED_TRACE(std::string(caller.Level) + " " + row.Call);
-            const auto t0 = std::chrono::steady_clock::now(); // TIMING
             const std::string level = caller.Level;
             const bool passes = level == "Admin" || (level == "User" && row.User) || (level == "Guest" && row.Guest);
             simulator.ClearRequests();
-            const std::string before = row.State(caller);
-            const std::optional<std::string> error = ErrorOf(
-                *client, row.Call, [&](auto &w) { row.Request(w, caller); });
+            const std::string before = row.State ? row.State(caller) : "";
+            const std::optional<std::string> error =
+                ErrorOf(*client, row.Call, [&](auto &w) { row.Request(w, caller); });
             if (passes) {
                 EXPECT_THAT(error.value_or(""), ::testing::Not(HasSubstr("Access denied")));
+                if (row.Action)
+                    ++expectedRuns[row.Action];
             } else {
                 EXPECT_EQ(error, std::optional<std::string>(std::string("Access denied: ") + row.Call));
-                EXPECT_EQ(row.State(caller), before) << "the refused call changed something";
+                if (row.State)
+                    EXPECT_EQ(row.State(caller), before) << "the refused call changed something";
             }
             ExpectInStep(*client);
-            fprintf(stderr, "TIMING %s %s %lld\n", caller.Level, row.Call, (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()); // TIMING
         }
         FClient->Call(
             "RPC_SET_CONFIG_UPDATING",
@@ -717,6 +723,9 @@ TEST_F(VirtualSiteConfigCalls, ConfigurationCallsPassByTheCallersRights)
             },
             [](auto &r) { r.GetBoolean(); });
     }
+    DrainQueue(*FClient);
+    for (const auto &[action, runs] : expectedRuns)
+        EXPECT_EQ(Runs(action), runs) << action;
 }
 
 // The handler's world with the version-information setting off.
