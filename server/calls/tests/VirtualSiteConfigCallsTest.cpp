@@ -344,6 +344,7 @@ TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
              EXPECT_EQ(input->GetPrimaryKey(), FBlock3);
              EXPECT_EQ(input->GetMBNum(), 3);
          }},
+        {"GETDEVICEINPUTBYID", controller(NoController), [](auto &r) { EXPECT_EQ(r.GetItem(), nullptr); }},
         {"GETDEVICEINPUTSBYID", [](auto &w) { w.AddIntegers(ListOf({FBlock5, NoController, FBlock3})); },
          inputs({FBlock3, FBlock5})},
         {"GETDEVICEINPUTIDSFORR3300", controller(c),
