@@ -27,9 +27,11 @@ int ReadController(TRPCVirtualSiteHandler &h)
 }
 
 // A controller's job waiting once on the common queue, with the flag text
-// "0": the same request waiting already adds nothing and is no failure. A
-// queue that takes nothing is the call's error, not a True for work that
-// will never run.
+// "0" (the controller handler's limits update sends "-1", so both may
+// wait): the same request waiting already adds nothing and is no failure.
+// The engine's job operations queue the same data but only log a refusal;
+// here a queue that takes nothing is the call's error, not a True for work
+// that will never run.
 void QueueControllerJob(const std::string &identifier, int r3300Id, const std::string &what)
 {
     const TQueueResult result =
@@ -68,8 +70,9 @@ void AddDisableNotificationsJob(TRPCVirtualSiteHandler &h)
     Boolean(h, true);
 }
 
-// The setting is read once: a False reply tells the client the controller
-// was not contacted.
+// [MONITOR] DISABLE MONITOR NOTIFICATION, read once, is both the switch
+// and the reply: a False reply tells the client the controller was not
+// contacted.
 void UpdateR3300VersionInfo(TRPCVirtualSiteHandler &h)
 {
     const int r3300Id = ReadController(h);
