@@ -10,7 +10,6 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/controllers/uR3300Addresses.h"
-#include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uAltOODB.h"
 
 #include <gmock/gmock.h>
@@ -711,8 +710,9 @@ TEST_F(VirtualSiteConfigCalls, ConfigurationCallsPassByTheCallersRights)
                     ++expectedRuns[row.Action];
             } else {
                 EXPECT_EQ(error, std::optional<std::string>(std::string("Access denied: ") + row.Call));
-                if (row.State)
+                if (row.State) {
                     EXPECT_EQ(row.State(caller), before) << "the refused call changed something";
+                }
             }
             ExpectInStep(*client);
         }
