@@ -100,6 +100,12 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
     // Site logs: reading stays open, writing them is a right of its own.
     policy.SetRule("RPC_SAVE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_ADD}});
     policy.SetRule("RPC_DELETE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_DELETE}});
+    // Virtual-site configuration: flags, jobs and device inputs change a controller's set-up.
+    for (const char *name : {"RPC_SET_CONFIG_UPDATING", "RPC_ADD_UPDATE_LIMITS_JOB",
+                             "RPC_ADD_DISABLE_NOTIFICATIONS_JOB", "RPC_UPDATE_R3300_VERSION_INFO",
+                             "RPC_CREATE_DEVICEINPUTS", "RPC_CREATE_STRING_DEVICE_INPUTS"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
+    policy.SetRule("RPC_SYNC_VELTO_TO_MONITOR", {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_STRCONFIG}});
     return policy;
 }
 

@@ -1,26 +1,218 @@
 #include "server/calls/uRPCVirtualSiteOperations.h"
 
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uIntegerValuePair.h"
+#include "KroShare/uKroExceptions.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/topology/uR3300MBString.h"
+#include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/uCvActionForceMonoblockLimitsUpdate.h"
+#include "server/uCvActionMonitorCommands.h"
+#include "server/uCvActionParams.h"
+#include "server/uCvActionQueue.h"
+#include "server/uServerParameters.h"
 
 #include <array>
+#include <memory>
+#include <string>
 
 namespace {
 
 using namespace VirtualSiteReplies;
 
+int ReadController(TRPCVirtualSiteHandler &h)
+{
+    return h.NewReader()->GetInteger();
+}
+
+// A controller's job waiting once on the common queue, with the flag text
+// "0" (the controller handler's limits update sends "-1", so both may
+// wait): the same request waiting already adds nothing and is no failure.
+// The engine's job operations queue the same data but only log a refusal;
+// here a queue that takes nothing is the call's error, not a True for work
+// that will never run.
+void QueueControllerJob(const std::string &identifier, int r3300Id, const std::string &what)
+{
+    const TQueueResult result =
+        TryAddActionToCommonQueue(identifier, false, EncodeActnGetEventsParams(r3300Id, false));
+    if (result != TQueueResult::Added && result != TQueueResult::Duplicate)
+        throw Exception("The " + what + " of system " + std::to_string(r3300Id) + " could not be queued.");
+}
+
 // ---- site configuration and jobs ----
 
 void SetConfigUpdating(TRPCVirtualSiteHandler &h)
 {
-    const auto reader = h.NewReader();
-    const int r3300Id = reader->GetInteger();
-    const bool updating = reader->GetBoolean();
+    int r3300Id = 0;
+    bool updating = false;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        updating = reader->GetBoolean();
+    }
     h.GetEngine().SetConfigUpdating(r3300Id, updating);
     Boolean(h, true);
 }
 
+void AddUpdateLimitsJob(TRPCVirtualSiteHandler &h)
+{
+    const int r3300Id = ReadController(h);
+    QueueControllerJob(TCvActionForceMonoblockLimitsUpdate::GetActionIdentifier(), r3300Id, "limits update");
+    Boolean(h, true);
+}
+
+void AddDisableNotificationsJob(TRPCVirtualSiteHandler &h)
+{
+    const int r3300Id = ReadController(h);
+    QueueControllerJob(TActionDisableMonitorNotification::GetActionIdentifier(), r3300Id,
+                       "notification disable");
+    Boolean(h, true);
+}
+
+// [MONITOR] DISABLE MONITOR NOTIFICATION, read once, is both the switch
+// and the reply: a False reply tells the client the controller was not
+// contacted.
+void UpdateR3300VersionInfo(TRPCVirtualSiteHandler &h)
+{
+    const int r3300Id = ReadController(h);
+    const bool update = ServerParameters().Monitor.DisableMonitorNotification;
+    if (update)
+        h.GetEngine().UpdateR3300VersionInfo(r3300Id);
+    Boolean(h, update);
+}
+
+void CreateDeviceInputs(TRPCVirtualSiteHandler &h)
+{
+    int r3300Id = 0;
+    TR3300MBStringList strings;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        reader->GetItems(strings);
+    }
+    h.GetEngine().CreateDeviceInputs(r3300Id, strings, true);
+    Boolean(h, true);
+}
+
+void CreateStringDeviceInputs(TRPCVirtualSiteHandler &h)
+{
+    int r3300Id = 0;
+    std::unique_ptr<TR3300MBString> string;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        string = RecordAs<TR3300MBString>(reader->GetItem());
+    }
+    h.GetEngine().CreateStringDeviceInputs(r3300Id, *string);
+    Boolean(h, true);
+}
+
+// The stored counts come first, then the merged ones, saved or not.
+void SyncVeltoToMonitor(TRPCVirtualSiteHandler &h)
+{
+    int r3300Id = 0;
+    bool save = false;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        save = reader->GetBoolean();
+    }
+    TIntegerValuePairs merged;
+    TIntegerValuePairs stored;
+    h.GetEngine().SynchVeltoToMonitor(r3300Id, save, merged, stored);
+    const auto writer = h.NewWriter(true);
+    writer->AddItems(stored);
+    writer->AddItems(merged);
+    writer->Commit();
+}
+
+// ---- device inputs ----
+
+// A key the store does not hold answers a missing record.
+void GetDeviceInputByID(TRPCVirtualSiteHandler &h)
+{
+    const int key = h.NewReader()->GetInteger();
+    const std::unique_ptr<TDeviceInput> input = h.GetEngine().GetDeviceInputByID(key);
+    const auto writer = h.NewWriter(true);
+    writer->AddItem(input.get());
+    writer->Commit();
+}
+
+void GetDeviceInputsByID(TRPCVirtualSiteHandler &h)
+{
+    TIntegerList keys;
+    h.NewReader()->GetIntegers(keys);
+    TDeviceInputs inputs;
+    h.GetEngine().GetDeviceInputsByID(keys, &inputs, false);
+    Items(h, inputs);
+}
+
+void GetDeviceInputIDsForR3300(TRPCVirtualSiteHandler &h)
+{
+    const int r3300Id = ReadController(h);
+    TIntegerList keys;
+    h.GetEngine().GetDeviceInputIDsForR3300(r3300Id, keys, false);
+    Integers(h, keys);
+}
+
+void GetDeviceInputsForMBString(TRPCVirtualSiteHandler &h)
+{
+    int r3300Id = 0, stringNumber = 0, deviceType = 0;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        stringNumber = reader->GetInteger();
+        deviceType = reader->GetInteger();
+    }
+    TDeviceInputs inputs;
+    h.GetEngine().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs, deviceType);
+    Items(h, inputs);
+}
+
+void GetDeviceInputsForR3300ByType(TRPCVirtualSiteHandler &h)
+{
+    int r3300Id = 0, deviceType = 0;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        deviceType = reader->GetInteger();
+    }
+    TDeviceInputs inputs;
+    h.GetEngine().GetDeviceInputsForR3300ByType(r3300Id, deviceType, inputs);
+    Items(h, inputs);
+}
+
+void GetMonoblockRangeForString(TRPCVirtualSiteHandler &h)
+{
+    int r3300Id = 0, stringNumber = 0;
+    {
+        const auto reader = h.NewReader();
+        r3300Id = reader->GetInteger();
+        stringNumber = reader->GetInteger();
+    }
+    int lowest = 0, highest = 0;
+    h.GetEngine().GetMonoblockRangeForString(r3300Id, stringNumber, lowest, highest);
+    const auto writer = h.NewWriter(true);
+    writer->AddInteger(lowest);
+    writer->AddInteger(highest);
+    writer->Commit();
+}
+
 constexpr std::array Operations{
     TVirtualSiteOperationEntry{"RPC_SET_CONFIG_UPDATING", SetConfigUpdating},
+    TVirtualSiteOperationEntry{"RPC_ADD_UPDATE_LIMITS_JOB", AddUpdateLimitsJob},
+    TVirtualSiteOperationEntry{"RPC_ADD_DISABLE_NOTIFICATIONS_JOB", AddDisableNotificationsJob},
+    TVirtualSiteOperationEntry{"RPC_UPDATE_R3300_VERSION_INFO", UpdateR3300VersionInfo},
+    TVirtualSiteOperationEntry{"RPC_CREATE_DEVICEINPUTS", CreateDeviceInputs},
+    TVirtualSiteOperationEntry{"RPC_CREATE_STRING_DEVICE_INPUTS", CreateStringDeviceInputs},
+    TVirtualSiteOperationEntry{"RPC_SYNC_VELTO_TO_MONITOR", SyncVeltoToMonitor},
+    TVirtualSiteOperationEntry{"GETDEVICEINPUTBYID", GetDeviceInputByID},
+    TVirtualSiteOperationEntry{"GETDEVICEINPUTSBYID", GetDeviceInputsByID},
+    TVirtualSiteOperationEntry{"GETDEVICEINPUTIDSFORR3300", GetDeviceInputIDsForR3300},
+    TVirtualSiteOperationEntry{"GETDEVICEINPUTSFORMBSTRING", GetDeviceInputsForMBString},
+    TVirtualSiteOperationEntry{"RPC_GETDEVICEINPUTSFORR3300BYTYPE", GetDeviceInputsForR3300ByType},
+    TVirtualSiteOperationEntry{"GETMONOBLOCKRANGEFORSTRING", GetMonoblockRangeForString},
 };
 
 } // namespace
