@@ -2,7 +2,6 @@
 
 #include "KroShare/uIntegerItem.h"
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroExceptions.h"
 #include "model/inputs/uInputConfiguration.h"
 #include "model/inputs/uInputState.h"
 #include "model/inputs/uSupportedMeasurementType.h"
@@ -10,14 +9,13 @@
 #include "model/measurements/uMBImpedance.h"
 #include "model/topology/uBatteryType.h"
 #include "model/topology/uStringDetail.h"
+#include "server/calls/uCvControllerJobs.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/calls/uRPCR3300StringLists.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvActionForceMonoblockLimitsUpdate.h"
-#include "server/uCvActionParams.h"
-#include "server/uCvActionQueue.h"
 
 #include <algorithm>
 #include <array>
@@ -266,16 +264,11 @@ void GetMBIdleVoltageLimit(TRPCR3300Handler &h)
 }
 
 // Queued with the urgent flag, once: a request for a controller whose
-// download already waits adds nothing. A queue that takes nothing is the
-// call's error, not a True for work that will never run.
+// update already waits adds nothing.
 void ForceMonoblockLimitUpdate(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    const std::string identifier = TCvActionForceMonoblockLimitsUpdate::GetActionIdentifier();
-    const TQueueResult result =
-        TryAddActionToCommonQueue(identifier, false, EncodeActnGetEventsParams(r3300Id, true));
-    if (result != TQueueResult::Added && result != TQueueResult::Duplicate)
-        throw Exception("The limits update of system " + std::to_string(r3300Id) + " could not be queued.");
+    QueueControllerJob(TCvActionForceMonoblockLimitsUpdate::GetActionIdentifier(), r3300Id, true, "limits update");
     ReplyBoolean(h, true);
 }
 

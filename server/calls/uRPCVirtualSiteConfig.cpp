@@ -2,15 +2,13 @@
 
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uIntegerValuePair.h"
-#include "KroShare/uKroExceptions.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/topology/uR3300MBString.h"
+#include "server/calls/uCvControllerJobs.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvActionForceMonoblockLimitsUpdate.h"
 #include "server/uCvActionMonitorCommands.h"
-#include "server/uCvActionParams.h"
-#include "server/uCvActionQueue.h"
 #include "server/uServerParameters.h"
 
 #include <array>
@@ -24,20 +22,6 @@ using namespace VirtualSiteReplies;
 int ReadController(TRPCVirtualSiteHandler &h)
 {
     return h.NewReader()->GetInteger();
-}
-
-// A controller's job waiting once on the common queue, with the flag text
-// "0" (the controller handler's limits update sends "-1", so both may
-// wait): the same request waiting already adds nothing and is no failure.
-// The engine's job operations queue the same data but only log a refusal;
-// here a queue that takes nothing is the call's error, not a True for work
-// that will never run.
-void QueueControllerJob(const std::string &identifier, int r3300Id, const std::string &what)
-{
-    const TQueueResult result =
-        TryAddActionToCommonQueue(identifier, false, EncodeActnGetEventsParams(r3300Id, false));
-    if (result != TQueueResult::Added && result != TQueueResult::Duplicate)
-        throw Exception("The " + what + " of system " + std::to_string(r3300Id) + " could not be queued.");
 }
 
 // ---- site configuration and jobs ----
@@ -58,14 +42,15 @@ void SetConfigUpdating(TRPCVirtualSiteHandler &h)
 void AddUpdateLimitsJob(TRPCVirtualSiteHandler &h)
 {
     const int r3300Id = ReadController(h);
-    QueueControllerJob(TCvActionForceMonoblockLimitsUpdate::GetActionIdentifier(), r3300Id, "limits update");
+    // Not urgent, unlike the controller handler's limits update: both may wait.
+    QueueControllerJob(TCvActionForceMonoblockLimitsUpdate::GetActionIdentifier(), r3300Id, false, "limits update");
     Boolean(h, true);
 }
 
 void AddDisableNotificationsJob(TRPCVirtualSiteHandler &h)
 {
     const int r3300Id = ReadController(h);
-    QueueControllerJob(TActionDisableMonitorNotification::GetActionIdentifier(), r3300Id,
+    QueueControllerJob(TActionDisableMonitorNotification::GetActionIdentifier(), r3300Id, false,
                        "notification disable");
     Boolean(h, true);
 }

@@ -5,8 +5,6 @@
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uR3300MBString.h"
 #include "protocol/uCvProtocolErrors.h"
-#include "server/calls/uRPCVirtualSiteHandler.h"
-#include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uVeltoServerOODB.h"
@@ -16,7 +14,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,24 +41,6 @@ bool WaitFor(const std::function<bool()> &condition)
         std::this_thread::sleep_for(20ms);
     }
     return true;
-}
-
-// The virtual-site names this build lists but answers with no operation:
-// such a call that passes gets no reply at all.
-std::set<std::string> ListedWithoutOperation()
-{
-    std::set<std::string> names;
-    std::istringstream messages(TRPCVirtualSiteHandler::Messages());
-    for (std::string name; std::getline(messages, name);) {
-        if (!name.empty() && name.back() == '\r')
-            name.pop_back();
-        names.insert(name);
-    }
-    for (const auto family :
-         {VirtualSiteConfigOperations(), VirtualSiteJoinOperations(), VirtualSiteDataOperations()})
-        for (const TVirtualSiteOperationEntry &entry : family)
-            names.erase(std::string(entry.Name));
-    return names;
 }
 
 // Who may change a controller's site configuration, ask for memory
@@ -236,8 +215,6 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
          false, true},
         {"RPC_DELETE_SITE_LOG", [](auto &w) { w.AddInteger(FSiteLog); }, false, true},
     };
-    const std::set<std::string> unanswered = ListedWithoutOperation();
-
     struct TCaller {
         const TDaemonUser &User;
         std::string Level;
@@ -249,23 +226,8 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
         }
     };
     TCaller callers[] = {{World().Guest(), "Guest", {}}, {World().User(), "User", {}}, {World().Admin(), "Admin", {}}};
-    // The error reply's text, nothing for a reply, or "no reply" for a name
-    // this build lists without an operation: such a call that passes the
-    // rights check is never answered, while a refusal comes at once. The
-    // wait ends the connection, so another is opened.
-    const auto outcome = [&](TCaller &caller, const TRow &row) -> std::optional<std::string> {
-        if (!unanswered.contains(row.Call))
-            return ErrorOf(*caller.Client, row.Call, row.Request);
-        caller.Client->SetReadTimeout(1000ms);
-        try {
-            std::optional<std::string> error = ErrorOf(*caller.Client, row.Call, row.Request);
-            caller.Client->SetReadTimeout(TR3300HandlerWorld::Limit);
-            return error;
-        } catch (const ECvReadTimeout &) {
-            caller.Client = World().LogIn(caller.User);
-            return "no reply";
-        }
-    };
+    // The error reply's text; nothing for a reply.
+    const auto outcome = [](TCaller &caller, const TRow &row) { return ErrorOf(*caller.Client, row.Call, row.Request); };
 
     // Every refusal first, so that one wait for the action queue shows that
     // none of them queued anything.
