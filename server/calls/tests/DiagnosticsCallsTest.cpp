@@ -3,6 +3,7 @@
 #include "model/measurements/uR3302DownloadSummaryInfo.h"
 #include "model/settings/uVeltoLogItem.h"
 #include "protocol/uCvCallTable.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCLogFileHandler.h"
 #include "server/calls/uRPCScheduleHandler.h"
 #include "server/calls/uRPCSiteCommStatsHandler.h"
@@ -19,14 +20,6 @@ namespace {
 
 // Date-times travel and are stored to a fraction of a millisecond.
 constexpr double Millisecond = 1.0 / 86400000;
-
-std::vector<int> KeyVector(const TIntegerList &list)
-{
-    std::vector<int> keys;
-    for (int i = 0; i < list.Count(); ++i)
-        keys.push_back(list.Get(i));
-    return keys;
-}
 
 TIntegerList KeyList(int key)
 {
@@ -103,7 +96,7 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
          [&](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
-             const std::vector<int> listed = KeyVector(keys);
+             const std::vector<int> listed = Values(keys);
              EXPECT_EQ(std::set<int>(listed.begin(), listed.end()), (std::set<int>{first, second}));
          },
          {}},
@@ -125,7 +118,7 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
          [&](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
-             EXPECT_EQ(KeyVector(keys), std::vector<int>{saved});
+             EXPECT_EQ(Values(keys), std::vector<int>{saved});
          },
          {}},
         {"RPC_DELETEVPEVENTS",
@@ -223,21 +216,12 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
         tested.insert(c.Call);
     EXPECT_EQ(tested, listed);
 
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Call);
-        const TCvCallDescriptor *call = FindCallDescriptor(c.Call);
-        ASSERT_TRUE(call);
-        EXPECT_EQ(call->HasReply, c.Reply != nullptr);
-        EXPECT_EQ(call->HasRequest, c.Request != nullptr);
-        FClient->Call(c.Call, c.Request, [&](TCvParamRIndyCompression &r) {
-            c.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-        });
+    RunCallCases(*FClient, cases, [&](const TCase &c) {
         if (c.After)
             c.After();
         // In step: the next call's reply is its own.
         EXPECT_EQ(CountJobs(*FClient, Counted), 2);
-    }
+    });
     EXPECT_EQ(TLogCapture::Containing("Velto error").size(), 0u);
 }
 

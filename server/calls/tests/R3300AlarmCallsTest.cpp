@@ -5,21 +5,20 @@
 #include "model/sites/uFailureType.h"
 #include "model/sites/uSiteLog.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/tests/StoredRecord.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -29,33 +28,6 @@ namespace {
 constexpr double Millisecond = 1.0 / 86400000;
 // The time stamps of the site logs the suite stores.
 constexpr double EarlyLog = 46000.25, LateLog = 46002.5;
-// What the server's version call answers by default: the probe after each
-// call, distinct from every other reply.
-const std::string LegacyVersion = "v2.3.52";
-
-using TRequest = std::function<void(TCvParamWIndyCompression &)>;
-using TReply = std::function<void(TCvParamRIndyCompression &)>;
-
-TIntegerList List(std::initializer_list<int> values)
-{
-    TIntegerList list;
-    for (const int v : values)
-        list.Add(v);
-    return list;
-}
-
-// Waits for the condition, at most the world's limit.
-bool WaitFor(const std::function<bool()> &condition)
-{
-    const auto until = std::chrono::steady_clock::now() + TR3300HandlerWorld::Limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 std::unique_ptr<TSiteLog> NewSiteLog(int r3300Id, double at, const std::string &comment)
 {
     auto log = TSiteLog::Create();
@@ -126,28 +98,6 @@ protected:
         return keys;
     }
 
-    static void ExpectInStep(TCvClientConnection &client, const std::string &after)
-    {
-        std::string version;
-        ASSERT_NO_THROW(client.Call(
-            "RPG_GET_LEGACY_VERSION", [](auto &w) { w.AddBoolean(false); },
-            [&](auto &r) { version = r.GetParam(); }))
-            << "the call after " << after;
-        EXPECT_EQ(version, LegacyVersion) << "the call after " << after;
-    }
-
-    // The error reply's text; nothing when the call was answered.
-    static std::optional<std::string> ErrorOf(TCvClientConnection &client, const std::string &name,
-                                              const TRequest &request, const TReply &reply = [](auto &) {})
-    {
-        try {
-            client.Call(name, request, reply);
-        } catch (const ERPCServerException &e) {
-            return e.Message();
-        }
-        return std::nullopt;
-    }
-
     static inline int FFailureType = 0;
     static inline std::vector<int> FStoredLogs;
 };
@@ -183,8 +133,8 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
          },
          {}},
         {"RPC_CLEARALARM_V2", integer(987654), isTrue, {}},
-        {"RPC_ARCHIVEALARMS_V2", [](auto &w) { w.AddIntegers(List({})); }, isTrue, {}},
-        {"RPC_ARCHIVEALARMS_V2", [](auto &w) { w.AddIntegers(List({987654, 987655})); }, isTrue, {}},
+        {"RPC_ARCHIVEALARMS_V2", [](auto &w) { w.AddIntegers(ListOf({})); }, isTrue, {}},
+        {"RPC_ARCHIVEALARMS_V2", [](auto &w) { w.AddIntegers(ListOf({987654, 987655})); }, isTrue, {}},
         {"RPC_DEFERALARM_V2", integer(987654), {}, "RPC_DEFERALARM_V2 is not supported"},
         {"RPC_ARCHIVEENTIRESITE_V2", integer(r3300), {}, "RPC_ARCHIVEENTIRESITE_V2 is not supported"},
         {"RPC_ARCHIVEAUTOCLEARED_V2", integer(r3300), {}, "RPC_ARCHIVEAUTOCLEARED_V2 is not supported"},
@@ -227,7 +177,7 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Call);
         bool replied = false;
-        const std::optional<std::string> error = ErrorOf(*client, c.Call, c.Request, [&](auto &r) {
+        const std::optional<std::string> error = ErrorReply(*client, c.Call, c.Request, [&](auto &r) {
             if (c.Reply)
                 c.Reply(r);
             EXPECT_EQ(r.ParamsRead(), r.ParamCount());
@@ -240,9 +190,11 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
             ASSERT_TRUE(error.has_value()) << "answered instead of refused";
             EXPECT_THAT(*error, HasSubstr(c.Refusal));
             const std::string line = std::string("[") + c.Call + "] is not supported; nothing changed";
-            EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; })) << line;
+            EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; },
+                                TR3300HandlerWorld::Limit))
+                << line;
         }
-        ExpectInStep(*client, c.Call);
+        ExpectLegacyVersionInStep(*client, c.Call);
     }
     // The one log saved by the table is the only change.
     const std::vector<int> saved = LogsBetween(*client, r3300, EarlyLog, EarlyLog);
@@ -326,12 +278,12 @@ TEST_F(R3300AlarmCalls, AWronglyTypedParameterGetsTheReadersErrorAndChangesNothi
     const std::string before = StoredLogs();
     for (const auto &call : calls) {
         SCOPED_TRACE(call.Call);
-        const std::optional<std::string> error = ErrorOf(*client, call.Call, call.Request);
+        const std::optional<std::string> error = ErrorReply(*client, call.Call, call.Request);
         ASSERT_TRUE(error.has_value());
         EXPECT_THAT(*error, ::testing::StartsWith("Velto error: ")) << *error;
         EXPECT_THAT(*error, ::testing::Not(HasSubstr("not supported")));
         EXPECT_THAT(*error, ::testing::Not(HasSubstr("Access denied")));
-        ExpectInStep(*client, call.Call);
+        ExpectLegacyVersionInStep(*client, call.Call);
     }
     EXPECT_EQ(StoredLogs(), before);
 }
@@ -351,15 +303,15 @@ TEST_F(R3300AlarmCalls, SiteLogWritesPassByTheCallersRights)
         const auto client = World().LogIn(caller.User);
         constexpr double at = 46200.5;
         const std::string before = StoredLogs();
-        const std::optional<std::string> saveError = ErrorOf(
+        const std::optional<std::string> saveError = ErrorReply(
             *client, "RPC_SAVE_SITE_LOG",
             [&](auto &w) { w.AddItem(NewSiteLog(World().R3300(), at, "by " + caller.User.Name).get()); },
             [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-        ExpectInStep(*client, "RPC_SAVE_SITE_LOG");
-        const std::optional<std::string> deleteError = ErrorOf(
+        ExpectLegacyVersionInStep(*client, "RPC_SAVE_SITE_LOG");
+        const std::optional<std::string> deleteError = ErrorReply(
             *client, "RPC_DELETE_SITE_LOG", [&](auto &w) { w.AddInteger(FStoredLogs[0]); },
             [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-        ExpectInStep(*client, "RPC_DELETE_SITE_LOG");
+        ExpectLegacyVersionInStep(*client, "RPC_DELETE_SITE_LOG");
         if (!caller.Passes) {
             EXPECT_EQ(saveError, std::optional<std::string>("Access denied: RPC_SAVE_SITE_LOG"));
             EXPECT_EQ(deleteError, std::optional<std::string>("Access denied: RPC_DELETE_SITE_LOG"));
@@ -438,7 +390,7 @@ TEST_F(R3300AlarmClears, ClearingAnActiveAlarmWritesTheClearAndPushesItsPendingS
             [&](auto &r) { r.GetItems(events); });
         key = events.Count() == 1 ? events.GetItem(0)->GetEventID() : 0;
         return key > 0;
-    }));
+    }, TR3300HandlerWorld::Limit));
     TPushedNotifications pushed(World().LogIn(World().User(), true));
     simulator.AlarmClears(true);
 
@@ -450,8 +402,9 @@ TEST_F(R3300AlarmClears, ClearingAnActiveAlarmWritesTheClearAndPushesItsPendingS
             if (clear.Slave == Slave && clear.Indexes() == std::vector<int>{3})
                 return true;
         return false;
-    })) << "the clear of index 3 reached the controller";
-    EXPECT_TRUE(WaitFor([&] { return EventInMode(pushed, key, "P  "); })) << "the pending state pushed";
+    }, TR3300HandlerWorld::Limit)) << "the clear of index 3 reached the controller";
+    EXPECT_TRUE(WaitFor([&] { return EventInMode(pushed, key, "P  "); }, TR3300HandlerWorld::Limit))
+        << "the pending state pushed";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uSiteInfo.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/tests/StoredRecord.h"
 #include "testing/uTestSupport.h"
@@ -32,13 +33,6 @@ using ::testing::HasSubstr;
 constexpr double Second = 1.0 / 86400;
 // The controller's holding register of the configuration save.
 constexpr int SaveConfigRegister = 0x0E02;
-// What the server's version call answers by default: the probe after each
-// call, distinct from every other reply.
-const std::string LegacyVersion = "v2.3.52";
-
-using TRequest = std::function<void(TCvParamWIndyCompression &)>;
-using TReply = std::function<void(TCvParamRIndyCompression &)>;
-
 // The names of the notifications a connection receives, with their data.
 class TNotifications {
 public:
@@ -132,29 +126,6 @@ protected:
     {
         TKroItemAccessLock access;
         return access->Get<T>(key);
-    }
-
-    // The next call on the connection is answered as its own.
-    static void ExpectInStep(TCvClientConnection &client, const std::string &after)
-    {
-        std::string version;
-        ASSERT_NO_THROW(client.Call(
-            "RPG_GET_LEGACY_VERSION", [](auto &w) { w.AddBoolean(false); },
-            [&](auto &r) { version = r.GetParam(); }))
-            << "the call after " << after;
-        EXPECT_EQ(version, LegacyVersion) << "the call after " << after;
-    }
-
-    // The error reply's text; nothing when the call was answered.
-    static std::optional<std::string> ErrorOf(TCvClientConnection &client, const std::string &name,
-                                              const TRequest &request, const TReply &reply = [](auto &) {})
-    {
-        try {
-            client.Call(name, request, reply);
-        } catch (const ERPCServerException &e) {
-            return e.Message();
-        }
-        return std::nullopt;
     }
 
     // Settings of the socket kind, not stored, switched off so that no
@@ -422,7 +393,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
              EXPECT_TRUE(std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
                  return request.Slave == slave && request.Function == 16;
              })) << "the save command was written to the controller";
-             ExpectInStep(*client, "RPC_SAVE_R3K_CONFIG");
+             ExpectLegacyVersionInStep(*client, "RPC_SAVE_R3K_CONFIG");
              simulator.SetReadSequence(slave, TR3300Simulator::TBank::Holding, SaveConfigRegister, {});
              std::string log;
              ASSERT_TRUE(WaitFor([&] {
@@ -443,7 +414,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
         EXPECT_NO_THROW(client->Call(call.Call, call.Request, call.Reply ? call.Reply : none));
         if (call.After)
             call.After();
-        ExpectInStep(*client, call.Call);
+        ExpectLegacyVersionInStep(*client, call.Call);
     }
     // Registered, without an operation: nothing is read and nothing written.
     for (const char *name : {"RPC_GETDISCHARGETESTDURATION", "RPC_IS_DISCHARGE_TEST_CFG_VALID",
@@ -452,7 +423,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
                              "RPC_GET_CONFIG_UPDATE_FLAG", "RPC_READ_RELAY", "RPC_WRITE_RELAY"}) {
         SCOPED_TRACE(name);
         client->Call(name);
-        ExpectInStep(*client, name);
+        ExpectLegacyVersionInStep(*client, name);
     }
 }
 
@@ -498,11 +469,11 @@ TEST_F(R3300ControllerCalls, AWronglyTypedParameterGetsTheReadersErrorAndChanges
     const std::string before = StoredState();
     for (const TCase &call : cases) {
         SCOPED_TRACE(call.Call);
-        const std::optional<std::string> error = ErrorOf(*client, call.Call, call.Request);
+        const std::optional<std::string> error = ErrorReply(*client, call.Call, call.Request);
         ASSERT_TRUE(error.has_value());
         EXPECT_THAT(*error, ::testing::StartsWith("Velto error: ")) << *error;
         EXPECT_THAT(*error, ::testing::Not(HasSubstr("Access denied")));
-        ExpectInStep(*client, call.Call);
+        ExpectLegacyVersionInStep(*client, call.Call);
     }
     EXPECT_EQ(StoredState(), before);
     EXPECT_EQ(World().R3300Simulator().Clock(TR3300HandlerWorld::R3300Slave), "2026-01-02 03:04:05");
@@ -584,7 +555,7 @@ TEST_F(R3300ControllerCalls, AnEngineRefusalReachesTheClientWithItsText)
     TR3300Simulator &simulator = World().R3300Simulator();
     simulator.SetSiteName(TR3300HandlerWorld::R3300Slave, "Elsewhere");
     const std::string before = StoredState();
-    const std::optional<std::string> error = ErrorOf(*client, "RPC_SAVER3300", [&](auto &w) {
+    const std::optional<std::string> error = ErrorReply(*client, "RPC_SAVER3300", [&](auto &w) {
         auto r3300 = Loaded<TCvR3300>(World().R3300());
         r3300->BeginUpdate();
         r3300->SetSiteName("Northern");
@@ -604,7 +575,7 @@ TEST_F(R3300ControllerCalls, AnEngineRefusalReachesTheClientWithItsText)
     EXPECT_EQ(*error, "Velto error: System name is different.\r\nYou are either attempting to connect to a different "
                       "system or there is has been an unauthorised site name change.");
     EXPECT_EQ(StoredState(), before);
-    ExpectInStep(*client, "RPC_SAVER3300");
+    ExpectLegacyVersionInStep(*client, "RPC_SAVER3300");
 }
 
 // A status query that raises answers False and the failure's text, not an
@@ -691,11 +662,11 @@ TEST_F(R3300ControllerCalls, ConnectionSettingsTheDatabaseRefusesGetTheErrorRepl
     };
     for (const TCase &call : cases) {
         SCOPED_TRACE(call.Call);
-        const std::optional<std::string> error = ErrorOf(*client, call.Call, call.Request, [](auto &r) {
+        const std::optional<std::string> error = ErrorReply(*client, call.Call, call.Request, [](auto &r) {
             ADD_FAILURE() << "answered " << r.GetBoolean() << " for settings that were not stored";
         });
         EXPECT_THAT(error, ::testing::Optional(HasSubstr("settings refused")));
-        ExpectInStep(*client, call.Call);
+        ExpectLegacyVersionInStep(*client, call.Call);
     }
     refusal.reset();
     EXPECT_EQ(StoredState(), before);
@@ -711,7 +682,7 @@ TEST_F(R3300ControllerCalls, TheAlarmClearingCallsReadTheirIdAndSayTheyHaveNoEff
         SCOPED_TRACE(name);
         const std::string before = StoredState();
         client->Call(name, [](auto &w) { w.AddInteger(424242); });
-        ExpectInStep(*client, name);
+        ExpectLegacyVersionInStep(*client, name);
         EXPECT_TRUE(WaitFor([&] {
             return World().Daemon().Log().find(std::string("[") + name + "] for system 424242 has no effect") !=
                    std::string::npos;
@@ -812,14 +783,14 @@ TEST_F(R3300ControllerCalls, GuardedCallsPassByTheCallersRights)
         const auto client = World().LogIn(caller.User);
         for (const TRow &row : rows) {
             SCOPED_TRACE(std::string(caller.Level) + " " + row.Call);
-            const bool passes = caller.Level == std::string("Admin") || (caller.Level == std::string("User") && row.User);
+            const bool passes = PassesAt(caller.Level, false, row.User);
             const std::string before = StoredState();
             simulator.ClearRequests();
             const bool oneWay = row.Call == std::string("RPC_SAVE_R3K_CONFIG");
             // What a passing call answers is its family's test's; here only
             // that it is not refused.
-            const std::optional<std::string> error = ErrorOf(*client, row.Call, row.Request);
-            ExpectInStep(*client, row.Call);
+            const std::optional<std::string> error = ErrorReply(*client, row.Call, row.Request);
+            ExpectLegacyVersionInStep(*client, row.Call);
             const auto saveWritten = [&] {
                 return std::ranges::any_of(simulator.Requests(), [](const TR3300Request &request) {
                     return request.Slave == slave && request.Function == 16;

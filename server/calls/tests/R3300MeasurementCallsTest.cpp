@@ -8,62 +8,24 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCR3300Operations.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
-#include <set>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr int BlockVoltage = 1;
 constexpr int StringVoltage = 3;
 
-TIntegerList ListOf(std::initializer_list<int> numbers)
-{
-    TIntegerList list;
-    for (const int number : numbers)
-        list.Add(number);
-    return list;
-}
-
 using namespace std::chrono_literals;
-
-// Waits for the condition, at most the limit; answers its last value.
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-int Occurrences(const std::string &text, const std::string &part)
-{
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-std::string ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ERPCServerException &e) {
-        return e.what();
-    }
-    return "";
-}
 
 // The handler's world with string 1 of the R3300 stored: its voltage input
 // and one monoblock input, with a
@@ -236,25 +198,8 @@ TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
     };
 
-    std::set<std::string> listed, tested;
-    for (const TR3300OperationEntry &entry : R3300MeasurementOperations())
-        listed.insert(std::string(entry.Name));
-    for (const TCase &each : cases)
-        tested.insert(each.Call);
-    EXPECT_EQ(tested, listed);
-
-    for (const TCase &each : cases) {
-        SCOPED_TRACE(each.Call);
-        const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-        ASSERT_TRUE(call);
-        EXPECT_EQ(call->HasReply, each.Reply != nullptr);
-        EXPECT_EQ(call->HasRequest, each.Request != nullptr);
-        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-            each.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-        });
-        ExpectInStep();
-    }
+    EXPECT_EQ(CallsOf(cases), NamesOf(R3300MeasurementOperations()));
+    RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
 }
 
 // The header search's window reaches 30 seconds back from the time asked
@@ -293,10 +238,10 @@ TEST_F(R3300MeasurementCalls, PostponingTwiceRepliesTrueAndAWrongTypeIsRefused)
     for (const bool ignored : {true, false})
         FClient->Call("RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [&](auto &w) { w.AddBoolean(ignored); },
                       [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-    EXPECT_NE(ErrorOf([&] {
+    EXPECT_NE(ErrorReply([&] {
                   FClient->Call("RPC_DELETESITEMEMORIES", [](auto &w) { w.AddParam("North"); },
                                 [](auto &r) { r.GetBoolean(); });
-              }),
+              }).value_or(""),
               "");
     ExpectInStep();
 }

@@ -4,6 +4,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 #include "model/inputs/uDeviceInput.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/engine/uAltOODB.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"
@@ -14,6 +15,7 @@
 #include "model/measurements/uStringRTData.h"
 #include "model/sites/uSiteStatus.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -35,25 +36,9 @@ constexpr int AllControllers = -2;
 // Days apart from the daily logs stored for the suite.
 constexpr double FirstLog = 46000.25, SecondLog = 46000.5, ThirdLog = 46001.75;
 
-std::vector<int> KeysOf(const TIntegerList &list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    return values;
-}
-
-TIntegerList List(std::initializer_list<int> values)
-{
-    TIntegerList list;
-    for (const int v : values)
-        list.Add(v);
-    return list;
-}
-
 std::set<int> Sorted(const TIntegerList &list)
 {
-    const std::vector<int> values = KeysOf(list);
+    const std::vector<int> values = Values(list);
     return {values.begin(), values.end()};
 }
 
@@ -75,18 +60,6 @@ std::function<void(TCvParamWIndyCompression &)> MonoblockStatisticsRequest(int r
         w.AddItems(TDeviceInputs());
         w.AddItems(TIntegerItems());
     };
-}
-
-// Waits for the condition, at most the world's limit.
-bool WaitFor(const std::function<bool()> &condition)
-{
-    const auto until = std::chrono::steady_clock::now() + TR3300HandlerWorld::Limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // The shared world with a current-generation R3300 whose string 1 floats at
@@ -199,7 +172,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
         {"READSTRSTATS",
          [&](auto &w) {
              w.AddInteger(r3300);
-             w.AddIntegers(List({1, 2}));
+             w.AddIntegers(ListOf({1, 2}));
          },
          [&](auto &r) {
              TStringRTDatas records;
@@ -212,7 +185,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_READ_STRING_STATS_WITHOUT_STATES",
          [&](auto &w) {
              w.AddInteger(r3300);
-             w.AddIntegers(List({1}));
+             w.AddIntegers(ListOf({1}));
          },
          [&](auto &r) {
              TStringRTDatas records;
@@ -234,7 +207,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          [&](auto &w) {
              w.AddInteger(r3300);
              w.AddInteger(1);
-             w.AddIntegers(List({7, 8}));
+             w.AddIntegers(ListOf({7, 8}));
              w.AddInteger(1);
          },
          [&](auto &r) {
@@ -245,7 +218,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_GET_REAL_TIME_MIN_MAX",
          [&](auto &w) {
              w.AddInteger(r3300);
-             w.AddIntegers(List({1}));
+             w.AddIntegers(ListOf({1}));
          },
          [&](auto &r) {
              TMinMaxDatas data;
@@ -264,7 +237,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_GET_REAL_TIME_MEASUREMENTS_FOR_STRING",
          [&](auto &w) {
              w.AddInteger(r3300);
-             w.AddIntegers(List({1}));
+             w.AddIntegers(ListOf({1}));
          },
          [&](auto &r) {
              TDataPointWithLimits points;
@@ -300,10 +273,10 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          [&](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
-             EXPECT_EQ(KeysOf(keys), (std::vector<int>{FPermanentLogs[0]})); // the end excluded
+             EXPECT_EQ(Values(keys), (std::vector<int>{FPermanentLogs[0]})); // the end excluded
          }},
         {"RPC_GET_READING_STATUS_PERMANENT_LOGS_BY_ID",
-         [&](auto &w) { w.AddIntegers(List({FPermanentLogs[1], FPermanentLogs[0]})); },
+         [&](auto &w) { w.AddIntegers(ListOf({FPermanentLogs[1], FPermanentLogs[0]})); },
          [&](auto &r) {
              TReadingStatusPermanentLogs logs;
              r.GetItems(logs);
@@ -346,7 +319,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
              r.GetIntegers(keys);
              lastUpdatedKeys = keys;
          }},
-        {"RPC_GET_READING_STATUS_DAILY_LOGS_BY_ID", [&](auto &w) { w.AddIntegers(List({FDailyLogs[2]})); },
+        {"RPC_GET_READING_STATUS_DAILY_LOGS_BY_ID", [&](auto &w) { w.AddIntegers(ListOf({FDailyLogs[2]})); },
          [&](auto &r) {
              TReadingStatusDailyLogs logs;
              r.GetItems(logs);
@@ -406,7 +379,7 @@ TEST_F(R3300RealTimeCalls, StringStatisticsAreTheControllersValues)
             call,
             [&](auto &w) {
                 w.AddInteger(World().R3300());
-                w.AddIntegers(List({1}));
+                w.AddIntegers(ListOf({1}));
             },
             [&](auto &r) {
                 TStringRTDatas records;
@@ -438,7 +411,7 @@ TEST_F(R3300RealTimeCalls, StringMeasurementsWithinTheCacheAgeReadTheControllerO
             "RPC_GET_REAL_TIME_MEASUREMENTS_FOR_STRING",
             [&](auto &w) {
                 w.AddInteger(World().R3300());
-                w.AddIntegers(List({2}));
+                w.AddIntegers(ListOf({2}));
             },
             [](auto &r) {
                 TDataPointWithLimits points;
@@ -455,7 +428,7 @@ TEST_F(R3300RealTimeCalls, StringMeasurementsWithinTheCacheAgeReadTheControllerO
     ASSERT_TRUE(WaitFor([&] {
         measure();
         return ReadsAt(simulator, StringTwoStats) == 2;
-    }));
+    }, TR3300HandlerWorld::Limit));
     EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::seconds(4));
 }
 
@@ -498,7 +471,7 @@ TEST_F(R3300RealTimeCalls, AStatusCheckOfEveryControllerReadsEachR3300Only)
     const auto workingIds = [&] {
         TIntegerList ids;
         client->Call("RPC_GET_READING_STATUS_WORK_QUEUE_IDS", {}, [&](auto &r) { r.GetIntegers(ids); });
-        return KeysOf(ids);
+        return Values(ids);
     };
     const auto running = [&](int key) {
         std::pair<bool, bool> state;
@@ -521,7 +494,7 @@ TEST_F(R3300RealTimeCalls, AStatusCheckOfEveryControllerReadsEachR3300Only)
         for (const int id : workingIds())
             seen.insert(id);
         return seen.contains(World().R3300());
-    }));
+    }, TR3300HandlerWorld::Limit));
     EXPECT_EQ(running(World().R3300()), std::pair(true, false));
     EXPECT_EQ(running(World().R3302()), std::pair(false, false));
     bool any = false;
@@ -533,7 +506,7 @@ TEST_F(R3300RealTimeCalls, AStatusCheckOfEveryControllerReadsEachR3300Only)
         const std::vector<int> ids = workingIds();
         seen.insert(ids.begin(), ids.end());
         return ids.empty();
-    }));
+    }, TR3300HandlerWorld::Limit));
     EXPECT_EQ(seen, std::set<int>{World().R3300()});
     EXPECT_EQ(running(World().R3300()), std::pair(false, false));
 }
@@ -563,9 +536,9 @@ TEST_F(R3300RealTimeCalls, TheStatusCacheSinceATimeIncludesThatTime)
     ASSERT_TRUE(WaitFor([&] {
         client->Call("RPC_CHECK_READINGSTATUSRUNNING", {}, [&](auto &r) { reading = r.GetBoolean(); });
         return !reading;
-    }));
+    }, TR3300HandlerWorld::Limit));
     std::vector<std::pair<std::tuple<int, int, int>, double>> all;
-    ASSERT_TRUE(WaitFor([&] { return !(all = since(TDateTime(0.0))).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !(all = since(TDateTime(0.0))).empty(); }, TR3300HandlerWorld::Limit));
 
     // Each entry asked for at its own last update, as the client got it.
     for (const auto &[identity, lastUpdate] : all) {
@@ -657,7 +630,7 @@ TEST_F(R3300RealTimeCalls, AMonoblockRegisterReadRepliesHowLongItTook)
         const std::size_t begin = log.rfind('\n', at);
         line = log.substr(begin == std::string::npos ? 0 : begin + 1, at - begin);
         return true;
-    })) << logged;
+    }, TR3300HandlerWorld::Limit)) << logged;
     EXPECT_NE(line.find("Debug"), std::string::npos) << line;
     EXPECT_EQ(World().Daemon().Log().find(" HEY"), std::string::npos);
 }

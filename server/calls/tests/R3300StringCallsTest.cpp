@@ -15,33 +15,24 @@
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCR3300Operations.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/StoredDeviceInput.h"
 #include "server/engine/uAltOODB.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int Slave = TR3300HandlerWorld::R3300Slave;
 constexpr double NotSet = -1000000;
-
-std::vector<int> Numbers(const TIntegerList &list)
-{
-    std::vector<int> numbers;
-    for (int i = 0; i < list.Count(); ++i)
-        numbers.push_back(list.Get(i));
-    return numbers;
-}
 
 // The typed records of a list, to index.
 template <class TList>
@@ -51,36 +42,6 @@ auto Rows(const TList &list)
     for (const auto *record : list.Records())
         rows.push_back(record);
     return rows;
-}
-
-TIntegerList ListOf(std::initializer_list<int> numbers)
-{
-    TIntegerList list;
-    for (const int number : numbers)
-        list.Add(number);
-    return list;
-}
-
-std::string ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ERPCServerException &e) {
-        return e.what();
-    }
-    return "";
-}
-
-// Waits for the condition, at most the limit; answers its last value.
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 std::unique_ptr<TBatteryType> BatteryType(const std::string &manufacturer, const std::string &model)
@@ -271,7 +232,7 @@ TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
          [](auto &r) {
              TIntegerList numbers;
              r.GetIntegers(numbers);
-             EXPECT_EQ(Numbers(numbers), (std::vector<int>{1, 2, 10}));
+             EXPECT_EQ(Values(numbers), (std::vector<int>{1, 2, 10}));
          }},
         {"GETSTRINGANDMONOBLOCKFORSITE", [&](auto &w) { w.AddInteger(c); },
          [](auto &r) {
@@ -385,26 +346,9 @@ TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
     };
 
-    std::set<std::string> listed, tested;
-    for (const TR3300OperationEntry &entry : R3300StringOperations())
-        listed.insert(std::string(entry.Name));
-    for (const TCase &each : cases)
-        tested.insert(each.Call);
-    EXPECT_EQ(tested, listed);
-
-    for (const TCase &each : cases) {
-        SCOPED_TRACE(each.Call);
-        const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-        ASSERT_TRUE(call);
-        EXPECT_EQ(call->HasReply, each.Reply != nullptr);
-        EXPECT_TRUE(call->HasRequest == (each.Request != nullptr));
-        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-            each.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-        });
-        // In step: the next call's reply is its own.
-        EXPECT_EQ(CountInputs(BlockVoltage), 4);
-    }
+    EXPECT_EQ(CallsOf(cases), NamesOf(R3300StringOperations()));
+    // In step: the next call's reply is its own.
+    RunCallCases(*FClient, cases, [&](const TCase &) { EXPECT_EQ(CountInputs(BlockVoltage), 4); });
 }
 
 // The string views of the R3300's stored inputs, at their edges.
@@ -414,7 +358,7 @@ TEST_F(R3300StringCalls, StringsAndInputsAtTheirEdges)
     // voltage inputs.
     TIntegerList strings;
     FClient->Call("GETNUMOFSTRINGS", [](auto &w) { w.AddInteger(R3300()); }, [&](auto &r) { r.GetIntegers(strings); });
-    EXPECT_EQ(Numbers(strings), (std::vector<int>{1, 2, 10}));
+    EXPECT_EQ(Values(strings), (std::vector<int>{1, 2, 10}));
 
     const struct {
         int String, Monoblock, Type, Expected;
@@ -601,7 +545,7 @@ TEST_F(R3300StringCalls, BatteryTypeRefusals)
     for (const auto &each : cases) {
         SCOPED_TRACE(each.Call + (": " + each.Refusal));
         const std::string error =
-            ErrorOf([&] { FClient->Call(each.Call, each.Request, [](auto &r) { r.GetBoolean(); }); });
+            ErrorReply([&] { FClient->Call(each.Call, each.Request, [](auto &r) { r.GetBoolean(); }); }).value_or("");
         ASSERT_FALSE(error.empty());
         if (!each.Refusal.empty())
             EXPECT_TRUE(error.ends_with(each.Refusal)) << error;
@@ -662,7 +606,7 @@ TEST_F(R3300StringCalls, TheImpedanceTimeOfAMonoblockBeyondSixteenBitsIsRefused)
         return time;
     };
     EXPECT_GT(read(3).Value, 0);
-    EXPECT_NE(ErrorOf([&] { read(65536 + 3); }), "");
+    EXPECT_NE(ErrorReply([&] { read(65536 + 3); }).value_or(""), "");
     EXPECT_EQ(CountInputs(Ohmic), 2);
 }
 

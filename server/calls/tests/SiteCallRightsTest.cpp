@@ -5,43 +5,20 @@
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uR3300MBString.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uVeltoServerOODB.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-using TRequest = std::function<void(TCvParamWIndyCompression &)>;
-
-int Occurrences(const std::string &text, const std::string &part)
-{
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-bool WaitFor(const std::function<bool()> &condition)
-{
-    const auto until = std::chrono::steady_clock::now() + TR3300HandlerWorld::Limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // Who may change a controller's site configuration, ask for memory
 // downloads, delete memories and write site logs: every guarded call of the
@@ -124,19 +101,8 @@ protected:
         const int before = Occurrences(World().Daemon().Log(), ran);
         client.Call("RPC_SITECONNSTATS_UPDATEVERSION", [](auto &w) { w.AddInteger(World().R3302()); },
                     [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-        ASSERT_TRUE(WaitFor([&] { return Occurrences(World().Daemon().Log(), ran) > before; }));
-    }
-
-    // The error reply's text; nothing when the call was answered.
-    static std::optional<std::string> ErrorOf(TCvClientConnection &client, const std::string &name,
-                                              const TRequest &request)
-    {
-        try {
-            client.Call(name, request, [](auto &) {});
-        } catch (const ERPCServerException &e) {
-            return e.Message();
-        }
-        return std::nullopt;
+        ASSERT_TRUE(
+            WaitFor([&] { return Occurrences(World().Daemon().Log(), ran) > before; }, TR3300HandlerWorld::Limit));
     }
 
     static inline int FSiteLog = 0;
@@ -220,14 +186,13 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
         std::string Level;
         std::unique_ptr<TCvClientConnection> Client;
 
-        bool Passes(const TRow &row) const
-        {
-            return Level == "Admin" || (Level == "User" && row.User) || (Level == "Guest" && row.Guest);
-        }
+        bool Passes(const TRow &row) const { return PassesAt(Level, row.Guest, row.User); }
     };
     TCaller callers[] = {{World().Guest(), "Guest", {}}, {World().User(), "User", {}}, {World().Admin(), "Admin", {}}};
     // The error reply's text; nothing for a reply.
-    const auto outcome = [](TCaller &caller, const TRow &row) { return ErrorOf(*caller.Client, row.Call, row.Request); };
+    const auto outcome = [](TCaller &caller, const TRow &row) {
+        return ErrorReply(*caller.Client, row.Call, row.Request);
+    };
 
     // Every refusal first, so that one wait for the action queue shows that
     // none of them queued anything.

@@ -7,10 +7,12 @@
 #include "model/topology/uR3300MBString.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,16 +23,12 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using ::testing::HasSubstr;
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int BlockVoltage = 1;
 constexpr int StringVoltage = 3;
@@ -39,57 +37,6 @@ constexpr int Slave = TR3300HandlerWorld::R3300Slave;
 // A controller id nothing is stored under: jobs for it are queued and run
 // without reaching a controller.
 constexpr int NoController = 987654;
-
-using TRequest = std::function<void(TCvParamWIndyCompression &)>;
-using TReply = std::function<void(TCvParamRIndyCompression &)>;
-
-TIntegerList ListOf(std::initializer_list<int> numbers)
-{
-    TIntegerList list;
-    for (const int number : numbers)
-        list.Add(number);
-    return list;
-}
-
-std::vector<int> Numbers(const TIntegerList &list)
-{
-    std::vector<int> numbers;
-    for (int i = 0; i < list.Count(); ++i)
-        numbers.push_back(list.Get(i));
-    return numbers;
-}
-
-// Waits for the condition, at most the limit; answers its last value.
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-int Occurrences(const std::string &text, const std::string &part)
-{
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-// The error reply's text, or nothing when the call was answered.
-std::optional<std::string> ErrorOf(TCvClientConnection &client, const char *call, const TRequest &request,
-                                   const TReply &reply = [](auto &) {})
-{
-    try {
-        client.Call(call, request, reply);
-    } catch (const ERPCServerException &e) {
-        return e.what();
-    }
-    return std::nullopt;
-}
 
 // A configured string as the client's configuration tools send it.
 std::unique_ptr<TR3300MBString> NewString(int number, int firstMB, int lastMB)
@@ -178,7 +125,7 @@ protected:
         TIntegerList keys;
         client.Call("GETDEVICEINPUTIDSFORR3300", [](auto &w) { w.AddInteger(World().R3300()); },
                     [&](auto &r) { r.GetIntegers(keys); });
-        return Numbers(keys);
+        return Values(keys);
     }
 
     // The R3300's stored inputs of one string and type, as MBNum values.
@@ -350,7 +297,7 @@ TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
          [](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
-             const std::vector<int> numbers = Numbers(keys);
+             const std::vector<int> numbers = Values(keys);
              for (const int key : {FString1, FBlock3, FBlock5, FString2})
                  EXPECT_THAT(numbers, ::testing::Contains(key));
          }},
@@ -369,25 +316,11 @@ TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
     };
 
-    std::set<std::string> listed, tested;
-    for (const TVirtualSiteOperationEntry &entry : VirtualSiteConfigOperations())
-        listed.insert(std::string(entry.Name));
+    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteConfigOperations()));
+    // Every call of the family takes a request and gives a reply.
     for (const TCase &each : cases)
-        tested.insert(each.Call);
-    EXPECT_EQ(tested, listed);
-
-    for (const TCase &each : cases) {
-        SCOPED_TRACE(each.Call);
-        const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-        ASSERT_TRUE(call);
-        EXPECT_TRUE(call->HasRequest);
-        EXPECT_TRUE(call->HasReply);
-        FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-            each.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-        });
-        ExpectInStep();
-    }
+        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+    RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
 }
 
 // The range of the string's monoblock-voltage inputs only: a string with
@@ -482,7 +415,7 @@ TEST_F(VirtualSiteConfigCalls, AWronglyTypedParameterGetsTheReadersErrorAndChang
     const std::vector<int> keys = InputKeys(*FClient);
     for (const auto &call : calls) {
         SCOPED_TRACE(call.Call);
-        const std::optional<std::string> error = ErrorOf(*FClient, call.Call, call.Request);
+        const std::optional<std::string> error = ErrorReply(*FClient, call.Call, call.Request);
         ASSERT_TRUE(error.has_value());
         EXPECT_THAT(*error, HasSubstr(call.Error));
         ExpectInStep();
@@ -698,12 +631,11 @@ TEST_F(VirtualSiteConfigCalls, ConfigurationCallsPassByTheCallersRights)
         const auto client = World().LogIn(caller.User);
         for (const TRow &row : rows) {
             SCOPED_TRACE(std::string(caller.Level) + " " + row.Call);
-            const std::string level = caller.Level;
-            const bool passes = level == "Admin" || (level == "User" && row.User) || (level == "Guest" && row.Guest);
+            const bool passes = PassesAt(caller.Level, row.Guest, row.User);
             simulator.ClearRequests();
             const std::string before = row.State ? row.State(caller) : "";
             const std::optional<std::string> error =
-                ErrorOf(*client, row.Call, [&](auto &w) { row.Request(w, caller); });
+                ErrorReply(*client, row.Call, [&](auto &w) { row.Request(w, caller); });
             if (passes) {
                 EXPECT_THAT(error.value_or(""), ::testing::Not(HasSubstr("Access denied")));
                 if (row.Action)

@@ -11,9 +11,11 @@
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/alarms/uR3300MeasCodeConv.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +30,6 @@ constexpr int BlockVoltage = 1;
 constexpr int StringVoltage = 3;
 constexpr double OneMinute = 60 * OneSecond;
 
-TIntegerList ListOf(std::initializer_list<int> numbers)
-{
-    TIntegerList list;
-    for (const int number : numbers)
-        list.Add(number);
-    return list;
-}
-
-std::vector<int> IntegersOf(const TIntegerList &list)
-{
-    std::vector<int> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    return values;
-}
-
 template <class TList>
 std::vector<int> Keys(const TList &list)
 {
@@ -56,16 +42,6 @@ std::vector<int> Keys(const TList &list)
 std::set<int> KeySet(const std::vector<int> &keys)
 {
     return {keys.begin(), keys.end()};
-}
-
-std::string ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ERPCServerException &e) {
-        return e.what();
-    }
-    return "";
 }
 
 using TWrite = std::function<void(TCvParamWIndyCompression &)>;
@@ -113,7 +89,7 @@ protected:
             [&](auto &r) {
                 TIntegerList list;
                 r.GetIntegers(list);
-                keys = IntegersOf(list);
+                keys = Values(list);
             });
         EXPECT_EQ(keys, (std::vector<int>{FSample10a, FSample10b}));
     }
@@ -124,7 +100,7 @@ protected:
         FClient->Call(call, request, [&](auto &r) {
             TIntegerList list;
             r.GetIntegers(list);
-            keys = IntegersOf(list);
+            keys = Values(list);
         });
         return keys;
     }
@@ -257,14 +233,14 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
         return [expected](TCvParamRIndyCompression &r) {
             TIntegerList list;
             r.GetIntegers(list);
-            EXPECT_EQ(IntegersOf(list), expected);
+            EXPECT_EQ(Values(list), expected);
         };
     };
     const auto integerSet = [](const std::set<int> &expected) {
         return [expected](TCvParamRIndyCompression &r) {
             TIntegerList list;
             r.GetIntegers(list);
-            EXPECT_EQ(KeySet(IntegersOf(list)), expected);
+            EXPECT_EQ(KeySet(Values(list)), expected);
         };
     };
     const auto headers = [](const std::vector<int> &expected, bool ordered) {
@@ -436,12 +412,10 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
     };
 
-    std::set<std::string> listed, tested;
-    for (const TVirtualSiteOperationEntry &entry : VirtualSiteDataOperations())
-        listed.insert(std::string(entry.Name));
+    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteDataOperations()));
+    // Every call of the family takes a request and gives a reply.
     for (const TCase &each : cases)
-        tested.insert(each.Call);
-    EXPECT_EQ(tested, listed);
+        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
 
     // None of these calls needs a right: every level is answered alike.
     const struct {
@@ -452,18 +426,7 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
         SCOPED_TRACE(caller.Level);
         FClient = World().LogIn(caller.User);
         live.Clear();
-        for (const TCase &each : cases) {
-            SCOPED_TRACE(each.Call);
-            const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-            ASSERT_TRUE(call);
-            EXPECT_TRUE(call->HasRequest);
-            EXPECT_TRUE(call->HasReply);
-            FClient->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-                each.Reply(r);
-                EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-            });
-            ExpectInStep();
-        }
+        RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
     }
 }
 
@@ -498,7 +461,7 @@ TEST_F(VirtualSiteDataCalls, LiveSamplesAreReadFromTheMemoryTheHeaderNames)
     FClient->Call("RPC_GETDEVICEINPUTHEADERBYID", [](auto &w) { w.AddIntegers(ListOf({FString})); },
                   [&](auto &r) { r.GetItems(stored); });
     ASSERT_EQ(stored.Count(), 1);
-    EXPECT_NE(ErrorOf([&] {
+    EXPECT_NE(ErrorReply([&] {
                   FClient->Call(
                       "RPC_GETDEVICEINPUTRTDATA",
                       [&](auto &w) {
@@ -506,7 +469,7 @@ TEST_F(VirtualSiteDataCalls, LiveSamplesAreReadFromTheMemoryTheHeaderNames)
                           w.AddItem(stored.GetItem(0));
                       },
                       [](auto &) {});
-              }),
+              }).value_or(""),
               "");
     ExpectInStep();
 }
@@ -540,7 +503,7 @@ TEST_F(VirtualSiteDataCalls, AWronglyTypedParameterIsTheReadersError)
     };
     for (const auto &each : cases) {
         SCOPED_TRACE(each.Call);
-        EXPECT_NE(ErrorOf([&] { FClient->Call(each.Call, each.Request, [](auto &) {}); }), "");
+        EXPECT_NE(ErrorReply([&] { FClient->Call(each.Call, each.Request, [](auto &) {}); }).value_or(""), "");
         ExpectInStep();
     }
 }
@@ -691,7 +654,8 @@ TEST_F(VirtualSiteDataCalls, RecordsCallsLoadTheKeysGivenAndFailWholeOnOneThatDo
         withUnknown.insert(withUnknown.begin() + 1, unknown);
         bool replied = false;
         const std::string error =
-            ErrorOf([&] { FClient->Call(each.Call, send(withUnknown), [&](auto &) { replied = true; }); });
+            ErrorReply([&] { FClient->Call(each.Call, send(withUnknown), [&](auto &) { replied = true; }); })
+                .value_or("");
         EXPECT_NE(error, "");
         EXPECT_FALSE(replied);
         ExpectInStep();

@@ -10,6 +10,7 @@
 #include "model/topology/uR3300DeviceInputJoin.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/engine/tests/StoredRecord.h"
 
@@ -19,14 +20,11 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-using TRequest = std::function<void(TCvParamWIndyCompression &)>;
-using TReply = std::function<void(TCvParamRIndyCompression &)>;
 using TKeys = std::vector<int>;
 
 // A controller id no controller has; the suite stores join records of it
@@ -34,17 +32,6 @@ using TKeys = std::vector<int>;
 constexpr int Stranger = 424242;
 // A key no record has.
 constexpr int Unknown = 987654;
-// What the server's version call answers by default.
-const std::string LegacyVersion = "v2.3.52";
-
-TIntegerList List(const TKeys &keys)
-{
-    TIntegerList list;
-    for (const int key : keys)
-        list.Add(key);
-    return list;
-}
-
 TKeys Reversed(TKeys keys)
 {
     std::ranges::reverse(keys);
@@ -169,17 +156,6 @@ protected:
         });
     }
 
-    // An answered call that shows the connection in step.
-    static void ExpectInStep(TCvClientConnection &client, const std::string &after)
-    {
-        std::string version;
-        ASSERT_NO_THROW(client.Call(
-            "RPG_GET_LEGACY_VERSION", [](auto &w) { w.AddBoolean(false); },
-            [&](auto &r) { version = r.GetParam(); }))
-            << "the call after " << after;
-        EXPECT_EQ(version, LegacyVersion) << "the call after " << after;
-    }
-
     static std::vector<TKind> Kinds()
     {
         return {
@@ -248,36 +224,24 @@ TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
         // The later key first: the reply follows the request's order.
         const TKeys asked = Reversed(Sorted(ours));
         const auto read = kind.ReadRecords;
-        cases.push_back({kind.RecordsCall, [=](auto &w) { w.AddIntegers(List(asked)); },
+        cases.push_back({kind.RecordsCall, [=](auto &w) { w.AddIntegers(ListOf(asked)); },
                          [=](auto &r) { EXPECT_EQ(read(r, r3300), asked); }});
     }
     ASSERT_EQ(FStrings.size(), 2u);
     const TKeys strings = Reversed(FStrings);
-    cases.push_back({"RPC_GETMONOBLOCKSTRINGSBYID", [=](auto &w) { w.AddIntegers(List(strings)); },
+    cases.push_back({"RPC_GETMONOBLOCKSTRINGSBYID", [=](auto &w) { w.AddIntegers(ListOf(strings)); },
                      [=](auto &r) { EXPECT_EQ(ReadStrings(r), strings); }});
 
-    std::set<std::string> listed, tested;
-    for (const TVirtualSiteOperationEntry &entry : VirtualSiteJoinOperations())
-        listed.insert(std::string(entry.Name));
+    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteJoinOperations()));
+    // Every call of the family takes a request and gives a reply.
     for (const TCase &each : cases)
-        tested.insert(each.Call);
-    EXPECT_EQ(tested, listed);
+        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
 
     // No call of the family needs a right: every level gets the same.
     for (const TDaemonUser *user : {&World().Guest(), &World().User(), &World().Admin()}) {
+        SCOPED_TRACE(user->Name);
         const auto client = World().LogIn(*user);
-        for (const TCase &each : cases) {
-            SCOPED_TRACE(user->Name + " " + each.Call);
-            const TCvCallDescriptor *call = FindCallDescriptor(each.Call);
-            ASSERT_TRUE(call);
-            EXPECT_TRUE(call->HasRequest);
-            EXPECT_TRUE(call->HasReply);
-            client->Call(each.Call, each.Request, [&](TCvParamRIndyCompression &r) {
-                each.Reply(r);
-                EXPECT_EQ(r.ParamsRead(), r.ParamCount()) << "the reply holds more than was read";
-            });
-            ExpectInStep(*client, each.Call);
-        }
+        RunCallCases(*client, cases, [&](const TCase &each) { ExpectLegacyVersionInStep(*client, each.Call); });
     }
 }
 
@@ -290,13 +254,13 @@ TEST_F(VirtualSiteJoinCalls, AnUnknownKeyAmongKnownOnesIsLeftOut)
         SCOPED_TRACE(kind.RecordsCall);
         const TKeys ours = kind.Stored->Ours;
         TKeys loaded;
-        FClient->Call(kind.RecordsCall, [&](auto &w) { w.AddIntegers(List({ours[1], Unknown, ours[0]})); },
+        FClient->Call(kind.RecordsCall, [&](auto &w) { w.AddIntegers(ListOf({ours[1], Unknown, ours[0]})); },
                       [&](auto &r) { loaded = kind.ReadRecords(r, r3300); });
         EXPECT_EQ(loaded, (TKeys{ours[1], ours[0]}));
-        ExpectInStep(*FClient, kind.RecordsCall);
+        ExpectLegacyVersionInStep(*FClient, kind.RecordsCall);
     }
     TKeys loaded;
-    FClient->Call("RPC_GETMONOBLOCKSTRINGSBYID", [&](auto &w) { w.AddIntegers(List({Unknown, FStrings[0]})); },
+    FClient->Call("RPC_GETMONOBLOCKSTRINGSBYID", [&](auto &w) { w.AddIntegers(ListOf({Unknown, FStrings[0]})); },
                   [&](auto &r) { loaded = ReadStrings(r); });
     EXPECT_EQ(loaded, TKeys{FStrings[0]});
 }
@@ -328,7 +292,7 @@ TEST_F(VirtualSiteJoinCalls, AWronglyTypedParameterGetsTheReadersError)
     }
     calls.emplace_back("RPC_GETMONOBLOCKSTRINGSBYID", [](auto &w) { w.AddParam("1,2"); });
     // An integer list where the controller id belongs.
-    calls.emplace_back("GETR3300DEVICEINPUTJOINIDS", [](auto &w) { w.AddIntegers(List({1})); });
+    calls.emplace_back("GETR3300DEVICEINPUTJOINIDS", [](auto &w) { w.AddIntegers(ListOf({1})); });
     for (const auto &[name, request] : calls) {
         SCOPED_TRACE(name);
         std::optional<std::string> error;
@@ -338,7 +302,7 @@ TEST_F(VirtualSiteJoinCalls, AWronglyTypedParameterGetsTheReadersError)
             error = e.Message();
         }
         EXPECT_EQ(error, std::optional<std::string>("Velto error: Invalid param type to read"));
-        ExpectInStep(*FClient, name);
+        ExpectLegacyVersionInStep(*FClient, name);
     }
 }
 
