@@ -11,6 +11,7 @@
 #include "model/users/uCvUser.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
+#include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -224,6 +225,14 @@ private:
     std::vector<std::pair<std::string, std::string>> FReceived; // guarded by FLock
     std::thread FThread;
 };
+
+// Whether a request the R3300 simulator saw reads the controller's version
+// information, as the version jobs do.
+inline bool ReadsVersionInfo(const TR3300Request &request)
+{
+    return request.Function == 4 && request.Data.size() >= 2 &&
+           (request.Data[0] << 8 | request.Data[1]) == R3300_INPUT_VERSION_INFO;
+}
 
 // One world for all tests of a suite: the program starts twice per suite,
 // not per test.

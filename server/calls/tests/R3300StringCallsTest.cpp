@@ -636,8 +636,7 @@ TEST_F(R3300StringCalls, TwoLimitUpdatesForOneControllerQueueOneAction)
                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
     ASSERT_TRUE(WaitFor([&] {
         for (const TR3300Request &request : simulator.Requests())
-            if (request.Function == 4 && request.Data.size() >= 2 &&
-                (request.Data[0] << 8 | request.Data[1]) == R3300_INPUT_VERSION_INFO)
+            if (ReadsVersionInfo(request))
                 return true;
         return false;
     }));

@@ -6,7 +6,6 @@
 #include "model/topology/uR3300MBString.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
-#include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/StoredRecord.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "testing/uTestSupport.h"
@@ -73,8 +72,7 @@ protected:
         int writes = 0, versionReads = 0;
         for (const TR3300Request &request : World().R3300Simulator().Requests()) {
             writes += request.Function == 6 || request.Function == 16;
-            versionReads += request.Function == 4 && request.Data.size() >= 2 &&
-                            (request.Data[0] << 8 | request.Data[1]) == R3300_INPUT_VERSION_INFO;
+            versionReads += ReadsVersionInfo(request);
         }
         text << "\nR3300 writes " << writes << " version reads " << versionReads;
         return text.str();

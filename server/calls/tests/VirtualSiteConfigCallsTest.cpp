@@ -74,8 +74,7 @@ int VersionReads(TR3300Simulator &simulator)
 {
     int count = 0;
     for (const TR3300Request &request : simulator.Requests())
-        count += request.Slave == Slave && request.Function == 4 && request.Data.size() >= 2 &&
-                 (request.Data[0] << 8 | request.Data[1]) == R3300_INPUT_VERSION_INFO;
+        count += request.Slave == Slave && ReadsVersionInfo(request);
     return count;
 }
 
