@@ -19,11 +19,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,39 +32,6 @@ using ::testing::HasSubstr;
 constexpr double Second = 1.0 / 86400;
 // The controller's holding register of the configuration save.
 constexpr int SaveConfigRegister = 0x0E02;
-// The names of the notifications a connection receives, with their data.
-class TNotifications {
-public:
-    explicit TNotifications(std::unique_ptr<TCvClientConnection> connection)
-        : FConnection(std::move(connection)), FThread([this] {
-              try {
-                  FConnection->ReadNotifications([this](const TCvNotification &notification) {
-                      const std::lock_guard guard(FLock);
-                      FReceived.push_back(notification.Name + " " + notification.Data);
-                  });
-              } catch (const std::exception &) {
-                  // Aborted at the end of the test.
-              }
-          })
-    {
-    }
-    ~TNotifications()
-    {
-        FConnection->Abort();
-        FThread.join();
-    }
-    bool Received(const std::string &entry)
-    {
-        const std::lock_guard guard(FLock);
-        return std::ranges::find(FReceived, entry) != FReceived.end();
-    }
-
-private:
-    std::unique_ptr<TCvClientConnection> FConnection;
-    std::mutex FLock;
-    std::vector<std::string> FReceived;
-    std::thread FThread;
-};
 
 // The controller, connection and clock calls against the running program,
 // with this process's own access to its database for what the calls store.
@@ -505,7 +471,7 @@ TEST_F(R3300ControllerCalls, SavingANewControllerRepliesItsNewKeysAndTellsTheCli
         bool WithSite;
     };
     const auto client = World().LogIn(World().Admin());
-    TNotifications notifications(World().LogIn(World().Admin(), true));
+    TPushedNotifications notifications(World().LogIn(World().Admin(), true));
     for (const TCase &save : {TCase{"East", true}, TCase{"West", false}}) {
         SCOPED_TRACE(save.Name);
         TLoopbackAddress address({});
@@ -534,7 +500,8 @@ TEST_F(R3300ControllerCalls, SavingANewControllerRepliesItsNewKeysAndTellsTheCli
         EXPECT_EQ(stored->GetConnectionInfoID(), link);
         EXPECT_EQ(Loaded<TConnectionInfoSocket>(link)->GetPort(), simulator.Port());
         EXPECT_EQ(Count(&TSiteInfo::StaticClass()), siteInfos + (save.WithSite ? 1 : 0));
-        EXPECT_TRUE(WaitFor([&] { return notifications.Received("MLEVENT_R3300UPDATED " + std::to_string(r3300)); }));
+        const std::pair<std::string, std::string> updated{"MLEVENT_R3300UPDATED", std::to_string(r3300)};
+        EXPECT_TRUE(WaitFor([&] { return std::ranges::count(notifications.Received(), updated) > 0; }));
 
         TCvR3300s listed;
         client->Call("RPC_GETALLR3300S", [](auto &w) { w.AddBoolean(false); }, [&](auto &r) { r.GetItems(listed); });

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -265,12 +266,7 @@ TEST_F(R3300MeasurementCalls, TwoEqualMemoryChecksQueueOneAction)
                       .Address = R3300_INPUT_VERSION_INFO});
     FClient->Call("RPC_SITECONNSTATS_UPDATEVERSION", [&](auto &w) { w.AddInteger(c); },
                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-    ASSERT_TRUE(WaitFor([&] {
-        for (const TR3300Request &request : simulator.Requests())
-            if (ReadsVersionInfo(request))
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return std::ranges::any_of(simulator.Requests(), ReadsVersionInfo); }));
     // Whatever was queued before has run by now.
     const int ranBefore = Occurrences(World().Daemon().Log(), ran);
     for (int twice = 0; twice < 2; ++twice)

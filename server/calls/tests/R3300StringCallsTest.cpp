@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -634,12 +635,7 @@ TEST_F(R3300StringCalls, TwoLimitUpdatesForOneControllerQueueOneAction)
         {.Function = 4, .Slave = Slave, .Count = -1, .DelayMs = 1200, .Address = R3300_INPUT_VERSION_INFO});
     FClient->Call("RPC_SITECONNSTATS_UPDATEVERSION", [](auto &w) { w.AddInteger(R3300()); },
                   [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
-    ASSERT_TRUE(WaitFor([&] {
-        for (const TR3300Request &request : simulator.Requests())
-            if (ReadsVersionInfo(request))
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return std::ranges::any_of(simulator.Requests(), ReadsVersionInfo); }));
     for (int i = 0; i < 2; ++i)
         FClient->Call("RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", [](auto &w) { w.AddInteger(R3300()); },
                       [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
