@@ -548,8 +548,9 @@ TEST_F(R3300StringCalls, BatteryTypeRefusals)
         const std::string error =
             ErrorReply([&] { FClient->Call(each.Call, each.Request, [](auto &r) { r.GetBoolean(); }); }).value_or("");
         ASSERT_FALSE(error.empty());
-        if (!each.Refusal.empty())
+        if (!each.Refusal.empty()) {
             EXPECT_TRUE(error.ends_with(each.Refusal)) << error;
+        }
         EXPECT_EQ(BatteryTypes(), before);
     }
 

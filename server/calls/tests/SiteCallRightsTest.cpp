@@ -4,6 +4,8 @@
 #include "model/sites/uFailureType.h"
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uR3300MBString.h"
+#include "model/users/uVeltoAction.h"
+#include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/engine/tests/StoredRecord.h"
@@ -35,6 +37,7 @@ protected:
                 log.SetLogType(ftcGeneral);
                 log.SetComment("stored by the suite");
             });
+            TakeRightFromGuests(ACTION_MEMORY_DOWNLOAD_FORCE);
         });
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
@@ -43,6 +46,25 @@ protected:
     {
         FinalizeDBAccess();
         R3300HandlerCalls::TearDownTestSuite();
+    }
+
+    // The seeded Guest level holds the download right, as the User level
+    // does; without it here, the right's row has a level it refuses.
+    static void TakeRightFromGuests(TVeltoActionCode action)
+    {
+        TGlobalDataCache cache;
+        TVeltoServerEngine engine(cache);
+        TVeltoActionSettings settings;
+        engine.GetVeltoActionSettings(settings, engine.GetAccessLevelIdByName("Guest"));
+        for (TVeltoActionSetting *setting : settings.Records())
+            if (setting->GetVeltoActionCode() == action) {
+                setting->BeginUpdate();
+                setting->SetSettings(EncodeVeltoActionSettings(false, false));
+                setting->EndUpdate();
+                engine.SetVeltoActionSetting(*setting);
+                return;
+            }
+        FAIL() << "the Guest level has no setting of action " << action;
     }
 
     // What a guarded call could change, as stored and as the R3300 saw it
@@ -119,8 +141,9 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
     const struct TRow {
         const char *Call;
         TRequest Request;
-        // Whether the seeded Guest and User levels hold the right asked for;
-        // an administrator holds every one.
+        // Whether the Guest and User levels hold the right asked for (the
+        // seeded rights, but for the one this world takes from guests); an
+        // administrator holds every one.
         bool Guest, User;
     } rows[] = {
         {"RPC_SET_CONFIG_UPDATING",
@@ -164,7 +187,7 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
              w.AddIntegers(types);
              w.AddBoolean(false);
          },
-         true, true},
+         false, true},
         {"RPC_DELETESITEMEMORIES", controller(r3300), false, false},
         {"RPC_SAVE_SITE_LOG",
          [=](auto &w) {
