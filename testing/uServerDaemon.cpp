@@ -47,24 +47,39 @@ int FreeLoopbackPort()
     return ntohs(address.sin_port);
 }
 
-// Whether a socket of the machine listens on the port: read from the
-// kernel's socket tables, so asking makes no connection that the server
-// would count as a client.
-bool ListeningOn(int port)
+// The inodes of the sockets of the machine that listen on the port: read
+// from the kernel's socket tables, so asking makes no connection that the
+// server would count as a client.
+std::set<unsigned long> ListeningSockets(int port)
 {
+    std::set<unsigned long> inodes;
     for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::ifstream file(table);
         std::string line;
         std::getline(file, line);  // the heading
         while (std::getline(file, line)) {
             std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
             const std::size_t colon = local.rfind(':');
             if (state == "0A" && colon != std::string::npos &&
                 std::strtol(local.c_str() + colon + 1, nullptr, 16) == port)
-                return true;
+                inodes.insert(inode);
         }
+    }
+    return inodes;
+}
+
+// Whether the process holds one of the sockets: a program of another test
+// may listen on the port, and its answers must not pass for this one's.
+bool HoldsSocket(pid_t pid, const std::set<unsigned long> &inodes)
+{
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.starts_with("socket:[") && inodes.contains(std::stoul(target.substr(8))))
+            return true;
     }
     return false;
 }
@@ -199,9 +214,14 @@ void TServerDaemon::Spawn()
 
 void TServerDaemon::Start(std::chrono::seconds timeout)
 {
+    // Since the last stop another program may have taken the port.
+    if (!ListeningSockets(FPort).empty()) {
+        FPort = FreeLoopbackPort();
+        TIniFile(SettingsFile().string()).WriteInteger("SERVER", "PORT", FPort);
+    }
     Spawn();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ListeningOn(FPort)) {
+    while (!HoldsSocket(FPid, ListeningSockets(FPort))) {
         if (const std::optional<int> code = Reap(false))
             Fail("The monitoring server ended with exit code " + std::to_string(*code) + " before it listened");
         if (std::chrono::steady_clock::now() >= deadline)

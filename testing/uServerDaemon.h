@@ -85,6 +85,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::seconds timeout);
     bool Running() const { return FPid > 0; }
 
+    // The program's port; a start moves it when another program has taken
+    // it since the last stop.
     int Port() const { return FPort; }
     const std::filesystem::path &Home() const { return FHome; }
     const std::string &GlobalPassword() const { return FOptions.GlobalPassword; }

@@ -21,12 +21,15 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <netinet/in.h>
 #include <mutex>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -552,5 +555,32 @@ TEST(ServerDaemonCallPolicy, AGuestIsRefusedAnotherUsersPasswordAndItsConnection
 
     guest.reset();
     global.reset();
+    EXPECT_EQ(daemon.Stop(), 0);
+}
+
+// Between a stop and the next start another program (here a bare listener)
+// may take the port: the start moves to a free one, and the clients reach
+// this program, not the other.
+TEST(ServerDaemonRestart, APortTakenMeanwhileMovesTheProgramElsewhere)
+{
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon daemon(database);
+    daemon.Start();
+    EXPECT_EQ(daemon.Stop(), 0);
+
+    const int taken = daemon.Port();
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(taken));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+
+    daemon.Start();
+    EXPECT_NE(daemon.Port(), taken);
+    EXPECT_NO_THROW(LogIn(daemon, "GLOBAL", daemon.GlobalPassword()));
+    ::close(other);
     EXPECT_EQ(daemon.Stop(), 0);
 }
