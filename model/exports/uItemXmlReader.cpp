@@ -21,28 +21,12 @@
 
 namespace {
 
-// Fields the reader never reads; an empty class applies to every class.
-struct THiddenField {
-    std::string_view Field;
-    std::string_view ClassName;
-};
-
 constexpr std::array<std::string_view, 10> InputClassesWithHiddenFields = {
     "TDeviceInputMonoblockVoltage",  "TDeviceInputAmbientTemperature",  "TDeviceInputCurrent",
     "TDeviceInputImpedance",         "TDeviceInputMBPostTemp",          "TDeviceInputMonoblockVoltages",
     "TDeviceInputAmbientTemperatures", "TDeviceInputCurrents",          "TDeviceInputImpedances",
     "TDeviceInputMBPostTemps",
 };
-
-bool HideField(std::string_view field, std::string_view className)
-{
-    if (field == "State")
-        return true;
-    if (field != "R3300ID" && field != "ConnectionString" && field != "DeviceType")
-        return false;
-    return std::find(InputClassesWithHiddenFields.begin(), InputClassesWithHiddenFields.end(), className) !=
-           InputClassesWithHiddenFields.end();
-}
 
 // The list fields read, by field name, each into the export record's list of
 // that name. EventStates is the exception: it fills its own event's list.
@@ -204,6 +188,16 @@ bool ParseDateTime(std::string_view text, TDateTime &value)
 
 // ---- TItemXmlBase ----
 
+bool TItemXmlBase::HideField(std::string_view fieldName, std::string_view className)
+{
+    if (fieldName == "State")
+        return true;
+    if (fieldName != "R3300ID" && fieldName != "ConnectionString" && fieldName != "DeviceType")
+        return false;
+    return std::find(InputClassesWithHiddenFields.begin(), InputClassesWithHiddenFields.end(), className) !=
+           InputClassesWithHiddenFields.end();
+}
+
 TItemXmlBase::TItemXmlBase()
 {
     FXmlDoc.append_child("Root");
@@ -232,24 +226,23 @@ void TItemXmlReader::LoadItemsFromXmlFile(TItems &list, const std::string &fileN
     if (!file)
         throw EInOutError("Cannot open file \"" + fileName + "\"");
     const std::string data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (FCipher.Marker.empty()) {
-        Parse(data.data(), data.size());
+    // Every file begins with room for the marker, also where none is set:
+    // the programs that write the encrypted form read a shorter file as
+    // broken, and so does this one.
+    if (data.size() < MarkerSize)
+        throw EInOutError("File \"" + fileName + "\" is shorter than its marker");
+    if (!FCipher.Marker.empty() && data.compare(0, FCipher.Marker.size(), FCipher.Marker) == 0) {
+        const std::string document = Decrypted(std::string_view(data).substr(FCipher.Marker.size()), passPhrase);
+        Parse(document.data(), document.size());
     } else {
-        if (data.size() < FCipher.Marker.size())
-            throw EInOutError("File \"" + fileName + "\" is shorter than its marker");
-        if (data.compare(0, FCipher.Marker.size(), FCipher.Marker) == 0) {
-            const std::string document = Decrypted(std::string_view(data).substr(FCipher.Marker.size()), passPhrase);
-            Parse(document.data(), document.size());
-        } else {
-            Parse(data.data(), data.size());
-        }
+        Parse(data.data(), data.size());
     }
     ReadDocument(list);
 }
 
 std::string TItemXmlReader::Decrypted(std::string_view data, std::string_view passPhrase) const
 {
-    if (FCipher.Salt.size() != 8 || FCipher.InitialVector.size() != 16 || FCipher.Marker.size() != 32)
+    if (FCipher.Salt.size() != 8 || FCipher.InitialVector.size() != 16 || FCipher.Marker.size() != MarkerSize)
         throw EItemXmlError("The settings of the encrypted form are incomplete");
     std::string keyText = FCipher.Salt + std::string(passPhrase.rbegin(), passPhrase.rend());
     unsigned char key[SHA256_DIGEST_LENGTH];

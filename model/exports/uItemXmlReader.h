@@ -22,6 +22,11 @@ public:
     TItemXmlBase(const TItemXmlBase &) = delete;
     TItemXmlBase &operator=(const TItemXmlBase &) = delete;
 
+    // Fields that item XML files never carry: the state of every record, and
+    // the controller key, connection text and device type of the input kinds
+    // whose controller the file's other records name.
+    static bool HideField(std::string_view fieldName, std::string_view className);
+
 protected:
     pugi::xml_document FXmlDoc;
     TExportItems FExportItems;
@@ -56,6 +61,8 @@ public:
     // A plain or encrypted file; the pass phrase opens the encrypted form.
     void LoadItemsFromXmlFile(TItems &list, const std::string &fileName, std::string_view passPhrase = {});
 
+    // The length of the encrypted form's marker; no file is shorter.
+    static constexpr std::size_t MarkerSize = 32;
     // How many list levels a document may nest.
     static constexpr int MaxListDepth = 32;
     // The most bytes an encrypted file's document may inflate to.
