@@ -110,9 +110,10 @@ std::string FormatByteSize(std::uint64_t count)
     constexpr Unit units[] = {{1073741824, "GB"}, {1048576, "MB"}, {1024, "KB"}, {1, "bytes"}};
     const Unit &unit = *std::find_if(std::begin(units), std::end(units),
                                      [count](const Unit &u) { return count > u.Size || u.Size == 1; });
-    // Hundredths rounded half up, in integers so that no binary fraction tips a tie.
-    const auto hundredths = static_cast<std::uint64_t>(
-        (static_cast<unsigned __int128>(count) * 100 + unit.Size / 2) / unit.Size);
+    // Hundredths rounded half up, in integers so that no binary fraction tips
+    // a tie; split so that no product overflows.
+    const std::uint64_t hundredths =
+        count / unit.Size * 100 + (count % unit.Size * 100 + unit.Size / 2) / unit.Size;
     std::string text = hundredths >= 100 ? Decimal(hundredths / 100) : std::string();
     if (const std::uint64_t fraction = hundredths % 100; fraction != 0) {
         text += '.';
