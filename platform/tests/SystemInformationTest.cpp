@@ -191,7 +191,10 @@ TEST(SystemInformation, LookupsGiveTheIdOfTheRunningProgramAlsoWhenItsFileWasRem
     char *argv[] = {programText.data(), seconds.data(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, programText.c_str(), nullptr, nullptr, argv, environ), 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::path(platform::GetPathFromPid(static_cast<std::uint32_t>(child))).filename() == name; }));
+    const auto started = [&] {
+        return fs::path(platform::GetPathFromPid(static_cast<std::uint32_t>(child))).filename() == name;
+    };
+    ASSERT_TRUE(WaitFor(started));
 
     for (const bool removed : {false, true}) {
         if (removed)
