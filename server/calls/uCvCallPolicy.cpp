@@ -106,6 +106,18 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
                              "RPC_CREATE_DEVICEINPUTS", "RPC_CREATE_STRING_DEVICE_INPUTS"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
     policy.SetRule("RPC_SYNC_VELTO_TO_MONITOR", {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_STRCONFIG}});
+    // Reports, imports and exports: uploads feed the importer and the report
+    // programs; storing and stopping jobs are the rights of their screens.
+    // Reading stays open, the files read being confined to their folders.
+    policy.SetRule("UPLOAD_FILE_BYNAME", {TCvCallRight::Action, {ACTION_IMPORT_NEW, ACTION_REPORTS_NEW}});
+    policy.SetRule("SAVE_IMPORT_JOB", {TCvCallRight::Action, {ACTION_IMPORT_NEW, ACTION_IMPORT_CANCEL}});
+    policy.SetRule("SAVEREPORTITEM", {TCvCallRight::Action, {ACTION_REPORTS_NEW, ACTION_REPORTS_CANCEL}});
+    for (const char *name : {"SAVE_EXPORT_REQUESTS", "RPC_PUSH_EXPORT_CONTROL_REQUEST"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_NEW}});
+    for (const char *name : {"RPC_PUSH_EXPORT_CONTROL_CANCEL", "RPC_CANCEL_EXPORT_REQUEST"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_CANCEL}});
+    for (const char *name : {"RPC_PUSH_EXPORT_CONTROL_DELETE", "RPC_DELETE_EXPORT_REQUEST"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_DELETE}});
     return policy;
 }
 

@@ -1293,6 +1293,11 @@ public:
     std::unique_ptr<TExportJob> GetExportJob(int exportJobId);
     // Requested in the last 365 days; every user's for an empty name.
     void GetExportJobsForUser(TExportJobs &list, const std::string &userName);
+    // Stores the state on the stored job of the key when it is one a client
+    // sets while fetching the job's files (downloading, downloaded); every
+    // other field stays as stored. Any other state, and a key no job has,
+    // changes nothing. Whether it stored the state.
+    bool SaveExportJobDownloadState(int exportJobId, int state);
     // Stores an export job of the state whose Parameters are the lines,
     // each ended by CR LF.
     void PushExportControl(int state, const std::vector<std::string> &lines);

@@ -160,6 +160,19 @@ void TVeltoServerEngine::GetExportJobsForUser(TExportJobs &list, const std::stri
     FOODB->GetExportJobsForUser(list, userName, Now() - JobDays);
 }
 
+bool TVeltoServerEngine::SaveExportJobDownloadState(int exportJobId, int state)
+{
+    if (state != ejsDownloading && state != ejsDownloaded)
+        return false;
+    TOODBTransaction transaction(*FOODB);
+    if (!FOODB->KeyExists(&TExportJob::StaticClass(), exportJobId))
+        return false;
+    std::unique_ptr<TExportJob> job = FOODB->GetExportJob(exportJobId);
+    job->SetState(state);
+    FOODB->SaveExportJob(*job);
+    return true;
+}
+
 void TVeltoServerEngine::PushExportControl(int state, const std::vector<std::string> &lines)
 {
     std::string parameters;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "server/calls/uCVRemoteProcHandler.h"
+
+#include <string>
+
+// Answers the calls about report requests and report files, export
+// requests, export jobs and the export control rows, files sent in pieces,
+// import jobs and their history, and the comparison of a site configuration
+// with the stored site. The report and import calls go through their
+// watchers, the others through the connection's engine.
+// RPC_REPORTSITETESTSUMMARY is listed but has no operation: it reads
+// nothing and is not answered.
+//
+// Not thread-safe: one object serves one call on its connection's thread.
+class TRPCReportImportExportHandler : public TCvVeltoServerRPCHandler {
+public:
+    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+
+    static std::string Messages();
+    const char *ClassName() const override { return "TRPCReportImportExportHandler"; }
+    void Execute() override;
+
+    // What the operations use of the call.
+    using TCVRemoteProcHandler::NewReader;
+    using TCVRemoteProcHandler::NewWriter;
+    using TCvVeltoServerRPCHandler::GetEngine;
+};
