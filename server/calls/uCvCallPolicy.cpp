@@ -106,6 +106,11 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
                              "RPC_CREATE_DEVICEINPUTS", "RPC_CREATE_STRING_DEVICE_INPUTS"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
     policy.SetRule("RPC_SYNC_VELTO_TO_MONITOR", {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_STRCONFIG}});
+    // The server's own settings, logo and allocator snapshot; its log files
+    // (above) name sites, users and addresses.
+    for (const char *name : {"RPC_SETSERVERINIFILE", "RPC_SETEMAILSERVERINIFILE", "RPC_SETSERVERMISCSETTINGS",
+                             "RPC_UPLOADCOMPANYLOGO", "RPC_TAKE_MEMORY_SNAPSHOT"})
+        policy.SetRule(name, {TCvCallRight::Administrator, {}});
     return policy;
 }
 

@@ -7,6 +7,7 @@
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/calls/uRPCScheduleHandler.h"
 #include "server/calls/uRPCSecurityHandler.h"
+#include "server/calls/uRPCServerStatsHandler.h"
 #include "server/calls/uRPCSiteCommStatsHandler.h"
 #include "server/calls/uRPCUserHandler.h"
 #include "server/calls/uRPCVirtualSiteHandler.h"
@@ -93,15 +94,15 @@ TCvVeltoBORemoteProcManager::~TCvVeltoBORemoteProcManager()
 
 void TCvVeltoBORemoteProcManager::InitProcHandlers()
 {
-    // The order decides which class answers a name; the classes of the
-    // reports and server statistics take their places around these as they
-    // come.
+    // The order decides which class answers a name; the report class
+    // takes its place before the server statistics when it comes.
     AddHandlerClass(HandlerClass<TRPCR3300Handler>("TRPCR3300Handler"));
     AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
     AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
     AddHandlerClass(HandlerClass<TRPCScheduleHandler>("TRPCScheduleHandler"));
     AddHandlerClass(HandlerClass<TRPCLogFileHandler>("TRPCLogFileHandler"));
     AddHandlerClass(HandlerClass<TRPCVirtualSiteHandler>("TRPCVirtualSiteHandler"));
+    AddHandlerClass(HandlerClass<TRPCServerStatsHandler>("TRPCServerStatsHandler"));
     AddHandlerClass(HandlerClass<TRPCSiteCommStatsHandler>("TRPCSiteCommStatsHandler"));
     AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
 }
