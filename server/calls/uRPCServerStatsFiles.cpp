@@ -69,6 +69,24 @@ bool IsWithin(const fs::path &folder, const fs::path &path)
 constexpr std::array<std::string_view, 3> SecretSettingsFiles{"cvemaildispatcher.ini", "importer.ini",
                                                               "cvmonitorserver.ini"};
 
+// A BMP file of no pixels: what a fetch answers when it has no logo.
+std::string EmptyBitmap()
+{
+    std::string bmp(54, '\0');
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54);  // file size
+    put32(10, 54); // pixel offset
+    put32(14, 40); // information header size
+    bmp[26] = 1;   // planes
+    bmp[28] = 24;  // bits per pixel
+    return bmp;
+}
+
 std::string FileErrorText(const std::string &suffix)
 {
     return "Error codes." + suffix + " file not found";
@@ -158,7 +176,7 @@ void TRPCServerStatsHandler::GetCompanyLogo()
     NewReader()->GetParam();
     const auto writer = NewWriter(true);
     writer->AddBoolean(false);
-    writer->AddBitmap("");
+    writer->AddBitmap(EmptyBitmap());
     writer->Commit();
 }
 

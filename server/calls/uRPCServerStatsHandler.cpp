@@ -180,7 +180,6 @@ void TRPCServerStatsHandler::SetEmailServerIniFile()
 
 void TRPCServerStatsHandler::GetServerMiscSettings()
 {
-    NewReader();
     TSystemConfigurations list;
     GetEngine().GetSystemConfigItems(list);
     const auto writer = NewWriter(true);
