@@ -353,4 +353,152 @@ TEST_F(ServerStatsCalls, ALocalTestMessageReachesTheNotificationConnections)
     }));
 }
 
+// A text value holding a line break would add keys or sections to a
+// settings file: such a record writes nothing at all, every other writes
+// every key (the database path only when it is given).
+TEST_F(ServerStatsCalls, ServerSettingsAreWrittenOnlyWhenNoValueBreaksALine)
+{
+    const fs::path file = World().Daemon().SettingsFile();
+    const std::string database = TIniFile(file.string()).ReadString("SERVER", "DATABASE", "");
+    ASSERT_FALSE(database.empty());
+    struct TWrite {
+        std::string Location;
+        std::string Country;
+        bool Written;
+    };
+    const TWrite writes[] = {
+        {"Hall 3\r\n[SERVER]\r\nDATABASE=/tmp/other.fdb", "Norway", false},
+        {"Hall 3", "Nor\nway", false},
+        {"Hall 4", "Norway", true},
+    };
+    for (const TWrite &write : writes) {
+        SCOPED_TRACE(write.Location + "/" + write.Country);
+        const std::string before = ReadWholeFile(file);
+        auto settings = ServerSettings();
+        settings->SetDatabasePath("");
+        settings->SetLocation(write.Location);
+        settings->SetCountry(write.Country);
+        settings->SetNotifyPort(6161);
+        FClient->Call("RPC_SETSERVERINIFILE", [&](auto &w) { w.AddItem(settings.get()); });
+        ExpectInStep();
+        if (!write.Written) {
+            EXPECT_EQ(ReadWholeFile(file), before);
+            continue;
+        }
+        const TIniFile ini(file.string());
+        EXPECT_EQ(ini.ReadString("SERVER", "DATABASE", ""), database);
+        EXPECT_EQ(ini.ReadString("SERVER", "SERVER_LOCATION", ""), "Hall 4");
+        EXPECT_EQ(ini.ReadInteger("SERVER", "SERVER_NOTIFY_PORT", 0), 6161);
+    }
+}
+
+// The settings screen's values reach the keys and store slots the e-mail
+// dispatcher reads; the password goes in and never comes out.
+TEST_F(ServerStatsCalls, MailSettingsGoWhereTheDispatcherReadsThem)
+{
+    const fs::path dispatcher = Home() / "CvEmailDispatcher.ini";
+    WriteWholeFile(dispatcher, "[SERVER]\r\nusername=old\r\npassword=old\r\nencrypted=1\r\n");
+    const auto save = [&](const std::string &account, const std::string &password, const std::string &host) {
+        auto mail = TEmailSettings::Create();
+        mail->SetDropFolder("/var/spool/velto");
+        mail->SetSMTPServer(host);
+        mail->SetAccount(account);
+        mail->SetPassword(password);
+        mail->SetHeaderSubject("Alarm");
+        mail->EndUpdate();
+        FClient->Call("RPC_SETEMAILSERVERINIFILE", [&](auto &w) { w.AddItem(mail.get()); });
+        ExpectInStep();
+    };
+    const auto slot = [&](int index) { return TVeltoSecurity((Home() / "security.dat").string()).ReadData(index); };
+
+    save("alarms@plant.example", "s3cret", "smtp.plant.example");
+    save("alarms@plant.example", "", "smtp.plant.example");
+    const TIniFile ini(dispatcher.string());
+    EXPECT_EQ(ini.ReadString("SERVER", "host", ""), "smtp.plant.example");
+    for (const char *key : {"username", "password", "encrypted"})
+        EXPECT_FALSE(ini.ValueExists("SERVER", key)) << key;
+    EXPECT_EQ(slot(VeltoSecuritySlot::MailAuthentication), "TRUE");
+    EXPECT_EQ(slot(VeltoSecuritySlot::MailUser), "alarms@plant.example");
+    EXPECT_EQ(slot(VeltoSecuritySlot::MailPassword), "s3cret") << "an empty password keeps the stored one";
+
+    std::unique_ptr<TItem> read;
+    FClient->Call("RPC_GETEMAILSERVERINIFILE", {}, [&](auto &r) { read = r.GetItem(); });
+    const auto *mail = static_cast<const TEmailSettings *>(read.get());
+    EXPECT_EQ(mail->GetPassword(), "");
+    EXPECT_EQ(mail->GetAccount(), "alarms@plant.example");
+    EXPECT_EQ(mail->GetSMTPServer(), "smtp.plant.example");
+
+    const std::string before = ReadWholeFile(dispatcher);
+    save("alarms@plant.example", "", "smtp.plant.example\r\n[SMS]");
+    EXPECT_EQ(ReadWholeFile(dispatcher), before) << "a line break in a value writes nothing";
+}
+
+// The server's own settings, the logo, the allocator snapshot and the log
+// files are the administrator's; a refused one-way call writes nothing.
+TEST_F(ServerStatsCalls, AdministratorCallsAreRefusedToOtherLevels)
+{
+    auto settings = ServerSettings();
+    settings->SetLocation("Refused");
+    auto mail = TEmailSettings::Create();
+    mail->SetSMTPServer("refused.example");
+    mail->EndUpdate();
+    const std::vector<TCase> rows = {
+        {"RPC_SETSERVERINIFILE", [&](auto &w) { w.AddItem(settings.get()); }, nullptr},
+        {"RPC_SETEMAILSERVERINIFILE", [&](auto &w) { w.AddItem(mail.get()); }, nullptr},
+        {"RPC_SETSERVERMISCSETTINGS", [](auto &w) { w.AddItems(TSystemConfigurations()); }, nullptr},
+        {"RPC_UPLOADCOMPANYLOGO",
+         [](auto &w) {
+             w.AddParam("Plant");
+             w.AddBitmap(OnePixelBitmap());
+         },
+         [](auto &r) { r.GetBoolean(); }},
+        {"RPC_TAKE_MEMORY_SNAPSHOT", [](auto &w) { w.AddBoolean(false); }, [](auto &r) { r.GetParam(); }},
+        {"RPC_LIST_LOG_FILES", [](auto &w) { w.AddBoolean(false); }, [](auto &r) { TFileInformations l; r.GetItems(l); }},
+        {"RPC_FETCH_LOG_FILE",
+         [](auto &w) {
+             w.AddParam("a.txt");
+             w.AddInteger(0);
+             w.AddInteger(1);
+         },
+         [](auto &r) { r.GetParam(); }},
+    };
+    const auto filesState = [&] {
+        std::string state;
+        for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Home()))
+            if (entry.is_regular_file() && entry.path().extension() != ".log")
+                state += entry.path().string() + "=" + ReadWholeFile(entry.path()) + "\n";
+        return state;
+    };
+    for (const TDaemonUser *user : {&World().Guest(), &World().User()}) {
+        SCOPED_TRACE(user->Name);
+        const auto client = World().LogIn(*user);
+        for (const TCase &row : rows) {
+            SCOPED_TRACE(row.Call);
+            const std::string before = filesState();
+            const std::optional<std::string> refusal = ErrorReply(*client, row.Call, row.Request, row.Reply);
+            if (row.Reply) {
+                EXPECT_EQ(refusal, "Access denied: " + row.Call);
+            } else {
+                std::string version;
+                client->Call("RPC_SERVERVERSION", {}, [&](auto &r) { version = r.GetParam(); });
+                EXPECT_EQ(version, VeltoServerVersion());
+            }
+            EXPECT_EQ(filesState(), before);
+        }
+    }
+    for (const TCase &row : rows) {
+        SCOPED_TRACE(row.Call);
+        if (row.Reply)
+            EXPECT_EQ(ErrorReply(*FClient, row.Call, row.Request, [&](auto &r) {
+                          if (row.Call == "RPC_TAKE_MEMORY_SNAPSHOT") {
+                              std::error_code error;
+                              fs::remove(r.GetParam(), error);
+                          } else {
+                              row.Reply(r);
+                          }
+                      }),
+                      std::nullopt);
+    }
+}
+
 } // namespace
