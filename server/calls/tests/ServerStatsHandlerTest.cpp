@@ -466,7 +466,8 @@ TEST_F(ServerStatsCalls, AdministratorCallsAreRefusedToOtherLevels)
         std::string state;
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Home()))
             if (entry.is_regular_file() && entry.path().extension() != ".log")
-                state += entry.path().string() + "=" + ReadWholeFile(entry.path()) + "\n";
+                state += entry.path().string() + " " +
+                         std::to_string(std::hash<std::string>{}(ReadWholeFile(entry.path()))) + "\n";
         return state;
     };
     for (const TDaemonUser *user : {&World().Guest(), &World().User()}) {
