@@ -5,6 +5,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "KroShare/uWindowsTimeZones.h"
 #include "model/settings/uEmailSettings.h"
 #include "model/settings/uServerSettings.h"
 #include "model/sites/uSystemConfiguration.h"
@@ -14,6 +15,7 @@
 #include "server/uCvVeltoServerMgr.h"
 #include "testing/uTestSupport.h"
 
+#include <date/tz.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -499,6 +501,27 @@ TEST_F(ServerStatsCalls, AdministratorCallsAreRefusedToOtherLevels)
                           }
                       }),
                       std::nullopt);
+    }
+}
+
+// The zone goes by its Windows name where the table has one, and the bias
+// is that of standard time: UTC = local standard time + bias.
+TEST_F(ServerStatsCalls, TheTimeZoneIsTheMachinesStandardTime)
+{
+    std::string name;
+    int bias = -1;
+    FClient->Call("RPC_GET_SERVERTIMEZONE", [](auto &w) { w.AddBoolean(false); }, [&](auto &r) {
+        name = r.GetParam();
+        bias = r.GetInteger();
+    });
+    const date::time_zone *zone = date::current_zone();
+    const std::string windows = WindowsZoneOfIanaZone(zone->name());
+    EXPECT_EQ(name, windows.empty() ? zone->name() : windows);
+    for (const int month : {1, 7}) {
+        const auto when = date::sys_days(date::year(2025) / month / 15);
+        const date::sys_info info = zone->get_info(when);
+        if (info.save == std::chrono::minutes(0))
+            EXPECT_EQ(bias, -std::chrono::duration_cast<std::chrono::minutes>(info.offset).count());
     }
 }
 
