@@ -160,11 +160,10 @@ using namespace ServerStatsFiles;
 // no logo.
 void TRPCServerStatsHandler::UploadCompanyLogo()
 {
-    std::string name, bitmap;
     {
         const auto reader = NewReader();
-        name = reader->GetParam();
-        bitmap = reader->GetBitmap();
+        reader->GetParam();
+        reader->GetBitmap();
     }
     const auto writer = NewWriter(true);
     writer->AddBoolean(false);
