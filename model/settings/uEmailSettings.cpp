@@ -3,6 +3,8 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
 
+#include <array>
+
 KRO_ITEM_IMPLEMENTATION(TEmailSettings, TEmailSettings_RulesBase, "EmailSettings", "EmailSettingsID", 1,
                         TEmailSettings_FIELDS)
 
@@ -12,15 +14,25 @@ constexpr const char *DispatcherSection = "SERVER";
 constexpr const char *ServerSection = "EMAIL";
 constexpr const char *LegacyPasswordKey = "MAIL_ACCOUNT_PASSWORD";
 constexpr const char *Missing = "Failed to load";
+// What the dispatcher reads: the host here, the account and password from
+// the store unless "encrypted" is present, in which case the file's own
+// "username" and "password" win; so those three keys must go.
+constexpr const char *HostKey = "host";
+constexpr std::array<const char *, 3> StoreOverridingKeys{"username", "password", "encrypted"};
+// Keys the dispatcher never read.
+constexpr std::array<const char *, 2> UnreadKeys{"MAIL_ACCOUNT_HOST", "MAIL_ACCOUNT_USER"};
 
 } // namespace
 
-void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni)
+void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni,
+                       const TVeltoSecurity &store)
 {
     TItemUpdate bracket(settings);
     settings.SetDropFolder(dispatcherIni.ReadString(DispatcherSection, "DROPFOLDER", Missing));
-    settings.SetSMTPServer(dispatcherIni.ReadString(DispatcherSection, "MAIL_ACCOUNT_HOST", Missing));
-    settings.SetAccount(dispatcherIni.ReadString(DispatcherSection, "MAIL_ACCOUNT_USER", Missing));
+    settings.SetSMTPServer(dispatcherIni.ReadString(DispatcherSection, HostKey, Missing));
+    settings.SetAccount(store.ReadData(VeltoSecuritySlot::MailAuthentication) == "TRUE"
+                            ? store.ReadData(VeltoSecuritySlot::MailUser)
+                            : std::string());
     settings.SetPassword("");
     settings.SetHeaderFrom(serverIni.ReadString(ServerSection, "MAIL_FROM_ADDR_DES", Missing));
     settings.SetHeaderFromAddress(serverIni.ReadString(ServerSection, "MAIL_FROM_ADDR", Missing));
@@ -32,20 +44,29 @@ void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, 
                        TVeltoSecurity &store)
 {
     dispatcherIni.WriteString(DispatcherSection, "DROPFOLDER", settings.GetDropFolder());
-    dispatcherIni.WriteString(DispatcherSection, "MAIL_ACCOUNT_HOST", settings.GetSMTPServer());
-    dispatcherIni.WriteString(DispatcherSection, "MAIL_ACCOUNT_USER", settings.GetAccount());
+    dispatcherIni.WriteString(DispatcherSection, HostKey, settings.GetSMTPServer());
 
-    // The store is saved before the old key goes, so a failure loses nothing.
+    // The store is saved before the old keys go, so a failure loses nothing.
+    // An empty account turns authentication off and forgets the credentials.
     const std::string legacyPassword = dispatcherIni.ReadString(DispatcherSection, LegacyPasswordKey, "");
-    std::string password = settings.GetPassword();
-    if (password.empty() && store.ReadData(VeltoSecuritySlot::MailPassword).empty())
-        password = legacyPassword;
-    if (!password.empty()) {
-        store.WriteData(VeltoSecuritySlot::MailPassword, password);
-        store.SaveToFile();
+    if (settings.GetAccount().empty()) {
+        store.WriteData(VeltoSecuritySlot::MailAuthentication, "FALSE");
+        store.WriteData(VeltoSecuritySlot::MailUser, "");
+        store.WriteData(VeltoSecuritySlot::MailPassword, "");
+    } else {
+        std::string password = settings.GetPassword();
+        if (password.empty() && store.ReadData(VeltoSecuritySlot::MailPassword).empty())
+            password = legacyPassword;
+        store.WriteData(VeltoSecuritySlot::MailAuthentication, "TRUE");
+        store.WriteData(VeltoSecuritySlot::MailUser, settings.GetAccount());
+        if (!password.empty())
+            store.WriteData(VeltoSecuritySlot::MailPassword, password);
     }
-    if (dispatcherIni.ValueExists(DispatcherSection, LegacyPasswordKey))
-        dispatcherIni.DeleteKey(DispatcherSection, LegacyPasswordKey);
+    store.SaveToFile();
+    for (const char *key : {LegacyPasswordKey, UnreadKeys[0], UnreadKeys[1], StoreOverridingKeys[0],
+                            StoreOverridingKeys[1], StoreOverridingKeys[2]})
+        if (dispatcherIni.ValueExists(DispatcherSection, key))
+            dispatcherIni.DeleteKey(DispatcherSection, key);
 
     serverIni.WriteString(ServerSection, "EMAIL_DROPFOLDER", settings.GetDropFolder());
     serverIni.WriteString(ServerSection, "SMS_EMAIL_ADDR", settings.GetSMSGateway());

@@ -32,11 +32,17 @@ class TEmailSettingses : public TItems {
     KRO_ITEMS(TEmailSettingses, TEmailSettings)
 };
 
-// Fills the record from both files; a missing key gives "Failed to load".
-// Password is always left empty.
-void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni);
+// Fills the record from both files and the store (the account, when the
+// store has authentication on; else empty); a missing key gives "Failed to
+// load". Password is always left empty.
+void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni,
+                       const TVeltoSecurity &store);
 // Writes the record back to both files (DropFolder also as the server's
-// EMAIL_DROPFOLDER). A non-empty Password goes into the store's mail
+// EMAIL_DROPFOLDER, SMTPServer as the dispatcher's "host") and the account
+// into the store as the dispatcher reads it: slot 4 "TRUE" with the account
+// in slot 5, or slot 4 "FALSE" with slots 5 and 6 emptied for an empty
+// account. The dispatcher's "username", "password" and "encrypted", which
+// would override the store, are removed. A non-empty Password goes into the store's mail
 // password slot and the store is saved; an empty one keeps the stored
 // password. A clear-text MAIL_ACCOUNT_PASSWORD left in the dispatcher's
 // file by an older installation is removed, moved into the store first when

@@ -27,7 +27,7 @@ protected:
     {
         auto settings = TEmailSettings::Create();
         settings->EndUpdate();
-        LoadEmailSettings(*settings, FDispatcherIni, FServerIni);
+        LoadEmailSettings(*settings, FDispatcherIni, FServerIni, TVeltoSecurity(FStoreFile));
         return settings;
     }
 
@@ -141,7 +141,7 @@ TEST_F(SettingsFile, ServerSettingsAreWrittenBackAsTheyAreRead)
 
 TEST_F(SettingsFile, MailPasswordNeverLeavesTheServer)
 {
-    FDispatcherIni.WriteString("SERVER", "MAIL_ACCOUNT_HOST", "smtp.plant.example");
+    FDispatcherIni.WriteString("SERVER", "host", "smtp.plant.example");
     FDispatcherIni.WriteString("SERVER", "MAIL_ACCOUNT_PASSWORD", "old-secret");
     FServerIni.WriteString("EMAIL", "EMAIL_DROPFOLDER", "/elsewhere");
     TVeltoSecurity store(FStoreFile);
@@ -152,7 +152,7 @@ TEST_F(SettingsFile, MailPasswordNeverLeavesTheServer)
     EXPECT_EQ(settings->GetPassword(), "");
     EXPECT_EQ(settings->GetSMTPServer(), "smtp.plant.example");
     EXPECT_EQ(settings->GetDropFolder(), "Failed to load") << "read from the dispatcher's file only";
-    EXPECT_EQ(settings->GetAccount(), "Failed to load");
+    EXPECT_EQ(settings->GetAccount(), "") << "the store has authentication off";
     EXPECT_EQ(settings->GetHeaderFrom(), "Failed to load");
     EXPECT_EQ(settings->GetHeaderSubject(), "Failed to load");
 }
@@ -206,5 +206,43 @@ TEST_F(SettingsFile, OldClearTextMailPasswordIsRemovedFromTheFile)
         SaveEmail(c.Given);
         EXPECT_FALSE(FDispatcherIni.ValueExists("SERVER", "MAIL_ACCOUNT_PASSWORD"));
         EXPECT_EQ(StoredMailPassword(), c.Expected);
+    }
+}
+
+// The dispatcher reads the host from "host" and the account and password
+// from the store; its own "username", "password" and "encrypted" would
+// override the store, so they go.
+TEST_F(SettingsFile, MailAccountGoesWhereTheDispatcherReadsIt)
+{
+    struct TCase {
+        const char *Account;
+        const char *Authentication;
+        const char *StoredUser;
+        const char *StoredPassword;
+    };
+    const TCase cases[] = {
+        {"alarms@plant.example", "TRUE", "alarms@plant.example", "n3w-secret"},
+        {"", "FALSE", "", ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Account);
+        for (const char *key : {"username", "password", "encrypted", "MAIL_ACCOUNT_HOST", "MAIL_ACCOUNT_USER"})
+            FDispatcherIni.WriteString("SERVER", key, "old");
+        auto settings = TEmailSettings::Create();
+        settings->SetAccount(c.Account);
+        settings->SetPassword("n3w-secret");
+        settings->SetSMTPServer("smtp.plant.example");
+        settings->EndUpdate();
+        TVeltoSecurity store(FStoreFile);
+        SaveEmailSettings(*settings, FDispatcherIni, FServerIni, store);
+
+        EXPECT_EQ(FDispatcherIni.ReadString("SERVER", "host", ""), "smtp.plant.example");
+        for (const char *key : {"username", "password", "encrypted", "MAIL_ACCOUNT_HOST", "MAIL_ACCOUNT_USER"})
+            EXPECT_FALSE(FDispatcherIni.ValueExists("SERVER", key)) << key;
+        const TVeltoSecurity saved(FStoreFile);
+        EXPECT_EQ(saved.ReadData(VeltoSecuritySlot::MailAuthentication), c.Authentication);
+        EXPECT_EQ(saved.ReadData(VeltoSecuritySlot::MailUser), c.StoredUser);
+        EXPECT_EQ(saved.ReadData(VeltoSecuritySlot::MailPassword), c.StoredPassword);
+        EXPECT_EQ(LoadedEmailSettings()->GetAccount(), c.StoredUser);
     }
 }

@@ -118,6 +118,11 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_CANCEL}});
     for (const char *name : {"RPC_PUSH_EXPORT_CONTROL_DELETE", "RPC_DELETE_EXPORT_REQUEST"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_DELETE}});
+    // The server's own settings, logo and allocator snapshot; its log files
+    // (above) name sites, users and addresses.
+    for (const char *name : {"RPC_SETSERVERINIFILE", "RPC_SETEMAILSERVERINIFILE", "RPC_SETSERVERMISCSETTINGS",
+                             "RPC_UPLOADCOMPANYLOGO", "RPC_TAKE_MEMORY_SNAPSHOT"})
+        policy.SetRule(name, {TCvCallRight::Administrator, {}});
     return policy;
 }
 

@@ -8,6 +8,7 @@
 #include "server/calls/uRPCReportImportExportHandler.h"
 #include "server/calls/uRPCScheduleHandler.h"
 #include "server/calls/uRPCSecurityHandler.h"
+#include "server/calls/uRPCServerStatsHandler.h"
 #include "server/calls/uRPCSiteCommStatsHandler.h"
 #include "server/calls/uRPCUserHandler.h"
 #include "server/calls/uRPCVirtualSiteHandler.h"
@@ -94,8 +95,7 @@ TCvVeltoBORemoteProcManager::~TCvVeltoBORemoteProcManager()
 
 void TCvVeltoBORemoteProcManager::InitProcHandlers()
 {
-    // The order decides which class answers a name; the server-statistics
-    // class takes its place after the reports' as it comes.
+    // The order decides which class answers a name.
     AddHandlerClass(HandlerClass<TRPCR3300Handler>("TRPCR3300Handler"));
     AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
     AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
@@ -103,6 +103,7 @@ void TCvVeltoBORemoteProcManager::InitProcHandlers()
     AddHandlerClass(HandlerClass<TRPCLogFileHandler>("TRPCLogFileHandler"));
     AddHandlerClass(HandlerClass<TRPCVirtualSiteHandler>("TRPCVirtualSiteHandler"));
     AddHandlerClass(HandlerClass<TRPCReportImportExportHandler>("TRPCReportImportExportHandler"));
+    AddHandlerClass(HandlerClass<TRPCServerStatsHandler>("TRPCServerStatsHandler"));
     AddHandlerClass(HandlerClass<TRPCSiteCommStatsHandler>("TRPCSiteCommStatsHandler"));
     AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
 }

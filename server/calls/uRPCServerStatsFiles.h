@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The files the server-statistics calls read and write, and the rules that
+// confine what a client may name. Any thread may call these.
+namespace ServerStatsFiles {
+
+// CvMonitorServer.ini in the program folder.
+std::string ServerIniPath();
+// CvEmailDispatcher.ini in the e-mail dispatcher's folder.
+std::string DispatcherIniPath();
+// reports.ini in the report server's folder.
+std::string ReportsIniPath();
+
+// Whether a logo name may become a key of reports.ini: no line break, "=",
+// "[" or "]".
+bool IsSafeLogoName(std::string_view name);
+// Whether a table name is one plain identifier: letters, digits, "_" and
+// "$", not empty.
+bool IsPlainIdentifier(std::string_view name);
+// Whether the file is one the log listing offers: .txt, .log or .ini below
+// the program folder, but neither a settings file holding secrets, nor an
+// .ini below an e-mail folder, nor the credentials store.
+bool IsListedLogFile(const std::string &programFolder, const std::string &path);
+
+} // namespace ServerStatsFiles

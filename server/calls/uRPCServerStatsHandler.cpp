@@ -1,0 +1,278 @@
+#include "server/calls/uRPCServerStatsHandler.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uIniFile.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uVeltoSecurity.h"
+#include "KroShare/uWindowsTimeZones.h"
+#include "model/settings/uEmailSettings.h"
+#include "model/settings/uServerSettings.h"
+#include "model/sites/uSystemConfiguration.h"
+#include "platform/uCvServiceStatus.h"
+#include "server/calls/uRPCServerStatsFiles.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/uCvVeltoServerMgr.h"
+#include "server/uServerParameters.h"
+
+#include <date/tz.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+
+namespace {
+
+// Set by a client's restart button and only ever reported back.
+std::atomic<bool> RestartRequested{false};
+
+// Bytes that zlib cannot shrink, so that a client timing this reply measures
+// its link and not the compressor.
+const std::string &BulkText()
+{
+    static const std::string bulk = [] {
+        std::string bytes(2'097'152, '\0');
+        std::mt19937_64 random{std::random_device{}()};
+        for (std::size_t at = 0; at < bytes.size(); at += 8) {
+            const std::uint64_t word = random();
+            for (std::size_t i = 0; i < 8; ++i)
+                bytes[at + i] = static_cast<char>(word >> (8 * i));
+        }
+        return bytes;
+    }();
+    return bulk;
+}
+
+// A text value the settings files would take as the start of another line.
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Every text field of a record, checked before the first key is written, so
+// that a refused record leaves the files as they were.
+void RefuseLineBreaks(const TItem &record)
+{
+    for (const TItemField &field : record.ItemClass()->Fields())
+        if (field.Kind == TFieldKind::String && HasLineBreak(field.Get(record).AsString()))
+            throw EIniFileException("The value of " + field.Name + " holds a line break");
+}
+
+void ReplyText(TCvParamWIndyCompression &writer, std::string_view text)
+{
+    writer.AddParam(text);
+    writer.Commit();
+}
+
+} // namespace
+
+std::string TRPCServerStatsHandler::Messages()
+{
+    return CombineRPCMessages(
+        {"RPC_GETSERVERINIFILE", "RPC_SETSERVERINIFILE", "RPC_EMAILSERVERSTATUS", "RPC_GETEMAILSERVERINIFILE",
+         "RPC_SETEMAILSERVERINIFILE", "RPC_GETSERVERMISCSETTINGS", "RPC_SETSERVERMISCSETTINGS", "RPC_SERVERVERSION",
+         "RPC_UPLOADCOMPANYLOGO", "RPC_GETCOMPANYLOGO", "RPC_GETREPORTTYPES", "RPC_GETERRORCODEFILE",
+         "RPC_GET_SERVERDATETIME", "RPC_GET_SERVERTIMEZONE", "RPC_LIST_LOG_FILES", "RPC_GET_SERVERSTATE",
+         "RPC_FETCH_LOG_FILE", "RPC_FETCH_SYSTEM_INFORMATION", "RPC_GET_TABLE_COUNT", "RPC_GET_MEMORY_USAGE",
+         "RPC_TAKE_MEMORY_SNAPSHOT", "RPC_TEST_LOCAL_MESSAGE", "RPC_GETALARMSMETHOD", "RPC_SERVERISLAPTOPEDITION"});
+}
+
+void TRPCServerStatsHandler::Execute()
+{
+    using TOperation = void (TRPCServerStatsHandler::*)();
+    static const std::pair<std::string_view, TOperation> operations[] = {
+        {"RPC_GETSERVERINIFILE", &TRPCServerStatsHandler::GetServerIniFile},
+        {"RPC_SETSERVERINIFILE", &TRPCServerStatsHandler::SetServerIniFile},
+        {"RPC_EMAILSERVERSTATUS", &TRPCServerStatsHandler::EmailServerStatus},
+        {"RPC_GETEMAILSERVERINIFILE", &TRPCServerStatsHandler::GetEmailServerIniFile},
+        {"RPC_SETEMAILSERVERINIFILE", &TRPCServerStatsHandler::SetEmailServerIniFile},
+        {"RPC_GETSERVERMISCSETTINGS", &TRPCServerStatsHandler::GetServerMiscSettings},
+        {"RPC_SETSERVERMISCSETTINGS", &TRPCServerStatsHandler::SetServerMiscSettings},
+        {"RPC_SERVERVERSION", &TRPCServerStatsHandler::ServerVersion},
+        {"RPC_UPLOADCOMPANYLOGO", &TRPCServerStatsHandler::UploadCompanyLogo},
+        {"RPC_GETCOMPANYLOGO", &TRPCServerStatsHandler::GetCompanyLogo},
+        {"RPC_GETREPORTTYPES", &TRPCServerStatsHandler::GetReportTypes},
+        {"RPC_GETERRORCODEFILE", &TRPCServerStatsHandler::GetErrorCodeFile},
+        {"RPC_GET_SERVERDATETIME", &TRPCServerStatsHandler::GetServerDateTime},
+        {"RPC_GET_SERVERTIMEZONE", &TRPCServerStatsHandler::GetServerTimeZone},
+        {"RPC_LIST_LOG_FILES", &TRPCServerStatsHandler::ListLogFiles},
+        {"RPC_GET_SERVERSTATE", &TRPCServerStatsHandler::GetServerState},
+        {"RPC_FETCH_LOG_FILE", &TRPCServerStatsHandler::FetchLogFile},
+        {"RPC_FETCH_SYSTEM_INFORMATION", &TRPCServerStatsHandler::FetchSystemInformation},
+        {"RPC_GET_TABLE_COUNT", &TRPCServerStatsHandler::GetTableCount},
+        {"RPC_GET_MEMORY_USAGE", &TRPCServerStatsHandler::GetMemoryUsage},
+        {"RPC_TAKE_MEMORY_SNAPSHOT", &TRPCServerStatsHandler::TakeMemorySnapshot},
+        {"RPC_TEST_LOCAL_MESSAGE", &TRPCServerStatsHandler::TestLocalMessage},
+        {"RPC_GETALARMSMETHOD", &TRPCServerStatsHandler::GetAlarmsMethod},
+        {"RPC_SERVERISLAPTOPEDITION", &TRPCServerStatsHandler::ServerIsLaptopEdition},
+    };
+    for (const auto &[name, operation] : operations)
+        if (MessageName() == name) {
+            (this->*operation)();
+            return;
+        }
+}
+
+void TRPCServerStatsHandler::GetServerIniFile()
+{
+    auto settings = TServerSettings::Create();
+    settings->EndUpdate();
+    LoadServerSettings(*settings, TIniFile(ServerStatsFiles::ServerIniPath()));
+    const auto writer = NewWriter(true);
+    writer->AddItem(settings.get());
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::SetServerIniFile()
+{
+    const std::unique_ptr<TItem> received = NewReader()->GetItem();
+    const auto *settings = dynamic_cast<const TServerSettings *>(received.get());
+    if (!settings)
+        throw EIniFileException("RPC_SETSERVERINIFILE expects a TServerSettings record");
+    try {
+        RefuseLineBreaks(*settings);
+    } catch (const EIniFileException &e) {
+        Log("[RPC_SETSERVERINIFILE] refused, nothing written: " + e.Message(), ltError);
+        return;
+    }
+    TIniFile ini(ServerStatsFiles::ServerIniPath());
+    SaveServerSettings(*settings, ini);
+}
+
+void TRPCServerStatsHandler::EmailServerStatus()
+{
+    const std::int32_t state = platform::ServiceGetStatus("", std::string(platform::EmailDispatcherUnit));
+    ReplyText(*NewWriter(true), state == platform::ServiceStopped   ? "Email Server is Stopped"
+                                : state == platform::ServiceRunning ? "Email Server is Running"
+                                                                    : "Email Server is not installed");
+}
+
+void TRPCServerStatsHandler::GetEmailServerIniFile()
+{
+    auto settings = TEmailSettings::Create();
+    settings->EndUpdate();
+    const TVeltoSecurity store;
+    LoadEmailSettings(*settings, TIniFile(ServerStatsFiles::DispatcherIniPath()),
+                      TIniFile(ServerStatsFiles::ServerIniPath()), store);
+    const auto writer = NewWriter(true);
+    writer->AddItem(settings.get());
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::SetEmailServerIniFile()
+{
+    const std::unique_ptr<TItem> received = NewReader()->GetItem();
+    const auto *settings = dynamic_cast<const TEmailSettings *>(received.get());
+    if (!settings)
+        throw EIniFileException("RPC_SETEMAILSERVERINIFILE expects a TEmailSettings record");
+    try {
+        RefuseLineBreaks(*settings);
+    } catch (const EIniFileException &e) {
+        Log("[RPC_SETEMAILSERVERINIFILE] refused, nothing written: " + e.Message(), ltError);
+        return;
+    }
+    TIniFile dispatcherIni(ServerStatsFiles::DispatcherIniPath());
+    TIniFile serverIni(ServerStatsFiles::ServerIniPath());
+    TVeltoSecurity store;
+    SaveEmailSettings(*settings, dispatcherIni, serverIni, store);
+}
+
+void TRPCServerStatsHandler::GetServerMiscSettings()
+{
+    TSystemConfigurations list;
+    GetEngine().GetSystemConfigItems(list);
+    const auto writer = NewWriter(true);
+    writer->AddItems(list);
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::SetServerMiscSettings()
+{
+    TSystemConfigurations list;
+    NewReader()->GetItems(list);
+    GetEngine().SetSystemConfigItems(list);
+}
+
+void TRPCServerStatsHandler::ServerVersion()
+{
+    ReplyText(*NewWriter(true), VeltoServerVersion());
+}
+
+void TRPCServerStatsHandler::GetReportTypes()
+{
+    NewReader()->GetBoolean();
+    TIntegerList kinds;
+    GetEngine().GetReportTypes(kinds);
+    const auto writer = NewWriter(true);
+    writer->AddIntegers(kinds);
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::GetAlarmsMethod()
+{
+    NewReader()->GetBoolean();
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(ServerParameters().AutoClear.Enabled);
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::ServerIsLaptopEdition()
+{
+    NewReader()->GetBoolean();
+    const auto writer = NewWriter(true);
+    writer->AddBoolean(ServerParameters().Server.LaptopMode);
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::GetServerDateTime()
+{
+    bool fail = false, bulk = false;
+    {
+        const auto reader = NewReader();
+        fail = reader->GetBoolean();
+        bulk = reader->GetBoolean();
+    }
+    if (fail)
+        throw Exception("Intentional exception raised from RPC call.");
+    const auto writer = NewWriter(true);
+    writer->AddDateTime(Now());
+    if (bulk)
+        writer->AddBytes(BulkText());
+    writer->Commit();
+}
+
+// The machine's zone by its Windows name where the table has one, and the
+// bias of its standard time: UTC = local standard time + bias.
+void TRPCServerStatsHandler::GetServerTimeZone()
+{
+    NewReader()->GetBoolean();
+    const date::time_zone *zone = date::current_zone();
+    std::string name = WindowsZoneOfIanaZone(zone->name());
+    if (name.empty())
+        name = zone->name();
+    const date::sys_info info = zone->get_info(std::chrono::system_clock::now());
+    const auto standardOffset = info.offset - info.save;
+    const auto bias = -std::chrono::duration_cast<std::chrono::minutes>(standardOffset).count();
+    const auto writer = NewWriter(true);
+    writer->AddParam(name.substr(0, 32));
+    writer->AddInteger(static_cast<std::int32_t>(bias));
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::GetServerState()
+{
+    if (NewReader()->GetBoolean())
+        RestartRequested = true;
+    const auto writer = NewWriter(true);
+    writer->AddDateTime(Now());
+    writer->AddBoolean(RestartRequested);
+    writer->Commit();
+}
+
+void TRPCServerStatsHandler::TestLocalMessage()
+{
+    const std::string text = NewReader()->GetParam();
+    ReplyText(*NewWriter(true), text);
+    TCVLocalMessage::SendMessage("MLEVENT_TESTLOCALMESSAGE", text);
+}
