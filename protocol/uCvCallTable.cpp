@@ -1,14 +1,16 @@
 #include "protocol/uCvCallTable.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 namespace {
 
 constexpr bool Request = true, NoRequest = false;
 constexpr bool Reply = true, NoReply = false;
 
-constexpr std::array Calls{
+// A plain array: a deduced std::array of this many elements exceeds the
+// compilers' nesting limits.
+constexpr TCvCallDescriptor Calls[] = {
     // Controllers of both models, in the order the controller handler lists
     // them. A listed name without an operation carries nothing but itself;
     // the one-way calls carry a request and get no reply.
@@ -332,6 +334,6 @@ std::span<const TCvCallDescriptor> CvCallDescriptors()
 
 const TCvCallDescriptor *FindCallDescriptor(std::string_view name)
 {
-    const auto found = std::find_if(Calls.begin(), Calls.end(), [&](const auto &call) { return call.Name == name; });
-    return found == Calls.end() ? nullptr : &*found;
+    const auto found = std::find_if(std::begin(Calls), std::end(Calls), [&](const auto &call) { return call.Name == name; });
+    return found == std::end(Calls) ? nullptr : &*found;
 }

@@ -491,7 +491,7 @@ TEST_F(ServerStatsCalls, AdministratorCallsAreRefusedToOtherLevels)
     }
     for (const TCase &row : rows) {
         SCOPED_TRACE(row.Call);
-        if (row.Reply)
+        if (row.Reply) {
             EXPECT_EQ(ErrorReply(*FClient, row.Call, row.Request, [&](auto &r) {
                           if (row.Call == "RPC_TAKE_MEMORY_SNAPSHOT") {
                               std::error_code error;
@@ -501,6 +501,7 @@ TEST_F(ServerStatsCalls, AdministratorCallsAreRefusedToOtherLevels)
                           }
                       }),
                       std::nullopt);
+        }
     }
 }
 
@@ -520,8 +521,9 @@ TEST_F(ServerStatsCalls, TheTimeZoneIsTheMachinesStandardTime)
     for (const int month : {1, 7}) {
         const auto when = date::sys_days(date::year(2025) / month / 15);
         const date::sys_info info = zone->get_info(when);
-        if (info.save == std::chrono::minutes(0))
+        if (info.save == std::chrono::minutes(0)) {
             EXPECT_EQ(bias, -std::chrono::duration_cast<std::chrono::minutes>(info.offset).count());
+        }
     }
 }
 
