@@ -4,6 +4,7 @@
 #include "KroShare/uVeltoSecurity.h"
 #include "testing/uScratchDatabase.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -163,15 +164,22 @@ void TServerDaemon::Spawn()
         throw EServerDaemonError("The monitoring server is running already");
     std::vector<std::string> arguments{VELTO_SERVER_PROGRAM};
     arguments.insert(arguments.end(), FOptions.Arguments.begin(), FOptions.Arguments.end());
-    // The test's environment, without what would lead the program elsewhere
-    // and without a display: the daemon needs none.
+    // The test's environment, without what would lead the program elsewhere,
+    // without a display (the daemon needs none) and without what the options
+    // set anew (a program reads the first of two entries of one name).
+    const auto setAnew = [this](std::string_view text) {
+        return std::any_of(FOptions.Environment.begin(), FOptions.Environment.end(), [&](const std::string &entry) {
+            const auto name = entry.find('=');
+            return name != std::string::npos && text.starts_with(std::string_view(entry).substr(0, name + 1));
+        });
+    };
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
         const bool left = text.starts_with("VELTO_HOME=") || text.starts_with("VELTO_MACHINE_KEY=") ||
                           text.starts_with("JOURNAL_STREAM=") || text.starts_with("LC_ALL=") ||
                           text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
-                          text.starts_with("QT_QPA_PLATFORM=");
+                          text.starts_with("QT_QPA_PLATFORM=") || setAnew(text);
         if (!left)
             environment.emplace_back(text);
     }

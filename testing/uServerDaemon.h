@@ -57,8 +57,9 @@ public:
         // journal: none, naming the program's standard error, or naming
         // another stream (inherited, standard error redirected since).
         enum class TJournal { None, StandardError, Other } Journal = TJournal::None;
-        // "NAME=value" entries added to the program's environment last, e.g.
-        // QT_QPA_PLATFORM=offscreen for the window mode.
+        // "NAME=value" entries added to the program's environment last, in
+        // place of the test's own of that name, e.g. QT_QPA_PLATFORM=offscreen
+        // for the window mode or a PATH that finds stand-in programs first.
         std::vector<std::string> Environment;
     };
 
