@@ -1,3 +1,4 @@
+#include "platform/uCvServiceStatus.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
@@ -28,6 +29,25 @@ std::string CheckFileOfLoad(const fs::path &folder, std::vector<std::string> &os
     return ReadWholeFile(folder / "inicheckfile.txt");
 }
 
+// systemd-analyze verifies the unit of deploy/ without a word; the built
+// monitoring server stands in for the installed program it starts.
+void ExpectSystemdAccepts(const std::string &name, const std::string &installed)
+{
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    TTempFolder folder;
+    std::string unit = ReadWholeFile(SourceFile("deploy/" + name));
+    ASSERT_NE(unit.find("ExecStart=" + installed + "\n"), std::string::npos);
+    unit.replace(unit.find(installed), installed.size(), VELTO_SERVER_PROGRAM);
+    WriteWholeFile(folder / name, unit);
+
+    const std::string command = "systemd-analyze verify '" + folder.File(name) + "' >'" + folder.File("out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // It reports what it ignores without failing.
+    EXPECT_EQ(ReadWholeFile(folder / "out"), "");
+}
+
 } // namespace
 
 // The shipped settings file is read whole and sets every key to the value
@@ -50,20 +70,14 @@ TEST(DeployFiles, ShippedSettingsAreTheBuiltInValues)
 
 TEST(DeployFiles, SystemdAcceptsTheServiceUnit)
 {
-    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "systemd-analyze is not installed";
-    // The unit names the installed program; the built one stands in for it.
-    TTempFolder folder;
-    std::string unit = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
-    const std::string installed = "/opt/velto/bin/CvMonitorServer";
-    ASSERT_NE(unit.find("ExecStart=" + installed + "\n"), std::string::npos);
-    unit.replace(unit.find(installed), installed.size(), VELTO_SERVER_PROGRAM);
-    WriteWholeFile(folder / "CvMonitorServer.service", unit);
+    ExpectSystemdAccepts("CvMonitorServer.service", "/opt/velto/bin/CvMonitorServer");
+}
 
-    const std::string command = "systemd-analyze verify '" + folder.File("CvMonitorServer.service") + "' >'" +
-                                folder.File("out") + "' 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // It reports what it ignores without failing.
-    EXPECT_EQ(ReadWholeFile(folder / "out"), "");
+// The server asks systemd for the dispatcher's state by the name it knows;
+// the unit shipped under that name is one that systemd accepts.
+TEST(DeployFiles, TheDispatchersUnitGoesByTheNameTheServerAsksFor)
+{
+    const std::string name(platform::EmailDispatcherUnit);
+    ASSERT_TRUE(fs::exists(SourceFile("deploy/" + name)));
+    ExpectSystemdAccepts(name, "/opt/velto/bin/CvEmailDispatcher");
 }
