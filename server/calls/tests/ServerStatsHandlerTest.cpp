@@ -10,6 +10,7 @@
 #include "model/settings/uServerSettings.h"
 #include "model/sites/uSystemConfiguration.h"
 #include "protocol/uCvCallTable.h"
+#include "protocol/uCvFraming.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCServerStatsHandler.h"
 #include "server/uCvVeltoServerMgr.h"
@@ -20,6 +21,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -528,3 +530,40 @@ TEST_F(ServerStatsCalls, TheTimeZoneIsTheMachinesStandardTime)
 }
 
 } // namespace
+
+// Names are registered in capitals; another spelling runs nothing, not even
+// a call that would write the settings, and ends the connection.
+TEST_F(ServerStatsCalls, ANameInLowerCaseRunsNothing)
+{
+    const std::string before = ReadWholeFile(Home() / "CvMonitorServer.ini");
+    for (const std::string name : {"rpc_setserverinifile", "rpc_serverversion"}) {
+        SCOPED_TRACE(name);
+        const auto client = World().LogIn(World().Admin());
+        TCvTransport &transport = client->Transport();
+        TIndyCompression packets(transport);
+        PutDataP(transport, name);
+        EXPECT_EQ(ErrorOf([&] { TCvParamRIndyCompression reply(packets); }),
+                  "ERPCServerException: Velto Invalid Procedure error: " + name);
+    }
+    EXPECT_EQ(ReadWholeFile(Home() / "CvMonitorServer.ini"), before);
+    ExpectInStep();
+}
+
+// The snapshot is the allocator's own report, in a file beside the program
+// named by the memory in use and the time. (Under the address sanitizer the
+// C library's allocator hands out nothing, and 0 is written " bytes".)
+TEST_F(ServerStatsCalls, AMemorySnapshotIsTheAllocatorsReportBesideTheProgram)
+{
+    std::string path;
+    FClient->Call("RPC_TAKE_MEMORY_SNAPSHOT", [](auto &w) { w.AddBoolean(false); },
+                  [&](auto &r) { path = r.GetParam(); });
+    const fs::path file(path);
+    const std::string text = ReadWholeFile(file);
+    fs::remove(file);
+    EXPECT_TRUE(file.is_absolute());
+    EXPECT_TRUE(std::regex_match(file.filename().string(),
+                                 std::regex(R"(CvMonitorServer_mem_snapshot\([0-9.]* (bytes|KB|MB|GB)\)_\d{12}\.log)")))
+        << file.filename();
+    EXPECT_TRUE(text.starts_with("<malloc version=")) << text.substr(0, 80);
+    EXPECT_NE(text.find("</malloc>"), std::string::npos);
+}
