@@ -2,6 +2,7 @@
 
 #include "protocol/uCvBitmap.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstddef>
@@ -138,22 +139,24 @@ TRgbImage DecodeBitmap(std::string_view bmp)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && (bits != 32 || core))
         throw EImageError("Bitmaps of " + std::to_string(bits) + " bits per pixel are not supported");
 
-    // The palette: blue, green, red, and a fourth byte but in core files.
+    if (pixelOffset < tablesAt)
+        Invalid("the pixels start inside the headers");
+    // The palette: blue, green, red, and a fourth byte but in core files. It
+    // ends where the pixels begin (core files often hold fewer entries than
+    // their depth allows); indexes past its end are black.
     std::vector<std::uint8_t> palette(3 * 256, 0);
     if (bits <= 8) {
-        const std::uint32_t most = 1u << bits;
-        const std::uint32_t count = coloursUsed == 0 || coloursUsed > most ? most : coloursUsed;
         const std::size_t entry = core ? 3 : 4;
-        if (tablesAt + count * entry > bmp.size())
-            Invalid("the palette is longer than the file");
-        for (std::uint32_t i = 0; i < count; ++i)
+        const std::uint32_t most = 1u << bits;
+        const std::size_t room = (std::min<std::size_t>(pixelOffset, bmp.size()) - tablesAt) / entry;
+        const std::size_t count =
+            std::min<std::size_t>(coloursUsed == 0 || coloursUsed > most ? most : coloursUsed, room);
+        for (std::size_t i = 0; i < count; ++i)
             for (std::size_t c = 0; c < 3; ++c)
                 palette[3 * i + c] = static_cast<std::uint8_t>(bmp[tablesAt + i * entry + 2 - c]);
     }
 
     const std::int64_t rowBytes = RowBytes(width, bits);
-    if (pixelOffset < FileHeaderSize + infoSize)
-        Invalid("the pixels start inside the headers");
     if (pixelOffset + rowBytes * height > static_cast<std::int64_t>(bmp.size()))
         Invalid("the headers claim " + std::to_string(rowBytes * height) + " bytes of pixels, the file holds " +
                 std::to_string(bmp.size() > pixelOffset ? bmp.size() - pixelOffset : 0));
