@@ -40,19 +40,24 @@ double MeanDifference(const TRgbImage &a, const TRgbImage &b)
     return sum / static_cast<double>(a.Pixels.size());
 }
 
-// The logo calls of a running server whose report server shares its folder.
-// Each test starts without a reports.ini.
+// The logo calls of a running server whose report server has a folder of
+// its own below the program folder, where the server's working folder is
+// not. Each test starts with an empty report server folder.
 class CompanyLogoCalls : public R3300HandlerCalls {
 protected:
+    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({{"DIRECTORIES", "ReportServer", "Reports"}}, {}); }
+
     void SetUp() override
     {
-        fs::remove_all(ReportsIni());
+        fs::remove_all(Reports());
+        fs::create_directory(Reports());
         FClient = World().LogIn(World().Admin());
     }
-    void TearDown() override { fs::remove_all(ReportsIni()); }
+    void TearDown() override { fs::remove_all(Reports()); }
 
     static fs::path Home() { return World().Daemon().Home(); }
-    static fs::path ReportsIni() { return Home() / "reports.ini"; }
+    static fs::path Reports() { return Home() / "Reports"; }
+    static fs::path ReportsIni() { return Reports() / "reports.ini"; }
 
     bool Upload(const std::string &name, const std::string &bmp)
     {
@@ -79,13 +84,15 @@ protected:
         return reply;
     }
 
-    // Path and content of every file below the home folder but the logs.
+    // Path and content of every file below the program folder but the logs.
     static std::string FilesState()
     {
         std::string state;
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Home()))
             if (entry.path().extension() != ".log")
-                state += entry.path().string() + (entry.is_regular_file() ? " " + ReadWholeFile(entry.path()) : "") +
+                state += entry.path().string() + " " +
+                         (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadWholeFile(entry.path())))
+                                                  : "folder") +
                          "\n";
         return state;
     }
@@ -108,7 +115,7 @@ TEST_F(CompanyLogoCalls, AnUploadedLogoComesBackAsABitmapOfTheSameSize)
     ASSERT_TRUE(Upload("Plant", EncodeBitmap(image)));
 
     EXPECT_EQ(TIniFile(ReportsIni().string()).ReadString("Images", "Plant", ""), "Plant.jpg");
-    const std::string jpeg = ReadWholeFile(Home() / "Plant.jpg");
+    const std::string jpeg = ReadWholeFile(Reports() / "Plant.jpg");
     EXPECT_EQ(jpeg.substr(0, 2), "\xff\xd8") << "a JPEG file";
     EXPECT_EQ(DecodeJpeg(jpeg).Width, image.Width);
 
@@ -126,9 +133,9 @@ TEST_F(CompanyLogoCalls, ANameWithAFolderPartIsStoredUnderItsNamePartAndKeptAsIt
     ASSERT_TRUE(Upload(name, EncodeBitmap(image)));
 
     EXPECT_EQ(TIniFile(ReportsIni().string()).ReadString("Images", name, ""), "Site.jpg");
-    EXPECT_TRUE(fs::is_regular_file(Home() / "Site.jpg"));
-    EXPECT_FALSE(fs::exists(Home() / "C:")) << "no folder of the name's folder part";
-    EXPECT_FALSE(fs::exists(Home() / "Logos"));
+    EXPECT_TRUE(fs::is_regular_file(Reports() / "Site.jpg"));
+    EXPECT_FALSE(fs::exists(Reports() / "C:")) << "no folder of the name's folder part";
+    EXPECT_FALSE(fs::exists(Reports() / "Logos"));
 
     const auto [found, bmp] = Fetch(name);
     EXPECT_TRUE(found);
@@ -140,7 +147,7 @@ TEST_F(CompanyLogoCalls, ARelativeImageFolderLiesBesideReportsIni)
 {
     TIniFile(ReportsIni().string()).WriteString("Main", "ImagesPath", "Images/Logos");
     ASSERT_TRUE(Upload("Plant", EncodeBitmap(Stripes())));
-    EXPECT_TRUE(fs::is_regular_file(Home() / "Images/Logos/Plant.jpg")) << "the folder made with its parents";
+    EXPECT_TRUE(fs::is_regular_file(Reports() / "Images/Logos/Plant.jpg")) << "the folder made with its parents";
     EXPECT_TRUE(Fetch("Plant").first);
 
     const fs::path elsewhere = Home() / "Elsewhere";
@@ -148,7 +155,6 @@ TEST_F(CompanyLogoCalls, ARelativeImageFolderLiesBesideReportsIni)
     ASSERT_TRUE(Upload("Plant", EncodeBitmap(Stripes())));
     EXPECT_TRUE(fs::is_regular_file(elsewhere / "Plant.jpg"));
     EXPECT_TRUE(Fetch("Plant").first);
-    fs::remove_all(Home() / "Images");
     fs::remove_all(elsewhere);
 }
 
@@ -156,11 +162,11 @@ TEST_F(CompanyLogoCalls, ALogoThatIsNotThereIsFalseAndAnEmptyBitmap)
 {
     // The default file of a name without an entry is a bitmap, no JPEG.
     const std::string corvane = EncodeBitmap(Stripes());
-    WriteWholeFile(Home() / "Corvane.bmp", corvane);
+    WriteWholeFile(Reports() / "Corvane.bmp", corvane);
     TIniFile reports(ReportsIni().string());
     reports.WriteString("Images", "Gone", "Gone.jpg");
     reports.WriteString("Images", "Broken", "Broken.jpg");
-    WriteWholeFile(Home() / "Broken.jpg", "\xff\xd8 not a picture");
+    WriteWholeFile(Reports() / "Broken.jpg", "\xff\xd8 not a picture");
 
     for (const std::string name : {"Nobody", "Gone", "Broken"}) {
         SCOPED_TRACE(name);
@@ -169,8 +175,6 @@ TEST_F(CompanyLogoCalls, ALogoThatIsNotThereIsFalseAndAnEmptyBitmap)
         EXPECT_EQ(CvBitmapFileLength(bmp), 54u) << "headers alone";
         EXPECT_THROW(DecodeBitmap(bmp), EImageError) << "no pixels";
     }
-    fs::remove(Home() / "Corvane.bmp");
-    fs::remove(Home() / "Broken.jpg");
 }
 
 TEST_F(CompanyLogoCalls, RefusedLogosAnswerFalseAndWriteNothing)
@@ -207,7 +211,6 @@ TEST_F(CompanyLogoCalls, AReportsIniThatCannotBeWrittenFailsTheUpload)
     const auto error = ErrorReply([&] { Upload("Plant", EncodeBitmap(Stripes())); });
     EXPECT_TRUE(error.has_value());
     ExpectLegacyVersionInStep(*FClient, "the failed upload");
-    fs::remove(Home() / "Plant.jpg");
 }
 
 } // namespace
