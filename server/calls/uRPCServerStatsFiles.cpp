@@ -203,10 +203,17 @@ void TRPCServerStatsHandler::UploadCompanyLogo()
             const fs::path folder = ImagesFolder(reports, ".");
             fs::create_directories(folder);
             const std::string jpeg = EncodeJpeg(*image);
-            std::ofstream file(folder / fileName, std::ios::binary | std::ios::trunc);
+            // Written aside and renamed, so the report server never reads
+            // half a picture.
+            const fs::path part = folder / (fileName + ".part");
+            std::ofstream file(part, std::ios::binary | std::ios::trunc);
             file.write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
             file.close();
             saved = file.good();
+            if (saved)
+                fs::rename(part, folder / fileName);
+            else
+                fs::remove(part);
         } catch (const std::exception &) {
             saved = false;
         }
