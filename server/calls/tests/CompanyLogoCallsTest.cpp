@@ -158,6 +158,16 @@ TEST_F(CompanyLogoCalls, ARelativeImageFolderLiesBesideReportsIni)
     fs::remove_all(elsewhere);
 }
 
+TEST_F(CompanyLogoCalls, ALogoThatCannotBeSavedIsFalseButNamedAllTheSame)
+{
+    // The image folder's place is taken by a file.
+    WriteWholeFile(Reports() / "Taken", "a file");
+    TIniFile(ReportsIni().string()).WriteString("Main", "ImagesPath", "Taken");
+    EXPECT_FALSE(Upload("Plant", EncodeBitmap(Stripes())));
+    EXPECT_EQ(TIniFile(ReportsIni().string()).ReadString("Images", "Plant", ""), "Plant.jpg");
+    EXPECT_FALSE(Fetch("Plant").first);
+}
+
 TEST_F(CompanyLogoCalls, ALogoThatIsNotThereIsFalseAndAnEmptyBitmap)
 {
     // The default file of a name without an entry is a bitmap, no JPEG.
