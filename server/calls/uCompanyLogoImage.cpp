@@ -3,6 +3,7 @@
 #include "protocol/uCvBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <csetjmp>
 #include <cstddef>
@@ -17,6 +18,9 @@ namespace {
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::uint32_t CoreHeaderSize = 12;
 constexpr std::uint32_t InfoHeaderSize = 40;
+// The information headers the format knows, core header to version 5; all
+// but the core header begin like the version 1 header.
+constexpr std::array<std::uint32_t, 7> InfoHeaderSizes{12, 40, 52, 56, 64, 108, 124};
 constexpr std::size_t OutputHeadersSize = FileHeaderSize + InfoHeaderSize;
 constexpr std::uint32_t CompressionNone = 0;
 constexpr std::uint32_t CompressionBitFields = 3;
@@ -99,7 +103,7 @@ TRgbImage DecodeBitmap(std::string_view bmp)
     const std::uint32_t pixelOffset = Get32(bmp, 10);
     const std::uint32_t infoSize = Get32(bmp, FileHeaderSize);
     const bool core = infoSize == CoreHeaderSize;
-    if (!core && infoSize < InfoHeaderSize)
+    if (std::find(InfoHeaderSizes.begin(), InfoHeaderSizes.end(), infoSize) == InfoHeaderSizes.end())
         Invalid("information header of " + std::to_string(infoSize) + " bytes");
     if (FileHeaderSize + std::uint64_t{infoSize} > bmp.size())
         Invalid("the headers are longer than the file");

@@ -179,6 +179,7 @@ TEST(CompanyLogoImage, BadBitmapsRaiseAnError)
         {"16 bits per pixel", with(28, 16, 2)},
         {"pixels inside the headers", with(10, 20)},
         {"an unknown header", with(14, 30)},
+        {"a header of no known version", with(14, 44)},
         {"a header longer than the file", with(14, 124).substr(0, 60)},
         {"not a BMP file", "PK" + good.substr(2)},
         {"a mask of two runs", MakeBitmap(SixColours(), {.Bits = 32, .Masks = {0xf0f, 0xf000, 0xff0000}})},
