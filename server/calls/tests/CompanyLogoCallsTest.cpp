@@ -45,7 +45,10 @@ double MeanDifference(const TRgbImage &a, const TRgbImage &b)
 // not. Each test starts with an empty report server folder.
 class CompanyLogoCalls : public R3300HandlerCalls {
 protected:
-    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({{"DIRECTORIES", "ReportServer", "Reports"}}, {}); }
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({{"DIRECTORIES", "ReportServer", "Reports"}}, {});
+    }
 
     void SetUp() override
     {
@@ -89,11 +92,10 @@ protected:
     {
         std::string state;
         for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Home()))
-            if (entry.path().extension() != ".log")
-                state += entry.path().string() + " " +
-                         (entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadWholeFile(entry.path())))
-                                                  : "folder") +
-                         "\n";
+            if (entry.path().extension() != ".log") {
+                const std::string content = entry.is_regular_file() ? ReadWholeFile(entry.path()) : "a folder";
+                state += entry.path().string() + " " + std::to_string(std::hash<std::string>{}(content)) + "\n";
+            }
         return state;
     }
 
