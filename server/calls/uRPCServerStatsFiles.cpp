@@ -7,6 +7,7 @@
 #include "KroShare/uKroStrings.h"
 #include "platform/uSystemInformation.h"
 #include "protocol/uCvBitmap.h"
+#include "server/calls/uCompanyLogoImage.h"
 #include "server/calls/uRPCServerStatsHandler.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uServerParameters.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -155,27 +157,93 @@ bool IsListedLogFile(const std::string &programFolder, const std::string &path)
 
 using namespace ServerStatsFiles;
 
-// The image conversion of logos is not part of this server yet: an upload
-// that passes the checks answers false and writes nothing, and a fetch finds
-// no logo.
+namespace {
+
+// The text after the last backslash, slash or colon of a logo name.
+std::string FileNamePart(std::string_view name)
+{
+    const std::size_t last = name.find_last_of("\\/:");
+    return std::string(last == std::string_view::npos ? name : name.substr(last + 1));
+}
+
+// The image folder of reports.ini: a relative one, and none at all, lie in
+// the folder of reports.ini, which is where the report server reads them.
+fs::path ImagesFolder(const TIniFile &reports, std::string_view defaultFolder)
+{
+    const fs::path folder(reports.ReadString("Main", "ImagesPath", defaultFolder));
+    return folder.is_absolute() ? folder : fs::path(reports.FileName()).parent_path() / folder;
+}
+
+// Logos larger than this are no pictures a report shows.
+constexpr std::uintmax_t MaxLogoFileBytes = CvMaxBitmapBytes;
+
+} // namespace
+
+// The logo is stored as a JPEG file in the report server's image folder and
+// named in its reports.ini; a name that would change other lines of that
+// file is refused before anything is written.
 void TRPCServerStatsHandler::UploadCompanyLogo()
 {
+    std::string name;
+    std::optional<TRgbImage> image;
     {
         const auto reader = NewReader();
-        reader->GetParam();
-        reader->GetBitmap();
+        name = reader->GetParam();
+        try {
+            image = DecodeBitmap(reader->GetBitmap());
+        } catch (const std::exception &) {
+            image.reset();
+        }
+    }
+    const std::string fileName = FileNamePart(name) + ".jpg";
+    bool saved = false;
+    if (image && IsSafeLogoName(name) && fileName != ".jpg") {
+        TIniFile reports(ReportsIniPath());
+        try {
+            const fs::path folder = ImagesFolder(reports, ".");
+            fs::create_directories(folder);
+            const std::string jpeg = EncodeJpeg(*image);
+            // Written aside and renamed, so the report server never reads
+            // half a picture.
+            const fs::path part = folder / (fileName + ".part");
+            std::ofstream file(part, std::ios::binary | std::ios::trunc);
+            file.write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
+            file.close();
+            saved = file.good();
+            if (saved)
+                fs::rename(part, folder / fileName);
+            else
+                fs::remove(part);
+        } catch (const std::exception &) {
+            saved = false;
+        }
+        reports.WriteString("Images", name, fileName);
     }
     const auto writer = NewWriter(true);
-    writer->AddBoolean(false);
+    writer->AddBoolean(saved);
     writer->Commit();
 }
 
 void TRPCServerStatsHandler::GetCompanyLogo()
 {
-    NewReader()->GetParam();
+    const std::string name = NewReader()->GetParam();
+    std::string bitmap;
+    try {
+        const TIniFile reports(ReportsIniPath());
+        const std::string fileName = FileNamePart(reports.ReadString("Images", name, "Corvane.bmp"));
+        const fs::path path = ImagesFolder(reports, "") / fileName;
+        if (!fileName.empty() && fs::is_regular_file(path) && fs::file_size(path) <= MaxLogoFileBytes) {
+            std::ifstream file(path, std::ios::binary);
+            const std::string jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file.bad())
+                bitmap = EncodeBitmap(DecodeJpeg(jpeg));
+        }
+    } catch (const std::exception &) {
+        bitmap.clear();
+    }
     const auto writer = NewWriter(true);
-    writer->AddBoolean(false);
-    writer->AddBitmap(EmptyBitmap());
+    writer->AddBoolean(!bitmap.empty());
+    writer->AddBitmap(bitmap.empty() ? EmptyBitmap() : bitmap);
     writer->Commit();
 }
 
