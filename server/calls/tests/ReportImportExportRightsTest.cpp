@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -189,8 +191,13 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
     for (TCaller &caller : callers)
         caller.Client = World().LogIn(caller.User);
 
-    // Every refusal first; a message of the bus after them reaches the
-    // clients behind anything they told.
+    const auto told = [&](std::string_view name) {
+        return std::ranges::any_of(pushed.Received(), [&](const auto &each) { return each.first == name; });
+    };
+
+    // Every refusal first: Guest's of every row, User's of all but the two
+    // its report rights let pass. A message of the bus after them reaches
+    // the clients behind anything the refused calls told.
     int refused = 0;
     for (TCaller &caller : callers)
         for (const TRow &row : Rows())
@@ -199,17 +206,11 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
                 ExpectRefused(*caller.Client, row);
                 ++refused;
             }
-    EXPECT_EQ(refused, 2 * 9 - 2);
+    EXPECT_EQ(refused, 9 + 7);
     callers[0].Client->Call("RPC_TEST_LOCAL_MESSAGE", [](auto &w) { w.AddParam("refusals done"); },
                             [](auto &r) { r.GetParam(); });
-    const auto told = [&](const char *name) {
-        const auto received = pushed.Received();
-        return std::ranges::find_if(received, [&](const auto &each) { return each.first == name; }) -
-               received.begin();
-    };
-    ASSERT_TRUE(WaitFor([&] { return told("MLEVENT_TESTLOCALMESSAGE") < std::ssize(pushed.Received()); }));
-    const auto received = pushed.Received();
-    for (const auto &[name, data] : received) {
+    ASSERT_TRUE(WaitFor([&] { return told("MLEVENT_TESTLOCALMESSAGE"); }));
+    for (const auto &[name, data] : pushed.Received()) {
         if (name == "MLEVENT_TESTLOCALMESSAGE")
             break;
         EXPECT_NE(name, "MLEVENT_REPORT_ITEMS_CHANGED");
@@ -223,7 +224,7 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
                 EXPECT_EQ(ErrorReply(*caller.Client, row.Call, row.Request), std::nullopt);
             }
     // What passes is told as usual.
-    EXPECT_TRUE(WaitFor([&] { return told("MLEVENT_IMPORT_JOBS_CHANGED") < std::ssize(pushed.Received()); }));
+    EXPECT_TRUE(WaitFor([&] { return told("MLEVENT_IMPORT_JOBS_CHANGED"); }));
 }
 
 // A level holding just one of a call's rights may make it, each right in
@@ -244,8 +245,9 @@ TEST_F(ReportImportExportRights, AnyOneOfACallsRightsSuffices)
         SCOPED_TRACE(std::string(row.Call) + " holding none of its rights");
         // Every guarded right but the call's own.
         std::vector<TVeltoActionCode> others;
-        std::ranges::copy_if(GuardedActions, std::back_inserter(others),
-                             [&](TVeltoActionCode code) { return std::ranges::find(row.Rights, code) == row.Rights.end(); });
+        std::ranges::copy_if(GuardedActions, std::back_inserter(others), [&](TVeltoActionCode code) {
+            return std::ranges::find(row.Rights, code) == row.Rights.end();
+        });
         SetRights(engine, level, others);
         ExpectRefused(*client, row);
     }
