@@ -199,8 +199,8 @@ TEST_F(SiteComparisonAndReportCalls, AGeneratedReportComesWholeAndIsThenViewed)
     };
     for (const auto &each : refused) {
         SCOPED_TRACE(each.Filename);
-        const int missing = saved(each.Filename);
-        EXPECT_EQ(ErrorReply(*FClient, "GETREPORT", [missing](auto &w) { w.AddInteger(missing); }), each.Error);
+        const int item = saved(each.Filename);
+        EXPECT_EQ(ErrorReply(*FClient, "GETREPORT", [item](auto &w) { w.AddInteger(item); }), each.Error);
         ExpectLegacyVersionInStep(*FClient, "GETREPORT");
     }
 }
