@@ -1,6 +1,7 @@
 // RPC_GET_SERVERDATETIME, the call clients time their link with: the plain
 // reply and the one carrying 2 MiB of incompressible bulk text, from the
-// monitoring server program over TLS-SRP on loopback.
+// monitoring server program over TLS-SRP on loopback. Rates are per wall
+// second, as a client sees them; the plain call is the bulk call's yardstick.
 
 #include "bench/uBenchServer.h"
 #include "protocol/uCvParamReader.h"
@@ -48,9 +49,10 @@ void BM_ServerDateTime(benchmark::State &state)
 void BM_ServerDateTimeWithBulk(benchmark::State &state)
 {
     ServerDateTime(state, true);
+    state.SetLabel("yardstick: BM_ServerDateTime");
 }
 
 } // namespace
 
-BENCHMARK(BM_ServerDateTime)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServerDateTimeWithBulk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerDateTime)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerDateTimeWithBulk)->UseRealTime()->Unit(benchmark::kMillisecond);
