@@ -1,0 +1,37 @@
+#pragma once
+
+// The handler families' tables of well-typed calls, shared by each family's
+// own suite and by the suite that runs every name of the server on one
+// connection. A table's cases refer to values that live while its function
+// runs (records sent, keys the calls make), so a function hands its table to
+// the caller's run instead of returning it.
+
+#include "protocol/uCvClientConnection.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
+#include "server/calls/tests/R3300HandlerFixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One call as the client sends it: a Request (none for a call without
+// parameters), a Reply that reads it whole (none for a call without one)
+// and, where the table has one, a check of what the call did.
+struct TCallCase {
+    std::string Call;
+    TRequest Request;
+    TReply Reply;
+    std::function<void()> After;
+};
+using TCallCases = std::vector<TCallCase>;
+using TRunCallCases = std::function<void(const TCallCases &)>;
+
+// What the tables run against: the running program with its controllers
+// and users, and an administrator's connection to it. Both outlive the run.
+struct TCallCaseContext {
+    TR3300HandlerWorld &World;
+    TCvClientConnection &Client;
+};
+
+void ServerStatsCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+void ReportImportExportCallCases(const TCallCaseContext &context, const TRunCallCases &run);

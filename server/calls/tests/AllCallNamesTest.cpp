@@ -1,0 +1,101 @@
+#include "server/calls/tests/AllCallCases.h"
+
+#include "protocol/uCvCallTable.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
+#include "server/calls/tests/R3300HandlerFixture.h"
+#include "server/calls/uRPCEventHandler.h"
+#include "server/calls/uRPCLogFileHandler.h"
+#include "server/calls/uRPCR3300Handler.h"
+#include "server/calls/uRPCReportImportExportHandler.h"
+#include "server/calls/uRPCScheduleHandler.h"
+#include "server/calls/uRPCSecurityHandler.h"
+#include "server/calls/uRPCServerStatsHandler.h"
+#include "server/calls/uRPCSiteCommStatsHandler.h"
+#include "server/calls/uRPCUserHandler.h"
+#include "server/calls/uRPCVirtualSiteHandler.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every name the server answers, as its handler classes list them.
+std::set<std::string> HandlerNames()
+{
+    std::set<std::string> names;
+    for (const std::string &messages :
+         {TRPCR3300Handler::Messages(), TRPCEventHandler::Messages(), TRPCUserHandler::Messages(),
+          TRPCScheduleHandler::Messages(), TRPCLogFileHandler::Messages(), TRPCVirtualSiteHandler::Messages(),
+          TRPCReportImportExportHandler::Messages(), TRPCServerStatsHandler::Messages(),
+          TRPCSiteCommStatsHandler::Messages(), TRPCSecurityHandler::Messages()})
+        for (const std::string &name : TCvHandlerClasses::SplitMessages(messages))
+            EXPECT_TRUE(names.insert(name).second) << name << " is listed by two classes";
+    return names;
+}
+
+std::set<std::string> DescriptorNames()
+{
+    std::set<std::string> names;
+    for (const TCvCallDescriptor &call : CvCallDescriptors())
+        EXPECT_TRUE(names.insert(std::string(call.Name)).second) << call.Name << " is described twice";
+    return names;
+}
+
+// The running program with what every family's table needs, and this
+// process's own access to its database for what the tables' checks read.
+class AllCallNames : public R3300HandlerCalls {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The alarm-clearing mode read at start, as the statistics table expects.
+        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, {});
+        const fs::path exports = World().Daemon().Home() / "Exports" / "Complete";
+        fs::create_directories(exports);
+        WriteWholeFile(exports / "one.zip", "export");
+    }
+};
+
+TEST(CallNames, TheCallTableDescribesEveryNameTheHandlerClassesListAndNoOther)
+{
+    const std::set<std::string> described = DescriptorNames();
+    EXPECT_EQ(described, HandlerNames());
+    EXPECT_EQ(described.size(), 289u);
+}
+
+// Every name of the server on one administrator's connection, each with
+// well-typed parameters: the reply agrees with the name's descriptor and is
+// read whole, and the call after it is answered as its own.
+TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
+{
+    const auto client = World().LogIn(World().Admin());
+    const TCallCaseContext context{World(), *client};
+    std::set<std::string> called;
+    const auto runAll = [&](const TCallCases &cases) {
+        for (const TCallCase &each : cases)
+            called.insert(each.Call);
+        RunCallCases(*client, cases, [&](const TCallCase &each) {
+            if (each.After)
+                each.After();
+            ExpectLegacyVersionInStep(*client, each.Call);
+        });
+    };
+    ServerStatsCallCases(context, runAll);
+    ReportImportExportCallCases(context, runAll);
+    std::vector<std::string> uncalled, undescribed;
+    const std::set<std::string> described = DescriptorNames();
+    std::ranges::set_difference(described, called, std::back_inserter(uncalled));
+    std::ranges::set_difference(called, described, std::back_inserter(undescribed));
+    EXPECT_EQ(uncalled, std::vector<std::string>{});
+    EXPECT_EQ(undescribed, std::vector<std::string>{});
+}
+
+} // namespace
