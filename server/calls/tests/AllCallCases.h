@@ -35,3 +35,9 @@ struct TCallCaseContext {
 
 void ServerStatsCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 void ReportImportExportCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
+// Stores what the family's table reads, with the program stopped.
+void R3300MeasurementCallStore(TR3300HandlerWorld &world);
+void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+void VirtualSiteJoinCallStore(TR3300HandlerWorld &world);
+void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);

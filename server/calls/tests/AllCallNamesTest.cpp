@@ -56,8 +56,15 @@ class AllCallNames : public R3300HandlerCalls {
 protected:
     static void SetUpTestSuite()
     {
-        // The alarm-clearing mode read at start, as the statistics table expects.
-        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, {});
+        // The alarm-clearing mode read at start, as the statistics table
+        // expects; the action queue and memory checks logged.
+        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"},
+                                           {"LOG", "LogActionQueue", "TRUE"},
+                                           {"LOG", "LogMemories", "TRUE"}},
+                                          [](TR3300HandlerWorld &world) {
+                                              R3300MeasurementCallStore(world);
+                                              VirtualSiteJoinCallStore(world);
+                                          });
         const fs::path exports = World().Daemon().Home() / "Exports" / "Complete";
         fs::create_directories(exports);
         WriteWholeFile(exports / "one.zip", "export");
@@ -88,6 +95,8 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
             ExpectLegacyVersionInStep(*client, each.Call);
         });
     };
+    R3300MeasurementCallCases(context, runAll);
+    VirtualSiteJoinCallCases(context, runAll);
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;
