@@ -36,8 +36,13 @@ struct TCallCaseContext {
 void ServerStatsCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 void ReportImportExportCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 
-// Stores what the family's table reads, with the program stopped.
-void R3300MeasurementCallStore(TR3300HandlerWorld &world);
+// Stores what the family's table reads, with the program stopped (the
+// measurement table's records belong to the controller of the key given).
+void R3300MeasurementCallStore(TR3300HandlerWorld &world, int r3300Id);
 void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 void VirtualSiteJoinCallStore(TR3300HandlerWorld &world);
 void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The configuration table wants string 1 of the simulated R3300 configured
+// as monoblocks 1 to 4, once the program runs.
+void VirtualSiteConfigCallStore(TR3300HandlerWorld &world);
+void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);

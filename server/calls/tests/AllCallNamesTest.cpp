@@ -54,6 +54,10 @@ std::set<std::string> DescriptorNames()
 // process's own access to its database for what the tables' checks read.
 class AllCallNames : public R3300HandlerCalls {
 protected:
+    // The measurement table's inputs belong to a controller of their own,
+    // apart from the inputs the configuration table counts on the R3300.
+    static constexpr int MeasuredController = 515151;
+
     static void SetUpTestSuite()
     {
         // The alarm-clearing mode read at start, as the statistics table
@@ -62,9 +66,11 @@ protected:
                                            {"LOG", "LogActionQueue", "TRUE"},
                                            {"LOG", "LogMemories", "TRUE"}},
                                           [](TR3300HandlerWorld &world) {
-                                              R3300MeasurementCallStore(world);
+                                              R3300MeasurementCallStore(world, MeasuredController);
                                               VirtualSiteJoinCallStore(world);
+                                              VirtualSiteConfigCallStore(world);
                                           });
+        World().R3300Simulator().SetStringConfig(TR3300HandlerWorld::R3300Slave, 1, 1, 4);
         const fs::path exports = World().Daemon().Home() / "Exports" / "Complete";
         fs::create_directories(exports);
         WriteWholeFile(exports / "one.zip", "export");
@@ -97,6 +103,7 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     };
     R3300MeasurementCallCases(context, runAll);
     VirtualSiteJoinCallCases(context, runAll);
+    VirtualSiteConfigCallCases(context, runAll);
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;

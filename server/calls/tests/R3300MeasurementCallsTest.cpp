@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 // discharge header of it and two of its summaries, one on the header's day
 // and one on the day before.
 class R3300MeasurementCalls : public R3300HandlerCalls {
-    friend void ::R3300MeasurementCallStore(TR3300HandlerWorld &world);
+    friend void ::R3300MeasurementCallStore(TR3300HandlerWorld &world, int r3300Id);
     friend void ::R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 
 protected:
@@ -47,7 +47,7 @@ protected:
                                           [](TR3300HandlerWorld &world) {
                                               world.R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave,
                                                                                     "3.0.0", "5.4.2");
-                                              StoreRecords(world);
+                                              StoreRecords(world.R3300());
                                           });
     }
 
@@ -83,13 +83,14 @@ protected:
     std::unique_ptr<TCvClientConnection> FClient;
 
 private:
-    static void StoreRecords(const TR3300HandlerWorld &world)
+    // The records belong to the controller of the key.
+    static void StoreRecords(int r3300Id)
     {
         {
             // String 1's voltage input, which makes the string known.
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(world.R3300());
+            input.SetR3300ID(r3300Id);
             input.SetMBStringNum(1);
             input.SetMBNum(0);
             input.SetDeviceLevel(2);
@@ -102,7 +103,7 @@ private:
         {
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(world.R3300());
+            input.SetR3300ID(r3300Id);
             input.SetMBStringNum(1);
             input.SetMBNum(1);
             input.SetDeviceLevel(3);
@@ -129,10 +130,10 @@ private:
 
 } // namespace
 
-void R3300MeasurementCallStore(TR3300HandlerWorld &world)
+void R3300MeasurementCallStore(TR3300HandlerWorld &world, int r3300Id)
 {
     world.R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave, "3.0.0", "5.4.2");
-    R3300MeasurementCalls::StoreRecords(world);
+    R3300MeasurementCalls::StoreRecords(r3300Id);
 }
 
 void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run)
