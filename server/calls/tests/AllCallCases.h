@@ -40,9 +40,13 @@ void ReportImportExportCallCases(const TCallCaseContext &context, const TRunCall
 // measurement table's records belong to the controller of the key given).
 void R3300MeasurementCallStore(TR3300HandlerWorld &world, int r3300Id);
 void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run);
-void VirtualSiteJoinCallStore(TR3300HandlerWorld &world);
+// The join table's records belong to the controller of the key given.
+void VirtualSiteJoinCallStore(int r3300Id);
 void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 // The configuration table wants string 1 of the simulated R3300 configured
 // as monoblocks 1 to 4, once the program runs.
 void VirtualSiteConfigCallStore(TR3300HandlerWorld &world);
 void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The controller table wants this process's database access open and the
+// simulated R3300 named "North".
+void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCases &run);

@@ -57,6 +57,9 @@ protected:
     // The measurement table's inputs belong to a controller of their own,
     // apart from the inputs the configuration table counts on the R3300.
     static constexpr int MeasuredController = 515151;
+    // The join table's string groups likewise: a controller with string
+    // groups is not built again.
+    static constexpr int JoinedController = 525252;
 
     static void SetUpTestSuite()
     {
@@ -67,13 +70,21 @@ protected:
                                            {"LOG", "LogMemories", "TRUE"}},
                                           [](TR3300HandlerWorld &world) {
                                               R3300MeasurementCallStore(world, MeasuredController);
-                                              VirtualSiteJoinCallStore(world);
+                                              VirtualSiteJoinCallStore(JoinedController);
                                               VirtualSiteConfigCallStore(world);
                                           });
         World().R3300Simulator().SetStringConfig(TR3300HandlerWorld::R3300Slave, 1, 1, 4);
+        World().R3300Simulator().SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
+        const TFbConnectionParams &params = World().Database().Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
         const fs::path exports = World().Daemon().Home() / "Exports" / "Complete";
         fs::create_directories(exports);
         WriteWholeFile(exports / "one.zip", "export");
+    }
+    static void TearDownTestSuite()
+    {
+        FinalizeDBAccess();
+        R3300HandlerCalls::TearDownTestSuite();
     }
 };
 
@@ -93,17 +104,23 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     const TCallCaseContext context{World(), *client};
     std::set<std::string> called;
     const auto runAll = [&](const TCallCases &cases) {
-        for (const TCallCase &each : cases)
+        // One case at a time, so that a call that raises names itself and
+        // the rest still run.
+        for (const TCallCase &each : cases) {
             called.insert(each.Call);
-        RunCallCases(*client, cases, [&](const TCallCase &each) {
-            if (each.After)
-                each.After();
-            ExpectLegacyVersionInStep(*client, each.Call);
-        });
+            SCOPED_TRACE(each.Call);
+            EXPECT_NO_THROW(RunCallCases(*client, TCallCases{each}, [&](const TCallCase &) {
+                if (each.After)
+                    each.After();
+                ExpectLegacyVersionInStep(*client, each.Call);
+            }));
+        }
     };
+    // Before the controller table, whose calls store what these count.
     R3300MeasurementCallCases(context, runAll);
     VirtualSiteJoinCallCases(context, runAll);
     VirtualSiteConfigCallCases(context, runAll);
+    R3300ControllerCallCases(context, runAll);
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;

@@ -85,15 +85,19 @@ TKeys ReadRecordsOf(TCvParamRIndyCompression &r, int r3300Id)
 // R3300 has two of each kind, an unknown controller id one of each, the
 // R3302 none. The R3300's string group holds two strings.
 class VirtualSiteJoinCalls : public R3300HandlerCalls {
-    friend void ::VirtualSiteJoinCallStore(TR3300HandlerWorld &world);
+    friend void ::VirtualSiteJoinCallStore(int r3300Id);
     friend void ::VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 
 protected:
-    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({}, StoreJoins); }
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({}, [](TR3300HandlerWorld &world) { StoreJoins(world.R3300()); });
+    }
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
 
-    static void StoreJoins(TR3300HandlerWorld &world)
+    // The records belong to the controller of the key, and strangers.
+    static void StoreJoins(int ours)
     {
         // Each table numbers its keys from 1: a stranger's records ahead of
         // ours, one more per kind, give every kind keys of its own, so a
@@ -102,11 +106,12 @@ protected:
         // A world of another suite may have stored them before.
         FInputJoins = FAssetJoins = FLocationJoins = FStringJoins = FGroupJoins = FGroups = {};
         FStrings.clear();
+        FOurs = ours;
         const auto each = [&](TStoredKeys &stored, const std::function<int(int r3300Id, int n)> &store) {
             for (int n = 0; n < ahead; ++n)
                 stored.Strangers.push_back(store(Stranger, 3));
             for (const int n : {1, 2})
-                stored.Ours.push_back(store(world.R3300(), n));
+                stored.Ours.push_back(store(ours, n));
             stored.Strangers.push_back(store(Stranger, 3));
             ++ahead;
         };
@@ -157,7 +162,7 @@ protected:
             group->EndUpdate();
             TKroItemAccessLock access;
             access->PutInstance(*group);
-            if (c == world.R3300() && n == 1)
+            if (c == ours && n == 1)
                 FStrings = KeysOf(group->GetMonoblockStrings());
             return group->GetPrimaryKey();
         });
@@ -201,6 +206,7 @@ protected:
 
     static inline TStoredKeys FInputJoins, FAssetJoins, FLocationJoins, FStringJoins, FGroupJoins, FGroups;
     static inline TKeys FStrings;
+    static inline int FOurs = 0;
     std::unique_ptr<TCvClientConnection> FClient;
 };
 
@@ -210,16 +216,17 @@ protected:
 // the connection is answered as its own. Every level is answered alike.
 } // namespace
 
-void VirtualSiteJoinCallStore(TR3300HandlerWorld &world)
+void VirtualSiteJoinCallStore(int r3300Id)
 {
-    VirtualSiteJoinCalls::StoreJoins(world);
+    VirtualSiteJoinCalls::StoreJoins(r3300Id);
 }
 
 void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
     using TFixture = VirtualSiteJoinCalls;
     TCallCases cases;
-    const int r3300 = context.World.R3300();
+    // The controller the joins were stored for.
+    const int r3300 = TFixture::FOurs;
     for (const TKind &kind : TFixture::Kinds()) {
         const TKeys ours = kind.Stored->Ours;
         ASSERT_EQ(ours.size(), 2u);
