@@ -16,12 +16,16 @@
 
 // One call as the client sends it: a Request (none for a call without
 // parameters), a Reply that reads it whole (none for a call without one)
-// and, where the table has one, a check of what the call did.
+// and, where the table has them, a check of what the call did and the
+// refusal it gets.
 struct TCallCase {
     std::string Call;
     TRequest Request;
     TReply Reply;
     std::function<void()> After;
+    // The error reply expected instead of a reply, for a call the server
+    // has no effect for.
+    std::string Refusal;
 };
 using TCallCases = std::vector<TCallCase>;
 using TRunCallCases = std::function<void(const TCallCases &)>;
@@ -50,3 +54,7 @@ void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallC
 // The controller table wants this process's database access open and the
 // simulated R3300 named "North".
 void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The alarm table's records are stored through this process's database
+// access, with the program running.
+void R3300AlarmCallStore(TR3300HandlerWorld &world);
+void R3300AlarmCallCases(const TCallCaseContext &context, const TRunCallCases &run);

@@ -15,6 +15,7 @@
 #include "server/calls/uRPCVirtualSiteHandler.h"
 #include "testing/uTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Optional;
 
 // Every name the server answers, as its handler classes list them.
 std::set<std::string> HandlerNames()
@@ -77,6 +81,7 @@ protected:
         World().R3300Simulator().SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        R3300AlarmCallStore(World());
         const fs::path exports = World().Daemon().Home() / "Exports" / "Complete";
         fs::create_directories(exports);
         WriteWholeFile(exports / "one.zip", "export");
@@ -109,6 +114,11 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
         for (const TCallCase &each : cases) {
             called.insert(each.Call);
             SCOPED_TRACE(each.Call);
+            if (!each.Refusal.empty()) {
+                EXPECT_THAT(ErrorReply(*client, each.Call, each.Request), Optional(HasSubstr(each.Refusal)));
+                ExpectLegacyVersionInStep(*client, each.Call);
+                continue;
+            }
             EXPECT_NO_THROW(RunCallCases(*client, TCallCases{each}, [&](const TCallCase &) {
                 if (each.After)
                     each.After();
@@ -120,6 +130,7 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     R3300MeasurementCallCases(context, runAll);
     VirtualSiteJoinCallCases(context, runAll);
     VirtualSiteConfigCallCases(context, runAll);
+    R3300AlarmCallCases(context, runAll);
     R3300ControllerCallCases(context, runAll);
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
