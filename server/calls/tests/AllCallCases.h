@@ -58,3 +58,11 @@ void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCas
 // access, with the program running.
 void R3300AlarmCallStore(TR3300HandlerWorld &world);
 void R3300AlarmCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The string table's records without the R3300's site record (the
+// controller table reads the R3300 as one without).
+void R3300StringCallStore(TR3300HandlerWorld &world);
+void R3300StringCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The real-time table's logs and controller registers, without its
+// monoblock inputs (the string table stores those of the same monoblocks).
+void R3300RealTimeCallStore(TR3300HandlerWorld &world);
+void R3300RealTimeCallCases(const TCallCaseContext &context, const TRunCallCases &run);

@@ -59,7 +59,7 @@ std::set<std::string> DescriptorNames()
 class AllCallNames : public R3300HandlerCalls {
 protected:
     // The measurement table's inputs belong to a controller of their own,
-    // apart from the inputs the configuration table counts on the R3300.
+    // apart from the inputs other tables count.
     static constexpr int MeasuredController = 515151;
     // The join table's string groups likewise: a controller with string
     // groups is not built again.
@@ -75,9 +75,9 @@ protected:
                                           [](TR3300HandlerWorld &world) {
                                               R3300MeasurementCallStore(world, MeasuredController);
                                               VirtualSiteJoinCallStore(JoinedController);
-                                              VirtualSiteConfigCallStore(world);
+                                              R3300StringCallStore(world);
+                                              R3300RealTimeCallStore(world);
                                           });
-        World().R3300Simulator().SetStringConfig(TR3300HandlerWorld::R3300Slave, 1, 1, 4);
         World().R3300Simulator().SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
@@ -126,10 +126,12 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
             }));
         }
     };
-    // Before the controller table, whose calls store what these count.
+    // The tables that count stored records first; then the controller
+    // table, which builds the R3300's site from the controller.
     R3300MeasurementCallCases(context, runAll);
     VirtualSiteJoinCallCases(context, runAll);
-    VirtualSiteConfigCallCases(context, runAll);
+    R3300StringCallCases(context, runAll);
+    R3300RealTimeCallCases(context, runAll);
     R3300AlarmCallCases(context, runAll);
     R3300ControllerCallCases(context, runAll);
     ServerStatsCallCases(context, runAll);
