@@ -1,12 +1,17 @@
 #include "server/calls/tests/AllCallCases.h"
 
+#include "KroShare/uIntegerList.h"
+#include "model/events/uCvEvent.h"
+#include "model/events/uCvEventType.h"
 #include "model/users/uAccessLevel.h"
+#include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvCallTable.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/calls/uCvHandlerRecords.h"
+#include "server/engine/tests/StoredEvents.h"
 #include "server/calls/uRPCEventHandler.h"
 #include "server/calls/uRPCLogFileHandler.h"
 #include "server/calls/uRPCR3300Handler.h"
@@ -33,6 +38,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char *HistoricState = "H  ";
+
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Optional;
 
@@ -122,14 +130,187 @@ void SecurityCallCases(const TCallCaseContext &, const TRunCallCases &run)
     run(cases);
 }
 
+// The event handler's calls around one stored historic event of the R3300
+// (historic, so that no table counting present events sees it).
+void EventCallCases(const TCallCaseContext &context, int event, const TRunCallCases &run)
+{
+    const int r3300 = context.World.R3300();
+    const TDateTime from(45000.0), to(47000.0);
+    const auto keys = [](const std::vector<int> &expected) {
+        return [expected](TCvParamRIndyCompression &r) {
+            TIntegerList list;
+            r.GetIntegers(list);
+            for (const int key : expected)
+                EXPECT_THAT(Values(list), Contains(key));
+        };
+    };
+    const auto events = [event](TCvParamRIndyCompression &r) {
+        TCvEvents list;
+        r.GetItems(list);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.GetItem(0)->GetPrimaryKey(), event);
+    };
+    const auto notify = [event](const std::string &recipients) {
+        return [event, recipients](TCvParamWIndyCompression &w) {
+            w.AddParam(recipients);
+            w.AddInteger(event);
+        };
+    };
+    int type = 0;
+    const TCallCases cases = {
+        {"RPC_GETCRITICALEVENTIDLIST", nullptr, keys({})},
+        {"RPC_GETEVENTKEYSFOREVENTSTATE",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddInteger(0);
+             w.AddParam(HistoricState);
+         },
+         keys({})},
+        {"RPC_GETEVENTSBYID_WITHOUT_CHILDREN", [&](auto &w) { w.AddIntegers(ListOf({event})); }, events},
+        {"RPC_GETEVENTSBYID", [&](auto &w) { w.AddIntegers(ListOf({event})); }, events},
+        {"RPC_GETHISTORICEVENTS",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddDateTime(from);
+             w.AddDateTime(to);
+             w.AddInteger(0);
+             w.AddInteger(0);
+         },
+         keys({})},
+        {"RPC_GETEVENTHISTORY",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddDateTime(from);
+             w.AddDateTime(to);
+             for (int i = 0; i < 7; ++i)
+                 w.AddInteger(0);
+         },
+         keys({})},
+        {"RPC_GETEVENTIDSBYDATE",
+         [&](auto &w) {
+             w.AddInteger(r3300);
+             w.AddDateTime(from);
+             w.AddDateTime(to);
+             w.AddInteger(0);
+             w.AddBoolean(true);
+         },
+         keys({event})},
+        {"RPC_GET_FIRST_EVENT", [](auto &w) { w.AddParam(HistoricState); }, [](auto &r) { r.GetItem(); }},
+        {"RPC_EMAILEVENT", notify("ops@example.org"), [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+        {"RPC_SMSEVENT", notify("+441632960000"), [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
+        {"RPC_GETEVENTTYPES", [](auto &w) { w.AddBoolean(false); },
+         [&](auto &r) {
+             TCvEventTypes types;
+             r.GetItems(types);
+             ASSERT_GT(types.Count(), 0);
+             type = types.GetItem(0)->GetPrimaryKey();
+         }},
+        {"RPC_SETEVENTTYPENOTIFY",
+         [&](auto &w) {
+             w.AddInteger(type);
+             w.AddBoolean(true);
+         },
+         [](auto &r) { EXPECT_EQ(r.GetParam(), "DONE"); }},
+        // Listed, without an operation.
+        {"RPC_UPDATEEVENT", nullptr, nullptr},
+        {"RPC_SAVEEVENT", nullptr, nullptr},
+    };
+    run(cases);
+}
+
+// The user handler's calls: a user of the table's own is saved, given a
+// password and deleted again; a note is saved on the stored event and read
+// back; the export folder's file is fetched.
+void UserCallCases(const TCallCaseContext &context, int event, const TRunCallCases &run)
+{
+    const TDaemonUser &admin = context.World.Admin();
+    TCvUsers users;
+    int added = 0, addedPassword = 0, note = 0;
+    const auto find = [&](const std::string &name) {
+        for (const TCvUser *user : users.Records())
+            if (SameText(user->GetUserName(), name))
+                return user;
+        return static_cast<const TCvUser *>(nullptr);
+    };
+    const auto isTrue = [](auto &r) { EXPECT_TRUE(r.GetBoolean()); };
+    const TCallCases cases = {
+        {"RPC_GETUSERS", nullptr,
+         [&](auto &r) {
+             r.GetItems(users);
+             EXPECT_TRUE(find(admin.Name));
+         }},
+        {"RPC_GETUSER", [&](auto &w) { w.AddInteger(admin.UserID); },
+         [&](auto &r) { EXPECT_EQ(RecordAs<TCvUser>(r.GetItem())->GetUserID(), admin.UserID); }},
+        {"RPC_SAVEUSER",
+         [&](auto &w) {
+             auto user = TCvUser::Create();
+             user->SetUserName("Temp");
+             user->SetAccessLevel(find(admin.Name)->GetAccessLevel());
+             user->EndUpdate();
+             w.AddItem(user.get());
+         },
+         isTrue},
+        {"RPC_GETUSERS", nullptr,
+         [&](auto &r) {
+             users.Clear();
+             r.GetItems(users);
+             const TCvUser *user = find("Temp");
+             ASSERT_TRUE(user);
+             added = user->GetUserID();
+             addedPassword = user->GetUserPasswordID();
+         }},
+        {"RPC_SETPASSWORD",
+         [&](auto &w) {
+             w.AddInteger(addedPassword);
+             w.AddParam(GetPasswordHash("TEMP", "T3mp-pw"));
+         },
+         isTrue},
+        {"RPC_GETPASSWORD",
+         [&](auto &w) {
+             w.AddInteger(addedPassword);
+             w.AddParam("T3mp-pw");
+         },
+         [](auto &r) { r.GetParam(); }},
+        {"RPC_DELETEUSER", [&](auto &w) { w.AddInteger(added); }, isTrue},
+        {"RPC_SAVENOTE",
+         [&](auto &w) {
+             w.AddInteger(0);
+             w.AddParam("checked by the table");
+             w.AddInteger(event);
+         },
+         [&](auto &r) {
+             note = r.GetInteger();
+             EXPECT_GT(note, 0);
+         }},
+        {"RPC_GETNOTE", [&](auto &w) { w.AddInteger(note); },
+         [](auto &r) { EXPECT_EQ(r.GetParam(), "checked by the table"); }},
+        {"RPC_GET_FILE_SIZE",
+         [](auto &w) {
+             w.AddParam("Exports");
+             w.AddParam("one.zip");
+         },
+         [](auto &r) { EXPECT_EQ(r.GetInteger(), 6); }},
+        {"RPC_GET_FILE_PART",
+         [](auto &w) {
+             w.AddParam("Exports");
+             w.AddParam("one.zip");
+             w.AddInteger(0);
+             w.AddInteger(6);
+         },
+         [](auto &r) { EXPECT_EQ(r.GetBytes(), "export"); }},
+        {"RPC_GET_EMAIL_NOTIFICATIONS_ENABLED", [](auto &w) { w.AddBoolean(false); },
+         [](auto &r) { r.GetBoolean(); }},
+    };
+    run(cases);
+}
+
 // The names whose families' tables this suite does not run yet, sorted:
 // the schedule, log-file and communication-statistics tables run on a call
-// server of their own process, the event and user handlers have no table,
-// the configuration and data tables' records of the R3300 collide with the
-// string and real-time tables', the site and current-alarm calls are
-// tested without one, and the report fetch and the site comparison want a
-// finished report and a configuration document. A name leaves this list
-// when its table joins.
+// server of their own process; the configuration and data tables' records
+// of the R3300 collide with the string and real-time tables'; the site and
+// current-alarm calls are tested without a table; the report fetch and the
+// site comparison want a finished report and a configuration document. A
+// name leaves this list when its table joins.
 std::vector<std::string> NotYetShared()
 {
     return {
@@ -138,30 +319,24 @@ std::vector<std::string> NotYetShared()
         "GETPOSSIBLEDISCHARGEDURATIONS", "GETREPORT", "RPC_ADD_DISABLE_NOTIFICATIONS_JOB",
         "RPC_ADD_UPDATE_LIMITS_JOB", "RPC_BEGIN_ADD_SITE", "RPC_CANCEL_ADD_SITE",
         "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", "RPC_CREATE_DEVICEINPUTS", "RPC_CREATE_STRING_DEVICE_INPUTS",
-        "RPC_DELETEUSER", "RPC_DELETEVPEVENTS", "RPC_DELETE_MEMORYDOWNLOAD_ITEM", "RPC_EMAILEVENT",
-        "RPC_GETCONFIGURATIONFROMFILE", "RPC_GETCONFIGURATIONFROMHARDWARE", "RPC_GETCRITICALEVENTIDLIST",
-        "RPC_GETDEVICEINPUTDATAHEADERANDDETAILS", "RPC_GETDEVICEINPUTDETAILBYID", "RPC_GETDEVICEINPUTDETAILIDS",
-        "RPC_GETDEVICEINPUTHEADERBYID", "RPC_GETDEVICEINPUTHEADERIDS", "RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE",
-        "RPC_GETDEVICEINPUTRTDATA", "RPC_GETDEVICEINPUTRTHEADERS", "RPC_GETDEVICEINPUTSBYFILTER",
-        "RPC_GETDEVICEINPUTSFORR3300BYTYPE", "RPC_GETDEVICEINPUTSUMMARIESBYDATERANGE",
-        "RPC_GETDEVICEINPUTSUMMARIESBYID", "RPC_GETDEVICEINPUTSUMMARYIDS", "RPC_GETEVENTHISTORY",
-        "RPC_GETEVENTIDSBYDATE", "RPC_GETEVENTKEYSFOREVENTSTATE", "RPC_GETEVENTSBYID",
-        "RPC_GETEVENTSBYID_WITHOUT_CHILDREN", "RPC_GETEVENTTYPES", "RPC_GETHISTORICEVENTS",
-        "RPC_GETMEMORYDOWNLOADMANAGERITEMS", "RPC_GETNEXTID", "RPC_GETNOTE", "RPC_GETPASSWORD",
-        "RPC_GETR3302PLATFORMDETAILS", "RPC_GETSITENAMEFROMHARDWARE", "RPC_GETUSER", "RPC_GETUSERS",
+        "RPC_DELETEVPEVENTS", "RPC_DELETE_MEMORYDOWNLOAD_ITEM", "RPC_GETCONFIGURATIONFROMFILE",
+        "RPC_GETCONFIGURATIONFROMHARDWARE", "RPC_GETDEVICEINPUTDATAHEADERANDDETAILS", "RPC_GETDEVICEINPUTDETAILBYID",
+        "RPC_GETDEVICEINPUTDETAILIDS", "RPC_GETDEVICEINPUTHEADERBYID", "RPC_GETDEVICEINPUTHEADERIDS",
+        "RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", "RPC_GETDEVICEINPUTRTDATA", "RPC_GETDEVICEINPUTRTHEADERS",
+        "RPC_GETDEVICEINPUTSBYFILTER", "RPC_GETDEVICEINPUTSFORR3300BYTYPE", "RPC_GETDEVICEINPUTSUMMARIESBYDATERANGE",
+        "RPC_GETDEVICEINPUTSUMMARIESBYID", "RPC_GETDEVICEINPUTSUMMARYIDS", "RPC_GETMEMORYDOWNLOADMANAGERITEMS",
+        "RPC_GETNEXTID", "RPC_GETR3302PLATFORMDETAILS", "RPC_GETSITENAMEFROMHARDWARE",
         "RPC_GETVPEVENTIDSBYRESOURCEID", "RPC_GETVPEVENTSBYID", "RPC_GET_ADD_SITE_STATUS",
         "RPC_GET_DETECTED_MONITORS", "RPC_GET_DEVICE_INPUTS_HEADERS", "RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS",
-        "RPC_GET_DISCHARGE_START_TIME_FROM_MONITOR", "RPC_GET_EMAIL_NOTIFICATIONS_ENABLED", "RPC_GET_FILE_PART",
-        "RPC_GET_FILE_SIZE", "RPC_GET_FIRST_EVENT", "RPC_GET_HISTORIC_DATA_POINTS", "RPC_GET_HOST_FOR_SITENAME",
+        "RPC_GET_DISCHARGE_START_TIME_FROM_MONITOR", "RPC_GET_HISTORIC_DATA_POINTS", "RPC_GET_HOST_FOR_SITENAME",
         "RPC_GET_LAST_ADD_SITE_ERROR", "RPC_GET_MEMORYDOWNLOAD_KEYS", "RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS",
         "RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS", "RPC_GET_STRING_DETAILS_FOR_MONITOR_FROM_HARDWARE",
-        "RPC_MONITOR_SEARCH", "RPC_R3300TCPSEARCH", "RPC_SAVEEVENT", "RPC_SAVENOTE", "RPC_SAVEUSER",
-        "RPC_SAVEVPEVENTS", "RPC_SETEVENTTYPENOTIFY", "RPC_SETLOGGINGFLAG", "RPC_SETPASSWORD",
+        "RPC_MONITOR_SEARCH", "RPC_R3300TCPSEARCH", "RPC_SAVEVPEVENTS", "RPC_SETLOGGINGFLAG",
         "RPC_SET_CONFIG_UPDATING", "RPC_SITECONNSTATS_ALL", "RPC_SITECONNSTATS_BAUDRATE",
         "RPC_SITECONNSTATS_LASTSUCCESS", "RPC_SITECONNSTATS_LASTTIMEOUT", "RPC_SITECONNSTATS_MODBUSERRORS",
         "RPC_SITECONNSTATS_RESETALL", "RPC_SITECONNSTATS_RESETSITE", "RPC_SITECONNSTATS_TIMEOUTCOUNT",
-        "RPC_SITECONNSTATS_UPDATEVERSION", "RPC_SITE_CHECK_GET_RESULT", "RPC_SITE_CHECK_START", "RPC_SMSEVENT",
-        "RPC_STOP_STATUSREADING", "RPC_SYNC_VELTO_TO_MONITOR", "RPC_UPDATEEVENT", "RPC_UPDATESITENAMEONHARDWARE",
+        "RPC_SITECONNSTATS_UPDATEVERSION", "RPC_SITE_CHECK_GET_RESULT", "RPC_SITE_CHECK_START",
+        "RPC_STOP_STATUSREADING", "RPC_SYNC_VELTO_TO_MONITOR", "RPC_UPDATESITENAMEONHARDWARE",
         "RPC_UPDATE_MEMORYDOWNLOAD_ITEM", "RPC_UPDATE_R3300_VERSION_INFO", "RPC_UPDATE_SITENAME_FROM_HARDWARE",
         "RPC_VIEWSERVERLOGFILE"
     };
@@ -187,6 +362,8 @@ protected:
     // groups is not built again.
     static constexpr int JoinedController = 525252;
 
+    static inline int FEvent = 0;
+
     static void SetUpTestSuite()
     {
         // The alarm-clearing mode read at start, as the statistics table
@@ -204,6 +381,7 @@ protected:
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
         R3300AlarmCallStore(World());
+        FEvent = StoredEvent(World().R3300(), HistoricState, TDateTime(46000.5));
         const fs::path exports = World().Daemon().Home() / "Exports" / "Complete";
         fs::create_directories(exports);
         WriteWholeFile(exports / "one.zip", "export");
@@ -257,6 +435,8 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     R3300AlarmCallCases(context, runAll);
     R3300ControllerCallCases(context, runAll);
     SecurityCallCases(context, runAll);
+    EventCallCases(context, FEvent, runAll);
+    UserCallCases(context, FEvent, runAll);
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;
