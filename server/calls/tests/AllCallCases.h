@@ -23,8 +23,8 @@ struct TCallCase {
     TRequest Request;
     TReply Reply;
     std::function<void()> After;
-    // The error reply expected instead of a reply, for a call the server
-    // has no effect for.
+    // A case without Reply for a call that has one expects the error reply
+    // instead, its text holding Refusal.
     std::string Refusal;
 };
 using TCallCases = std::vector<TCallCase>;
@@ -66,3 +66,6 @@ void R3300StringCallCases(const TCallCaseContext &context, const TRunCallCases &
 // monoblock inputs (the string table stores those of the same monoblocks).
 void R3300RealTimeCallStore(TR3300HandlerWorld &world);
 void R3300RealTimeCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The site table renames the R3300 on the controller and in the database:
+// run it after the tables that read the name.
+void R3300SiteCallCases(const TCallCaseContext &context, const TRunCallCases &run);
