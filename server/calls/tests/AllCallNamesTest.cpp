@@ -3,6 +3,12 @@
 #include "KroShare/uIntegerList.h"
 #include "model/events/uCvEvent.h"
 #include "model/events/uCvEventType.h"
+#include "model/exports/uExportXMLWriter.h"
+#include "model/jobs/uReportItem.h"
+#include "model/sites/uConfigurationDifference.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uSiteInfo.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
@@ -304,19 +310,75 @@ void UserCallCases(const TCallCaseContext &context, int event, const TRunCallCas
     run(cases);
 }
 
+// A site configuration document of a controller, its site and connection
+// that no stored site matches by name.
+std::string UnmatchedSiteDocument()
+{
+    TExportXMLWriter writer;
+    TCvR3300s controllers;
+    TCvR3300 *controller = static_cast<TCvR3300 *>(controllers.InsertItem(TCvR3300::Create()));
+    controller->SetSiteName("Nowhere");
+    controller->EndUpdate();
+    writer.AddR3300s(controllers);
+    TSiteInfoes sites;
+    sites.InsertItem(TSiteInfo::Create())->EndUpdate();
+    writer.AddSiteInfoes(sites);
+    writer.ExportItem().GetConnectionInfoes().InsertItem(TConnectionInfoSocket::Create())->EndUpdate();
+    TTempFolder folder;
+    writer.SaveToFile(folder.File("site.xml"));
+    return ReadWholeFile(folder / "site.xml");
+}
+
+// The calls whose suites have no table: the R3300's current alarms as the
+// controller holds them, a failed report, which is refused with its reason,
+// and a configuration document compared with the stored sites.
+void OtherCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+{
+    auto report = TReportItem::Create();
+    report->SetUsername("ADMIN");
+    report->SetState(risFailed);
+    report->SetReason("no data");
+    report->EndUpdate();
+    int failed = 0;
+    const TCallCases cases = {
+        {"GETCURRENTALARMS", [&](auto &w) { w.AddInteger(context.World.R3300()); },
+         [](auto &r) {
+             TCvEvents events;
+             r.GetItems(events);
+         }},
+        {"SAVEREPORTITEM", [&](auto &w) { w.AddItem(report.get()); },
+         [&](auto &r) {
+             failed = r.GetInteger();
+             EXPECT_GT(failed, 0);
+         }},
+        {"GETREPORT", [&](auto &w) { w.AddInteger(failed); }, nullptr, {},
+         "Report is not available. Report processing failed. no data"},
+        {"COMPARE_SITE_CONFIGURATION",
+         [](auto &w) {
+             w.AddInteger(0);
+             w.AddParam(UnmatchedSiteDocument());
+         },
+         [](auto &r) {
+             EXPECT_FALSE(r.GetBoolean());
+             TConfigurationDifferences differences;
+             r.GetItems(differences);
+             r.GetItem();
+             r.GetItem();
+         }},
+    };
+    run(cases);
+}
+
 // The names whose families' tables this suite does not run yet, sorted:
 // the schedule, log-file and communication-statistics tables run on a call
 // server of their own process; the configuration and data tables' records
-// of the R3300 collide with the string and real-time tables'; the current
-// alarms are tested without a table; the report fetch and the site
-// comparison want a finished report and a configuration document. A name
-// leaves this list when its table joins.
+// of the R3300 collide with the string and real-time tables'. A name leaves
+// this list when its table joins.
 std::vector<std::string> NotYetShared()
 {
     return {
-        "COMPARE_SITE_CONFIGURATION", "GETCURRENTALARMS", "GETDEVICEINPUTBYID", "GETDEVICEINPUTIDSFORR3300",
-        "GETDEVICEINPUTSBYID", "GETDEVICEINPUTSFORMBSTRING", "GETMONOBLOCKRANGEFORSTRING",
-        "GETPOSSIBLEDISCHARGEDURATIONS", "GETREPORT", "RPC_ADD_DISABLE_NOTIFICATIONS_JOB",
+        "GETDEVICEINPUTBYID", "GETDEVICEINPUTIDSFORR3300", "GETDEVICEINPUTSBYID", "GETDEVICEINPUTSFORMBSTRING",
+        "GETMONOBLOCKRANGEFORSTRING", "GETPOSSIBLEDISCHARGEDURATIONS", "RPC_ADD_DISABLE_NOTIFICATIONS_JOB",
         "RPC_ADD_UPDATE_LIMITS_JOB", "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", "RPC_CREATE_DEVICEINPUTS",
         "RPC_CREATE_STRING_DEVICE_INPUTS", "RPC_DELETEVPEVENTS", "RPC_DELETE_MEMORYDOWNLOAD_ITEM",
         "RPC_GETDEVICEINPUTDATAHEADERANDDETAILS", "RPC_GETDEVICEINPUTDETAILBYID", "RPC_GETDEVICEINPUTDETAILIDS",
@@ -435,6 +497,7 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     UserCallCases(context, FEvent, runAll);
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
+    OtherCallCases(context, runAll);
     R3300SiteCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;
     const std::set<std::string> described = DescriptorNames();
