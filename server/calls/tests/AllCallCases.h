@@ -47,9 +47,9 @@ void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCa
 // The join table's records belong to the controller of the key given.
 void VirtualSiteJoinCallStore(int r3300Id);
 void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);
-// The configuration table wants string 1 of the simulated R3300 configured
-// as monoblocks 1 to 4, once the program runs.
-void VirtualSiteConfigCallStore(TR3300HandlerWorld &world);
+// The configuration table wants its inputs of the R3300 stored and string 1
+// of the simulated R3300 configured as monoblocks 1 to 4 (its own suite's
+// world; the all-names world stores other tables' inputs there).
 void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 // The controller table wants this process's database access open and the
 // simulated R3300 named "North".

@@ -456,9 +456,12 @@ TEST(CallNames, TheCallTableDescribesEveryNameTheHandlerClassesListAndNoOther)
     EXPECT_EQ(described.size(), 289u);
 }
 
-// Every name of the server on one administrator's connection, each with
-// well-typed parameters: the reply agrees with the name's descriptor and is
-// read whole, and the call after it is answered as its own.
+// Every name of the server on one administrator's connection (but those not
+// yet shared, listed above), each with well-typed parameters: the reply
+// agrees with the name's descriptor and is read whole, or is the error reply
+// the case expects, and the call after it is answered as its own. The calls
+// without a reply (the settings saves, the site test summary) leave nothing
+// in the stream.
 TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
 {
     const auto client = World().LogIn(World().Admin());
@@ -498,6 +501,7 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
     OtherCallCases(context, runAll);
+    // Last: it renames the R3300.
     R3300SiteCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;
     const std::set<std::string> described = DescriptorNames();

@@ -157,7 +157,8 @@ void R3300AlarmCallCases(const TCallCaseContext &context, const TRunCallCases &r
              r.GetItems(types);
              bool found = false;
              for (const TFailureType *type : types.Records())
-                 found = found || (type->GetFailureTypeID() == TFixture::FFailureType && type->GetFailureName() == "Cracked case");
+                 found = found || (type->GetFailureTypeID() == TFixture::FFailureType &&
+                                   type->GetFailureName() == "Cracked case");
              EXPECT_TRUE(found) << "the stored failure type is among them";
          },
          {}},
@@ -195,28 +196,28 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
     const int r3300 = World().R3300();
     const std::string before = StoredLogs();
     R3300AlarmCallCases({World(), *client}, [&](const TCallCases &cases) {
-    for (const TCallCase &c : cases) {
-        SCOPED_TRACE(c.Call);
-        bool replied = false;
-        const std::optional<std::string> error = ErrorReply(*client, c.Call, c.Request, [&](auto &r) {
-            if (c.Reply)
-                c.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount());
-            replied = true;
-        });
-        if (c.Refusal.empty()) {
-            EXPECT_FALSE(error.has_value()) << *error;
-            EXPECT_TRUE(replied);
-        } else {
-            ASSERT_TRUE(error.has_value()) << "answered instead of refused";
-            EXPECT_THAT(*error, HasSubstr(c.Refusal));
-            const std::string line = std::string("[") + c.Call + "] is not supported; nothing changed";
-            EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; },
-                                TR3300HandlerWorld::Limit))
-                << line;
+        for (const TCallCase &c : cases) {
+            SCOPED_TRACE(c.Call);
+            bool replied = false;
+            const std::optional<std::string> error = ErrorReply(*client, c.Call, c.Request, [&](auto &r) {
+                if (c.Reply)
+                    c.Reply(r);
+                EXPECT_EQ(r.ParamsRead(), r.ParamCount());
+                replied = true;
+            });
+            if (c.Refusal.empty()) {
+                EXPECT_FALSE(error.has_value()) << *error;
+                EXPECT_TRUE(replied);
+            } else {
+                ASSERT_TRUE(error.has_value()) << "answered instead of refused";
+                EXPECT_THAT(*error, HasSubstr(c.Refusal));
+                const std::string line = std::string("[") + c.Call + "] is not supported; nothing changed";
+                EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; },
+                                    TR3300HandlerWorld::Limit))
+                    << line;
+            }
+            ExpectLegacyVersionInStep(*client, c.Call);
         }
-        ExpectLegacyVersionInStep(*client, c.Call);
-    }
     });
     // The one log saved by the table is the only change.
     const std::vector<int> saved = LogsBetween(*client, r3300, EarlyLog, EarlyLog);

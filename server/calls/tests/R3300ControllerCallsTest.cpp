@@ -199,7 +199,9 @@ void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCas
         // Saves without touching the device: a spare controller to work on.
         {"RPC_UPDATE_SITE",
          [&](auto &w) {
-             const auto bundle = TFixture::Bundle(TFixture::NewR3300("Spare"), TFixture::NewSocketLink("127.0.0.1", 1, false), TFixture::NewSiteInfo());
+             const auto bundle = TFixture::Bundle(TFixture::NewR3300("Spare"),
+                                                  TFixture::NewSocketLink("127.0.0.1", 1, false),
+                                                  TFixture::NewSiteInfo());
              w.AddItem(bundle.get());
          },
          [&](auto &r) { spareLink = r.GetInteger(); },
@@ -317,7 +319,8 @@ void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCas
         {"RPC_CHECK_SITE_COMMS", [&](auto &w) { w.AddInteger(north); }, [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
          {}},
         // The settings of a configured controller are not tried again.
-        {"RPC_GETCHECKCONNECTION", [&](auto &w) { w.AddItem(TFixture::Loaded<TConnectionInfoSocket>(northLink).get()); },
+        {"RPC_GETCHECKCONNECTION",
+         [&](auto &w) { w.AddItem(TFixture::Loaded<TConnectionInfoSocket>(northLink).get()); },
          [](auto &r) {
              EXPECT_EQ(r.GetInteger(), TVeltoServerEngine::CheckSettingsInUse);
              EXPECT_EQ(r.GetParam(), "");

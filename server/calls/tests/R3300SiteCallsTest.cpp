@@ -368,27 +368,27 @@ TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
 {
     const auto client = World().LogIn(World().Admin());
     R3300SiteCallCases({World(), *client}, [&](const TCallCases &cases) {
-    for (const TCallCase &c : cases) {
-        SCOPED_TRACE(c.Call);
-        if (c.Reply) {
-            try {
-                client->Call(c.Call, c.Request, c.Reply);
-            } catch (const ERPCServerException &e) {
-                ADD_FAILURE() << "error reply: " << e.what();
+        for (const TCallCase &c : cases) {
+            SCOPED_TRACE(c.Call);
+            if (c.Reply) {
+                try {
+                    client->Call(c.Call, c.Request, c.Reply);
+                } catch (const ERPCServerException &e) {
+                    ADD_FAILURE() << "error reply: " << e.what();
+                }
+            } else {
+                try {
+                    client->Call(c.Call, c.Request, [](auto &) { ADD_FAILURE() << "a reply"; });
+                    ADD_FAILURE() << "no error reply";
+                } catch (const ERPCServerException &e) {
+                    EXPECT_THAT(e.what(), HasSubstr(c.Refusal));
+                }
             }
-        } else {
-            try {
-                client->Call(c.Call, c.Request, [](auto &) { ADD_FAILURE() << "a reply"; });
-                ADD_FAILURE() << "no error reply";
-            } catch (const ERPCServerException &e) {
-                EXPECT_THAT(e.what(), HasSubstr(c.Refusal));
-            }
+            if (c.After)
+                c.After();
+            // The connection is in step: the next call is answered as its own.
+            EXPECT_EQ(LastAddSiteError(*client), "");
         }
-        if (c.After)
-            c.After();
-        // The connection is in step: the next call is answered as its own.
-        EXPECT_EQ(LastAddSiteError(*client), "");
-    }
     });
 }
 

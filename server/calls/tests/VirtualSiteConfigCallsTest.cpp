@@ -84,7 +84,6 @@ int VersionReads(TR3300Simulator &simulator)
 // input only. The simulated R3300 has string 1 configured with monoblocks 1
 // to 4, and reports versions of its own.
 class VirtualSiteConfigCalls : public R3300HandlerCalls {
-    friend void ::VirtualSiteConfigCallStore(TR3300HandlerWorld &world);
     friend void ::VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 
 protected:
@@ -227,11 +226,6 @@ private:
 
 } // namespace
 
-void VirtualSiteConfigCallStore(TR3300HandlerWorld &world)
-{
-    VirtualSiteConfigCalls::StoreInputs(world);
-}
-
 void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
     using TFixture = VirtualSiteConfigCalls;
@@ -297,7 +291,8 @@ void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallC
              EXPECT_EQ(input->GetMBNum(), 3);
          }},
         {"GETDEVICEINPUTBYID", controller(NoController), [](auto &r) { EXPECT_EQ(r.GetItem(), nullptr); }},
-        {"GETDEVICEINPUTSBYID", [](auto &w) { w.AddIntegers(ListOf({TFixture::FBlock5, NoController, TFixture::FBlock3})); },
+        {"GETDEVICEINPUTSBYID",
+         [](auto &w) { w.AddIntegers(ListOf({TFixture::FBlock5, NoController, TFixture::FBlock3})); },
          inputs({TFixture::FBlock3, TFixture::FBlock5})},
         {"GETDEVICEINPUTIDSFORR3300", controller(c),
          [](auto &r) {

@@ -221,7 +221,7 @@ void VirtualSiteJoinCallStore(int r3300Id)
     VirtualSiteJoinCalls::StoreJoins(r3300Id);
 }
 
-void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+void VirtualSiteJoinCallCases(const TCallCaseContext &, const TRunCallCases &run)
 {
     using TFixture = VirtualSiteJoinCalls;
     TCallCases cases;
