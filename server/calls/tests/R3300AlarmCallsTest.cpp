@@ -5,6 +5,7 @@
 #include "model/sites/uFailureType.h"
 #include "model/sites/uSiteLog.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/tests/StoredRecord.h"
@@ -42,19 +43,29 @@ std::unique_ptr<TSiteLog> NewSiteLog(int r3300Id, double at, const std::string &
 // The alarm commands and site logs against the running program, with this
 // process's own access to its database for the records the suite stores.
 class R3300AlarmCalls : public R3300HandlerCalls {
+    friend void ::R3300AlarmCallStore(TR3300HandlerWorld &world);
+    friend void ::R3300AlarmCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static void SetUpTestSuite()
     {
         R3300HandlerCalls::SetUpTestSuite();
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        StoreRecords(World());
+    }
+
+    // Through this process's database access, with the program running.
+    static void StoreRecords(TR3300HandlerWorld &world)
+    {
         FFailureType = Stored<TFailureType>([](TFailureType &type) {
             type.SetFailureName("Cracked case");
             type.SetLogType(ftcMonoblock);
         });
+        FStoredLogs.clear();
         for (const double at : {EarlyLog, LateLog})
             FStoredLogs.push_back(Stored<TSiteLog>([&](TSiteLog &log) {
-                log.SetR3300ID(World().R3302());
+                log.SetR3300ID(world.R3302());
                 log.SetTimestamp(TDateTime(at));
                 log.SetLogType(ftcGeneral);
                 log.SetComment("stored at " + std::to_string(at));
@@ -106,24 +117,23 @@ protected:
 // whole as the call table gives it, or is the error reply the server gives
 // a call it has no effect for; each next call on the same connection is
 // answered as its own.
-TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
+} // namespace
+
+void R3300AlarmCallStore(TR3300HandlerWorld &world)
 {
-    const auto client = World().LogIn(World().Admin());
-    const int r3300 = World().R3300();
-    const int r3302 = World().R3302();
+    R3300AlarmCalls::StoreRecords(world);
+}
+
+void R3300AlarmCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+{
+    using TFixture = R3300AlarmCalls;
+    const int r3300 = context.World.R3300();
+    const int r3302 = context.World.R3302();
     const auto integer = [](int value) { return [value](auto &w) { w.AddInteger(value); }; };
     const auto boolean = [](auto &w) { w.AddBoolean(true); };
     const auto isTrue = [](auto &r) { EXPECT_TRUE(r.GetBoolean()); };
-    const std::string before = StoredLogs();
 
-    struct TCase {
-        const char *Call;
-        TRequest Request;
-        TReply Reply;
-        // The error reply expected instead of a reply.
-        std::string Refusal;
-    };
-    const TCase cases[] = {
+    const TCallCases cases = {
         {"RPC_REQUEST_EVENT_CACHE", boolean, isTrue, {}},
         {"RPC_GET_PRESENT_EVENTS", boolean,
          [](auto &r) {
@@ -135,26 +145,27 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_CLEARALARM_V2", integer(987654), isTrue, {}},
         {"RPC_ARCHIVEALARMS_V2", [](auto &w) { w.AddIntegers(ListOf({})); }, isTrue, {}},
         {"RPC_ARCHIVEALARMS_V2", [](auto &w) { w.AddIntegers(ListOf({987654, 987655})); }, isTrue, {}},
-        {"RPC_DEFERALARM_V2", integer(987654), {}, "RPC_DEFERALARM_V2 is not supported"},
-        {"RPC_ARCHIVEENTIRESITE_V2", integer(r3300), {}, "RPC_ARCHIVEENTIRESITE_V2 is not supported"},
-        {"RPC_ARCHIVEAUTOCLEARED_V2", integer(r3300), {}, "RPC_ARCHIVEAUTOCLEARED_V2 is not supported"},
-        {"RPC_FORCEAUTOCLEAR", boolean, {}, "RPC_FORCEAUTOCLEAR is not supported"},
-        {"CLEAR_MONITOR_ALARMS", integer(r3300), {}, "CLEAR_MONITOR_ALARMS is not supported"},
-        {"RPC_COUNT_MONITOR_ALARMS", integer(r3300), {}, "RPC_COUNT_MONITOR_ALARMS is not supported"},
+        {"RPC_DEFERALARM_V2", integer(987654), {}, {}, "RPC_DEFERALARM_V2 is not supported"},
+        {"RPC_ARCHIVEENTIRESITE_V2", integer(r3300), {}, {}, "RPC_ARCHIVEENTIRESITE_V2 is not supported"},
+        {"RPC_ARCHIVEAUTOCLEARED_V2", integer(r3300), {}, {}, "RPC_ARCHIVEAUTOCLEARED_V2 is not supported"},
+        {"RPC_FORCEAUTOCLEAR", boolean, {}, {}, "RPC_FORCEAUTOCLEAR is not supported"},
+        {"CLEAR_MONITOR_ALARMS", integer(r3300), {}, {}, "CLEAR_MONITOR_ALARMS is not supported"},
+        {"RPC_COUNT_MONITOR_ALARMS", integer(r3300), {}, {}, "RPC_COUNT_MONITOR_ALARMS is not supported"},
         {"RPC_GET_SITE_LOG_FAILURE_TYPES", boolean,
          [](auto &r) {
              TFailureTypes types;
              r.GetItems(types);
              bool found = false;
              for (const TFailureType *type : types.Records())
-                 found = found || (type->GetFailureTypeID() == FFailureType && type->GetFailureName() == "Cracked case");
+                 found = found || (type->GetFailureTypeID() == TFixture::FFailureType &&
+                                   type->GetFailureName() == "Cracked case");
              EXPECT_TRUE(found) << "the stored failure type is among them";
          },
          {}},
-        {"RPC_GET_SITE_LOG", integer(FStoredLogs[1]),
+        {"RPC_GET_SITE_LOG", integer(TFixture::FStoredLogs[1]),
          [](auto &r) {
              const auto log = RecordAs<TSiteLog>(r.GetItem());
-             EXPECT_EQ(log->GetSiteLogID(), FStoredLogs[1]);
+             EXPECT_EQ(log->GetSiteLogID(), TFixture::FStoredLogs[1]);
              EXPECT_NEAR(log->GetTimestamp().Value, LateLog, Millisecond);
          },
          {}},
@@ -174,28 +185,40 @@ TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_SAVE_SITE_LOG", [&](auto &w) { w.AddItem(NewSiteLog(r3300, EarlyLog, "table").get()); }, isTrue, {}},
         {"RPC_DELETE_SITE_LOG", integer(987654), isTrue, {}},
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Call);
-        bool replied = false;
-        const std::optional<std::string> error = ErrorReply(*client, c.Call, c.Request, [&](auto &r) {
-            if (c.Reply)
-                c.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount());
-            replied = true;
-        });
-        if (c.Refusal.empty()) {
-            EXPECT_FALSE(error.has_value()) << *error;
-            EXPECT_TRUE(replied);
-        } else {
-            ASSERT_TRUE(error.has_value()) << "answered instead of refused";
-            EXPECT_THAT(*error, HasSubstr(c.Refusal));
-            const std::string line = std::string("[") + c.Call + "] is not supported; nothing changed";
-            EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; },
-                                TR3300HandlerWorld::Limit))
-                << line;
+    run(cases);
+}
+
+namespace {
+
+TEST_F(R3300AlarmCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    const auto client = World().LogIn(World().Admin());
+    const int r3300 = World().R3300();
+    const std::string before = StoredLogs();
+    R3300AlarmCallCases({World(), *client}, [&](const TCallCases &cases) {
+        for (const TCallCase &c : cases) {
+            SCOPED_TRACE(c.Call);
+            bool replied = false;
+            const std::optional<std::string> error = ErrorReply(*client, c.Call, c.Request, [&](auto &r) {
+                if (c.Reply)
+                    c.Reply(r);
+                EXPECT_EQ(r.ParamsRead(), r.ParamCount());
+                replied = true;
+            });
+            if (c.Refusal.empty()) {
+                EXPECT_FALSE(error.has_value()) << *error;
+                EXPECT_TRUE(replied);
+            } else {
+                ASSERT_TRUE(error.has_value()) << "answered instead of refused";
+                EXPECT_THAT(*error, HasSubstr(c.Refusal));
+                const std::string line = std::string("[") + c.Call + "] is not supported; nothing changed";
+                EXPECT_TRUE(WaitFor([&] { return World().Daemon().Log().find(line) != std::string::npos; },
+                                    TR3300HandlerWorld::Limit))
+                    << line;
+            }
+            ExpectLegacyVersionInStep(*client, c.Call);
         }
-        ExpectLegacyVersionInStep(*client, c.Call);
-    }
+    });
     // The one log saved by the table is the only change.
     const std::vector<int> saved = LogsBetween(*client, r3300, EarlyLog, EarlyLog);
     ASSERT_EQ(saved.size(), 1u);

@@ -8,6 +8,7 @@
 #include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uSiteInfo.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/tests/StoredRecord.h"
@@ -36,6 +37,8 @@ constexpr int SaveConfigRegister = 0x0E02;
 // The controller, connection and clock calls against the running program,
 // with this process's own access to its database for what the calls store.
 class R3300ControllerCalls : public R3300HandlerCalls {
+    friend void ::R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static void SetUpTestSuite()
     {
@@ -145,12 +148,15 @@ protected:
 // well-typed parameters as the client sends it; each reply is read whole and
 // the call after it is answered as its own. The one-way calls and the names
 // without an operation get nothing.
-TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
+} // namespace
+
+void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
-    const auto client = World().LogIn(World().Admin());
-    TR3300Simulator &simulator = World().R3300Simulator();
-    const int north = World().R3300();
-    const int northLink = World().R3300Link();
+    using TFixture = R3300ControllerCalls;
+    TCvClientConnection *const client = &context.Client;
+    TR3300Simulator &simulator = context.World.R3300Simulator();
+    const int north = context.World.R3300();
+    const int northLink = context.World.R3300Link();
     constexpr int slave = TR3300HandlerWorld::R3300Slave;
     simulator.SetClock(slave, "2026-03-04 05:06:07");
     const TDateTime clock = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
@@ -159,16 +165,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
     int spare = 0, spareLink = 0, spareSite = 0, added = 0;
     std::size_t logBefore = 0;
 
-    struct TCase {
-        std::string Call;
-        TRequest Request;
-        // Reads the reply; nullptr for a call that gets none.
-        TReply Reply;
-        // Checks what the call did.
-        std::function<void()> After;
-    };
-    const auto none = [](auto &) {};
-    const TCase cases[] = {
+    const TCallCases cases = {
         {"RPC_TEST",
          [](auto &w) {
              w.AddInteger(-5);
@@ -187,7 +184,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
              r.GetItems(list);
              ASSERT_NE(list.GetItemByPrimaryKey(north), nullptr);
              EXPECT_EQ(list.GetItemByPrimaryKey(north)->GetSiteName(), "North");
-             EXPECT_NE(list.GetItemByPrimaryKey(World().R3302()), nullptr);
+             EXPECT_NE(list.GetItemByPrimaryKey(context.World.R3302()), nullptr);
          },
          {}},
         {"RPC_GETR3300", [&](auto &w) { w.AddInteger(north); },
@@ -202,15 +199,17 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
         // Saves without touching the device: a spare controller to work on.
         {"RPC_UPDATE_SITE",
          [&](auto &w) {
-             const auto bundle = Bundle(NewR3300("Spare"), NewSocketLink("127.0.0.1", 1, false), NewSiteInfo());
+             const auto bundle = TFixture::Bundle(TFixture::NewR3300("Spare"),
+                                                  TFixture::NewSocketLink("127.0.0.1", 1, false),
+                                                  TFixture::NewSiteInfo());
              w.AddItem(bundle.get());
          },
          [&](auto &r) { spareLink = r.GetInteger(); },
          [&] {
-             spare = StoredR3300Named("Spare");
+             spare = TFixture::StoredR3300Named("Spare");
              ASSERT_NE(spare, 0);
              EXPECT_GT(spareLink, 0);
-             EXPECT_EQ(Loaded<TCvR3300>(spare)->GetConnectionInfoID(), spareLink);
+             EXPECT_EQ(TFixture::Loaded<TCvR3300>(spare)->GetConnectionInfoID(), spareLink);
          }},
         {"RPC_GETCONNECTIONINFO", [&](auto &w) { w.AddInteger(spareLink); },
          [&](auto &r) {
@@ -229,41 +228,41 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
          {}},
         {"RPC_SAVECONNECTIONINFO",
          [&](auto &w) {
-             auto link = Loaded<TConnectionInfoSocket>(spareLink);
+             auto link = TFixture::Loaded<TConnectionInfoSocket>(spareLink);
              link->BeginUpdate();
              link->SetTimeOut(4321);
              link->EndUpdate();
              w.AddItem(link.get());
          },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         [&] { EXPECT_EQ(Loaded<TConnectionInfoSocket>(spareLink)->GetTimeOut(), 4321); }},
+         [&] { EXPECT_EQ(TFixture::Loaded<TConnectionInfoSocket>(spareLink)->GetTimeOut(), 4321); }},
         {"RPC_SAVECONNECTIONINFOS",
          [&](auto &w) {
              TConnectionInfoes list;
-             auto link = Loaded<TConnectionInfoSocket>(spareLink);
+             auto link = TFixture::Loaded<TConnectionInfoSocket>(spareLink);
              list.InsertItem(std::move(link));
              w.AddBoolean(true);
              w.AddItems(list);
          },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         [&] { EXPECT_TRUE(Loaded<TConnectionInfoSocket>(spareLink)->GetEnabled()); }},
+         [&] { EXPECT_TRUE(TFixture::Loaded<TConnectionInfoSocket>(spareLink)->GetEnabled()); }},
         {"RPC_ENABLE_CONNECTION",
          [&](auto &w) {
              w.AddInteger(spare);
              w.AddBoolean(false);
          },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         [&] { EXPECT_FALSE(Loaded<TConnectionInfoSocket>(spareLink)->GetEnabled()); }},
+         [&] { EXPECT_FALSE(TFixture::Loaded<TConnectionInfoSocket>(spareLink)->GetEnabled()); }},
         {"RPC_DELR3300", [&](auto &w) { w.AddInteger(spare); }, [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         [&] { EXPECT_TRUE(Loaded<TCvR3300>(spare)->GetDeleted()); }},
+         [&] { EXPECT_TRUE(TFixture::Loaded<TCvR3300>(spare)->GetDeleted()); }},
         // The add-site save of a new controller at the simulator's gateway
         // address; its charging regime is read from there.
         {"RPC_SAVENEWR3300",
          [&](auto &w) {
-             const auto northSocket = Loaded<TConnectionInfoSocket>(northLink);
-             const auto bundle = Bundle(NewR3300("Added"),
-                                        NewSocketLink(northSocket->GetHost(), northSocket->GetPort(), true),
-                                        NewSiteInfo());
+             const auto northSocket = TFixture::Loaded<TConnectionInfoSocket>(northLink);
+             const auto bundle = TFixture::Bundle(TFixture::NewR3300("Added"),
+                                        TFixture::NewSocketLink(northSocket->GetHost(), northSocket->GetPort(), true),
+                                        TFixture::NewSiteInfo());
              w.AddItem(bundle.get());
          },
          [&](auto &r) {
@@ -273,7 +272,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
          },
          [&] {
              ASSERT_GT(added, 0);
-             EXPECT_EQ(Loaded<TCvR3300>(added)->GetSiteName(), "Added");
+             EXPECT_EQ(TFixture::Loaded<TCvR3300>(added)->GetSiteName(), "Added");
          }},
         {"RPC_GETSITEINFOFORR3300", [&](auto &w) { w.AddInteger(added); },
          [&](auto &r) {
@@ -285,12 +284,12 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_GETSITEINFO", [&](auto &w) { w.AddInteger(spareSite); },
          [&](auto &r) { EXPECT_EQ(RecordAs<TSiteInfo>(r.GetItem())->GetSiteInfoID(), spareSite); }, {}},
         {"RPC_DELETENEWR3300", [&](auto &w) { w.AddInteger(added); }, [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         [&] { EXPECT_TRUE(Loaded<TCvR3300>(added)->GetDeleted()); }},
+         [&] { EXPECT_TRUE(TFixture::Loaded<TCvR3300>(added)->GetDeleted()); }},
         // A stored controller saved as it is: no device check, same keys.
         {"RPC_SAVER3300",
          [&](auto &w) {
-             w.AddItem(Loaded<TCvR3300>(north).get());
-             w.AddItem(Loaded<TConnectionInfoSocket>(northLink).get());
+             w.AddItem(TFixture::Loaded<TCvR3300>(north).get());
+             w.AddItem(TFixture::Loaded<TConnectionInfoSocket>(northLink).get());
              w.AddItem(nullptr);
          },
          [&](auto &r) {
@@ -320,7 +319,8 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
         {"RPC_CHECK_SITE_COMMS", [&](auto &w) { w.AddInteger(north); }, [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
          {}},
         // The settings of a configured controller are not tried again.
-        {"RPC_GETCHECKCONNECTION", [&](auto &w) { w.AddItem(Loaded<TConnectionInfoSocket>(northLink).get()); },
+        {"RPC_GETCHECKCONNECTION",
+         [&](auto &w) { w.AddItem(TFixture::Loaded<TConnectionInfoSocket>(northLink).get()); },
          [](auto &r) {
              EXPECT_EQ(r.GetInteger(), TVeltoServerEngine::CheckSettingsInUse);
              EXPECT_EQ(r.GetParam(), "");
@@ -344,7 +344,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
          [&](auto &w) {
              simulator.ClearRequests();
              simulator.SetReadSequence(slave, TR3300Simulator::TBank::Holding, SaveConfigRegister, {0, 1});
-             logBefore = World().Daemon().Log().size();
+             logBefore = context.World.Daemon().Log().size();
              w.AddInteger(north);
          },
          nullptr,
@@ -363,7 +363,7 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
              simulator.SetReadSequence(slave, TR3300Simulator::TBank::Holding, SaveConfigRegister, {});
              std::string log;
              ASSERT_TRUE(WaitFor([&] {
-                 log = World().Daemon().Log().substr(logBefore);
+                 log = context.World.Daemon().Log().substr(logBefore);
                  return log.find("RPC: RPC_SAVE_R3K_CONFIG ") != std::string::npos;
              }));
              EXPECT_EQ(log.find("[RPC_SAVE_R3K_CONFIG]"), std::string::npos) << "the save failed: " << log;
@@ -374,23 +374,36 @@ TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
          [](auto &r) { EXPECT_EQ(r.GetParam(), ""); }, {}},
         {"RPG_GET_LEGACY_VERSION", [](auto &w) { w.AddBoolean(true); },
          [](auto &r) { EXPECT_EQ(r.GetParam(), LegacyVersion); }, {}},
+        // Registered, without an operation: nothing is read and nothing written.
+        {"RPC_GETDISCHARGETESTDURATION", nullptr, nullptr, {}},
+        {"RPC_IS_DISCHARGE_TEST_CFG_VALID", nullptr, nullptr, {}},
+        {"RPC_GET_IMPEDANCE_STATUS", nullptr, nullptr, {}},
+        {"RPC_GETINPUTS", nullptr, nullptr, {}},
+        {"RPC_GETINPUTSTATES", nullptr, nullptr, {}},
+        {"RPC_GETINPUTALARMSTATES", nullptr, nullptr, {}},
+        {"GETSINGLEMBSUMMARYSFORDATERANGE", nullptr, nullptr, {}},
+        {"RPC_GET_CONFIG_UPDATE_FLAG", nullptr, nullptr, {}},
+        {"RPC_READ_RELAY", nullptr, nullptr, {}},
+        {"RPC_WRITE_RELAY", nullptr, nullptr, {}},
     };
-    for (const TCase &call : cases) {
-        SCOPED_TRACE(call.Call);
-        EXPECT_NO_THROW(client->Call(call.Call, call.Request, call.Reply ? call.Reply : none));
-        if (call.After)
-            call.After();
-        ExpectLegacyVersionInStep(*client, call.Call);
-    }
-    // Registered, without an operation: nothing is read and nothing written.
-    for (const char *name : {"RPC_GETDISCHARGETESTDURATION", "RPC_IS_DISCHARGE_TEST_CFG_VALID",
-                             "RPC_GET_IMPEDANCE_STATUS", "RPC_GETINPUTS", "RPC_GETINPUTSTATES",
-                             "RPC_GETINPUTALARMSTATES", "GETSINGLEMBSUMMARYSFORDATERANGE",
-                             "RPC_GET_CONFIG_UPDATE_FLAG", "RPC_READ_RELAY", "RPC_WRITE_RELAY"}) {
-        SCOPED_TRACE(name);
-        client->Call(name);
-        ExpectLegacyVersionInStep(*client, name);
-    }
+    run(cases);
+}
+
+namespace {
+
+TEST_F(R3300ControllerCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    const auto client = World().LogIn(World().Admin());
+    const auto none = [](auto &) {};
+    R3300ControllerCallCases({World(), *client}, [&](const TCallCases &cases) {
+        for (const TCallCase &call : cases) {
+            SCOPED_TRACE(call.Call);
+            EXPECT_NO_THROW(client->Call(call.Call, call.Request, call.Reply ? call.Reply : none));
+            if (call.After)
+                call.After();
+            ExpectLegacyVersionInStep(*client, call.Call);
+        }
+    });
 }
 
 // A parameter of another type than the call reads fails the call with the

@@ -8,6 +8,7 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCR3300Operations.h"
 #include "server/controllers/uR3300Addresses.h"
@@ -33,6 +34,9 @@ using namespace std::chrono_literals;
 // discharge header of it and two of its summaries, one on the header's day
 // and one on the day before.
 class R3300MeasurementCalls : public R3300HandlerCalls {
+    friend void ::R3300MeasurementCallStore(TR3300HandlerWorld &world, int r3300Id);
+    friend void ::R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static constexpr double HeaderStart = 46000.5; // noon
     static constexpr double SummaryTime = 46000.25;
@@ -43,7 +47,7 @@ protected:
                                           [](TR3300HandlerWorld &world) {
                                               world.R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave,
                                                                                     "3.0.0", "5.4.2");
-                                              StoreRecords(world);
+                                              StoreRecords(world.R3300());
                                           });
     }
 
@@ -79,13 +83,14 @@ protected:
     std::unique_ptr<TCvClientConnection> FClient;
 
 private:
-    static void StoreRecords(const TR3300HandlerWorld &world)
+    // The records belong to the controller of the key.
+    static void StoreRecords(int r3300Id)
     {
         {
             // String 1's voltage input, which makes the string known.
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(world.R3300());
+            input.SetR3300ID(r3300Id);
             input.SetMBStringNum(1);
             input.SetMBNum(0);
             input.SetDeviceLevel(2);
@@ -98,7 +103,7 @@ private:
         {
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(world.R3300());
+            input.SetR3300ID(r3300Id);
             input.SetMBStringNum(1);
             input.SetMBNum(1);
             input.SetDeviceLevel(3);
@@ -123,10 +128,19 @@ private:
     }
 };
 
-TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
+} // namespace
+
+void R3300MeasurementCallStore(TR3300HandlerWorld &world, int r3300Id)
 {
-    const int c = World().R3300();
-    const int r3302 = World().R3302();
+    world.R3300Simulator().SetVersionInfo(TR3300HandlerWorld::R3300Slave, "3.0.0", "5.4.2");
+    R3300MeasurementCalls::StoreRecords(r3300Id);
+}
+
+void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+{
+    using TFixture = R3300MeasurementCalls;
+    const int c = context.World.R3300();
+    const int r3302 = context.World.R3302();
     const auto controller = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
     const auto controllerString = [](int id, int stringNumber) {
         return [id, stringNumber](TCvParamWIndyCompression &w) {
@@ -136,13 +150,7 @@ TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
     };
     const auto noDate = [](auto &r) { EXPECT_EQ(r.GetDateTime().Value, 0.0); };
 
-    struct TCase {
-        const char *Call;
-        std::function<void(TCvParamWIndyCompression &)> Request;
-        // Reads the reply; nullptr for a call without one.
-        std::function<void(TCvParamRIndyCompression &)> Reply;
-    };
-    const TCase cases[] = {
+    const TCallCases cases = {
         {"RPC_GET_DATABASE_ENTRY_DATE_RANGE", controller(r3302),
          [](auto &r) {
              // The R3302 has neither events nor summaries.
@@ -155,27 +163,27 @@ TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
         {"RPC_GETLASTVOLTAGEMEASSUREMENT", controllerString(c, 1), noDate},
         {"RPC_GETLASTEVENTTIMESTAMP",
          [](auto &w) {
-             w.AddInteger(FInput);
+             w.AddInteger(TFixture::FInput);
              w.AddParam(HeaderModeDischarge);
          },
-         [](auto &r) { EXPECT_EQ(r.GetDateTime().Value, HeaderStart); }},
+         [](auto &r) { EXPECT_EQ(r.GetDateTime().Value, TFixture::HeaderStart); }},
         {"RPC_GETDEVICEINPUTHEADERID",
          [](auto &w) {
-             w.AddInteger(FInput);
-             w.AddDateTime(TDateTime(HeaderStart));
+             w.AddInteger(TFixture::FInput);
+             w.AddDateTime(TDateTime(TFixture::HeaderStart));
              w.AddParam(HeaderModeDischarge);
          },
-         [](auto &r) { EXPECT_EQ(r.GetInteger(), FHeader); }},
+         [](auto &r) { EXPECT_EQ(r.GetInteger(), TFixture::FHeader); }},
         {"RPC_GETDEVICEINPUTSDATESPECIFICSUMMARYS",
          [](auto &w) {
-             w.AddDateTime(TDateTime(SummaryTime));
-             w.AddIntegers(ListOf({FInput}));
+             w.AddDateTime(TDateTime(TFixture::SummaryTime));
+             w.AddIntegers(ListOf({TFixture::FInput}));
          },
          [](auto &r) {
              TDeviceInputSummarys summaries;
              r.GetItems(summaries);
              ASSERT_EQ(summaries.Count(), 1);
-             EXPECT_EQ((*summaries.Records().begin())->GetInputTime().Value, SummaryTime);
+             EXPECT_EQ((*summaries.Records().begin())->GetInputTime().Value, TFixture::SummaryTime);
          }},
         {"RPC_GET_MEMORYDOWNLOAD_DISCHARGE_DATE",
          [&](auto &w) {
@@ -198,9 +206,17 @@ TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
         {"RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [](auto &w) { w.AddBoolean(true); },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
     };
+    run(cases);
+}
 
-    EXPECT_EQ(CallsOf(cases), NamesOf(R3300MeasurementOperations()));
-    RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
+namespace {
+
+TEST_F(R3300MeasurementCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
+    R3300MeasurementCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+        EXPECT_EQ(CallsOf(cases), NamesOf(R3300MeasurementOperations()));
+        RunCallCases(*FClient, cases, [&](const TCallCase &) { ExpectInStep(); });
+    });
 }
 
 // The header search's window reaches 30 seconds back from the time asked

@@ -4,6 +4,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 #include "model/inputs/uDeviceInput.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/engine/uAltOODB.h"
 #include "model/measurements/uDataPoint.h"
@@ -68,13 +69,23 @@ std::function<void(TCvParamWIndyCompression &)> MonoblockStatisticsRequest(int r
 // program's second start, so that it meets the controller's identity at its
 // first connection.
 class R3300RealTimeCalls : public R3300HandlerCalls {
+    friend void ::R3300RealTimeCallStore(TR3300HandlerWorld &world);
+    friend void ::R3300RealTimeCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static constexpr int Slave = TR3300HandlerWorld::R3300Slave;
 
-    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({}, StoreLogsAndInputs); }
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({}, [](TR3300HandlerWorld &world) {
+            StoreLogs(world);
+            StoreInputs(world);
+        });
+    }
 
-    // Through the world's store hook, before the program's second start.
-    static void StoreLogsAndInputs(TR3300HandlerWorld &world)
+    // The controller's registers and the stored logs, through the world's
+    // store hook before the program's second start; likewise the inputs.
+    static void StoreLogs(TR3300HandlerWorld &world)
     {
         TR3300Simulator &simulator = world.R3300Simulator();
         simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
@@ -93,6 +104,8 @@ protected:
         stats[9] = 215; // ambient 21.5 degrees
         simulator.SetInputRegisters(Slave, 0x1200, stats);
 
+        FDailyLogs.clear();
+        FPermanentLogs.clear();
         for (const double at : {FirstLog, SecondLog, ThirdLog})
             FDailyLogs.push_back(Stored<TReadingStatusDailyLog>([&](TReadingStatusDailyLog &log) {
                 log.SetR3300ID(world.R3300());
@@ -109,6 +122,12 @@ protected:
                 log.SetReadingValue(12.25);
                 log.SetLogDate(TDateTime(at));
             }));
+        // The controller's own bus unit answers as slave 247.
+        simulator.SetInputRegisters(247, 0xD100, {12500, 12600});
+    }
+
+    static void StoreInputs(TR3300HandlerWorld &world)
+    {
         // Monoblocks 1 and 2 of string 1: block voltages on the controller's
         // own bus unit, channels 1 and 2.
         for (const int monoblock : {1, 2}) {
@@ -124,8 +143,6 @@ protected:
             TKroItemAccessLock access;
             access->PutInstance(*record);
         }
-        // The controller's own bus unit answers as slave 247.
-        simulator.SetInputRegisters(247, 0xD100, {12500, 12600});
     }
 
     static constexpr int BlockVoltage = 1;
@@ -157,18 +174,19 @@ protected:
 // Every call of the family with well-typed parameters: each reply is read
 // whole as the call table gives it, and each next call on the same
 // connection is answered as its own.
-TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
-{
-    const auto client = World().LogIn(World().Admin());
-    const int r3300 = World().R3300();
-    TIntegerList lastUpdatedKeys;
+} // namespace
 
-    struct TCase {
-        const char *Call;
-        std::function<void(TCvParamWIndyCompression &)> Request;
-        std::function<void(TCvParamRIndyCompression &)> Reply;
-    };
-    const TCase cases[] = {
+void R3300RealTimeCallStore(TR3300HandlerWorld &world)
+{
+    R3300RealTimeCalls::StoreLogs(world);
+}
+
+void R3300RealTimeCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+{
+    using TFixture = R3300RealTimeCalls;
+    const int r3300 = context.World.R3300();
+
+    const TCallCases cases = {
         {"READSTRSTATS",
          [&](auto &w) {
              w.AddInteger(r3300);
@@ -250,9 +268,9 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          }},
         {"RPC_GETSTATUSCACHE_LASTUPDATE", [&](auto &w) { w.AddBoolean(true); },
          [&](auto &r) { EXPECT_LE(r.GetDateTime().Value, Now().Value + Millisecond); }},
-        {"RPC_FORCESTATUSCHECK", [&](auto &w) { w.AddInteger(World().R3302()); },
+        {"RPC_FORCESTATUSCHECK", [&](auto &w) { w.AddInteger(context.World.R3302()); },
          [&](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
-        {"RPC_CHECK_STATUS_DOWNLOAD_RUNNING", [&](auto &w) { w.AddInteger(World().R3302()); },
+        {"RPC_CHECK_STATUS_DOWNLOAD_RUNNING", [&](auto &w) { w.AddInteger(context.World.R3302()); },
          [&](auto &r) {
              EXPECT_FALSE(r.GetBoolean());
              EXPECT_FALSE(r.GetBoolean());
@@ -262,7 +280,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          [&](auto &r) {
              TIntegerList ids;
              r.GetIntegers(ids);
-             EXPECT_EQ(Sorted(ids).count(World().R3302()), 0u);
+             EXPECT_EQ(Sorted(ids).count(context.World.R3302()), 0u);
          }},
         {"RPC_GET_READING_STATUS_PERMANENT_LOG_IDS_BY_DATE_RANGE",
          [&](auto &w) {
@@ -273,15 +291,15 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          [&](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
-             EXPECT_EQ(Values(keys), (std::vector<int>{FPermanentLogs[0]})); // the end excluded
+             EXPECT_EQ(Values(keys), (std::vector<int>{TFixture::FPermanentLogs[0]})); // the end excluded
          }},
         {"RPC_GET_READING_STATUS_PERMANENT_LOGS_BY_ID",
-         [&](auto &w) { w.AddIntegers(ListOf({FPermanentLogs[1], FPermanentLogs[0]})); },
+         [&](auto &w) { w.AddIntegers(ListOf({TFixture::FPermanentLogs[1], TFixture::FPermanentLogs[0]})); },
          [&](auto &r) {
              TReadingStatusPermanentLogs logs;
              r.GetItems(logs);
              ASSERT_EQ(logs.Count(), 2);
-             EXPECT_EQ(logs.GetItem(0)->GetReadingStatusPermanentLogID(), FPermanentLogs[1]);
+             EXPECT_EQ(logs.GetItem(0)->GetReadingStatusPermanentLogID(), TFixture::FPermanentLogs[1]);
              EXPECT_DOUBLE_EQ(logs.GetItem(0)->GetReadingValue(), 12.25);
          }},
         {"RPC_GET_READING_STATUS_DAILY_LOGS", [&](auto &w) { w.AddBoolean(false); },
@@ -294,11 +312,11 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          [&](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
-             EXPECT_EQ(Sorted(keys), (std::set<int>(FDailyLogs.begin(), FDailyLogs.end())));
+             EXPECT_EQ(Sorted(keys), (std::set<int>(TFixture::FDailyLogs.begin(), TFixture::FDailyLogs.end())));
          }},
         {"RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_DATE_RANGE",
          [&](auto &w) {
-             w.AddInteger(World().R3300());
+             w.AddInteger(context.World.R3300());
              w.AddDateTime(TDateTime(FirstLog));
              w.AddDateTime(TDateTime(ThirdLog));
          },
@@ -306,7 +324,7 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
              TIntegerList keys;
              r.GetIntegers(keys);
              // The start included, the end not.
-             EXPECT_EQ(Sorted(keys), (std::set<int>{FDailyLogs[0], FDailyLogs[1]}));
+             EXPECT_EQ(Sorted(keys), (std::set<int>{TFixture::FDailyLogs[0], TFixture::FDailyLogs[1]}));
          }},
         {"RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_LATEST",
          [&](auto &w) {
@@ -317,14 +335,14 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
              r.GetDateTime();
              TIntegerList keys;
              r.GetIntegers(keys);
-             lastUpdatedKeys = keys;
+             EXPECT_EQ(keys.Count(), 3);
          }},
-        {"RPC_GET_READING_STATUS_DAILY_LOGS_BY_ID", [&](auto &w) { w.AddIntegers(ListOf({FDailyLogs[2]})); },
+        {"RPC_GET_READING_STATUS_DAILY_LOGS_BY_ID", [&](auto &w) { w.AddIntegers(ListOf({TFixture::FDailyLogs[2]})); },
          [&](auto &r) {
              TReadingStatusDailyLogs logs;
              r.GetItems(logs);
              ASSERT_EQ(logs.Count(), 1);
-             EXPECT_EQ(logs.GetItem(0)->GetReadingStatusDailyLogID(), FDailyLogs[2]);
+             EXPECT_EQ(logs.GetItem(0)->GetReadingStatusDailyLogID(), TFixture::FDailyLogs[2]);
              EXPECT_NEAR(logs.GetItem(0)->GetLogDateTime().Value, ThirdLog, Millisecond);
          }},
         {"RPC_SET_GLOBAL_READING_STATUS",
@@ -334,17 +352,26 @@ TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
          },
          [&](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Call);
-        bool replied = false;
-        ASSERT_NO_THROW(client->Call(c.Call, c.Request, [&](auto &r) {
-            c.Reply(r);
-            EXPECT_EQ(r.ParamsRead(), r.ParamCount());
-            replied = true;
-        }));
-        EXPECT_TRUE(replied);
-    }
-    EXPECT_EQ(lastUpdatedKeys.Count(), 3);
+    run(cases);
+}
+
+namespace {
+
+TEST_F(R3300RealTimeCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    const auto client = World().LogIn(World().Admin());
+    R3300RealTimeCallCases({World(), *client}, [&](const TCallCases &cases) {
+        for (const TCallCase &c : cases) {
+            SCOPED_TRACE(c.Call);
+            bool replied = false;
+            ASSERT_NO_THROW(client->Call(c.Call, c.Request, [&](auto &r) {
+                c.Reply(r);
+                EXPECT_EQ(r.ParamsRead(), r.ParamCount());
+                replied = true;
+            }));
+            EXPECT_TRUE(replied);
+        }
+    });
 
     // The global setting reached both stored controllers.
     for (const int key : {World().R3300(), World().R3302()}) {

@@ -7,6 +7,7 @@
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/tests/NewBundle.h"
 #include "server/engine/tests/StringRanges.h"
@@ -173,12 +174,14 @@ class R3300AddSite : public R3300HandlerCalls {};
 // and what the call did to the controllers and the database is looked at. A
 // failure is the error reply with the engine's text, and the next call on
 // the connection is answered as its own.
-TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
+} // namespace
+
+void R3300SiteCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
-    TR3300Simulator &r3300Simulator = World().R3300Simulator();
-    TR3302Simulator &r3302Simulator = World().R3302Simulator();
-    const int r3300 = World().R3300();
-    const int r3302 = World().R3302();
+    TR3300Simulator &r3300Simulator = context.World.R3300Simulator();
+    TR3302Simulator &r3302Simulator = context.World.R3302Simulator();
+    const int r3300 = context.World.R3300();
+    const int r3302 = context.World.R3302();
     r3300Simulator.SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
     r3302Simulator.SetReply("GET", R3302SimPath::SiteNames, {{"data", {{"facility", "Depot"}, {"name", "South"}}}});
     // An R3300 not configured, as the add-system wizard reads it first.
@@ -190,10 +193,10 @@ TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
     const std::string r3302Host = r3302Simulator.Address();
     const int r3302Port = r3302Simulator.Port(TR3302Listener::Http);
     const std::set<std::string> configuredNames{"North", "South"};
-    const TScratchDatabase &database = World().Database();
+    const TScratchDatabase &database = context.World.Database();
     const std::multiset<std::string> controllersBefore = StoredControllerNames(database);
 
-    const auto client = World().LogIn(World().Admin());
+    TCvClientConnection *const client = &context.Client;
     const auto noneConfigured = [&](TCvParamRIndyCompression &r) {
         TMonitorSearchResults results;
         r.GetItems(results);
@@ -353,27 +356,40 @@ TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
          },
          "", {}},
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Call);
-        if (c.Reply) {
-            try {
-                client->Call(c.Call, c.Request, c.Reply);
-            } catch (const ERPCServerException &e) {
-                ADD_FAILURE() << "error reply: " << e.what();
+    TCallCases shared;
+    for (const TCase &c : cases)
+        shared.push_back({c.Call, c.Request, c.Reply, c.After, c.Error});
+    run(shared);
+}
+
+namespace {
+
+TEST_F(R3300SiteCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    const auto client = World().LogIn(World().Admin());
+    R3300SiteCallCases({World(), *client}, [&](const TCallCases &cases) {
+        for (const TCallCase &c : cases) {
+            SCOPED_TRACE(c.Call);
+            if (c.Reply) {
+                try {
+                    client->Call(c.Call, c.Request, c.Reply);
+                } catch (const ERPCServerException &e) {
+                    ADD_FAILURE() << "error reply: " << e.what();
+                }
+            } else {
+                try {
+                    client->Call(c.Call, c.Request, [](auto &) { ADD_FAILURE() << "a reply"; });
+                    ADD_FAILURE() << "no error reply";
+                } catch (const ERPCServerException &e) {
+                    EXPECT_THAT(e.what(), HasSubstr(c.Refusal));
+                }
             }
-        } else {
-            try {
-                client->Call(c.Call, c.Request, [](auto &) { ADD_FAILURE() << "a reply"; });
-                ADD_FAILURE() << "no error reply";
-            } catch (const ERPCServerException &e) {
-                EXPECT_THAT(e.what(), HasSubstr(c.Error));
-            }
+            if (c.After)
+                c.After();
+            // The connection is in step: the next call is answered as its own.
+            EXPECT_EQ(LastAddSiteError(*client), "");
         }
-        if (c.After)
-            c.After();
-        // The connection is in step: the next call is answered as its own.
-        EXPECT_EQ(LastAddSiteError(*client), "");
-    }
+    });
 }
 
 // The add-system wizard's run against the server: before any job the

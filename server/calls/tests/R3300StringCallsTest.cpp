@@ -15,6 +15,7 @@
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCR3300Operations.h"
 #include "server/controllers/uR3300Addresses.h"
@@ -60,6 +61,9 @@ std::unique_ptr<TBatteryType> BatteryType(const std::string &manufacturer, const
 // battery type its site record uses; and a controller of a model the server
 // does not know. The R3300 reports firmware that measures ohmic values.
 class R3300StringCalls : public ::testing::Test {
+    friend void ::R3300StringCallStore(TR3300HandlerWorld &world);
+    friend void ::R3300StringCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static constexpr int BlockVoltage = 1;
     static constexpr int StringVoltage = 3;
@@ -72,12 +76,22 @@ protected:
     {
         FWorld = std::make_unique<TR3300HandlerWorld>(
             std::vector<TServerDaemon::TSetting>{{"LOG", "LogActionQueue", "TRUE"}},
-            [](TR3300HandlerWorld &world) {
-                TR3300Simulator &simulator = world.R3300Simulator();
-                simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
-                simulator.SetBusProtocolII(Slave, true);
-                StoreInputs(world);
-            });
+            [](TR3300HandlerWorld &world) { Store(world); });
+    }
+
+    // Through the world's store hook, with the program stopped; the site
+    // record of the R3300 apart, for worlds that want it without one.
+    static void Store(TR3300HandlerWorld &world)
+    {
+        StoreWithoutSite(world);
+        StoreSite(world);
+    }
+    static void StoreWithoutSite(TR3300HandlerWorld &world)
+    {
+        TR3300Simulator &simulator = world.R3300Simulator();
+        simulator.SetVersionInfo(Slave, "3.0.0", "5.4.2");
+        simulator.SetBusProtocolII(Slave, true);
+        StoreInputs(world);
     }
     static void TearDownTestSuite() { FWorld.reset(); }
 
@@ -158,10 +172,6 @@ private:
             type.SetManufacturer("Acme");
             type.SetModel("Long Life 12");
         });
-        Stored<TSiteInfo>([&](TSiteInfo &site) {
-            site.SetR3300ID(world.R3300());
-            site.SetBatteryTypeID(FUsedBattery);
-        });
         const int link = Stored<TConnectionInfoSocket>([](TConnectionInfoSocket &info) {
             info.SetHost("127.0.0.1");
             info.SetPort(1);
@@ -174,25 +184,35 @@ private:
             controller.SetMonitorType(3);
         });
     }
+
+    static void StoreSite(const TR3300HandlerWorld &world)
+    {
+        Stored<TSiteInfo>([&](TSiteInfo &site) {
+            site.SetR3300ID(world.R3300());
+            site.SetBatteryTypeID(FUsedBattery);
+        });
+    }
 };
 
 // Every name of the family, sent as the call table says with well-typed
 // parameters, against the simulated R3300 where the call reaches the
 // controller; after each the next call on the connection gets its own reply.
-TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
+} // namespace
+
+void R3300StringCallStore(TR3300HandlerWorld &world)
 {
-    World().R3300Simulator().SetImpedanceLimitsTable(Slave, {10, 20, 35});
-    World().R3300Simulator().SetImpedanceInfo(Slave, 3, 86400 * 10, 250);
-    const int c = R3300();
+    R3300StringCalls::StoreWithoutSite(world);
+}
+
+void R3300StringCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+{
+    using TFixture = R3300StringCalls;
+    context.World.R3300Simulator().SetImpedanceLimitsTable(Slave, {10, 20, 35});
+    context.World.R3300Simulator().SetImpedanceInfo(Slave, 3, 86400 * 10, 250);
+    const int c = context.World.R3300();
     int saved = 0;
 
-    struct TCase {
-        const char *Call;
-        std::function<void(TCvParamWIndyCompression &)> Request;
-        // Reads the reply; nullptr for a call without one.
-        std::function<void(TCvParamRIndyCompression &)> Reply;
-    };
-    const TCase cases[] = {
+    const TCallCases cases = {
         {"SAVEBATTERYTYPE", [](auto &w) { w.AddItem(BatteryType("Volta", "Table One").get()); },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
         {"GETBATTYPES", {},
@@ -246,9 +266,9 @@ TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
              w.AddInteger(c);
              w.AddInteger(1);
              w.AddInteger(1);
-             w.AddInteger(BlockVoltage);
+             w.AddInteger(TFixture::BlockVoltage);
          },
-         [](auto &r) { EXPECT_EQ(r.GetInteger(), FBlock11); }},
+         [](auto &r) { EXPECT_EQ(r.GetInteger(), TFixture::FBlock11); }},
         {"RPC_GET_SUPPORTED_MEASUREMENT_TYPES",
          [&](auto &w) {
              w.AddInteger(c);
@@ -263,7 +283,7 @@ TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
         {"RPC_COUNTS_MEASUREMENT_TYPE",
          [&](auto &w) {
              w.AddInteger(c);
-             w.AddInteger(Ohmic);
+             w.AddInteger(TFixture::Ohmic);
          },
          [](auto &r) { EXPECT_EQ(r.GetInteger(), 2); }},
         {"RPC_HAS_MEASUREMENT_TYPE",
@@ -324,7 +344,7 @@ TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
              w.AddInteger(c);
              w.AddInteger(1);
          },
-         [](auto &r) { EXPECT_DOUBLE_EQ(r.GetDouble(), IdleLow11); }},
+         [](auto &r) { EXPECT_DOUBLE_EQ(r.GetDouble(), TFixture::IdleLow11); }},
         {"RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", [&](auto &w) { w.AddInteger(c); },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }},
         {"RPC_CHECKALLSTRINGSINFLOAT", [&](auto &w) { w.AddInteger(c); }, [](auto &r) { r.GetBoolean(); }},
@@ -346,10 +366,18 @@ TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
              r.GetDouble();
          }},
     };
+    run(cases);
+}
 
-    EXPECT_EQ(CallsOf(cases), NamesOf(R3300StringOperations()));
-    // In step: the next call's reply is its own.
-    RunCallCases(*FClient, cases, [&](const TCase &) { EXPECT_EQ(CountInputs(BlockVoltage), 4); });
+namespace {
+
+TEST_F(R3300StringCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
+    R3300StringCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+        EXPECT_EQ(CallsOf(cases), NamesOf(R3300StringOperations()));
+        // In step: the next call's reply is its own.
+        RunCallCases(*FClient, cases, [&](const TCallCase &) { EXPECT_EQ(CountInputs(BlockVoltage), 4); });
+    });
 }
 
 // The string views of the R3300's stored inputs, at their edges.

@@ -10,6 +10,7 @@
 #include "model/sites/uConfigurationDifference.h"
 #include "model/sites/uCvR3300.h"
 #include "protocol/uCvCallTable.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCReportImportExportHandler.h"
@@ -149,12 +150,6 @@ protected:
     std::unique_ptr<TCvClientConnection> FClient;
 };
 
-struct TCallCase {
-    std::string Call;
-    TRequest Request;
-    TReply Reply;
-};
-
 TReply ExpectTrue()
 {
     return [](auto &r) { EXPECT_TRUE(r.GetBoolean()); };
@@ -189,8 +184,10 @@ TRequest Keys(std::vector<int> keys)
 // (which need a finished report and a configuration document, below) is
 // answered as its descriptor says; the site test summary is not answered,
 // and the connection stays in step after each.
-TEST_F(ReportImportExportCalls, EveryNameAnswersAsItsDescriptorSays)
+void ReportImportExportCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
+    const fs::path exports = context.World.Daemon().Home() / "Exports" / "Complete";
+    const int r3300 = context.World.R3300();
     auto report = TReportItem::Create();
     report->SetUsername("ADMIN");
     report->EndUpdate();
@@ -200,7 +197,7 @@ TEST_F(ReportImportExportCalls, EveryNameAnswersAsItsDescriptorSays)
     auto exportJob = TExportJob::Create();
     exportJob->EndUpdate();
     TExportRequests requests;
-    const TCallCase cases[] = {
+    const TCallCases cases = {
         {"RPC_REPORTSITETESTSUMMARY", nullptr, nullptr},
         {"GETREPORTITEM", Integer(1), ReadItem()},
         {"GETUSERREPORTITEMS", Text(""), ReadItems()},
@@ -220,8 +217,8 @@ TEST_F(ReportImportExportCalls, EveryNameAnswersAsItsDescriptorSays)
         {"SAVE_EXPORT_JOB", [&](auto &w) { w.AddItem(exportJob.get()); },
          [](auto &r) { EXPECT_EQ(r.GetInteger(), 0); }},
         {"RPC_PUSH_EXPORT_CONTROL_REQUEST",
-         [](auto &w) {
-             w.AddInteger(World().R3300());
+         [&](auto &w) {
+             w.AddInteger(r3300);
              w.AddIntegers(ListOf({1}));
              w.AddIntegers(ListOf({3}));
              w.AddDateTime(TDateTime(46000.0));
@@ -232,10 +229,10 @@ TEST_F(ReportImportExportCalls, EveryNameAnswersAsItsDescriptorSays)
         {"RPC_PUSH_EXPORT_CONTROL_CANCEL", Integer(3), ExpectTrue()},
         {"RPC_PUSH_EXPORT_CONTROL_DELETE", Integer(3), ExpectTrue()},
         {"DOWNLOAD_FILE_BYNAME",
-         [](auto &w) {
+         [&](auto &w) {
              w.AddInteger(0);
              w.AddInteger(0);
-             w.AddParam((Exports() / "one.zip").string());
+             w.AddParam((exports / "one.zip").string());
          },
          [](auto &r) {
              EXPECT_EQ(r.GetInteger(), 6);
@@ -266,15 +263,22 @@ TEST_F(ReportImportExportCalls, EveryNameAnswersAsItsDescriptorSays)
         {"RPC_GET_IMPORT_HISTORIES", Keys({}), ReadItems()},
         {"RPC_DELETE_IMPORT_HISTORY", Keys({}), ExpectTrue()},
     };
-    RunCallCases(*FClient, cases, [&](const auto &each) { ExpectLegacyVersionInStep(*FClient, each.Call); });
+    run(cases);
+}
 
-    std::set<std::string> listed;
-    for (const std::string &name : TCvHandlerClasses::SplitMessages(TRPCReportImportExportHandler::Messages()))
-        listed.insert(name);
-    std::set<std::string> covered = CallsOf(cases);
-    covered.insert({"GETREPORT", "COMPARE_SITE_CONFIGURATION"});
-    EXPECT_EQ(listed, covered);
-    EXPECT_EQ(listed.size(), 28u);
+TEST_F(ReportImportExportCalls, EveryNameAnswersAsItsDescriptorSays)
+{
+    ReportImportExportCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+        RunCallCases(*FClient, cases, [&](const auto &each) { ExpectLegacyVersionInStep(*FClient, each.Call); });
+
+        std::set<std::string> listed;
+        for (const std::string &name : TCvHandlerClasses::SplitMessages(TRPCReportImportExportHandler::Messages()))
+            listed.insert(name);
+        std::set<std::string> covered = CallsOf(cases);
+        covered.insert({"GETREPORT", "COMPARE_SITE_CONFIGURATION"});
+        EXPECT_EQ(listed, covered);
+        EXPECT_EQ(listed.size(), 28u);
+    });
 }
 
 // Pieces of 102,400 bytes: a file of exactly one piece comes whole but not

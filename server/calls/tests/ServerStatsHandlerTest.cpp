@@ -11,6 +11,7 @@
 #include "model/sites/uSystemConfiguration.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvFraming.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCServerStatsHandler.h"
 #include "server/uCvVeltoServerMgr.h"
@@ -101,15 +102,19 @@ struct TCase {
     TReply Reply;
 };
 
-TEST_F(ServerStatsCalls, EveryCallIsAnsweredAsTheCallTableSays)
+} // namespace
+
+void ServerStatsCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
-    const auto settings = ServerSettings();
+    std::unique_ptr<TItem> read;
+    context.Client.Call("RPC_GETSERVERINIFILE", {}, [&](auto &r) { read = r.GetItem(); });
+    const std::unique_ptr<TServerSettings> settings(static_cast<TServerSettings *>(read.release()));
     auto mail = TEmailSettings::Create();
     mail->SetSMTPServer("smtp.plant.example");
     mail->EndUpdate();
     const auto ignored = [](auto &w) { w.AddBoolean(false); };
     const auto text = [](auto &r) { r.GetParam(); };
-    const std::vector<TCase> cases = {
+    const TCallCases cases = {
         {"RPC_GETSERVERINIFILE", nullptr, [](auto &r) { r.GetItem(); }},
         {"RPC_SETSERVERINIFILE", [&](auto &w) { w.AddItem(settings.get()); }, nullptr},
         {"RPC_EMAILSERVERSTATUS", nullptr, text},
@@ -167,11 +172,20 @@ TEST_F(ServerStatsCalls, EveryCallIsAnsweredAsTheCallTableSays)
         {"RPC_GETALARMSMETHOD", ignored, [](auto &r) { r.GetBoolean(); }},
         {"RPC_SERVERISLAPTOPEDITION", ignored, [](auto &r) { r.GetBoolean(); }},
     };
-    std::set<std::string> listed;
-    for (const std::string &name : TCvHandlerClasses::SplitMessages(TRPCServerStatsHandler::Messages()))
-        listed.insert(name);
-    EXPECT_EQ(CallsOf(cases), listed);
-    RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
+    run(cases);
+}
+
+namespace {
+
+TEST_F(ServerStatsCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
+    ServerStatsCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+        std::set<std::string> listed;
+        for (const std::string &name : TCvHandlerClasses::SplitMessages(TRPCServerStatsHandler::Messages()))
+            listed.insert(name);
+        EXPECT_EQ(CallsOf(cases), listed);
+        RunCallCases(*FClient, cases, [&](const TCallCase &) { ExpectInStep(); });
+    });
 }
 
 TEST_F(ServerStatsCalls, PlainRepliesCarryTheirValues)

@@ -7,6 +7,7 @@
 #include "model/topology/uR3300MBString.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
@@ -83,6 +84,8 @@ int VersionReads(TR3300Simulator &simulator)
 // input only. The simulated R3300 has string 1 configured with monoblocks 1
 // to 4, and reports versions of its own.
 class VirtualSiteConfigCalls : public R3300HandlerCalls {
+    friend void ::VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static void SetUpTestSuite()
     {
@@ -221,9 +224,12 @@ private:
     }
 };
 
-TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
+} // namespace
+
+void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
-    const int c = World().R3300();
+    using TFixture = VirtualSiteConfigCalls;
+    const int c = context.World.R3300();
     const auto isTrue = [](auto &r) { EXPECT_TRUE(r.GetBoolean()); };
     const auto controller = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
     const auto twoIntegers = [](int a, int b) {
@@ -244,12 +250,7 @@ TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
         };
     };
 
-    struct TCase {
-        const char *Call;
-        TRequest Request;
-        TReply Reply;
-    };
-    const TCase cases[] = {
+    const TCallCases cases = {
         {"RPC_SET_CONFIG_UPDATING",
          [&](auto &w) {
              w.AddInteger(c);
@@ -283,21 +284,22 @@ TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
              EXPECT_GT(stored.Count(), 0);
              EXPECT_GT(merged.Count(), 0);
          }},
-        {"GETDEVICEINPUTBYID", controller(FBlock3),
+        {"GETDEVICEINPUTBYID", controller(TFixture::FBlock3),
          [](auto &r) {
              const auto input = RecordAs<TDeviceInput>(r.GetItem());
-             EXPECT_EQ(input->GetPrimaryKey(), FBlock3);
+             EXPECT_EQ(input->GetPrimaryKey(), TFixture::FBlock3);
              EXPECT_EQ(input->GetMBNum(), 3);
          }},
         {"GETDEVICEINPUTBYID", controller(NoController), [](auto &r) { EXPECT_EQ(r.GetItem(), nullptr); }},
-        {"GETDEVICEINPUTSBYID", [](auto &w) { w.AddIntegers(ListOf({FBlock5, NoController, FBlock3})); },
-         inputs({FBlock3, FBlock5})},
+        {"GETDEVICEINPUTSBYID",
+         [](auto &w) { w.AddIntegers(ListOf({TFixture::FBlock5, NoController, TFixture::FBlock3})); },
+         inputs({TFixture::FBlock3, TFixture::FBlock5})},
         {"GETDEVICEINPUTIDSFORR3300", controller(c),
          [](auto &r) {
              TIntegerList keys;
              r.GetIntegers(keys);
              const std::vector<int> numbers = Values(keys);
-             for (const int key : {FString1, FBlock3, FBlock5, FString2})
+             for (const int key : {TFixture::FString1, TFixture::FBlock3, TFixture::FBlock5, TFixture::FString2})
                  EXPECT_THAT(numbers, ::testing::Contains(key));
          }},
         {"GETDEVICEINPUTSFORMBSTRING",
@@ -306,20 +308,28 @@ TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
              w.AddInteger(1);
              w.AddInteger(BlockVoltage);
          },
-         inputs({FBlock3, FBlock5})},
-        {"RPC_GETDEVICEINPUTSFORR3300BYTYPE", twoIntegers(World().R3302(), StringVoltage), inputs({})},
+         inputs({TFixture::FBlock3, TFixture::FBlock5})},
+        {"RPC_GETDEVICEINPUTSFORR3300BYTYPE", twoIntegers(context.World.R3302(), StringVoltage), inputs({})},
         {"GETMONOBLOCKRANGEFORSTRING", twoIntegers(c, 1),
          [](auto &r) {
              EXPECT_EQ(r.GetInteger(), 3);
              EXPECT_EQ(r.GetInteger(), 5);
          }},
     };
+    run(cases);
+}
 
-    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteConfigOperations()));
-    // Every call of the family takes a request and gives a reply.
-    for (const TCase &each : cases)
-        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
-    RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
+namespace {
+
+TEST_F(VirtualSiteConfigCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
+    VirtualSiteConfigCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+        EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteConfigOperations()));
+        // Every call of the family takes a request and gives a reply.
+        for (const TCallCase &each : cases)
+            EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+        RunCallCases(*FClient, cases, [&](const TCallCase &) { ExpectInStep(); });
+    });
 }
 
 // The range of the string's monoblock-voltage inputs only: a string with

@@ -10,6 +10,7 @@
 #include "model/topology/uR3300DeviceInputJoin.h"
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/engine/tests/StoredRecord.h"
@@ -84,22 +85,33 @@ TKeys ReadRecordsOf(TCvParamRIndyCompression &r, int r3300Id)
 // R3300 has two of each kind, an unknown controller id one of each, the
 // R3302 none. The R3300's string group holds two strings.
 class VirtualSiteJoinCalls : public R3300HandlerCalls {
+    friend void ::VirtualSiteJoinCallStore(int r3300Id);
+    friend void ::VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
-    static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({}, StoreJoins); }
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({}, [](TR3300HandlerWorld &world) { StoreJoins(world.R3300()); });
+    }
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
 
-    static void StoreJoins(TR3300HandlerWorld &world)
+    // The records belong to the controller of the key, and strangers.
+    static void StoreJoins(int ours)
     {
         // Each table numbers its keys from 1: a stranger's records ahead of
         // ours, one more per kind, give every kind keys of its own, so a
         // call that lists another table's keys shows.
         int ahead = 0;
+        // A world of another suite may have stored them before.
+        FInputJoins = FAssetJoins = FLocationJoins = FStringJoins = FGroupJoins = FGroups = {};
+        FStrings.clear();
+        FOurs = ours;
         const auto each = [&](TStoredKeys &stored, const std::function<int(int r3300Id, int n)> &store) {
             for (int n = 0; n < ahead; ++n)
                 stored.Strangers.push_back(store(Stranger, 3));
             for (const int n : {1, 2})
-                stored.Ours.push_back(store(world.R3300(), n));
+                stored.Ours.push_back(store(ours, n));
             stored.Strangers.push_back(store(Stranger, 3));
             ++ahead;
         };
@@ -150,7 +162,7 @@ protected:
             group->EndUpdate();
             TKroItemAccessLock access;
             access->PutInstance(*group);
-            if (c == world.R3300() && n == 1)
+            if (c == ours && n == 1)
                 FStrings = KeysOf(group->GetMonoblockStrings());
             return group->GetPrimaryKey();
         });
@@ -194,6 +206,7 @@ protected:
 
     static inline TStoredKeys FInputJoins, FAssetJoins, FLocationJoins, FStringJoins, FGroupJoins, FGroups;
     static inline TKeys FStrings;
+    static inline int FOurs = 0;
     std::unique_ptr<TCvClientConnection> FClient;
 };
 
@@ -201,16 +214,20 @@ protected:
 // exactly the controller's keys; a records call loads exactly the keys
 // given, in the order given. Each reply is read whole and the next call on
 // the connection is answered as its own. Every level is answered alike.
-TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
+} // namespace
+
+void VirtualSiteJoinCallStore(int r3300Id)
 {
-    struct TCase {
-        std::string Call;
-        TRequest Request;
-        TReply Reply;
-    };
-    std::vector<TCase> cases;
-    const int r3300 = World().R3300();
-    for (const TKind &kind : Kinds()) {
+    VirtualSiteJoinCalls::StoreJoins(r3300Id);
+}
+
+void VirtualSiteJoinCallCases(const TCallCaseContext &, const TRunCallCases &run)
+{
+    using TFixture = VirtualSiteJoinCalls;
+    TCallCases cases;
+    // The controller the joins were stored for.
+    const int r3300 = TFixture::FOurs;
+    for (const TKind &kind : TFixture::Kinds()) {
         const TKeys ours = kind.Stored->Ours;
         ASSERT_EQ(ours.size(), 2u);
         cases.push_back({kind.KeysCall, [=](auto &w) { w.AddInteger(r3300); }, [=](auto &r) {
@@ -227,22 +244,31 @@ TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
         cases.push_back({kind.RecordsCall, [=](auto &w) { w.AddIntegers(ListOf(asked)); },
                          [=](auto &r) { EXPECT_EQ(read(r, r3300), asked); }});
     }
-    ASSERT_EQ(FStrings.size(), 2u);
-    const TKeys strings = Reversed(FStrings);
+    ASSERT_EQ(TFixture::FStrings.size(), 2u);
+    const TKeys strings = Reversed(TFixture::FStrings);
     cases.push_back({"RPC_GETMONOBLOCKSTRINGSBYID", [=](auto &w) { w.AddIntegers(ListOf(strings)); },
-                     [=](auto &r) { EXPECT_EQ(ReadStrings(r), strings); }});
+                     [=](auto &r) { EXPECT_EQ(TFixture::ReadStrings(r), strings); }});
+    run(cases);
+}
 
-    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteJoinOperations()));
-    // Every call of the family takes a request and gives a reply.
-    for (const TCase &each : cases)
-        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+namespace {
 
-    // No call of the family needs a right: every level gets the same.
-    for (const TDaemonUser *user : {&World().Guest(), &World().User(), &World().Admin()}) {
-        SCOPED_TRACE(user->Name);
-        const auto client = World().LogIn(*user);
-        RunCallCases(*client, cases, [&](const TCase &each) { ExpectLegacyVersionInStep(*client, each.Call); });
-    }
+TEST_F(VirtualSiteJoinCalls, EveryCallIsAnsweredAsItsTableSays)
+{
+    VirtualSiteJoinCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+        EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteJoinOperations()));
+        // Every call of the family takes a request and gives a reply.
+        for (const TCallCase &each : cases)
+            EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+
+        // No call of the family needs a right: every level gets the same.
+        for (const TDaemonUser *user : {&World().Guest(), &World().User(), &World().Admin()}) {
+            SCOPED_TRACE(user->Name);
+            const auto client = World().LogIn(*user);
+            RunCallCases(*client, cases,
+                         [&](const TCallCase &each) { ExpectLegacyVersionInStep(*client, each.Call); });
+        }
+    });
 }
 
 // A key that does not load is left out by every records call; the keys
