@@ -3,6 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "protocol/uCvBitmap.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
+#include "server/calls/tests/PictureDifference.h"
 #include "server/calls/uCompanyLogoImage.h"
 #include "testing/uTestSupport.h"
 
@@ -30,14 +31,6 @@ TRgbImage Stripes(int width = 40, int height = 24)
             image.Pixels.push_back(90);
         }
     return image;
-}
-
-double MeanDifference(const TRgbImage &a, const TRgbImage &b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < std::min(a.Pixels.size(), b.Pixels.size()); ++i)
-        sum += std::abs(a.Pixels[i] - b.Pixels[i]);
-    return sum / static_cast<double>(a.Pixels.size());
 }
 
 // The logo calls of a running server whose report server has a folder of

@@ -1,6 +1,7 @@
 #include "server/calls/uCompanyLogoImage.h"
 
 #include "protocol/uCvBitmap.h"
+#include "server/calls/tests/PictureDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -211,15 +212,6 @@ TRgbImage Blocks(int width, int height)
             image.Pixels.push_back(static_cast<std::uint8_t>(120));
         }
     return image;
-}
-
-// The mean difference of the colour values, 0 to 255.
-double MeanDifference(const TRgbImage &a, const TRgbImage &b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < std::min(a.Pixels.size(), b.Pixels.size()); ++i)
-        sum += std::abs(a.Pixels[i] - b.Pixels[i]);
-    return sum / static_cast<double>(a.Pixels.size());
 }
 
 TEST(CompanyLogoImage, JpegKeepsTheSizeAndTheColoursClose)
