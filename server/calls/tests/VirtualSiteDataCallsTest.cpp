@@ -11,6 +11,7 @@
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/alarms/uR3300MeasCodeConv.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/controllers/uR3300Addresses.h"
@@ -55,6 +56,9 @@ using TRead = std::function<void(TCvParamRIndyCompression &)>;
 // beyond the default 15 s shows the setting is read. The simulated R3300
 // holds two capacity memories and a recharge memory of string 1.
 class VirtualSiteDataCalls : public R3300HandlerCalls {
+    friend void ::VirtualSiteDataCallStore(TR3300HandlerWorld &world, int r3300Id, int slave);
+    friend void ::VirtualSiteDataCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
     static constexpr double Base = 46000.5; // noon
     static constexpr double SummaryTime = 46000.25;
@@ -64,18 +68,10 @@ protected:
     static void SetUpTestSuite()
     {
         R3300HandlerCalls::SetUpTestSuite({{"REPORTS", "REPORT_EVENT_GROUP_TIME_WINDOW", "60"}},
-                                          [](TR3300HandlerWorld &world) { StoreRecords(world.R3300()); });
-        using TInput = TR3300Simulator::TMemoryInput;
-        TR3300Simulator &simulator = World().R3300Simulator();
-        simulator.SetCapacityMemories(
-            TR3300HandlerWorld::R3300Slave, 1,
-            {{.TriggerId = 5, .Start = "2025-03-01 00:00:00", .State = MS_Triggered_Full,
-              .Inputs = {TInput{MT_StringVoltage, 1, {50.0}}}},
-             {.TriggerId = 6, .Start = "2025-03-02 00:00:00", .State = MS_Triggered_Full,
-              .Inputs = {TInput{MT_StringVoltage, 1, {51.0, 51.5}}}}});
-        simulator.SetChargeMemory(TR3300HandlerWorld::R3300Slave, 1,
-                                  {.Start = "2025-03-04 05:06:07",
-                                   .Inputs = {TInput{MT_StringVoltage, 1, {52.0, 53.04, 53.5}}}});
+                                          [](TR3300HandlerWorld &world) {
+                                              VirtualSiteDataCallStore(world, world.R3300(),
+                                                                       TR3300HandlerWorld::R3300Slave);
+                                          });
     }
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
@@ -122,7 +118,7 @@ protected:
         std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
         auto &input = static_cast<TDeviceInput &>(*record);
         input.SetDeviceInputID(FStringInput);
-        input.SetR3300ID(World().R3300());
+        input.SetR3300ID(FController);
         input.SetMBStringNum(1);
         input.SetMBNum(0);
         input.SetDeviceLevel(2);
@@ -132,6 +128,8 @@ protected:
         return record;
     }
 
+    // The controller the inputs belong to.
+    static inline int FController = 0;
     static inline int FStringInput = 0, FInput = 0;
     // The discharges of 10 and 20 minutes, a plain discharge header, a
     // charge header, the string input's discharge.
@@ -197,6 +195,7 @@ private:
     // Runs before the world is the suite's.
     static void StoreRecords(int r3300Id)
     {
+        FController = r3300Id;
         FStringInput = StoredInput(r3300Id, StringVoltage, 0, 2);
         FInput = StoredInput(r3300Id, BlockVoltage, 1, 3);
         F10 = Discharge(FInput, Base, 10);
@@ -222,9 +221,28 @@ private:
     }
 };
 
-TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
+} // namespace
+
+void VirtualSiteDataCallStore(TR3300HandlerWorld &world, int r3300Id, int slave)
 {
-    const int c = World().R3300();
+    VirtualSiteDataCalls::StoreRecords(r3300Id);
+    using TInput = TR3300Simulator::TMemoryInput;
+    TR3300Simulator &simulator = world.R3300Simulator();
+    simulator.SetCapacityMemories(
+        slave, 1,
+        {{.TriggerId = 5, .Start = "2025-03-01 00:00:00", .State = MS_Triggered_Full,
+          .Inputs = {TInput{MT_StringVoltage, 1, {50.0}}}},
+         {.TriggerId = 6, .Start = "2025-03-02 00:00:00", .State = MS_Triggered_Full,
+          .Inputs = {TInput{MT_StringVoltage, 1, {51.0, 51.5}}}}});
+    simulator.SetChargeMemory(slave, 1,
+                              {.Start = "2025-03-04 05:06:07",
+                               .Inputs = {TInput{MT_StringVoltage, 1, {52.0, 53.04, 53.5}}}});
+}
+
+void VirtualSiteDataCallCases(const TCallCaseContext &, const TRunCallCases &run)
+{
+    using TFixture = VirtualSiteDataCalls;
+    const int c = TFixture::FController;
     const auto input = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
     const auto keys = [](std::initializer_list<int> list) {
         return [l = ListOf(list)](TCvParamWIndyCompression &w) { w.AddIntegers(l); };
@@ -278,96 +296,91 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
     // The header found and its samples, as the client reads them.
     TDeviceInputDataHeaders live;
 
-    struct TCase {
-        const char *Call;
-        TWrite Request;
-        TRead Reply;
-    };
-    const TCase cases[] = {
-        {"RPC_GETDEVICEINPUTHEADERIDS", input(FInput), integerSet({F10, F20, FPlain, FCharge})},
-        {"RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", inputRange(FInput, Base, Base + 2.0 / 24), integerSet({F10, F20})},
+    const TCallCases cases = {
+        {"RPC_GETDEVICEINPUTHEADERIDS", input(TFixture::FInput), integerSet({TFixture::F10, TFixture::F20, TFixture::FPlain, TFixture::FCharge})},
+        {"RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", inputRange(TFixture::FInput, TFixture::Base, TFixture::Base + 2.0 / 24), integerSet({TFixture::F10, TFixture::F20})},
         // In the order asked for, each of its own class.
-        {"RPC_GETDEVICEINPUTHEADERBYID", keys({F20, FCharge, F10}),
+        {"RPC_GETDEVICEINPUTHEADERBYID", keys({TFixture::F20, TFixture::FCharge, TFixture::F10}),
          [&](auto &r) {
              TDeviceInputDataHeaders list;
              r.GetItems(list);
-             EXPECT_EQ(Keys(list), (std::vector<int>{F20, FCharge, F10}));
+             EXPECT_EQ(Keys(list), (std::vector<int>{TFixture::F20, TFixture::FCharge, TFixture::F10}));
              ASSERT_EQ(list.Count(), 3);
              EXPECT_TRUE(dynamic_cast<const TDischargeSummaryHeader *>(list.GetItem(0)));
              EXPECT_FALSE(dynamic_cast<const TDischargeSummaryHeader *>(list.GetItem(1)));
          }},
         {"RPC_GETDEVICEINPUTSBYFILTER",
          [](auto &w) {
-             w.AddInteger(FInput);
-             w.AddDateTime(TDateTime(Base - 1));
-             w.AddDateTime(TDateTime(Base + 1));
+             w.AddInteger(TFixture::FInput);
+             w.AddDateTime(TDateTime(TFixture::Base - 1));
+             w.AddDateTime(TDateTime(TFixture::Base + 1));
              w.AddParam(HeaderModeDischarge);
              w.AddInteger(0);
              w.AddInteger(0);
          },
-         headers({F10, F20, FPlain}, false)},
+         headers({TFixture::F10, TFixture::F20, TFixture::FPlain}, false)},
         {"RPC_GET_DEVICE_INPUTS_HEADERS",
          [](auto &w) {
-             w.AddIntegers(ListOf({FInput, FStringInput}));
-             w.AddDateTime(TDateTime(Base - 1));
-             w.AddDateTime(TDateTime(Base + 1));
+             w.AddIntegers(ListOf({TFixture::FInput, TFixture::FStringInput}));
+             w.AddDateTime(TDateTime(TFixture::Base - 1));
+             w.AddDateTime(TDateTime(TFixture::Base + 1));
              w.AddParam(HeaderModeDischarge);
          },
-         headers({F10, F20, FPlain, FString}, false)},
-        {"RPC_GETDEVICEINPUTDETAILIDS", input(F10), integers({FSample10a, FSample10b})},
-        {"RPC_GETDEVICEINPUTDETAILBYID", keys({FSample20, FSample10a}), details({FSample20, FSample10a})},
-        {"RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS", keys({F10, F20}),
+         headers({TFixture::F10, TFixture::F20, TFixture::FPlain, TFixture::FString}, false)},
+        {"RPC_GETDEVICEINPUTDETAILIDS", input(TFixture::F10), integers({TFixture::FSample10a, TFixture::FSample10b})},
+        {"RPC_GETDEVICEINPUTDETAILBYID", keys({TFixture::FSample20, TFixture::FSample10a}), details({TFixture::FSample20, TFixture::FSample10a})},
+        {"RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS", keys({TFixture::F10, TFixture::F20}),
          [&](auto &r) {
              TDeviceInputDataDetails list;
              r.GetItems(list);
-             EXPECT_EQ(KeySet(Keys(list)), (std::set<int>{FSample10a, FSample10b, FSample20}));
+             EXPECT_EQ(KeySet(Keys(list)), (std::set<int>{TFixture::FSample10a, TFixture::FSample10b, TFixture::FSample20}));
          }},
         {"RPC_GETDEVICEINPUTDATAHEADERANDDETAILS",
          [](auto &w) {
-             w.AddInteger(FInput);
-             w.AddDateTime(TDateTime(Base + 20 * OneSecond));
+             w.AddInteger(TFixture::FInput);
+             w.AddDateTime(TDateTime(TFixture::Base + 20 * OneSecond));
              w.AddDateTime(TDateTime(0.0));
              w.AddParam(HeaderModeDischarge);
          },
          [&](auto &r) {
              const std::unique_ptr<TItem> header = r.GetItem();
              ASSERT_TRUE(header);
-             EXPECT_EQ(header->GetPrimaryKey(), F10);
+             EXPECT_EQ(header->GetPrimaryKey(), TFixture::F10);
              TDeviceInputDataDetails list;
              r.GetItems(list);
-             EXPECT_EQ(Keys(list), (std::vector<int>{FSample10a, FSample10b}));
+             EXPECT_EQ(Keys(list), (std::vector<int>{TFixture::FSample10a, TFixture::FSample10b}));
          }},
         // The string's discharge, latest sample first.
         {"GETPOSSIBLEDISCHARGEDURATIONS",
          [&](auto &w) {
              w.AddInteger(c);
-             w.AddDateTime(TDateTime(StringDischarge));
+             w.AddDateTime(TDateTime(TFixture::StringDischarge));
              w.AddIntegers(ListOf({1}));
              w.AddInteger(0);
              w.AddParam(HeaderModeDischarge);
          },
          details({910006, 910005, 910004})},
-        {"RPC_GETDEVICEINPUTSUMMARYIDS", inputRange(FInput, SummaryTime, SummaryTime),
-         integerSet({FSummaryA, FSummaryB})},
-        {"RPC_GETDEVICEINPUTSUMMARIESBYID", keys({FSummaryB, FSummaryA}),
+        {"RPC_GETDEVICEINPUTSUMMARYIDS", inputRange(TFixture::FInput, TFixture::SummaryTime, TFixture::SummaryTime),
+         integerSet({TFixture::FSummaryA, TFixture::FSummaryB})},
+        {"RPC_GETDEVICEINPUTSUMMARIESBYID", keys({TFixture::FSummaryB, TFixture::FSummaryA}),
          [&](auto &r) {
              TDeviceInputSummarys list;
              r.GetItems(list);
-             EXPECT_EQ(Keys(list), (std::vector<int>{FSummaryB, FSummaryA}));
+             EXPECT_EQ(Keys(list), (std::vector<int>{TFixture::FSummaryB, TFixture::FSummaryA}));
          }},
         {"RPC_GETDEVICEINPUTSUMMARIESBYDATERANGE",
          [](auto &w) {
-             w.AddIntegers(ListOf({FInput}));
-             w.AddDateTime(TDateTime(SummaryTime));
-             w.AddDateTime(TDateTime(SummaryTime + 1.0 / 24));
+             w.AddIntegers(ListOf({TFixture::FInput}));
+             w.AddDateTime(TDateTime(TFixture::SummaryTime));
+             w.AddDateTime(TDateTime(TFixture::SummaryTime + 1.0 / 24));
          },
-         summaries({FSummaryA, FSummaryB})},
+         summaries({TFixture::FSummaryA, TFixture::FSummaryB})},
         {"RPC_GET_HISTORIC_DATA_POINTS",
          [&](auto &w) {
              w.AddInteger(c);
              w.AddInteger(1);
              w.AddInteger(-3);
-             w.AddDateTime(TDateTime(SummaryTime));
+             w.AddDateTime(TDateTime(TFixture::SummaryTime));
          },
          [](auto &r) {
              TDataPointWithLimits points;
@@ -376,7 +389,7 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
         // The archived capacity memory, the current one, then the recharge
         // memory.
-        {"RPC_GETDEVICEINPUTRTHEADERS", [](auto &w) { w.AddItem(StringInput().get()); },
+        {"RPC_GETDEVICEINPUTRTHEADERS", [](auto &w) { w.AddItem(TFixture::StringInput().get()); },
          [&](auto &r) {
              r.GetItems(live);
              std::vector<std::pair<int, std::string>> read;
@@ -387,7 +400,7 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
         {"RPC_GETDEVICEINPUTRTDATA",
          [&](auto &w) {
-             w.AddItem(StringInput().get());
+             w.AddItem(TFixture::StringInput().get());
              ASSERT_EQ(live.Count(), 3);
              w.AddItem(live.GetItem(2));
          },
@@ -412,12 +425,14 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
     };
 
-    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteDataOperations()));
-    // Every call of the family takes a request and gives a reply.
-    for (const TCase &each : cases)
-        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+    run(cases);
+}
 
-    // None of these calls needs a right: every level is answered alike.
+namespace {
+
+// None of these calls needs a right: every level is answered alike.
+TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
     const struct {
         const TDaemonUser &User;
         const char *Level;
@@ -425,8 +440,13 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
     for (const auto &caller : callers) {
         SCOPED_TRACE(caller.Level);
         FClient = World().LogIn(caller.User);
-        live.Clear();
-        RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
+        VirtualSiteDataCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+            EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteDataOperations()));
+            // Every call of the family takes a request and gives a reply.
+            for (const TCallCase &each : cases)
+                EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+            RunCallCases(*FClient, cases, [&](const TCallCase &) { ExpectInStep(); });
+        });
     }
 }
 
