@@ -563,10 +563,10 @@ TEST(CallNames, TheCallTableDescribesEveryNameTheHandlerClassesListAndNoOther)
 }
 
 // Every name of the server on one administrator's connection, each with
-// well-typed parameters: the reply
-// agrees with the name's descriptor and is read whole, or is the error reply
-// the case expects, and the call after it is answered as its own. The calls
-// without a reply (the settings saves, the site test summary) leave nothing
+// well-typed parameters: the reply agrees with the name's descriptor and is
+// read whole, or is the error reply the case expects, and the call after it
+// is answered as its own. The calls without a reply (among them the settings
+// saves, the site test summary, the download queue's changes) leave nothing
 // in the stream.
 TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
 {

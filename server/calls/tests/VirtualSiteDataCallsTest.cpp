@@ -46,7 +46,6 @@ std::set<int> KeySet(const std::vector<int> &keys)
 }
 
 using TWrite = std::function<void(TCvParamWIndyCompression &)>;
-using TRead = std::function<void(TCvParamRIndyCompression &)>;
 
 // The handler's world with string 1 of the R3300 stored: its voltage input
 // and one monoblock input. The monoblock input has discharges of 10 and 20
@@ -60,6 +59,10 @@ class VirtualSiteDataCalls : public R3300HandlerCalls {
     friend void ::VirtualSiteDataCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 
 protected:
+    // The table of every call of the family, each well-typed, on what the
+    // suite stores.
+    static void CallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
     static constexpr double Base = 46000.5; // noon
     static constexpr double SummaryTime = 46000.25;
     static constexpr double StringDischarge = Base + 5.0 / 24;
@@ -239,10 +242,16 @@ void VirtualSiteDataCallStore(TR3300HandlerWorld &world, int r3300Id, int slave)
                                .Inputs = {TInput{MT_StringVoltage, 1, {52.0, 53.04, 53.5}}}});
 }
 
-void VirtualSiteDataCallCases(const TCallCaseContext &, const TRunCallCases &run)
+void VirtualSiteDataCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
-    using TFixture = VirtualSiteDataCalls;
-    const int c = TFixture::FController;
+    VirtualSiteDataCalls::CallCases(context, run);
+}
+
+namespace {
+
+void VirtualSiteDataCalls::CallCases(const TCallCaseContext &, const TRunCallCases &run)
+{
+    const int c = FController;
     const auto input = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
     const auto keys = [](std::initializer_list<int> list) {
         return [l = ListOf(list)](TCvParamWIndyCompression &w) { w.AddIntegers(l); };
@@ -297,90 +306,90 @@ void VirtualSiteDataCallCases(const TCallCaseContext &, const TRunCallCases &run
     TDeviceInputDataHeaders live;
 
     const TCallCases cases = {
-        {"RPC_GETDEVICEINPUTHEADERIDS", input(TFixture::FInput), integerSet({TFixture::F10, TFixture::F20, TFixture::FPlain, TFixture::FCharge})},
-        {"RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", inputRange(TFixture::FInput, TFixture::Base, TFixture::Base + 2.0 / 24), integerSet({TFixture::F10, TFixture::F20})},
+        {"RPC_GETDEVICEINPUTHEADERIDS", input(FInput), integerSet({F10, F20, FPlain, FCharge})},
+        {"RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", inputRange(FInput, Base, Base + 2.0 / 24), integerSet({F10, F20})},
         // In the order asked for, each of its own class.
-        {"RPC_GETDEVICEINPUTHEADERBYID", keys({TFixture::F20, TFixture::FCharge, TFixture::F10}),
+        {"RPC_GETDEVICEINPUTHEADERBYID", keys({F20, FCharge, F10}),
          [&](auto &r) {
              TDeviceInputDataHeaders list;
              r.GetItems(list);
-             EXPECT_EQ(Keys(list), (std::vector<int>{TFixture::F20, TFixture::FCharge, TFixture::F10}));
+             EXPECT_EQ(Keys(list), (std::vector<int>{F20, FCharge, F10}));
              ASSERT_EQ(list.Count(), 3);
              EXPECT_TRUE(dynamic_cast<const TDischargeSummaryHeader *>(list.GetItem(0)));
              EXPECT_FALSE(dynamic_cast<const TDischargeSummaryHeader *>(list.GetItem(1)));
          }},
         {"RPC_GETDEVICEINPUTSBYFILTER",
          [](auto &w) {
-             w.AddInteger(TFixture::FInput);
-             w.AddDateTime(TDateTime(TFixture::Base - 1));
-             w.AddDateTime(TDateTime(TFixture::Base + 1));
+             w.AddInteger(FInput);
+             w.AddDateTime(TDateTime(Base - 1));
+             w.AddDateTime(TDateTime(Base + 1));
              w.AddParam(HeaderModeDischarge);
              w.AddInteger(0);
              w.AddInteger(0);
          },
-         headers({TFixture::F10, TFixture::F20, TFixture::FPlain}, false)},
+         headers({F10, F20, FPlain}, false)},
         {"RPC_GET_DEVICE_INPUTS_HEADERS",
          [](auto &w) {
-             w.AddIntegers(ListOf({TFixture::FInput, TFixture::FStringInput}));
-             w.AddDateTime(TDateTime(TFixture::Base - 1));
-             w.AddDateTime(TDateTime(TFixture::Base + 1));
+             w.AddIntegers(ListOf({FInput, FStringInput}));
+             w.AddDateTime(TDateTime(Base - 1));
+             w.AddDateTime(TDateTime(Base + 1));
              w.AddParam(HeaderModeDischarge);
          },
-         headers({TFixture::F10, TFixture::F20, TFixture::FPlain, TFixture::FString}, false)},
-        {"RPC_GETDEVICEINPUTDETAILIDS", input(TFixture::F10), integers({TFixture::FSample10a, TFixture::FSample10b})},
-        {"RPC_GETDEVICEINPUTDETAILBYID", keys({TFixture::FSample20, TFixture::FSample10a}), details({TFixture::FSample20, TFixture::FSample10a})},
-        {"RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS", keys({TFixture::F10, TFixture::F20}),
+         headers({F10, F20, FPlain, FString}, false)},
+        {"RPC_GETDEVICEINPUTDETAILIDS", input(F10), integers({FSample10a, FSample10b})},
+        {"RPC_GETDEVICEINPUTDETAILBYID", keys({FSample20, FSample10a}), details({FSample20, FSample10a})},
+        {"RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS", keys({F10, F20}),
          [&](auto &r) {
              TDeviceInputDataDetails list;
              r.GetItems(list);
-             EXPECT_EQ(KeySet(Keys(list)), (std::set<int>{TFixture::FSample10a, TFixture::FSample10b, TFixture::FSample20}));
+             EXPECT_EQ(KeySet(Keys(list)), (std::set<int>{FSample10a, FSample10b, FSample20}));
          }},
         {"RPC_GETDEVICEINPUTDATAHEADERANDDETAILS",
          [](auto &w) {
-             w.AddInteger(TFixture::FInput);
-             w.AddDateTime(TDateTime(TFixture::Base + 20 * OneSecond));
+             w.AddInteger(FInput);
+             w.AddDateTime(TDateTime(Base + 20 * OneSecond));
              w.AddDateTime(TDateTime(0.0));
              w.AddParam(HeaderModeDischarge);
          },
          [&](auto &r) {
              const std::unique_ptr<TItem> header = r.GetItem();
              ASSERT_TRUE(header);
-             EXPECT_EQ(header->GetPrimaryKey(), TFixture::F10);
+             EXPECT_EQ(header->GetPrimaryKey(), F10);
              TDeviceInputDataDetails list;
              r.GetItems(list);
-             EXPECT_EQ(Keys(list), (std::vector<int>{TFixture::FSample10a, TFixture::FSample10b}));
+             EXPECT_EQ(Keys(list), (std::vector<int>{FSample10a, FSample10b}));
          }},
         // The string's discharge, latest sample first.
         {"GETPOSSIBLEDISCHARGEDURATIONS",
          [&](auto &w) {
              w.AddInteger(c);
-             w.AddDateTime(TDateTime(TFixture::StringDischarge));
+             w.AddDateTime(TDateTime(StringDischarge));
              w.AddIntegers(ListOf({1}));
              w.AddInteger(0);
              w.AddParam(HeaderModeDischarge);
          },
          details({910006, 910005, 910004})},
-        {"RPC_GETDEVICEINPUTSUMMARYIDS", inputRange(TFixture::FInput, TFixture::SummaryTime, TFixture::SummaryTime),
-         integerSet({TFixture::FSummaryA, TFixture::FSummaryB})},
-        {"RPC_GETDEVICEINPUTSUMMARIESBYID", keys({TFixture::FSummaryB, TFixture::FSummaryA}),
+        {"RPC_GETDEVICEINPUTSUMMARYIDS", inputRange(FInput, SummaryTime, SummaryTime),
+         integerSet({FSummaryA, FSummaryB})},
+        {"RPC_GETDEVICEINPUTSUMMARIESBYID", keys({FSummaryB, FSummaryA}),
          [&](auto &r) {
              TDeviceInputSummarys list;
              r.GetItems(list);
-             EXPECT_EQ(Keys(list), (std::vector<int>{TFixture::FSummaryB, TFixture::FSummaryA}));
+             EXPECT_EQ(Keys(list), (std::vector<int>{FSummaryB, FSummaryA}));
          }},
         {"RPC_GETDEVICEINPUTSUMMARIESBYDATERANGE",
          [](auto &w) {
-             w.AddIntegers(ListOf({TFixture::FInput}));
-             w.AddDateTime(TDateTime(TFixture::SummaryTime));
-             w.AddDateTime(TDateTime(TFixture::SummaryTime + 1.0 / 24));
+             w.AddIntegers(ListOf({FInput}));
+             w.AddDateTime(TDateTime(SummaryTime));
+             w.AddDateTime(TDateTime(SummaryTime + 1.0 / 24));
          },
-         summaries({TFixture::FSummaryA, TFixture::FSummaryB})},
+         summaries({FSummaryA, FSummaryB})},
         {"RPC_GET_HISTORIC_DATA_POINTS",
          [&](auto &w) {
              w.AddInteger(c);
              w.AddInteger(1);
              w.AddInteger(-3);
-             w.AddDateTime(TDateTime(TFixture::SummaryTime));
+             w.AddDateTime(TDateTime(SummaryTime));
          },
          [](auto &r) {
              TDataPointWithLimits points;
@@ -389,7 +398,7 @@ void VirtualSiteDataCallCases(const TCallCaseContext &, const TRunCallCases &run
          }},
         // The archived capacity memory, the current one, then the recharge
         // memory.
-        {"RPC_GETDEVICEINPUTRTHEADERS", [](auto &w) { w.AddItem(TFixture::StringInput().get()); },
+        {"RPC_GETDEVICEINPUTRTHEADERS", [](auto &w) { w.AddItem(StringInput().get()); },
          [&](auto &r) {
              r.GetItems(live);
              std::vector<std::pair<int, std::string>> read;
@@ -400,7 +409,7 @@ void VirtualSiteDataCallCases(const TCallCaseContext &, const TRunCallCases &run
          }},
         {"RPC_GETDEVICEINPUTRTDATA",
          [&](auto &w) {
-             w.AddItem(TFixture::StringInput().get());
+             w.AddItem(StringInput().get());
              ASSERT_EQ(live.Count(), 3);
              w.AddItem(live.GetItem(2));
          },
@@ -427,8 +436,6 @@ void VirtualSiteDataCallCases(const TCallCaseContext &, const TRunCallCases &run
 
     run(cases);
 }
-
-namespace {
 
 // None of these calls needs a right: every level is answered alike.
 TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
