@@ -47,10 +47,17 @@ void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCa
 // The join table's records belong to the controller of the key given.
 void VirtualSiteJoinCallStore(int r3300Id);
 void VirtualSiteJoinCallCases(const TCallCaseContext &context, const TRunCallCases &run);
-// The configuration table wants its inputs of the R3300 stored and string 1
-// of the simulated R3300 configured as monoblocks 1 to 4 (its own suite's
-// world; the all-names world stores other tables' inputs there).
+// The configuration table's inputs belong to the controller of the key
+// given, on strings 1 and 2, and the simulated R3300 answers for it as the
+// slave given, string 1 configured as monoblocks 1 to 4.
+void VirtualSiteConfigCallStore(TR3300HandlerWorld &world, int r3300Id, int slave);
 void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+// The data table's inputs, headers, samples and summaries belong to the
+// controller of the key given, on string 1, and the simulated R3300 holds
+// the memories of that string as the slave given. The table wants a report
+// window of 60 s (REPORTS, REPORT_EVENT_GROUP_TIME_WINDOW).
+void VirtualSiteDataCallStore(TR3300HandlerWorld &world, int r3300Id, int slave);
+void VirtualSiteDataCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 // The controller table wants this process's database access open and the
 // simulated R3300 named "North".
 void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCases &run);

@@ -1,13 +1,18 @@
 #include "server/calls/tests/AllCallCases.h"
 
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uvpEventItem.h"
 #include "model/events/uCvEvent.h"
 #include "model/events/uCvEventType.h"
 #include "model/exports/uExportXMLWriter.h"
+#include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uR3302DownloadSummaryInfo.h"
+#include "model/settings/uVeltoLogItem.h"
 #include "model/sites/uConfigurationDifference.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
+#include "model/sites/uSiteCommStats.h"
 #include "model/sites/uSiteInfo.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
@@ -369,33 +374,112 @@ void OtherCallCases(const TCallCaseContext &context, const TRunCallCases &run)
     run(cases);
 }
 
-// The names whose families' tables this suite does not run yet, sorted:
-// the schedule, log-file and communication-statistics tables run on a call
-// server of their own process; the configuration and data tables' records
-// of the R3300 collide with the string and real-time tables'. A name leaves
-// this list when its table joins.
-std::vector<std::string> NotYetShared()
+// The schedule, log-file and communication-statistics handlers' calls: a
+// planner event of the table's own is saved, found, read and deleted; the
+// download queue and the statistics are read as the program holds them,
+// and the R3302's summaries asked of the database and of the controller.
+// Last, as it stops the status readings and resets the statistics.
+void DiagnosticsCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
-    return {
-        "GETDEVICEINPUTBYID", "GETDEVICEINPUTIDSFORR3300", "GETDEVICEINPUTSBYID", "GETDEVICEINPUTSFORMBSTRING",
-        "GETMONOBLOCKRANGEFORSTRING", "GETPOSSIBLEDISCHARGEDURATIONS", "RPC_ADD_DISABLE_NOTIFICATIONS_JOB",
-        "RPC_ADD_UPDATE_LIMITS_JOB", "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", "RPC_CREATE_DEVICEINPUTS",
-        "RPC_CREATE_STRING_DEVICE_INPUTS", "RPC_DELETEVPEVENTS", "RPC_DELETE_MEMORYDOWNLOAD_ITEM",
-        "RPC_GETDEVICEINPUTDATAHEADERANDDETAILS", "RPC_GETDEVICEINPUTDETAILBYID", "RPC_GETDEVICEINPUTDETAILIDS",
-        "RPC_GETDEVICEINPUTHEADERBYID", "RPC_GETDEVICEINPUTHEADERIDS", "RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE",
-        "RPC_GETDEVICEINPUTRTDATA", "RPC_GETDEVICEINPUTRTHEADERS", "RPC_GETDEVICEINPUTSBYFILTER",
-        "RPC_GETDEVICEINPUTSFORR3300BYTYPE", "RPC_GETDEVICEINPUTSUMMARIESBYDATERANGE",
-        "RPC_GETDEVICEINPUTSUMMARIESBYID", "RPC_GETDEVICEINPUTSUMMARYIDS", "RPC_GETMEMORYDOWNLOADMANAGERITEMS",
-        "RPC_GETNEXTID", "RPC_GETVPEVENTIDSBYRESOURCEID", "RPC_GETVPEVENTSBYID", "RPC_GET_DEVICE_INPUTS_HEADERS",
-        "RPC_GET_DEVICE_INPUT_DETAILS_FOR_HEADERS", "RPC_GET_DISCHARGE_START_TIME_FROM_MONITOR",
-        "RPC_GET_HISTORIC_DATA_POINTS", "RPC_GET_MEMORYDOWNLOAD_KEYS", "RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS",
-        "RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS", "RPC_SAVEVPEVENTS", "RPC_SETLOGGINGFLAG",
-        "RPC_SET_CONFIG_UPDATING", "RPC_SITECONNSTATS_ALL", "RPC_SITECONNSTATS_BAUDRATE",
-        "RPC_SITECONNSTATS_LASTSUCCESS", "RPC_SITECONNSTATS_LASTTIMEOUT", "RPC_SITECONNSTATS_MODBUSERRORS",
-        "RPC_SITECONNSTATS_RESETALL", "RPC_SITECONNSTATS_RESETSITE", "RPC_SITECONNSTATS_TIMEOUTCOUNT",
-        "RPC_SITECONNSTATS_UPDATEVERSION", "RPC_STOP_STATUSREADING", "RPC_SYNC_VELTO_TO_MONITOR",
-        "RPC_UPDATE_MEMORYDOWNLOAD_ITEM", "RPC_UPDATE_R3300_VERSION_INFO", "RPC_VIEWSERVERLOGFILE"
+    const int r3300 = context.World.R3300(), r3302 = context.World.R3302();
+    constexpr int resource = 5;
+    const TDateTime day(46010.5);
+    const auto plannerEvents = [&](int key) {
+        return [&, key](TCvParamWIndyCompression &w) {
+            TvpEventItems list;
+            auto event = TvpEventItem::Create();
+            event->SetPrimaryKey(key);
+            event->SetResourceID(resource);
+            event->SetStartTime(day);
+            event->SetEndTime(TDateTime(day.Value + 1.0 / 24));
+            event->SetDescription("battery check");
+            event->EndUpdate();
+            list.InsertItem(std::move(event));
+            w.AddItems(list);
+        };
     };
+    const auto noJobs = [](TCvParamWIndyCompression &w) { w.AddItems(TCvMemoryDownloadQueueItems()); };
+    const auto controller = [&](TCvParamWIndyCompression &w) { w.AddInteger(r3300); };
+    const auto summaries = [&](TCvParamWIndyCompression &w) {
+        w.AddInteger(r3302);
+        w.AddDateTime(TDateTime(day.Value - 30));
+        w.AddDateTime(day);
+    };
+    const auto readSummaries = [](TCvParamRIndyCompression &r) {
+        TR3302DownloadSummaryInfoes list;
+        r.GetItems(list);
+    };
+    const auto isTrue = [](TCvParamRIndyCompression &r) { EXPECT_TRUE(r.GetBoolean()); };
+    const auto integer = [](TCvParamRIndyCompression &r) { r.GetInteger(); };
+    const auto dateTime = [](TCvParamRIndyCompression &r) { r.GetDateTime(); };
+    int saved = 0;
+    const TCallCases cases = {
+        {"RPC_SAVEVPEVENTS", plannerEvents(0), isTrue},
+        {"RPC_GETVPEVENTIDSBYRESOURCEID",
+         [&](auto &w) {
+             w.AddInteger(resource);
+             w.AddDateTime(TDateTime(day.Value - 1));
+             w.AddDateTime(TDateTime(day.Value + 1));
+         },
+         [&](auto &r) {
+             TIntegerList keys;
+             r.GetIntegers(keys);
+             ASSERT_EQ(keys.Count(), 1);
+             saved = keys.Get(0);
+         }},
+        {"RPC_GETVPEVENTSBYID", [&](auto &w) { w.AddIntegers(ListOf({saved})); },
+         [](auto &r) {
+             TvpEventItems events;
+             r.GetItems(events);
+             ASSERT_EQ(events.Count(), 1);
+             EXPECT_EQ(events.GetItem(0)->GetDescription(), "battery check");
+         }},
+        {"RPC_DELETEVPEVENTS", [&](auto &w) { plannerEvents(saved)(w); }, isTrue},
+        {"RPC_GETNEXTID", [](auto &w) { w.AddParam("TvpEventItem"); },
+         [&](auto &r) { EXPECT_GT(r.GetInteger(), saved); }},
+        {"RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", controller, integer},
+        {"RPC_GETMEMORYDOWNLOADMANAGERITEMS", [](auto &w) { w.AddDateTime(TDateTime()); },
+         [](auto &r) {
+             TCvMemoryDownloadQueueItems jobs;
+             r.GetItems(jobs);
+             r.GetDateTime();
+         }},
+        {"RPC_UPDATE_MEMORYDOWNLOAD_ITEM", noJobs, nullptr},
+        {"RPC_DELETE_MEMORYDOWNLOAD_ITEM", noJobs, nullptr},
+        {"RPC_GET_MEMORYDOWNLOAD_KEYS", [](auto &w) { w.AddBoolean(true); },
+         [](auto &r) {
+             TIntegerList keys;
+             r.GetIntegers(keys);
+         }},
+        {"RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS", summaries, readSummaries},
+        {"RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS", summaries, readSummaries},
+        {"RPC_VIEWSERVERLOGFILE", nullptr,
+         [](auto &r) {
+             TVeltoLogItems items;
+             r.GetItems(items);
+         }},
+        {"RPC_SETLOGGINGFLAG",
+         [](auto &w) {
+             w.AddParam("LOG_CONNECT");
+             w.AddBoolean(true);
+         },
+         isTrue},
+        {"RPC_SITECONNSTATS_ALL", [](auto &w) { w.AddBoolean(false); },
+         [](auto &r) {
+             TSiteCommStatses stats;
+             r.GetItems(stats);
+         }},
+        {"RPC_SITECONNSTATS_TIMEOUTCOUNT", controller, integer},
+        {"RPC_SITECONNSTATS_BAUDRATE", controller, integer},
+        {"RPC_SITECONNSTATS_MODBUSERRORS", controller, integer},
+        {"RPC_SITECONNSTATS_LASTTIMEOUT", controller, dateTime},
+        {"RPC_SITECONNSTATS_LASTSUCCESS", controller, dateTime},
+        {"RPC_SITECONNSTATS_UPDATEVERSION", controller, isTrue},
+        {"RPC_SITECONNSTATS_RESETSITE", controller, isTrue},
+        {"RPC_SITECONNSTATS_RESETALL", nullptr, nullptr},
+        {"RPC_STOP_STATUSREADING", nullptr, nullptr},
+    };
+    run(cases);
 }
 
 // The names one a line, so that a failure shows them all.
@@ -417,21 +501,43 @@ protected:
     // The join table's string groups likewise: a controller with string
     // groups is not built again.
     static constexpr int JoinedController = 525252;
+    // The configuration and data tables' inputs belong to R3300s of their
+    // own on the R3300's link, as further slaves of the simulated R3300:
+    // their strings are apart from those the other tables count.
+    static constexpr int ConfiguredSlave = 2;
+    static constexpr int DataSlave = 3;
+
+    static int SpareR3300(const TR3300HandlerWorld &world, const std::string &name, int slave)
+    {
+        return Stored<TCvR3300>([&](TCvR3300 &r3300) {
+            r3300.SetSiteName(name);
+            r3300.SetConnectionInfoID(world.R3300Link());
+            r3300.SetModBusAddress(slave);
+            r3300.SetMonitorType(1);
+        });
+    }
 
     static inline int FEvent = 0;
 
     static void SetUpTestSuite()
     {
         // The alarm-clearing mode read at start, as the statistics table
-        // expects; the action queue and memory checks logged.
+        // expects; the action queue and memory checks logged; the data
+        // table's report window.
         R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"},
                                            {"LOG", "LogActionQueue", "TRUE"},
-                                           {"LOG", "LogMemories", "TRUE"}},
+                                           {"LOG", "LogMemories", "TRUE"},
+                                           {"REPORTS", "REPORT_EVENT_GROUP_TIME_WINDOW", "60"}},
                                           [](TR3300HandlerWorld &world) {
                                               R3300MeasurementCallStore(world, MeasuredController);
                                               VirtualSiteJoinCallStore(JoinedController);
                                               R3300StringCallStore(world);
                                               R3300RealTimeCallStore(world);
+                                              VirtualSiteConfigCallStore(
+                                                  world, SpareR3300(world, "West", ConfiguredSlave),
+                                                  ConfiguredSlave);
+                                              VirtualSiteDataCallStore(world, SpareR3300(world, "East", DataSlave),
+                                                                       DataSlave);
                                           });
         World().R3300Simulator().SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
         const TFbConnectionParams &params = World().Database().Params();
@@ -456,11 +562,11 @@ TEST(CallNames, TheCallTableDescribesEveryNameTheHandlerClassesListAndNoOther)
     EXPECT_EQ(described.size(), 289u);
 }
 
-// Every name of the server on one administrator's connection (but those not
-// yet shared, listed above), each with well-typed parameters: the reply
-// agrees with the name's descriptor and is read whole, or is the error reply
-// the case expects, and the call after it is answered as its own. The calls
-// without a reply (the settings saves, the site test summary) leave nothing
+// Every name of the server on one administrator's connection, each with
+// well-typed parameters: the reply agrees with the name's descriptor and is
+// read whole, or is the error reply the case expects, and the call after it
+// is answered as its own. The calls without a reply (among them the settings
+// saves, the site test summary, the download queue's changes) leave nothing
 // in the stream.
 TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
 {
@@ -493,6 +599,8 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     VirtualSiteJoinCallCases(context, runAll);
     R3300StringCallCases(context, runAll);
     R3300RealTimeCallCases(context, runAll);
+    VirtualSiteConfigCallCases(context, runAll);
+    VirtualSiteDataCallCases(context, runAll);
     R3300AlarmCallCases(context, runAll);
     R3300ControllerCallCases(context, runAll);
     SecurityCallCases(context, runAll);
@@ -501,13 +609,14 @@ TEST_F(AllCallNames, EveryNameIsAnsweredAsItsDescriptorSaysOnOneConnection)
     ServerStatsCallCases(context, runAll);
     ReportImportExportCallCases(context, runAll);
     OtherCallCases(context, runAll);
-    // Last: it renames the R3300.
+    // It renames the R3300.
     R3300SiteCallCases(context, runAll);
+    DiagnosticsCallCases(context, runAll);
     std::vector<std::string> uncalled, undescribed;
     const std::set<std::string> described = DescriptorNames();
     std::ranges::set_difference(described, called, std::back_inserter(uncalled));
     std::ranges::set_difference(called, described, std::back_inserter(undescribed));
-    EXPECT_EQ(Joined(uncalled), Joined(NotYetShared()));
+    EXPECT_EQ(Joined(uncalled), "");
     EXPECT_EQ(Joined(undescribed), "");
 }
 

@@ -84,14 +84,15 @@ int VersionReads(TR3300Simulator &simulator)
 // input only. The simulated R3300 has string 1 configured with monoblocks 1
 // to 4, and reports versions of its own.
 class VirtualSiteConfigCalls : public R3300HandlerCalls {
+    friend void ::VirtualSiteConfigCallStore(TR3300HandlerWorld &world, int r3300Id, int slave);
     friend void ::VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run);
 
 protected:
     static void SetUpTestSuite()
     {
-        R3300HandlerCalls::SetUpTestSuite({{"LOG", "LogActionQueue", "TRUE"}}, StoreInputs);
-        World().R3300Simulator().SetVersionInfo(Slave, "3.0.0", "5.4.2");
-        World().R3300Simulator().SetStringConfig(Slave, 1, 1, 4);
+        R3300HandlerCalls::SetUpTestSuite({{"LOG", "LogActionQueue", "TRUE"}}, [](TR3300HandlerWorld &world) {
+            VirtualSiteConfigCallStore(world, world.R3300(), Slave);
+        });
     }
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
@@ -190,6 +191,8 @@ protected:
         DrainQueue(*FClient, versionRuns + 1 - Runs("ACTION_GET_MONITOR_FIRMWARE_VERSION"));
     }
 
+    // The controller the inputs belong to.
+    static inline int FController = 0;
     static inline int FBlock3 = 0;
     static inline int FBlock5 = 0;
     static inline int FString1 = 0;
@@ -214,9 +217,9 @@ private:
         return record->GetPrimaryKey();
     }
 
-    static void StoreInputs(TR3300HandlerWorld &world)
+    static void StoreInputs(int c)
     {
-        const int c = world.R3300();
+        FController = c;
         FString1 = StoreInput(c, 1, 0, StringVoltage);
         FBlock3 = StoreInput(c, 1, 3, BlockVoltage);
         FBlock5 = StoreInput(c, 1, 5, BlockVoltage);
@@ -226,10 +229,17 @@ private:
 
 } // namespace
 
+void VirtualSiteConfigCallStore(TR3300HandlerWorld &world, int r3300Id, int slave)
+{
+    VirtualSiteConfigCalls::StoreInputs(r3300Id);
+    world.R3300Simulator().SetVersionInfo(slave, "3.0.0", "5.4.2");
+    world.R3300Simulator().SetStringConfig(slave, 1, 1, 4);
+}
+
 void VirtualSiteConfigCallCases(const TCallCaseContext &context, const TRunCallCases &run)
 {
     using TFixture = VirtualSiteConfigCalls;
-    const int c = context.World.R3300();
+    const int c = TFixture::FController;
     const auto isTrue = [](auto &r) { EXPECT_TRUE(r.GetBoolean()); };
     const auto controller = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
     const auto twoIntegers = [](int a, int b) {

@@ -11,6 +11,7 @@
 #include "protocol/uCvCallTable.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/alarms/uR3300MeasCodeConv.h"
+#include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
 #include "server/controllers/uR3300Addresses.h"
@@ -45,7 +46,6 @@ std::set<int> KeySet(const std::vector<int> &keys)
 }
 
 using TWrite = std::function<void(TCvParamWIndyCompression &)>;
-using TRead = std::function<void(TCvParamRIndyCompression &)>;
 
 // The handler's world with string 1 of the R3300 stored: its voltage input
 // and one monoblock input. The monoblock input has discharges of 10 and 20
@@ -55,7 +55,14 @@ using TRead = std::function<void(TCvParamRIndyCompression &)>;
 // beyond the default 15 s shows the setting is read. The simulated R3300
 // holds two capacity memories and a recharge memory of string 1.
 class VirtualSiteDataCalls : public R3300HandlerCalls {
+    friend void ::VirtualSiteDataCallStore(TR3300HandlerWorld &world, int r3300Id, int slave);
+    friend void ::VirtualSiteDataCallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
 protected:
+    // The table of every call of the family, each well-typed, on what the
+    // suite stores.
+    static void CallCases(const TCallCaseContext &context, const TRunCallCases &run);
+
     static constexpr double Base = 46000.5; // noon
     static constexpr double SummaryTime = 46000.25;
     static constexpr double StringDischarge = Base + 5.0 / 24;
@@ -64,18 +71,10 @@ protected:
     static void SetUpTestSuite()
     {
         R3300HandlerCalls::SetUpTestSuite({{"REPORTS", "REPORT_EVENT_GROUP_TIME_WINDOW", "60"}},
-                                          [](TR3300HandlerWorld &world) { StoreRecords(world.R3300()); });
-        using TInput = TR3300Simulator::TMemoryInput;
-        TR3300Simulator &simulator = World().R3300Simulator();
-        simulator.SetCapacityMemories(
-            TR3300HandlerWorld::R3300Slave, 1,
-            {{.TriggerId = 5, .Start = "2025-03-01 00:00:00", .State = MS_Triggered_Full,
-              .Inputs = {TInput{MT_StringVoltage, 1, {50.0}}}},
-             {.TriggerId = 6, .Start = "2025-03-02 00:00:00", .State = MS_Triggered_Full,
-              .Inputs = {TInput{MT_StringVoltage, 1, {51.0, 51.5}}}}});
-        simulator.SetChargeMemory(TR3300HandlerWorld::R3300Slave, 1,
-                                  {.Start = "2025-03-04 05:06:07",
-                                   .Inputs = {TInput{MT_StringVoltage, 1, {52.0, 53.04, 53.5}}}});
+                                          [](TR3300HandlerWorld &world) {
+                                              VirtualSiteDataCallStore(world, world.R3300(),
+                                                                       TR3300HandlerWorld::R3300Slave);
+                                          });
     }
 
     void SetUp() override { FClient = World().LogIn(World().Admin()); }
@@ -122,7 +121,7 @@ protected:
         std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
         auto &input = static_cast<TDeviceInput &>(*record);
         input.SetDeviceInputID(FStringInput);
-        input.SetR3300ID(World().R3300());
+        input.SetR3300ID(FController);
         input.SetMBStringNum(1);
         input.SetMBNum(0);
         input.SetDeviceLevel(2);
@@ -132,6 +131,8 @@ protected:
         return record;
     }
 
+    // The controller the inputs belong to.
+    static inline int FController = 0;
     static inline int FStringInput = 0, FInput = 0;
     // The discharges of 10 and 20 minutes, a plain discharge header, a
     // charge header, the string input's discharge.
@@ -197,6 +198,7 @@ private:
     // Runs before the world is the suite's.
     static void StoreRecords(int r3300Id)
     {
+        FController = r3300Id;
         FStringInput = StoredInput(r3300Id, StringVoltage, 0, 2);
         FInput = StoredInput(r3300Id, BlockVoltage, 1, 3);
         F10 = Discharge(FInput, Base, 10);
@@ -222,9 +224,34 @@ private:
     }
 };
 
-TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
+} // namespace
+
+void VirtualSiteDataCallStore(TR3300HandlerWorld &world, int r3300Id, int slave)
 {
-    const int c = World().R3300();
+    VirtualSiteDataCalls::StoreRecords(r3300Id);
+    using TInput = TR3300Simulator::TMemoryInput;
+    TR3300Simulator &simulator = world.R3300Simulator();
+    simulator.SetCapacityMemories(
+        slave, 1,
+        {{.TriggerId = 5, .Start = "2025-03-01 00:00:00", .State = MS_Triggered_Full,
+          .Inputs = {TInput{MT_StringVoltage, 1, {50.0}}}},
+         {.TriggerId = 6, .Start = "2025-03-02 00:00:00", .State = MS_Triggered_Full,
+          .Inputs = {TInput{MT_StringVoltage, 1, {51.0, 51.5}}}}});
+    simulator.SetChargeMemory(slave, 1,
+                              {.Start = "2025-03-04 05:06:07",
+                               .Inputs = {TInput{MT_StringVoltage, 1, {52.0, 53.04, 53.5}}}});
+}
+
+void VirtualSiteDataCallCases(const TCallCaseContext &context, const TRunCallCases &run)
+{
+    VirtualSiteDataCalls::CallCases(context, run);
+}
+
+namespace {
+
+void VirtualSiteDataCalls::CallCases(const TCallCaseContext &, const TRunCallCases &run)
+{
+    const int c = FController;
     const auto input = [](int id) { return [id](TCvParamWIndyCompression &w) { w.AddInteger(id); }; };
     const auto keys = [](std::initializer_list<int> list) {
         return [l = ListOf(list)](TCvParamWIndyCompression &w) { w.AddIntegers(l); };
@@ -278,12 +305,7 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
     // The header found and its samples, as the client reads them.
     TDeviceInputDataHeaders live;
 
-    struct TCase {
-        const char *Call;
-        TWrite Request;
-        TRead Reply;
-    };
-    const TCase cases[] = {
+    const TCallCases cases = {
         {"RPC_GETDEVICEINPUTHEADERIDS", input(FInput), integerSet({F10, F20, FPlain, FCharge})},
         {"RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", inputRange(FInput, Base, Base + 2.0 / 24), integerSet({F10, F20})},
         // In the order asked for, each of its own class.
@@ -412,12 +434,12 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
     };
 
-    EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteDataOperations()));
-    // Every call of the family takes a request and gives a reply.
-    for (const TCase &each : cases)
-        EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+    run(cases);
+}
 
-    // None of these calls needs a right: every level is answered alike.
+// None of these calls needs a right: every level is answered alike.
+TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
+{
     const struct {
         const TDaemonUser &User;
         const char *Level;
@@ -425,8 +447,13 @@ TEST_F(VirtualSiteDataCalls, EveryCallIsAnsweredAsTheCallTableSays)
     for (const auto &caller : callers) {
         SCOPED_TRACE(caller.Level);
         FClient = World().LogIn(caller.User);
-        live.Clear();
-        RunCallCases(*FClient, cases, [&](const TCase &) { ExpectInStep(); });
+        VirtualSiteDataCallCases({World(), *FClient}, [&](const TCallCases &cases) {
+            EXPECT_EQ(CallsOf(cases), NamesOf(VirtualSiteDataOperations()));
+            // Every call of the family takes a request and gives a reply.
+            for (const TCallCase &each : cases)
+                EXPECT_TRUE(each.Request && each.Reply) << each.Call;
+            RunCallCases(*FClient, cases, [&](const TCallCase &) { ExpectInStep(); });
+        });
     }
 }
 
