@@ -54,8 +54,10 @@ void *LoadLibrary(const std::string &path)
 
 void RAFtoPDF(const std::string &archivePath, const std::string &libraryFolder)
 {
+    // Only a file is an archive: a folder of that name is neither converted
+    // nor removed.
     std::error_code error;
-    if (!fs::exists(archivePath, error))
+    if (!fs::is_regular_file(archivePath, error))
         throw Exception("Missing RAF file: " + archivePath);
     const TArchiveRemover remover(archivePath);
 

@@ -148,6 +148,11 @@ TEST_F(RAFtoPDFTest, AMissingArchiveIsNamed)
     const std::string folder = Library(CopyingLibrary);
     const std::string archive = FTemp.File("Missing.raf");
     EXPECT_EQ(Failure(archive, folder), "Missing RAF file: " + archive);
+
+    const std::string notAFile = FTemp.File("Folder.raf");
+    fs::create_directories(notAFile);
+    EXPECT_EQ(Failure(notAFile, folder), "Missing RAF file: " + notAFile);
+    EXPECT_TRUE(fs::is_directory(notAFile));
 }
 
 TEST_F(RAFtoPDFTest, TheProgramFolderHoldsTheLibrary)

@@ -136,6 +136,17 @@ TEST(ReportTheme, TheLegendMovesRightOfThePlot)
     EXPECT_EQ(chart.legend->outerRect().width(), 96);
 }
 
+TEST(ReportTheme, TheLegendMovesOutOfThePlotWithoutTheLineLook)
+{
+    QCustomPlot chart; // the legend still inside the plot
+    reports::positionLegend(&chart);
+    QCPLayoutGrid *layout = chart.plotLayout();
+    ASSERT_EQ(layout->columnCount(), 2);
+    EXPECT_EQ(layout->element(0, 0), chart.axisRect());
+    EXPECT_EQ(layout->element(0, 1), chart.legend);
+    EXPECT_EQ(chart.axisRect()->insetLayout()->elementCount(), 0);
+}
+
 TEST(ColorTheme, EmptyLineChartLook)
 {
     QCustomPlot chart;
