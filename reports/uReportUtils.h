@@ -15,7 +15,8 @@
 
 namespace reports {
 
-// The date and time formats of the reports, from a locale.
+// The date and time formats of the reports, from a locale. Constant after
+// construction: any thread may read it.
 struct TReportLocale {
     explicit TReportLocale(const QLocale &locale);
 

@@ -1,6 +1,6 @@
+#include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
 #include "reports/uReportTheme.h"
-#include "reports/uChartUtils.h"
 
 #include "KroShare/uKroExceptions.h"
 #include "qtplatform/tests/QtTestApplication.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
