@@ -52,6 +52,12 @@ TEST(ReportArchiveReplay, PagesAreReplayedAtTheirRecordedSizeInsideTheMargins)
     const std::size_t xMin = words.rfind("xMin=\"", at);
     const double x = std::stod(words.substr(xMin + 6));
     EXPECT_NEAR(x, 34.02 + 15, 1.0) << words.substr(xMin, 80);
+    // A 12 pt font keeps its size: a scaled replay draws it larger.
+    const double xMax = std::stod(words.substr(words.find("xMax=\"", xMin) + 6));
+    const double yMin = std::stod(words.substr(words.find("yMin=\"", xMin) + 6));
+    const double yMax = std::stod(words.substr(words.find("yMax=\"", xMin) + 6));
+    EXPECT_NEAR(yMax - yMin, 13.4, 1.0);
+    EXPECT_NEAR(xMax - x, 40.7, 2.0);
 }
 
 TEST(ReportArchiveReplay, APdfThatCannotBeWrittenOrAPageThatCannotBePlayedIsAClearError)
