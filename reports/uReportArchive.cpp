@@ -19,6 +19,9 @@ constexpr std::uint32_t OldestStreamVersion = QDataStream::Qt_6_0;
 // qCompress's output: the expanded size (big-endian) and the zlib stream.
 constexpr qsizetype CompressedHeaderBytes = 4;
 
+// More than any paper's half: a margin the PDF writer could not place.
+constexpr double MaxMarginMm = 200;
+
 [[noreturn]] void Fail(const std::string &message)
 {
     throw EReportArchiveError(message);
@@ -124,6 +127,9 @@ TRecordedReport Read(QIODevice &device, TArchiveLimits limits)
     double left = 0, top = 0, right = 0, bottom = 0;
     in >> left >> top >> right >> bottom >> setup.Title >> setup.Creator;
     CheckRead(in, "header");
+    for (const double margin : {left, top, right, bottom})
+        if (!(margin >= 0 && margin <= MaxMarginMm))
+            Fail("The report archive states margins outside 0 to " + std::to_string(int(MaxMarginMm)) + " mm");
     setup.MarginsMm = QMarginsF(left, top, right, bottom);
     quint32 pages = 0;
     in >> pages;

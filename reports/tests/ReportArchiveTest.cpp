@@ -98,6 +98,10 @@ TEST(ReportArchive, DamagedArchivesGiveClearErrors)
          "EReportArchiveError: The report archive has the unknown stream version 999"},
         {"unknown paper", layout.With(12, 0x07000000),
          "EReportArchiveError: The report archive names an unknown paper size 7"},
+        {"a negative margin", layout.With(14, 0xbff00000),
+         "EReportArchiveError: The report archive states margins outside 0 to 200 mm"},
+        {"a margin that is no number", layout.With(22, 0x7ff80000),
+         "EReportArchiveError: The report archive states margins outside 0 to 200 mm"},
         {"a page that does not expand", garbledPage,
          "EReportArchiveError: The report archive's page 1 does not expand to its stated " +
              std::to_string(layout.FirstPageStated()) + " bytes"},
@@ -117,7 +121,7 @@ TEST(ReportArchive, DamagedArchivesGiveClearErrors)
         EXPECT_EQ(ErrorOf([&] { reports::ReportOfArchiveBytes(c.Bytes); }), c.Error) << c.Name;
 }
 
-// The caps hold at their exact edge, and are checked before anything of the
+// The caps (and the margins' range) hold at their exact edge, and are checked before anything of the
 // page is expanded.
 TEST(ReportArchive, PageCountAndPageSizeAreCapped)
 {
@@ -138,6 +142,13 @@ TEST(ReportArchive, PageCountAndPageSizeAreCapped)
     EXPECT_EQ(ErrorOf([&] { reports::ReportOfArchiveBytes(layout.Bytes, TArchiveLimits{2, pageBytes - 1}); }),
               "EReportArchiveError: The report archive's page 1 states " + std::to_string(pageBytes) +
                   " bytes, more than the limit of " + std::to_string(pageBytes - 1));
+
+    TRecordedReport wide = SampleReport(1);
+    wide.Setup.MarginsMm = QMarginsF(0, 200, 0, 0);
+    EXPECT_EQ(ErrorOf([&] { reports::ReportOfArchiveBytes(reports::ArchiveBytesOf(wide)); }), "no error");
+    wide.Setup.MarginsMm = QMarginsF(0, 200.5, 0, 0);
+    EXPECT_EQ(ErrorOf([&] { reports::ReportOfArchiveBytes(reports::ArchiveBytesOf(wide)); }),
+              "EReportArchiveError: The report archive states margins outside 0 to 200 mm");
 
     // A page that states 4 GiB is refused by its size alone: its zlib stream
     // is never looked at.
