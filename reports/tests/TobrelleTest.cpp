@@ -105,11 +105,12 @@ protected:
 
 TEST_F(Tobrelle, ConvertsAnArchiveIntoAPdfBesideIt)
 {
-    const fs::path archive = Archive("Report12.raf", reports::ArchiveBytesOf(SampleReport(3)));
+    // The path is UTF-8.
+    const fs::path archive = Archive("Bericht Süd 12.raf", reports::ArchiveBytesOf(SampleReport(3)));
     TRun run = Convert(archive);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(run.Has("result 0\n")) << run.Out << run.Err;
-    const std::string pdf = (Archives / "Report12.PDF").string();
+    const std::string pdf = (Archives / "Bericht Süd 12.PDF").string();
     EXPECT_EQ(PdfInfo(pdf, "Pages"), "3");
     EXPECT_EQ(PdfInfo(pdf, "Title"), "Battery voltages Süd");
     EXPECT_NE(CommandOutput("pdftotext -f 2 -l 2 '" + pdf + "' -").find("Sample page 2 of 3"), std::string::npos);
@@ -121,7 +122,7 @@ TEST_F(Tobrelle, ConvertsAnArchiveIntoAPdfBesideIt)
     EXPECT_FALSE(fs::exists(ErrorFile));
 
     // Converting again replaces the PDF.
-    Archive("Report12.raf", reports::ArchiveBytesOf(SampleReport(1)));
+    Archive("Bericht Süd 12.raf", reports::ArchiveBytesOf(SampleReport(1)));
     run = Convert(archive);
     EXPECT_TRUE(run.Has("result 0\n")) << run.Out << run.Err;
     EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
