@@ -49,8 +49,10 @@ void Write(QIODevice &device, const TRecordedReport &report)
 // The stream's state after each read tells truncation apart from the rest.
 void CheckRead(const QDataStream &in, const char *what)
 {
-    if (in.status() != QDataStream::Ok)
+    if (in.status() == QDataStream::ReadPastEnd)
         Fail(std::string("The report archive is truncated in its ") + what);
+    if (in.status() != QDataStream::Ok)
+        Fail(std::string("The report archive is damaged in its ") + what);
 }
 
 quint8 ReadChoice(QDataStream &in, const char *what)

@@ -98,6 +98,8 @@ TEST(ReportArchive, DamagedArchivesGiveClearErrors)
          "EReportArchiveError: The report archive has the unknown stream version 999"},
         {"unknown paper", layout.With(12, 0x07000000),
          "EReportArchiveError: The report archive names an unknown paper size 7"},
+        {"a title of an odd byte count", layout.With(46, 3),
+         "EReportArchiveError: The report archive is damaged in its header"},
         {"a negative margin", layout.With(14, 0xbff00000),
          "EReportArchiveError: The report archive states margins outside 0 to 200 mm"},
         {"a margin that is no number", layout.With(22, 0x7ff80000),
