@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -221,6 +222,27 @@ TEST_F(Tobrelle, ItsSettingsDecideTheRetryAndAreReadAtEveryCall)
     EXPECT_EQ(ReadWholeFile(ErrorFile), ErrorFileOf("EIniFileException:Unable to read " + ini.string() +
                                                     ": Is a directory"));
     EXPECT_FALSE(fs::exists(Archives / "Good.PDF"));
+}
+
+// The client loads the library into a program that has its Qt application
+// already: the library draws with that one.
+TEST_F(Tobrelle, ConvertsInsideAProgramWithItsOwnApplication)
+{
+    void *library = dlopen(Library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using TConvert = int32_t (*)(const char *);
+    const auto convert = reinterpret_cast<TConvert>(dlsym(library, "ConvertRBArchiveToPDF"));
+    ASSERT_NE(convert, nullptr) << dlerror();
+    QCoreApplication *const application = QCoreApplication::instance();
+
+    const fs::path archive = Archive("Report.raf", reports::ArchiveBytesOf(SampleReport(2)));
+    EXPECT_EQ(convert(archive.c_str()), 0) << ReadWholeFile(ErrorFile);
+    EXPECT_EQ(PdfInfo((Archives / "Report.PDF").string(), "Pages"), "2");
+    EXPECT_EQ(QCoreApplication::instance(), application);
+    EXPECT_EQ(convert((Archives / "Missing.raf").c_str()), 2);
+    EXPECT_EQ(convert(nullptr), 2);
+    EXPECT_EQ(ReadWholeFile(ErrorFile), ErrorFileOf("EConvertError:No archive file name was given"));
+    // Callers keep the library loaded; so does this test.
 }
 
 // What the loaders may see of the library, and what the library and its C
