@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -243,6 +244,43 @@ TEST_F(Tobrelle, ConvertsInsideAProgramWithItsOwnApplication)
     EXPECT_EQ(convert(nullptr), 2);
     EXPECT_EQ(ReadWholeFile(ErrorFile), ErrorFileOf("EConvertError:No archive file name was given"));
     // Callers keep the library loaded; so does this test.
+}
+
+// The client converts from any thread: calls from several threads at once
+// each give their own PDF, and the error file holds one failure's two lines.
+TEST_F(Tobrelle, CallsFromSeveralThreadsEachGiveTheirResult)
+{
+    void *library = dlopen(Library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using TConvert = int32_t (*)(const char *);
+    const auto convert = reinterpret_cast<TConvert>(dlsym(library, "ConvertRBArchiveToPDF"));
+    ASSERT_NE(convert, nullptr) << dlerror();
+
+    constexpr int Threads = 8;
+    std::vector<fs::path> archives;
+    for (int index = 0; index < Threads; ++index)
+        archives.push_back(index % 2 == 0 ? Archive("Good" + std::to_string(index) + ".raf",
+                                                    reports::ArchiveBytesOf(SampleReport(1 + index % 3)))
+                                          : Archive("Bad" + std::to_string(index) + ".raf",
+                                                    QByteArray(index % 4, 'x')));
+    std::vector<int32_t> results(Threads, -1);
+    {
+        std::vector<std::jthread> threads;
+        for (int index = 0; index < Threads; ++index)
+            threads.emplace_back([&, index] {
+                for (int round = 0; round < 3; ++round)
+                    results[index] = convert(archives[index].c_str());
+            });
+    }
+    for (int index = 0; index < Threads; ++index) {
+        EXPECT_EQ(results[index], index % 2 == 0 ? 0 : 2) << archives[index];
+        if (index % 2 == 0) {
+            EXPECT_EQ(PdfInfo((Archives / ("Good" + std::to_string(index) + ".PDF")).string(), "Pages"),
+                      std::to_string(1 + index % 3));
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(ErrorFile),
+              ErrorFileOf("EReportArchiveError:The report archive is truncated in its header"));
 }
 
 // What the loaders may see of the library, and what the library and its C
