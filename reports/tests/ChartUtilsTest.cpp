@@ -158,8 +158,9 @@ TEST(ChartRanges, MonoblockAndStringVoltageRanges)
         EXPECT_NEAR(r.min, c.Min, 1e-9) << c.Volts << " V × " << c.Count;
         EXPECT_NEAR(r.max, c.Max, 1e-9) << c.Volts << " V × " << c.Count;
         EXPECT_NEAR(r.step, c.Step, 1e-9) << c.Volts << " V × " << c.Count;
-        if (c.Count == 1)
+        if (c.Count == 1) {
             EXPECT_EQ(reports::SelectStringVoltageChartRange(c.Volts, 1), r);
+        }
     }
 }
 
