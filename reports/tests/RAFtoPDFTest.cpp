@@ -2,6 +2,9 @@
 #include "reports/uReportPages.h"
 
 #include "KroShare/uKroExceptions.h"
+#include "qtplatform/tests/QtTestApplication.h"
+#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/uReportArchive.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +171,20 @@ TEST_F(RAFtoPDFTest, TheProgramFolderHoldsTheLibrary)
     else
         unsetenv("VELTO_HOME");
     EXPECT_TRUE(fs::exists(reports::PdfNameOf(archive)));
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+// The conversion library itself, copied beside the archive's program as an
+// installation has it, turns a written archive into its PDF.
+TEST_F(RAFtoPDFTest, TheConversionLibraryTurnsAWrittenArchiveIntoItsPdf)
+{
+    fs::copy_file(TOBRELLE_LIBRARY, FTemp / reports::ConversionLibraryName);
+    const std::string archive = (FTemp / "Report 7.raf").string();
+    reports::WriteReportArchive(SampleReport(2), archive);
+    EXPECT_EQ(Failure(archive, FTemp.Path().string()), "");
+    const std::string pdf = reports::PdfNameOf(archive);
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), "2");
+    EXPECT_NE(CommandOutput("pdftotext -f 2 -l 2 '" + pdf + "' -").find("Sample page 2 of 2"), std::string::npos);
     EXPECT_FALSE(fs::exists(archive));
 }
 
