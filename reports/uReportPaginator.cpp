@@ -69,14 +69,20 @@ private:
         FY = FBodyTop;
     }
     double Room() const { return FBodyBottom - FY; }
-    bool AtPageTop() const { return FY <= FBodyTop; }
+    bool AtPageTop() const { return FBreakPending || FY <= FBodyTop; }
     double BodyHeight() const { return FBodyBottom - FBodyTop; }
     // Starts a new page when height does not fit in the rest of this one;
     // on an empty page everything is placed, even what is too tall.
+    // A page break takes effect with the next placed block, so a break at
+    // the end leaves no blank page.
     void Ensure(double height)
     {
-        if (height > Room() && !AtPageTop())
+        if (FBreakPending) {
+            FBreakPending = false;
             NewPage();
+        } else if (height > Room() && !AtPageTop()) {
+            NewPage();
+        }
     }
     void Emit(TPageItem item) { FPages.back().Items.push_back(std::move(item)); }
 
@@ -213,11 +219,12 @@ private:
             PlaceCaptionValues(*rows);
         else if (auto *image = dynamic_cast<const TImageBlock *>(&block))
             PlaceImage(*image);
-        else if (auto *spacer = dynamic_cast<const TSpacerBlock *>(&block))
+        else if (auto *spacer = dynamic_cast<const TSpacerBlock *>(&block)) {
+            Ensure(0);
             FY = std::min(FY + spacer->Height, FBodyBottom);
-        else if (dynamic_cast<const TPageBreakBlock *>(&block)) {
+        } else if (dynamic_cast<const TPageBreakBlock *>(&block)) {
             if (!AtPageTop())
-                NewPage();
+                FBreakPending = true;
         } else if (auto *table = dynamic_cast<const TTableBlock *>(&block))
             PlaceTable(*table);
         else if (auto *band = dynamic_cast<const TFreeBlock *>(&block))
@@ -463,6 +470,7 @@ private:
     QPicture FDevice; // measures at the resolution pages are recorded at
     std::vector<TPage> FPages;
     double FY = 0;
+    bool FBreakPending = false;
 };
 
 } // namespace
