@@ -4,6 +4,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "qtplatform/tests/QtTestApplication.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPicture>
 
@@ -255,6 +256,117 @@ TEST_F(TLayoutFixture, TheHeadingRepeatsOnEveryPageAndEveryRowAppearsOnce)
     EXPECT_EQ(backgrounds, Rows / 2);
 }
 
+TEST_F(TLayoutFixture, AHeadingStaysWithItsFirstRowAndCellsCarryTheirOwnMarks)
+{
+    const double line = LineHeightOf(Document, {});
+    FillFirstPageUpTo(1.5 * (line + 2 * Padding));
+    TTableBlock &table = Document.Body.AddTable();
+    table.AddColumn({"Str #"}, 50);
+    table.AddColumn({"Status"}, 60);
+    table.AddColumn({"Alarm"}, 40);
+    table.RowCount = 2;
+    QImage icon(12, 12, QImage::Format_RGB32);
+    icon.fill(Qt::green);
+    table.CellOf = [&](int row, int column) {
+        TCell cell{QString::number(row)};
+        if (column == 0 && row == 1) {
+            cell.Color = Qt::red;
+            cell.Background = Qt::yellow;
+        } else if (column == 1) {
+            cell.Icon = icon;
+        } else if (column == 2) {
+            cell.Marker = row == 1;
+            cell.Text = row == 1 ? "" : "-";
+        }
+        return cell;
+    };
+    const TPaginatedReport report = Paginate(Document);
+
+    ASSERT_EQ(report.Pages.size(), 2u);
+    EXPECT_EQ(Find(report, "Str #").Page, 1);
+    EXPECT_TRUE(report.Pages[0].Items.empty());
+    const double rowTop = Find(report, "1").Rect.top() - Padding;
+    const QRectF statusCell(50, rowTop, 60, line + 2 * Padding);
+    const QRectF alarmCell(110, rowTop, 40, line + 2 * Padding);
+    int icons = 0, markers = 0, backgrounds = 0;
+    for (const TPageItem &item : report.Pages[1].Items) {
+        if (item.Kind == TPageItemKind::Image && item.Rect.center() == statusCell.center() &&
+            item.Rect.size() == QSizeF(12, 12))
+            ++icons;
+        if (item.Kind == TPageItemKind::Ellipse && item.Rect.center() == alarmCell.center() &&
+            item.Fill == QColor(Qt::red))
+            ++markers;
+        if (item.Kind == TPageItemKind::Rectangle && item.Fill == QColor(Qt::yellow) &&
+            item.Rect == QRectF(0, rowTop, 50, line + 2 * Padding))
+            ++backgrounds;
+        if (item.Kind == TPageItemKind::Text && item.Rect.left() == 50 + Padding &&
+            item.Text != "Status")
+            ADD_FAILURE() << "an icon cell shows its text too: " << item.Text.toStdString();
+    }
+    EXPECT_EQ(icons, 1);
+    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(backgrounds, 1);
+    EXPECT_EQ(Find(report, "-").Page, 1);
+    EXPECT_EQ(AllOf(report, "1").front().Page, 1);
+    for (const TPageItem &item : report.Pages[1].Items)
+        if (item.Kind == TPageItemKind::Text && item.Text == "1" && item.Rect.left() == Padding) {
+            EXPECT_EQ(item.Color, QColor(Qt::red));
+        }
+}
+
+TEST_F(TLayoutFixture, TheDocumentsFontAndSizeAdjustmentApplyToEveryText)
+{
+    struct TCase {
+        double Adjust;
+        double Points; // of a 10 pt text
+    };
+    const TCase cases[] = {{0, 10}, {2, 12}, {-3, 7}, {-20, 1}};
+    for (const TCase &c : cases) {
+        TReportDocument document;
+        document.FontSizeAdjust = c.Adjust;
+        document.Body.AddText("plain");
+        document.Body.AddMemo("memo");
+        document.PageFooter.Height = 20;
+        document.PageFooter.Items.push_back({.Rect = {0, 0, 100, 20}, .Text = "footer"});
+        const TPaginatedReport report = Paginate(document);
+        for (const char *text : {"plain", "memo", "footer"}) {
+            for (const TPageItem &item : report.Pages[0].Items)
+                if (item.Text == text) {
+                    EXPECT_EQ(item.Font.family(), "Arial") << text;
+                    EXPECT_DOUBLE_EQ(item.Font.pointSizeF(), c.Points) << text << c.Adjust;
+                }
+        }
+        QPicture device;
+        QFont font("Arial");
+        font.setPointSizeF(c.Points);
+        EXPECT_DOUBLE_EQ(Find(report, "memo").Rect.top(), QFontMetricsF(font, &device).lineSpacing());
+        // "Arial" is drawn with a metric-compatible face, not a fallback.
+        EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
+    }
+}
+
+TEST_F(TLayoutFixture, AChartInABandRepeatedPerRowIsDrawnAsItStoodForEachRow)
+{
+    QCustomPlot chart;
+    chart.addGraph();
+    TFreeBlock &band = Document.Body.AddFreeBand(200);
+    band.AddItem({.Kind = TFreeItemKind::Chart, .Rect = {0, 0, 300, 180}, .Chart = &chart});
+    band.RowCount = 2;
+    band.OnRow = [&](int row, TFreeRow &) {
+        chart.graph(0)->setData({0, 1, 2}, {1.0 + row, 3.0 - row, 2.0});
+        chart.rescaleAxes();
+    };
+    const TPaginatedReport report = Paginate(Document);
+    std::vector<std::shared_ptr<const QPicture>> drawn;
+    for (const TPageItem &item : report.Pages[0].Items)
+        if (item.Kind == TPageItemKind::Chart)
+            drawn.push_back(item.Picture);
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_TRUE(drawn[0] && drawn[1]);
+    EXPECT_NE(QByteArray(drawn[0]->data(), drawn[0]->size()),
+              QByteArray(drawn[1]->data(), drawn[1]->size()));
+}
+
 TEST_F(TLayoutFixture, HiddenBlocksAndPageBreaksPlaceWhatFollows)
 {
     TBlockList &body = Document.Body;
@@ -275,6 +387,7 @@ TEST_F(TLayoutFixture, HiddenBlocksAndPageBreaksPlaceWhatFollows)
     shown.AddText("E");
     shown.AddPageBreak();
     shown.AddText("F");
+    body.AddPageBreak(); // at the end: no blank page
     const double line = LineHeightOf(Document, {});
 
     struct TCase {
@@ -353,6 +466,35 @@ TEST_F(TLayoutFixture, AKeepTogetherGroupStartsOnTheNextPageWhenItWouldStraddle)
             EXPECT_EQ(after.Page, previous.Page + 1) << c.Name;
             EXPECT_EQ(after.Rect.top(), 0) << c.Name;
         }
+    }
+}
+
+TEST_F(TLayoutFixture, AKeepTogetherGroupAsTallAsAPageMovesAndATallerOneFlows)
+{
+    const double line = LineHeightOf(Document, {});
+    const double body = BodyBottom();
+    struct TCase {
+        const char *Name;
+        double Height; // of the group
+        int Page; // of its first line
+    };
+    const TCase cases[] = {
+        {"just below a page", body - 0.01, 1},
+        {"just above a page", body + 0.01, 0},
+    };
+    for (const TCase &c : cases) {
+        TReportDocument document;
+        document.PageFooter.Height = FooterHeight;
+        document.Body.AddText("before");
+        TRegion &group = document.Body.AddRegion();
+        group.KeepTogether = true;
+        group.AddText("group top");
+        group.AddSpacer(c.Height - 2 * line);
+        group.AddText("group end");
+        const TPaginatedReport report = Paginate(document);
+        const TPlaced top = Find(report, "group top");
+        EXPECT_EQ(top.Page, c.Page) << c.Name;
+        EXPECT_DOUBLE_EQ(top.Rect.top(), c.Page == 0 ? line : 0) << c.Name;
     }
 }
 
