@@ -4,12 +4,15 @@
 #include "KroShare/uKroExceptions.h"
 #include "qtplatform/tests/QtTestApplication.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -26,9 +29,10 @@ QString OutputOf(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Two A4 pages: a title, a table long enough to go on, a footer with the page
-// number.
-void MakeTwoPages(TReportDocument &document)
+// Two A4 pages: a title with a logo, a table long enough to go on, a chart,
+// a footer with the page number. The chart must outlive the document's
+// pagination.
+void MakeTwoPages(TReportDocument &document, QCustomPlot &chart)
 {
     document.Setup.Title = "Site Alarm History";
     document.Setup.Creator = "Velto";
@@ -44,12 +48,25 @@ void MakeTwoPages(TReportDocument &document)
     table.CellOf = [](int row, int column) {
         return TCell{column == 0 ? QString("Row %1").arg(row) : QString("Block Voltage")};
     };
+    QImage logo(64, 32, QImage::Format_RGB32);
+    logo.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    logo.save(&buffer, "JPEG");
+    document.Body.AddImage(QImage::fromData(jpeg, "JPEG"), {64, 32});
+    chart.addGraph();
+    chart.graph(0)->setData({0, 1, 2}, {1, 3, 2});
+    chart.xAxis->setLabel("Time");
+    chart.plotLayout()->insertRow(0);
+    chart.plotLayout()->addElement(0, 0, new QCPTextElement(&chart, "String Voltage"));
+    document.Body.AddChart(chart, {500, 250});
 }
 
 TEST(ReportLayoutPrint, PagesAreRecordedAt96Dpi)
 {
     TReportDocument document;
-    MakeTwoPages(document);
+    QCustomPlot chart;
+    MakeTwoPages(document, chart);
     const TRecordedReport recorded = Record(document);
     EXPECT_EQ(recorded.Setup, document.Setup);
     ASSERT_EQ(recorded.Pages.size(), 2u);
@@ -66,7 +83,8 @@ TEST(ReportLayoutPrint, ATwoPageDocumentPrintsToPdf)
     ASSERT_TRUE(folder.isValid());
     const QString pdf = folder.filePath("Alarms.PDF");
     TReportDocument document;
-    MakeTwoPages(document);
+    QCustomPlot chart;
+    MakeTwoPages(document, chart);
     PrintToPdf(document, pdf);
 
     const QString info = OutputOf("pdfinfo", {pdf});
@@ -82,12 +100,19 @@ TEST(ReportLayoutPrint, ATwoPageDocumentPrintsToPdf)
     const TCase cases[] = {
         {1, "System Alarm History Report"}, {1, "Page 1 of 2"}, {1, "Row 0"},
         {2, "Page 2 of 2"},                 {2, "Row 79"},
+        {2, "String Voltage"},              {2, "Time"},
     };
     for (const TCase &c : cases) {
         const QString number = QString::number(c.Page);
         const QString text = OutputOf("pdftotext", {"-layout", "-f", number, "-l", number, pdf, "-"});
         EXPECT_TRUE(text.contains(c.Text)) << c.Page << ' ' << c.Text.toStdString();
     }
+    const QStringList images = OutputOf("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(images.size(), 3) << images.join('\n').toStdString(); // its two heading lines, then the logo
+    // Every font embedded: no "no" in the embedded column.
+    for (const QString &line : OutputOf("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2))
+        EXPECT_TRUE(line.contains(QRegularExpression("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+")))
+            << line.toStdString();
 }
 
 TEST(ReportLayoutPrint, APdfThatCannotBeWrittenRaises)
