@@ -167,7 +167,8 @@ struct TTableBlock : TBlock {
 
 // Items at pixel positions. The band appears once, or once per row when
 // RowCount is set, each time with the items and height that the callback
-// makes of a copy of the template.
+// makes of a copy of the template. A band grows to hold the lines of its
+// word-wrapped texts.
 struct TFreeBlock : TBlock {
     TFreeRow Template;
     int RowCount = -1; // -1: once, without the callback

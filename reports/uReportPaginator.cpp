@@ -295,12 +295,26 @@ private:
         FY += block.Size.height();
     }
 
+    // A band grows to hold the wrapped lines of its texts.
+    double StretchedHeight(const TFreeRow &row) const
+    {
+        double height = row.Height;
+        for (const TFreeItem &item : row.Items)
+            if (item.Visible && item.Kind == TFreeItemKind::Text && item.WordWrap && !item.PageText) {
+                const QFont font = FontOf(item.Font);
+                height = std::max(height, item.Rect.top() + LinesOf(item.Text, font, item.Rect.width()).size() *
+                                                                LineHeight(font));
+            }
+        return height;
+    }
+
     void PlaceFreeBand(const TFreeBlock &band)
     {
         const auto placeRow = [this](const TFreeRow &row) {
-            Ensure(row.Height);
+            const double height = StretchedHeight(row);
+            Ensure(height);
             EmitRow(row, FY, FPages.back());
-            FY += row.Height;
+            FY += height;
         };
         if (band.RowCount < 0) {
             placeRow(band.Template);

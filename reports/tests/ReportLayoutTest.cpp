@@ -602,6 +602,30 @@ TEST_F(TLayoutFixture, AFreeBandRepeatsPerRowWithItsCallbacksValues)
     EXPECT_THROW(row.Item("missing"), EAssertionFailed);
 }
 
+TEST_F(TLayoutFixture, AFreeBandGrowsToHoldItsWrappedText)
+{
+    const double line = LineHeightOf(Document, {});
+    struct TCase {
+        QString Text;
+        bool WordWrap;
+        double Height; // of the band
+    };
+    const TCase cases[] = {
+        {"short", true, 30},
+        {"first\nsecond\nthird", true, 5 + 3 * line},
+        {"first\nsecond\nthird", false, 30}, // unwrapped: the band keeps its height
+        {"", true, 30},
+    };
+    for (const TCase &c : cases) {
+        TReportDocument document;
+        TFreeBlock &band = document.Body.AddFreeBand(30);
+        band.AddItem({.Rect = {10, 5, 200, 16}, .Text = c.Text, .WordWrap = c.WordWrap});
+        document.Body.AddText("after");
+        const TPaginatedReport report = Paginate(document);
+        EXPECT_DOUBLE_EQ(Find(report, "after").Rect.top(), c.Height) << c.Text.toStdString();
+    }
+}
+
 TEST_F(TLayoutFixture, AChartIsDrawnIntoItsRectangle)
 {
     QCustomPlot chart;
