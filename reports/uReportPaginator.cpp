@@ -416,6 +416,51 @@ private:
         FY += row.Height;
     }
 
+    // A row taller than the rest of an empty page goes on over the next
+    // pages, cut below a line of text: texts go whole to the page where they
+    // fit, cells and backgrounds are cut, icons go with their top.
+    void EmitSplitRow(const TRowLayout &row, const TRowLayout &heading, bool repeatHeading)
+    {
+        double offset = 0;
+        for (;;) {
+            const double room = Room();
+            double cut = row.Height;
+            if (row.Height - offset > room && room >= 1) { // else: no room even on a new page
+                cut = offset;
+                for (const TPageItem &item : row.Items)
+                    if (item.Kind == TPageItemKind::Text && item.Rect.top() >= offset &&
+                        item.Rect.bottom() <= offset + room)
+                        cut = std::max(cut, item.Rect.bottom());
+                if (cut <= offset)
+                    cut = offset + room;
+            }
+            for (TPageItem item : row.Items) {
+                const bool whole = item.Kind == TPageItemKind::Text || item.Kind == TPageItemKind::Image ||
+                                   item.Kind == TPageItemKind::Ellipse;
+                if (whole) {
+                    const bool here = item.Kind == TPageItemKind::Text
+                                          ? item.Rect.top() >= offset && item.Rect.bottom() <= cut
+                                          : item.Rect.top() >= offset && item.Rect.top() < cut;
+                    if (!here)
+                        continue;
+                } else {
+                    item.Rect = item.Rect.intersected({item.Rect.left(), offset, item.Rect.width(), cut - offset});
+                    if (item.Rect.isEmpty())
+                        continue;
+                }
+                item.Rect.translate(0, FY - offset);
+                Emit(std::move(item));
+            }
+            FY += cut - offset;
+            if (cut >= row.Height)
+                return;
+            offset = cut;
+            NewPage();
+            if (repeatHeading)
+                EmitRowAt(heading);
+        }
+    }
+
     void PlaceTable(const TTableBlock &table)
     {
         const QFont font = FontOf(table.Font);
@@ -451,18 +496,27 @@ private:
                 return LayoutRow(table, cells, headingFont, 0, {});
             }();
 
-        // The heading stays with the first row (or the footer).
+        // The heading stays with the first row (or the footer), or with its
+        // first line when the row is taller than a page.
         const TRowLayout first = table.RowCount > 0 ? rowAt(0) : footer;
-        Ensure(heading.Height + first.Height);
+        const double pageRoom = BodyHeight() - (table.RepeatHeading ? heading.Height : 0);
+        Ensure(heading.Height + (first.Height <= pageRoom
+                                     ? first.Height
+                                     : LineHeight(font) + 2 * table.Padding));
         EmitRowAt(heading);
         for (int r = 0; r < table.RowCount; ++r) {
             const TRowLayout row = r == 0 ? first : rowAt(r);
-            if (row.Height > Room() && FY > FBodyTop + heading.Height) {
+            // A row that fits on a page starts on the next one; a taller
+            // one starts here.
+            if (row.Height > Room() && row.Height <= pageRoom && FY > FBodyTop + heading.Height) {
                 NewPage();
                 if (table.RepeatHeading)
                     EmitRowAt(heading);
             }
-            EmitRowAt(row);
+            if (row.Height > Room())
+                EmitSplitRow(row, heading, table.RepeatHeading);
+            else
+                EmitRowAt(row);
         }
         if (!table.Footer.empty() && table.RowCount > 0) {
             if (footer.Height > Room()) {

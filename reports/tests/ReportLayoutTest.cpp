@@ -256,6 +256,48 @@ TEST_F(TLayoutFixture, TheHeadingRepeatsOnEveryPageAndEveryRowAppearsOnce)
     EXPECT_EQ(backgrounds, Rows / 2);
 }
 
+TEST_F(TLayoutFixture, ARowTallerThanAPageGoesOnOverTheNextPages)
+{
+    constexpr int Lines = 150; // a page holds about sixty
+    QStringList text;
+    for (int i = 0; i < Lines; ++i)
+        text << QString("block %1").arg(i);
+    TTableBlock &table = Document.Body.AddTable();
+    table.AddColumn({"Str #"}, 50);
+    table.AddColumn({"Monoblocks Below Limit"}, 200).WordWrap = true;
+    table.RowCount = 3;
+    table.CellOf = [&](int row, int column) {
+        return TCell{column == 0 ? QString("row %1").arg(row) : row == 1 ? text.join('\n') : QString("-")};
+    };
+    table.RowBackgroundOf = [](int) { return TRowBackground{Qt::cyan}; };
+    const TPaginatedReport report = Paginate(Document);
+
+    ASSERT_EQ(report.Pages.size(), 3u);
+    EXPECT_EQ(AllOf(report, "Str #").size(), 3u);
+    TPlaced previous = Find(report, "row 1");
+    EXPECT_EQ(previous.Page, 0); // it starts at once
+    for (int i = 0; i < Lines; ++i) {
+        const TPlaced line = Find(report, QString("block %1").arg(i));
+        EXPECT_LE(line.Rect.bottom(), BodyBottom()) << i;
+        if (i == 0 || line.Page == previous.Page) {
+            EXPECT_EQ(line.Page, previous.Page) << i;
+            EXPECT_GE(line.Rect.top(), previous.Rect.top()) << i;
+        } else {
+            EXPECT_EQ(line.Page, previous.Page + 1) << i;
+        }
+        previous = line;
+    }
+    const TPlaced after = Find(report, "row 2");
+    EXPECT_EQ(after.Page, 2);
+    EXPECT_GT(after.Rect.top(), previous.Rect.bottom());
+    // The cells and backgrounds of the tall row end within each page's body.
+    for (const TPage &page : report.Pages)
+        for (const TPageItem &item : page.Items) {
+            EXPECT_LE(item.Rect.bottom(), BodyBottom() + 1e-9);
+            EXPECT_GE(item.Rect.top(), 0);
+        }
+}
+
 TEST_F(TLayoutFixture, AHeadingStaysWithItsFirstRowAndCellsCarryTheirOwnMarks)
 {
     const double line = LineHeightOf(Document, {});
