@@ -183,8 +183,9 @@ struct TChartBlock : TBlock {
     QSizeF Size;
 };
 
-// The blocks of a flow, each placed below the previous. The references the
-// Add functions return stay valid as long as the list.
+// The blocks of a flow, each placed below the previous; built and read on
+// one thread. The references the Add functions return stay valid as long as
+// the list.
 class TBlockList {
 public:
     TBlockList() = default;
@@ -217,6 +218,7 @@ struct TRegion : TBlock, TBlockList {
     bool KeepTogether = false;
 };
 
+// A whole report's layout; built, then paginated, on one thread.
 struct TReportDocument {
     TReportPageSetup Setup;
     QString FontFamily = QStringLiteral("Arial");

@@ -302,8 +302,8 @@ private:
         for (const TFreeItem &item : row.Items)
             if (item.Visible && item.Kind == TFreeItemKind::Text && item.WordWrap && !item.PageText) {
                 const QFont font = FontOf(item.Font);
-                height = std::max(height, item.Rect.top() + LinesOf(item.Text, font, item.Rect.width()).size() *
-                                                                LineHeight(font));
+                const qsizetype lines = LinesOf(item.Text, font, item.Rect.width()).size();
+                height = std::max(height, item.Rect.top() + lines * LineHeight(font));
             }
         return height;
     }
@@ -444,7 +444,8 @@ private:
                     if (!here)
                         continue;
                 } else {
-                    item.Rect = item.Rect.intersected({item.Rect.left(), offset, item.Rect.width(), cut - offset});
+                    const QRectF slice(item.Rect.left(), offset, item.Rect.width(), cut - offset);
+                    item.Rect = item.Rect.intersected(slice);
                     if (item.Rect.isEmpty())
                         continue;
                 }
@@ -469,12 +470,10 @@ private:
 
         std::vector<TCell> captions(columns);
         qsizetype captionLines = 0;
-        for (int c = 0; c < columns; ++c)
+        for (int c = 0; c < columns; ++c) {
+            captions[c].Text = table.Columns[c].Caption.join(QLatin1Char('\n'));
             if (table.Columns[c].Visible)
                 captionLines = std::max(captionLines, table.Columns[c].Caption.size());
-        for (int c = 0; c < columns; ++c) {
-            QStringList caption = table.Columns[c].Caption;
-            captions[c].Text = caption.join(QLatin1Char('\n'));
         }
         const TRowLayout heading =
             captionLines == 0 ? TRowLayout{}
@@ -518,14 +517,12 @@ private:
             else
                 EmitRowAt(row);
         }
-        if (!table.Footer.empty() && table.RowCount > 0) {
-            if (footer.Height > Room()) {
+        if (!table.Footer.empty()) {
+            if (table.RowCount > 0 && footer.Height > Room()) {
                 NewPage();
                 if (table.RepeatHeading)
                     EmitRowAt(heading);
             }
-            EmitRowAt(footer);
-        } else if (!table.Footer.empty()) {
             EmitRowAt(footer);
         }
     }
