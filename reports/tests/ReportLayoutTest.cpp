@@ -423,6 +423,9 @@ TEST_F(TLayoutFixture, HiddenBlocksAndPageBreaksPlaceWhatFollows)
     body.AddText("C");
     body.AddPageBreak().Visible = false;
     body.AddText("D");
+    TCaptionValueBlock &details = body.AddCaptionValues();
+    details.Add("Model:", "12V100").Add("Age At Installation:", "2 years").Add("Capacity:", "100 Ah");
+    details.Rows[1].Visible = false;
     body.AddPageBreak();
     body.AddPageBreak(); // on an empty page: no blank page
     TRegion &shown = body.AddRegion();
@@ -438,7 +441,10 @@ TEST_F(TLayoutFixture, HiddenBlocksAndPageBreaksPlaceWhatFollows)
         double Top;
     };
     const TCase cases[] = {
-        {"A", 0, 0}, {"B", 0, line}, {"C", 1, 0}, {"D", 1, line}, {"E", 2, 0}, {"F", 3, 0},
+        {"A", 0, 0},          {"B", 0, line},         {"C", 1, 0},
+        {"D", 1, line},       {"Model:", 1, 2 * line}, {"12V100", 1, 2 * line},
+        {"Capacity:", 1, 3 * line}, {"100 Ah", 1, 3 * line}, {"E", 2, 0},
+        {"F", 3, 0},
     };
     const TPaginatedReport report = Paginate(Document);
     EXPECT_EQ(report.Pages.size(), 4u);
@@ -447,7 +453,7 @@ TEST_F(TLayoutFixture, HiddenBlocksAndPageBreaksPlaceWhatFollows)
         EXPECT_EQ(placed.Page, c.Page) << c.Text.toStdString();
         EXPECT_DOUBLE_EQ(placed.Rect.top(), c.Top) << c.Text.toStdString();
     }
-    for (const char *text : {"hidden text", "in hidden region"})
+    for (const char *text : {"hidden text", "in hidden region", "Age At Installation:", "2 years"})
         EXPECT_TRUE(AllOf(report, text).empty()) << text;
 }
 
