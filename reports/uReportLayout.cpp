@@ -54,7 +54,7 @@ template <class T> T &TBlockList::Add()
     return result;
 }
 
-TTextBlock &TBlockList::AddText(QString text, TFontSpec font, Qt::Alignment align)
+TTextBlock &TBlockList::AddText(QString text, TFontStyle font, Qt::Alignment align)
 {
     TTextBlock &block = Add<TTextBlock>();
     block.Text = std::move(text);
@@ -63,7 +63,7 @@ TTextBlock &TBlockList::AddText(QString text, TFontSpec font, Qt::Alignment alig
     return block;
 }
 
-TTextBlock &TBlockList::AddMemo(QString text, TFontSpec font)
+TTextBlock &TBlockList::AddMemo(QString text, TFontStyle font)
 {
     TTextBlock &block = AddText(std::move(text), font);
     block.WordWrap = true;

@@ -25,7 +25,7 @@ namespace reports {
 
 // A font of the document's one family; the size is in points, before the
 // document's size adjustment.
-struct TFontSpec {
+struct TFontStyle {
     double PointSize = 10;
     bool Bold = false;
     bool Italic = false;
@@ -50,7 +50,7 @@ struct TFreeItem {
     // Text
     QString Text;
     TPageTextFn PageText; // set: the text comes from the page number
-    TFontSpec Font;
+    TFontStyle Font;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignTop;
     bool WordWrap = false;
     QColor Color = Qt::black; // text or pen
@@ -82,7 +82,7 @@ struct TBlock {
 
 struct TTextBlock : TBlock {
     QString Text; // "\n" starts a new line
-    TFontSpec Font;
+    TFontStyle Font;
     Qt::Alignment Align = Qt::AlignLeft;
     bool WordWrap = false; // a memo: wrapped lines, split across pages
     QColor Color = Qt::black;
@@ -98,8 +98,8 @@ struct TCaptionValueBlock : TBlock {
         bool Visible = true;
     };
     std::vector<TRow> Rows;
-    TFontSpec CaptionFont{10, true};
-    TFontSpec ValueFont;
+    TFontStyle CaptionFont{10, true};
+    TFontStyle ValueFont;
     double Left = 0;
     double CaptionWidth = 150;
     double Width = 0; // 0: to the right edge
@@ -151,8 +151,8 @@ struct TTableBlock : TBlock {
     std::function<TRowBackground(int row)> RowBackgroundOf; // unset: none
     std::function<double(int row)> RowHeightOf; // unset or 0: from the cells
     std::vector<TCell> Footer; // one per column; empty: no footer row
-    TFontSpec Font;
-    TFontSpec HeadingFont{10, true};
+    TFontStyle Font;
+    TFontStyle HeadingFont{10, true};
     QColor HeadingBackground{0xE0, 0xE0, 0xE0};
     QColor TextColor = Qt::black;
     QColor GridColor = Qt::gray; // invalid: no grid
@@ -193,8 +193,8 @@ public:
     TBlockList &operator=(const TBlockList &) = delete;
     virtual ~TBlockList() = default;
 
-    TTextBlock &AddText(QString text, TFontSpec font = {}, Qt::Alignment align = Qt::AlignLeft);
-    TTextBlock &AddMemo(QString text, TFontSpec font = {});
+    TTextBlock &AddText(QString text, TFontStyle font = {}, Qt::Alignment align = Qt::AlignLeft);
+    TTextBlock &AddMemo(QString text, TFontStyle font = {});
     TCaptionValueBlock &AddCaptionValues();
     TImageBlock &AddImage(QImage image, QSizeF size = {}, double left = 0);
     TSpacerBlock &AddSpacer(double height);

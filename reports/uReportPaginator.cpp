@@ -53,12 +53,12 @@ public:
                 EmitFreeItem(item, top, page);
     }
 
-    QFont FontOf(const TFontSpec &spec) const
+    QFont FontOf(const TFontStyle &style) const
     {
         QFont font(FDocument.FontFamily);
-        font.setPointSizeF(std::max(1.0, spec.PointSize + FDocument.FontSizeAdjust));
-        font.setBold(spec.Bold);
-        font.setItalic(spec.Italic);
+        font.setPointSizeF(std::max(1.0, style.PointSize + FDocument.FontSizeAdjust));
+        font.setBold(style.Bold);
+        font.setItalic(style.Italic);
         return font;
     }
 
@@ -105,10 +105,10 @@ private:
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(width);
-                QString piece = paragraph.mid(line.textStart(), line.textLength());
-                while (!piece.isEmpty() && piece.back().isSpace())
-                    piece.chop(1);
-                lines << piece;
+                QString lineText = paragraph.mid(line.textStart(), line.textLength());
+                while (!lineText.isEmpty() && lineText.back().isSpace())
+                    lineText.chop(1);
+                lines << lineText;
             }
             layout.endLayout();
         }

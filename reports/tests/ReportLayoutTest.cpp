@@ -43,11 +43,11 @@ TPlaced Find(const TPaginatedReport &report, const QString &text)
     return found.empty() ? TPlaced{} : found.front();
 }
 
-double LineHeightOf(const TReportDocument &document, TFontSpec spec)
+double LineHeightOf(const TReportDocument &document, TFontStyle style)
 {
     QFont font(document.FontFamily);
-    font.setPointSizeF(spec.PointSize + document.FontSizeAdjust);
-    font.setBold(spec.Bold);
+    font.setPointSizeF(style.PointSize + document.FontSizeAdjust);
+    font.setBold(style.Bold);
     QPicture device;
     return QFontMetricsF(font, &device).lineSpacing();
 }
