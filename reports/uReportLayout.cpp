@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace reports {
@@ -11,6 +12,15 @@ TPageTextFn PageNOfM()
     return [](int page, int pageCount) {
         return QStringLiteral("Page %1 of %2").arg(page).arg(pageCount);
     };
+}
+
+QFont TReportDocument::FontOf(const TFontStyle &style) const
+{
+    QFont font(FontFamily);
+    font.setPointSizeF(std::max(1.0, style.PointSize + FontSizeAdjust));
+    font.setBold(style.Bold);
+    font.setItalic(style.Italic);
+    return font;
 }
 
 TFreeItem &TFreeRow::Item(const QString &name)

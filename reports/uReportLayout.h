@@ -3,6 +3,7 @@
 #include "reports/uReportPages.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -227,6 +228,10 @@ struct TReportDocument {
     TFreeRow PageFooter; // at the bottom of every page
     TBlockList Title; // first on the first page
     TBlockList Body;
+
+    // The document's font in that style: its family, the size adjusted (at
+    // least 1 point). Charts take their fonts from here too.
+    QFont FontOf(const TFontStyle &style) const;
 };
 
 // Hides the table columns and free-band items of hiddenTag, and moves the

@@ -53,14 +53,7 @@ public:
                 EmitFreeItem(item, top, page);
     }
 
-    QFont FontOf(const TFontStyle &style) const
-    {
-        QFont font(FDocument.FontFamily);
-        font.setPointSizeF(std::max(1.0, style.PointSize + FDocument.FontSizeAdjust));
-        font.setBold(style.Bold);
-        font.setItalic(style.Italic);
-        return font;
-    }
+    QFont FontOf(const TFontStyle &style) const { return FDocument.FontOf(style); }
 
 private:
     void NewPage()

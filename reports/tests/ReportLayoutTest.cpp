@@ -381,6 +381,11 @@ TEST_F(TLayoutFixture, TheDocumentsFontAndSizeAdjustmentApplyToEveryText)
         QPicture device;
         QFont font("Arial");
         font.setPointSizeF(c.Points);
+        EXPECT_EQ(document.FontOf({10, true}), [&] {
+            QFont bold = font;
+            bold.setBold(true);
+            return bold;
+        }());
         EXPECT_DOUBLE_EQ(Find(report, "memo").Rect.top(), QFontMetricsF(font, &device).lineSpacing());
         // "Arial" is drawn with a metric-compatible face, not a fallback.
         EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
