@@ -256,6 +256,40 @@ TEST_F(TLayoutFixture, TheHeadingRepeatsOnEveryPageAndEveryRowAppearsOnce)
     EXPECT_EQ(backgrounds, Rows / 2);
 }
 
+TEST_F(TLayoutFixture, AFooterRowThatDoesNotFitGoesUnderTheHeadingOnTheNextPage)
+{
+    const double row = LineHeightOf(Document, {}) + 2 * Padding;
+    const double heading = LineHeightOf(Document, {10, true}) + 2 * Padding;
+    struct TCase {
+        const char *Name;
+        double Room; // left on the first page when the table starts
+        int FooterPage;
+    };
+    const TCase cases[] = {
+        {"fits", heading + 2 * row + 1, 0},
+        {"does not fit", heading + 1.5 * row, 1},
+    };
+    for (const TCase &c : cases) {
+        TReportDocument document;
+        document.PageFooter.Height = FooterHeight;
+        document.Body.AddSpacer(BodyBottom() - c.Room);
+        TTableBlock &table = document.Body.AddTable();
+        table.AddColumn({"Alarm Type"}, 150);
+        table.AddColumn({"Count"}, 60, Qt::AlignRight);
+        table.RowCount = 1;
+        table.CellOf = [](int, int column) { return TCell{column == 0 ? "Email" : "3"}; };
+        table.Footer = {{"Total"}, {"3"}};
+        const TPaginatedReport report = Paginate(document);
+        EXPECT_EQ(Find(report, "Email").Page, 0) << c.Name;
+        const TPlaced total = Find(report, "Total");
+        EXPECT_EQ(total.Page, c.FooterPage) << c.Name;
+        EXPECT_EQ(AllOf(report, "Count").size(), size_t(c.FooterPage + 1)) << c.Name;
+        if (c.FooterPage == 1) {
+            EXPECT_DOUBLE_EQ(total.Rect.top(), heading + Padding) << c.Name;
+        }
+    }
+}
+
 TEST_F(TLayoutFixture, ARowTallerThanAPageGoesOnOverTheNextPages)
 {
     constexpr int Lines = 150; // a page holds about sixty
