@@ -22,6 +22,15 @@ namespace {
 
 constexpr double Unbounded = std::numeric_limits<double>::infinity();
 
+// Texts are measured at 96 dpi, the resolution pages are recorded at.
+QImage MeasuringDevice()
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780); // 96 dpi
+    device.setDotsPerMeterY(3780);
+    return device;
+}
+
 // Places blocks down the body of the pages. Measuring (for keep-together)
 // uses one page of unbounded height and draws no charts.
 class TPaginator {
@@ -525,7 +534,7 @@ private:
     const double FBodyTop;
     const double FBodyBottom;
     const bool FMeasuring;
-    QPicture FDevice; // measures at the resolution pages are recorded at
+    QImage FDevice = MeasuringDevice(); // whatever the screen's resolution
     std::vector<TPage> FPages;
     double FY = 0;
     bool FBreakPending = false;
