@@ -150,7 +150,8 @@ struct TTableBlock : TBlock {
     int RowCount = 0;
     std::function<TCell(int row, int column)> CellOf; // column: its index in Columns
     std::function<TRowBackground(int row)> RowBackgroundOf; // unset: none
-    std::function<double(int row)> RowHeightOf; // unset or 0: from the cells
+    // A row's least height; its cells' lines make it taller when they need.
+    std::function<double(int row)> RowHeightOf;
     std::vector<TCell> Footer; // one per column; empty: no footer row
     TFontStyle Font;
     TFontStyle HeadingFont{10, true};
@@ -161,6 +162,7 @@ struct TTableBlock : TBlock {
     double Left = 0;
     bool RepeatHeading = true;
 
+    // The reference is valid until the next column is added.
     TColumn &AddColumn(QStringList caption, double width, Qt::Alignment align = Qt::AlignLeft,
                        int tag = 0);
     double VisibleWidth() const;
@@ -175,6 +177,7 @@ struct TFreeBlock : TBlock {
     int RowCount = -1; // -1: once, without the callback
     std::function<void(int row, TFreeRow &)> OnRow;
 
+    // The reference is valid until the next item is added.
     TFreeItem &AddItem(TFreeItem item);
 };
 

@@ -349,7 +349,7 @@ private:
     };
 
     TRowLayout LayoutRow(const TTableBlock &table, const std::vector<TCell> &cells,
-                         const QFont &font, double fixedHeight, const TRowBackground &background) const
+                         const QFont &font, double leastHeight, const TRowBackground &background) const
     {
         TRowLayout row;
         const double lineHeight = LineHeight(font);
@@ -363,8 +363,7 @@ private:
                                column.WordWrap ? column.Width - 2 * table.Padding : 0);
             row.Height = std::max(row.Height, lines[c].size() * lineHeight + 2 * table.Padding);
         }
-        if (fixedHeight > 0)
-            row.Height = fixedHeight;
+        row.Height = std::max(row.Height, leastHeight);
         const double width = table.VisibleWidth();
         if (background.Color.isValid())
             row.Items.push_back(ShapeItem(TPageItemKind::Rectangle, {table.Left, 0, width, row.Height},
@@ -486,8 +485,8 @@ private:
             for (int c = 0; c < columns; ++c)
                 if (table.Columns[c].Visible && table.CellOf)
                     cells[c] = table.CellOf(r, c);
-            const double fixed = table.RowHeightOf ? table.RowHeightOf(r) : 0;
-            return LayoutRow(table, cells, font, fixed,
+            const double least = table.RowHeightOf ? table.RowHeightOf(r) : 0;
+            return LayoutRow(table, cells, font, least,
                              table.RowBackgroundOf ? table.RowBackgroundOf(r) : TRowBackground{});
         };
         const TRowLayout footer =

@@ -150,14 +150,15 @@ TEST_F(TLayoutFixture, RowsGrowWithTheirWrappedCells)
         QString Text;
         int MinLines; // exact when MaxLines is the same
         int MaxLines;
-        double FixedHeight = 0;
+        double LeastHeight = 0;
     };
     const TCase cases[] = {
         {"short", 1, 1},
         {"", 1, 1},
         {"one two three four five six seven eight nine ten eleven twelve", 3, 5},
         {"first\nsecond", 2, 2},
-        {"a text that wraps and would make its row grow", 2, 4, 42},
+        {"x", 1, 1, 42},
+        {"a text that wraps and makes its row taller than its least height of 21", 3, 6, 21},
         {"Unbreakableunbreakableunbreakableunbreakableunbreakable", 2, 5},
         {"last", 1, 1},
     };
@@ -168,7 +169,7 @@ TEST_F(TLayoutFixture, RowsGrowWithTheirWrappedCells)
     table.CellOf = [&](int row, int column) {
         return TCell{column == 0 ? QString("#%1").arg(row) : cases[row].Text};
     };
-    table.RowHeightOf = [&](int row) { return cases[row].FixedHeight; };
+    table.RowHeightOf = [&](int row) { return cases[row].LeastHeight; };
     const TPaginatedReport report = Paginate(Document);
     QPicture device;
 
@@ -190,7 +191,7 @@ TEST_F(TLayoutFixture, RowsGrowWithTheirWrappedCells)
             }
         EXPECT_GE(lines.size(), c.MinLines) << r;
         EXPECT_LE(lines.size(), c.MaxLines) << r;
-        const double height = c.FixedHeight > 0 ? c.FixedHeight : lines.size() * line + 2 * Padding;
+        const double height = std::max(c.LeastHeight, lines.size() * line + 2 * Padding);
         EXPECT_DOUBLE_EQ(next - top, height) << r;
         const QFontMetricsF metrics(font, &device);
         const bool words = c.Text.contains(' ');
