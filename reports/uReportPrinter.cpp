@@ -1,10 +1,9 @@
 #include "reports/uReportPrinter.h"
 
-#include "KroShare/uKroExceptions.h"
 #include "reports/uReportPagePainter.h"
+#include "reports/uReportPdfReplay.h"
 
 #include <QPainter>
-#include <QPdfWriter>
 
 namespace reports {
 
@@ -23,24 +22,7 @@ TRecordedReport Record(const TReportDocument &document) { return Record(Paginate
 
 void PrintToPdf(const TRecordedReport &report, const QString &fileName)
 {
-    QPdfWriter writer(fileName);
-    // The pages were recorded at 96 dpi: a writer at the same resolution
-    // replays them unscaled (a scaled painter would misplace the text).
-    writer.setResolution(96);
-    writer.setPageLayout(QPageLayout(PageSizeOf(report.Setup.Paper), report.Setup.Orientation,
-                                     report.Setup.MarginsMm, QPageLayout::Millimeter));
-    writer.setTitle(report.Setup.Title);
-    writer.setCreator(report.Setup.Creator);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw EInOutError("Cannot write the PDF file \"" + fileName.toStdString() + "\"");
-    for (size_t p = 0; p < report.Pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        painter.drawPicture(0, 0, report.Pages[p]);
-    }
-    if (!painter.end())
-        throw EInOutError("Cannot write the PDF file \"" + fileName.toStdString() + "\"");
+    WriteReportPdf(report, fileName.toStdString());
 }
 
 void PrintToPdf(const TReportDocument &document, const QString &fileName)

@@ -15,8 +15,8 @@ TRecordedReport Record(const TPaginatedReport &report);
 TRecordedReport Record(const TReportDocument &document);
 
 // Writes the recorded pages to a PDF file with the setup's paper,
-// orientation, margins, title and creator; EInOutError when the file cannot
-// be written.
+// orientation, margins, title and creator, as an archive's conversion does
+// (WriteReportPdf); EReportPdfError when the file cannot be written.
 void PrintToPdf(const TRecordedReport &report, const QString &fileName);
 void PrintToPdf(const TReportDocument &document, const QString &fileName);
 

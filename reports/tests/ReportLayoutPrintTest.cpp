@@ -1,4 +1,5 @@
 #include "reports/uReportPagePainter.h"
+#include "reports/uReportPdfReplay.h"
 #include "reports/uReportPrinter.h"
 
 #include "KroShare/uKroExceptions.h"
@@ -123,8 +124,8 @@ TEST(ReportLayoutPrint, APdfThatCannotBeWrittenRaises)
     ASSERT_TRUE(QDir().mkdir(taken)); // its name taken by a folder
     TReportDocument document;
     document.Body.AddText("text");
-    EXPECT_THROW(PrintToPdf(document, taken), EInOutError);
-    EXPECT_THROW(PrintToPdf(document, folder.filePath("missing/Report.PDF")), EInOutError);
+    EXPECT_THROW(PrintToPdf(document, taken), EReportPdfError);
+    EXPECT_THROW(PrintToPdf(document, folder.filePath("missing/Report.PDF")), EReportPdfError);
 }
 
 TEST(ReportLayoutPrint, APagePaintsOntoAnImage)
