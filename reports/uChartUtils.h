@@ -1,0 +1,43 @@
+#pragma once
+
+// Axis ranges from the data of a report or view chart (a QCustomPlot), and
+// the chart's title element. Stateless apart from the chart passed in: call
+// from the thread that owns the chart.
+
+class QCPAxis;
+class QCPTextElement;
+class QCustomPlot;
+
+namespace reports {
+
+// Sets the axis to the data with a margin: 2.5 % of the data maximum (of the
+// minimum when the maximum is below 0), at least 0.25; the maximum gets the
+// margin, is rounded to one decimal (halves to even) and gets 0.1 more; the
+// minimum loses the margin and is rounded. An empty axis takes both values;
+// otherwise, unless forced, each end only moves outwards. Both ends are set
+// in one step. No axis raises EAssertionFailed.
+//
+// An axis is empty until this function has sized it (or after
+// ClearChartAxis): a QCustomPlot axis cannot span 0 to 0, the state that
+// marks an axis with no range yet.
+void SetChartAxis(QCPAxis *axis, bool force, double dataMin, double dataMax);
+
+// Makes the axis empty again for SetChartAxis (its range stays as it is).
+void ClearChartAxis(QCPAxis *axis);
+bool IsChartAxisEmpty(const QCPAxis *axis);
+
+// The smallest and largest value over every series of the chart that has
+// points (gaps, NaN, left out); -1 and 1 when no series has one. No chart
+// raises EAssertionFailed.
+double FindMinOnChart(QCustomPlot *chart);
+double FindMaxOnChart(QCustomPlot *chart);
+
+// SetChartAxis on the left axis, forced, with the chart's smallest and
+// largest value.
+void AutoScaleYAxis(QCustomPlot *chart);
+
+// The chart's title: a text element in the chart's top row, created empty
+// (and its row inserted) on first use. No chart raises EAssertionFailed.
+QCPTextElement *ChartTitle(QCustomPlot *chart);
+
+} // namespace reports
