@@ -216,20 +216,33 @@ class TBarChartHelper::THover : public QObject {
 public:
     explicit THover(TBarChartHelper &helper) : FHelper(helper) {}
 
+    // Watches one chart at a time.
+    void Watch(QObject &chart)
+    {
+        if (FWatched && FWatched != &chart)
+            FWatched->removeEventFilter(this);
+        FWatched = &chart;
+        chart.removeEventFilter(this);
+        chart.installEventFilter(this);
+    }
+
 protected:
+    // Compared as a plain object: a chart being destroyed still sends events
+    // when it is no longer a chart.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == FHelper.FChart) {
-            if (event->type() == QEvent::MouseMove)
-                FHelper.MouseMoved(static_cast<QMouseEvent *>(event)->position());
-            else if (event->type() == QEvent::Leave)
-                FHelper.OnMouseLeave();
-        }
+        if (watched != FWatched)
+            return false;
+        if (event->type() == QEvent::MouseMove)
+            FHelper.MouseMoved(static_cast<QMouseEvent *>(event)->position());
+        else if (event->type() == QEvent::Leave)
+            FHelper.OnMouseLeave();
         return false;
     }
 
 private:
     TBarChartHelper &FHelper;
+    QPointer<QObject> FWatched;
 };
 
 TBarChartHelper::TBarChartHelper()
@@ -270,18 +283,10 @@ void TBarChartHelper::RemoveSeries()
     delete FBarsGroup;
 }
 
-void TBarChartHelper::Watch(QCustomPlot &chart)
-{
-    if (FChart && FChart != &chart)
-        FChart->removeEventFilter(FHover.get());
-    FChart = &chart;
-    chart.removeEventFilter(FHover.get());
-    chart.installEventFilter(FHover.get());
-}
-
 void TBarChartHelper::DoExecute(QCustomPlot &chart, const TItems &records, bool stacked, const TItems *second)
 {
-    Watch(chart);
+    FChart = &chart;
+    FHover->Watch(chart);
     RemoveSeries();
     const TBarChartHelperSettings &settings = *FSettings;
 
@@ -426,10 +431,14 @@ void TBarChartHelper::FinishBottomAxis(const TItems &records, const TBasis &basi
     if (FMinGoodYValue == 1000000000)
         FMinGoodYValue = -1000000;
     QCPAxis &bottom = *FChart->xAxis;
-    if (FSettings->GetAutoScaleBottomAxis() && records.Count() > 0)
+    if (FSettings->GetAutoScaleBottomAxis() && records.Count() > 0) {
         bottom.setRange(basis.Lower - 0.5, basis.Upper + 0.5);
-    else
+    } else {
+        // QCustomPlot's own range meets the outer bars' keys: the bars'
+        // slots are shown whole.
         bottom.rescale();
+        bottom.setRange(bottom.range().lower - 0.5, bottom.range().upper + 0.5);
+    }
 }
 
 void TBarChartHelper::AddBarValues(const TItems &records, const TItems *second)

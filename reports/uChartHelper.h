@@ -104,7 +104,6 @@ private:
 
     void DoExecute(QCustomPlot &chart, const TItems &records, bool stacked, const TItems *second);
     void RemoveSeries();
-    void Watch(QCustomPlot &chart);
     void FormatChart();
     TBasis BottomAxisBasis(const TItems &records);
     void AddBarValues(const TItems &records, const TItems *second);
