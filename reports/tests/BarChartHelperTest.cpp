@@ -604,6 +604,34 @@ TEST_F(BarChartHelper, ChartLooks)
     EXPECT_EQ(legends, 1);
 }
 
+TEST_F(BarChartHelper, EachBarIsPaintedInItsOwnColour)
+{
+    Helper.Settings().SetLowLimit(true);
+    // Bar 1 outside, bar 2 within, bar 3 without height, bar 4 stacked over.
+    const TBarTestRecords &records = Records({{1, 5, 10}, {2, 15, 10}, {3, Invalid, 10}, {4, 12, 10}});
+    Helper.Execute(&Chart, records, "stacked", Records({{1, 0}, {2, 0}, {3, 0}, {4, 3}}));
+    // Painted as a report page would: through a picture.
+    QPicture picture;
+    {
+        QCPPainter painter(&picture);
+        Chart.toPainter(&painter, 800, 600);
+    }
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        picture.play(&painter);
+    }
+    const auto pixel = [&](double key, double value) {
+        return image.pixelColor(int(Chart.xAxis->coordToPixel(key)), int(Chart.yAxis->coordToPixel(value)));
+    };
+    EXPECT_EQ(pixel(1, 2.5), QColor(233, 75, 59));
+    EXPECT_EQ(pixel(2, 12), QColor(35, 174, 84));
+    EXPECT_EQ(pixel(4, 11), QColor(35, 174, 84));
+    EXPECT_EQ(pixel(4, 13.5), QColor(211, 211, 211));
+    EXPECT_EQ(pixel(3, 2.5), QColor(Qt::white));
+}
+
 TEST_F(BarChartHelper, NoChartIsAnAssertion)
 {
     EXPECT_THROW(Helper.Execute(nullptr, Within(1), ""), EAssertionFailed);
