@@ -22,7 +22,7 @@ namespace reports {
 // A bar series whose bars carry their own colours and labels. A bar without
 // a height (NaN) keeps its place and label and is not drawn. Stacked on
 // another series (moveAbove), a bar starts where the bar below at its key
-// ends.
+// ends. Used on the thread that owns its chart, which owns the series.
 class TChartBars : public QCPBars {
 public:
     struct TBar {
@@ -59,6 +59,7 @@ double ChartTimeKey(TDateTime time);
 // coloured by comparing its height with the record's limit and warning
 // fields, the limits drawn as short line pieces over the bars. A second
 // record list adds a second bar series beside or stacked on the first.
+// Used on the thread that owns the charts it draws on.
 class TBarChartHelper {
 public:
     TBarChartHelper();
@@ -136,7 +137,8 @@ private:
 
 // Time series of samples as lines, one per set-up of the settings, on the
 // left or right axis, with optional horizontal limit lines and absolute or
-// relative time on the bottom axis.
+// relative time on the bottom axis. Used on the thread that owns the charts
+// it draws on.
 class TLineChartHelper {
 public:
     TLineChartHelper();
