@@ -15,6 +15,8 @@ namespace {
 
 // Marks an axis that SetChartAxis has sized.
 constexpr char SizedProperty[] = "reportsAxisSized";
+// The range of a new QCustomPlot axis.
+const QCPRange FreshRange(0, 5);
 // Names the title element among the chart's layout elements.
 constexpr char TitleName[] = "reportsChartTitle";
 
@@ -78,13 +80,14 @@ void SetChartAxis(QCPAxis *axis, bool force, double dataMin, double dataMax)
 void ClearChartAxis(QCPAxis *axis)
 {
     RequireAxis(axis, "ClearChartAxis");
+    axis->setRange(FreshRange);
     axis->setProperty(SizedProperty, QVariant());
 }
 
 bool IsChartAxisEmpty(const QCPAxis *axis)
 {
     RequireAxis(axis, "IsChartAxisEmpty");
-    return !axis->property(SizedProperty).toBool();
+    return !axis->property(SizedProperty).toBool() && axis->range() == FreshRange;
 }
 
 double FindMinOnChart(QCustomPlot *chart)

@@ -17,12 +17,12 @@ namespace reports {
 // otherwise, unless forced, each end only moves outwards. Both ends are set
 // in one step. No axis raises EAssertionFailed.
 //
-// An axis is empty until this function has sized it (or after
-// ClearChartAxis): a QCustomPlot axis cannot span 0 to 0, the state that
-// marks an axis with no range yet.
+// A QCustomPlot axis cannot span 0 to 0, the state that marks an axis with
+// no range yet: an axis is empty while it has the range of a new axis (0 to
+// 5) and this function has not sized it. A range set by hand counts as one.
 void SetChartAxis(QCPAxis *axis, bool force, double dataMin, double dataMax);
 
-// Makes the axis empty again for SetChartAxis (its range stays as it is).
+// Makes the axis empty again: the range of a new axis, not sized.
 void ClearChartAxis(QCPAxis *axis);
 bool IsChartAxisEmpty(const QCPAxis *axis);
 

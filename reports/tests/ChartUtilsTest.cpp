@@ -48,10 +48,8 @@ TEST(ChartUtils, SetChartAxisSizesTheAxisFromTheData)
     };
     for (const TAxisCase &c : cases) {
         QCustomPlot chart;
-        if (c.Current) {
-            SetChartAxis(chart.yAxis, true, 0, 0); // no longer empty
+        if (c.Current)
             chart.yAxis->setRange(*c.Current);
-        }
         SetChartAxis(chart.yAxis, c.Force, c.DataMin, c.DataMax);
         EXPECT_NEAR(chart.yAxis->range().lower, c.Lower, 1e-9) << c.Name;
         EXPECT_NEAR(chart.yAxis->range().upper, c.Upper, 1e-9) << c.Name;
@@ -67,9 +65,27 @@ TEST(ChartUtils, AnAxisOnlyGrowsUntilItIsClearedOrForced)
     SetChartAxis(chart.yAxis, false, 4, 12);
     EXPECT_EQ(chart.yAxis->range(), QCPRange(2.9, 14.2));
     reports::ClearChartAxis(chart.yAxis);
+    EXPECT_TRUE(reports::IsChartAxisEmpty(chart.yAxis));
     SetChartAxis(chart.yAxis, false, 4, 12);
     EXPECT_NEAR(chart.yAxis->range().lower, 3.7, 1e-9);
     EXPECT_NEAR(chart.yAxis->range().upper, 12.4, 1e-9);
+
+    // Sized to exactly a new axis's range, it is still sized.
+    reports::ClearChartAxis(chart.yAxis);
+    SetChartAxis(chart.yAxis, false, 0.25, 4.65); // margin 0.25: 0 to 4.9 + 0.1
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(0, 5));
+    EXPECT_FALSE(reports::IsChartAxisEmpty(chart.yAxis));
+    SetChartAxis(chart.yAxis, false, 1, 2);
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(0, 5));
+}
+
+TEST(ChartUtils, ARangeSetByHandIsNotEmpty)
+{
+    QCustomPlot chart;
+    chart.yAxis->setRange(10, 20);
+    EXPECT_FALSE(reports::IsChartAxisEmpty(chart.yAxis));
+    SetChartAxis(chart.yAxis, false, 12, 15);
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(10, 20));
 }
 
 TEST(ChartUtils, MissingAxisOrChartIsAnAssertionError)

@@ -1,6 +1,6 @@
+#include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
 #include "reports/uReportTheme.h"
-#include "reports/uChartUtils.h"
 
 #include "KroShare/uKroExceptions.h"
 #include "qtplatform/tests/QtTestApplication.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -134,6 +135,17 @@ TEST(ReportTheme, TheLegendMovesRightOfThePlot)
     painter.end();
     EXPECT_GE(chart.legend->outerRect().left(), chart.axisRect()->outerRect().right());
     EXPECT_EQ(chart.legend->outerRect().width(), 96);
+}
+
+TEST(ReportTheme, TheLegendMovesOutOfThePlotWithoutTheLineLook)
+{
+    QCustomPlot chart; // the legend still inside the plot
+    reports::positionLegend(&chart);
+    QCPLayoutGrid *layout = chart.plotLayout();
+    ASSERT_EQ(layout->columnCount(), 2);
+    EXPECT_EQ(layout->element(0, 0), chart.axisRect());
+    EXPECT_EQ(layout->element(0, 1), chart.legend);
+    EXPECT_EQ(chart.axisRect()->insetLayout()->elementCount(), 0);
 }
 
 TEST(ColorTheme, EmptyLineChartLook)

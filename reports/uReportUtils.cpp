@@ -1,0 +1,174 @@
+#include "reports/uReportUtils.h"
+
+#include "KroShare/uKroClock.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <cstdio>
+
+namespace reports {
+
+namespace {
+
+constexpr char Celsius[] = "\u00BAC";
+constexpr char Fahrenheit[] = "\u00BAF";
+
+// Our date-times carry no zone: the zone field of a locale's long time
+// form ("t" in Qt's patterns) would name the machine's zone, not the
+// value's. It goes, with the blanks before it; quoted text stays.
+QString WithoutZone(const QString &format)
+{
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t')) {
+            while (result.endsWith(QLatin1Char(' ')))
+                result.chop(1);
+            continue;
+        }
+        result += c;
+    }
+    return result.trimmed();
+}
+
+QDateTime ToQDateTime(TDateTime value)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.Millisecond));
+}
+
+std::string WholeNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+} // namespace
+
+TReportLocale::TReportLocale(const QLocale &locale)
+    : Locale(locale),
+      ShortDate(locale.dateFormat(QLocale::ShortFormat)),
+      LongTime(WithoutZone(locale.timeFormat(QLocale::LongFormat))),
+      ShortTime(WithoutZone(locale.timeFormat(QLocale::ShortFormat)))
+{
+}
+
+const TReportLocale &ReportLocale()
+{
+    static const TReportLocale locale(QLocale::system());
+    return locale;
+}
+
+std::string ReportFormatInteger(int value, int width)
+{
+    std::string text = IsMeasValid(value) ? std::to_string(value) : std::string();
+    if (width > 0 && text.size() < static_cast<std::size_t>(width))
+        text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string ReportFormatBoolean(bool flag)
+{
+    return flag ? "True" : "False";
+}
+
+std::string ReportFormatDateTime(TDateTime value)
+{
+    return value.Value == 0 ? std::string() : FormatDateTime("hh:nn:ss", value);
+}
+
+std::string ReportFormatDate(TDateTime value, const TReportLocale &locale)
+{
+    if (value.Value == 0)
+        return {};
+    return locale.Locale.toString(ToQDateTime(value).date(), locale.ShortDate).toStdString();
+}
+
+std::string ReportTodaysDate(const TReportLocale &locale)
+{
+    const QDateTime now = ToQDateTime(Now());
+    return (locale.Locale.toString(now.date(), locale.ShortDate) + ' ' +
+            locale.Locale.toString(now.time(), locale.LongTime))
+        .toStdString();
+}
+
+std::string ReportFormatSelectionNumber(int number)
+{
+    switch (number) {
+    case -1: return "\"Not Count\"";
+    case -2: return "\"All\"";
+    case -3: return "\"None\"";
+    default: return std::to_string(number);
+    }
+}
+
+double ConvertTemperature(bool fahrenheit, double value)
+{
+    return fahrenheit && IsMeasValid(value) ? value * 9 / 5 + 32 : value;
+}
+
+std::string TemperatureSymbol(bool fahrenheit)
+{
+    return fahrenheit ? Fahrenheit : Celsius;
+}
+
+std::string FormatTemperature(bool fahrenheit, bool withUnit, bool convert, float value)
+{
+    if (!IsMeasValid(value))
+        return "-";
+    std::string text = FloatToString(mtStrAmbientT, ConvertTemperature(fahrenheit && convert, value));
+    if (withUnit)
+        text += TemperatureSymbol(fahrenheit);
+    return text;
+}
+
+std::string FormatLimitsIntoOneColumn(TMeasurementType type, double low, double high)
+{
+    const bool hasLow = IsMeasValid(low), hasHigh = IsMeasValid(high);
+    std::string text = hasLow ? FloatToString(type, low) : std::string();
+    if (hasLow && hasHigh)
+        text += " - ";
+    if (hasHigh)
+        text += FloatToString(type, high);
+    return text;
+}
+
+std::string FormatValueWithUnitLocalised(int type, bool fahrenheit, bool withUnit, bool convert, double value)
+{
+    if (!IsMeasValid(value))
+        return FloatToStringLocalised(0, value); // a code's text, by any type
+    const auto localised = [&](const char *unit) {
+        return FloatToStringLocalised(static_cast<TMeasurementType>(type), value) + unit;
+    };
+    switch (type) {
+    case mtMBVoltage:
+    case mtStrVoltage: return localised("V");
+    case mtStrAmbientT:
+    case mtMBPostTemp: return FormatTemperature(fahrenheit, withUnit, convert, static_cast<float>(value));
+    case mtStrCurrent: return localised("A");
+    case mtMBImpedance: return localised("uOhm");
+    default: return {};
+    }
+}
+
+std::string BatteryAgeAsText(double days)
+{
+    const double years = std::trunc(days / 365.25);
+    const double rest = std::trunc(days - years * 365.25);
+    const double months = std::trunc(rest / 30.4375);
+    const double remaining = std::trunc(rest - months * 30.4375);
+    std::string text;
+    if (years > 0)
+        text += WholeNumber(years) + " year" + (years > 1 ? "s" : "");
+    if (months > 0)
+        text += " " + WholeNumber(months) + " month" + (months > 1 ? "s" : "");
+    if (years == 0 && remaining >= 1)
+        text += " " + WholeNumber(remaining) + " day" + (remaining >= 2 ? "s" : "");
+    return text;
+}
+
+} // namespace reports
