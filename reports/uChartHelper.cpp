@@ -591,7 +591,8 @@ void TBarChartHelper::AddBarValuesStacked(const TItems &records, const TItems *s
             const QString label = NumberText(FieldValue(record, settings.GetXValueField2()));
             if (IsMeasValid(y)) {
                 FBarSeries2->AddBar(x, y, label, Bar2Stacked);
-                const double below = static_cast<std::size_t>(j) < heights.size() ? heights[static_cast<std::size_t>(j)] : 0;
+                const auto index = static_cast<std::size_t>(j);
+                const double below = index < heights.size() ? heights[index] : 0;
                 CheckForMinMaxYValue(y + below);
             } else {
                 FBarSeries2->AddEmptyBar(x, label);
@@ -804,7 +805,8 @@ void TLineChartHelper::AddLineValues()
     for (int s = 0; s < setups.Count(); ++s) {
         const TSeriesSetup &setup = *setups.GetItem(s);
         // Each set-up draws into the line made for it: set-ups may share a title.
-        QCPGraph *line = static_cast<std::size_t>(s) < FLines.size() ? FLines[static_cast<std::size_t>(s)].data() : nullptr;
+        const auto index = static_cast<std::size_t>(s);
+        QCPGraph *line = index < FLines.size() ? FLines[index].data() : nullptr;
         if (!line)
             continue;
         const TDeviceInputDataDetails &data = setup.GetData();

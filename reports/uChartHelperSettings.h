@@ -13,7 +13,10 @@ namespace KroFields {
 struct Color : Scalar<QColor, TFieldKind::Integer> {
     static constexpr const char *TypeName = "TColor";
     static TStorage Make(TObject *) { return QColor(Qt::black); }
-    static TVariant ToVariant(const QColor &value) { return TVariant(static_cast<std::int64_t>(value.rgb() & 0xFFFFFFu)); }
+    static TVariant ToVariant(const QColor &value)
+    {
+        return TVariant(static_cast<std::int64_t>(value.rgb() & 0xFFFFFFu));
+    }
     static QColor FromVariant(const TVariant &value)
     {
         return QColor::fromRgb(static_cast<QRgb>(value.AsInteger()) | 0xFF000000u);

@@ -434,7 +434,10 @@ TEST_F(BarChartHelper, BottomAxisFromThePositions)
     // Labels from a field stand at the bars, turned upright.
     Helper.Settings().SetSort(false);
     Helper.Settings().SetXLabelField("Name");
-    Helper.Execute(&Chart, Records({{4, 1, Invalid, Invalid, Invalid, Invalid, "Cell A"}, {5, 1, Invalid, Invalid, Invalid, Invalid, "Cell B"}}), "");
+    Helper.Execute(&Chart,
+                   Records({{4, 1, Invalid, Invalid, Invalid, Invalid, "Cell A"},
+                            {5, 1, Invalid, Invalid, Invalid, Invalid, "Cell B"}}),
+                   "");
     const auto labels = Chart.xAxis->ticker().dynamicCast<QCPAxisTickerText>();
     ASSERT_TRUE(labels);
     EXPECT_EQ(labels->ticks().value(4), "Cell A");
