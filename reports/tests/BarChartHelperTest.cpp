@@ -431,6 +431,10 @@ TEST_F(BarChartHelper, BottomAxisFromThePositions)
     EXPECT_EQ(Chart.xAxis->range(), QCPRange(6.5, 9.5));
     EXPECT_EQ(Helper.BarSeries()->Bars()[0].Label, "9");
 
+    // Positions as labels always with ".".
+    Helper.Execute(&Chart, Records({{2.5, 1}}), "");
+    EXPECT_EQ(Helper.BarSeries()->Bars()[0].Label, "2.5");
+
     // Labels from a field stand at the bars, turned upright.
     Helper.Settings().SetSort(false);
     Helper.Settings().SetXLabelField("Name");
@@ -570,6 +574,7 @@ TEST_F(BarChartHelper, ChartLooks)
     settings.SetBarLegendTitle("Voltage");
     settings.SetLeftAxisIncrement(0.5);
     settings.SetView3D(true);
+    Chart.setLocale(QLocale(QLocale::German));
     Helper.Execute(&Chart, Within(2), "");
     EXPECT_EQ(ChartTitle(&Chart)->text(), "Monoblock voltages");
     EXPECT_TRUE(ChartTitle(&Chart)->visible());
