@@ -7,8 +7,11 @@
 //
 // Besides seconds and peak_MB, the child's own figures say where the memory
 // goes: its peak once the document and its 500 charts are built (before any
-// page is recorded), and once the pages are recorded; the recorded pictures'
-// sum of sizes, the archive's size and the PDF's size.
+// page is recorded), and once the pages are recorded; on the archive path
+// the resident size once the recorded pages were let go and the peak of the
+// conversion from there;
+// the recorded pictures' sum of sizes, the archive's size and the PDF's size.
+// MB are 2^20 bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -142,6 +145,10 @@ void PrintReport(benchmark::State &state, std::vector<std::string> arguments)
     for (const char *figure : {"print_s", "archive_write_s", "convert_s"})
         if (run.Figures.contains(figure))
             state.counters[figure] = run.Figures[figure];
+    if (run.Figures.contains("convert_peak_kb")) {
+        state.counters["before_convert_MB"] = run.Figures["rss_before_convert_kb"] / 1024.0;
+        state.counters["convert_peak_MB"] = run.Figures["convert_peak_kb"] / 1024.0;
+    }
     if (run.Figures.contains("archive_bytes"))
         state.counters["archive_MB"] = Mb(run.Figures["archive_bytes"]);
 }
