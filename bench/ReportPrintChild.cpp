@@ -8,8 +8,7 @@
 // line chart of 300 samples per page). "direct" prints it to a PDF; "archive"
 // records it, writes the report archive, lets the recorded pages go and has
 // the conversion library, loaded with dlopen as the report programs load it,
-// turn the archive into its PDF; the peak of the conversion alone is read
-// too. Prints one "name value" line per figure;
+// turn the archive into its PDF. Prints one "name value" line per figure;
 // exits 0 only when the PDF was written.
 
 #include "KroShare/uKroDateTime.h"
@@ -24,7 +23,6 @@
 #include <qcustomplot.h>
 
 #include <dlfcn.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -35,10 +33,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -62,28 +58,6 @@ long PeakKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// Starts the kernel's peak resident memory (VmHWM) afresh from the present
-// size, so that the peak of what follows can be read on its own.
-bool ResetPeak()
-{
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-    clearRefs.close();
-    return !clearRefs.fail();
-}
-
-// A figure of /proc/self/status in KiB ("VmHWM:", the peak since the last
-// ResetPeak; "VmRSS:", the present size); -1 when there is none.
-double StatusKb(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field))
-            return std::strtod(line.c_str() + field.size(), nullptr);
-    return -1;
 }
 
 void Figure(const char *name, double value)
@@ -219,12 +193,6 @@ int PrintThroughArchive(const TReportDocument &document, const std::string &fold
         Figure("archive_write_s", writing.Seconds());
         Figure("archive_bytes", FileBytes(archive));
     }
-    // The recorded pages are gone, their heap handed back to the system so
-    // that the resident size shows what lives on: the document and its
-    // charts, as in a report program.
-    malloc_trim(0);
-    const bool peakReset = ResetPeak();
-    Figure("rss_before_convert_kb", StatusKb("VmRSS:"));
     TStopwatch stopwatch;
     void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -240,8 +208,6 @@ int PrintThroughArchive(const TReportDocument &document, const std::string &fold
     const std::int32_t result = convert(archive.c_str());
     Figure("convert_s", stopwatch.Seconds());
     Figure("peak_after_convert_kb", static_cast<double>(PeakKb()));
-    if (peakReset)
-        Figure("convert_peak_kb", StatusKb("VmHWM:"));
     const std::string pdf = PdfNameOf(archive);
     Figure("pdf_bytes", FileBytes(pdf));
     if (result != 0)

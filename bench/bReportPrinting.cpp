@@ -7,11 +7,11 @@
 //
 // Besides seconds and peak_MB, the child's own figures say where the memory
 // goes: its peak once the document and its 500 charts are built (before any
-// page is recorded), and once the pages are recorded; on the archive path
-// the resident size once the recorded pages were let go and the peak of the
-// conversion from there;
-// the recorded pictures' sum of sizes, the archive's size and the PDF's size.
-// MB are 2^20 bytes.
+// page is recorded) and once the pages are recorded, the recorded pictures'
+// sum of sizes, the archive's size and the PDF's size. A third figure is the
+// conversion alone, by the plain C caller of the library, of the archive a
+// run of the archive path left: what converting costs a program that holds
+// no document. MB are 2^20 bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -104,10 +104,13 @@ TChildRun RunChild(std::vector<std::string> arguments)
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.PeakKb = static_cast<double>(usage.ru_maxrss);
     std::istringstream lines(output);
-    std::string name;
-    double value = 0;
-    while (lines >> name >> value)
-        run.Figures[name] = value;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        double value = 0;
+        if (words >> name >> value)
+            run.Figures[name] = value;
+    }
     return run;
 }
 
@@ -116,54 +119,91 @@ double Mb(double bytes)
     return bytes / (1024.0 * 1024.0);
 }
 
-void PrintReport(benchmark::State &state, std::vector<std::string> arguments)
+void SetCounters(benchmark::State &state, const TChildRun &run)
+{
+    state.counters["seconds"] = run.Seconds;
+    state.counters["peak_MB"] = run.PeakKb / 1024.0;
+    const auto figure = [&](const char *name, const char *counter, double scale) {
+        if (const auto found = run.Figures.find(name); found != run.Figures.end())
+            state.counters[counter] = found->second * scale;
+    };
+    figure("peak_after_build_kb", "built_peak_MB", 1 / 1024.0);
+    figure("peak_after_record_kb", "recorded_peak_MB", 1 / 1024.0);
+    figure("pictures_bytes", "pictures_MB", Mb(1));
+    figure("archive_bytes", "archive_MB", Mb(1));
+    figure("pdf_bytes", "pdf_MB", Mb(1));
+    for (const char *seconds : {"build_s", "record_s", "print_s", "archive_write_s", "convert_s"})
+        figure(seconds, seconds, 1);
+}
+
+// One run of the child in a scratch folder; false (the benchmark skipped)
+// unless it printed the 500 pages.
+bool PrintInto(benchmark::State &state, const std::string &folder, const std::string &mode, TChildRun &run)
+{
+    std::vector<std::string> arguments{REPORT_PRINT_CHILD, mode, folder};
+    if (mode == "archive")
+        arguments.emplace_back(TOBRELLE_LIBRARY);
+    run = RunChild(arguments);
+    if (run.ExitCode != 0) {
+        state.SkipWithError("the report printing child failed");
+        return false;
+    }
+    if (run.Figures["pages"] != 500) {
+        state.SkipWithError("the report is not 500 pages long");
+        return false;
+    }
+    return true;
+}
+
+void PrintReport(benchmark::State &state, const std::string &mode)
 {
     TChildRun run;
     for (auto _ : state) {
         TScratchFolder folder;
-        arguments.insert(arguments.begin() + 2, folder.Path());
-        run = RunChild(arguments);
-        arguments.erase(arguments.begin() + 2);
+        if (!PrintInto(state, folder.Path(), mode, run))
+            return;
         state.SetIterationTime(run.Seconds);
-        if (run.ExitCode != 0) {
-            state.SkipWithError("the report printing child failed");
-            return;
-        }
-        if (run.Figures["pages"] != 500) {
-            state.SkipWithError("the report is not 500 pages long");
-            return;
-        }
     }
-    state.counters["seconds"] = run.Seconds;
-    state.counters["peak_MB"] = run.PeakKb / 1024.0;
-    state.counters["built_peak_MB"] = run.Figures["peak_after_build_kb"] / 1024.0;
-    state.counters["recorded_peak_MB"] = run.Figures["peak_after_record_kb"] / 1024.0;
-    state.counters["pictures_MB"] = Mb(run.Figures["pictures_bytes"]);
-    state.counters["pdf_MB"] = Mb(run.Figures["pdf_bytes"]);
-    state.counters["build_s"] = run.Figures["build_s"];
-    state.counters["record_s"] = run.Figures["record_s"];
-    for (const char *figure : {"print_s", "archive_write_s", "convert_s"})
-        if (run.Figures.contains(figure))
-            state.counters[figure] = run.Figures[figure];
-    if (run.Figures.contains("convert_peak_kb")) {
-        state.counters["before_convert_MB"] = run.Figures["rss_before_convert_kb"] / 1024.0;
-        state.counters["convert_peak_MB"] = run.Figures["convert_peak_kb"] / 1024.0;
-    }
-    if (run.Figures.contains("archive_bytes"))
-        state.counters["archive_MB"] = Mb(run.Figures["archive_bytes"]);
+    SetCounters(state, run);
 }
 
-void BM_ReportPrintDirect(benchmark::State &state)
+void BM_ReportPrintingDirect(benchmark::State &state)
 {
-    PrintReport(state, {REPORT_PRINT_CHILD, "direct"});
+    PrintReport(state, "direct");
 }
-BENCHMARK(BM_ReportPrintDirect)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ReportPrintingDirect)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
-void BM_ReportPrintThroughArchive(benchmark::State &state)
+void BM_ReportPrintingThroughArchive(benchmark::State &state)
 {
-    PrintReport(state, {REPORT_PRINT_CHILD, "archive", TOBRELLE_LIBRARY});
-    state.SetLabel("yardstick: BM_ReportPrintDirect");
+    PrintReport(state, "archive");
+    state.SetLabel("yardstick: BM_ReportPrintingDirect");
 }
-BENCHMARK(BM_ReportPrintThroughArchive)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ReportPrintingThroughArchive)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+// Only the conversion is timed; the archive comes from an untimed run of the
+// archive path, whose PDF is removed first.
+void BM_ReportPrintingConvertOnly(benchmark::State &state)
+{
+    TChildRun run;
+    for (auto _ : state) {
+        TScratchFolder folder;
+        if (!PrintInto(state, folder.Path(), "archive", run))
+            return;
+        const std::string archive = folder.Path() + "/Report.raf";
+        const std::string pdf = folder.Path() + "/Report.PDF";
+        std::filesystem::remove(pdf);
+        run = RunChild({TOBRELLE_CONVERT, TOBRELLE_LIBRARY, archive});
+        state.SetIterationTime(run.Seconds);
+        if (run.ExitCode != 0 || run.Figures["result"] != 0 || !std::filesystem::exists(pdf)) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+        run.Figures["archive_bytes"] = static_cast<double>(std::filesystem::file_size(archive));
+        run.Figures["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(pdf));
+    }
+    SetCounters(state, run);
+    state.SetLabel("yardstick: BM_ReportPrintingDirect");
+}
+BENCHMARK(BM_ReportPrintingConvertOnly)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 } // namespace
