@@ -15,6 +15,7 @@
 #include "reports/uChartHelper.h"
 #include "reports/uReportArchive.h"
 #include "reports/uReportLayout.h"
+#include "reports/uReportPaginator.h"
 #include "reports/uReportPrinter.h"
 
 #include <QApplication>
@@ -160,16 +161,35 @@ double FileBytes(const std::string &path)
     return error ? -1 : static_cast<double>(size);
 }
 
-int PrintDirect(const TReportDocument &document, const std::string &folder)
+// Paginate then Record, as Record(document) does, with the figures of each
+// step; the pages' items (each chart among them as a picture of its own) go
+// once the pages are recorded.
+TRecordedReport RecordWithFigures(const TReportDocument &document)
 {
-    const std::string pdf = folder + "/Direct.pdf";
-    // PrintToPdf(document) in its two steps, to time each.
     TStopwatch stopwatch;
-    const TRecordedReport recorded = Record(document);
-    Figure("record_s", stopwatch.Seconds());
+    const TPaginatedReport paginated = Paginate(document);
+    Figure("paginate_s", stopwatch.Seconds());
+    double chartBytes = 0;
+    for (const TPage &page : paginated.Pages)
+        for (const TPageItem &item : page.Items)
+            if (item.Picture)
+                chartBytes += item.Picture->size();
+    Figure("chart_pictures_bytes", chartBytes);
+    Figure("peak_after_paginate_kb", static_cast<double>(PeakKb()));
+    TStopwatch recording;
+    TRecordedReport recorded = Record(paginated);
+    Figure("record_s", recording.Seconds());
     Figure("pages", static_cast<double>(recorded.Pages.size()));
     Figure("pictures_bytes", SumOfPictureBytes(recorded));
     Figure("peak_after_record_kb", static_cast<double>(PeakKb()));
+    return recorded;
+}
+
+int PrintDirect(const TReportDocument &document, const std::string &folder)
+{
+    const std::string pdf = folder + "/Direct.pdf";
+    // PrintToPdf(document) in its steps, to time each.
+    const TRecordedReport recorded = RecordWithFigures(document);
     TStopwatch printing;
     PrintToPdf(recorded, QString::fromStdString(pdf));
     Figure("print_s", printing.Seconds());
@@ -182,12 +202,7 @@ int PrintThroughArchive(const TReportDocument &document, const std::string &fold
 {
     const std::string archive = folder + "/Report.raf";
     {
-        TStopwatch stopwatch;
-        const TRecordedReport recorded = Record(document);
-        Figure("record_s", stopwatch.Seconds());
-        Figure("pages", static_cast<double>(recorded.Pages.size()));
-        Figure("pictures_bytes", SumOfPictureBytes(recorded));
-        Figure("peak_after_record_kb", static_cast<double>(PeakKb()));
+        const TRecordedReport recorded = RecordWithFigures(document);
         TStopwatch writing;
         WriteReportArchive(recorded, archive);
         Figure("archive_write_s", writing.Seconds());

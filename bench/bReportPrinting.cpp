@@ -6,9 +6,10 @@
 // that no run inherits the memory of another. Targets: 30 s and 500 MB each.
 //
 // Besides seconds and peak_MB, the child's own figures say where the memory
-// goes: its peak once the document and its 500 charts are built (before any
-// page is recorded) and once the pages are recorded, the recorded pictures'
-// sum of sizes, the archive's size and the PDF's size. A third figure is the
+// goes: its peak once the document and its 500 charts are built, once the
+// document is paginated (each chart drawn into a picture of its own) and
+// once the pages are recorded; the charts' pictures' and the recorded
+// pages' sums of sizes, the archive's size and the PDF's size. A third figure is the
 // conversion alone, by the plain C caller of the library, of the archive a
 // run of the archive path left: what converting costs a program that holds
 // no document. MB are 2^20 bytes.
@@ -128,11 +129,13 @@ void SetCounters(benchmark::State &state, const TChildRun &run)
             state.counters[counter] = found->second * scale;
     };
     figure("peak_after_build_kb", "built_peak_MB", 1 / 1024.0);
+    figure("peak_after_paginate_kb", "paginated_peak_MB", 1 / 1024.0);
     figure("peak_after_record_kb", "recorded_peak_MB", 1 / 1024.0);
+    figure("chart_pictures_bytes", "chart_pictures_MB", Mb(1));
     figure("pictures_bytes", "pictures_MB", Mb(1));
     figure("archive_bytes", "archive_MB", Mb(1));
     figure("pdf_bytes", "pdf_MB", Mb(1));
-    for (const char *seconds : {"build_s", "record_s", "print_s", "archive_write_s", "convert_s"})
+    for (const char *seconds : {"build_s", "paginate_s", "record_s", "print_s", "archive_write_s", "convert_s"})
         figure(seconds, seconds, 1);
 }
 
