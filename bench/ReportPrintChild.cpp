@@ -19,7 +19,6 @@
 #include "reports/uReportPrinter.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <qcustomplot.h>
 
