@@ -861,6 +861,8 @@ void TLineChartHelper::ScaleAxes()
 {
     const TLineChartHelperSettings &settings = *FSettings;
     QCustomPlot &chart = *FChart;
+    // The time axis always follows the samples, whatever the value axes do.
+    chart.xAxis->rescale();
     const bool rightVisible = chart.yAxis2->visible();
     if (!settings.GetAutoScale()) {
         SetChartAxis(chart.yAxis, false, settings.GetLeftAxisMin(), settings.GetLeftAxisMax());

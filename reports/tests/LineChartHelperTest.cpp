@@ -315,6 +315,31 @@ TEST_F(LineChartHelper, NoDrawnValueLeavesTheAutoScaledAxis)
     EXPECT_TRUE(IsChartAxisEmpty(Chart.yAxis));
 }
 
+// The time axis spans the drawn samples, whether the value axes are scaled
+// automatically or fixed: a chart left at its first range shows no line.
+TEST_F(LineChartHelper, TheTimeAxisSpansTheSamples)
+{
+    AddLine("a", {12, 13, 12}, QColor(1, 1, 1), 2);
+    AddLine("b", {12, 13}, QColor(1, 1, 1), 0);
+    struct TCase {
+        bool AutoScale, RelativeTime;
+        QCPRange Expected;
+    };
+    const TCase cases[] = {
+        {true, false, {ChartTimeKey(Minutes(0)), ChartTimeKey(Minutes(4))}},
+        {false, false, {ChartTimeKey(Minutes(0)), ChartTimeKey(Minutes(4))}},
+        {true, true, {0, 240}},
+    };
+    for (const TCase &c : cases) {
+        Helper.Settings().SetAutoScale(c.AutoScale);
+        Helper.Settings().SetRelativeTime(c.RelativeTime);
+        QCustomPlot chart;
+        Helper.Execute(&chart);
+        EXPECT_NEAR(chart.xAxis->range().lower, c.Expected.lower, 0.001) << c.AutoScale << c.RelativeTime;
+        EXPECT_NEAR(chart.xAxis->range().upper, c.Expected.upper, 0.001) << c.AutoScale << c.RelativeTime;
+    }
+}
+
 TEST_F(LineChartHelper, ChartLooks)
 {
     TLineChartHelperSettings &settings = Helper.Settings();
