@@ -861,6 +861,13 @@ void TLineChartHelper::ScaleAxes()
 {
     const TLineChartHelperSettings &settings = *FSettings;
     QCustomPlot &chart = *FChart;
+    // The time axis follows the drawn samples, whatever the value axes do;
+    // QCustomPlot would keep its range of 0 to 5 seconds.
+    bool drawn = false;
+    for (const QPointer<QCPGraph> &line : FLines)
+        drawn = drawn || (line && !line->data()->isEmpty());
+    if (drawn)
+        chart.xAxis->rescale(true);
     const bool rightVisible = chart.yAxis2->visible();
     if (!settings.GetAutoScale()) {
         SetChartAxis(chart.yAxis, false, settings.GetLeftAxisMin(), settings.GetLeftAxisMax());
