@@ -168,7 +168,10 @@ TEST_F(ReportEndToEnd, BothPdfsHaveThePagesTheTitleAndTheText)
     };
     for (const QString &text : present)
         EXPECT_TRUE(direct.contains(text)) << text.toStdString();
-    // The tag-1 column and items are hidden.
+    // The tag-1 column and items are hidden, and the tag-2 ones take their place.
+    const QStringList lines = direct.split('\n');
+    EXPECT_GE(LineOf(lines, QRegularExpression("Controller 1 +Moved value 1 +Short note")), 0);
+    EXPECT_GE(LineOf(lines, QRegularExpression("Monitoring unit 1 +Cabinet 1$")), 0);
     for (const QString &text : {QString(TDemoReport::TagHiddenCaption), QString("KEY-1"), QString("Hidden item")})
         EXPECT_FALSE(direct.contains(text)) << text.toStdString();
 }
