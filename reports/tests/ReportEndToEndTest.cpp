@@ -11,11 +11,13 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRectF>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,36 @@ template <class TText> qsizetype LineOf(const QStringList &lines, const TText &p
         if (lines[i].contains(pattern))
             return i;
     return -1;
+}
+
+// The words of one page with their boxes, in points from the page's top.
+struct TWord {
+    QString Text;
+    QRectF Box;
+};
+
+std::vector<TWord> WordsOf(const fs::path &pdf, int page)
+{
+    static const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    std::vector<TWord> words;
+    const QString number = QString::number(page);
+    for (const QRegularExpressionMatch &match :
+         word.globalMatch(OutputOf("pdftotext", {"-bbox", "-f", number, "-l", number, Q(pdf), "-"}))) {
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words.push_back({match.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+// The box of the first word of that text on the page; an empty box for none.
+QRectF BoxOf(const std::vector<TWord> &words, const QString &text)
+{
+    for (const TWord &word : words)
+        if (word.Text == text)
+            return word.Box;
+    return {};
 }
 
 int PageCountOf(const fs::path &pdf)
@@ -202,6 +234,12 @@ TEST_F(ReportEndToEnd, TheGroupGoesWholeOntoTheNextPage)
         EXPECT_GT(at, previous) << line.toStdString();
         previous = at;
     }
+    // It would not have fitted below the text before it: that text's bottom
+    // and the group's height reach past the top of the page number.
+    const std::vector<TWord> groupPage = WordsOf(Direct(), before + 1);
+    const double height = BoxOf(groupPage, "8").bottom() - BoxOf(groupPage, "Keep-together").top();
+    const std::vector<TWord> beforePage = WordsOf(Direct(), before);
+    EXPECT_GT(BoxOf(beforePage, "line.").bottom() + height, BoxOf(beforePage, "Page").top());
     // Nothing of it on the page before, where it would have started.
     const QString beforeText = TextOf(Direct(), before);
     for (const QString &line : TDemoReport::GroupLines())
