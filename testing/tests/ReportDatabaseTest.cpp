@@ -1,0 +1,176 @@
+#include "KroShare/uIniFile.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uVeltoSecurity.h"
+#include "model/events/uCvEvent.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/jobs/uReportItem.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uFailureType.h"
+#include "model/sites/uSiteInfo.h"
+#include "model/sites/uSiteLog.h"
+#include "model/topology/uBatteryType.h"
+#include "testing/uReportDatabase.h"
+#include "testing/uReportProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One database for the whole program: the schema is built once per process.
+class ReportDatabase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FDatabase = std::make_unique<TReportDatabase>(); }
+    static void TearDownTestSuite() { FDatabase.reset(); }
+    static TReportDatabase &Db() { return *FDatabase; }
+
+    template <typename TList>
+    static std::unique_ptr<TList> Committed()
+    {
+        auto list = std::make_unique<TList>();
+        TKroItemAccessLock access;
+        access->GetInstances(*list);
+        return list;
+    }
+
+    static inline std::unique_ptr<TReportDatabase> FDatabase;
+};
+
+TEST_F(ReportDatabase, SeedsASiteThatReadsBack)
+{
+    const int site = Db().AddR3300Site("North");
+    const int other = Db().AddR3300Site("South", 2);
+    Db().AddStrings(site, {{1, "Bank A", 2}, {2, "Bank B", 3}, {3, "", 0}});
+    const TDateTime when = EncodeDateTime(2026, 3, 4, 10, 20, 30, 0);
+    const int event = Db().AddEvent(site, {.EventTime = when, .EventTypeID = 7, .Severity = 2, .StringNumber = 2,
+                                           .MonoblockNumber = 3});
+    const int failure = Db().AddFailureType("Swollen case", "The case bulges", 2);
+    const int battery = Db().AddBatteryType("Maker", "M12-100", 100.0, "20=100;30=90;", "20=1200;40=600;");
+    Db().SetSiteBatteryType(site, battery);
+    const int log = Db().AddSiteLog(site, {.Timestamp = when, .LogType = 2, .Comment = "Said \"replaced\"\nnow",
+                                           .StringNumber = 1, .MonoblockNumber = 2, .FailureTypeId = failure,
+                                           .BatteryTypeId = battery, .BatchCode = "B,1\"x"});
+
+    const auto controllers = Committed<TCvR3300s>();
+    std::map<int, std::tuple<std::string, int>> named;
+    for (const TCvR3300 *controller : controllers->Records())
+        named[controller->GetR3300ID()] = {controller->GetSiteName(), controller->GetMonitorType()};
+    EXPECT_EQ(named[site], std::make_tuple(std::string("North"), 1));
+    EXPECT_EQ(named[other], std::make_tuple(std::string("South"), 2));
+
+    const auto infos = Committed<TSiteInfoes>();
+    int siteInfos = 0;
+    for (const TSiteInfo *info : infos->Records())
+        if (info->GetR3300ID() == site) {
+            ++siteInfos;
+            EXPECT_EQ(info->GetBatteryTypeID(), battery);
+        }
+    EXPECT_EQ(siteInfos, 1);
+
+    // Per string: its name and its block numbers.
+    const auto inputs = Committed<TDeviceInputs>();
+    std::map<int, std::string> strings;
+    std::map<int, std::set<int>> blocks;
+    for (const TDeviceInput *input : inputs->Records()) {
+        if (input->GetR3300ID() != site)
+            continue;
+        if (input->GetDeviceLevel() == 2 && input->GetDeviceType() == "3")
+            strings[input->GetMBStringNum()] = input->GetDeviceName();
+        else if (input->GetDeviceLevel() == 3 && input->GetDeviceType() == "1")
+            blocks[input->GetMBStringNum()].insert(input->GetMBNum());
+        EXPECT_EQ(input->GetFloatLimitHigh(), -1000000.0F);
+    }
+    EXPECT_EQ(strings, (std::map<int, std::string>{{1, "Bank A"}, {2, "Bank B"}, {3, ""}}));
+    EXPECT_EQ(blocks, (std::map<int, std::set<int>>{{1, {1, 2}}, {2, {1, 2, 3}}}));
+
+    TKroItemAccessLock access;
+    const auto storedEvent = access->Get<TCvEvent>(event);
+    EXPECT_EQ(storedEvent->GetR3300ID(), site);
+    EXPECT_EQ(storedEvent->GetEventTime(), when);
+    EXPECT_EQ(storedEvent->GetEventTypeID(), 7);
+    EXPECT_EQ(storedEvent->GetSeverity(), 2);
+    EXPECT_EQ(storedEvent->GetStringNumber(), 2);
+    EXPECT_EQ(storedEvent->GetMonoblockNumber(), 3);
+    EXPECT_EQ(storedEvent->GetMonitorType(), 1);
+
+    const auto storedLog = access->Get<TSiteLog>(log);
+    EXPECT_EQ(storedLog->GetComment(), "Said \"replaced\"\nnow");
+    EXPECT_EQ(storedLog->GetBatchCode(), "B,1\"x");
+    EXPECT_EQ(storedLog->GetFailureTypeId(), failure);
+    EXPECT_EQ(storedLog->GetBatteryTypeId(), battery);
+    EXPECT_EQ(access->Get<TFailureType>(failure)->GetFailureName(), "Swollen case");
+    EXPECT_EQ(access->Get<TBatteryType>(battery)->GetLifetimeCyclesTable(), "20=1200;40=600;");
+}
+
+TEST_F(ReportDatabase, ReadsBackWhatAProgramLeavesInAReportItem)
+{
+    const int site = Db().AddR3300Site("East");
+    const int item = Db().AddReportItem(9, 1, "[Report]\r\nStart=01/03/2026\r\n", site);
+    EXPECT_EQ(Db().ReadReportItem(item).State, 1);
+    {
+        TKroItemAccessLock access;
+        auto stored = access->Get<TReportItem>(item);
+        EXPECT_EQ(stored->GetParameters(), "[Report]\r\nStart=01/03/2026\r\n");
+        EXPECT_EQ(stored->GetR3300ID(), site);
+        EXPECT_EQ(stored->GetReportType(), 9);
+        {
+            TItemUpdate bracket(*stored);
+            stored->SetState(5);
+            stored->SetFilename("/reports/out.pdf");
+            stored->SetReason("No data");
+            stored->SetProcessingTime(12);
+        }
+        access->PutInstance(*stored);
+    }
+    const TReportItemOutcome outcome = Db().ReadReportItem(item);
+    EXPECT_EQ(outcome.State, 5);
+    EXPECT_EQ(outcome.Filename, "/reports/out.pdf");
+    EXPECT_EQ(outcome.Reason, "No data");
+    EXPECT_EQ(outcome.ProcessingTime, 12);
+}
+
+TEST_F(ReportDatabase, ProgramFolderHoldsSettingsCredentialsAndLibrary)
+{
+    const char *before = std::getenv("VELTO_MACHINE_KEY");
+    const std::string previous = before ? before : "";
+    fs::path folder;
+    {
+        TReportProgramFolder home(Db().Database(), TOBRELLE_LIBRARY, {{"Database", "Path", "/data/velto.fdb"}});
+        folder = home.Path();
+        home.WriteSettings({{"Images", "Logo", "logo.jpg"}});
+        EXPECT_TRUE(fs::exists(home.SettingsFile()));
+        EXPECT_TRUE(fs::exists(home.CredentialsFile()));
+        EXPECT_EQ(fs::file_size(home.ConversionLibrary()), fs::file_size(TOBRELLE_LIBRARY));
+
+        const TIniFile settings(home.SettingsFile().string());
+        EXPECT_EQ(settings.ReadString("Database", "Path", ""), "/data/velto.fdb");
+        EXPECT_EQ(settings.ReadString("Images", "Logo", ""), "logo.jpg");
+
+        // Read as a program does, under the key the environment names.
+        EXPECT_EQ(std::getenv("VELTO_MACHINE_KEY"), home.MachineKey().string());
+        EXPECT_TRUE(fs::exists(home.MachineKey()));
+        EXPECT_NE(home.MachineKey().parent_path(), home.Path());
+        const TVeltoSecurity store(home.CredentialsFile().string());
+        EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabaseUser), Db().Database().Params().User);
+        EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabasePassword), Db().Database().Params().Password);
+
+        EXPECT_EQ(home.Environment(), (std::vector<std::string>{"VELTO_HOME=" + home.Path().string(),
+                                                                "VELTO_MACHINE_KEY=" + home.MachineKey().string()}));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    const char *after = std::getenv("VELTO_MACHINE_KEY");
+    EXPECT_EQ(after ? after : "", previous);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "testing/uReportDatabase.h"
+
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "model/events/uCvEvent.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/jobs/uReportItem.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uFailureType.h"
+#include "model/sites/uSiteInfo.h"
+#include "model/sites/uSiteLog.h"
+#include "model/topology/uBatteryType.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+
+#include <memory>
+
+namespace {
+
+// Device levels and the R3300 measurement types of the inputs a string has.
+constexpr int StringLevel = 2;
+constexpr int MonoblockLevel = 3;
+constexpr const char *MonoblockVoltageType = "1";
+constexpr const char *StringVoltageType = "3";
+constexpr float NoLimit = -1000000.0F;
+
+// A committed record of class T filled by the call; answers its key.
+template <typename T, typename TFill>
+int Stored(TFill fill)
+{
+    auto record = T::Create();
+    fill(*record);
+    record->EndUpdate();
+    TKroItemAccessLock access;
+    access->PutInstance(*record);
+    return record->GetPrimaryKey();
+}
+
+// A new input holds 0 in every limit, which reads as a real limit.
+void ClearLimits(TDeviceInput &input)
+{
+    for (auto set : {&TDeviceInput::SetFloatLimitHigh, &TDeviceInput::SetFloatLimitLow,
+                     &TDeviceInput::SetIdleLimitLow, &TDeviceInput::SetIdleLimitHigh,
+                     &TDeviceInput::SetChgLimitHigh, &TDeviceInput::SetChgLimitLow,
+                     &TDeviceInput::SetDchgLimitHigh, &TDeviceInput::SetDchgLimitLow,
+                     &TDeviceInput::SetWarnFloatHigh, &TDeviceInput::SetWarnFloatLow,
+                     &TDeviceInput::SetWarnChgHigh, &TDeviceInput::SetWarnChgLow,
+                     &TDeviceInput::SetWarnDchgHigh, &TDeviceInput::SetWarnDchgLow,
+                     &TDeviceInput::SetWarnIdleLow, &TDeviceInput::SetWarnIdleHigh})
+        (input.*set)(NoLimit);
+}
+
+} // namespace
+
+TReportDatabase::TReportDatabase()
+    : FDatabase(TScratchDatabase::TKind::Server, PersistedClasses(), [] {
+          RegisterFrameworkClasses();
+          RegisterModelClasses();
+      })
+{
+}
+
+int TReportDatabase::AddR3300Site(const std::string &name, int monitorType, const std::string &description)
+{
+    const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+        info.SetHost("127.0.0.1");
+        info.SetPort(502);
+        info.SetEnabled(true);
+        info.SetMonitorType(monitorType);
+        info.SetTimeOut(3000);
+    });
+    const int site = Stored<TCvR3300>([&](TCvR3300 &controller) {
+        controller.SetSiteName(name);
+        controller.SetConnectionInfoID(link);
+        controller.SetConnectionEnabled(true);
+        controller.SetModBusAddress(1);
+        controller.SetMonitorType(monitorType);
+    });
+    Stored<TSiteInfo>([&](TSiteInfo &info) {
+        info.SetR3300ID(site);
+        info.SetDescription(description.empty() ? name + " battery room" : description);
+    });
+    return site;
+}
+
+void TReportDatabase::AddStrings(int site, const std::vector<TReportStringSeed> &strings)
+{
+    for (const TReportStringSeed &string : strings) {
+        Stored<TDeviceInputStringVoltage>([&](TDeviceInputStringVoltage &input) {
+            ClearLimits(input);
+            input.SetR3300ID(site);
+            input.SetMBStringNum(string.Number);
+            input.SetDeviceLevel(StringLevel);
+            input.SetDeviceType(StringVoltageType);
+            input.SetDeviceName(string.Name);
+        });
+        for (int block = 1; block <= string.Monoblocks; ++block)
+            Stored<TDeviceInputMonoblockVoltage>([&](TDeviceInputMonoblockVoltage &input) {
+                ClearLimits(input);
+                input.SetR3300ID(site);
+                input.SetMBStringNum(string.Number);
+                input.SetMBNum(block);
+                input.SetDeviceLevel(MonoblockLevel);
+                input.SetDeviceType(MonoblockVoltageType);
+            });
+    }
+}
+
+int TReportDatabase::AddEvent(int site, const TReportEventSeed &event)
+{
+    int monitorType = 1;
+    {
+        TKroItemAccessLock access;
+        monitorType = access->Get<TCvR3300>(site)->GetMonitorType();
+    }
+    return Stored<TCvEvent>([&](TCvEvent &record) {
+        record.SetR3300ID(site);
+        record.SetEventTime(event.EventTime);
+        record.SetLocalTime(event.EventTime);
+        record.SetMonitorTime(event.EventTime);
+        record.SetEventTypeID(event.EventTypeID);
+        record.SetSeverity(event.Severity);
+        record.SetStringNumber(event.StringNumber);
+        record.SetMonoblockNumber(event.MonoblockNumber);
+        record.SetVeltoAlarmTypeId(event.VeltoAlarmTypeId);
+        record.SetValue(event.Value);
+        record.SetMonitorType(monitorType);
+    });
+}
+
+int TReportDatabase::AddSiteLog(int site, const TReportSiteLogSeed &entry)
+{
+    return Stored<TSiteLog>([&](TSiteLog &log) {
+        log.SetR3300ID(site);
+        log.SetTimestamp(entry.Timestamp);
+        log.SetLogType(entry.LogType);
+        log.SetComment(entry.Comment);
+        log.SetStringNumber(entry.StringNumber);
+        log.SetMonoblockNumber(entry.MonoblockNumber);
+        log.SetFailureTypeId(entry.FailureTypeId);
+        log.SetBatteryTypeId(entry.BatteryTypeId);
+        log.SetBatchCode(entry.BatchCode);
+        log.SetWarranty(entry.Warranty);
+    });
+}
+
+int TReportDatabase::AddFailureType(const std::string &name, const std::string &description, int logType)
+{
+    return Stored<TFailureType>([&](TFailureType &type) {
+        type.SetFailureName(name);
+        type.SetFailureDescription(description);
+        type.SetLogType(logType);
+    });
+}
+
+int TReportDatabase::AddBatteryType(const std::string &manufacturer, const std::string &model, double capacity,
+                                    const std::string &capacityTable, const std::string &cyclesTable)
+{
+    return Stored<TBatteryType>([&](TBatteryType &type) {
+        type.SetManufacturer(manufacturer);
+        type.SetModel(model);
+        type.SetCapStd(capacity);
+        type.SetCapacityTable(capacityTable);
+        type.SetLifetimeCyclesTable(cyclesTable);
+    });
+}
+
+void TReportDatabase::SetSiteBatteryType(int site, int batteryType)
+{
+    TKroItemAccessLock access;
+    TSiteInfoes infos;
+    access->GetInstances(infos);
+    for (TSiteInfo *info : infos.Records())
+        if (info->GetR3300ID() == site) {
+            {
+                TItemUpdate bracket(*info);
+                info->SetBatteryTypeID(batteryType);
+            }
+            access->PutInstance(*info);
+        }
+}
+
+int TReportDatabase::AddReportItem(int type, int state, const std::string &parameters, int site)
+{
+    return Stored<TReportItem>([&](TReportItem &item) {
+        item.SetUsername("TESTER");
+        item.SetReportType(type);
+        item.SetState(state);
+        item.SetParameters(parameters);
+        item.SetR3300ID(site);
+        item.SetRequestTime(Now());
+    });
+}
+
+TReportItemOutcome TReportDatabase::ReadReportItem(int key) const
+{
+    TKroItemAccessLock access;
+    const std::unique_ptr<TReportItem> item = access->Get<TReportItem>(key);
+    return {item->GetState(), item->GetFilename(), item->GetReason(), item->GetProcessingTime()};
+}

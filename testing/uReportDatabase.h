@@ -1,0 +1,85 @@
+#pragma once
+
+#include "KroShare/uKroDateTime.h"
+#include "testing/uRecordRoundTrip.h"
+#include "testing/uScratchDatabase.h"
+
+#include <string>
+#include <vector>
+
+// One string of a site: its string-voltage input (named, or unnamed with an
+// empty name) and a monoblock-voltage input for each of its blocks.
+struct TReportStringSeed {
+    int Number = 1;
+    std::string Name;
+    int Monoblocks = 0;
+};
+
+// An event at a controller (string 0), a string (block 0) or a block.
+struct TReportEventSeed {
+    TDateTime EventTime;
+    int EventTypeID = 0;
+    int Severity = 0;
+    int StringNumber = 0;
+    int MonoblockNumber = 0;
+    int VeltoAlarmTypeId = 0;
+    std::string Value;
+};
+
+// An entry of a controller's log book; LogType 1 a comment, 2 a monoblock
+// replacement, 3 a string replacement.
+struct TReportSiteLogSeed {
+    TDateTime Timestamp;
+    int LogType = 1;
+    std::string Comment;
+    int StringNumber = 0;
+    int MonoblockNumber = 0;
+    int FailureTypeId = 0;
+    int BatteryTypeId = 0;
+    std::string BatchCode;
+    bool Warranty = false;
+};
+
+// What a report program leaves in its report item.
+struct TReportItemOutcome {
+    int State = 0;
+    std::string Filename;
+    std::string Reason;
+    int ProcessingTime = 0;
+};
+
+// The whole schema on the local Firebird server, with the process's item
+// access pointed at it for the life of the object, and a builder of the
+// records the report programs read. The database is on the server so that a
+// report program can attach while the test keeps its own attachment; one
+// object per test program, since the schema is built once per process. Each
+// Add… commits on its own and answers the new record's key.
+//
+// The test's thread only: the item access belongs to the thread that made it.
+class TReportDatabase {
+public:
+    TReportDatabase();
+
+    const TScratchDatabase &Database() const { return FDatabase.Database(); }
+
+    // A controller (R3300 for monitor type 1, R3302 for 2) with enabled TCP
+    // connection settings and its site information; answers the controller's key.
+    int AddR3300Site(const std::string &name, int monitorType = 1, const std::string &description = {});
+    void AddStrings(int site, const std::vector<TReportStringSeed> &strings);
+    int AddEvent(int site, const TReportEventSeed &event);
+    int AddSiteLog(int site, const TReportSiteLogSeed &entry);
+    int AddFailureType(const std::string &name, const std::string &description, int logType);
+    // The tables are the stored "key=value;…" texts.
+    int AddBatteryType(const std::string &manufacturer, const std::string &model, double capacity,
+                       const std::string &capacityTable, const std::string &cyclesTable);
+    // The site's battery type in its site information.
+    void SetSiteBatteryType(int site, int batteryType);
+    // A report item of the type in the state, for the controller (0 none).
+    int AddReportItem(int type, int state, const std::string &parameters, int site = 0);
+
+    // The committed report item as a program left it.
+    TReportItemOutcome ReadReportItem(int key) const;
+
+private:
+    TStoredClassesDatabase FDatabase;
+};
