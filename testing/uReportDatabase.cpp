@@ -7,7 +7,11 @@
 #include "model/events/uCvEvent.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/inputs/uMeasurementBasics.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
@@ -26,7 +30,7 @@ constexpr int StringLevel = 2;
 constexpr int MonoblockLevel = 3;
 constexpr const char *MonoblockVoltageType = "1";
 constexpr const char *StringVoltageType = "3";
-constexpr float NoLimit = -1000000.0F;
+constexpr auto NoLimit = static_cast<float>(NoMeasurementValue);
 
 // A committed record of class T filled by the call; answers its key.
 template <typename T, typename TFill>
@@ -87,10 +91,12 @@ int TReportDatabase::AddR3300Site(const std::string &name, int monitorType, cons
     return site;
 }
 
-void TReportDatabase::AddStrings(int site, const std::vector<TReportStringSeed> &strings)
+std::vector<TReportStringInputs> TReportDatabase::AddStrings(int site, const std::vector<TReportStringSeed> &strings)
 {
+    std::vector<TReportStringInputs> keys;
     for (const TReportStringSeed &string : strings) {
-        Stored<TDeviceInputStringVoltage>([&](TDeviceInputStringVoltage &input) {
+        TReportStringInputs &added = keys.emplace_back();
+        added.StringInput = Stored<TDeviceInputStringVoltage>([&](TDeviceInputStringVoltage &input) {
             ClearLimits(input);
             input.SetR3300ID(site);
             input.SetMBStringNum(string.Number);
@@ -99,15 +105,50 @@ void TReportDatabase::AddStrings(int site, const std::vector<TReportStringSeed> 
             input.SetDeviceName(string.Name);
         });
         for (int block = 1; block <= string.Monoblocks; ++block)
-            Stored<TDeviceInputMonoblockVoltage>([&](TDeviceInputMonoblockVoltage &input) {
+            added.BlockInputs.push_back(Stored<TDeviceInputMonoblockVoltage>([&](TDeviceInputMonoblockVoltage &input) {
                 ClearLimits(input);
                 input.SetR3300ID(site);
                 input.SetMBStringNum(string.Number);
                 input.SetMBNum(block);
                 input.SetDeviceLevel(MonoblockLevel);
                 input.SetDeviceType(MonoblockVoltageType);
-            });
+            }));
     }
+    return keys;
+}
+
+int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string &mode,
+                                   const std::vector<TReportSample> &samples)
+{
+    const int header = Stored<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &record) {
+        record.SetDeviceInputID(input);
+        record.SetStartDate(start);
+        record.SetMode(mode);
+        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
+                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                         &TDeviceInputDataHeader::SetLowWarning})
+            (record.*set)(NoLimit);
+    });
+    for (const TReportSample &sample : samples)
+        Stored<TDeviceInputDataDetail>([&](TDeviceInputDataDetail &record) {
+            record.SetDeviceInputDataHeaderID(header);
+            record.SetRecordedTime(sample.RecordedTime);
+            record.SetValue(sample.Value);
+        });
+    return header;
+}
+
+int TReportDatabase::AddSummary(int input, TDateTime time, float min, float max, float average)
+{
+    return Stored<TDeviceInputSummary>([&](TDeviceInputSummary &record) {
+        record.SetDeviceInputID(input);
+        record.SetInputTime(time);
+        record.SetMin(min);
+        record.SetMax(max);
+        record.SetAverage(average);
+        record.SetInstantaneous(NoLimit);
+    });
 }
 
 int TReportDatabase::AddEvent(int site, const TReportEventSeed &event)
@@ -127,6 +168,8 @@ int TReportDatabase::AddEvent(int site, const TReportEventSeed &event)
         record.SetStringNumber(event.StringNumber);
         record.SetMonoblockNumber(event.MonoblockNumber);
         record.SetVeltoAlarmTypeId(event.VeltoAlarmTypeId);
+        record.SetEventSource(event.EventSource);
+        record.SetEventGroup(event.EventGroup);
         record.SetValue(event.Value);
         record.SetMonitorType(monitorType);
     });

@@ -15,7 +15,20 @@ struct TReportStringSeed {
     int Monoblocks = 0;
 };
 
-// An event at a controller (string 0), a string (block 0) or a block.
+// The keys of a string's inputs.
+struct TReportStringInputs {
+    int StringInput = 0;
+    std::vector<int> BlockInputs;  // by block number from 1
+};
+
+// One sample of a recording.
+struct TReportSample {
+    TDateTime RecordedTime;
+    float Value = 0.0F;
+};
+
+// An event at a controller (string 0), a string (block 0) or a block; its
+// local, controller and event times are all EventTime.
 struct TReportEventSeed {
     TDateTime EventTime;
     int EventTypeID = 0;
@@ -23,6 +36,8 @@ struct TReportEventSeed {
     int StringNumber = 0;
     int MonoblockNumber = 0;
     int VeltoAlarmTypeId = 0;
+    int EventSource = 0;
+    int EventGroup = 0;
     std::string Value;
 };
 
@@ -65,7 +80,11 @@ public:
     // A controller (R3300 for monitor type 1, R3302 for 2) with enabled TCP
     // connection settings and its site information; answers the controller's key.
     int AddR3300Site(const std::string &name, int monitorType = 1, const std::string &description = {});
-    void AddStrings(int site, const std::vector<TReportStringSeed> &strings);
+    std::vector<TReportStringInputs> AddStrings(int site, const std::vector<TReportStringSeed> &strings);
+    // A recording of the input (Mode "C" charge, "D" discharge) with its
+    // samples; answers the header's key.
+    int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples);
+    int AddSummary(int input, TDateTime time, float min, float max, float average);
     int AddEvent(int site, const TReportEventSeed &event);
     int AddSiteLog(int site, const TReportSiteLogSeed &entry);
     int AddFailureType(const std::string &name, const std::string &description, int logType);

@@ -5,6 +5,9 @@
 #include "model/events/uCvEvent.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDeviceInputSummary.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
 #include "model/sites/uSiteInfo.h"
@@ -51,10 +54,14 @@ TEST_F(ReportDatabase, SeedsASiteThatReadsBack)
 {
     const int site = Db().AddR3300Site("North");
     const int other = Db().AddR3300Site("South", 2);
-    Db().AddStrings(site, {{1, "Bank A", 2}, {2, "Bank B", 3}, {3, "", 0}});
+    const std::vector<TReportStringInputs> keys =
+            Db().AddStrings(site, {{1, "Bank A", 2}, {2, "Bank B", 3}, {3, "", 0}});
+    ASSERT_EQ(keys.size(), 3U);
+    EXPECT_EQ(keys[1].BlockInputs.size(), 3U);
+    EXPECT_TRUE(keys[2].BlockInputs.empty());
     const TDateTime when = EncodeDateTime(2026, 3, 4, 10, 20, 30, 0);
     const int event = Db().AddEvent(site, {.EventTime = when, .EventTypeID = 7, .Severity = 2, .StringNumber = 2,
-                                           .MonoblockNumber = 3});
+                                           .MonoblockNumber = 3, .VeltoAlarmTypeId = 6, .EventGroup = 1});
     const int failure = Db().AddFailureType("Swollen case", "The case bulges", 2);
     const int battery = Db().AddBatteryType("Maker", "M12-100", 100.0, "20=100;30=90;", "20=1200;40=600;");
     Db().SetSiteBatteryType(site, battery);
@@ -103,6 +110,10 @@ TEST_F(ReportDatabase, SeedsASiteThatReadsBack)
     EXPECT_EQ(storedEvent->GetStringNumber(), 2);
     EXPECT_EQ(storedEvent->GetMonoblockNumber(), 3);
     EXPECT_EQ(storedEvent->GetMonitorType(), 1);
+    EXPECT_EQ(storedEvent->GetVeltoAlarmTypeId(), 6);
+    EXPECT_EQ(storedEvent->GetEventGroup(), 1);
+    // The report reads the period by any of the three time columns.
+    EXPECT_EQ(std::make_tuple(storedEvent->GetLocalTime(), storedEvent->GetMonitorTime()), std::make_tuple(when, when));
 
     const auto storedLog = access->Get<TSiteLog>(log);
     EXPECT_EQ(storedLog->GetComment(), "Said \"replaced\"\nnow");
@@ -111,6 +122,35 @@ TEST_F(ReportDatabase, SeedsASiteThatReadsBack)
     EXPECT_EQ(storedLog->GetBatteryTypeId(), battery);
     EXPECT_EQ(access->Get<TFailureType>(failure)->GetFailureName(), "Swollen case");
     EXPECT_EQ(access->Get<TBatteryType>(battery)->GetLifetimeCyclesTable(), "20=1200;40=600;");
+}
+
+TEST_F(ReportDatabase, SeedsRecordingsAndSummariesOfAnInput)
+{
+    const int site = Db().AddR3300Site("West");
+    const int block = Db().AddStrings(site, {{1, "Bank", 2}})[0].BlockInputs[1];
+    const TDateTime start = EncodeDateTime(2026, 5, 1, 8, 0, 0, 0);
+    const int header = Db().AddDataHeader(block, start, "D", {{start, 13.5F}, {start + OneSecond * 60, 12.25F}});
+    const int summary = Db().AddSummary(block, start, 12.0F, 13.75F, 13.0F);
+
+    TKroItemAccessLock access;
+    const auto recording = access->Get<TDeviceInputDataHeader>(header);
+    EXPECT_EQ(recording->GetDeviceInputID(), block);
+    EXPECT_EQ(recording->GetStartDate(), start);
+    EXPECT_EQ(recording->GetMode(), "D");
+    TDeviceInputDataDetails samples;
+    access->GetInstances(samples);
+    std::vector<std::pair<double, float>> values;
+    for (const TDeviceInputDataDetail *sample : samples.Records())
+        if (sample->GetDeviceInputDataHeaderID() == header)
+            values.emplace_back((sample->GetRecordedTime() - start) / OneSecond, sample->GetValue());
+    ASSERT_EQ(values.size(), 2U);
+    EXPECT_NEAR(values[1].first, 60.0, 1e-3);
+    EXPECT_EQ(values[0].second, 13.5F);
+    EXPECT_EQ(values[1].second, 12.25F);
+    const auto stored = access->Get<TDeviceInputSummary>(summary);
+    EXPECT_EQ(stored->GetDeviceInputID(), block);
+    EXPECT_EQ(std::make_tuple(stored->GetMin(), stored->GetMax(), stored->GetAverage()),
+              std::make_tuple(12.0F, 13.75F, 13.0F));
 }
 
 TEST_F(ReportDatabase, ReadsBackWhatAProgramLeavesInAReportItem)
