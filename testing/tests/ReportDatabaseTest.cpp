@@ -1,3 +1,5 @@
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
@@ -178,6 +180,25 @@ TEST_F(ReportDatabase, ReadsBackWhatAProgramLeavesInAReportItem)
     EXPECT_EQ(outcome.Filename, "/reports/out.pdf");
     EXPECT_EQ(outcome.Reason, "No data");
     EXPECT_EQ(outcome.ProcessingTime, 12);
+}
+
+// A report program attaches on its own while the test keeps its attachment:
+// every Add has committed by the time it answers.
+TEST_F(ReportDatabase, AnotherAttachmentSeesWhatWasSeeded)
+{
+    const int item = Db().AddReportItem(10, 1, "[Report]\r\n");
+    std::string table;
+    {
+        TKroItemAccessLock access;
+        table = access->ClassNameToTable(&TReportItem::StaticClass());
+    }
+    TFbAttachment program = TFbAttachment::Attach(Db().Database().Params());
+    TFbTransaction transaction(program);
+    TFbStatement select(transaction, "SELECT COUNT(*) N FROM " + table + " WHERE PKEY = :KEY");
+    select.SetParam("KEY", TVariant(item));
+    ASSERT_TRUE(select.Open(transaction));
+    EXPECT_EQ(select.Column("N").AsInteger(), 1);
+    transaction.Commit();
 }
 
 TEST_F(ReportDatabase, ProgramFolderHoldsSettingsCredentialsAndLibrary)
