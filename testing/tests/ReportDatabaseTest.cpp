@@ -230,6 +230,10 @@ TEST_F(ReportDatabase, ProgramFolderHoldsSettingsCredentialsAndLibrary)
                                                                 "VELTO_MACHINE_KEY=" + home.MachineKey().string()}));
     }
     EXPECT_FALSE(fs::exists(folder));
+    {
+        const TReportProgramFolder bare(Db().Database(), TOBRELLE_LIBRARY);
+        EXPECT_TRUE(fs::exists(bare.SettingsFile())) << "a program finds reports.ini without keys";
+    }
     const char *after = std::getenv("VELTO_MACHINE_KEY");
     EXPECT_EQ(after ? after : "", previous);
 }
