@@ -34,7 +34,8 @@ void ReapEnded()
 }
 
 // Waits until the child ends or the limit passes; its exit status, or none
-// while it still runs.
+// while it still runs. Without a process handle (a kernel before 5.3) it
+// waits for the end.
 std::optional<int> WaitUpTo(pid_t child, std::chrono::milliseconds limit)
 {
     const int handle = pidfd_open(child, 0);
