@@ -1,10 +1,10 @@
 #include "qtplatform/uQtDialogs.h"
 
+#include "platform/uShellOpen.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QUrl>
 
 using namespace platform;
 
@@ -102,7 +102,5 @@ std::optional<std::string> TQtDialogs::SaveFileName(const TFileDialogOptions &op
 
 bool TQtDialogs::OpenWithDesktop(const std::string &pathOrAddress)
 {
-    const QUrl address(Q(pathOrAddress), QUrl::StrictMode);
-    const bool hasScheme = address.isValid() && address.scheme().size() > 1;
-    return QDesktopServices::openUrl(hasScheme ? address : QUrl::fromLocalFile(Q(pathOrAddress)));
+    return ShellOpen(pathOrAddress);
 }

@@ -16,8 +16,8 @@ public:
                                       platform::TMsgDlgButtons buttons) override;
     std::optional<std::string> OpenFileName(const platform::TFileDialogOptions &options) override;
     std::optional<std::string> SaveFileName(const platform::TFileDialogOptions &options) override;
-    // A path names a local file; text with a scheme ("https://…",
-    // "mailto:…") is taken as an address.
+    // Through ShellOpen: a path names a local file, text with a scheme
+    // ("https://…", "mailto:…") an address.
     bool OpenWithDesktop(const std::string &pathOrAddress) override;
 
 private:

@@ -1,3 +1,4 @@
+#include "KroShare/uIniFile.h"
 #include "platform/uCvServiceStatus.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
@@ -80,4 +81,59 @@ TEST(DeployFiles, TheDispatchersUnitGoesByTheNameTheServerAsksFor)
     const std::string name(platform::EmailDispatcherUnit);
     ASSERT_TRUE(fs::exists(SourceFile("deploy/" + name)));
     ExpectSystemdAccepts(name, "/opt/velto/bin/CvEmailDispatcher");
+}
+
+// The report programs' shipped settings name every key they read with the
+// value they take without it, and their database is the one the server
+// opens by default.
+TEST(DeployFiles, ReportSettingsHoldEveryKeyWithItsDefault)
+{
+    TTempFolder folder;
+    std::vector<std::string> osLog;
+    TServerParameters server;
+    ASSERT_TRUE(InitialiseSettings(server, folder.Path().string(), [&](const std::string &text) { osLog.push_back(text); }));
+    StopLogWriter();
+
+    const TIniFile ini(SourceFile("deploy/reports.ini").string());
+    struct TKey {
+        const char *Section;
+        const char *Name;
+        std::string Value;
+    };
+    const TKey keys[] = {
+        {"Main", "Database", server.Server.Database},
+        {"Main", "UseUnicode", "FALSE"},
+        {"Main", "Font", "Arial"},
+        {"Main", "UnicodeFont", "Tahoma"},
+        {"Main", "FontSizeAdjust", "0"},
+        {"Main", "DataPath", "ReportData"},
+        {"Main", "ImagesPath", "."},
+        {"Images", "Logo", "CorvaneLogo.bmp"},
+        {"Images", "CompanyLogo", ""},
+    };
+    std::vector<std::string> named;
+    for (const TKey &key : keys) {
+        SCOPED_TRACE(std::string(key.Section) + "/" + key.Name);
+        EXPECT_TRUE(ini.ValueExists(key.Section, key.Name));
+        EXPECT_EQ(ini.ReadString(key.Section, key.Name, "(missing)"), key.Value);
+        named.push_back(key.Name);
+    }
+    // Nothing beside them: no key the programs would not read.
+    std::vector<std::string> present = ini.ReadSection("Main");
+    for (const std::string &name : ini.ReadSection("Images"))
+        present.push_back(name);
+    EXPECT_EQ(present, named);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Images"}));
+    EXPECT_EQ(ini.IgnoredLines().Count, 0u);
+}
+
+// The logo the settings name is shipped beside them, a JPEG picture.
+TEST(DeployFiles, TheNamedLogoIsAJpegPicture)
+{
+    const TIniFile ini(SourceFile("deploy/reports.ini").string());
+    const std::string logo = ReadWholeFile(SourceFile("deploy/" + ini.ReadString("Images", "Logo", "")));
+    ASSERT_GT(logo.size(), 4u);
+    EXPECT_EQ(logo.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(logo.substr(logo.size() - 2), "\xFF\xD9");
+    EXPECT_LT(logo.size(), 64u * 1024);
 }

@@ -283,7 +283,14 @@ TEST(ServerDaemonFirstRun, PreparesStartsTheSchemaAndLetsGlobalLogIn)
                                              "([A-Za-z0-9]{24})\n")))
         << first;
     const std::string password = found[1];
+    // The report programs' settings and logo lie beside the programs; the
+    // settings once placed are the administrator's.
+    const std::string source = std::getenv("VELTO_SOURCE_DIR");
+    EXPECT_EQ(ReadWholeFile(home / "reports.ini"), ReadWholeFile(source + "/deploy/reports.ini"));
+    EXPECT_EQ(ReadWholeFile(home / "CorvaneLogo.bmp"), ReadWholeFile(source + "/deploy/CorvaneLogo.bmp"));
+    WriteWholeFile(home / "reports.ini", "[Main]\nUseUnicode=TRUE\n");
     const std::string second = prepare("second");
+    EXPECT_EQ(ReadWholeFile(home / "reports.ini"), "[Main]\nUseUnicode=TRUE\n");
     EXPECT_THAT(second, Not(HasSubstr("password"))) << "the password is shown once";
     EXPECT_THAT(second, HasSubstr("Database localhost:" + database.FilePath().string() + " exists"));
 

@@ -7,7 +7,13 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "testing/uTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 using namespace platform;
 
@@ -83,6 +89,26 @@ TEST(QtDialogs, FileDialogsGiveTheChosenFileOrNothing)
     });
     EXPECT_EQ(dialogs.SaveFileName({"Save report", QDir::tempPath().toStdString(), "x.pdf", "PDF files (*.pdf)"}),
               chosen.toStdString());
+}
+
+// The desktop open goes to `xdg-open` (a stand-in first on PATH here), the
+// text as it stands, and answers whether it took it.
+TEST(QtDialogs, OpenWithDesktopHandsTheTextToTheDesktopOpener)
+{
+    TTempFolder folder;
+    const std::string oldPath = std::getenv("PATH");
+    setenv("PATH", (folder.File("") + ":" + oldPath).c_str(), 1);
+    const auto opener = folder / "xdg-open";
+    WriteWholeFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" >'" + folder.File("given") + "'\n[ \"$1\" != /no/such.pdf ]\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+
+    TQtDialogs dialogs;
+    EXPECT_TRUE(dialogs.OpenWithDesktop("/tmp/Site report 1.pdf"));
+    EXPECT_EQ(ReadWholeFile(folder / "given"), "/tmp/Site report 1.pdf");
+    EXPECT_TRUE(dialogs.OpenWithDesktop("mailto:someone@example.org"));
+    EXPECT_EQ(ReadWholeFile(folder / "given"), "mailto:someone@example.org");
+    EXPECT_FALSE(dialogs.OpenWithDesktop("/no/such.pdf"));
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 } // namespace
