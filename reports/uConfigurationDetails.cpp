@@ -3,6 +3,8 @@
 #include "reports/uReportUtils.h"
 #include "server/alarms/uMeasurementCodeConv.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -123,9 +125,11 @@ std::string TConfigurationDetails::GetUsedStringDetails(bool withMonoblockCounts
             continue;
         const int position = FStringNumbers.IndexOf(stringNumber);
         if (position >= 0 && 2 * position + 1 < monoblockCount) {
+            // A string without monoblock inputs comes with an empty range
+            // (highest below lowest, the integer limits): no monoblocks.
             const std::int64_t first = FMonoblockNumbers.Get(2 * position);
             const std::int64_t last = FMonoblockNumbers.Get(2 * position + 1);
-            text += "(" + std::to_string(last - first + 1) + ")";
+            text += "(" + std::to_string(std::max<std::int64_t>(last - first + 1, 0)) + ")";
         }
     }
     return text;

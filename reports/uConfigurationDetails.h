@@ -32,8 +32,9 @@ public:
     std::string GetValueAsString(const std::string &name) const;
     // The used strings in their order joined by ", ", with each string's
     // monoblock count in brackets when asked: "1(24), 3(24)". A string
-    // without monoblock numbers goes without its count; monoblock numbers
-    // that do not come in pairs give empty text. Never raises.
+    // without monoblock numbers goes without its count, one whose range is
+    // empty counts 0; monoblock numbers that do not come in pairs give
+    // empty text. Never raises.
     std::string GetUsedStringDetails(bool withMonoblockCounts) const;
 
 private:

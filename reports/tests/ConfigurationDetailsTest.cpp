@@ -166,6 +166,11 @@ TEST(ConfigurationDetails, UsedStringDetails)
         {"one string", List({5}), List({1, 1}), List({5}), "5(1)", "5"},
         {"a used string the site lacks", List({1, 2}), List({1, 24, 25, 48}), List({1, 7}), "1(24), 7", "1, 7"},
         {"a string without its pair", List({1, 2, 3}), List({1, 24, 25, 48}), List({1, 3}), "1(24), 3", "1, 3"},
+        // The device inputs give a string without monoblock inputs the
+        // empty range from the highest to the lowest integer.
+        {"a string without monoblocks", List({1, 2}), List({1, 24, 2147483647, -2147483647 - 1}), List({1, 2}),
+         "1(24), 2(0)", "1, 2"},
+        {"the widest range", List({1}), List({-2147483647 - 1, 2147483647}), List({1}), "1(4294967296)", "1"},
         {"no monoblock numbers", List({1, 2}), List({}), List({1, 2}), "1, 2", "1, 2"},
         {"odd monoblock numbers", List({1, 2}), List({1, 24, 25}), List({1, 2}), "", ""},
         {"nothing used", List({1, 2}), List({1, 24, 25, 48}), List({}), "", ""},
