@@ -61,3 +61,28 @@ void LoadArraysFromString(std::vector<std::int32_t> &keys, std::vector<double> &
 // value in general format with "." as decimal separator. Arrays of unequal
 // length raise EAssertionFailed.
 std::string ArraysAsString(std::span<const std::int32_t> keys, std::span<const double> values);
+
+// Sorts a table's parallel keys and values together by decreasing value (a
+// capacity table by decreasing current); entries with equal values keep
+// their order, and a value that is not a number stays where it is. Arrays
+// of unequal length raise EAssertionFailed.
+void SortBatterySpecTable(std::vector<std::int32_t> &keys, std::vector<double> &values);
+
+// The ampere-hours the battery type gives at a steady discharge current,
+// from its capacity table (sorted by decreasing current): the discharge
+// time is interpolated between the two entries around the current; above
+// the table's highest current its first entry counts, at or below its
+// lowest its last. -1 when there is no type, no table, an unreadable
+// table or a current that is not a number; never raises.
+double BatteryCapacity(const TBatteryType *batteryType, double current);
+
+// The cycles the battery type is expected to last when discharged to a
+// depth (percent), from its lifetime-cycles table (by increasing depth):
+// interpolated between the entries around the depth, extended along the
+// first two entries below the first key, the last entry's value at or above
+// the last key, rounded to the nearest integer (halves to even). A table of
+// one entry has no line to extend, so a depth below its key gives that
+// entry's value, as do first two entries of the same depth. -1 when there
+// is no type, no table, an unreadable table, a depth that is not a number
+// or a result beyond the integer range; never raises.
+std::int32_t BatteryCycles(const TBatteryType *batteryType, double depth);
