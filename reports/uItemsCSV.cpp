@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <vector>
 
 namespace {
@@ -133,6 +134,32 @@ TVariant FieldValue(const TItemField &field, const std::string &text)
     return {};
 }
 
+// Splits the record that starts with `line`. The writer keeps a text's line
+// breaks inside its quotes, so while the record ends within a quoted field
+// the next line belongs to it, up to a size no record reaches; `line` ends
+// as the record's whole text without its final line end.
+void ReadRecordLine(std::istream &file, std::string &line, std::vector<std::string> &fields)
+{
+    constexpr std::size_t MaxRecordLines = 256;
+    constexpr std::size_t MaxRecordSize = 256 * 1024;
+    std::string raw = line;
+    for (std::size_t lines = 1;; ++lines) {
+        line = raw;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        try {
+            ExtractCSVFields(line, fields);
+            return;
+        } catch (const EQuoteEnd &) {
+            std::string next;
+            if (lines == MaxRecordLines || raw.size() > MaxRecordSize || !std::getline(file, next))
+                throw;
+            raw += '\n';
+            raw += next;
+        }
+    }
+}
+
 // Empties the file name when a read or write ends, however it ends.
 class TFilenameReset {
 public:
@@ -195,9 +222,7 @@ void TItemsCSV::Read()
     std::getline(file, line); // the header; its names are not checked
     std::vector<std::string> fields;
     while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        ExtractCSVFields(line, fields);
+        ReadRecordLine(file, line, fields);
         // The splitter drops an empty last field, which the writer leaves as
         // a trailing "," (or as "" when it is the only field).
         if (static_cast<int>(fields.size()) == fieldCount - 1 &&

@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
     F(Single, Ratio)      \
     F(Double, Amount)     \
     F(DateTime, Stamp)    \
-    F(String<40>, Note)
+    F(String<4000>, Note)
 
 class TCsvRow : public TItem {
     KRO_ITEM(TCsvRow, TItem, TCsvRow_FIELDS)
@@ -110,13 +110,15 @@ TEST_F(ItemsCSV, EveryFieldTypeSurvivesARoundTrip)
     AddRow(rows, -7, 3.4028235e38F, 1e-7, EncodeDate(1999, 12, 31), "ab");
     AddRow(rows, 2147483647, 0, 0.5, EncodeDate(2049, 1, 1), ""); // empty last text field
     AddRow(rows, 0, -2.5F, 2, EncodeDate(2024, 6, 9), "ünïcode");
+    AddRow(rows, 5, 1, 1, EncodeDate(2024, 6, 9), "two\r\nlines\nand \"\"");
     Write(rows, Path("rows.csv"));
 
     EXPECT_EQ(FileText("rows.csv"), "CsvRowID,Ratio,Amount,Stamp,Note\r\n"
                                     "1,0.100000001490116,-1234.5678901234,03/02/24,\"a, \"\"quoted\"\" text\"\r\n"
                                     "-7,3.40282346638529E38,1E-7,31/12/99,ab\r\n"
                                     "2147483647,0,0.5,01/01/49,\r\n"
-                                    "0,-2.5,2,09/06/24,ünïcode\r\n");
+                                    "0,-2.5,2,09/06/24,ünïcode\r\n"
+                                    "5,1,1,09/06/24,\"two\r\nlines\nand \"\"\"\"\"\r\n");
 
     TCsvRows back;
     Read(back, Path("rows.csv"));
@@ -148,6 +150,43 @@ TEST_F(ItemsCSV, OneFieldRecordWithAnEmptyText)
     EXPECT_EQ(back.GetItem(0)->GetText(), "first");
     EXPECT_EQ(back.GetItem(1)->GetText(), "");
     EXPECT_EQ(back.GetItem(2)->GetText(), "x y");
+}
+
+TEST_F(ItemsCSV, TextSpansAtMost256Lines)
+{
+    for (const int lines : {256, 257}) {
+        SCOPED_TRACE(lines);
+        TCsvRows rows;
+        AddRow(rows, 1, 1, 1, EncodeDate(2024, 1, 1), std::string(static_cast<std::size_t>(lines - 1), '\n'));
+        AddRow(rows, 2, 1, 1, EncodeDate(2024, 1, 1), "after");
+        Write(rows, Path("lines.csv"));
+        TCsvRows back;
+        if (lines == 256) {
+            Read(back, Path("lines.csv"));
+            ASSERT_EQ(back.Count(), 2);
+            EXPECT_EQ(back.GetItem(0)->GetNote(), rows.GetItem(0)->GetNote());
+        } else {
+            EXPECT_THROW(Read(back, Path("lines.csv")), EQuoteEnd);
+            EXPECT_EQ(back.Count(), 0);
+        }
+    }
+}
+
+TEST_F(ItemsCSV, ARecordGoesOnToItsNextLineOnlyWithin256KiB)
+{
+    const std::string start = "1,1,1,01/01/24,\"";
+    for (const std::size_t size : {std::size_t{256 * 1024}, std::size_t{256 * 1024 + 1}}) {
+        SCOPED_TRACE(size);
+        // The first line of the record, without its line end, is `size` bytes.
+        WriteFile("long.csv", "header\r\n" + start + std::string(size - start.size() - 1, 'x') + "\r\r\nend\"\r\n");
+        TCsvRows back;
+        if (size == 256 * 1024) {
+            Read(back, Path("long.csv"));
+            EXPECT_EQ(back.Count(), 1);
+        } else {
+            EXPECT_THROW(Read(back, Path("long.csv")), EQuoteEnd);
+        }
+    }
 }
 
 TEST_F(ItemsCSV, ReadAppendsAndKeepsTheRecordsBeforeABadLine)
