@@ -177,8 +177,8 @@ TEST_F(ItemsCSV, ARecordGoesOnToItsNextLineOnlyWithin256KiB)
     const std::string start = "1,1,1,01/01/24,\"";
     for (const std::size_t size : {std::size_t{256 * 1024}, std::size_t{256 * 1024 + 1}}) {
         SCOPED_TRACE(size);
-        // The first line of the record, without its line end, is `size` bytes.
-        WriteFile("long.csv", "header\r\n" + start + std::string(size - start.size() - 1, 'x') + "\r\r\nend\"\r\n");
+        // The record's first line, its carriage return included, is `size` bytes.
+        WriteFile("long.csv", "header\r\n" + start + std::string(size - start.size() - 1, 'x') + "\r\nend\"\r\n");
         TCsvRows back;
         if (size == 256 * 1024) {
             Read(back, Path("long.csv"));
