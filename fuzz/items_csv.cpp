@@ -77,6 +77,7 @@ void CheckReader(const TFuzzFolder &folder, std::string_view bytes, TItems &firs
     Require(csv.Filename().empty(), "the file name is emptied after a read");
     const std::string written = folder.File("written.csv");
     WriteList(first, written);
+    csv.SetItems(&second);
     csv.SetFilename(written);
     csv.Read();
     Require(second.Count() == first.Count(), "a written file reads every record back");
