@@ -233,17 +233,16 @@ void TItemsCSV::Read()
                                 std::to_string(fields.size()) + " does not equal Item class \"" +
                                 itemClass.ClassName() + "\" property count " + std::to_string(fieldCount) +
                                 ".");
-        std::vector<TVariant> values;
-        for (int i = 0; i < fieldCount; ++i)
-            values.push_back(FieldValue(itemClass.Fields()[static_cast<std::size_t>(i)], fields[static_cast<std::size_t>(i)]));
         // Values are converted before the record exists, and a record that a
         // field's rules refuse leaves the list, so no half-filled record stays.
+        std::vector<TVariant> values;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            values.push_back(FieldValue(itemClass.Fields()[i], fields[i]));
         TItem *item = FItems->Add();
         try {
             TItemUpdate update(*item, false);
-            for (int i = 0; i < fieldCount; ++i)
-                item->SetFieldByName(itemClass.Fields()[static_cast<std::size_t>(i)].Name,
-                                     values[static_cast<std::size_t>(i)]);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                item->SetFieldByName(itemClass.Fields()[i].Name, values[i]);
         } catch (...) {
             FItems->Remove(item);
             throw;
