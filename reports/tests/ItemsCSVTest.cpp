@@ -32,6 +32,15 @@ class TCsvRows : public TItems {
     KRO_ITEMS(TCsvRows, TCsvRow)
 };
 
+// Refuses the note "refused".
+struct TCsvRow_Rules : TCsvRow_RulesBase {
+    static void ValidateAndConvert_Note(TCsvRow &, std::string &value)
+    {
+        if (value == "refused")
+            throw EItemRuleException("the note is refused");
+    }
+};
+
 // A record of one text field.
 #define TCsvText_FIELDS(F) F(String<40>, Text)
 
@@ -44,7 +53,7 @@ class TCsvTexts : public TItems {
     KRO_ITEMS(TCsvTexts, TCsvText)
 };
 
-KRO_ITEM_IMPLEMENTATION(TCsvRow, TCsvRow_RulesBase, "CsvRow", "CsvRowID", 1, TCsvRow_FIELDS)
+KRO_ITEM_IMPLEMENTATION(TCsvRow, TCsvRow_Rules, "CsvRow", "CsvRowID", 1, TCsvRow_FIELDS)
 KRO_ITEM_IMPLEMENTATION(TCsvText, TCsvText_RulesBase, "CsvText", "Text", 1, TCsvText_FIELDS)
 
 namespace {
@@ -231,6 +240,20 @@ TEST_F(ItemsCSV, ReadAppendsAndKeepsTheRecordsBeforeABadLine)
         EXPECT_EQ(rows.GetItem(0)->GetNote(), "held before");
         EXPECT_EQ(rows.GetItem(2)->GetCsvRowID(), 2);
     }
+}
+
+TEST_F(ItemsCSV, ARecordItsRulesRefuseDoesNotStay)
+{
+    WriteFile("rows.csv", "header\r\n1,1,1,01/01/24,kept\r\n2,1,1,01/01/24,refused\r\n3,1,1,01/01/24,later\r\n");
+    TCsvRows rows;
+    try {
+        Read(rows, Path("rows.csv"));
+        FAIL() << "the refused note was read";
+    } catch (const EItemRuleException &e) {
+        EXPECT_STREQ(e.what(), "the note is refused");
+    }
+    ASSERT_EQ(rows.Count(), 1);
+    EXPECT_EQ(rows.GetItem(0)->GetNote(), "kept");
 }
 
 TEST_F(ItemsCSV, UnsupportedFieldTypeFailsAfterTheHeader)
