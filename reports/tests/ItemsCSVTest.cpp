@@ -143,6 +143,27 @@ TEST_F(ItemsCSV, EveryFieldTypeSurvivesARoundTrip)
     }
 }
 
+TEST_F(ItemsCSV, TwoDigitYearsReadFrom1950To2049)
+{
+    const std::pair<const char *, TDateTime> cases[] = {
+        {"01/01/00", EncodeDate(2000, 1, 1)}, {"31/12/49", EncodeDate(2049, 12, 31)},
+        {"01/01/50", EncodeDate(1950, 1, 1)}, {"31/12/99", EncodeDate(1999, 12, 31)},
+        {"3/2/2024", EncodeDate(2024, 2, 3)}, {"29/02/1900", TDateTime()}, // no such day
+    };
+    for (const auto &[text, date] : cases) {
+        SCOPED_TRACE(text);
+        WriteFile("dates.csv", std::string("header\r\n1,1,1,") + text + ",n\r\n");
+        TCsvRows rows;
+        if (date == TDateTime()) {
+            EXPECT_THROW(Read(rows, Path("dates.csv")), EConvertError);
+            continue;
+        }
+        Read(rows, Path("dates.csv"));
+        ASSERT_EQ(rows.Count(), 1);
+        EXPECT_EQ(rows.GetItem(0)->GetStamp(), date);
+    }
+}
+
 TEST_F(ItemsCSV, OneFieldRecordWithAnEmptyText)
 {
     TCsvTexts texts;
