@@ -220,7 +220,7 @@ void TItems::Sort()
         }
         return false;
     };
-    std::sort(FItems.begin(), FItems.end(), compare);
+    std::stable_sort(FItems.begin(), FItems.end(), compare);
 }
 
 void TItems::SetKeepPrimaryIndex(bool keep)

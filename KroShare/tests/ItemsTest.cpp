@@ -253,6 +253,27 @@ TEST(Items, SortByFieldsEitherWay)
     EXPECT_EQ(list.GetItemByPrimaryKey(3), list.GetItem(1)) << "sorting leaves the indexes as they are";
 }
 
+TEST(Items, SortKeepsTheOrderOfEqualKeys)
+{
+    // Enough records that an unstable sort would reorder equal keys.
+    TTestRecords list;
+    std::vector<int> expected[2];
+    for (int id = 1; id <= 64; ++id) {
+        AddRecord(list, id, id % 2 == 0 ? "even" : "Odd");
+        expected[id % 2].push_back(id);
+    }
+    list.SetSortFields("Name");
+    list.Sort();
+    std::vector<int> ascending = expected[0];
+    ascending.insert(ascending.end(), expected[1].begin(), expected[1].end());
+    EXPECT_EQ(Keys(list), ascending);
+    list.SetSortAscending(false);
+    list.Sort();
+    std::vector<int> descending = expected[1];
+    descending.insert(descending.end(), expected[0].begin(), expected[0].end());
+    EXPECT_EQ(Keys(list), descending) << "equal keys keep their order also when descending";
+}
+
 TEST(Items, AssignCopiesEachRecordInItsOwnClass)
 {
     TTestRecords source;
