@@ -27,6 +27,7 @@
 #include "server/uServerClasses.h"
 #include "server/uServerParameters.h"
 #include "testing/uRecordRoundTrip.h"
+#include "testing/uStoredRecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,17 +43,6 @@ constexpr int StringNumber = 1;
 constexpr int Threads = 8;
 // Block voltage and temperature per monoblock, four module values per module.
 constexpr int PointsPerCall = 2 * Monoblocks + 4 * Monoblocks / BlocksPerModule;
-
-template <typename T, typename TFill>
-int Stored(TFill fill)
-{
-    auto record = T::Create();
-    fill(*record);
-    record->EndUpdate();
-    TKroItemAccessLock access;
-    access->PutInstance(*record);
-    return record->GetPrimaryKey();
-}
 
 // The database with the controller and its inputs, the controller registry
 // and the device-input store loaded from it, the cache entry filled as a

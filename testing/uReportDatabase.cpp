@@ -20,6 +20,7 @@
 #include "model/topology/uBatteryType.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "testing/uStoredRecord.h"
 
 #include <memory>
 
@@ -31,18 +32,6 @@ constexpr int MonoblockLevel = 3;
 constexpr const char *MonoblockVoltageType = "1";
 constexpr const char *StringVoltageType = "3";
 constexpr auto NoLimit = static_cast<float>(NoMeasurementValue);
-
-// A committed record of class T filled by the call; answers its key.
-template <typename T, typename TFill>
-int Stored(TFill fill)
-{
-    auto record = T::Create();
-    fill(*record);
-    record->EndUpdate();
-    TKroItemAccessLock access;
-    access->PutInstance(*record);
-    return record->GetPrimaryKey();
-}
 
 // A new input holds 0 in every limit, which reads as a real limit.
 void ClearLimits(TDeviceInput &input)

@@ -8,7 +8,7 @@
 #include "server/alarms/uDeviceInputUtils.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/uCvAction.h"
 #include "server/uCvActionParams.h"
 #include "testing/uTestGate.h"

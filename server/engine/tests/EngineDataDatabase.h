@@ -7,7 +7,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"

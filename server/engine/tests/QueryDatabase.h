@@ -5,7 +5,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "server/engine/tests/EngineDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "testing/uLockHolder.h"
 #include "testing/uTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/events/uCvEvent.h"
 #include "model/users/uCvUser.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 
 #include <functional>
 #include <string>
