@@ -2,7 +2,7 @@
 #include "model/settings/uServerActivity.h"
 #include "platform/uOSThread.h"
 #include "server/engine/tests/EngineDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvAction.h"
 #include "server/uCvActionParams.h"

@@ -10,7 +10,7 @@
 #include "server/engine/tests/BusRecorder.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/uCvAction.h"
 #include "server/uServerActions.h"
 #include "server/uStatusCache.h"

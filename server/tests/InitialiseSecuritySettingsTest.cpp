@@ -6,7 +6,7 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
 #include "server/engine/tests/EngineOperations.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "testing/uLogCapture.h"
 
 #include <gmock/gmock.h>

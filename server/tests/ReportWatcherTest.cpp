@@ -1,7 +1,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/jobs/uReportItem.h"
 #include "server/engine/tests/EngineDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/tests/WatcherTesting.h"
 #include "server/uServerReportManager.h"
 #include "testing/uFakeClock.h"

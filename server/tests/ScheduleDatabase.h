@@ -4,7 +4,7 @@
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/tests/EngineDataDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/tests/ScheduleTesting.h"
 #include "testing/uFakeClock.h"
 

@@ -4,7 +4,7 @@
 #include "KroShare/uKroClock.h"
 #include "model/events/uCvEvMBVoltage.h"
 #include "server/engine/tests/QueryDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uFakeClock.h"

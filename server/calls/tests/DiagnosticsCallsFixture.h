@@ -7,7 +7,7 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/sites/uSiteCommStats.h"
 #include "server/calls/tests/HandlerCallsFixture.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/jobs/tests/ListedJob.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/tests/RecordedActions.h"

@@ -8,7 +8,7 @@
 #include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -6,7 +6,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
 #include "server/controllers/uR3300Addresses.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -9,7 +9,7 @@
 #include "model/topology/uBatteryType.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

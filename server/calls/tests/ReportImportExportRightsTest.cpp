@@ -8,7 +8,7 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

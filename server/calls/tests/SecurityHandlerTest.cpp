@@ -4,7 +4,7 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "testing/uTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "protocol/uCvCallTable.h"
 #include "server/calls/uRPCSecurityHandler.h"
 #include "server/calls/uRPCUserHandler.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/uServerParameters.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCVirtualSiteOperations.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

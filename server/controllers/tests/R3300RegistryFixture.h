@@ -8,7 +8,7 @@
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/tests/EngineDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 
 #include <string>
 

@@ -16,7 +16,7 @@
 #include "model/sites/uSiteInfo.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/tests/EngineDataDatabase.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/jobs/tests/CsvRecords.h"
 #include "server/jobs/uDownloadExportFiles.h"
 #include "server/uSiteExportFolder.h"

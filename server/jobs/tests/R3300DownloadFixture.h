@@ -10,7 +10,7 @@
 #include "server/alarms/uR3300MeasCodeConv.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/controllers/uR3300Procedures.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/tests/DownloadWorkerFixture.h"
 

@@ -15,7 +15,7 @@
 #include "server/controllers/tests/R3302ZipWriter.h"
 #include "server/controllers/uR3302ConnectionMgr.h"
 #include "server/controllers/uR3302LogArchive.h"
-#include "server/engine/tests/StoredRecord.h"
+#include "testing/uStoredRecord.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/tests/CsvRecords.h"
 #include "testing/uR3302Simulator.h"
