@@ -1,0 +1,97 @@
+#pragma once
+
+#include "KroShare/uKroDateTime.h"
+#include "model/jobs/uReportItem.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCustomPlot;
+class TIniFile;
+class TVeltoServerEngine;
+
+namespace reports {
+
+struct TReportDocument;
+
+// The common part of every report program: reads reports.ini and the
+// parameter file, opens the database for the program's own engine, loads
+// (or, in one-argument mode, makes) the report item, and records the
+// outcome of the program's Generate on it. A program derives one class,
+// gives its report type and Generate, and may read its own parameter
+// section in ParseParameters.
+//
+// A report program is single-threaded: the generator lives on the thread
+// that made it, which holds the process's one item access from Create to
+// destruction.
+class TReportGenerator {
+public:
+    TReportGenerator();
+    virtual ~TReportGenerator();
+    TReportGenerator(const TReportGenerator &) = delete;
+    TReportGenerator &operator=(const TReportGenerator &) = delete;
+
+    // Reads the settings and credentials, sets up database access, the
+    // device-input store and the controller registry, checks the command
+    // line (the arguments without the program name), loads or makes the
+    // report item, reads the parameter file and completes the output name.
+    // Raises on every failure; the report item is left as it was.
+    void Create(const std::vector<std::string> &arguments);
+
+    // Generates the report and records the outcome on the report item:
+    // state 3 with the output file, or state 5 with the reason. Never
+    // raises for a failure of Generate or of the save.
+    void Run();
+
+protected:
+    // Reads section "Report"; an override reads its own section and calls
+    // this first.
+    virtual void ParseParameters(const TIniFile &parameters);
+    virtual TReportType GetReportType() const = 0;
+    // Gathers the data and writes FOutputFileName.
+    virtual void Generate() = 0;
+
+    // Prints the document to FOutputFileName as PDF, directly or (UseUnicode)
+    // through a report archive and the conversion library; raises when no
+    // output file results.
+    void PrintReport(TReportDocument &document);
+    // FFontName and FFontSizeAdjust on every text of the document, and on
+    // the fonts of a chart.
+    void SetFont(TReportDocument &document) const;
+    void SetChartFont(QCustomPlot &chart) const;
+
+    // Constant after Create, except where Run or a subclass's Generate
+    // changes the report item.
+    int FReportItemID = 0;  // 0 in one-argument mode
+    std::unique_ptr<TReportItem> FReportItem;
+    std::string FParameterFileName;
+    std::string FOutputFileName;
+    std::unique_ptr<TVeltoServerEngine> FEngine;
+    bool FDeleteParameterFile = false;
+    std::optional<QImage> FLogoBitmap;  // none when missing or unreadable
+    std::optional<QImage> FCompanyLogo;
+    bool FAutoShow = false;
+    std::string FDataPath;
+    bool FUseUnicode = false;
+    std::string FReportFormat = "pdf";
+    std::string FPath;  // the parameter file's folder, with a trailing "/"
+    std::string FFontName;
+    int FFontSizeAdjust = 0;
+};
+
+// The start of every report program: a QApplication on the offscreen
+// platform unless QT_QPA_PLATFORM names another, LC_NUMERIC "C", then the
+// generator made by `create`, Create with the command line, Run. An
+// exception that escapes goes to the system log as "Error: " and its
+// message under `applicationName`. Always answers 0, the exit code: the
+// report server learns the outcome from the report item.
+int ReportProgramMain(int argc, char **argv, const std::string &applicationName,
+                      const std::function<std::unique_ptr<TReportGenerator>()> &create);
+
+} // namespace reports

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What a report program run as a child process left behind.
+struct TReportProgramResult {
+    int ExitCode = -1;     // -1 when it did not exit by itself
+    bool TimedOut = false; // killed after the time limit
+    std::string StandardOutput;
+    std::string StandardError;
+};
+
+// Runs a report program as the report server starts one: `program` with the
+// arguments, in `workingFolder`, with the test's environment plus
+// `environment` ("NAME=value" entries replacing inherited ones of the same
+// name), QT_QPA_PLATFORM=offscreen and LC_ALL=en_GB.UTF-8 unless given
+// there, and no desktop session (DISPLAY and WAYLAND_DISPLAY removed unless
+// given). Waits for it to end, killing it after `timeout`.
+TReportProgramResult RunReportProgram(const std::filesystem::path &program, const std::vector<std::string> &arguments,
+                                      const std::vector<std::string> &environment,
+                                      const std::filesystem::path &workingFolder,
+                                      std::chrono::seconds timeout = std::chrono::seconds(120));
