@@ -11,6 +11,7 @@
 #include "KroShare/uVeltoSecurity.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uShellOpen.h"
 #include "reports/uReportArchive.h"
@@ -53,7 +54,7 @@ std::string SettingsFolder(const std::string &value)
     std::string folder = value;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     const fs::path path(folder);
-    return path.is_absolute() ? folder : (fs::path(platform::ProgramFolder()) / path).string();
+    return (path.is_absolute() ? path : fs::path(platform::ProgramFolder()) / path).lexically_normal().string();
 }
 
 std::string WithTrailingSlash(std::string folder)
@@ -389,6 +390,9 @@ int ReportProgramMain(int argc, char **argv, const std::string &applicationName,
                       const std::function<std::unique_ptr<TReportGenerator>()> &create)
 {
     KroLogSetSink(StandardErrorSink);
+    // The system log's entries also reach standard error, which the report
+    // server captures.
+    platform::SetOSLogEcho(true);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
@@ -400,9 +404,7 @@ int ReportProgramMain(int argc, char **argv, const std::string &applicationName,
         generator->Create(arguments);
         generator->Run();
     } catch (const std::exception &e) {
-        const std::string text = std::string("Error: ") + e.what();
-        std::cerr << text << '\n';
-        LogToOSLog(applicationName, text, true);
+        LogToOSLog(applicationName, std::string("Error: ") + e.what(), true);
     }
     return 0;
 }

@@ -1,15 +1,17 @@
 // The report program of the generator's tests: its parameter file's section
 // [Test] says what Generate does. "Action=pdf" prints a one-page layout,
 // "csv" writes a small CSV file, "raise" raises "Message", "nothing" writes
-// nothing at all.
+// nothing at all; "Delay" milliseconds pass first.
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroExceptions.h"
 #include "reports/uReportGenerator.h"
 #include "reports/uReportLayout.h"
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -22,10 +24,12 @@ protected:
         TReportGenerator::ParseParameters(parameters);
         FAction = parameters.ReadString("Test", "Action", "pdf");
         FMessage = parameters.ReadString("Test", "Message", "");
+        FDelay = std::chrono::milliseconds(parameters.ReadInteger("Test", "Delay", 0));
     }
 
     void Generate() override
     {
+        std::this_thread::sleep_for(FDelay);
         if (FAction == "pdf")
             PrintLayout();
         else if (FAction == "csv")
@@ -56,6 +60,7 @@ private:
 
     std::string FAction;
     std::string FMessage;
+    std::chrono::milliseconds FDelay{0};
 };
 
 } // namespace
