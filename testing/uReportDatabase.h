@@ -55,6 +55,34 @@ struct TReportSiteLogSeed {
     bool Warranty = false;
 };
 
+// The texts, ratings and dates of a site record; its battery type is set
+// apart (SetSiteBatteryType).
+struct TReportSiteInfoSeed {
+    std::string Description;
+    std::string UserDefined1;  // reference
+    std::string UserDefined2;  // address
+    std::string UserDefined3;  // UPS manufacturer
+    std::string UserDefined4;  // UPS model
+    std::string UserDefined5;
+    std::string UserDefined6;
+    std::string Longitude;  // battery system rating
+    TDateTime LastBatteryReplacement;
+    TDateTime SecondLastBatteryReplacement;
+    float BatteryAge = 0.0F;
+    float BatteryWarrantyPeriod = 0.0F;
+    float BatteryAvgTemp = 0.0F;
+};
+
+// The ratings of a battery type beside its capacity and tables.
+struct TReportBatteryRatings {
+    double Istd = 0.0;
+    double Vm = 0.0;
+    double Tcompn = 0.0;
+    double TempStd = 0.0;
+    double K1 = 0.0;
+    double K2 = 0.0;
+};
+
 // What a report program leaves in its report item.
 struct TReportItemOutcome {
     int State = 0;
@@ -93,6 +121,14 @@ public:
                        const std::string &capacityTable, const std::string &cyclesTable);
     // The site's battery type in its site information.
     void SetSiteBatteryType(int site, int batteryType);
+    // The site record's texts, ratings and dates, its battery type kept.
+    void SetSiteInformation(int site, const TReportSiteInfoSeed &info);
+    // The controller keeps no site record.
+    void RemoveSiteInformation(int site);
+    // Marks the controller deleted, or not.
+    void SetR3300Deleted(int site, bool deleted);
+    void SetSiteLogUps(int siteLog, const std::string &manufacturer, const std::string &model);
+    void SetBatteryTypeRatings(int batteryType, const TReportBatteryRatings &ratings);
     // A report item of the type in the state, for the controller (0 none).
     int AddReportItem(int type, int state, const std::string &parameters, int site = 0);
 
