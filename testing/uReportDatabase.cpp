@@ -180,6 +180,27 @@ int TReportDatabase::AddSiteLog(int site, const TReportSiteLogSeed &entry)
     });
 }
 
+void TReportDatabase::AddSiteLogs(int site, const std::vector<TReportSiteLogSeed> &entries)
+{
+    TSiteLogs logs;
+    for (const TReportSiteLogSeed &entry : entries) {
+        TSiteLog &log = *logs.Add();
+        log.SetR3300ID(site);
+        log.SetTimestamp(entry.Timestamp);
+        log.SetLogType(entry.LogType);
+        log.SetComment(entry.Comment);
+        log.SetStringNumber(entry.StringNumber);
+        log.SetMonoblockNumber(entry.MonoblockNumber);
+        log.SetFailureTypeId(entry.FailureTypeId);
+        log.SetBatteryTypeId(entry.BatteryTypeId);
+        log.SetBatchCode(entry.BatchCode);
+        log.SetWarranty(entry.Warranty);
+        log.EndUpdate();
+    }
+    TKroItemAccessLock access;
+    access->PutInstances(logs);
+}
+
 int TReportDatabase::AddFailureType(const std::string &name, const std::string &description, int logType)
 {
     return Stored<TFailureType>([&](TFailureType &type) {

@@ -115,6 +115,8 @@ public:
     int AddSummary(int input, TDateTime time, float min, float max, float average);
     int AddEvent(int site, const TReportEventSeed &event);
     int AddSiteLog(int site, const TReportSiteLogSeed &entry);
+    // Many entries in one transaction (a large log book).
+    void AddSiteLogs(int site, const std::vector<TReportSiteLogSeed> &entries);
     int AddFailureType(const std::string &name, const std::string &description, int logType);
     // The tables are the stored "key=value;…" texts.
     int AddBatteryType(const std::string &manufacturer, const std::string &model, double capacity,
