@@ -180,6 +180,27 @@ int TReportDatabase::AddSiteLog(int site, const TReportSiteLogSeed &entry)
     });
 }
 
+void TReportDatabase::AddSiteLogs(int site, const std::vector<TReportSiteLogSeed> &entries)
+{
+    TSiteLogs logs;
+    for (const TReportSiteLogSeed &entry : entries) {
+        TSiteLog &log = *logs.Add();
+        log.SetR3300ID(site);
+        log.SetTimestamp(entry.Timestamp);
+        log.SetLogType(entry.LogType);
+        log.SetComment(entry.Comment);
+        log.SetStringNumber(entry.StringNumber);
+        log.SetMonoblockNumber(entry.MonoblockNumber);
+        log.SetFailureTypeId(entry.FailureTypeId);
+        log.SetBatteryTypeId(entry.BatteryTypeId);
+        log.SetBatchCode(entry.BatchCode);
+        log.SetWarranty(entry.Warranty);
+        log.EndUpdate();
+    }
+    TKroItemAccessLock access;
+    access->PutInstances(logs);
+}
+
 int TReportDatabase::AddFailureType(const std::string &name, const std::string &description, int logType)
 {
     return Stored<TFailureType>([&](TFailureType &type) {
@@ -214,6 +235,68 @@ void TReportDatabase::SetSiteBatteryType(int site, int batteryType)
             }
             access->PutInstance(*info);
         }
+}
+
+void TReportDatabase::SetSiteInformation(int site, const TReportSiteInfoSeed &seed)
+{
+    TKroItemAccessLock access;
+    TSiteInfoes infos;
+    access->GetInstances(infos);
+    for (TSiteInfo *info : infos.Records())
+        if (info->GetR3300ID() == site) {
+            {
+                TItemUpdate bracket(*info);
+                info->SetDescription(seed.Description);
+                info->SetUserDefined1(seed.UserDefined1);
+                info->SetUserDefined2(seed.UserDefined2);
+                info->SetUserDefined3(seed.UserDefined3);
+                info->SetUserDefined4(seed.UserDefined4);
+                info->SetUserDefined5(seed.UserDefined5);
+                info->SetUserDefined6(seed.UserDefined6);
+                info->SetLongitude(seed.Longitude);
+                info->SetLastBatteryReplacement(seed.LastBatteryReplacement);
+                info->SetSecondLastBatteryReplacement(seed.SecondLastBatteryReplacement);
+                info->SetBatteryAge(seed.BatteryAge);
+                info->SetBatteryWarrantyPeriod(seed.BatteryWarrantyPeriod);
+                info->SetBatteryAvgTemp(seed.BatteryAvgTemp);
+            }
+            access->PutInstance(*info);
+        }
+}
+
+void TReportDatabase::RemoveSiteInformation(int site)
+{
+    TKroItemAccessLock access;
+    TSiteInfoes infos;
+    access->GetInstances(infos);
+    for (TSiteInfo *info : infos.Records())
+        if (info->GetR3300ID() == site)
+            access->DestroyInstance(*info);
+}
+
+void TReportDatabase::SetR3300Deleted(int site, bool deleted)
+{
+    Change<TCvR3300>(site, [&](TCvR3300 &controller) { controller.SetDeleted(deleted); });
+}
+
+void TReportDatabase::SetSiteLogUps(int siteLog, const std::string &manufacturer, const std::string &model)
+{
+    Change<TSiteLog>(siteLog, [&](TSiteLog &log) {
+        log.SetUpsManufacturer(manufacturer);
+        log.SetUpsModel(model);
+    });
+}
+
+void TReportDatabase::SetBatteryTypeRatings(int batteryType, const TReportBatteryRatings &ratings)
+{
+    Change<TBatteryType>(batteryType, [&](TBatteryType &type) {
+        type.SetIstd(ratings.Istd);
+        type.SetVm(ratings.Vm);
+        type.SetTcompn(ratings.Tcompn);
+        type.SetTempStd(ratings.TempStd);
+        type.SetK1(ratings.K1);
+        type.SetK2(ratings.K2);
+    });
 }
 
 int TReportDatabase::AddReportItem(int type, int state, const std::string &parameters, int site)

@@ -55,6 +55,34 @@ struct TReportSiteLogSeed {
     bool Warranty = false;
 };
 
+// The texts, ratings and dates of a site record; its battery type is set
+// apart (SetSiteBatteryType).
+struct TReportSiteInfoSeed {
+    std::string Description;
+    std::string UserDefined1;  // reference
+    std::string UserDefined2;  // address
+    std::string UserDefined3;  // UPS manufacturer
+    std::string UserDefined4;  // UPS model
+    std::string UserDefined5;
+    std::string UserDefined6;
+    std::string Longitude;  // battery system rating
+    TDateTime LastBatteryReplacement;
+    TDateTime SecondLastBatteryReplacement;
+    float BatteryAge = 0.0F;
+    float BatteryWarrantyPeriod = 0.0F;
+    float BatteryAvgTemp = 0.0F;
+};
+
+// The ratings of a battery type beside its capacity and tables.
+struct TReportBatteryRatings {
+    double Istd = 0.0;
+    double Vm = 0.0;
+    double Tcompn = 0.0;
+    double TempStd = 0.0;
+    double K1 = 0.0;
+    double K2 = 0.0;
+};
+
 // What a report program leaves in its report item.
 struct TReportItemOutcome {
     int State = 0;
@@ -87,12 +115,22 @@ public:
     int AddSummary(int input, TDateTime time, float min, float max, float average);
     int AddEvent(int site, const TReportEventSeed &event);
     int AddSiteLog(int site, const TReportSiteLogSeed &entry);
+    // Many entries in one transaction (a large log book).
+    void AddSiteLogs(int site, const std::vector<TReportSiteLogSeed> &entries);
     int AddFailureType(const std::string &name, const std::string &description, int logType);
     // The tables are the stored "key=value;…" texts.
     int AddBatteryType(const std::string &manufacturer, const std::string &model, double capacity,
                        const std::string &capacityTable, const std::string &cyclesTable);
     // The site's battery type in its site information.
     void SetSiteBatteryType(int site, int batteryType);
+    // The site record's texts, ratings and dates, its battery type kept.
+    void SetSiteInformation(int site, const TReportSiteInfoSeed &info);
+    // The controller keeps no site record.
+    void RemoveSiteInformation(int site);
+    // Marks the controller deleted, or not.
+    void SetR3300Deleted(int site, bool deleted);
+    void SetSiteLogUps(int siteLog, const std::string &manufacturer, const std::string &model);
+    void SetBatteryTypeRatings(int batteryType, const TReportBatteryRatings &ratings);
     // A report item of the type in the state, for the controller (0 none).
     int AddReportItem(int type, int state, const std::string &parameters, int site = 0);
 

@@ -1,0 +1,12 @@
+#include "reports/sellomar/uSellomar.h"
+
+#include "reports/sellomar/uSiteLogReport.h"
+
+namespace reports {
+
+void TSellomar::Generate()
+{
+    SaveReportLines(SiteLogReportLines(*FEngine, *FReportItem), FOutputFileName);
+}
+
+} // namespace reports

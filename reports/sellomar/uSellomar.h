@@ -1,0 +1,18 @@
+#pragma once
+
+#include "reports/uReportGenerator.h"
+
+namespace reports {
+
+// The site log report program's generator (report type 10): one CSV text
+// for the report item's controller, or for all of them, saved under the
+// output name whatever its extension. It reads only the base's parameters.
+//
+// Single-threaded, as its base.
+class TSellomar : public TReportGenerator {
+protected:
+    TReportType GetReportType() const override { return rtSiteLog; }
+    void Generate() override;
+};
+
+} // namespace reports
