@@ -19,9 +19,8 @@ const QColor BandColors[2] = {QColor(0xFF, 0xFF, 0xFF), QColor(0xEE, 0xF3, 0xFA)
 const QColor HeadingColor(0xD5, 0xE0, 0xEE);
 
 // The locale's short date and long time.
-QString DateAndTimeText(TDateTime value)
+QString DateAndTimeText(TDateTime value, const TReportLocale &locale)
 {
-    const TReportLocale &locale = ReportLocale();
     const TDateTimeParts p = DecodeDateTime(value);
     return locale.Locale.toString(QDate(p.Year, p.Month, p.Day), locale.ShortDate) + ' ' +
            locale.Locale.toString(QTime(p.Hour, p.Minute, p.Second), locale.LongTime);
@@ -66,7 +65,7 @@ QString AlarmLocationText(int stringNumber, int monoblockNumber)
     return text;
 }
 
-TPellinorDataModule::TPellinorDataModule() = default;
+TPellinorDataModule::TPellinorDataModule(const TReportLocale &locale) : FLocale(locale) {}
 
 void TPellinorDataModule::SetLogoBitmap(const std::optional<QImage> &logo)
 {
@@ -97,7 +96,7 @@ void TPellinorDataModule::SetBatteryAlarmDetails(const TAlarmHistoryDetails &ala
     FBatteryAlarms.clear();
     FBatteryAlarms.reserve(alarms.Count());
     for (const TAlarmHistoryDetail *alarm : alarms.Records())
-        FBatteryAlarms.push_back({DateAndTimeText(alarm->GetTime()), QString::fromStdString(alarm->GetSeverity()),
+        FBatteryAlarms.push_back({DateAndTimeText(alarm->GetTime(), FLocale), QString::fromStdString(alarm->GetSeverity()),
                                   AlarmLocationText(alarm->GetStringNumber(), alarm->GetMonoblockNumber()),
                                   QString::fromStdString(alarm->GetDescription())});
 }
@@ -165,7 +164,7 @@ void TPellinorDataModule::BuildFooter(TReportDocument &document, double width) c
                             .Font = small});
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignTop;
     footer.Items.push_back({.Rect = {width - 230, 9, 230, 14},
-                            .Text = QStringLiteral("Printed on: %1").arg(QString::fromStdString(ReportTodaysDate())),
+                            .Text = QStringLiteral("Printed on: %1").arg(QString::fromStdString(ReportTodaysDate(FLocale))),
                             .Font = small,
                             .Align = right});
     footer.Items.push_back({.Rect = {width - 230, 25, 230, 14}, .PageText = PageNOfM(), .Font = {8}, .Align = right});
@@ -186,8 +185,8 @@ void TPellinorDataModule::BuildTitle(TReportDocument &document, double width) co
     TCaptionValueBlock &details = document.Title.AddCaptionValues();
     details.CaptionWidth = 150;
     details.Add("System Name:", FSiteName);
-    details.Add("Date:", QString::fromStdString(ReportFormatDate(FStart)) + " to " +
-                             QString::fromStdString(ReportFormatDate(FEnd)));
+    details.Add("Date:", QString::fromStdString(ReportFormatDate(FStart, FLocale)) + " to " +
+                             QString::fromStdString(ReportFormatDate(FEnd, FLocale)));
     details.Add("String State Changes:", FIncludeStringStateChanges ? "Including string state change alarms."
                                                                      : "Excluding string state change alarms.");
     document.Title.AddSpacer(12);
@@ -201,7 +200,7 @@ void TPellinorDataModule::BuildBody(TReportDocument &document) const
     body.AddSpacer(4);
     TTableBlock &summary = body.AddTable();
     StyleTable(summary);
-    summary.AddColumn({"String"}, 260);
+    summary.AddColumn({"String"}, 380);
     summary.AddColumn({"Critical"}, 100, Qt::AlignRight);
     summary.AddColumn({"Warning"}, 100, Qt::AlignRight);
     summary.AddColumn({"Info"}, 100, Qt::AlignRight);

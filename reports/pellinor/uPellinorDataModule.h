@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "reports/uReportLayout.h"
+#include "reports/uReportUtils.h"
 
 #include <QImage>
 #include <QString>
@@ -26,7 +27,8 @@ namespace reports {
 // thread.
 class TPellinorDataModule {
 public:
-    TPellinorDataModule();
+    // Dates in the locale's formats: the process's unless told.
+    explicit TPellinorDataModule(const TReportLocale &locale = ReportLocale());
 
     static constexpr const char *Title = "System Alarm History Report";
 
@@ -66,6 +68,7 @@ private:
         int Count = 0;
     };
 
+    const TReportLocale FLocale;
     QImage FLogo;
     QImage FCompanyLogo;
     QString FUserNote;
