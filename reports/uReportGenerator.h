@@ -83,6 +83,25 @@ protected:
     std::string FPath;  // the parameter file's folder, with a trailing "/"
     std::string FFontName;
     int FFontSizeAdjust = 0;
+
+    // The archive to print into: report<N>.raf beside the output, the first
+    // N from 0 whose file does not exist, report2048.raf when all do.
+    std::string MakeFilename() const;
+
+private:
+    // Raises "Report output file missing: …" unless the output is a file.
+    void RequireOutputFile() const;
+    // Opens the output with the desktop, only within a desktop session.
+    void ShowOutput() const;
+    void ConvertArchive(const std::string &archive, std::vector<std::string> &trace);
+    // ReportGenerator.log in the program folder, replaced; a failure to
+    // write it goes to standard error only.
+    void WriteTrace(const std::vector<std::string> &trace) const;
+
+    // What Create has set up, for the destructor to give back.
+    bool FAccessHeld = false;
+    bool FConnectionSettingsMade = false;
+    bool FStoresMade = false;
 };
 
 // The start of every report program: a QApplication on the offscreen
