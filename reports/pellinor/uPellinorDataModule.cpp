@@ -183,7 +183,7 @@ void TPellinorDataModule::BuildTitle(TReportDocument &document, double width) co
     document.Title.AddSpacer(6);
     document.Title.AddText("Report Details", {12, true});
     TCaptionValueBlock &details = document.Title.AddCaptionValues();
-    details.CaptionWidth = 150;
+    details.CaptionWidth = 190;
     details.Add("System Name:", FSiteName);
     details.Add("Date:", QString::fromStdString(ReportFormatDate(FStart, FLocale)) + " to " +
                              QString::fromStdString(ReportFormatDate(FEnd, FLocale)));
@@ -227,10 +227,10 @@ void TPellinorDataModule::BuildBody(TReportDocument &document) const
     body.AddSpacer(4);
     TTableBlock &details = body.AddTable();
     StyleTable(details);
-    details.AddColumn({"Date and Time"}, 150);
+    details.AddColumn({"Date and Time"}, 165);
     details.AddColumn({"Severity"}, 80);
     details.AddColumn({"Location"}, 110);
-    details.AddColumn({"Description"}, PrintableSizeOf(document.Setup).width() - 340).WordWrap = true;
+    details.AddColumn({"Description"}, PrintableSizeOf(document.Setup).width() - 355).WordWrap = true;
     details.RowCount = static_cast<int>(FBatteryAlarms.size());
     details.CellOf = [this](int row, int column) -> TCell {
         const TAlarmRow &line = FBatteryAlarms[row];
