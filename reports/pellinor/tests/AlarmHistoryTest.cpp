@@ -238,22 +238,30 @@ TEST_F(AlarmHistoryTest, TheTimeColumnDatesTheAlarms)
     }
 }
 
+// Enough alarms that a sort of its own would partition them, not merely
+// insert each in turn: three moments, filed out of time order.
 TEST_F(AlarmHistoryTest, BatteryAlarmsAreSortedByTimeKeepingTheOrderOfEqualTimes)
 {
     auto history = History();
-    // Descriptions tell the events apart: event types 1, 3, 6, 8 and 17.
-    const TEventSeed events[] = {
-        {.EventTypeID = 1, .Time = At(12)}, {.EventTypeID = 3, .Time = At(9)},  {.EventTypeID = 6, .Time = At(12)},
-        {.EventTypeID = 8, .Time = At(9)},  {.EventTypeID = 17, .Time = At(12)},
-    };
-    for (const TEventSeed &seed : events)
-        history->AddEvent(*R3300Event(seed));
+    const TDateTime moments[] = {At(12), At(9), At(15)};
+    for (int i = 0; i < 60; ++i) {
+        auto event = R3300Event({.Time = moments[(i * 7) % 3]});
+        {
+            TItemUpdate bracket(*event);
+            event->SetValue(std::to_string(i));
+        }
+        history->AddEvent(*event);
+    }
     history->Complete();
-    std::vector<std::string> order;
-    for (const TAlarmHistoryDetail *alarm : history->BatteryAlarms().Records())
-        order.push_back(alarm->GetDescription());
-    EXPECT_EQ(order, (std::vector<std::string>{"Current", "Monoblock Variation", "Monoblock Voltage",
-                                               "String Voltage", "Monoblock Temperature"}));
+    const TAlarmHistoryDetails &alarms = history->BatteryAlarms();
+    ASSERT_EQ(alarms.Count(), 60);
+    for (int i = 1; i < alarms.Count(); ++i) {
+        const TAlarmHistoryDetail &before = *alarms.GetItem(i - 1);
+        const TAlarmHistoryDetail &after = *alarms.GetItem(i);
+        ASSERT_LE(before.GetTime().Value, after.GetTime().Value) << "at " << i;
+        if (before.GetTime() == after.GetTime())
+            EXPECT_LT(std::stoi(before.GetValue()), std::stoi(after.GetValue())) << "at " << i;
+    }
 }
 
 TEST_F(AlarmHistoryTest, AnR3300SiteListsEverySystemAlarmTypeWithItsCount)
