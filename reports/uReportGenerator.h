@@ -89,7 +89,8 @@ protected:
     std::string MakeFilename() const;
 
 private:
-    // Raises "Report output file missing: …" unless the output is a file.
+    // Raises "Report output file missing: …" unless the output is a file:
+    // after Generate, and after printing (before the trace is written).
     void RequireOutputFile() const;
     // Opens the output with the desktop, only within a desktop session.
     void ShowOutput() const;
