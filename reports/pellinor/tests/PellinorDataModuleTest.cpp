@@ -151,6 +151,8 @@ TEST_F(PellinorDataModuleTest, PrintsTheTablesInTheirOrder)
     EXPECT_EQ(PdfInfo(pdf, "Title"), "System Alarm History Report");
     EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
     ASSERT_EQ(PdfInfo(pdf, "Pages"), "2");
+    // The company logo once, the product logo in each page's footer.
+    EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"), "3\n");
     const std::string first = PageText(pdf, 1);
     ExpectInOrder(first, {"System Alarm History Report", "Report Details", "System Name:", "Harbour Exchange",
                           "Date:", "01/05/2024 to 31/05/2024", "String State Changes:",
@@ -184,6 +186,7 @@ TEST_F(PellinorDataModuleTest, EmptyListsGiveEmptyTablesAndTheIncludingText)
     module.SetSiteName("Unknown system");
     const std::string pdf = Print(module);
     ASSERT_EQ(PdfInfo(pdf, "Pages"), "2");
+    EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"), "0\n");
     const std::string first = PageText(pdf, 1);
     ExpectInOrder(first, {"Unknown system", "Including string state change alarms.", "Summary", "Info", "Total",
                           "0", "0", "0", "Details", "Description"});
