@@ -26,12 +26,10 @@ QString DateAndTimeText(TDateTime value, const TReportLocale &locale)
            locale.Locale.toString(QTime(p.Hour, p.Minute, p.Second), locale.LongTime);
 }
 
-// The largest rectangle of the image's proportions inside the box, at its
-// top; aligned to the box's right edge when asked.
+// The largest rectangle of the (not null) image's proportions inside the
+// box, at its top; aligned to the box's right edge when asked.
 QRectF FitImage(const QImage &image, const QRectF &box, bool right)
 {
-    if (image.isNull() || image.width() == 0 || image.height() == 0)
-        return box;
     QSizeF size = image.size().toSizeF();
     size.scale(box.size(), Qt::KeepAspectRatio);
     const double left = right ? box.right() - size.width() : box.left();
