@@ -4,6 +4,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "model/events/uCvEvR3302.h"
 #include "model/events/uCvEvent.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
@@ -45,6 +46,30 @@ void ClearLimits(TDeviceInput &input)
                      &TDeviceInput::SetWarnDchgHigh, &TDeviceInput::SetWarnDchgLow,
                      &TDeviceInput::SetWarnIdleLow, &TDeviceInput::SetWarnIdleHigh})
         (input.*set)(NoLimit);
+}
+
+// The controller's model, which its events carry.
+int MonitorTypeOf(int site)
+{
+    TKroItemAccessLock access;
+    return access->Get<TCvR3300>(site)->GetMonitorType();
+}
+
+void FillEvent(TCvEvent &record, int site, int monitorType, const TReportEventSeed &event)
+{
+    record.SetR3300ID(site);
+    record.SetEventTime(event.EventTime);
+    record.SetLocalTime(event.EventTime);
+    record.SetMonitorTime(event.EventTime);
+    record.SetEventTypeID(event.EventTypeID);
+    record.SetSeverity(event.Severity);
+    record.SetStringNumber(event.StringNumber);
+    record.SetMonoblockNumber(event.MonoblockNumber);
+    record.SetVeltoAlarmTypeId(event.VeltoAlarmTypeId);
+    record.SetEventSource(event.EventSource);
+    record.SetEventGroup(event.EventGroup);
+    record.SetValue(event.Value);
+    record.SetMonitorType(monitorType);
 }
 
 } // namespace
@@ -162,6 +187,44 @@ int TReportDatabase::AddEvent(int site, const TReportEventSeed &event)
         record.SetValue(event.Value);
         record.SetMonitorType(monitorType);
     });
+}
+
+int TReportDatabase::AddEventAt(int site, const TReportEventSeed &event, TDateTime localTime, TDateTime monitorTime)
+{
+    const int monitorType = MonitorTypeOf(site);
+    return Stored<TCvEvent>([&](TCvEvent &record) {
+        FillEvent(record, site, monitorType, event);
+        record.SetLocalTime(localTime);
+        record.SetMonitorTime(monitorTime);
+    });
+}
+
+int TReportDatabase::AddR3302Event(int site, const TReportEventSeed &event, int alarmDefinitionId)
+{
+    const int monitorType = MonitorTypeOf(site);
+    return Stored<TCvEvR3302>([&](TCvEvR3302 &record) {
+        FillEvent(record, site, monitorType, event);
+        record.SetAlarmDefinitionId(alarmDefinitionId);
+    });
+}
+
+void TReportDatabase::AddEvents(int site, const std::vector<TReportEventSeed> &events)
+{
+    const int monitorType = MonitorTypeOf(site);
+    TKroItemAccessLock access;
+    access->StartTransaction();
+    try {
+        for (const TReportEventSeed &event : events) {
+            auto record = TCvEvent::Create();
+            FillEvent(*record, site, monitorType, event);
+            record->EndUpdate();
+            access->PutInstance(*record);
+        }
+        access->CommitAndEnd();
+    } catch (...) {
+        access->RollbackAndEnd();
+        throw;
+    }
 }
 
 int TReportDatabase::AddSiteLog(int site, const TReportSiteLogSeed &entry)

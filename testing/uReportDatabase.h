@@ -114,6 +114,14 @@ public:
     int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples);
     int AddSummary(int input, TDateTime time, float min, float max, float average);
     int AddEvent(int site, const TReportEventSeed &event);
+    // The same with a local and a controller time of its own; EventTime is
+    // the seed's.
+    int AddEventAt(int site, const TReportEventSeed &event, TDateTime localTime, TDateTime monitorTime);
+    // An R3302 alarm of the controller's alarm definition.
+    int AddR3302Event(int site, const TReportEventSeed &event, int alarmDefinitionId);
+    // Many events in one transaction, for long periods; nothing is stored
+    // when one fails.
+    void AddEvents(int site, const std::vector<TReportEventSeed> &events);
     int AddSiteLog(int site, const TReportSiteLogSeed &entry);
     // Many entries in one transaction (a large log book).
     void AddSiteLogs(int site, const std::vector<TReportSiteLogSeed> &entries);
