@@ -2,7 +2,7 @@
 // 20,000 battery alarms (about 500 pages), printed directly and through the
 // report archive and the conversion library, each run the Pellinor program
 // as a child process started as the report server starts it, its peak
-// resident memory from wait4. Targets: 30 s and 500 MB each. The yardstick
+// resident memory from the runner. Targets: 30 s and 500 MB each. The yardstick
 // is the same program on a site without events in the same database: what
 // starting, attaching and printing the two-page empty report cost, so the
 // ratio shows what the alarms themselves cost. The seeding's seconds (one
@@ -13,15 +13,12 @@
 #include "model/jobs/uReportItem.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
+#include "testing/uReportProgramRun.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,56 +27,11 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 constexpr int AlarmCount = 20000;
 constexpr int Strings = 4;
 constexpr int Blocks = 24;
-
-struct TChildRun {
-    int ExitCode = -1;
-    double Seconds = 0;
-    double PeakKb = 0;
-};
-
-// The child with the process's environment and `extra` entries in front
-// (the first of a name wins), its output discarded.
-TChildRun RunChild(std::vector<std::string> arguments, const std::vector<std::string> &extra)
-{
-    std::vector<std::string> environment = extra;
-    for (char **entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    std::vector<char *> envp;
-    for (std::string &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    TChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKb = static_cast<double>(usage.ru_maxrss);
-    return run;
-}
 
 int PdfPages(const std::string &pdf)
 {
@@ -153,9 +105,7 @@ void RunPellinor(benchmark::State &state, int site, bool unicode, int minimumPag
 {
     TPellinorSites &sites = Sites();
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
-    std::vector<std::string> environment = sites.Folder.Environment();
-    environment.insert(environment.end(), {"QT_QPA_PLATFORM=offscreen", "LC_ALL=en_GB.UTF-8"});
-    TChildRun run;
+    TReportProgramResult run;
     int pages = 0;
     for (auto _ : state) {
         TTempFolder work;
@@ -163,7 +113,8 @@ void RunPellinor(benchmark::State &state, int site, bool unicode, int minimumPag
         Change<TReportItem>(key, [](TReportItem &item) { item.SetFilename("Alarms"); });
         std::ofstream(work / "params.ini", std::ios::binary)
             << "[Report]\nStart=01/05/2024\nEnd=31/05/2024\nR3300=" << site << "\n";
-        run = RunChild({PELLINOR_PROGRAM, work.File("params.ini"), std::to_string(key)}, environment);
+        run = RunReportProgram(PELLINOR_PROGRAM, {work.File("params.ini"), std::to_string(key)},
+                               sites.Folder.Environment(), work.Path());
         const TReportItemOutcome outcome = sites.Database.ReadReportItem(key);
         pages = PdfPages(work.File("Alarms.pdf"));
         if (run.ExitCode != 0 || outcome.State != risGenerated || pages < minimumPages) {

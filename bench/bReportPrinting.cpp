@@ -14,97 +14,32 @@
 // run of the archive path left: what converting costs a program that holds
 // no document. MB are 2^20 bytes.
 
+#include "testing/uReportProgramRun.h"
+#include "testing/uTestSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-struct TChildRun {
-    int ExitCode = -1;
-    double Seconds = 0;
-    double PeakKb = 0;
+struct TChildRun : TReportProgramResult {
     std::map<std::string, double> Figures; // the child's "name value" lines
 };
 
-// A scratch folder for the run's files, removed with everything in it.
-class TScratchFolder {
-public:
-    TScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ReportPrintingXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
-        FPath = pattern;
-    }
-    ~TScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    TScratchFolder(const TScratchFolder &) = delete;
-    TScratchFolder &operator=(const TScratchFolder &) = delete;
-
-    const std::string &Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
-
-// Runs the child with its standard output on a pipe and waits for it.
+// Runs the child and takes its "name value" lines.
 TChildRun RunChild(std::vector<std::string> arguments)
 {
+    const std::string program = arguments.front();
+    arguments.erase(arguments.begin());
     TChildRun run;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string output;
-    if (spawned == 0) {
-        char buffer[4096];
-        ssize_t count;
-        while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR))
-            if (count > 0)
-                output.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKb = static_cast<double>(usage.ru_maxrss);
-    std::istringstream lines(output);
+    static_cast<TReportProgramResult &>(run) =
+        RunReportProgram(program, arguments, {}, std::filesystem::current_path());
+    std::istringstream lines(run.StandardOutput);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string name;
@@ -162,8 +97,8 @@ void PrintReport(benchmark::State &state, const std::string &mode)
 {
     TChildRun run;
     for (auto _ : state) {
-        TScratchFolder folder;
-        if (!PrintInto(state, folder.Path(), mode, run))
+        TTempFolder folder;
+        if (!PrintInto(state, folder.Path().string(), mode, run))
             return;
         state.SetIterationTime(run.Seconds);
     }
@@ -189,11 +124,11 @@ void BM_ReportPrintingConvertOnly(benchmark::State &state)
 {
     TChildRun run;
     for (auto _ : state) {
-        TScratchFolder folder;
-        if (!PrintInto(state, folder.Path(), "archive", run))
+        TTempFolder folder;
+        if (!PrintInto(state, folder.Path().string(), "archive", run))
             return;
-        const std::string archive = folder.Path() + "/Report.raf";
-        const std::string pdf = folder.Path() + "/Report.PDF";
+        const std::string archive = folder.File("Report.raf");
+        const std::string pdf = folder.File("Report.PDF");
         std::filesystem::remove(pdf);
         run = RunChild({TOBRELLE_CONVERT, TOBRELLE_LIBRARY, archive});
         state.SetIterationTime(run.Seconds);

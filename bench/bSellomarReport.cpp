@@ -1,7 +1,7 @@
 // Seconds and peak memory of the site log report for all controllers over
 // 10,000 site logs (ten controllers of 1,000 each, every one in the period),
 // run as the report server runs it: Sellomar as a child process against a
-// server database, its peak resident memory from wait4. The yardstick is
+// server database, its peak resident memory from the runner. The yardstick is
 // the engine reading the same 10,000 logs in this process, so that the ratio
 // shows what the report itself adds: starting up, the registry, formatting
 // and writing the file.
@@ -13,15 +13,12 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
+#include "testing/uReportProgramRun.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,8 +27,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -70,52 +65,12 @@ struct TSiteLogBook {
     std::vector<int> Sites;
 };
 
-struct TChildRun {
-    int ExitCode = -1;
-    double Seconds = 0;
-    double PeakKb = 0;
-};
-
-TChildRun RunChild(std::vector<std::string> arguments, const std::string &folder)
-{
-    TChildRun run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder + "/stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKb = static_cast<double>(usage.ru_maxrss);
-    return run;
-}
-
 void BM_SellomarAllSystems(benchmark::State &state)
 {
     TSiteLogBook book;
     const TReportProgramFolder folder(book.Database.Database(), TOBRELLE_LIBRARY,
                                       {{"Main", "Database", book.Database.Database().Params().Database}});
-    for (const std::string &entry : folder.Environment()) {
-        const std::size_t equals = entry.find('=');
-        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("LC_ALL", "en_GB.UTF-8", 1);
-    TChildRun run;
+    TReportProgramResult run;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         const TTempFolder work;
@@ -124,7 +79,7 @@ void BM_SellomarAllSystems(benchmark::State &state)
         const std::string parameters = (work.Path() / "Report10.tmp").string();
         std::ofstream(parameters, std::ios::binary)
             << "[Report]\r\nStart=01/01/2026\r\nEnd=31/12/2026 23:59:59\r\nR3300=-2\r\nFormat=csv\r\n";
-        run = RunChild({SELLOMAR_PROGRAM, parameters, std::to_string(key)}, work.Path().string());
+        run = RunReportProgram(SELLOMAR_PROGRAM, {parameters, std::to_string(key)}, folder.Environment(), work.Path());
         const TReportItemOutcome outcome = book.Database.ReadReportItem(key);
         if (run.ExitCode != 0 || outcome.State != risGenerated) {
             state.SkipWithError(("the report failed: " + outcome.Reason).c_str());

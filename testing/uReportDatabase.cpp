@@ -167,26 +167,8 @@ int TReportDatabase::AddSummary(int input, TDateTime time, float min, float max,
 
 int TReportDatabase::AddEvent(int site, const TReportEventSeed &event)
 {
-    int monitorType = 1;
-    {
-        TKroItemAccessLock access;
-        monitorType = access->Get<TCvR3300>(site)->GetMonitorType();
-    }
-    return Stored<TCvEvent>([&](TCvEvent &record) {
-        record.SetR3300ID(site);
-        record.SetEventTime(event.EventTime);
-        record.SetLocalTime(event.EventTime);
-        record.SetMonitorTime(event.EventTime);
-        record.SetEventTypeID(event.EventTypeID);
-        record.SetSeverity(event.Severity);
-        record.SetStringNumber(event.StringNumber);
-        record.SetMonoblockNumber(event.MonoblockNumber);
-        record.SetVeltoAlarmTypeId(event.VeltoAlarmTypeId);
-        record.SetEventSource(event.EventSource);
-        record.SetEventGroup(event.EventGroup);
-        record.SetValue(event.Value);
-        record.SetMonitorType(monitorType);
-    });
+    const int monitorType = MonitorTypeOf(site);
+    return Stored<TCvEvent>([&](TCvEvent &record) { FillEvent(record, site, monitorType, event); });
 }
 
 int TReportDatabase::AddEventAt(int site, const TReportEventSeed &event, TDateTime localTime, TDateTime monitorTime)

@@ -1,12 +1,14 @@
 #include "testing/uReportProgramRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,7 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
     posix_spawn_file_actions_adddup2(&actions, err.Ends[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&child, argv[0].c_str(), &actions, nullptr, argPointers.data(), envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
@@ -129,8 +132,11 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
         }
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.PeakKb = static_cast<double>(usage.ru_maxrss);
     if (WIFEXITED(status))
         result.ExitCode = WEXITSTATUS(status);
     return result;

@@ -11,6 +11,8 @@ struct TReportProgramResult {
     bool TimedOut = false; // killed after the time limit
     std::string StandardOutput;
     std::string StandardError;
+    double Seconds = 0;  // from the start to the end of the child
+    double PeakKb = 0;   // the child's peak resident memory (ru_maxrss)
 };
 
 // Runs a report program as the report server starts one: `program` with the
@@ -18,7 +20,8 @@ struct TReportProgramResult {
 // `environment` ("NAME=value" entries replacing inherited ones of the same
 // name), QT_QPA_PLATFORM=offscreen and LC_ALL=en_GB.UTF-8 unless given
 // there, and no desktop session (DISPLAY and WAYLAND_DISPLAY removed unless
-// given). Waits for it to end, killing it after `timeout`.
+// given). Waits for it to end, killing it after `timeout`. Benchmarks take
+// their figures of a program run from here too.
 TReportProgramResult RunReportProgram(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                                       const std::vector<std::string> &environment,
                                       const std::filesystem::path &workingFolder,
