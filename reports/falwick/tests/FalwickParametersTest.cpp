@@ -1,15 +1,19 @@
 // The discharge report's own parameter section, read from parameter files
-// as the client writes them.
+// as the client writes them, and the pre-discharge block file it names.
 
 #include "reports/falwick/uFalwickParameters.h"
 
 #include "KroShare/uIniFile.h"
+#include "reports/falwick/uFalwick.h"
+#include "reports/falwick/uFalwickDataTypes.h"
+#include "reports/uItemsCSV.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -220,4 +224,82 @@ TEST(FalwickParameters, IntegerAndNumberKeysWithUnreadableTexts)
         EXPECT_EQ(p.DurationStart, c.StartTime);
         EXPECT_EQ(p.CustomThreshold, c.Threshold);
     }
+}
+
+// The pre-discharge block file named by "PreDischargeData" lies in the data
+// folder whatever folders the client's text gives.
+TEST(FalwickPreDischargeFile, OnlyTheNamePartCountsAndItStaysInTheDataFolder)
+{
+    const struct {
+        const char *Name;
+        const char *Path;  // empty: no file
+    } cases[] = {
+        {"pre.csv", "/data/pre.csv"},
+        {"/tmp/../etc/x", "/data/x"},
+        {"../../x", "/data/x"},
+        {"C:\\Reports\\pre.csv", "/data/pre.csv"},
+        {"sub/..\\pre.csv", "/data/pre.csv"},
+        {"", ""},
+        {".", ""},
+        {"..", ""},
+        {"/tmp/..", ""},
+        {"a/", ""},
+        {"a\\.", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (*c.Path)
+            EXPECT_EQ(PreDischargeFilePath("/data", c.Name), c.Path);
+        else
+            EXPECT_THROW(PreDischargeFilePath("/data", c.Name), EPreDischargeFile);
+    }
+}
+
+TEST(FalwickPreDischargeFile, TheTestFileHoldsEveryBlockWithValuesInTheirRanges)
+{
+    RegisterFalwickClasses();
+    const TTempFolder folder;
+    const std::string file = folder.File("pre.csv");
+    WritePreDischargeTestFile(file, 3, 402);
+    TPreDischargeMonoblockDatas rows;
+    TItemsCSV csv;
+    csv.SetItems(&rows);
+    csv.SetFilename(file);
+    csv.Read();
+    ASSERT_EQ(rows.Count(), 400);
+    std::set<double> voltages, temperatures, impedances;
+    for (int i = 0; i < rows.Count(); ++i) {
+        const TPreDischargeMonoblockData &row = *rows.GetItem(i);
+        EXPECT_EQ(row.GetMonoblock(), i + 3);
+        EXPECT_EQ(row.GetStringNumber(), -1000000);
+        // On the grid of each range: hundredths of a volt, tenths of a degree,
+        // whole microohms.
+        const double v = row.GetVoltage(), t = row.GetTemp(), z = row.GetImpedance();
+        EXPECT_GE(v, 13.4 - 1e-9);
+        EXPECT_LE(v, 13.79 + 1e-9);
+        EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6);
+        EXPECT_GE(t, 20.0 - 1e-9);
+        EXPECT_LE(t, 29.9 + 1e-9);
+        EXPECT_NEAR(t * 10, std::round(t * 10), 1e-6);
+        EXPECT_GE(z, 2000);
+        EXPECT_LE(z, 2999);
+        EXPECT_EQ(z, std::round(z));
+        voltages.insert(std::round(v * 100));
+        temperatures.insert(std::round(t * 10));
+        impedances.insert(z);
+    }
+    // 400 draws reach nearly every value of the 40 voltages and 100
+    // temperatures, and the ends of the ranges among them.
+    EXPECT_GE(voltages.size(), 35U);
+    EXPECT_GE(temperatures.size(), 80U);
+    EXPECT_GE(impedances.size(), 250U);
+    EXPECT_TRUE(voltages.count(1340) || voltages.count(1379));
+
+    // None when the end is below the start: a file of the heading alone.
+    WritePreDischargeTestFile(file, 5, 4);
+    TPreDischargeMonoblockDatas none;
+    csv.SetItems(&none);
+    csv.SetFilename(file);
+    csv.Read();
+    EXPECT_EQ(none.Count(), 0);
 }
