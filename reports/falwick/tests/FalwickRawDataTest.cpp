@@ -1,0 +1,170 @@
+// The raw-data file of a discharge memory: a string's section written from
+// series built in the test, and the file's name.
+
+#include "reports/falwick/uFalwickRawData.h"
+
+#include "KroShare/uKroDateTime.h"
+#include "reports/falwick/uDischargeData.h"
+#include "reports/falwick/uFalwickDataTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace reports;
+
+const TDateTime Start = EncodeDateTime(2026, 3, 10, 9, 59, 50, 0);
+
+// Samples 10 s apart from 10:00:00.
+void Fill(TSensorData &series, int string, const std::vector<float> &values)
+{
+    series.SetStringIndex(string);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        TDeviceInputDataDetail &sample = *series.GetData().Add();
+        sample.SetValue(values[k]);
+        sample.SetRecordedTime(Start + (10.0 + 10.0 * static_cast<double>(k)) / 86400.0);
+    }
+}
+
+void AddBlock(TDischargeData &data, int string, int block, const std::vector<float> &values)
+{
+    TSensorMBData &series = *data.MBVoltages().Add();
+    series.SetIndex(block);
+    Fill(series, string, values);
+}
+
+class FalwickRawData : public ::testing::Test {
+protected:
+    FalwickRawData() { RegisterFalwickClasses(); }
+
+    std::vector<std::string> Section(bool fahrenheit = false) const
+    {
+        std::vector<std::string> lines{"before"};
+        WriteStringSectionToReport(*FData, fahrenheit, lines);
+        return lines;
+    }
+
+    std::unique_ptr<TDischargeData> FData = std::make_unique<TDischargeData>();
+};
+
+} // namespace
+
+TEST_F(FalwickRawData, AStringWithBlocksCurrentAndTemperature)
+{
+    Fill(*FData->StrVoltages().Add(), 2, {54.36F, 50.04F, 48.0F});
+    AddBlock(*FData, 2, 1, {13.6F, 12.345F, 9.87654F});
+    AddBlock(*FData, 2, 2, {13.5F, 12.5F, -1000000.0F});
+    // Fewer samples than the string voltage: empty cells below.
+    AddBlock(*FData, 2, 3, {13.4F});
+    Fill(*FData->StrCurrents().Add(), 2, {0.0F, -50.04F, -49.96F});
+    Fill(*FData->StrTemps().Add(), 2, {21.25F, 22.0F});
+
+    EXPECT_EQ(Section(), (std::vector<std::string>{
+                             "before",
+                             "",
+                             "\"String 2\",",
+                             "\"Time\",\"MB1(V)\",\"MB2(V)\",\"MB3(V)\",\"I2(A)\",\"T2(\u00BAC)\",\"StrV2(V)\",",
+                             "\"10:00:00\",\"13.60\",\"13.50\",\"13.40\",\"0.0\",\"21.3\",\"54.4\",",
+                             "\"10:00:10\",\"12.35\",\"12.50\",\"\",\"-50.0\",\"22.0\",\"50.0\",",
+                             "\"10:00:20\",\"9.877\",\"-\",\"\",\"-50.0\",\"\",\"48.0\",",
+                         }));
+
+    // Fahrenheit converts the readings and names its unit.
+    const std::vector<std::string> fahrenheit = Section(true);
+    EXPECT_EQ(fahrenheit[3], "\"Time\",\"MB1(V)\",\"MB2(V)\",\"MB3(V)\",\"I2(A)\",\"T2(\u00BAF)\",\"StrV2(V)\",");
+    EXPECT_EQ(fahrenheit[4], "\"10:00:00\",\"13.60\",\"13.50\",\"13.40\",\"0.0\",\"70.3\",\"54.4\",");
+}
+
+// Only the first current and ambient series count: without samples there
+// is no column, whatever a later series holds.
+TEST_F(FalwickRawData, ColumnsOfTheFirstCurrentAndTemperatureSeriesOnly)
+{
+    Fill(*FData->StrVoltages().Add(), 4, {26.2F});
+    AddBlock(*FData, 4, 7, {13.1F});
+    const struct {
+        bool Current;
+        bool Temperature;
+        const char *Heading;
+        const char *Row;
+    } cases[] = {
+        {false, false, "\"Time\",\"MB7(V)\",\"StrV4(V)\",", "\"10:00:00\",\"13.10\",\"26.2\","},
+        {true, false, "\"Time\",\"MB7(V)\",\"I4(A)\",\"StrV4(V)\",", "\"10:00:00\",\"13.10\",\"-3.0\",\"26.2\","},
+        {false, true, "\"Time\",\"MB7(V)\",\"T4(\u00BAC)\",\"StrV4(V)\",",
+         "\"10:00:00\",\"13.10\",\"19.5\",\"26.2\","},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Heading);
+        FData->StrCurrents().Clear();
+        FData->StrTemps().Clear();
+        Fill(*FData->StrCurrents().Add(), 4, c.Current ? std::vector<float>{-3.0F} : std::vector<float>{});
+        Fill(*FData->StrCurrents().Add(), 4, {-9.0F});
+        Fill(*FData->StrTemps().Add(), 4, c.Temperature ? std::vector<float>{19.5F} : std::vector<float>{});
+        Fill(*FData->StrTemps().Add(), 4, {30.0F});
+        const std::vector<std::string> lines = Section();
+        ASSERT_EQ(lines.size(), 5U);
+        EXPECT_EQ(lines[3], c.Heading);
+        EXPECT_EQ(lines[4], c.Row);
+    }
+}
+
+// The checks in their order: the first that fails writes its line alone.
+TEST_F(FalwickRawData, ASectionThatCannotBeWrittenSaysWhy)
+{
+    const std::string twoSeries = "\"Incorrect data, more than 1 set of string voltages.\",";
+    const std::string noSamples = "\"Incorrect data, string voltage has 0 data points\",";
+    const std::string noBlocks = "\"Incorrect data, no monoblock voltages found\",";
+    const struct {
+        int VoltageSeries;
+        int Samples;
+        bool Blocks;
+        std::string Line;
+    } cases[] = {
+        {0, 0, false, twoSeries}, {0, 0, true, twoSeries}, {2, 1, true, twoSeries}, {2, 0, false, twoSeries},
+        {1, 0, true, noSamples},  {1, 0, false, noSamples}, {1, 1, false, noBlocks},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line + " " + std::to_string(c.VoltageSeries) + " " + std::to_string(c.Samples));
+        FData = std::make_unique<TDischargeData>();
+        for (int i = 0; i < c.VoltageSeries; ++i)
+            Fill(*FData->StrVoltages().Add(), 1, std::vector<float>(c.Samples, 50.0F));
+        if (c.Blocks)
+            AddBlock(*FData, 1, 1, {12.0F});
+        EXPECT_EQ(Section(), (std::vector<std::string>{"before", c.Line}));
+    }
+}
+
+TEST(FalwickRawDataFile, OnlyTheFinalExtensionBecomesCsv)
+{
+    const struct {
+        const char *Output;
+        const char *File;
+    } cases[] = {
+        {"/work/Discharge.pdf", "/work/Discharge.csv"},
+        {"/work/Discharge.PDF", "/work/Discharge.csv"},
+        {"/work/pdf.pdf.d/my.pdf report.pdf", "/work/pdf.pdf.d/my.pdf report.csv"},
+        {"/work/Discharge.csv", "/work/Discharge.csv"},
+        {"/work/Discharge.", "/work/Discharge.csv"},
+        {"/work/Discharge", "/work/Discharge.csv"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RawDataFileName(c.Output), c.File) << c.Output;
+}
+
+TEST(FalwickRawDataFile, NoteLinesAsAStringListTakesThem)
+{
+    const struct {
+        const char *Note;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"one\ntwo\rthree", {"one", "two", "three"}},
+        {"\r\n\r\nthree", {"", "", "three"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoteLines(c.Note), c.Lines) << c.Note;
+}
