@@ -57,7 +57,8 @@ void ClearLimits(TDeviceInput &input)
 }
 
 // A stored input of the kind's class with the seed's string, number and
-// texts; the R3300 measurement type codes of the classes.
+// texts. The device type is the measurement type code by which the
+// device-input store picks the class of what it loads.
 template <typename TInput>
 int StoredInput(int site, const TReportInputSeed &seed, int level, const char *deviceType)
 {
@@ -214,7 +215,7 @@ int TReportDatabase::AddInput(int site, const TReportInputSeed &input)
     case TReportInputKind::PostTemperature:
         return StoredInput<TDeviceInputMBPostTemp>(site, input, MonoblockLevel, "7");
     case TReportInputKind::LithiumModuleVoltage:
-        return StoredInput<TDeviceInputLithiumModuleVoltage>(site, input, MonoblockLevel, "0");
+        return StoredInput<TDeviceInputLithiumModuleVoltage>(site, input, MonoblockLevel, "68");
     case TReportInputKind::Impedance:
         return StoredInput<TDeviceInputImpedance>(site, input, MonoblockLevel, "5");
     }
