@@ -1,12 +1,19 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "reports/falwick/uFalwickCalculations.h"
+#include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/falwick/uFalwickParameters.h"
 #include "reports/uReportGenerator.h"
 
 #include <string>
 
+class TStringDetails;
+
 namespace reports {
+
+class TConfigurationDetails;
+class TDischargeData;
 
 // A pre-discharge file name that names no file.
 KRO_DECLARE_EXCEPTION(EPreDischargeFile, Exception);
@@ -36,6 +43,14 @@ protected:
     void Generate() override;
 
 private:
+    TFalwickCalculationOptions CalculationOptions() const;
+    // The discharge report itself: gathers, calculates and prints; a failure
+    // to gather leaves its message in the report's error label.
+    void GenerateReport();
+    void PrintDischargeReport(bool isLithium, const TMonoblockPerformances &blocks,
+                              const TStringDischargeSummaries &summaries, const std::string &errors,
+                              const TStringDetails &strings, const TConfigurationDetails &configuration,
+                              const TDischargeData &data, const TFalwickInfo &info);
     // Writes the test block file into the data folder and makes it the
     // output.
     void GeneratePreDischargeData();
