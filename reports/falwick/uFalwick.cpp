@@ -49,15 +49,26 @@ bool HasValidDischarge(const TDischargeData &data)
     return false;
 }
 
-int FirstStringWithSamples(const TDischargeData &data)
-{
-    for (int i = 0; i < data.StrVoltages().Count(); ++i)
-        if (data.StrVoltages().GetItem(i)->GetData().Count() > 0)
-            return i;
-    return -1;
-}
-
 } // namespace
+
+std::string DischargeMemoryProblem(const TDischargeData &data)
+{
+    if (!HasValidDischarge(data))
+        return "NO VALID DISCHARGE DATA AT REQUESTED TIME. INVALID REPORT!";
+    // The memory's kind is that of the first string with samples.
+    for (const TSensorData *voltage : data.StrVoltages().Records()) {
+        if (voltage->GetData().Count() == 0)
+            continue;
+        const TDeviceInputDataHeader *header = voltage->GetDataHeader();
+        const std::string mode = header ? header->GetMode() : std::string();
+        if (mode == "C")
+            return "RECHARGE MEMORY SELECTED. INVALID REPORT!";
+        if (mode == "F")
+            return "FLOAT MEMORY SELECTED. INVALID REPORT!";
+        break;
+    }
+    return {};
+}
 
 std::string PreDischargeFilePath(const std::string &dataPath, const std::string &name)
 {
@@ -160,9 +171,6 @@ void TFalwick::GenerateReport()
     } catch (const std::exception &e) {
         errors = e.what();
     }
-    const bool valid = gathered && HasValidDischarge(data);
-    const int firstValidString = gathered ? FirstStringWithSamples(data) : -1;
-
     info.TempUnits = TemperatureSymbol(FParameters.Fahrenheit);
     const std::unique_ptr<TBatteryType> batteryType = FEngine->GetBatteryTypeForR3300(site);
     TFalwickCalculations calculations(data, summaries, blocks, info, errors, configuration, batteryType.get(),
@@ -178,13 +186,10 @@ void TFalwick::GenerateReport()
         KroLog("No battery type assigned to site R3300ID=" + std::to_string(site), kltError);
     }
 
-    if (valid) {
-        const TDeviceInputDataHeader *header = data.StrVoltages().GetItem(firstValidString)->GetDataHeader();
-        const std::string mode = header ? header->GetMode() : std::string();
-        if (mode == "C") {
-            errors = "RECHARGE MEMORY SELECTED. INVALID REPORT!";
-        } else if (mode == "F") {
-            errors = "FLOAT MEMORY SELECTED. INVALID REPORT!";
+    if (gathered) {
+        const std::string problem = DischargeMemoryProblem(data);
+        if (!problem.empty()) {
+            errors = problem;
         } else {
             if (info.UserLimitsEnabled)
                 calculations.OverrideLimits();
@@ -197,8 +202,6 @@ void TFalwick::GenerateReport()
             calculations.ReadPreDischargeData();
             calculations.CalculateStringMBStats();
         }
-    } else if (gathered) {
-        errors = "NO VALID DISCHARGE DATA AT REQUESTED TIME. INVALID REPORT!";
     }
     calculations.CalculateInfoLast();
 

@@ -18,6 +18,13 @@ class TDischargeData;
 // A pre-discharge file name that names no file.
 KRO_DECLARE_EXCEPTION(EPreDischargeFile, Exception);
 
+// Why a loaded discharge memory gives no results, as the report's error
+// label says it: no string voltage and string current with samples of one
+// string ("NO VALID DISCHARGE DATA AT REQUESTED TIME. INVALID REPORT!"), or
+// the first string with samples recorded a recharge ("C") or float ("F")
+// memory; empty when the memory can be calculated. Any thread.
+std::string DischargeMemoryProblem(const TDischargeData &data);
+
 // The pre-discharge block file: the file-name part of `name` (after its last
 // "/" or "\") inside `dataPath`, whatever folders the name gives. Raises
 // EPreDischargeFile when that part is empty, "." or "..". Any thread.
