@@ -85,25 +85,30 @@ void WriteStringSectionToReport(const TDischargeData &data, bool fahrenheit, std
 
 std::vector<std::string> RawDataLines(const TRawDataRequest &request)
 {
-    std::vector<std::string> lines;
-    const auto loaded = [&](const std::string &strings) {
+    return RawDataLines(request, [&](const std::string &strings) {
         auto data = std::make_unique<TDischargeData>();
         data->SetR3300ID(request.R3300ID);
         data->SetStartTime(request.StartTime);
         data->SetStringsToGet(strings);
         data->Execute();
         return data;
-    };
+    });
+}
 
+std::vector<std::string> RawDataLines(const TRawDataRequest &request, const TDischargeLoader &load)
+{
+    std::vector<std::string> lines;
     std::unique_ptr<TDischargeData> all;
     std::string failure;
+    bool failed = false;
     try {
-        all = loaded(request.MBStrings);
+        all = load(request.MBStrings);
     } catch (const std::exception &e) {
+        failed = true;
         failure = e.what();
     }
 
-    if (!all) {
+    if (failed) {
         lines.emplace_back();
         lines.push_back(Line("Discharge data for System \"" + request.SiteName + "\" not found due to error:" +
                              failure));
@@ -118,11 +123,11 @@ std::vector<std::string> RawDataLines(const TRawDataRequest &request)
         lines.push_back(Line("DISCHARGE DATA REPORT"));
         lines.emplace_back();
         lines.push_back(StringArrayToCSV({"System name", request.SiteName}));
-        lines.push_back(StringArrayToCSV({"Date", ReportFormatDate(request.StartTime)}));
+        lines.push_back(StringArrayToCSV({"Date", ReportFormatDate(request.StartTime, *request.Locale)}));
         for (const int string : strings) {
             const std::string number = std::to_string(string);
             try {
-                const std::unique_ptr<TDischargeData> one = loaded(number);
+                const std::unique_ptr<TDischargeData> one = load(number);
                 if (one->StrVoltages().Count() == 0)
                     throw EDischargeData("String " + number + " has no string voltage");
                 if (one->StrVoltages().GetItem(0)->GetData().Count() == 0) {

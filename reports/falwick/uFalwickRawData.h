@@ -1,7 +1,10 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "reports/uReportUtils.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@ struct TRawDataRequest {
     bool Fahrenheit = false;
     std::string SiteName;
     std::string UserNote;
+    // The date's form; borrowed, it must outlive the request's use.
+    const TReportLocale *Locale = &ReportLocale();
 };
 
 // The lines of the raw-data file: the samples of the discharge memory as
@@ -26,6 +31,13 @@ struct TRawDataRequest {
 // file; anything else raises. Each string is loaded by a collector of its
 // own, on the calling thread.
 std::vector<std::string> RawDataLines(const TRawDataRequest &request);
+
+// Loads the discharge memory of the strings given as comma-separated text;
+// raises when it cannot.
+using TDischargeLoader = std::function<std::unique_ptr<TDischargeData>(const std::string &strings)>;
+// The same lines from the memories `load` gives: once for every string asked
+// for, then once for each string to write.
+std::vector<std::string> RawDataLines(const TRawDataRequest &request, const TDischargeLoader &load);
 
 // Appends the section of the one string the collector holds: the checks'
 // line when it holds no usable string, else an empty line, the string's

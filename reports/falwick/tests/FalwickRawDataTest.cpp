@@ -136,6 +136,120 @@ TEST_F(FalwickRawData, ASectionThatCannotBeWrittenSaysWhy)
     }
 }
 
+// ---- the whole file, from memories built in the test ----
+
+namespace {
+
+// A memory of the strings: each with a string voltage of `samples` samples,
+// one block and, when listed, a current.
+struct TMemorySeed {
+    std::vector<int> Strings;
+    std::vector<int> WithCurrent;
+    int Samples = 1;
+};
+
+std::unique_ptr<TDischargeData> Memory(const TMemorySeed &seed)
+{
+    auto data = std::make_unique<TDischargeData>();
+    for (const int string : seed.Strings) {
+        Fill(*data->StrVoltages().Add(), string, std::vector<float>(seed.Samples, 24.0F));
+        AddBlock(*data, string, 1, std::vector<float>(seed.Samples, 12.0F));
+    }
+    for (const int string : seed.WithCurrent)
+        Fill(*data->StrCurrents().Add(), string, std::vector<float>(seed.Samples, -10.0F));
+    return data;
+}
+
+const TReportLocale British{QLocale("en_GB")};
+
+TRawDataRequest Request()
+{
+    TRawDataRequest request;
+    request.Locale = &British;
+    request.StartTime = Start;
+    request.MBStrings = "1,2,3";
+    request.SiteName = "Harbour \"Road\"";
+    request.UserNote = "Load bank test\r\nsecond line";
+    return request;
+}
+
+const std::vector<std::string> Heading = {"\"DISCHARGE DATA REPORT\",", "",
+                                          "\"System name\",\"Harbour \"\"Road\"\"\",",
+                                          "\"Date\",\"10/03/2026\","};
+const std::vector<std::string> Note = {"\"\",", "\"\",", "\"User Notes:\",", "\"Load bank test\",",
+                                       "\"second line\","};
+
+std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts)
+{
+    std::vector<std::string> lines;
+    for (const auto &part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+} // namespace
+
+TEST_F(FalwickRawData, TheLinesWhenLoadingFails)
+{
+    std::vector<std::string> asked;
+    const std::vector<std::string> lines = RawDataLines(Request(), [&](const std::string &strings) {
+        asked.push_back(strings);
+        throw EDischargeData("Unable to collect the memory data points for R3300ID 7. broken");
+        return std::unique_ptr<TDischargeData>();
+    });
+    EXPECT_EQ(asked, std::vector<std::string>{"1,2,3"});
+    EXPECT_EQ(lines, Joined({{"",
+                              "\"Discharge data for System \"\"Harbour \"\"Road\"\"\"\" not found due to "
+                              "error:Unable to collect the memory data points for R3300ID 7. broken\",",
+                              ""},
+                             Note}));
+}
+
+// The strings written are those with a string voltage, when the memory has
+// any current at all; each string is loaded alone for its section.
+TEST_F(FalwickRawData, TheStringsWrittenAndTheirFailures)
+{
+    const struct {
+        const char *Name;
+        TMemorySeed All;
+        std::vector<std::string> Asked;
+        std::vector<std::string> Sections;  // the string-name or failure line of each
+    } cases[] = {
+        {"a current of one string", {{1, 3}, {1}}, {"1,2,3", "1", "3"}, {"\"String 1\",", "\"String 3\","}},
+        {"no current at all", {{1, 3}, {}}, {"1,2,3"}, {}},
+        {"no string voltage", {{}, {1}}, {"1,2,3"}, {}},
+        {"a string without samples", {{1, 2}, {1}, 0}, {"1,2,3", "1", "2"},
+         {"\"Unable to report on String 1 - no discharge data found.\",",
+          "\"Unable to report on String 2 - no discharge data found.\","}},
+        {"a string that fails and one without voltage", {{4, 5}, {4}}, {"1,2,3", "4", "5"},
+         {"\"Unable to report on String 4 due to error:no memory for string 4\",",
+          "\"Unable to report on String 5 due to error:String 5 has no string voltage\","}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> asked;
+        const std::vector<std::string> lines = RawDataLines(Request(), [&](const std::string &strings) {
+            asked.push_back(strings);
+            if (strings == "1,2,3")
+                return Memory(c.All);
+            if (strings == "4")
+                throw EDischargeData("no memory for string 4");
+            if (strings == "5")
+                return Memory({{}, {5}});
+            return Memory({{std::stoi(strings)}, {}, c.All.Samples});
+        });
+        EXPECT_EQ(asked, c.Asked);
+        ASSERT_GE(lines.size(), Heading.size() + Note.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), Heading);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()), Note);
+        std::vector<std::string> sections;
+        for (const std::string &line : lines)
+            if (line.rfind("\"String ", 0) == 0 || line.rfind("\"Unable", 0) == 0)
+                sections.push_back(line);
+        EXPECT_EQ(sections, c.Sections);
+    }
+}
+
 TEST(FalwickRawDataFile, OnlyTheFinalExtensionBecomesCsv)
 {
     const struct {
