@@ -1,16 +1,23 @@
-// The raw-data file of a discharge memory: a string's section written from
-// series built in the test, and the file's name.
+// The raw-data file of a discharge memory: a string's section and the
+// whole file from series built in the test, the file's name, and the
+// program's file of the seeded memories.
 
 #include "reports/falwick/uFalwickRawData.h"
 
 #include "KroShare/uKroDateTime.h"
 #include "reports/falwick/uDischargeData.h"
 #include "reports/falwick/uFalwickDataTypes.h"
+#include "reports/falwick/tests/FalwickSeed.h"
+
+#include "model/jobs/uReportItem.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -281,4 +288,75 @@ TEST(FalwickRawDataFile, NoteLinesAsAStringListTakesThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NoteLines(c.Note), c.Lines) << c.Note;
+}
+
+// ---- the program's raw-data file of the seeded memories ----
+
+namespace {
+
+class FalwickRawDataProgram : public FalwickSeeded {
+protected:
+    fs::path Csv() const { return FWork / "Discharge.csv"; }
+
+    // A run that wrote its file and ended well; answers the file's text.
+    std::string Written(const TRun &run)
+    {
+        EXPECT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+        EXPECT_EQ(run.Outcome.Filename, Csv().string());
+        EXPECT_FALSE(fs::exists(FWork / "Discharge.pdf"));
+        return FileText(Csv());
+    }
+};
+
+std::string JoinedLines(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+const std::vector<std::string> SeededNote = {"\"\",", "\"\",", "\"User Notes:\",", "\"Load bank test\",",
+                                             "\"Witnessed by \"\"J. Smith\"\"\","};
+
+} // namespace
+
+// Strings 1 and 2 with blocks, current and ambient; string 3 has no current
+// input and is written all the same, without its column.
+TEST_F(FalwickRawDataProgram, TheSeededSiteAsTheExpectedFile)
+{
+    EXPECT_EQ(Written(Run(Seed().LeadAcid, Seed().Discharge, "RawDataFormat=1\r\nMBStrings=1,2,3\r\n")),
+              ExpectedFile("HarbourRoad.csv"));
+}
+
+TEST_F(FalwickRawDataProgram, SitesWithoutACurrentOrWithoutAMemory)
+{
+    EXPECT_EQ(Written(Run(Seed().VoltageOnly, Seed().Discharge, "RawDataFormat=1\r\nMBStrings=1\r\n")),
+              JoinedLines(Joined({{"\"DISCHARGE DATA REPORT\",", "", "\"System name\",\"Quarry Lane\",",
+                                   "\"Date\",\"10/03/2026\","},
+                                  SeededNote})));
+    fs::remove(Csv());
+
+    EXPECT_EQ(Written(Run(Seed().LeadAcid, Seed().Discharge + 1.0, "RawDataFormat=1\r\nMBStrings=1,2\r\n", "")),
+              JoinedLines({"\"DISCHARGE DATA REPORT\",", "", "\"System name\",\"Harbour Road\",",
+                           "\"Date\",\"11/03/2026\",", "",
+                           "\"Unable to report on String 1 - no discharge data found.\",", "", "",
+                           "\"Unable to report on String 2 - no discharge data found.\",", ""}));
+}
+
+// The item fails with the reason, the system log keeps its entry and the
+// parameter file stays.
+TEST_F(FalwickRawDataProgram, AFileThatCannotBeSavedFailsTheItem)
+{
+    fs::create_directory(Csv());
+    const TRun run = Run(Seed().LeadAcid, Seed().Discharge, "RawDataFormat=1\r\nMBStrings=1\r\n");
+    const std::string reason =
+        "Unable to save file " + Csv().string() + " .\nCannot create file \"" + Csv().string() + "\". Is a directory";
+    EXPECT_EQ(run.Outcome.State, risFailed);
+    EXPECT_EQ(run.Outcome.Reason, reason);
+    EXPECT_NE(run.Program.StandardError.find("Error occurred during the building of the report. Error\"" + reason +
+                                             "\""),
+              std::string::npos)
+        << run.Program.StandardError;
+    EXPECT_TRUE(fs::exists(run.ParameterFile));
 }
