@@ -193,6 +193,30 @@ TEST_F(FalwickProgram, TheLithiumReportOfTheSameMemory)
         EXPECT_EQ(text.find(gone), std::string::npos) << gone;
 }
 
+// Lithium is an R3302 of subtype 1, with or without results to show.
+TEST_F(FalwickProgram, TheLayoutFollowsTheController)
+{
+    const struct {
+        const char *Name;
+        int Controller;
+        double Day;
+        const char *PageSize;
+        const char *Words;
+    } cases[] = {
+        {"lithium", Seed().Lithium, 0, "792 x 612 pts (letter)", "Blocks Below Limit"},
+        {"lithium without data", Seed().Lithium, 1, "792 x 612 pts (letter)", "Blocks Below Limit"},
+        {"an R3302 of subtype 0", Seed().R3302, 0, "612 x 792 pts (letter)", "Monoblocks Below Limit"},
+        {"an R3300", Seed().LeadAcid, 0, "612 x 792 pts (letter)", "Monoblocks Below Limit"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string text = PrintedText(Run(c.Controller, Seed().Discharge + c.Day, Automatic));
+        EXPECT_EQ(PdfInfo(Pdf().string(), "Page size"), c.PageSize);
+        EXPECT_NE(Squeezed(std::regex_replace(text, std::regex("\\s+"), " ")).find(c.Words), std::string::npos);
+        fs::remove(Pdf());
+    }
+}
+
 TEST_F(FalwickProgram, AMemoryThatCannotBeCalculatedStillPrints)
 {
     const struct {

@@ -118,6 +118,9 @@ void FalwickSeeded::SetUpTestSuite()
     db.SetSiteBatteryType(FSeed.Lithium, battery);
     SeedMemory(db, FSeed.Lithium, FSeed.Discharge, 9, true);
 
+    FSeed.R3302 = db.AddR3300Site("Pier Head", 2);
+    SeedMemory(db, FSeed.R3302, FSeed.Discharge, 4, false);
+
     FSeed.VoltageOnly = db.AddR3300Site("Quarry Lane");
     SeedVoltagesOnly(db, FSeed.VoltageOnly, 1, 2, FSeed.Discharge);
 }

@@ -30,11 +30,15 @@
 // Lithium "Cell Yard" (R3302 of subtype 1): the same memory with 9 blocks
 // per string and module voltages.
 //
+// R3302 "Pier Head": an R3302 of subtype 0 (lead-acid) with the lead-acid
+// memory of strings 1 and 2.
+//
 // VoltageOnly "Quarry Lane": string 1 with string and block voltages and no
 // current input.
 struct TFalwickSeed {
     int LeadAcid = 0;
     int Lithium = 0;
+    int R3302 = 0;
     int VoltageOnly = 0;
     TDateTime Discharge;
 };
