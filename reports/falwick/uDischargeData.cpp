@@ -1,0 +1,274 @@
+#include "reports/falwick/uDischargeData.h"
+
+#include "model/inputs/uDeviceInput.h"
+#include "model/inputs/uDeviceInputAmbientTemperature.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputLithiumModuleVoltage.h"
+#include "model/inputs/uDeviceInputMBPostTemp.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "server/alarms/uMeasurementCodeConv.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uVeltoServerOODB.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace reports {
+
+namespace {
+
+// The discharge memory's headers carry this mode.
+constexpr const char *DischargeMode = "D";
+
+bool IsZeroCurrent(float value)
+{
+    // Samples are single floats: compared in their own precision, 0.001 is
+    // within the tolerance.
+    return std::fabs(value) <= static_cast<float>(DischargeCurrentTolerance);
+}
+
+void RemoveOutside(TSensorData &series, TDateTime start, TDateTime end)
+{
+    TDeviceInputDataDetails &samples = series.GetData();
+    for (int k = samples.Count() - 1; k >= 0; --k) {
+        const TDateTime time = samples.GetItem(k)->GetRecordedTime();
+        if (time < start || time > end)
+            samples.Delete(k);
+    }
+}
+
+template <typename TList>
+void RemoveOutside(const TList &list, int stringNumber, TDateTime start, TDateTime end)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.GetItem(i)->GetStringIndex() == stringNumber)
+            RemoveOutside(*list.GetItem(i), start, end);
+    }
+}
+
+void SortByTime(TItems &list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        TDeviceInputDataDetails &samples = static_cast<TSensorData *>(list.GetItem(i))->GetData();
+        samples.SetSortFields("RecordedTime");
+        samples.SetSortAscending(true);
+        samples.Sort();
+    }
+}
+
+void CopyFirstSamples(const TSensorMBDatas &from, TSensorMBDatas &to)
+{
+    for (int i = 0; i < from.Count(); ++i) {
+        const TSensorMBData &series = *from.GetItem(i);
+        TSensorMBData &copy = *to.Add();
+        copy.SetStringIndex(series.GetStringIndex());
+        copy.SetDeviceName(series.GetDeviceName());
+        copy.SetChannelNumber(series.GetChannelNumber());
+        copy.SetSensorType(series.GetSensorType());
+        copy.EndUpdate();
+        if (const TDeviceInputDataDetail *first = series.GetData().GetFirst()) {
+            TDeviceInputDataDetail &sample = *copy.GetData().Add();
+            sample.Assign(*first);
+            sample.EndUpdate();
+        }
+    }
+}
+
+} // namespace
+
+TDischargeData::TDischargeData()
+    : FVeltoEngine(std::make_unique<TVeltoServerEngine>()), FStringsToGet(std::make_unique<TIntegerList>()),
+      FStrVoltages(std::make_unique<TSensorDatas>()), FStrTemps(std::make_unique<TSensorDatas>()),
+      FStrCurrents(std::make_unique<TSensorDatas>()), FMBVoltages(std::make_unique<TSensorMBDatas>()),
+      FLithiumModuleVoltages(std::make_unique<TSensorMBDatas>()),
+      FPostTemperatures(std::make_unique<TSensorMBDatas>()),
+      FLithiumPreDischargeMBVoltages(std::make_unique<TSensorMBDatas>()),
+      FLithiumPreDischargePostTemperatures(std::make_unique<TSensorMBDatas>())
+{
+    FStrVoltages->SetSortFields("StringIndex");
+    FStrTemps->SetSortFields("StringIndex");
+    FStrCurrents->SetSortFields("StringIndex");
+    FMBVoltages->SetSortFields("StringIndex,Index");
+    FPostTemperatures->SetSortFields("StringIndex,Index");
+}
+
+TDischargeData::~TDischargeData() = default;
+
+void TDischargeData::SetStringsToGet(std::string_view commaText)
+{
+    FStringsToGet->SetCommaDelimited(commaText);
+}
+
+void TDischargeData::Execute()
+{
+    FStrVoltages->Clear();
+    FStrTemps->Clear();
+    FStrCurrents->Clear();
+    FMBVoltages->Clear();
+    FLithiumModuleVoltages->Clear();
+    FPostTemperatures->Clear();
+    try {
+        TIntegerList stringNumbers;
+        TIntegerList blockRanges;
+        FVeltoEngine->GetStringsAndMonoblockForSite(FR3300ID, stringNumbers, blockRanges);
+        for (int i = 0; i < stringNumbers.Count(); ++i) {
+            if (FStringsToGet->IndexOf(stringNumbers.Get(i)) >= 0)
+                FillSensorDatas(stringNumbers.Get(i));
+        }
+        SortLists();
+        TakeLithiumPreDischargeData();
+    } catch (const std::exception &e) {
+        throw EDischargeData("Unable to collect the memory data points for R3300ID " + std::to_string(FR3300ID) +
+                             ". " + e.what());
+    }
+}
+
+void TDischargeData::FillSensorDatas(int stringNumber)
+{
+    TDeviceInputs inputs;
+    FVeltoEngine->GetAllDeviceInputsForMBString(FR3300ID, stringNumber, inputs);
+    inputs.SetSortFields("MBNum");
+    inputs.SetSortAscending(true);
+    inputs.Sort();
+    for (int i = 0; i < inputs.Count(); ++i) {
+        const TDeviceInput &input = *inputs.GetItem(i);
+        std::cout << "DeviceType:" << input.GetDeviceName() << ":" << input.GetDeviceDescription() << "("
+                  << input.ClassName() << ")\n";
+
+        // By the exact class: derived input classes measure something else.
+        const TItemClass itemClass = input.ItemClass();
+        TSensorData *series = nullptr;
+        TSensorMBDatas *blockList = nullptr;
+        if (itemClass == &TDeviceInputStringVoltage::StaticClass())
+            series = FStrVoltages->Add();
+        else if (itemClass == &TDeviceInputCurrent::StaticClass())
+            series = FStrCurrents->Add();
+        else if (itemClass == &TDeviceInputAmbientTemperature::StaticClass())
+            series = FStrTemps->Add();
+        else if (itemClass == &TDeviceInputMonoblockVoltage::StaticClass())
+            blockList = FMBVoltages.get();
+        else if (itemClass == &TDeviceInputLithiumModuleVoltage::StaticClass())
+            blockList = FLithiumModuleVoltages.get();
+        else if (itemClass == &TDeviceInputMBPostTemp::StaticClass())
+            blockList = FPostTemperatures.get();
+        else
+            continue;
+
+        if (blockList) {
+            TSensorMBData *block = blockList->Add();
+            block->SetIndex(input.GetMBNum());
+            series = block;
+        } else {
+            series->SetChannelNumber(input.GetMBNum());
+        }
+        series->SetStringIndex(input.GetMBStringNum());
+        series->SetDeviceName(input.GetDeviceName());
+        series->EndUpdate();
+        LoadSeries(input.GetDeviceInputID(), *series);
+    }
+}
+
+void TDischargeData::LoadSeries(int deviceInputId, TSensorData &series)
+{
+    TDeviceInputDataHeader &header = *series.GetDataHeader();
+    if (!FVeltoEngine->GetDeviceInputHeaderbyDate(deviceInputId, DischargeMode, FStartTime, header,
+                                                  DischargeHeaderWindowSeconds))
+        return;
+    // One query per header: it also reaches samples stored under keys whose
+    // upper half is in use, which no 32-bit key list can name.
+    TVeltoServerOODB &oodb = FVeltoEngine->OODB();
+    TOODBTransaction transaction(oodb);
+    oodb.GetDeviceInputsDetailsByHeader(header.GetDeviceInputDataHeaderID(), series.GetData());
+}
+
+void TDischargeData::SortLists()
+{
+    FStrVoltages->Sort();
+    FStrTemps->Sort();
+    FStrCurrents->Sort();
+    FMBVoltages->Sort();
+    FPostTemperatures->Sort();
+    for (TItems *list : std::vector<TItems *>{FStrVoltages.get(), FStrTemps.get(), FStrCurrents.get(),
+                                              FMBVoltages.get(), FLithiumModuleVoltages.get(),
+                                              FPostTemperatures.get()})
+        SortByTime(*list);
+}
+
+void TDischargeData::TakeLithiumPreDischargeData()
+{
+    CopyFirstSamples(*FMBVoltages, *FLithiumPreDischargeMBVoltages);
+    CopyFirstSamples(*FPostTemperatures, *FLithiumPreDischargePostTemperatures);
+}
+
+void TDischargeData::CalculateTimespan(int position, TDateTime &start, double threshold, bool useThreshold,
+                                       TDateTime &end) const
+{
+    if (position < 0 || position >= FStrCurrents->Count())
+        return;
+    const TSensorData &series = *FStrCurrents->GetItem(position);
+    const TDeviceInputDataDetails &samples = series.GetData();
+    if (samples.Count() == 0)
+        return;
+    if (!useThreshold)
+        threshold = GetDischargeThreshold(series.GetStringIndex());
+
+    auto value = [&](int k) { return samples.GetItem(k)->GetValue(); };
+    int trigger = 0;
+    while (trigger < samples.Count() && !(value(trigger) < threshold))
+        ++trigger;
+    if (trigger == samples.Count()) {
+        start = samples.GetItem(0)->GetRecordedTime() - OneSecond;
+        end = start;
+        return;
+    }
+    int first = trigger;
+    if (trigger > 0 && (IsZeroCurrent(value(trigger - 1)) || value(trigger - 1) < 0))
+        first = trigger - 1;
+    int last = samples.Count() - 1;
+    for (int k = trigger + 1; k < samples.Count(); ++k) {
+        if (value(k) > threshold) {
+            last = k - 1;
+            break;
+        }
+    }
+    start = samples.GetItem(first)->GetRecordedTime();
+    end = samples.GetItem(last)->GetRecordedTime();
+}
+
+void TDischargeData::TrimDischargeData(int position, TDateTime end, TDateTime start)
+{
+    if (position < 0 || position >= FStrCurrents->Count())
+        return;
+    TSensorData &current = *FStrCurrents->GetItem(position);
+    if (current.GetData().Count() == 0)
+        return;
+    const int stringNumber = current.GetStringIndex();
+    RemoveOutside(*FStrVoltages, stringNumber, start, end);
+    RemoveOutside(current, start, end);
+    RemoveOutside(*FStrTemps, stringNumber, start, end);
+    RemoveOutside(*FMBVoltages, stringNumber, start, end);
+    RemoveOutside(*FLithiumModuleVoltages, stringNumber, start, end);
+    RemoveOutside(*FPostTemperatures, stringNumber, start, end);
+}
+
+double TDischargeData::GetDischargeThreshold(int stringNumber) const
+{
+    TDeviceInputs inputs;
+    FVeltoEngine->GetAllDeviceInputsForMBString(FR3300ID, stringNumber, inputs);
+    const TDeviceInputCurrent *current = nullptr;
+    int count = 0;
+    for (int i = 0; i < inputs.Count(); ++i) {
+        if (inputs.GetItem(i)->ItemClass() == &TDeviceInputCurrent::StaticClass()) {
+            current = static_cast<const TDeviceInputCurrent *>(inputs.GetItem(i));
+            ++count;
+        }
+    }
+    if (count != 1)
+        return 0;
+    // A threshold never set would make no sample a discharge.
+    return IsMeasValid(current->GetDischargeThreshold()) ? current->GetDischargeThreshold() : 0;
+}
+
+} // namespace reports
