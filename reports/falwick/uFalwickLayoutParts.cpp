@@ -156,6 +156,17 @@ void LetTicksThinOut(QCPAxis &axis)
         fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
 }
 
+// A hidden legend still takes its room in the chart's layout: the bar
+// charts, whose limit legend is drawn beside them, take it out.
+void TakeOutHiddenLegend(QCustomPlot &chart)
+{
+    if (chart.legend->visible())
+        return;
+    if (QCPLayout *owner = chart.legend->layout())
+        owner->take(chart.legend);
+    chart.plotLayout()->simplify();
+}
+
 const TDeviceInputDataHeader *HeaderOf(const TSensorData &series)
 {
     return series.GetDataHeader();
@@ -467,6 +478,10 @@ void TFalwickLayout::FinishLineChart(QCustomPlot &chart, const QString &left)
     chart.yAxis->setLabel(left);
     FLineChartHelper->Execute(&chart);
     FormatLineGraph(&chart);
+    // The legend below the plot runs in rows of six, so it leaves the plot
+    // its height.
+    chart.legend->setWrap(6);
+    chart.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
     QCPTextElement *title = ChartTitle(&chart);
     QFont font = title->font();
     font.setBold(false);
@@ -678,6 +693,7 @@ void TFalwickLayout::DrawMonoblockMinEndChart(TStringPart &part, const TMonobloc
     }
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "stacked", stringBlocks);
+    TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Voltage, (V)");
     if (fixed)
@@ -753,8 +769,11 @@ void TFalwickLayout::DrawMonoblockVoltageChart(TStringPart &part, const TStringD
     }
     QCustomPlot &chart = NewChart();
     FinishLineChart(chart, "Voltage (V)");
-    if (!FLithium)
+    if (!FLithium) {
         positionLegend(&chart);
+        chart.legend->setWrap(0);
+        chart.legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+    }
     if (fixed)
         chart.yAxis->setRange(range.min, range.max);
     part.VoltageChart = &chart;
@@ -774,6 +793,7 @@ void TFalwickLayout::DrawMonoblockPostTempChart(TStringPart &part, const TString
     settings.SetLeftAxisIncrement(0.1);
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "default");
+    TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Temperature (" + TemperatureUnit() + ")");
     if (!FInfo.AutoScale)
