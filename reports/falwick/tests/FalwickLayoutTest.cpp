@@ -111,7 +111,7 @@ protected:
     FalwickLayoutTest()
     {
         RegisterFalwickClasses();
-        RegisterChartHelperClasses();
+
         Info.SiteName = "Harbour Exchange";
         Info.Strings = {1, 2};
         Info.NumberOfStrings = 2;
@@ -349,6 +349,39 @@ TEST_F(FalwickLayoutTest, LeadAcidReportPrintsItsPartsInOrder)
                          "Description:", "Exchange battery room", "Reference:", "REF-77", "Notes:",
                          "Discharge after the generator test."});
     EXPECT_EQ(text.find("Age At Installation:"), std::string::npos);
+}
+
+QImage Logo(const QColor &color)
+{
+    QImage image(120, 48, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+int ImageCount(const std::string &pdf)
+{
+    return std::stoi(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"));
+}
+
+TEST_F(FalwickLayoutTest, LogosAndTheErrorLabelOnlyWhenGiven)
+{
+    TdmFalwick plain(British);
+    Lay(plain);
+    const std::string first = Print(plain);
+    const int icons = ImageCount(first);
+    const int pages = std::stoi(PdfInfo(first, "Pages"));
+    const std::string text = PdfText(first);
+    ExpectInOrder(text, {"Reporting Duration:", "Maximum", "Status"});
+    EXPECT_EQ(text.find("Notes:"), std::string::npos);
+
+    TdmFalwick branded(British);
+    branded.SetLogoBitmap(Logo(Qt::darkBlue));
+    branded.SetCompanyLogo(Logo(Qt::darkGreen));
+    Lay(branded, " No voltage data for string 2.");
+    // The company logo once, the product logo in each page's footer.
+    const std::string second = Print(branded);
+    EXPECT_EQ(ImageCount(second), icons + 1 + pages);
+    ExpectInOrder(PdfText(second), {"Reporting Duration:", "Maximum", "No voltage data for string 2.", "Status"});
 }
 
 TEST_F(FalwickLayoutTest, TitleAndDetailsShowTotalHoursAndTheEndAmbientTemperature)
