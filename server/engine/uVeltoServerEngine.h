@@ -245,6 +245,11 @@ public:
     void GetBatteryTypes(TBatteryTypes &list);
     // nullptr when none has the key.
     std::unique_ptr<TBatteryType> GetBatteryType(int batteryTypeId);
+    // The battery type the controller's site names by a BatteryTypeID above
+    // 0; nullptr without a site record or such a battery type. The second
+    // form also gives the site's Vco (left as it is without a site record).
+    std::unique_ptr<TBatteryType> GetBatteryTypeForR3300(int r3300Id);
+    std::unique_ptr<TBatteryType> GetBatteryTypeForR3300(int r3300Id, double &vco);
     // Manufacturer and model as the database compares them; nullptr when none.
     std::unique_ptr<TBatteryType> GetBatteryTypeFromDescription(const std::string &manufacturer,
                                                                 const std::string &model);

@@ -28,6 +28,25 @@ std::unique_ptr<TBatteryType> TVeltoServerEngine::GetBatteryType(int batteryType
     return FOODB->GetBatteryType(batteryTypeId);
 }
 
+std::unique_ptr<TBatteryType> TVeltoServerEngine::GetBatteryTypeForR3300(int r3300Id)
+{
+    double vco = 0;
+    return GetBatteryTypeForR3300(r3300Id, vco);
+}
+
+std::unique_ptr<TBatteryType> TVeltoServerEngine::GetBatteryTypeForR3300(int r3300Id, double &vco)
+{
+    TOODBTransaction transaction(*FOODB);
+    const std::unique_ptr<TSiteInfo> site = FOODB->GetSiteInfoForR3300(r3300Id);
+    if (!site)
+        return nullptr;
+    vco = site->GetVco();
+    const int batteryTypeId = site->GetBatteryTypeID();
+    if (batteryTypeId <= 0 || !FOODB->KeyExists(&TBatteryType::StaticClass(), batteryTypeId))
+        return nullptr;
+    return FOODB->GetBatteryType(batteryTypeId);
+}
+
 std::unique_ptr<TBatteryType> TVeltoServerEngine::GetBatteryTypeFromDescription(const std::string &manufacturer,
                                                                                 const std::string &model)
 {

@@ -132,6 +132,46 @@ TEST_F(EngineBatteryTypes, LookupsAnswerNoneForUnknownKeysAndDescriptions)
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
 }
 
+TEST_F(EngineBatteryTypes, AControllersTypeIsTheOneItsSiteNamesByAKeyAboveZero)
+{
+    const int type = StoreType("Maker", "M1");
+    // A controller whose site record names the battery type key and Vco.
+    auto controllerUsing = [&](int batteryTypeId, double vco) {
+        const int r3300 = Stored<TCvR3300>([](TCvR3300 &controller) { controller.SetSiteName("Site"); });
+        Stored<TSiteInfo>([&](TSiteInfo &site) {
+            site.SetR3300ID(r3300);
+            site.SetBatteryTypeID(batteryTypeId);
+            site.SetVco(vco);
+        });
+        return r3300;
+    };
+    const int withoutSite = Stored<TCvR3300>([](TCvR3300 &controller) { controller.SetSiteName("Bare"); });
+    struct TCase {
+        const char *Name;
+        int R3300;
+        int Expected; // the battery type key, 0 for none
+        double Vco;   // -1: left as it was
+    };
+    const TCase cases[] = {
+        {"the site's type", controllerUsing(type, 2.27), type, 2.27},
+        {"key 0", controllerUsing(0, 2.25), 0, 2.25},
+        {"a negative key", controllerUsing(-1, 2.2), 0, 2.2},
+        {"an unknown key", controllerUsing(type + 100, 2.3), 0, 2.3},
+        {"no site record", withoutSite, 0, -1},
+        {"no controller", withoutSite + 100, 0, -1},
+    };
+    for (const TCase &c : cases) {
+        const auto plain = FEngine.GetBatteryTypeForR3300(c.R3300);
+        double vco = -1;
+        const auto withVco = FEngine.GetBatteryTypeForR3300(c.R3300, vco);
+        EXPECT_EQ(plain ? plain->GetBatteryTypeID() : 0, c.Expected) << c.Name;
+        EXPECT_EQ(withVco ? withVco->GetBatteryTypeID() : 0, c.Expected) << c.Name;
+        EXPECT_DOUBLE_EQ(vco, c.Vco) << c.Name;
+    }
+    EXPECT_EQ(FEngine.GetBatteryTypeForR3300(cases[0].R3300)->GetModel(), "M1");
+    EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
+}
+
 // ---- site logs and failure types ----
 
 TEST_F(EngineBatteryTypes, SiteLogsOfAPeriodIncludeBothBounds)
