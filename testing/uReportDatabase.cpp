@@ -1,11 +1,18 @@
 #include "testing/uReportDatabase.h"
 
+#include "KroShare/uFbClient.h"
+#include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/events/uCvEvR3302.h"
 #include "model/events/uCvEvent.h"
+#include "model/inputs/uDeviceInputAmbientTemperature.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputImpedance.h"
+#include "model/inputs/uDeviceInputLithiumModuleVoltage.h"
+#include "model/inputs/uDeviceInputMBPostTemp.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uMeasurementBasics.h"
@@ -24,6 +31,7 @@
 #include "testing/uStoredRecord.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -46,6 +54,28 @@ void ClearLimits(TDeviceInput &input)
                      &TDeviceInput::SetWarnDchgHigh, &TDeviceInput::SetWarnDchgLow,
                      &TDeviceInput::SetWarnIdleLow, &TDeviceInput::SetWarnIdleHigh})
         (input.*set)(NoLimit);
+}
+
+// A stored input of the kind's class with the seed's string, number and
+// texts. The device type is the measurement type code by which the
+// device-input store picks the class of what it loads.
+template <typename TInput>
+int StoredInput(int site, const TReportInputSeed &seed, int level, const char *deviceType)
+{
+    return Stored<TInput>([&](TInput &input) {
+        ClearLimits(input);
+        input.SetR3300ID(site);
+        input.SetMBStringNum(seed.StringNumber);
+        input.SetMBNum(seed.Monoblock);
+        input.SetDeviceLevel(level);
+        input.SetDeviceType(deviceType);
+        input.SetDeviceName(seed.Name);
+        input.SetDeviceDescription(seed.Description);
+        if constexpr (std::is_same_v<TInput, TDeviceInputCurrent>) {
+            input.SetDischargeThreshold(seed.DischargeThreshold);
+            input.SetChargeThreshold(NoMeasurementValue);
+        }
+    });
 }
 
 // The controller's model, which its events carry.
@@ -151,6 +181,83 @@ int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string
             record.SetValue(sample.Value);
         });
     return header;
+}
+
+int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string &mode,
+                                   const std::vector<TReportSample> &samples, const TReportHeaderLimits &limits)
+{
+    const int header = AddDataHeader(input, start, mode, samples);
+    Change<TDeviceInputDataHeader>(header, [&](TDeviceInputDataHeader &record) {
+        record.SetLowLimit(limits.LowLimit);
+        record.SetHighLimit(limits.HighLimit);
+    });
+    return header;
+}
+
+int TReportDatabase::AddLithiumSite(const std::string &name)
+{
+    const int site = AddR3300Site(name, 2);
+    Change<TCvR3300>(site, [](TCvR3300 &controller) { controller.SetMonitorSubType(1); });
+    return site;
+}
+
+int TReportDatabase::AddInput(int site, const TReportInputSeed &input)
+{
+    switch (input.Kind) {
+    case TReportInputKind::StringVoltage:
+        return StoredInput<TDeviceInputStringVoltage>(site, input, StringLevel, StringVoltageType);
+    case TReportInputKind::Current:
+        return StoredInput<TDeviceInputCurrent>(site, input, StringLevel, "4");
+    case TReportInputKind::AmbientTemperature:
+        return StoredInput<TDeviceInputAmbientTemperature>(site, input, StringLevel, "2");
+    case TReportInputKind::MonoblockVoltage:
+        return StoredInput<TDeviceInputMonoblockVoltage>(site, input, MonoblockLevel, MonoblockVoltageType);
+    case TReportInputKind::PostTemperature:
+        return StoredInput<TDeviceInputMBPostTemp>(site, input, MonoblockLevel, "7");
+    case TReportInputKind::LithiumModuleVoltage:
+        return StoredInput<TDeviceInputLithiumModuleVoltage>(site, input, MonoblockLevel, "68");
+    case TReportInputKind::Impedance:
+        return StoredInput<TDeviceInputImpedance>(site, input, MonoblockLevel, "5");
+    }
+    return 0;
+}
+
+std::vector<TReportDischargeStringInputs>
+TReportDatabase::AddDischargeStrings(int site, const std::vector<TReportDischargeStringSeed> &strings)
+{
+    std::vector<TReportDischargeStringInputs> keys;
+    for (const TReportDischargeStringSeed &string : strings) {
+        const TReportStringInputs voltages = AddStrings(site, {{string.Number, string.Name, string.Monoblocks}})[0];
+        TReportDischargeStringInputs &added = keys.emplace_back();
+        added.StringInput = voltages.StringInput;
+        added.BlockInputs = voltages.BlockInputs;
+        added.CurrentInput = AddInput(site, {.Kind = TReportInputKind::Current, .StringNumber = string.Number,
+                                             .Name = string.Name + " Current",
+                                             .DischargeThreshold = string.DischargeThreshold});
+        if (string.AmbientTemperature)
+            added.AmbientInput = AddInput(site, {.Kind = TReportInputKind::AmbientTemperature,
+                                                 .StringNumber = string.Number, .Name = string.Name + " Ambient"});
+        for (int block = 1; block <= string.Monoblocks; ++block) {
+            if (string.PostTemperatures)
+                added.PostTemperatureInputs.push_back(AddInput(
+                        site, {.Kind = TReportInputKind::PostTemperature, .StringNumber = string.Number,
+                               .Monoblock = block}));
+            if (string.LithiumModules)
+                added.ModuleInputs.push_back(AddInput(
+                        site, {.Kind = TReportInputKind::LithiumModuleVoltage, .StringNumber = string.Number,
+                               .Monoblock = block}));
+        }
+    }
+    return keys;
+}
+
+void TReportDatabase::SetNextSampleKey(std::int64_t key)
+{
+    // The generator the bulk write of samples draws its keys from.
+    TFbAttachment attachment = TFbAttachment::Attach(Database().Params());
+    TFbTransaction transaction(attachment);
+    transaction.ExecuteImmediate("SET GENERATOR GEN_C_9 TO " + std::to_string(key - 1));
+    transaction.Commit();
 }
 
 int TReportDatabase::AddSummary(int input, TDateTime time, float min, float max, float average)

@@ -4,6 +4,7 @@
 #include "testing/uRecordRoundTrip.h"
 #include "testing/uScratchDatabase.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,57 @@ struct TReportBatteryRatings {
     double K2 = 0.0;
 };
 
+// The measurement inputs a discharge memory records.
+enum class TReportInputKind {
+    StringVoltage,
+    Current,
+    AmbientTemperature,
+    MonoblockVoltage,
+    PostTemperature,
+    LithiumModuleVoltage,
+    Impedance,
+};
+
+// One measurement input of a string; Monoblock is the block (or module)
+// number of the block-level kinds, the channel of the others.
+struct TReportInputSeed {
+    TReportInputKind Kind = TReportInputKind::StringVoltage;
+    int StringNumber = 1;
+    int Monoblock = 0;
+    std::string Name;
+    std::string Description;
+    double DischargeThreshold = -1000000.0;  // currents only; -1000000 not set
+};
+
+// One string of a discharge memory: its string voltage, current, ambient
+// temperature, and per block a voltage, a post temperature and, for lithium
+// controllers, a module voltage.
+struct TReportDischargeStringSeed {
+    int Number = 1;
+    std::string Name;
+    int Monoblocks = 0;
+    double DischargeThreshold = -1000000.0;
+    bool AmbientTemperature = true;
+    bool PostTemperatures = true;
+    bool LithiumModules = false;
+};
+
+// The keys of a discharge string's inputs; 0 for an input it does not have.
+struct TReportDischargeStringInputs {
+    int StringInput = 0;
+    int CurrentInput = 0;
+    int AmbientInput = 0;
+    std::vector<int> BlockInputs;        // by block number from 1
+    std::vector<int> PostTemperatureInputs;
+    std::vector<int> ModuleInputs;
+};
+
+// The limits a recording's header carries; -1000000 is none.
+struct TReportHeaderLimits {
+    float LowLimit = -1000000.0F;
+    float HighLimit = -1000000.0F;
+};
+
 // What a report program leaves in its report item.
 struct TReportItemOutcome {
     int State = 0;
@@ -112,6 +164,17 @@ public:
     // A recording of the input (Mode "C" charge, "D" discharge) with its
     // samples; answers the header's key.
     int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples);
+    // The same with the header's low and high limits.
+    int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples,
+                      const TReportHeaderLimits &limits);
+    // A lithium controller: an R3302 (monitor type 2) of subtype 1.
+    int AddLithiumSite(const std::string &name);
+    int AddInput(int site, const TReportInputSeed &input);
+    std::vector<TReportDischargeStringInputs> AddDischargeStrings(int site,
+                                                                  const std::vector<TReportDischargeStringSeed> &strings);
+    // The next sample key the direct-SQL bulk write of samples hands out; a
+    // key above 2^32 gives samples whose upper key half is in use.
+    void SetNextSampleKey(std::int64_t key);
     int AddSummary(int input, TDateTime time, float min, float max, float average);
     int AddEvent(int site, const TReportEventSeed &event);
     // The same with a local and a controller time of its own; EventTime is

@@ -1,10 +1,13 @@
 #include "testing/uReportProgramFolder.h"
 
 #include "KroShare/uIniFile.h"
+#include "KroShare/uKroUtils.h"
 #include "KroShare/uVeltoSecurity.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -51,4 +54,28 @@ void TReportProgramFolder::WriteSettings(const std::vector<TReportSetting> &sett
 std::vector<std::string> TReportProgramFolder::Environment() const
 {
     return {"VELTO_HOME=" + Path().string(), "VELTO_MACHINE_KEY=" + FMachineKey.string()};
+}
+
+fs::path TReportProgramFolder::DataFolder() const
+{
+    std::string value = TIniFile(SettingsFile().string()).ReadString("Main", "DataPath", "ReportData");
+    std::replace(value.begin(), value.end(), '\\', '/');
+    const fs::path folder = fs::path(value).is_absolute() ? fs::path(value) : Path() / value;
+    fs::create_directories(folder);
+    return folder.lexically_normal();
+}
+
+fs::path TReportProgramFolder::WritePreDischargeFile(const std::string &fileName,
+                                                     const std::vector<TReportPreDischargeRow> &rows) const
+{
+    const fs::path file = DataFolder() / fileName;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "StringNumber,Monoblock,Impedance,Voltage,Temp\r\n";
+    for (const TReportPreDischargeRow &row : rows)
+        out << row.StringNumber << ',' << row.Monoblock << ',' << KroFloatToStr(row.Impedance) << ','
+            << KroFloatToStr(row.Voltage) << ',' << KroFloatToStr(row.Temp) << "\r\n";
+    out.close();
+    if (!out)
+        throw std::runtime_error("Cannot write " + file.string());
+    return file;
 }

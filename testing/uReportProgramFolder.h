@@ -15,6 +15,15 @@ struct TReportSetting {
     std::string Value;
 };
 
+// One row of a pre-discharge block file.
+struct TReportPreDischargeRow {
+    int StringNumber = 0;
+    int Monoblock = 0;
+    double Impedance = 0.0;  // microohms
+    double Voltage = 0.0;
+    double Temp = 0.0;       // degrees Celsius
+};
+
 // The folder a report program started as a child process takes for its own
 // (VELTO_HOME): reports.ini with the test's keys, the credentials store with
 // the database's user and password under a machine key of the test's own,
@@ -45,6 +54,16 @@ public:
     // The entries a child program's environment needs: VELTO_HOME and
     // VELTO_MACHINE_KEY.
     std::vector<std::string> Environment() const;
+
+    // The folder reports.ini's DataPath names (a relative one inside this
+    // folder, "ReportData" when none is set), made when missing.
+    std::filesystem::path DataFolder() const;
+    // Writes the pre-discharge block file of the name into the data folder
+    // as the record-list CSV holds it (the header line of the field names
+    // StringNumber, Monoblock, Impedance, Voltage, Temp, then one line per
+    // row; CR LF); answers its path.
+    std::filesystem::path WritePreDischargeFile(const std::string &fileName,
+                                                const std::vector<TReportPreDischargeRow> &rows) const;
 
 private:
     TTempFolder FFolder;

@@ -67,8 +67,12 @@ void CopyFirstSamples(const TSensorMBDatas &from, TSensorMBDatas &to)
         copy.SetDeviceName(series.GetDeviceName());
         copy.SetChannelNumber(series.GetChannelNumber());
         copy.SetSensorType(series.GetSensorType());
-        if (const TDeviceInputDataDetail *first = series.GetData().GetFirst())
-            copy.GetData().Add()->Assign(*first);
+        copy.EndUpdate();
+        if (const TDeviceInputDataDetail *first = series.GetData().GetFirst()) {
+            TDeviceInputDataDetail &sample = *copy.GetData().Add();
+            sample.Assign(*first);
+            sample.EndUpdate();
+        }
     }
 }
 
@@ -161,6 +165,7 @@ void TDischargeData::FillSensorDatas(int stringNumber)
         }
         series->SetStringIndex(input.GetMBStringNum());
         series->SetDeviceName(input.GetDeviceName());
+        series->EndUpdate();
         LoadSeries(input.GetDeviceInputID(), *series);
     }
 }

@@ -22,6 +22,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -239,3 +241,20 @@ TEST_F(ReportDatabase, ProgramFolderHoldsSettingsCredentialsAndLibrary)
 }
 
 } // namespace
+
+TEST_F(ReportDatabase, PreDischargeFilesLieInTheDataFolderAsTheRecordListCsvHoldsThem)
+{
+    auto text = [](const fs::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    TReportProgramFolder home(Db().Database(), TOBRELLE_LIBRARY);
+    const fs::path file = home.WritePreDischargeFile("pre.csv", {{1, 2, 1234.5, 12.75, 21.5}, {1, 3, 900, 13, -1.25}});
+    EXPECT_EQ(file, home.Path() / "ReportData" / "pre.csv");
+    EXPECT_EQ(text(file), "StringNumber,Monoblock,Impedance,Voltage,Temp\r\n"
+                          "1,2,1234.5,12.75,21.5\r\n"
+                          "1,3,900,13,-1.25\r\n");
+
+    home.WriteSettings({{"Main", "DataPath", "Elsewhere\\Data"}});
+    EXPECT_EQ(home.WritePreDischargeFile("pre.csv", {}), home.Path() / "Elsewhere" / "Data" / "pre.csv");
+}
