@@ -627,7 +627,8 @@ TFalwickLayout::TStringPart TFalwickLayout::MakeStringPart(const TStringDischarg
     const QString capacity = IsMeasValid(FInfo.BatteryCapacity)
                                  ? QString::number(FInfo.BatteryCapacity, 'f', 1) + "Ah"
                                  : QStringLiteral("-");
-    part.Details = {{"Date:", field("StartDate")},
+    // The date in the layout's own locale, as every date of the report.
+    part.Details = {{"Date:", Q(ReportFormatDate(summary.GetStartTime(), FLocale))},
                     {"Start Time:", field("StartTime")},
                     {"Report End Time:", endTime}};
     if (!FLithium) {
