@@ -349,6 +349,10 @@ TEST_F(FalwickLayoutTest, LeadAcidReportPrintsItsPartsInOrder)
                          "Description:", "Exchange battery room", "Reference:", "REF-77", "Notes:",
                          "Discharge after the generator test."});
     EXPECT_EQ(text.find("Age At Installation:"), std::string::npos);
+    // Every font, the charts' too, travels with the file: no line of the
+    // font list says "no" in its embedded column.
+    const std::string fonts = CommandOutput("pdffonts '" + pdf + "' | tail -n +3 | awk '{print $(NF-4)}' | sort -u");
+    EXPECT_EQ(fonts, "yes\n");
 }
 
 QImage Logo(const QColor &color)
