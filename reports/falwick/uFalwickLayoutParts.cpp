@@ -414,7 +414,6 @@ void TFalwickLayout::SetData(const TMonoblockPerformances &blocks, const TString
     FCharts.clear();
     FStringParts.clear();
     FStringVoltageChart = FStringCurrentChart = FStringTemperatureChart = nullptr;
-    FHasData = true;
 
     FInfo = info;
     FStringDetails->Assign(stringDetails);
