@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroVersion.h"
+#include "model/inputs/uMeasurementBasics.h"
 #include "model/topology/uStringDetail.h"
 #include "reports/falwick/uDischargeData.h"
 #include "reports/uChartRanges.h"
@@ -37,7 +38,7 @@ namespace {
 const TFalwickLayoutWords LeadAcidWords{"Monoblock", "Monoblocks", "MB", "MBs"};
 const TFalwickLayoutWords LithiumWords{"Block", "Blocks", "Block", "Blocks"};
 
-constexpr double Invalid = -1000000;
+constexpr double Invalid = NoMeasurementValue;
 constexpr double FooterHeight = 52;
 constexpr double ChartGap = 8;
 const QColor HeadingColor(0xD5, 0xE0, 0xEE);
@@ -156,20 +157,26 @@ void LetTicksThinOut(QCPAxis &axis)
         fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
 }
 
-const TDeviceInputDataHeader *HeaderOf(const TSensorData &series)
+// A hidden legend still takes its room in the chart's layout: the bar
+// charts, whose limit legend is drawn beside them, take it out.
+void TakeOutHiddenLegend(QCustomPlot &chart)
 {
-    return series.GetDataHeader();
+    if (chart.legend->visible())
+        return;
+    if (QCPLayout *owner = chart.legend->layout())
+        owner->take(chart.legend);
+    chart.plotLayout()->simplify();
 }
 
 double LowLimitOf(const TSensorData &series)
 {
-    const TDeviceInputDataHeader *header = HeaderOf(series);
+    const TDeviceInputDataHeader *header = series.GetDataHeader();
     return header ? header->GetLowLimit() : Invalid;
 }
 
 double HighLimitOf(const TSensorData &series)
 {
-    const TDeviceInputDataHeader *header = HeaderOf(series);
+    const TDeviceInputDataHeader *header = series.GetDataHeader();
     return header ? header->GetHighLimit() : Invalid;
 }
 
@@ -214,9 +221,24 @@ double LowestValidSample(const TDeviceInputDataDetails &samples)
     return lowest;
 }
 
-std::unique_ptr<TBarChartHelperSettings> NewBarSettings()
+// The block bar charts' settings: flat, titled, the legend hidden (their
+// limit legend is drawn beside them), black 1-pixel limits.
+std::unique_ptr<TBarChartHelperSettings> NewBarSettings(const QString &legendTitle, const char *yField)
 {
     auto settings = TBarChartHelperSettings::Create();
+    settings->SetView3D(false);
+    settings->SetTitleVisible(true);
+    settings->SetBarColorNormal(BarNormal);
+    settings->SetBarColorFail(BarFail);
+    settings->SetBarColorNoLimits(BarNoLimits);
+    settings->SetXValueField("Monoblock");
+    settings->SetYValueField(yField);
+    settings->SetBarLegendTitle(legendTitle.toStdString());
+    settings->SetLegendVisible(false);
+    settings->SetLimitLineColor(QColor(Qt::black));
+    settings->SetLimitLineWidth(1);
+    settings->SetLowLimit(false);
+    settings->SetHighLimit(false);
     settings->EndUpdate();
     return settings;
 }
@@ -302,45 +324,21 @@ TFalwickLayout::TFalwickLayout(bool lithium, const TReportLocale &locale)
     : FLithium(lithium),
       FWords(lithium ? LithiumWords : LeadAcidWords),
       FLocale(locale),
-      FBarChartSettingsEndV(NewBarSettings()),
-      FBarChartSettingsPostT(NewBarSettings()),
+      FBarChartSettingsEndV(NewBarSettings(FWords.MB + " Minimum Voltage", "MinVoltage")),
+      FBarChartSettingsPostT(NewBarSettings(FWords.MB + " End Temperature", "EndPostTemp")),
       FBarChartHelper(std::make_unique<TBarChartHelper>()),
       FLineChartHelper(std::make_unique<TLineChartHelper>()),
       FStringDetails(std::make_unique<TStringDetails>())
 {
+    // The minimum voltage bars carry the rest up to the end voltage.
     TBarChartHelperSettings &endV = *FBarChartSettingsEndV;
-    endV.SetView3D(false);
-    endV.SetTitleVisible(true);
-    endV.SetBarColorNormal(BarNormal);
-    endV.SetBarColorFail(BarFail);
-    endV.SetBarColorNoLimits(BarNoLimits);
-    endV.SetXValueField("Monoblock");
-    endV.SetYValueField("MinVoltage");
     endV.SetXValueField2("Monoblock");
     endV.SetYValueField2("EndMinusMinVoltage");
     endV.SetLowLimitField("MinVLimit");
     endV.SetLowLimit(true);
-    endV.SetHighLimit(false);
-    endV.SetBarLegendTitle((FWords.MB + " Minimum Voltage").toStdString());
-    endV.SetLegendVisible(false);
-    endV.SetLimitLineColor(QColor(Qt::black));
-    endV.SetLimitLineWidth(1);
-
     TBarChartHelperSettings &postT = *FBarChartSettingsPostT;
-    postT.SetView3D(false);
-    postT.SetTitleVisible(true);
-    postT.SetBarColorNormal(BarNormal);
-    postT.SetBarColorFail(BarFail);
-    postT.SetBarColorNoLimits(BarNoLimits);
-    postT.SetXValueField("Monoblock");
-    postT.SetYValueField("EndPostTemp");
     postT.SetHighLimitField("MaxTLimit");
     postT.SetHighLimit(true);
-    postT.SetLowLimit(false);
-    postT.SetBarLegendTitle((FWords.MB + " End Temperature").toStdString());
-    postT.SetLegendVisible(false);
-    postT.SetLimitLineColor(QColor(Qt::black));
-    postT.SetLimitLineWidth(1);
 }
 
 TFalwickLayout::~TFalwickLayout() = default;
@@ -416,7 +414,6 @@ void TFalwickLayout::SetData(const TMonoblockPerformances &blocks, const TString
     FCharts.clear();
     FStringParts.clear();
     FStringVoltageChart = FStringCurrentChart = FStringTemperatureChart = nullptr;
-    FHasData = true;
 
     FInfo = info;
     FStringDetails->Assign(stringDetails);
@@ -467,6 +464,10 @@ void TFalwickLayout::FinishLineChart(QCustomPlot &chart, const QString &left)
     chart.yAxis->setLabel(left);
     FLineChartHelper->Execute(&chart);
     FormatLineGraph(&chart);
+    // The legend below the plot runs in rows of six, so it leaves the plot
+    // its height.
+    chart.legend->setWrap(6);
+    chart.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
     QCPTextElement *title = ChartTitle(&chart);
     QFont font = title->font();
     font.setBold(false);
@@ -612,7 +613,8 @@ TFalwickLayout::TStringPart TFalwickLayout::MakeStringPart(const TStringDischarg
     const QString capacity = IsMeasValid(FInfo.BatteryCapacity)
                                  ? QString::number(FInfo.BatteryCapacity, 'f', 1) + "Ah"
                                  : QStringLiteral("-");
-    part.Details = {{"Date:", field("StartDate")},
+    // The date in the layout's own locale, as every date of the report.
+    part.Details = {{"Date:", Q(ReportFormatDate(summary.GetStartTime(), FLocale))},
                     {"Start Time:", field("StartTime")},
                     {"Report End Time:", endTime}};
     if (!FLithium) {
@@ -678,6 +680,7 @@ void TFalwickLayout::DrawMonoblockMinEndChart(TStringPart &part, const TMonobloc
     }
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "stacked", stringBlocks);
+    TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Voltage, (V)");
     if (fixed)
@@ -753,8 +756,11 @@ void TFalwickLayout::DrawMonoblockVoltageChart(TStringPart &part, const TStringD
     }
     QCustomPlot &chart = NewChart();
     FinishLineChart(chart, "Voltage (V)");
-    if (!FLithium)
+    if (!FLithium) {
         positionLegend(&chart);
+        chart.legend->setWrap(0);
+        chart.legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+    }
     if (fixed)
         chart.yAxis->setRange(range.min, range.max);
     part.VoltageChart = &chart;
@@ -774,6 +780,7 @@ void TFalwickLayout::DrawMonoblockPostTempChart(TStringPart &part, const TString
     settings.SetLeftAxisIncrement(0.1);
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "default");
+    TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Temperature (" + TemperatureUnit() + ")");
     if (!FInfo.AutoScale)

@@ -9,12 +9,10 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 class QCustomPlot;
@@ -179,7 +177,6 @@ private:
     QCustomPlot *FStringCurrentChart = nullptr;
     QCustomPlot *FStringTemperatureChart = nullptr;
     std::vector<TStringPart> FStringParts;
-    bool FHasData = false;
 
     // Made by ppFalwick; declared after the charts it draws, so it goes first.
     std::unique_ptr<TReportDocument> FDocument;
