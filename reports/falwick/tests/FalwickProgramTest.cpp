@@ -280,9 +280,9 @@ TEST_F(FalwickProgram, ThePreDischargeTestFileComesFirstAndStaysInTheDataFolder)
 
 TEST_F(FalwickProgram, AnEscapingFailureGoesToTheSystemLogWithTheProgramsText)
 {
-    const TReportProgramResult run =
-        RunReportProgram(FALWICK_PROGRAM, {(FWork / "missing.tmp").string(), "1"}, FFolder.Environment(),
-                         FWork.Path());
+    const int key = Db().AddReportItem(rtFalwick, risRequested, "", Seed().LeadAcid);
+    const TReportProgramResult run = RunReportProgram(
+        FALWICK_PROGRAM, {(FWork / "missing.tmp").string(), std::to_string(key)}, FFolder.Environment(), FWork.Path());
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_NE(run.StandardError.find("Discharge report failed: Report parameter file missing: " +
                                      (FWork / "missing.tmp").string()),
