@@ -194,8 +194,9 @@ int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string
     return header;
 }
 
-void TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
+std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
 {
+    std::vector<int> keys;
     TKroItemAccessLock access;
     access->StartTransaction();
     try {
@@ -212,6 +213,7 @@ void TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &re
             header->SetHighLimit(recording.Limits.HighLimit);
             header->EndUpdate();
             access->PutInstance(*header);
+            keys.push_back(header->GetPrimaryKey());
             for (const TReportSample &sample : recording.Samples) {
                 auto record = TDeviceInputDataDetail::Create();
                 record->SetDeviceInputDataHeaderID(header->GetPrimaryKey());
@@ -226,6 +228,7 @@ void TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &re
         access->RollbackAndEnd();
         throw;
     }
+    return keys;
 }
 
 int TReportDatabase::AddLithiumSite(const std::string &name)

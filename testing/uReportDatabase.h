@@ -177,8 +177,9 @@ public:
     int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples,
                       const TReportHeaderLimits &limits);
     // Many recordings with their samples in one transaction, for memories of
-    // many inputs; nothing is stored when one fails.
-    void AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings);
+    // many inputs; nothing is stored when one fails. Answers the headers'
+    // keys in the recordings' order.
+    std::vector<int> AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings);
     // A lithium controller: an R3302 (monitor type 2) of subtype 1.
     int AddLithiumSite(const std::string &name);
     int AddInput(int site, const TReportInputSeed &input);

@@ -1,6 +1,5 @@
 #include "reports/falwick/uFalwick.h"
 
-#include "KroShare/uIntegerList.h"
 #include "KroShare/uKroLog.h"
 #include "model/jobs/uReportItem.h"
 #include "model/sites/uCvR3300.h"

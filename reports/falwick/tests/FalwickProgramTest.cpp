@@ -193,6 +193,23 @@ TEST_F(FalwickProgram, TheLithiumReportOfTheSameMemory)
         EXPECT_EQ(text.find(gone), std::string::npos) << gone;
 }
 
+// Fahrenheit, a reporting duration shorter than the discharge and the
+// operator's block voltage limit. The average current and power stay those
+// of the two hours the charge was counted over.
+TEST_F(FalwickProgram, TheOperatorsChoicesReachTheReport)
+{
+    const std::string text = PrintedText(Run(Seed().LeadAcid, Seed().Discharge,
+                                             Automatic + "Temperature type=1\r\nReportingDuration=01:00\r\n"
+                                                         "Limits enabled=1\r\nMB Voltage Min=11000\r\n"));
+    ExpectInOrder(text, {"Logged Duration: 02:00:00", "Reporting Duration: 01:00:00",
+                         // Blocks 2 and 3 end at 10.5 V, below 11 V.
+                         " 1 North Bank 2 (50%) 2, 3\n", "Ambient Temp. (\u00BAF)", "North Bank Details",
+                         "Report End Time: 11:00:00", "Start Ambient Temp: 69.8\u00BAF",
+                         "End Ambient Temp: 72.0\u00BAF", "Capacity Discharged: 95.8Ah",
+                         "Avg. Discharge Current: 47.9A", "Avg. Discharge String Power: 2.3kW",
+                         "Logged Duration: 02:00:00", "Reporting Duration: 01:00:00"});
+}
+
 // Lithium is an R3302 of subtype 1, with or without results to show.
 TEST_F(FalwickProgram, TheLayoutFollowsTheController)
 {
