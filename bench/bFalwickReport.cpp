@@ -10,16 +10,20 @@
 //   input), printed directly and through the report archive and the
 //   conversion library. Targets: 30 s and 500 MB each.
 //
-// The yardstick is the same program on a site with the same inputs and no
-// memory at the time, in the same database and run: what starting,
-// attaching, finding no samples and printing the short report cost, so the
-// difference shows what the samples cost. Headers go in through the record
-// layer in one transaction, samples through the engine's direct-SQL bulk
-// write; the seeding's seconds come with the figures.
+// The yardstick is the same program on the same site a day later, where it
+// has no memory, in the same database and run: what starting, attaching,
+// finding no samples and printing the short report (or file) cost, so the
+// difference shows what the samples cost. Inputs and headers go in through
+// the record layer, samples through the engine's direct-SQL bulk write; the
+// database has the shipped indexes of samples and headers, as a server's
+// has. The seeding's seconds come with the figures.
 
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
@@ -58,21 +62,36 @@ struct TMemory {
     int Site = 0;
     int Strings = 0;
     long Samples = 0;
+    double DayOffset = 0;  // of the report's start from the memory's
 };
+
+// The shipped index profile's indexes of samples by header and of headers
+// by input and start.
+void AddSampleIndexes()
+{
+    TKroItemAccessLock access;
+    const auto create = [&](TItemClass itemClass, const std::string &name, std::vector<const char *> fields) {
+        std::string columns;
+        for (const char *field : fields)
+            columns += (columns.empty() ? "" : ", ") + access->PropertyNameToField(itemClass, field);
+        access->ExecSQLUpdate("CREATE INDEX " + name + " ON " + access->ClassNameToTable(itemClass) + " (" +
+                              columns + ")");
+    };
+    create(&TDeviceInputDataDetail::StaticClass(), "IDX_BENCH_SAMPLE_HEADER", {"DeviceInputDataHeaderID"});
+    create(&TDeviceInputDataHeader::StaticClass(), "IDX_BENCH_HEADER_INPUT", {"DeviceInputID", "StartDate"});
+}
 
 // The strings of the site with a 10 s recording of `samples` per input at
 // `at`: a discharge at -50 A from the second sample to the last but one,
 // falling block and string voltages, rising temperatures.
 TMemory Seeded(TReportDatabase &db, const std::string &name, int strings, int blocks, int samples, TDateTime at)
 {
-    TMemory memory{db.AddR3300Site(name), strings, 0};
+    TMemory memory{db.AddR3300Site(name), strings};
     std::vector<TReportDischargeStringSeed> seeds;
     for (int number = 1; number <= strings; ++number)
         seeds.push_back({.Number = number, .Name = "String " + std::to_string(number), .Monoblocks = blocks,
                          .DischargeThreshold = -5.0});
     const std::vector<TReportDischargeStringInputs> inputs = db.AddDischargeStrings(memory.Site, seeds);
-    if (samples == 0)
-        return memory;
 
     using TValue = float (*)(int k, int n, int block);
     struct TInput {
@@ -128,12 +147,13 @@ struct TFalwickSites {
     {
         const TFbConnectionParams &params = Database.Database().Params();
         TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        AddSampleIndexes();
         const auto seeding = std::chrono::steady_clock::now();
         Large = Seeded(Database, "Large Exchange", 4, 40, 1080, At);
-        LargeQuiet = Seeded(Database, "Quiet Exchange", 4, 40, 0, At);
         Pages = Seeded(Database, "Long Report Hall", PageStrings, 24, 360, At);
-        PagesQuiet = Seeded(Database, "Quiet Hall", PageStrings, 24, 0, At);
         SeedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count();
+        LargeQuiet = {Large.Site, Large.Strings, 0, 1};
+        PagesQuiet = {Pages.Site, Pages.Strings, 0, 1};
     }
 
     // Enough strings of 24 blocks for about 500 pages.
@@ -173,7 +193,8 @@ void RunFalwick(benchmark::State &state, const TMemory &memory, bool raw, bool u
         const int key = sites.Database.AddReportItem(rtFalwick, risRequested, "", memory.Site);
         Change<TReportItem>(key, [](TReportItem &item) { item.SetFilename("Discharge"); });
         std::ofstream(work / "params.ini", std::ios::binary)
-            << "[Report]\nStart=" << FormatDateTime("dd/mm/yyyy hh:nn:ss", sites.At) << "\nR3300=" << memory.Site
+            << "[Report]\nStart=" << FormatDateTime("dd/mm/yyyy hh:nn:ss", sites.At + memory.DayOffset)
+            << "\nR3300=" << memory.Site
             << "\n[Falwick]\nAutomaticDuration=1\nMBStrings=" << StringList(memory.Strings)
             << "\nRawDataFormat=" << (raw ? 1 : 0) << "\n";
         run = RunReportProgram(FALWICK_PROGRAM, {work.File("params.ini"), std::to_string(key)},
