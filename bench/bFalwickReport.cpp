@@ -157,7 +157,7 @@ struct TFalwickSites {
     }
 
     // Enough strings of 24 blocks for about 500 pages.
-    static constexpr int PageStrings = 125;
+    static constexpr int PageStrings = 240;
     const TDateTime At = EncodeDateTime(2026, 3, 10, 9, 0, 0, 0);
     TReportDatabase Database;
     TReportProgramFolder Folder;
@@ -251,14 +251,14 @@ BENCHMARK(BM_FalwickPagesNoMemory)->Unit(benchmark::kSecond)->Iterations(1)->Use
 
 void BM_FalwickPagesDirect(benchmark::State &state)
 {
-    RunFalwick(state, Sites().Pages, false, false, 400);
+    RunFalwick(state, Sites().Pages, false, false, 450);
     state.SetLabel("yardstick: BM_FalwickPagesNoMemory");
 }
 BENCHMARK(BM_FalwickPagesDirect)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_FalwickPagesThroughArchive(benchmark::State &state)
 {
-    RunFalwick(state, Sites().Pages, false, true, 400);
+    RunFalwick(state, Sites().Pages, false, true, 450);
     state.SetLabel("yardstick: BM_FalwickPagesNoMemory");
 }
 BENCHMARK(BM_FalwickPagesThroughArchive)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
