@@ -756,6 +756,8 @@ void TFalwickLayout::DrawMonoblockVoltageChart(TStringPart &part, const TStringD
     }
     QCustomPlot &chart = NewChart();
     FinishLineChart(chart, "Voltage (V)");
+    // The lead-acid legend stands right of the plot; the lithium one stays
+    // below it, where the line-graph theme puts it.
     if (!FLithium) {
         positionLegend(&chart);
         chart.legend->setWrap(0);

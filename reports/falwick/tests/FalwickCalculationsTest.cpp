@@ -480,8 +480,9 @@ TEST_F(FalwickCalculationsTest, PreDischargeValuesFromTheDataFolder)
         EXPECT_EQ(Block(1).GetPreVoltage(), c.Read ? 13.4 : -1000000) << c.File;
         EXPECT_EQ(Block(1).GetPreTemp(), c.Read ? 77 : -1000000) << c.File;
         EXPECT_EQ(Block(0).GetPreVoltage(), -1000000) << c.File;
-        if (c.Read)
+        if (c.Read) {
             EXPECT_NEAR(Summary(0).GetAvgMBPreImpedance(), 3500, 1e-6) << c.File;
+        }
     }
     EXPECT_EQ(FLog.Containing("Error reading pre-discharge data ").size(), 3u);
     std::filesystem::remove_all(folder);

@@ -588,3 +588,69 @@ TEST_F(FalwickLayoutTest, StringWithoutBlockResultsGetsOneEmptyRowAndNoBlockChar
 }
 
 } // namespace
+
+namespace {
+
+double TickStep(const QCPAxis &axis)
+{
+    const auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>();
+    return fixed ? fixed->tickStep() : 0;
+}
+
+TEST_F(FalwickLayoutTest, StringVoltageAxisFixedByTheBatteryOrScaledByTheSamples)
+{
+    // String 1 spans 20 V: the larger step of the two strings, 2.
+    TDeviceInputDataDetails &first = Collector.StrVoltages().GetItem(0)->GetData();
+    first.GetItem(0)->SetValue(60);
+    first.GetItem(4)->SetValue(40);
+    const struct {
+        bool AutoScale;
+        double BatteryVoltage;
+        double Step, Lower, Upper; // NaN: the samples decide
+    } cases[] = {
+        {false, 2, 0.4, 6.4, 10.4}, // 2 V blocks, 4 to the string
+        {true, 2, 2, NAN, NAN},
+        {false, Invalid, 2, NAN, NAN},
+    };
+    for (const auto &c : cases) {
+        Info.AutoScale = c.AutoScale;
+        Info.BatteryVoltage = c.BatteryVoltage;
+        TdmFalwick module(British);
+        Lay(module);
+        QCustomPlot *chart = ChartTitled(module, "String Voltage");
+        ASSERT_NE(chart, nullptr);
+        EXPECT_DOUBLE_EQ(TickStep(*chart->yAxis), c.Step) << c.AutoScale << " " << c.BatteryVoltage;
+        if (std::isnan(c.Lower)) {
+            EXPECT_LE(chart->yAxis->range().lower, 40);
+            EXPECT_GE(chart->yAxis->range().upper, 60);
+        } else {
+            EXPECT_DOUBLE_EQ(chart->yAxis->range().lower, c.Lower);
+            EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, c.Upper);
+        }
+    }
+}
+
+TEST_F(FalwickLayoutTest, StringChartsWithoutTheirSeriesAreLeftOut)
+{
+    for (TSensorData *series : Collector.StrVoltages().Records())
+        series->GetData().Clear();
+    Collector.StrTemps().Clear();
+    TdmFalwick noVoltage(British);
+    Lay(noVoltage);
+    EXPECT_EQ(ChartTitled(noVoltage, "String Voltage"), nullptr);
+    EXPECT_EQ(ChartTitled(noVoltage, "String Temperature"), nullptr);
+    ASSERT_NE(ChartTitled(noVoltage, "String Current"), nullptr);
+    // A discharge current: the axis ends at 0.
+    EXPECT_DOUBLE_EQ(ChartTitled(noVoltage, "String Current")->yAxis->range().upper, 0);
+
+    Collector.StrCurrents().Clear();
+    TdmFalwick noCurrent(British);
+    Lay(noCurrent);
+    EXPECT_EQ(ChartTitled(noCurrent, "String Current"), nullptr);
+    const std::string text = PdfText(Print(noCurrent));
+    ExpectInOrder(text, {"String Summary", "North bank Details"});
+    for (const char *gone : {"String Voltage", "String Current", "String Temperature"})
+        EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+}
+
+} // namespace
