@@ -387,7 +387,8 @@ void TReportGenerator::SetChartFont(QCustomPlot &chart) const
 }
 
 int ReportProgramMain(int argc, char **argv, const std::string &applicationName,
-                      const std::function<std::unique_ptr<TReportGenerator>()> &create)
+                      const std::function<std::unique_ptr<TReportGenerator>()> &create,
+                      const std::string &errorPrefix)
 {
     KroLogSetSink(StandardErrorSink);
     // The system log's entries also reach standard error, which the report
@@ -404,7 +405,7 @@ int ReportProgramMain(int argc, char **argv, const std::string &applicationName,
         generator->Create(arguments);
         generator->Run();
     } catch (const std::exception &e) {
-        LogToOSLog(applicationName, std::string("Error: ") + e.what(), true);
+        LogToOSLog(applicationName, errorPrefix + e.what(), true);
     }
     return 0;
 }

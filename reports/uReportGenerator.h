@@ -108,10 +108,11 @@ private:
 // The start of every report program: a QApplication on the offscreen
 // platform unless QT_QPA_PLATFORM names another, LC_NUMERIC "C", then the
 // generator made by `create`, Create with the command line, Run. An
-// exception that escapes goes to the system log as "Error: " and its
+// exception that escapes goes to the system log as `errorPrefix` and its
 // message under `applicationName`. Always answers 0, the exit code: the
 // report server learns the outcome from the report item.
 int ReportProgramMain(int argc, char **argv, const std::string &applicationName,
-                      const std::function<std::unique_ptr<TReportGenerator>()> &create);
+                      const std::function<std::unique_ptr<TReportGenerator>()> &create,
+                      const std::string &errorPrefix = "Error: ");
 
 } // namespace reports

@@ -194,6 +194,43 @@ int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string
     return header;
 }
 
+std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
+{
+    std::vector<int> keys;
+    TKroItemAccessLock access;
+    access->StartTransaction();
+    try {
+        for (const TReportRecordingSeed &recording : recordings) {
+            auto header = TDeviceInputDataHeader::Create();
+            header->SetDeviceInputID(recording.Input);
+            header->SetStartDate(recording.Start);
+            header->SetMode(recording.Mode);
+            for (auto set : {&TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                             &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                             &TDeviceInputDataHeader::SetLowWarning})
+                ((*header).*set)(NoLimit);
+            header->SetLowLimit(recording.Limits.LowLimit);
+            header->SetHighLimit(recording.Limits.HighLimit);
+            header->EndUpdate();
+            access->PutInstance(*header);
+            keys.push_back(header->GetPrimaryKey());
+            for (const TReportSample &sample : recording.Samples) {
+                auto record = TDeviceInputDataDetail::Create();
+                record->SetDeviceInputDataHeaderID(header->GetPrimaryKey());
+                record->SetRecordedTime(sample.RecordedTime);
+                record->SetValue(sample.Value);
+                record->EndUpdate();
+                access->PutInstance(*record);
+            }
+        }
+        access->CommitAndEnd();
+    } catch (...) {
+        access->RollbackAndEnd();
+        throw;
+    }
+    return keys;
+}
+
 int TReportDatabase::AddLithiumSite(const std::string &name)
 {
     const int site = AddR3300Site(name, 2);

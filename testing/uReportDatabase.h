@@ -135,6 +135,15 @@ struct TReportHeaderLimits {
     float HighLimit = -1000000.0F;
 };
 
+// One recording of an input among many added at once.
+struct TReportRecordingSeed {
+    int Input = 0;
+    TDateTime Start;
+    std::string Mode = "D";
+    std::vector<TReportSample> Samples;
+    TReportHeaderLimits Limits;
+};
+
 // What a report program leaves in its report item.
 struct TReportItemOutcome {
     int State = 0;
@@ -167,6 +176,10 @@ public:
     // The same with the header's low and high limits.
     int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples,
                       const TReportHeaderLimits &limits);
+    // Many recordings with their samples in one transaction, for memories of
+    // many inputs; nothing is stored when one fails. Answers the headers'
+    // keys in the recordings' order.
+    std::vector<int> AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings);
     // A lithium controller: an R3302 (monitor type 2) of subtype 1.
     int AddLithiumSite(const std::string &name);
     int AddInput(int site, const TReportInputSeed &input);
