@@ -386,9 +386,12 @@ void TFalwickCalculations::CalculateBlocks(bool lithium)
             }
         }
 
-        const TDateTime start = summary->GetStartTime();
+        // Recorded times are whole milliseconds, while start plus a fraction
+        // of the span is a sum of days that rounds: within half a
+        // millisecond a sample lies at that moment.
+        const double start = summary->GetStartTime().Value + OneMillisecond / 2;
         for (const TDeviceInputDataDetail *sample : samples.Records()) {
-            const TDateTime time = sample->GetRecordedTime();
+            const double time = sample->GetRecordedTime().Value;
             if (time <= start + summary->GetTime25().Value)
                 block.SetVoltageAt25(sample->GetValue());
             if (time <= start + summary->GetTime50().Value)

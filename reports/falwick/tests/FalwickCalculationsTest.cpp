@@ -400,6 +400,51 @@ TEST_F(FalwickCalculationsTest, BlockResultsAndAlarms)
     EXPECT_EQ(FLog.Containing("No Monoblock Voltages Available for string 2 monoblock 1").size(), 1u);
 }
 
+// A 2 h discharge sampled every 10 minutes, its span found in the current,
+// from starts a minute apart: the sample recorded exactly at a quarter, the
+// half and three quarters of the span is the one taken, although start plus
+// a fraction of the span, in days, rounds to either side of its time.
+TEST_F(FalwickCalculationsTest, VoltagesAtTheQuartersTakeTheSampleRecordedThen)
+{
+    // A time of 3 June 2024 as the database gives it back: whole milliseconds.
+    const auto at = [](long long msOfDay) {
+        return EncodeDateTime(2024, 6, 3, static_cast<int>(msOfDay / 3600000), static_cast<int>(msOfDay / 60000 % 60),
+                              static_cast<int>(msOfDay / 1000 % 60), static_cast<int>(msOfDay % 1000));
+    };
+    constexpr int Last = 13; // the current is back at 0 here
+    FOptions.AutomaticDuration = true;
+    FOptions.UseCustomThreshold = true;
+    FOptions.CustomThreshold = -5;
+    for (int offset = 0; offset < 60; ++offset) {
+        SCOPED_TRACE(offset);
+        FData.StrVoltages().Clear();
+        FData.StrCurrents().Clear();
+        FData.MBVoltages().Clear();
+        FSummaries.Clear();
+        FBlocks.Clear();
+        const long long startMs = 10 * 3600000LL + offset * 60000LL;
+        // Sample i carries value(i), so a value names its sample.
+        const auto fill = [&](TSensorData &series, double (*value)(int)) {
+            series.SetStringIndex(1);
+            for (int i = 0; i <= Last; ++i) {
+                TDeviceInputDataDetail &sample = *series.GetData().Add();
+                sample.SetValue(static_cast<float>(value(i)));
+                sample.SetRecordedTime(at(startMs + i * 600000LL));
+            }
+        };
+        fill(*FData.StrVoltages().Add(), [](int) { return 1000.0; });
+        fill(*FData.StrCurrents().Add(), [](int i) { return i == 0 || i == Last ? 0.0 : -50.0; });
+        TSensorMBData &block = *FData.MBVoltages().Add();
+        block.SetIndex(1);
+        fill(block, [](int i) { return static_cast<double>(i); });
+        RunAll();
+        ASSERT_EQ(FBlocks.Count(), 1);
+        EXPECT_FLOAT_EQ(Block(0).GetVoltageAt25(), 3);
+        EXPECT_FLOAT_EQ(Block(0).GetVoltageAt50(), 6);
+        EXPECT_FLOAT_EQ(Block(0).GetVoltageAt75(), 9);
+    }
+}
+
 TEST_F(FalwickCalculationsTest, BlockStatisticsOfAString)
 {
     FOptions.DurationEnd = 3600;

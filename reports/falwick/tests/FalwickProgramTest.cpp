@@ -151,12 +151,12 @@ TEST_F(FalwickProgram, TheLeadAcidReportOfADischarge)
     ExpectInOrder(text, LeadAcidWords);
     // The block table of string 1 with the file's values before its start,
     // 25/50/75 % and end voltages, and its block 2 below the limit.
-    // (The 50 % column is left out: its sample lies exactly at the 50 % time.)
+    // The 50 % sample lies exactly at the 50 % time.
     ExpectInOrder(text, {"North Bank - Monoblock Details", "Pre Discharge", "Ohmic Temp Float",
-                         " 1 2501 24.5 13.51 12.80 12.50 ", " 11.90 11.60 11.60 31.0",
-                         " 2 2502 24.5 13.52 12.80 12.50 ", " 11.90 10.50 10.50 31.0",
-                         " 3 2503 24.5 13.53 12.80 12.50 ", " 11.90 10.50 10.50 31.0",
-                         "Avg. 2503 24.5 13.53 12.80 12.50 ", " 11.90 11.05 11.05 31.0"});
+                         " 1 2501 24.5 13.51 12.80 12.50 12.20 11.90 11.60 11.60 31.0",
+                         " 2 2502 24.5 13.52 12.80 12.50 12.20 11.90 10.50 10.50 31.0",
+                         " 3 2503 24.5 13.53 12.80 12.50 12.20 11.90 10.50 10.50 31.0",
+                         "Avg. 2503 24.5 13.53 12.80 12.50 12.20 11.90 11.05 11.05 31.0"});
     EXPECT_EQ(text.find("INVALID REPORT"), std::string::npos);
 }
 
