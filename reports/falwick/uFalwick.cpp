@@ -69,15 +69,6 @@ std::string DischargeMemoryProblem(const TDischargeData &data)
     return {};
 }
 
-std::string PreDischargeFilePath(const std::string &dataPath, const std::string &name)
-{
-    const std::size_t slash = name.find_last_of("/\\");
-    const std::string part = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (part.empty() || part == "." || part == "..")
-        throw EPreDischargeFile("The pre-discharge data file \"" + name + "\" names no file");
-    return (fs::path(dataPath) / part).string();
-}
-
 void WritePreDischargeTestFile(const std::string &file, int first, int last)
 {
     std::mt19937 random{std::random_device{}()};

@@ -16,7 +16,6 @@ class TConfigurationDetails;
 class TDischargeData;
 
 // A pre-discharge file name that names no file.
-KRO_DECLARE_EXCEPTION(EPreDischargeFile, Exception);
 
 // Why a loaded discharge memory gives no results, as the report's error
 // label says it: no string voltage and string current with samples of one
@@ -24,11 +23,6 @@ KRO_DECLARE_EXCEPTION(EPreDischargeFile, Exception);
 // the first string with samples recorded a recharge ("C") or float ("F")
 // memory; empty when the memory can be calculated. Any thread.
 std::string DischargeMemoryProblem(const TDischargeData &data);
-
-// The pre-discharge block file: the file-name part of `name` (after its last
-// "/" or "\") inside `dataPath`, whatever folders the name gives. Raises
-// EPreDischargeFile when that part is empty, "." or "..". Any thread.
-std::string PreDischargeFilePath(const std::string &dataPath, const std::string &name);
 
 // A test aid: writes a pre-discharge block file with one row per block
 // number from first to last (none when last is below first), its string

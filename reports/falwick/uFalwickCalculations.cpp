@@ -402,25 +402,13 @@ void TFalwickCalculations::CalculateBlocks(bool lithium)
     }
 }
 
-std::string TFalwickCalculations::PreDischargeDataPath() const
-{
-    // Only the name counts: the parameter text comes from the client, and a
-    // folder in it must not take the file anywhere else.
-    const std::string &given = FOptions.PreDataFile;
-    const std::size_t slash = given.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        throw EConvertError("'" + given + "' is not a valid pre-discharge file name");
-    return (std::filesystem::path(FOptions.DataPath) / name).string();
-}
-
 void TFalwickCalculations::ReadPreDischargeData()
 {
     if (FOptions.PreDataFile.empty())
         return;
     std::string path = FOptions.PreDataFile;
     try {
-        path = PreDischargeDataPath();
+        path = PreDischargeFilePath(FOptions.DataPath, FOptions.PreDataFile);
         TPreDischargeMonoblockDatas rows;
         TItemsCSV csv;
         csv.SetFilename(path);

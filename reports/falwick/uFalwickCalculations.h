@@ -76,10 +76,6 @@ public:
     void CalculateStringMBStats();
     void CalculateInfoLast();
 
-    // The pre-discharge file in the data folder; raises EConvertError for a
-    // name part that is empty, "." or "..".
-    std::string PreDischargeDataPath() const;
-
 private:
     double Temperature(double celsius) const;
     TStringDischargeSummary *FindSummary(int stringNumber) const;

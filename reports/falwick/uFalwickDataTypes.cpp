@@ -7,6 +7,7 @@
 #include "server/uServerClasses.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -260,6 +261,15 @@ void UnRegisterFalwickClasses()
     TMonoblockPerformances::UnRegister();
     TStringDischargeSummaries::UnRegister();
     TPreDischargeMonoblockDatas::UnRegister();
+}
+
+std::string PreDischargeFilePath(const std::string &dataPath, const std::string &name)
+{
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::string part = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (part.empty() || part == "." || part == "..")
+        throw EPreDischargeFile("The pre-discharge data file \"" + name + "\" names no file");
+    return (std::filesystem::path(dataPath) / part).string();
 }
 
 } // namespace reports

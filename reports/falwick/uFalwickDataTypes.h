@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItemClass.h"
+#include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroDateTime.h"
 
 #include <string>
@@ -186,5 +187,12 @@ struct TFalwickInfo {
 void RegisterFalwickClasses();
 // Takes the report's own classes off the register again, at the end.
 void UnRegisterFalwickClasses();
+
+KRO_DECLARE_EXCEPTION(EPreDischargeFile, Exception);
+
+// The pre-discharge block file: the file-name part of `name` (after its last
+// "/" or "\") inside `dataPath`, whatever folders the name gives. Raises
+// EPreDischargeFile when that part is empty, "." or "..". Any thread.
+std::string PreDischargeFilePath(const std::string &dataPath, const std::string &name);
 
 } // namespace reports
