@@ -762,6 +762,11 @@ void TFalwickLayout::DrawMonoblockVoltageChart(TStringPart &part, const TStringD
         positionLegend(&chart);
         chart.legend->setWrap(0);
         chart.legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+        // Room for the half of the last time label that stands beyond the
+        // plot, which the legend would cover.
+        QMargins margins = chart.axisRect()->minimumMargins();
+        margins.setRight(std::max(margins.right(), 24));
+        chart.axisRect()->setMinimumMargins(margins);
     }
     if (fixed)
         chart.yAxis->setRange(range.min, range.max);
@@ -1050,14 +1055,17 @@ void TFalwickLayout::AddStringPart(TBlockList &body, const TStringPart &part, do
     body.AddText(part.EndMinWarning, {8, false, true});
     body.AddSpacer(ChartGap);
 
-    const double barHeight = FLithium ? 170 : 190;
-    const double lineHeight = FLithium ? 200 : 230;
-    AddBarChart(body, part.MinEndChart, LowLimitText, width, barHeight);
+    // Sized so that the details and the first bar chart share a page, and in
+    // landscape the block voltages and post temperatures the next one.
+    const double minEndHeight = FLithium ? 200 : 220;
+    const double lineHeight = FLithium ? 270 : 260;
+    const double postTempHeight = FLithium ? 270 : 220;
+    AddBarChart(body, part.MinEndChart, LowLimitText, width, minEndHeight);
     if (part.VoltageChart) {
         body.AddChart(*part.VoltageChart, {width, lineHeight});
         body.AddSpacer(ChartGap);
     }
-    AddBarChart(body, part.PostTempChart, HighLimitText, width, barHeight);
+    AddBarChart(body, part.PostTempChart, HighLimitText, width, postTempHeight);
 
     if (FLithium) {
         body.AddPageBreak();
