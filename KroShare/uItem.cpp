@@ -220,10 +220,15 @@ const TItemClassInfo &TItem::StaticClass()
 }
 
 namespace {
-const std::string NoFlags;
+// Also for records made while other units' statics are being built.
+const std::string &EmptyText()
+{
+    static const std::string text;
+    return text;
+}
 } // namespace
 
-TItem::TItem(TCreateKey) : FModified(&NoFlags) {}
+TItem::TItem(TCreateKey) : FModified(&EmptyText()) {}
 
 TItem::~TItem()
 {
@@ -313,7 +318,7 @@ void TItem::Modified(std::string_view fieldName)
 
 const std::string &TItem::LastModifiedFieldName() const
 {
-    return FLastModifiedIndex < 0 ? NoFlags : ItemClass()->Fields()[static_cast<std::size_t>(FLastModifiedIndex)].Name;
+    return FLastModifiedIndex < 0 ? EmptyText() : ItemClass()->Fields()[static_cast<std::size_t>(FLastModifiedIndex)].Name;
 }
 
 void TItem::ModifiedAt(int index, const TItemClassInfo &declaring)
@@ -415,8 +420,10 @@ void TItem::AssignTo(TItem &dest) const
     }
     if (dest.ItemClass() == ItemClass()) {
         if (FOwnsModified) {
-            dest.ShareModifiedFlags(NoFlags);
-            dest.FModified = new std::string(*FModified);
+            // Copied first: the record may be its own source.
+            const std::string *own = new std::string(*FModified);
+            dest.ShareModifiedFlags(EmptyText());
+            dest.FModified = own;
             dest.FOwnsModified = true;
         } else {
             dest.ShareModifiedFlags(*FModified);
