@@ -238,6 +238,10 @@ TEST(ItemModel, FlagsOfOneRecordLeaveItsClassmatesAlone)
     copy->SetLevel(3);
     EXPECT_EQ(copy->ModifiedFlags(), "NNYYNNNNNNN");
     EXPECT_EQ(changed->ModifiedFlags(), "NNYNNNNNNNN");
+    // Assigned from itself, it keeps a text of its own (list and sub-record
+    // fields always flag).
+    changed->Assign(*changed);
+    EXPECT_EQ(changed->ModifiedFlags(), "NNYNNNNNNYY");
     changed->ForceState(isPersistent);
     EXPECT_EQ(changed->ModifiedFlags(), std::string(11, 'N'));
     EXPECT_EQ(copy->ModifiedFlags(), "NNYYNNNNNNN");
