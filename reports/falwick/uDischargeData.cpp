@@ -11,6 +11,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -263,6 +265,10 @@ void TDischargeData::ReleaseSeries()
                                               FPostTemperatures.get(), FLithiumPreDischargeMBVoltages.get(),
                                               FLithiumPreDischargePostTemperatures.get()})
         list->Clear();
+    // The samples were millions of small blocks all through the heap: the
+    // pages they leave go back to the system here, or the pages' own memory
+    // would come on top of them.
+    malloc_trim(0);
 }
 
 double TDischargeData::GetDischargeThreshold(int stringNumber) const
