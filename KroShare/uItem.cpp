@@ -68,6 +68,8 @@ TItemClassInfo::TItemClassInfo(std::string className, TItemClass parent, std::st
     }
     for (std::size_t i = 0; i < FFields.size(); ++i)
         FFieldsByUpperName.emplace(UpperCase(FFields[i].Name), static_cast<int>(i));
+    FAllModified.assign(FFields.size(), 'Y');
+    FNoneModified.assign(FFields.size(), 'N');
 }
 
 std::string TItemClassInfo::CompactTagName() const
@@ -217,11 +219,34 @@ const TItemClassInfo &TItem::StaticClass()
     return info;
 }
 
-TItem::~TItem() = default;
+namespace {
+// Also for records made while other units' statics are being built.
+const std::string &EmptyText()
+{
+    static const std::string text;
+    return text;
+}
+} // namespace
+
+TItem::TItem(TCreateKey) : FModified(&EmptyText()) {}
+
+TItem::~TItem()
+{
+    if (FOwnsModified)
+        delete FModified;
+}
+
+void TItem::ShareModifiedFlags(const std::string &flags)
+{
+    if (FOwnsModified)
+        delete FModified;
+    FModified = &flags;
+    FOwnsModified = false;
+}
 
 void TItem::AfterCreate()
 {
-    FModified.assign(static_cast<std::size_t>(FieldCount()), 'Y');
+    ShareModifiedFlags(ItemClass()->AllModifiedFlags());
     // Each level's rules initialise what that level declares, base first.
     std::vector<TItemClass> levels;
     for (TItemClass level = ItemClass(); level; level = level->ItemClassParent())
@@ -242,7 +267,7 @@ void TItem::SetItems(TItems *list)
 bool TItem::IsModified(std::string_view fieldName) const
 {
     const int index = ItemClass()->IndexOfFieldName(fieldName);
-    return index >= 0 && static_cast<std::size_t>(index) < FModified.size() && FModified[static_cast<std::size_t>(index)] == 'Y';
+    return index >= 0 && static_cast<std::size_t>(index) < FModified->size() && (*FModified)[static_cast<std::size_t>(index)] == 'Y';
 }
 
 int TItem::GetPrimaryKey() const
@@ -291,13 +316,27 @@ void TItem::Modified(std::string_view fieldName)
     ModifiedAt(field->Index, *ItemClass());
 }
 
+const std::string &TItem::LastModifiedFieldName() const
+{
+    return FLastModifiedIndex < 0 ? EmptyText() : ItemClass()->Fields()[static_cast<std::size_t>(FLastModifiedIndex)].Name;
+}
+
 void TItem::ModifiedAt(int index, const TItemClassInfo &declaring)
 {
     const TItemField &field = declaring.Fields()[static_cast<std::size_t>(index)];
-    FLastModifiedFieldName = field.Name;
-    if (static_cast<std::size_t>(index) >= FModified.size())
-        FModified.resize(static_cast<std::size_t>(index) + 1, 'Y');
-    FModified[static_cast<std::size_t>(index)] = 'Y';
+    // A class lists its ancestors' fields first, at the same positions.
+    FLastModifiedIndex = static_cast<std::int16_t>(index);
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= FModified->size() || (*FModified)[at] != 'Y') {
+        if (!FOwnsModified) {
+            FModified = new std::string(*FModified);
+            FOwnsModified = true;
+        }
+        std::string &flags = const_cast<std::string &>(*FModified);
+        if (at >= flags.size())
+            flags.resize(at + 1, 'Y');
+        flags[at] = 'Y';
+    }
     DoModified(field.Name);
     if (FState == isPersistent && field.Kind != TFieldKind::Class)
         FState = isPersistentModified;
@@ -349,9 +388,9 @@ void TItem::ForceState(TItemState state)
     TItemUpdate bracket(*this);
     FState = state;
     if (state == isCreated)
-        FModified.assign(static_cast<std::size_t>(FieldCount()), 'Y');
+        ShareModifiedFlags(ItemClass()->AllModifiedFlags());
     else if (state == isPersistent)
-        FModified.assign(static_cast<std::size_t>(FieldCount()), 'N');
+        ShareModifiedFlags(ItemClass()->NoneModifiedFlags());
 }
 
 void TItem::AssignTo(TItem &dest) const
@@ -380,7 +419,15 @@ void TItem::AssignTo(TItem &dest) const
         }
     }
     if (dest.ItemClass() == ItemClass()) {
-        dest.FModified = FModified;
+        if (FOwnsModified) {
+            // Copied first: the record may be its own source.
+            const std::string *own = new std::string(*FModified);
+            dest.ShareModifiedFlags(EmptyText());
+            dest.FModified = own;
+            dest.FOwnsModified = true;
+        } else {
+            dest.ShareModifiedFlags(*FModified);
+        }
         dest.FState = FState;
     }
 }

@@ -111,6 +111,11 @@ public:
     // The rules' InitializeInstance of this level only.
     void Initialize(TItem &item) const { FInitializer(item); }
 
+    // The modified flags of a record with every field flagged ("Y") or none
+    // ("N"), which records of the class share until one field alone changes.
+    const std::string &AllModifiedFlags() const { return FAllModified; }
+    const std::string &NoneModifiedFlags() const { return FNoneModified; }
+
 private:
     std::string FClassName;
     TItemClass FParent;
@@ -121,6 +126,8 @@ private:
     TInitializer FInitializer;
     std::vector<TItemField> FFields;
     std::map<std::string, int, std::less<>> FFieldsByUpperName;
+    std::string FAllModified;
+    std::string FNoneModified;
 };
 
 // The compact form of a tag name: texts of up to 8 characters stay as they
@@ -182,9 +189,11 @@ public:
     bool Updating() const { return FUpdateCount > 0; }
     int UpdateCount() const { return FUpdateCount; }
     // One character per field, "Y" modified or "N", by property index.
-    const std::string &ModifiedFlags() const { return FModified; }
+    // The text changes (and may move) when a flag does.
+    const std::string &ModifiedFlags() const { return *FModified; }
     bool IsModified(std::string_view fieldName) const;
-    const std::string &LastModifiedFieldName() const { return FLastModifiedFieldName; }
+    // Empty before any field changed.
+    const std::string &LastModifiedFieldName() const;
 
     int GetPrimaryKey() const;
     void SetPrimaryKey(int key);
@@ -215,7 +224,7 @@ public:
     virtual std::string GetDisplayName() const;
 
 protected:
-    explicit TItem(TCreateKey) {}
+    explicit TItem(TCreateKey);
 
     // Hooks.
     virtual void DoModified(std::string_view fieldName);
@@ -241,13 +250,19 @@ private:
     template <typename TValue>
     static void Validate(TItem &item, TValue &value, int index, const TItemClassInfo &declaring);
     void ModifiedAt(int index, const TItemClassInfo &declaring);
+    void ShareModifiedFlags(const std::string &flags);
     void Changed();
     void AfterCreate();
 
+    // Kept small: a large memory holds millions of loaded samples. The flags
+    // are the class's shared all-or-none text until a single field changes,
+    // then a text of the record's own; the last modified field is its index
+    // in the class's fields (-1: none yet).
     TItems *FItems = nullptr;
-    std::string FModified;
-    std::string FLastModifiedFieldName;
+    const std::string *FModified;
+    std::int16_t FLastModifiedIndex = -1;
     TItemState FState = isCreated;
+    bool FOwnsModified = false;
     int FUpdateCount = 1;
 };
 

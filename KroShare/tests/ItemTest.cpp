@@ -220,6 +220,63 @@ TEST(ItemModel, ForceStateSetsOrClearsTheFlags)
     EXPECT_EQ(record->ModifiedFlags(), std::string(11, 'Y'));
 }
 
+// Records of a class share their all-or-none flags text until one field
+// changes alone: a change must stay with its record.
+TEST(ItemModel, FlagsOfOneRecordLeaveItsClassmatesAlone)
+{
+    auto changed = PersistentRecord();
+    auto untouched = PersistentRecord();
+    changed->SetCount(9);
+    EXPECT_EQ(changed->ModifiedFlags(), "NNYNNNNNNNN");
+    EXPECT_EQ(untouched->ModifiedFlags(), std::string(11, 'N'));
+    EXPECT_EQ(untouched->LastModifiedFieldName(), "Name") << "from its own filling";
+
+    // A copy takes the flags as they are and goes on alone.
+    auto copy = PersistentRecord();
+    copy->Assign(*changed);
+    EXPECT_EQ(copy->ModifiedFlags(), "NNYNNNNNNNN");
+    copy->SetLevel(3);
+    EXPECT_EQ(copy->ModifiedFlags(), "NNYYNNNNNNN");
+    EXPECT_EQ(changed->ModifiedFlags(), "NNYNNNNNNNN");
+    // Assigned from itself, it keeps a text of its own (list and sub-record
+    // fields always flag).
+    changed->Assign(*changed);
+    EXPECT_EQ(changed->ModifiedFlags(), "NNYNNNNNNYY");
+    changed->ForceState(isPersistent);
+    EXPECT_EQ(changed->ModifiedFlags(), std::string(11, 'N'));
+    EXPECT_EQ(copy->ModifiedFlags(), "NNYYNNNNNNN");
+
+    // A new record's fields are all flagged already; setting one changes
+    // neither its flags nor another new record's.
+    auto created = TTestRecord::Create();
+    auto other = TTestRecord::Create();
+    created->SetCount(7);
+    created->EndUpdate();
+    other->EndUpdate();
+    EXPECT_EQ(created->ModifiedFlags(), std::string(11, 'Y'));
+    EXPECT_EQ(created->LastModifiedFieldName(), "Count");
+    created->ForceState(isPersistent);
+    EXPECT_EQ(other->ModifiedFlags(), std::string(11, 'Y'));
+
+    // The last modified field of a derived record, its own and inherited.
+    auto derived = TTestDerived::Create();
+    derived->EndUpdate();
+    derived->ForceState(isPersistent);
+    EXPECT_EQ(derived->LastModifiedFieldName(), "Count") << "from its base level's rules";
+    derived->SetCode("AB");
+    EXPECT_EQ(derived->LastModifiedFieldName(), "Code");
+    derived->SetLevel(2);
+    EXPECT_EQ(derived->LastModifiedFieldName(), "Level");
+    EXPECT_EQ(derived->ModifiedFlags(), "NNNYNNNNNNNNY");
+}
+
+// A large discharge memory holds millions of loaded samples: the framework's
+// part of each record stays at four words.
+TEST(ItemModel, RecordOverheadStaysSmall)
+{
+    EXPECT_LE(sizeof(TItem), 4 * sizeof(void *));
+}
+
 TEST(ItemModel, AssignCopiesFieldsListsAndSubRecords)
 {
     auto source = TTestRecord::Create();

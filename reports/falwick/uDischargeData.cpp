@@ -11,6 +11,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -180,6 +182,9 @@ void TDischargeData::LoadSeries(int deviceInputId, TSensorData &series)
     // upper half is in use, which no 32-bit key list can name.
     TVeltoServerOODB &oodb = FVeltoEngine->OODB();
     TOODBTransaction transaction(oodb);
+    // Nothing finds a sample by its key: an index entry per sample would
+    // only cost memory and time on a large memory.
+    series.GetData().SetKeepPrimaryIndex(false);
     oodb.GetDeviceInputsDetailsByHeader(header.GetDeviceInputDataHeaderID(), series.GetData());
 }
 
@@ -251,6 +256,19 @@ void TDischargeData::TrimDischargeData(int position, TDateTime end, TDateTime st
     RemoveOutside(*FMBVoltages, stringNumber, start, end);
     RemoveOutside(*FLithiumModuleVoltages, stringNumber, start, end);
     RemoveOutside(*FPostTemperatures, stringNumber, start, end);
+}
+
+void TDischargeData::ReleaseSeries()
+{
+    for (TItems *list : std::vector<TItems *>{FStrVoltages.get(), FStrTemps.get(), FStrCurrents.get(),
+                                              FMBVoltages.get(), FLithiumModuleVoltages.get(),
+                                              FPostTemperatures.get(), FLithiumPreDischargeMBVoltages.get(),
+                                              FLithiumPreDischargePostTemperatures.get()})
+        list->Clear();
+    // The samples were millions of small blocks all through the heap: the
+    // pages they leave go back to the system here, or the pages' own memory
+    // would come on top of them.
+    malloc_trim(0);
 }
 
 double TDischargeData::GetDischargeThreshold(int stringNumber) const

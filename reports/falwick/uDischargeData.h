@@ -94,6 +94,9 @@ public:
     // position the samples recorded before start or after end; samples at
     // start or end stay. Nothing happens without such a series or samples.
     void TrimDischargeData(int position, TDateTime end, TDateTime start);
+    // Empties every series list, the pre-discharge ones too, once nothing
+    // reads the samples any more, and gives their memory back to the system.
+    void ReleaseSeries();
     // The DischargeThreshold of the string's current input; 0 unless the
     // string has exactly one current input.
     double GetDischargeThreshold(int stringNumber) const;

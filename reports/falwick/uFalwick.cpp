@@ -229,7 +229,7 @@ void TFalwick::BuildRawDataReport()
 void TFalwick::PrintDischargeReport(bool isLithium, const TMonoblockPerformances &blocks,
                                     const TStringDischargeSummaries &summaries, const std::string &errors,
                                     const TStringDetails &strings, const TConfigurationDetails &configuration,
-                                    const TDischargeData &data, const TFalwickInfo &info)
+                                    TDischargeData &data, const TFalwickInfo &info)
 {
     std::unique_ptr<TFalwickLayout> module;
     if (isLithium)
@@ -246,6 +246,9 @@ void TFalwick::PrintDischargeReport(bool isLithium, const TMonoblockPerformances
     } catch (const std::exception &e) {
         KroLog(std::string("[TFalwick.Generate]") + e.what(), kltError);
     }
+    // The layout holds copies of what it shows: the samples need not stay
+    // for the pages' memory as well.
+    data.ReleaseSeries();
     module->SetUserNote(FReportItem->GetUserNote());
     // The document is laid out on first use, after the last setter: the
     // fonts go on it then.

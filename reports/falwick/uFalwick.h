@@ -51,7 +51,7 @@ private:
     void PrintDischargeReport(bool isLithium, const TMonoblockPerformances &blocks,
                               const TStringDischargeSummaries &summaries, const std::string &errors,
                               const TStringDetails &strings, const TConfigurationDetails &configuration,
-                              const TDischargeData &data, const TFalwickInfo &info);
+                              TDischargeData &data, const TFalwickInfo &info);
     // Writes the test block file into the data folder and makes it the
     // output.
     void GeneratePreDischargeData();
