@@ -259,8 +259,9 @@ TEST_F(AlarmHistoryTest, BatteryAlarmsAreSortedByTimeKeepingTheOrderOfEqualTimes
         const TAlarmHistoryDetail &before = *alarms.GetItem(i - 1);
         const TAlarmHistoryDetail &after = *alarms.GetItem(i);
         ASSERT_LE(before.GetTime().Value, after.GetTime().Value) << "at " << i;
-        if (before.GetTime() == after.GetTime())
+        if (before.GetTime() == after.GetTime()) {
             EXPECT_LT(std::stoi(before.GetValue()), std::stoi(after.GetValue())) << "at " << i;
+        }
     }
 }
 
