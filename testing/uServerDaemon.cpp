@@ -229,9 +229,21 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
     }
     Spawn();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // Another process may take the free port between its choice and the
+    // program's listen; then the program ends saying so, and starts again
+    // on another port.
+    int portTakenRetries = 3;
     while (!HoldsSocket(FPid, ListeningSockets(FPort))) {
-        if (const std::optional<int> code = Reap(false))
+        if (const std::optional<int> code = Reap(false)) {
+            const std::string taken = "Cannot listen on port " + std::to_string(FPort) + ": Address already in use";
+            if (portTakenRetries-- > 0 && Errors().find(taken) != std::string::npos) {
+                FPort = FreeLoopbackPort();
+                TIniFile(SettingsFile().string()).WriteInteger("SERVER", "PORT", FPort);
+                Spawn();
+                continue;
+            }
             Fail("The monitoring server ended with exit code " + std::to_string(*code) + " before it listened");
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             Fail("The monitoring server does not listen on port " + std::to_string(FPort) + " after " +
                  std::to_string(timeout.count()) + " s");
