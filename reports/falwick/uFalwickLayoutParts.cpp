@@ -1,13 +1,13 @@
 #include "reports/falwick/uFalwickLayoutParts.h"
 
 #include "KroShare/uKroClock.h"
-#include "KroShare/uKroVersion.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/topology/uStringDetail.h"
 #include "reports/falwick/uDischargeData.h"
 #include "reports/uChartRanges.h"
 #include "reports/uChartUtils.h"
 #include "reports/uConfigurationDetails.h"
+#include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
 #include "reports/uReportTheme.h"
 #include "server/alarms/uItemUtils.h"
@@ -39,7 +39,6 @@ const TFalwickLayoutWords LeadAcidWords{"Monoblock", "Monoblocks", "MB", "MBs"};
 const TFalwickLayoutWords LithiumWords{"Block", "Blocks", "Block", "Blocks"};
 
 constexpr double Invalid = NoMeasurementValue;
-constexpr double FooterHeight = 52;
 constexpr double ChartGap = 8;
 const QColor HeadingColor(0xD5, 0xE0, 0xEE);
 const QColor GridColor(0xB0, 0xB8, 0xC4);
@@ -79,16 +78,6 @@ constexpr std::string_view HiddenConfigurationKey = "BatteryAge";
 QString Q(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-// The largest rectangle of the (not null) image's proportions inside the
-// box, at its top; aligned to the box's right edge when asked.
-QRectF FitImage(const QImage &image, const QRectF &box, bool right)
-{
-    QSizeF size = image.size().toSizeF();
-    size.scale(box.size(), Qt::KeepAspectRatio);
-    const double left = right ? box.right() - size.width() : box.left();
-    return {left, box.top(), size.width(), size.height()};
 }
 
 // The status icons: a green tick, or an amber triangle with a mark.
@@ -888,32 +877,10 @@ TReportDocument &TFalwickLayout::ppFalwick()
 // left; when it was printed and the page on the right.
 void TFalwickLayout::BuildFooter(TReportDocument &document, double width) const
 {
-    TFreeRow &footer = document.PageFooter;
-    footer.Height = FooterHeight;
-    footer.Items.push_back({.Kind = TFreeItemKind::Line, .Rect = {0, 4, width, 0}, .Color = Qt::darkGray});
-    double textLeft = 0;
-    if (!FLogo.isNull()) {
-        const QRectF logo = FitImage(FLogo, {0, 10, 90, 38}, false);
-        footer.Items.push_back({.Kind = TFreeItemKind::Image, .Rect = logo, .Image = FLogo});
-        textLeft = logo.right() + 10;
-    }
-    const double textWidth = width - textLeft - 230;
-    const TFontStyle small{7};
-    footer.Items.push_back({.Rect = {textLeft, 9, textWidth, 14}, .Text = Title, .Font = {8, true}});
-    footer.Items.push_back({.Rect = {textLeft, 23, textWidth, 12},
-                            .Text = QStringLiteral("Copyright \u00A9 %1 Velto. All rights reserved.")
-                                        .arg(DecodeDateTime(Now()).Year),
-                            .Font = small});
-    footer.Items.push_back({.Rect = {textLeft, 35, textWidth, 12},
-                            .Text = QStringLiteral("Version %1").arg(Q(ProgramVersion())),
-                            .Font = small});
     const TDateTimeParts now = DecodeDateTime(Now());
     const QString printed = FLocale.Locale.toString(QDate(now.Year, now.Month, now.Day), FLocale.ShortDate) + ' ' +
                             FLocale.Locale.toString(QTime(now.Hour, now.Minute, now.Second), FLocale.ShortTime);
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignTop;
-    footer.Items.push_back(
-        {.Rect = {width - 230, 9, 230, 14}, .Text = "Printed on: " + printed, .Font = small, .Align = right});
-    footer.Items.push_back({.Rect = {width - 230, 25, 230, 14}, .PageText = PageNOfM(), .Font = {8}, .Align = right});
+    SetReportFooter(document, width, Title, FLogo, printed);
 }
 
 void TFalwickLayout::BuildTitle(TReportDocument &document, double width) const
@@ -1013,7 +980,7 @@ void TFalwickLayout::BuildBody(TReportDocument &document, double width) const
                  {8, false, true});
     body.AddPageBreak();
 
-    const double bodyHeight = PrintableSizeOf(document.Setup).height() - FooterHeight;
+    const double bodyHeight = PrintableSizeOf(document.Setup).height() - ReportFooterHeight;
     const double stringChartHeight = std::floor((bodyHeight - 3 * ChartGap) / 3);
     for (QCustomPlot *chart : {FStringVoltageChart, FStringCurrentChart, FStringTemperatureChart}) {
         if (!chart)

@@ -1,8 +1,7 @@
 #include "reports/pellinor/uPellinorDataModule.h"
 
-#include "KroShare/uKroClock.h"
-#include "KroShare/uKroVersion.h"
 #include "reports/pellinor/uAlarmHistoryRecords.h"
+#include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
 #include "reports/uReportUtils.h"
 
@@ -13,7 +12,6 @@ namespace reports {
 
 namespace {
 
-constexpr double FooterHeight = 52;
 constexpr double RowHeight = 17;
 const QColor BandColors[2] = {QColor(0xFF, 0xFF, 0xFF), QColor(0xEE, 0xF3, 0xFA)};
 const QColor HeadingColor(0xD5, 0xE0, 0xEE);
@@ -24,16 +22,6 @@ QString DateAndTimeText(TDateTime value, const TReportLocale &locale)
     const TDateTimeParts p = DecodeDateTime(value);
     return locale.Locale.toString(QDate(p.Year, p.Month, p.Day), locale.ShortDate) + ' ' +
            locale.Locale.toString(QTime(p.Hour, p.Minute, p.Second), locale.LongTime);
-}
-
-// The largest rectangle of the (not null) image's proportions inside the
-// box, at its top; aligned to the box's right edge when asked.
-QRectF FitImage(const QImage &image, const QRectF &box, bool right)
-{
-    QSizeF size = image.size().toSizeF();
-    size.scale(box.size(), Qt::KeepAspectRatio);
-    const double left = right ? box.right() - size.width() : box.left();
-    return {left, box.top(), size.width(), size.height()};
 }
 
 void StyleTable(TTableBlock &table)
@@ -141,31 +129,7 @@ std::unique_ptr<TReportDocument> TPellinorDataModule::Build() const
 // left; when it was printed and the page on the right.
 void TPellinorDataModule::BuildFooter(TReportDocument &document, double width) const
 {
-    TFreeRow &footer = document.PageFooter;
-    footer.Height = FooterHeight;
-    footer.Items.push_back({.Kind = TFreeItemKind::Line, .Rect = {0, 4, width, 0}, .Color = Qt::darkGray});
-    double textLeft = 0;
-    if (!FLogo.isNull()) {
-        const QRectF logo = FitImage(FLogo, {0, 10, 90, 38}, false);
-        footer.Items.push_back({.Kind = TFreeItemKind::Image, .Rect = logo, .Image = FLogo});
-        textLeft = logo.right() + 10;
-    }
-    const double textWidth = width - textLeft - 230;
-    const TFontStyle small{7};
-    footer.Items.push_back({.Rect = {textLeft, 9, textWidth, 14}, .Text = Title, .Font = {8, true}});
-    footer.Items.push_back({.Rect = {textLeft, 23, textWidth, 12},
-                            .Text = QStringLiteral("Copyright \u00A9 %1 Velto. All rights reserved.")
-                                        .arg(DecodeDateTime(Now()).Year),
-                            .Font = small});
-    footer.Items.push_back({.Rect = {textLeft, 35, textWidth, 12},
-                            .Text = QStringLiteral("Version %1").arg(QString::fromStdString(ProgramVersion())),
-                            .Font = small});
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignTop;
-    footer.Items.push_back({.Rect = {width - 230, 9, 230, 14},
-                            .Text = QStringLiteral("Printed on: %1").arg(QString::fromStdString(ReportTodaysDate(FLocale))),
-                            .Font = small,
-                            .Align = right});
-    footer.Items.push_back({.Rect = {width - 230, 25, 230, 14}, .PageText = PageNOfM(), .Font = {8}, .Align = right});
+    SetReportFooter(document, width, Title, FLogo, QString::fromStdString(ReportTodaysDate(FLocale)));
 }
 
 // The report's name with the company logo at the top right, then the
