@@ -35,8 +35,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,19 +42,6 @@
 namespace {
 
 constexpr double TenSeconds = 10.0 / 86400.0;
-
-int PdfPages(const std::string &pdf)
-{
-    int pages = 0;
-    if (FILE *pipe = popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            if (std::strncmp(line, "Pages:", 6) == 0)
-                pages = std::atoi(line + 6);
-        pclose(pipe);
-    }
-    return pages;
-}
 
 struct TMemory {
     int Site = 0;
@@ -200,7 +185,7 @@ void RunFalwick(benchmark::State &state, const TMemory &memory, bool raw, bool u
         run = RunReportProgram(FALWICK_PROGRAM, {work.File("params.ini"), std::to_string(key)},
                                sites.Folder.Environment(), work.Path(), std::chrono::seconds(600));
         const TReportItemOutcome outcome = sites.Database.ReadReportItem(key);
-        pages = raw ? 0 : PdfPages(work.File("Discharge.pdf"));
+        pages = raw ? 0 : PdfPageCount(work.File("Discharge.pdf"));
         if (run.ExitCode != 0 || outcome.State != risGenerated || pages < minimumPages) {
             state.SkipWithError(("the report failed: " + outcome.Reason + " pages " + std::to_string(pages)).c_str());
             return;

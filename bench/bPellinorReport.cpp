@@ -21,8 +21,6 @@
 
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,19 +30,6 @@ namespace {
 constexpr int AlarmCount = 20000;
 constexpr int Strings = 4;
 constexpr int Blocks = 24;
-
-int PdfPages(const std::string &pdf)
-{
-    int pages = 0;
-    if (FILE *pipe = popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            if (std::strncmp(line, "Pages:", 6) == 0)
-                pages = std::atoi(line + 6);
-        pclose(pipe);
-    }
-    return pages;
-}
 
 // One database for every benchmark of the process: a busy site with a
 // month of alarms over four strings and a quiet one.
@@ -116,7 +101,7 @@ void RunPellinor(benchmark::State &state, int site, bool unicode, int minimumPag
         run = RunReportProgram(PELLINOR_PROGRAM, {work.File("params.ini"), std::to_string(key)},
                                sites.Folder.Environment(), work.Path());
         const TReportItemOutcome outcome = sites.Database.ReadReportItem(key);
-        pages = PdfPages(work.File("Alarms.pdf"));
+        pages = PdfPageCount(work.File("Alarms.pdf"));
         if (run.ExitCode != 0 || outcome.State != risGenerated || pages < minimumPages) {
             state.SkipWithError(("the report failed: " + outcome.Reason).c_str());
             return;

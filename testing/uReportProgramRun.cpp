@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -140,4 +142,17 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
     if (WIFEXITED(status))
         result.ExitCode = WEXITSTATUS(status);
     return result;
+}
+
+int PdfPageCount(const std::filesystem::path &pdf)
+{
+    int pages = 0;
+    if (FILE *pipe = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            if (std::strncmp(line, "Pages:", 6) == 0)
+                pages = std::atoi(line + 6);
+        pclose(pipe);
+    }
+    return pages;
 }

@@ -26,3 +26,6 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
                                       const std::vector<std::string> &environment,
                                       const std::filesystem::path &workingFolder,
                                       std::chrono::seconds timeout = std::chrono::seconds(120));
+
+// The page count pdfinfo gives for a PDF a program wrote; 0 when it gives none.
+int PdfPageCount(const std::filesystem::path &pdf);
