@@ -102,6 +102,20 @@ void FillEvent(TCvEvent &record, int site, int monitorType, const TReportEventSe
     record.SetMonitorType(monitorType);
 }
 
+void FillSiteLog(TSiteLog &log, int site, const TReportSiteLogSeed &entry)
+{
+    log.SetR3300ID(site);
+    log.SetTimestamp(entry.Timestamp);
+    log.SetLogType(entry.LogType);
+    log.SetComment(entry.Comment);
+    log.SetStringNumber(entry.StringNumber);
+    log.SetMonoblockNumber(entry.MonoblockNumber);
+    log.SetFailureTypeId(entry.FailureTypeId);
+    log.SetBatteryTypeId(entry.BatteryTypeId);
+    log.SetBatchCode(entry.BatchCode);
+    log.SetWarranty(entry.Warranty);
+}
+
 } // namespace
 
 TReportDatabase::TReportDatabase()
@@ -355,18 +369,7 @@ void TReportDatabase::AddEvents(int site, const std::vector<TReportEventSeed> &e
 
 int TReportDatabase::AddSiteLog(int site, const TReportSiteLogSeed &entry)
 {
-    return Stored<TSiteLog>([&](TSiteLog &log) {
-        log.SetR3300ID(site);
-        log.SetTimestamp(entry.Timestamp);
-        log.SetLogType(entry.LogType);
-        log.SetComment(entry.Comment);
-        log.SetStringNumber(entry.StringNumber);
-        log.SetMonoblockNumber(entry.MonoblockNumber);
-        log.SetFailureTypeId(entry.FailureTypeId);
-        log.SetBatteryTypeId(entry.BatteryTypeId);
-        log.SetBatchCode(entry.BatchCode);
-        log.SetWarranty(entry.Warranty);
-    });
+    return Stored<TSiteLog>([&](TSiteLog &log) { FillSiteLog(log, site, entry); });
 }
 
 void TReportDatabase::AddSiteLogs(int site, const std::vector<TReportSiteLogSeed> &entries)
@@ -374,16 +377,7 @@ void TReportDatabase::AddSiteLogs(int site, const std::vector<TReportSiteLogSeed
     TSiteLogs logs;
     for (const TReportSiteLogSeed &entry : entries) {
         TSiteLog &log = *logs.Add();
-        log.SetR3300ID(site);
-        log.SetTimestamp(entry.Timestamp);
-        log.SetLogType(entry.LogType);
-        log.SetComment(entry.Comment);
-        log.SetStringNumber(entry.StringNumber);
-        log.SetMonoblockNumber(entry.MonoblockNumber);
-        log.SetFailureTypeId(entry.FailureTypeId);
-        log.SetBatteryTypeId(entry.BatteryTypeId);
-        log.SetBatchCode(entry.BatchCode);
-        log.SetWarranty(entry.Warranty);
+        FillSiteLog(log, site, entry);
         log.EndUpdate();
     }
     TKroItemAccessLock access;
