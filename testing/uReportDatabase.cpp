@@ -30,6 +30,7 @@
 #include "model/uPersistedClasses.h"
 #include "testing/uStoredRecord.h"
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -76,6 +77,21 @@ int StoredInput(int site, const TReportInputSeed &seed, int level, const char *d
             input.SetChargeThreshold(NoMeasurementValue);
         }
     });
+}
+
+// Runs `work` in one transaction of the thread's item access: everything it
+// puts is stored, or nothing when it raises.
+void InOneTransaction(const std::function<void(TKroItemAccess &)> &work)
+{
+    TKroItemAccessLock access;
+    access->StartTransaction();
+    try {
+        work(*access);
+        access->CommitAndEnd();
+    } catch (...) {
+        access->RollbackAndEnd();
+        throw;
+    }
 }
 
 // The controller's model, which its events carry.
@@ -211,9 +227,7 @@ int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string
 std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
 {
     std::vector<int> keys;
-    TKroItemAccessLock access;
-    access->StartTransaction();
-    try {
+    InOneTransaction([&](TKroItemAccess &access) {
         for (const TReportRecordingSeed &recording : recordings) {
             auto header = TDeviceInputDataHeader::Create();
             header->SetDeviceInputID(recording.Input);
@@ -226,7 +240,7 @@ std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecord
             header->SetLowLimit(recording.Limits.LowLimit);
             header->SetHighLimit(recording.Limits.HighLimit);
             header->EndUpdate();
-            access->PutInstance(*header);
+            access.PutInstance(*header);
             keys.push_back(header->GetPrimaryKey());
             for (const TReportSample &sample : recording.Samples) {
                 auto record = TDeviceInputDataDetail::Create();
@@ -234,14 +248,10 @@ std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecord
                 record->SetRecordedTime(sample.RecordedTime);
                 record->SetValue(sample.Value);
                 record->EndUpdate();
-                access->PutInstance(*record);
+                access.PutInstance(*record);
             }
         }
-        access->CommitAndEnd();
-    } catch (...) {
-        access->RollbackAndEnd();
-        throw;
-    }
+    });
     return keys;
 }
 
@@ -351,20 +361,14 @@ int TReportDatabase::AddR3302Event(int site, const TReportEventSeed &event, int 
 void TReportDatabase::AddEvents(int site, const std::vector<TReportEventSeed> &events)
 {
     const int monitorType = MonitorTypeOf(site);
-    TKroItemAccessLock access;
-    access->StartTransaction();
-    try {
+    InOneTransaction([&](TKroItemAccess &access) {
         for (const TReportEventSeed &event : events) {
             auto record = TCvEvent::Create();
             FillEvent(*record, site, monitorType, event);
             record->EndUpdate();
-            access->PutInstance(*record);
+            access.PutInstance(*record);
         }
-        access->CommitAndEnd();
-    } catch (...) {
-        access->RollbackAndEnd();
-        throw;
-    }
+    });
 }
 
 int TReportDatabase::AddSiteLog(int site, const TReportSiteLogSeed &entry)
