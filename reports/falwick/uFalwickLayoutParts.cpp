@@ -472,13 +472,10 @@ void TFalwickLayout::DrawStringCharts(const TDischargeData &collector)
     DrawStringTemperatureChart(collector);
 }
 
-void TFalwickLayout::DrawStringVoltageChart(const TDischargeData &collector)
+void TFalwickLayout::AddStringLines(TLineChartHelperSettings &settings, const TSensorDatas &list, const QString &what,
+                                    double &lowest, double &increment)
 {
-    TLineChartHelperSettings &settings = FLineChartHelper->Settings();
-    StartLineChart(settings, "String Voltage");
-    double lowest = Invalid;
-    double increment = 0;
-    for (const TSensorData *series : collector.StrVoltages().Records()) {
+    for (const TSensorData *series : list.Records()) {
         const TDeviceInputDataDetails &samples = series->GetData();
         if (samples.Count() == 0)
             continue;
@@ -486,8 +483,17 @@ void TFalwickLayout::DrawStringVoltageChart(const TDischargeData &collector)
         if (IsMeasValid(low) && (!IsMeasValid(lowest) || low < lowest))
             lowest = low;
         increment = std::max(increment, CalculateChartIncrement(samples, "Value", 1, Invalid, lowest));
-        AddLine(settings, Q(GetStringName(series->GetStringIndex())) + " Voltage", getNextColor(), samples);
+        AddLine(settings, Q(GetStringName(series->GetStringIndex())) + " " + what, getNextColor(), samples);
     }
+}
+
+void TFalwickLayout::DrawStringVoltageChart(const TDischargeData &collector)
+{
+    TLineChartHelperSettings &settings = FLineChartHelper->Settings();
+    StartLineChart(settings, "String Voltage");
+    double lowest = Invalid;
+    double increment = 0;
+    AddStringLines(settings, collector.StrVoltages(), "Voltage", lowest, increment);
     if (settings.GetList().Count() == 0)
         return;
     settings.SetLowLimit(lowest);
@@ -519,16 +525,7 @@ void TFalwickLayout::DrawStringCurrentChart(const TDischargeData &collector)
     StartLineChart(settings, "String Current");
     double lowest = Invalid;
     double increment = 0;
-    for (const TSensorData *series : collector.StrCurrents().Records()) {
-        const TDeviceInputDataDetails &samples = series->GetData();
-        if (samples.Count() == 0)
-            continue;
-        const double low = LowLimitOf(*series);
-        if (IsMeasValid(low) && (!IsMeasValid(lowest) || low < lowest))
-            lowest = low;
-        increment = std::max(increment, CalculateChartIncrement(samples, "Value", 1, Invalid, lowest));
-        AddLine(settings, Q(GetStringName(series->GetStringIndex())) + " Current", getNextColor(), samples);
-    }
+    AddStringLines(settings, collector.StrCurrents(), "Current", lowest, increment);
     settings.SetLowLimit(lowest);
     settings.SetLowLimitDashed(true);
     settings.SetAutoScale(true);

@@ -17,6 +17,7 @@
 
 class QCustomPlot;
 class TItems;
+class TSensorDatas;
 class TStringDetails;
 
 // What the lead-acid and the lithium discharge report layouts share: the
@@ -117,6 +118,11 @@ private:
     void DrawStringVoltageChart(const TDischargeData &collector);
     void DrawStringCurrentChart(const TDischargeData &collector);
     void DrawStringTemperatureChart(const TDischargeData &collector);
+    // One line per string series with samples, titled with the string's name
+    // and `what`; lowers `lowest` to the lowest valid low limit among them and
+    // raises `increment` to the largest chart increment.
+    void AddStringLines(TLineChartHelperSettings &settings, const TSensorDatas &list, const QString &what,
+                        double &lowest, double &increment);
     TStringPart MakeStringPart(const TStringDischargeSummary &summary, const TMonoblockPerformances &blocks,
                                const TDischargeData &collector);
     void DrawMonoblockMinEndChart(TStringPart &part, const TMonoblockPerformances &stringBlocks);
