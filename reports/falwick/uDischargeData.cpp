@@ -15,6 +15,9 @@
 
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace reports {
@@ -134,6 +137,7 @@ void TDischargeData::FillSensorDatas(int stringNumber)
     inputs.SetSortFields("MBNum");
     inputs.SetSortAscending(true);
     inputs.Sort();
+    std::vector<std::pair<int, TSensorData *>> wanted;
     for (int i = 0; i < inputs.Count(); ++i) {
         const TDeviceInput &input = *inputs.GetItem(i);
         std::cout << "DeviceType:" << input.GetDeviceName() << ":" << input.GetDeviceDescription() << "("
@@ -168,24 +172,62 @@ void TDischargeData::FillSensorDatas(int stringNumber)
         series->SetStringIndex(input.GetMBStringNum());
         series->SetDeviceName(input.GetDeviceName());
         series->EndUpdate();
-        LoadSeries(input.GetDeviceInputID(), *series);
+        wanted.emplace_back(input.GetDeviceInputID(), series);
     }
+    LoadSeries(wanted);
 }
 
-void TDischargeData::LoadSeries(int deviceInputId, TSensorData &series)
+void TDischargeData::LoadSeries(const std::vector<std::pair<int, TSensorData *>> &wanted)
 {
-    TDeviceInputDataHeader &header = *series.GetDataHeader();
-    if (!FVeltoEngine->GetDeviceInputHeaderbyDate(deviceInputId, DischargeMode, FStartTime, header,
-                                                  DischargeHeaderWindowSeconds))
+    // A string's headers and samples in a few statements rather than three
+    // per input: on a large memory the statements, not the samples, were
+    // most of the time.
+    TIntegerList inputIds;
+    std::unordered_map<int, TSensorData *> byInput;
+    for (const auto &[inputId, series] : wanted) {
+        inputIds.Add(inputId);
+        byInput[inputId] = series;
+    }
+    TDeviceInputDataHeaders headers;
+    FVeltoEngine->GetDeviceInputHeadersbyDate(inputIds, DischargeMode, FStartTime, headers,
+                                              DischargeHeaderWindowSeconds);
+    TIntegerList headerIds;
+    std::unordered_map<int, TSensorData *> byHeader;
+    for (int i = 0; i < headers.Count(); ++i) {
+        const TDeviceInputDataHeader *header = headers.GetItem(i);
+        TSensorData &series = *byInput.at(header->GetDeviceInputID());
+        series.GetDataHeader()->Assign(*header);
+        headerIds.Add(header->GetDeviceInputDataHeaderID());
+        byHeader[header->GetDeviceInputDataHeaderID()] = &series;
+    }
+    if (headerIds.Count() == 0)
         return;
-    // One query per header: it also reaches samples stored under keys whose
-    // upper half is in use, which no 32-bit key list can name.
-    TVeltoServerOODB &oodb = FVeltoEngine->OODB();
-    TOODBTransaction transaction(oodb);
-    // Nothing finds a sample by its key: an index entry per sample would
-    // only cost memory and time on a large memory.
-    series.GetData().SetKeepPrimaryIndex(false);
-    oodb.GetDeviceInputsDetailsByHeader(header.GetDeviceInputDataHeaderID(), series.GetData());
+
+    // Samples by header: this also reaches samples stored under keys whose
+    // upper half is in use, which no 32-bit key list can name. Nothing finds
+    // a sample by its key: an index entry per sample would only cost memory
+    // and time on a large memory.
+    TDeviceInputDataDetails samples;
+    samples.SetKeepPrimaryIndex(false);
+    {
+        TVeltoServerOODB &oodb = FVeltoEngine->OODB();
+        TOODBTransaction transaction(oodb);
+        oodb.GetDeviceInputsDetailsByHeaders(headerIds, samples);
+    }
+    // Each sample to its series, taken from the back where taking one moves
+    // none, then added in the order read.
+    std::unordered_map<TSensorData *, std::vector<std::unique_ptr<TItem>>> taken;
+    while (!samples.IsEmpty()) {
+        TDeviceInputDataDetail *sample = samples.GetItem(samples.Count() - 1);
+        TSensorData *series = byHeader.at(sample->GetDeviceInputDataHeaderID());
+        taken[series].push_back(samples.Extract(sample));
+    }
+    for (auto &[series, list] : taken) {
+        TDeviceInputDataDetails &data = series->GetData();
+        data.SetKeepPrimaryIndex(false);
+        for (auto item = list.rbegin(); item != list.rend(); ++item)
+            data.InsertItem(std::move(*item));
+    }
 }
 
 void TDischargeData::SortLists()

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class TItems;
 class TVeltoServerEngine;
@@ -103,7 +105,8 @@ public:
 
 private:
     void FillSensorDatas(int stringNumber);
-    void LoadSeries(int deviceInputId, TSensorData &series);
+    // Loads the discharge header and samples of each (input key, series).
+    void LoadSeries(const std::vector<std::pair<int, TSensorData *>> &wanted);
     void SortLists();
     void TakeLithiumPreDischargeData();
 

@@ -579,6 +579,11 @@ public:
     // untouched) when there is none.
     bool GetDeviceInputHeaderbyDate(int deviceInputId, const std::string &mode, TDateTime time,
                                     TDeviceInputDataHeader &header, int seconds);
+    // The same for several inputs in few statements: adds to headers, for
+    // each listed input that has one, its header of the mode in that window
+    // with the lowest key.
+    void GetDeviceInputHeadersbyDate(const TIntegerList &deviceInputIds, const std::string &mode, TDateTime time,
+                                     TDeviceInputDataHeaders &headers, int seconds);
     // Whether a header of the input with the download identifiers and mode
     // is stored.
     bool HeaderExists(int deviceInputId, int downloadId1, int downloadId2, const std::string &mode);

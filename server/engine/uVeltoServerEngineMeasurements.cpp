@@ -19,7 +19,10 @@
 #include "server/uServerParameters.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -188,6 +191,36 @@ bool TVeltoServerEngine::GetDeviceInputHeaderbyDate(int deviceInputId, const std
         }
     }
     return false;
+}
+
+void TVeltoServerEngine::GetDeviceInputHeadersbyDate(const TIntegerList &deviceInputIds, const std::string &mode,
+                                                     TDateTime time, TDeviceInputDataHeaders &headers, int seconds)
+{
+    if (deviceInputIds.Count() == 0)
+        return;
+    TDeviceInputDataHeaders found;
+    {
+        TOODBTransaction transaction(*FOODB);
+        FOODB->GetDeviceInputHeadersByFilter(deviceInputIds, mode, time - seconds * OneSecond,
+                                             time + seconds * OneSecond, found);
+    }
+    std::unordered_map<int, TDeviceInputDataHeader *> first;
+    for (int i = 0; i < found.Count(); ++i) {
+        TDeviceInputDataHeader *header = found.GetItem(i);
+        TDeviceInputDataHeader *&kept = first[header->GetDeviceInputID()];
+        if (!kept || header->GetPrimaryKey() < kept->GetPrimaryKey())
+            kept = header;
+    }
+    // Taken from the back, where taking one moves none; added in stored order.
+    std::vector<std::unique_ptr<TItem>> kept;
+    while (!found.IsEmpty()) {
+        TDeviceInputDataHeader *header = found.GetItem(found.Count() - 1);
+        std::unique_ptr<TItem> taken = found.Extract(header);
+        if (first.at(header->GetDeviceInputID()) == header)
+            kept.push_back(std::move(taken));
+    }
+    for (auto item = kept.rbegin(); item != kept.rend(); ++item)
+        headers.InsertItem(std::move(*item));
 }
 
 // The mode comes from controller data: every value is bound.

@@ -255,6 +255,9 @@ public:
     // The same range, and Mode when it is not empty.
     void GetDeviceInputHeadersByFilter(int deviceInputId, const std::string &mode, TDateTime start, TDateTime end,
                                        TDeviceInputDataHeaders &list);
+    // The same for several inputs at once.
+    void GetDeviceInputHeadersByFilter(const TIntegerList &deviceInputIds, const std::string &mode, TDateTime start,
+                                       TDateTime end, TDeviceInputDataHeaders &list);
     void GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode);
     // The StartDate of the newest header of the input and mode within the
     // last two years; TDateTime(-1) when none.
@@ -266,6 +269,8 @@ public:
     TDeviceInputDataDetail &GetDeviceInputDetailByID(int key, TItems &list);
     void GetDeviceInputDetailIDs(int headerId, TIntegerList &keys);
     void GetDeviceInputsDetailsByHeader(int headerId, TDeviceInputDataDetails &list);
+    // The samples of all the headers, one query per MaxSetTerms of them.
+    void GetDeviceInputsDetailsByHeaders(const TIntegerList &headerIds, TDeviceInputDataDetails &list);
     void SaveDeviceInputDataDetails(TDeviceInputDataDetails &list);
     void DeleteDeviceInputDataDetails(TDeviceInputDataDetails &list);
     std::unique_ptr<TDeviceInputSummary> GetDeviceInputSummaryByID(int key);

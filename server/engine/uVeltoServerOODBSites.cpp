@@ -466,6 +466,21 @@ void TVeltoServerOODB::GetDeviceInputHeadersByFilter(int deviceInputId, const st
     LoadByFilter(Access(), &TDeviceInputDataHeader::StaticClass(), filter, list);
 }
 
+void TVeltoServerOODB::GetDeviceInputHeadersByFilter(const TIntegerList &deviceInputIds, const std::string &mode,
+                                                     TDateTime start, TDateTime end, TDeviceInputDataHeaders &list)
+{
+    TKroItemAccess &access = Access();
+    for (const std::vector<TVariant> &ids : SetChunks(deviceInputIds)) {
+        TOODBFilter filter;
+        filter.AndAnyOf("DeviceInputID", ids)
+            .And("StartDate", ifGreaterThanEqual, start)
+            .And("StartDate", ifLessThan, end);
+        if (!mode.empty())
+            filter.And("Mode", ifEquals, mode);
+        LoadByFilter(access, &TDeviceInputDataHeader::StaticClass(), filter, list);
+    }
+}
+
 void TVeltoServerOODB::GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode)
 {
     KeyQuery(Access(), &TDeviceInputDataHeader::StaticClass(), TOODBFilter().And("Mode", ifEquals, mode), keys);
@@ -531,6 +546,14 @@ void TVeltoServerOODB::GetDeviceInputsDetailsByHeader(int headerId, TDeviceInput
 {
     LoadRows(Access(), &TDeviceInputDataDetail::StaticClass(),
              TOODBFilter().And("DeviceInputDataHeaderID", ifEquals, headerId), list);
+}
+
+void TVeltoServerOODB::GetDeviceInputsDetailsByHeaders(const TIntegerList &headerIds, TDeviceInputDataDetails &list)
+{
+    TKroItemAccess &access = Access();
+    for (const std::vector<TVariant> &ids : SetChunks(headerIds))
+        LoadRows(access, &TDeviceInputDataDetail::StaticClass(),
+                 TOODBFilter().AndAnyOf("DeviceInputDataHeaderID", ids), list);
 }
 
 void TVeltoServerOODB::SaveDeviceInputDataDetails(TDeviceInputDataDetails &list)

@@ -499,6 +499,30 @@ TEST_F(MeasurementData, HeaderByDateWithinTheWindow)
     }
 }
 
+// Several inputs in one call: per input the lowest key of the mode within
+// the window, its edges as for one input.
+TEST_F(MeasurementData, HeadersByDateForSeveralInputs)
+{
+    const int first = AddHeader(3, "D", T + 20 * OneSecond);
+    AddHeader(3, "D", T - 20 * OneSecond);
+    AddHeader(3, "C", T);
+    AddHeader(4, "D", T + 30 * OneSecond);
+    const int atStart = AddHeader(4, "D", T - 30 * OneSecond);
+    AddHeader(6, "D", T); // not asked for
+    TDeviceInputDataHeaders headers;
+    FEngine.GetDeviceInputHeadersbyDate(List({3, 4, 5}), "D", T, headers, 30);
+    std::map<int, int> byInput;
+    for (int i = 0; i < headers.Count(); ++i) {
+        const TDeviceInputDataHeader &header = *headers.GetItem(i);
+        EXPECT_TRUE(byInput.emplace(header.GetDeviceInputID(), header.GetPrimaryKey()).second);
+    }
+    EXPECT_EQ(byInput, (std::map<int, int>{{3, first}, {4, atStart}}));
+
+    TDeviceInputDataHeaders none;
+    FEngine.GetDeviceInputHeadersbyDate(List({}), "D", T, none, 30);
+    EXPECT_EQ(none.Count(), 0);
+}
+
 // A sample above 2^32 moves with its header; the sample that shares its
 // lower key half, under another header, stays where it is.
 TEST_F(MeasurementData, ReplacingAHeaderMovesItsSamplesByBothKeyHalves)
