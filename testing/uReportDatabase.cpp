@@ -566,6 +566,11 @@ void TReportDatabase::SetFloatLimits(TReportInputKind kind, int input, float low
     }
 }
 
+void TReportDatabase::SetChargingRegime(int site, int regime)
+{
+    Change<TCvR3300>(site, [&](TCvR3300 &controller) { controller.SetChargingRegime(regime); });
+}
+
 TReportItemOutcome TReportDatabase::ReadReportItem(int key) const
 {
     TKroItemAccessLock access;

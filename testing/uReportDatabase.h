@@ -238,6 +238,8 @@ public:
     void SetOhmicBaseline(int input, float baseline);
     // The float limits (-1000000 none) of an input of the kind.
     void SetFloatLimits(TReportInputKind kind, int input, float low, float high);
+    // The controller's charging-regime code (1: limits unknown).
+    void SetChargingRegime(int site, int regime);
 
     // The committed report item as a program left it.
     TReportItemOutcome ReadReportItem(int key) const;
