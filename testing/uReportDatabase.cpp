@@ -570,6 +570,11 @@ void TReportDatabase::SetFloatLimits(TReportInputKind kind, int input, float low
     }
 }
 
+void TReportDatabase::SetChargingRegime(int site, int regime)
+{
+    Change<TCvR3300>(site, [&](TCvR3300 &controller) { controller.SetChargingRegime(regime); });
+}
+
 // ---- string history discharges and logs ----
 
 int TReportDatabase::AddDischargeSummaryHeader(int input, TDateTime start, int version,

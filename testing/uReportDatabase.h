@@ -253,6 +253,8 @@ public:
     void SetOhmicBaseline(int input, float baseline);
     // The float limits (-1000000 none) of an input of the kind.
     void SetFloatLimits(TReportInputKind kind, int input, float low, float high);
+    // The controller's charging-regime code (1: limits unknown).
+    void SetChargingRegime(int site, int regime);
 
     // ---- string history discharges and logs ----
     // A discharge summary header of the evaluation version (an older one
