@@ -79,14 +79,33 @@ void StyleTable(TTableBlock &table)
     table.TextColor = TextColor;
 }
 
+// Date ticks a whole number of days apart, at midnight: at least one day,
+// more where the labels would crowd.
+class TDayTicker : public QCPAxisTickerDateTime {
+protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        constexpr double Day = 86400;
+        return std::max(Day, std::ceil(QCPAxisTickerDateTime::getTickStep(range) / Day) * Day);
+    }
+};
+
 // Dates on a chart's time axis in the locale's short date format.
 void DateAxis(QCPAxis &axis, const TReportLocale &locale, const QString &title)
 {
-    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    auto ticker = QSharedPointer<TDayTicker>::create();
     ticker->setDateTimeSpec(Qt::UTC);
     ticker->setDateTimeFormat(locale.ShortDate);
     axis.setTicker(ticker);
     axis.setLabel(title);
+}
+
+// The step of 0.1 is the least: the labels thin out to a multiple of it
+// where they would crowd.
+void LetTicksThinOut(QCPAxis &axis)
+{
+    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
+        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
 }
 
 void PlainTitle(QCustomPlot &chart)
@@ -154,6 +173,9 @@ QString TwoDecimals(double value)
 TTembrookLayoutState::TTembrookLayoutState(bool lithium, const TReportLocale &locale)
     : Lithium(lithium), Locale(locale)
 {
+    // The captions print with empty values until the details are set.
+    for (const auto &[key, caption] : TembrookConfigurationKeys)
+        ConfigurationRows.push_back({caption, QString()});
 }
 
 TTembrookLayoutState::~TTembrookLayoutState() = default;
@@ -382,13 +404,13 @@ QCustomPlot *TTembrookLayoutState::BatteryLifeChart()
     settings.SetLowLimitTitle(std::to_string(BatteryLife->Limit1Percent) + "% Limit");
     settings.SetHighLimit(BatteryLife->Limit2Value);
     settings.SetHighLimitTitle(std::to_string(BatteryLife->Limit2Percent) + "% Limit");
-    settings.EndUpdate();
     QCustomPlot &chart = NewChart();
     helper.Execute(&chart);
     DateAxis(*chart.xAxis, Locale, "Time");
     chart.yAxis->setLabel("Ohmic (uOhm)");
     FormatLineGraph(&chart);
     PlainTitle(chart);
+    LetTicksThinOut(*chart.yAxis);
     // A limit of -1000000 draws no line and takes no place in the legend.
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
@@ -445,13 +467,13 @@ TTembrookLayoutState::LineChart(const QString &title, const QString &left,
     settings.SetHighLimit(limits.High);
     settings.SetLowLimitTitle("Low Limit");
     settings.SetHighLimitTitle("High Limit");
-    settings.EndUpdate();
     QCustomPlot &chart = NewChart();
     helper.Execute(&chart);
     DateAxis(*chart.xAxis, Locale, "Time");
     chart.yAxis->setLabel(left);
     FormatLineGraph(&chart);
     PlainTitle(chart);
+    LetTicksThinOut(*chart.yAxis);
     positionLegend(&chart);
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
