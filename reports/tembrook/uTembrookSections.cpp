@@ -116,14 +116,6 @@ void PlainTitle(QCustomPlot &chart)
     title->setFont(font);
 }
 
-bool HasValidPoint(const TDeviceInputDataDetails &series)
-{
-    for (const TDeviceInputDataDetail *sample : series.Records())
-        if (IsMeasValid(sample->GetValue()))
-            return true;
-    return false;
-}
-
 // A string's battery-life series counts as empty when it has no point or
 // only one invalid point.
 bool BatteryLifeSeriesEmpty(const TDeviceInputDataDetails &series)
@@ -161,11 +153,6 @@ void StartLineChart(TLineChartHelperSettings &settings, const QString &title, TL
     settings.SetHighLimitDashed(true);
     settings.SetLowLimit(Invalid);
     settings.SetHighLimit(Invalid);
-}
-
-QString TwoDecimals(double value)
-{
-    return QString::number(value, 'f', 2);
 }
 
 } // namespace
@@ -655,8 +642,7 @@ void TTembrookLayoutState::BuildBlockTable(TBlockList &body, int position, bool 
     // The rows: texts, highlight and row charts as plain shapes.
     TFreeBlock &detail = table.AddFreeBand(RowHeight);
     detail.RowCount = static_cast<int>(rows->size());
-    const bool lithium = Lithium;
-    detail.OnRow = [rows, groups, modules, lithium, numberWidth, width](int r, TFreeRow &row) {
+    detail.OnRow = [rows, groups, modules, width](int r, TFreeRow &row) {
         const TTembrookBlockRow &line = (*rows)[static_cast<std::size_t>(r)];
         if (modules)
             row.Items.push_back({.Kind = TFreeItemKind::Rectangle, .Rect = {0, 0, width, RowHeight},
@@ -673,8 +659,6 @@ void TTembrookLayoutState::BuildBlockTable(TBlockList &body, int position, bool 
                                  .Font = {8}, .Align = Qt::AlignLeft | Qt::AlignVCenter, .Color = TextColor});
         row.Items.push_back({.Rect = {mbLeft, 0, 40, RowHeight}, .Name = "MB", .Text = line.MB, .Font = {8},
                              .Align = Qt::AlignLeft | Qt::AlignVCenter, .Color = TextColor});
-        (void)lithium;
-        (void)numberWidth;
         for (const TGroup &group : groups) {
             const TSummaryDataPoint *point = group.Ohmic ? line.Ohmic : line.Voltage;
             AddRowChart(row, {group.ChartLeft + 4, 1, group.ChartWidth - 8, RowHeight - 2}, point, group.Scale,
