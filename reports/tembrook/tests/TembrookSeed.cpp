@@ -54,6 +54,38 @@ void AddDischargeCurrent(TReportDatabase &db, const TReportDischargeStringInputs
     db.AddDataHeader(string.CurrentInput, start, "D", Discharging(start, 0.0F, -20.0F));
 }
 
+// A string of a discharge memory whose blocks are numbered from `first`
+// (site-wide numbering), with an ohmic input per block but `withoutOhmic`.
+struct TNumberedString {
+    TReportDischargeStringInputs Inputs;
+    std::vector<int> Ohmic;  // 0 for the block without one
+};
+
+TNumberedString AddNumberedString(TReportDatabase &db, int site, int number, const std::string &name, int first,
+                                  int withoutOhmic)
+{
+    TNumberedString added;
+    TReportDischargeStringInputs &inputs = added.Inputs;
+    inputs.StringInput = db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = number, .Name = name});
+    inputs.CurrentInput = db.AddInput(site, {.Kind = TReportInputKind::Current, .StringNumber = number,
+                                             .Name = name + " Current", .DischargeThreshold = -5.0});
+    inputs.AmbientInput = db.AddInput(
+        site, {.Kind = TReportInputKind::AmbientTemperature, .StringNumber = number, .Name = name + " Ambient"});
+    for (int block = first; block < first + 12; ++block) {
+        inputs.BlockInputs.push_back(db.AddInput(
+            site, {.Kind = TReportInputKind::MonoblockVoltage, .StringNumber = number, .Monoblock = block}));
+        inputs.PostTemperatureInputs.push_back(db.AddInput(
+            site, {.Kind = TReportInputKind::PostTemperature, .StringNumber = number, .Monoblock = block}));
+        int ohmic = 0;
+        if (block != withoutOhmic) {
+            ohmic = db.AddInput(site, {.Kind = TReportInputKind::Impedance, .StringNumber = number, .Monoblock = block});
+            db.SetOhmicBaseline(ohmic, 1000.0F);
+        }
+        added.Ohmic.push_back(ohmic);
+    }
+    return added;
+}
+
 void SeedLeadAcid(TReportDatabase &db, TTembrookSeed &seed)
 {
     const int battery = db.AddBatteryType("Volta", "VX-100", 100.0, "", "");
@@ -64,41 +96,30 @@ void SeedLeadAcid(TReportDatabase &db, TTembrookSeed &seed)
                                  .UserDefined3 = "Kelvar", .UserDefined4 = "K-40", .BatteryAge = 2.0F,
                                  .BatteryWarrantyPeriod = 10.0F, .BatteryAvgTemp = 21.0F});
     db.SetSiteInstallationDate(site, EncodeDate(2020, 1, 1));
-    const auto strings = db.AddDischargeStrings(
-        site, {{.Number = 1, .Name = "East Bank", .Monoblocks = 12, .DischargeThreshold = -5.0},
-               {.Number = 2, .Name = "West Bank", .Monoblocks = 12, .DischargeThreshold = -5.0}});
-    std::vector<std::vector<int>> ohmic(2);
-    ohmic[0] = db.AddOhmicInputs(site, 1, 12, 1000.0F);
-    for (int block = 1; block <= 12; ++block) {
-        if (block == 3) {
-            ohmic[1].push_back(0);
-            continue;
-        }
-        const int input = db.AddInput(site, {.Kind = TReportInputKind::Impedance, .StringNumber = 2, .Monoblock = block});
-        db.SetOhmicBaseline(input, 1000.0F);
-        ohmic[1].push_back(input);
-    }
+    const std::vector<TNumberedString> strings = {AddNumberedString(db, site, 1, "East Bank", 1, 0),
+                                                  AddNumberedString(db, site, 2, "West Bank", 13, 15)};
 
     TSummaries summaries;
     for (int s = 0; s < 2; ++s) {
-        const TReportDischargeStringInputs &string = strings[static_cast<std::size_t>(s)];
+        const TReportDischargeStringInputs &string = strings[static_cast<std::size_t>(s)].Inputs;
         Daily(summaries, string.StringInput, 1, 30, 162.0F, 1.0F);
         Daily(summaries, string.CurrentInput, 1, 30, 0.5F);
         Daily(summaries, string.AmbientInput, 1, 30, 21.0F, 0.5F);
         db.SetFloatLimits(TReportInputKind::AmbientTemperature, string.AmbientInput, 10.0F, 35.0F);
         db.SetFloatLimits(TReportInputKind::Current, string.CurrentInput, -100.0F, 100.0F);
-        for (int block = 1; block <= 12; ++block) {
-            const auto b = static_cast<std::size_t>(block - 1);
+        for (int position = 1; position <= 12; ++position) {
+            const auto b = static_cast<std::size_t>(position - 1);
+            const int block = s * 12 + position;
             const int voltage = string.BlockInputs[b];
             db.SetFloatLimits(TReportInputKind::MonoblockVoltage, voltage, 13.0F, 14.0F);
-            if (s == 0 && block == 12)
+            if (block == 12)
                 Daily(summaries, voltage, 10, 10, 13.5F);
             else
-                Daily(summaries, voltage, 1, 30, s == 0 && block == 5 ? 14.3F : 13.5F);
+                Daily(summaries, voltage, 1, 30, block == 5 ? 14.3F : 13.5F);
             const int post = string.PostTemperatureInputs[b];
             db.SetFloatLimits(TReportInputKind::PostTemperature, post, 10.0F, 40.0F);
             Daily(summaries, post, 1, 30, 25.0F, 0.5F);
-            if (const int input = ohmic[static_cast<std::size_t>(s)][b]; input != 0) {
+            if (const int input = strings[static_cast<std::size_t>(s)].Ohmic[b]; input != 0) {
                 db.SetFloatLimits(TReportInputKind::Impedance, input, 800.0F, 1500.0F);
                 Daily(summaries, input, 1, 30, 1000.0F + 10.0F * static_cast<float>(block), 5.0F);
             }
@@ -106,23 +127,23 @@ void SeedLeadAcid(TReportDatabase &db, TTembrookSeed &seed)
     }
     db.AddSummaries(summaries);
 
-    seed.String1Voltage = strings[0].StringInput;
-    seed.String2Voltage = strings[1].StringInput;
+    seed.String1Voltage = strings[0].Inputs.StringInput;
+    seed.String2Voltage = strings[1].Inputs.StringInput;
     const TDateTime first = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
     seed.Plain1 = db.AddDataHeader(seed.String1Voltage, first, "D", Discharging(first, 162.0F, 150.0F));
     seed.Duplicate1 = db.AddDataHeader(seed.String1Voltage, first + 30.0 / 86400, "D",
                                        Discharging(first + 30.0 / 86400, 162.0F, 151.0F));
-    AddDischargeCurrent(db, strings[0], first);
+    AddDischargeCurrent(db, strings[0].Inputs, first);
     const TDateTime charge = EncodeDateTime(2026, 3, 12, 10, 0, 0, 0);
     seed.Charge1 = db.AddDataHeader(seed.String1Voltage, charge, "C", Discharging(charge, 162.0F, 165.0F));
 
     const TDateTime second = EncodeDateTime(2026, 3, 20, 9, 0, 0, 0);
     seed.Plain2 = db.AddDataHeader(seed.String2Voltage, second, "D", Discharging(second, 162.0F, 149.0F));
     db.AddSampleWithKey(seed.Plain2, WideSampleKey, {second + 5 * Minute, 161.0F});
-    AddDischargeCurrent(db, strings[1], second);
+    AddDischargeCurrent(db, strings[1].Inputs, second);
     const TDateTime third = EncodeDateTime(2026, 3, 25, 14, 0, 0, 0);
     seed.Version2 = db.AddDischargeSummaryHeader(seed.String2Voltage, third, 2, Discharging(third, 162.0F, 148.0F));
-    AddDischargeCurrent(db, strings[1], third);
+    AddDischargeCurrent(db, strings[1].Inputs, third);
 
     const int cracked = db.AddFailureType("Cracked case", "Case cracked at a terminal", 2);
     const int aged = db.AddFailureType("End of life", "String past its service life", 3);

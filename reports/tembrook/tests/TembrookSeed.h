@@ -17,20 +17,20 @@
 // The sites every run of the program reads; summaries at noon of each day.
 //
 // LeadAcid "Mill Street" (battery type "Volta VX-100", installed 1 Jan
-// 2020): strings 1 "East Bank" and 2 "West Bank" of 12 blocks with daily
-// summaries from 1 to 30 March 2026: block voltages 13.50 V (limits 13.00 to
-// 14.00 V; block 5 of string 1 at 14.30 V), post temperatures 25.0 ºC
-// (limits 10 to 40 ºC), ohmic values 1000 + 10 × block µΩ (baseline 1000,
-// limits 800 to 1500; block 3 of string 2 has no ohmic input), ambient
-// 21.0 ºC, current 0.5 A, string voltage 162 V. Block 12 of string 1 has
+// 2020): strings 1 "East Bank" (blocks 1 to 12) and 2 "West Bank" (blocks
+// 13 to 24) with daily summaries from 1 to 30 March 2026: block voltages
+// 13.50 V (limits 13.00 to 14.00 V; block 5 at 14.30 V), post temperatures
+// 25.0 ºC (limits 10 to 40 ºC), ohmic values 1000 + 10 × block µΩ
+// (baseline 1000, limits 800 to 1500; block 15 has no ohmic input),
+// ambient 21.0 ºC, current 0.5 A, string voltage 162 V. Block 12 has
 // summaries on 10 March only, a discharge day. Discharge headers on the
 // string voltages: string 1 a plain "D" at 10 March 10:00, a plain "D" 30 s
 // later and a "C" on 12 March; string 2 a plain "D" at 20 March 09:00 (one
 // sample under a key above 2^32) and a summary header of version 2 at 25
 // March 14:00; the currents discharge at -20 A for three minutes at each.
-// Site logs: a comment (5 March), a block replacement of string 1 block 4
-// (15 March), a string replacement of string 2 (18 March) and a block
-// replacement of "All" blocks (-2).
+// Site logs: a comment (5 March), a block replacement of block 4 (15
+// March), a string replacement of string 2 (18 March) and a block
+// replacement of "All" blocks (-2, 19 March).
 //
 // Lithium "Cell Yard" (R3302 of subtype 1): string 1 of 16 blocks with
 // summaries from 1 to 3 March.
