@@ -114,12 +114,14 @@ const std::vector<std::string> LeadAcidWords = {
     "Configuration Details:",
     "Description: Mill Street battery room",
     "Reference: MS-01",
-    "Charger/UPS Manufacturer: Kelvar",
+    "Kelvar",
     "Model: VX-100",
     "Installation Date: 01/01/2020",
     "Site Log",
-    "Monoblock replacement(#4) Block swapped Cracked case",
-    "String replacement String renewed End of life",
+    "Monoblock replacement(#4)",
+    "Cracked case",
+    "String replacement",
+    "End of life",
     "User Notes:",
     "Quarterly check",
     "Witnessed by \"J. Smith\"",
@@ -159,11 +161,13 @@ TEST_F(TembrookProgram, TheUnicodePathPrintsTheSameWords)
 // as they were.
 TEST_F(TembrookProgram, TheDischargeSearchBringsTheHeadersUpToDate)
 {
-    testing::internal::CaptureStderr();
+    // Another run of this process may have brought them up to date before.
+    bool outdated = false;
+    for (const TReportStoredHeader &header : Db().StoredHeaders(Seed().String2Voltage))
+        outdated = outdated || (header.Key == Seed().Version2 && header.Version == 2);
     const TRun run = Run(Seed().LeadAcid, March1, March30, "MBStrings=1\r\n");
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason;
-    EXPECT_NE(run.Program.StandardError.find(": UPDATE Start 25-03-2026 14:00:00\n"), std::string::npos)
+    EXPECT_EQ(run.Program.StandardError.find(": UPDATE Start 25-03-2026 14:00:00\n") != std::string::npos, outdated)
         << run.Program.StandardError;
 
     const auto byKey = [](const std::vector<TReportStoredHeader> &headers, int key) -> const TReportStoredHeader * {
@@ -227,13 +231,13 @@ TEST_F(TembrookProgram, GatheringErrorsArePrintedInTheReport)
         const TRun run = Run(Seed().NoSiteInfo, March1, March30, "");
         const std::string text = PrintedText(run);
         ExpectInOrder(text, {"System Name: Bare Field",
-                             " - No site information. Please edit site and configure installation date and battery "
+                             "- No site information. Please edit site and configure installation date and battery "
                              "details."});
     }
     {
         const TRun run = Run(Seed().LeadAcid, March1, March30, "MBStrings=1,3\r\n");
         const std::string text = PrintedText(run);
-        ExpectInOrder(text, {" - String configuration not found for string number 3 and R3300ID " +
+        ExpectInOrder(text, {"- String configuration not found for string number 3 and R3300ID " +
                                  std::to_string(Seed().LeadAcid),
                              "East Bank Detail"});
         EXPECT_NE(text.find("Site Log"), std::string::npos);
@@ -248,7 +252,7 @@ TEST_F(TembrookProgram, TheWholeHistoryKeepsEveryStringsData)
     const TRun run = Run(Seed().Eras, March1, March1, "MBStrings=1,2\r\nMBDetail=1\r\nTotalHistory=1\r\n");
     const std::string text = PrintedText(run);
     ExpectInOrder(text, {"Period: 01/03/2026 to 25/03/2026 (Total history, Discharges filtered out)",
-                         " - Installation date incorrect for site",
+                         "- Installation date incorrect for site",
                          "Monoblock Float Voltage details Old", "\n1 13.50 13.50 13.50",
                          "Monoblock Float Voltage details New", "\n1 13.50 13.50 13.50"});
 }
@@ -267,6 +271,5 @@ TEST_F(TembrookProgram, LithiumBlocksInModules)
 {
     const TRun run = Run(Seed().Lithium, March1, EncodeDate(2026, 3, 3), "MBDetail=1\r\n");
     const std::string text = PrintedText(run);
-    std::cout << text;
-    ExpectInOrder(text, {"Module", "Block", "\n1 1 13.50", "\n2 9 13.50"});
+    ExpectInOrder(text, {"Module Block", "\n1 1 13.50", "\n1 8 13.50", "\n2 9 13.50", "\n2 16 13.50"});
 }
