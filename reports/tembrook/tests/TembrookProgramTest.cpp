@@ -210,9 +210,10 @@ TEST_F(TembrookProgram, TheDischargeSearchBringsTheHeadersUpToDate)
     EXPECT_EQ(second.size(), 2U);
 }
 
-// A string without a string-voltage input has no discharges; the strings
-// after it still have theirs, and their headers are brought up to date.
-TEST_F(TembrookProgram, AStringWithoutStringVoltageLeavesTheOthersTheirDischarges)
+// A string without exactly one string-voltage input has no discharges; the
+// strings after it still have theirs, and their headers are brought up to
+// date.
+TEST_F(TembrookProgram, AStringWithoutOneStringVoltageLeavesTheOthersTheirDischarges)
 {
     const TRun run = Run(Seed().Spur, March1, March30, "MBStrings=2\r\n");
     const std::string text = PrintedText(run);
@@ -272,4 +273,12 @@ TEST_F(TembrookProgram, LithiumBlocksInModules)
     const TRun run = Run(Seed().Lithium, March1, EncodeDate(2026, 3, 3), "MBDetail=1\r\n");
     const std::string text = PrintedText(run);
     ExpectInOrder(text, {"Module Block", "\n1 1 13.50", "\n1 8 13.50", "\n2 9 13.50", "\n2 16 13.50"});
+}
+
+// A string with string-level inputs only has no block range (its last
+// block number lies below its first): it counts no blocks.
+TEST_F(TembrookProgram, AStringWithoutBlocksCountsNone)
+{
+    const TRun run = Run(Seed().NoBlocks, March1, EncodeDate(2026, 3, 3), "MBDetail=1\r\n");
+    ExpectInOrder(PrintedText(run), {"System Name: Lone Wire", "Wire Detail"});
 }

@@ -202,6 +202,8 @@ void SeedEras(TReportDatabase &db, TTembrookSeed &seed)
 void SeedSpur(TReportDatabase &db, TTembrookSeed &seed)
 {
     const int site = seed.Spur = db.AddR3300Site("Spur Row");
+    for (const char *name : {"Spur A", "Spur A again"})
+        db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = 1, .Name = name});
     for (int block = 1; block <= 2; ++block)
         db.AddInput(site, {.Kind = TReportInputKind::MonoblockVoltage, .StringNumber = 1, .Monoblock = block});
     const auto strings = db.AddDischargeStrings(

@@ -43,7 +43,7 @@
 // Eras "Two Eras": strings 1 and 2 of 2 blocks; string 1 has summaries from
 // 1 to 5 March, string 2 from 20 to 25 March 2026; installed 1 June 2026.
 //
-// Spur "Spur Row": string 1 has block voltages but no string-voltage input;
+// Spur "Spur Row": string 1 has two string-voltage inputs and 2 blocks;
 // string 2 (2 blocks) a plain "D" header at 10 March 10:00.
 //
 // NoBlocks "Lone Wire": string 1 with a string voltage, a current and an
