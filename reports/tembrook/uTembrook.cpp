@@ -140,8 +140,8 @@ void TTembrook::GatherReport(TdmTembrook &module, std::string &errors)
     }
     if (FParameters.TotalHistory)
         SetTotalHistoryPeriod();
-    FMonoblocks = CountMonoblocks(configuration);
-    FReplacedBatteries.assign(static_cast<std::size_t>(FMonoblocks.Highest) + 1, false);
+    // Indexed by block number: numbers may leave gaps between strings.
+    FReplacedBatteries.assign(static_cast<std::size_t>(HighestMonoblock(configuration)) + 1, false);
 
     module.SetNumberOfStrings(FStrings.Count());
     module.SetStrings(Numbers(FStrings));
@@ -312,27 +312,17 @@ void TTembrook::GetStringActivity(int stringNumber)
     }
 }
 
-TMonoblockCount TTembrook::CountMonoblocks(TConfigurationDetails &configuration)
+int TTembrook::HighestMonoblock(TConfigurationDetails &configuration)
 {
     TIntegerList strings;
     TIntegerList ranges;
     FEngine->GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
     configuration.SetStringAndMonoblockNumbers(&strings, &ranges);
-    TMonoblockCount result;
-    for (int i = 0; i + 1 < ranges.Count(); i += 2) {
-        const std::int64_t first = ranges.Get(i);
-        const std::int64_t last = ranges.Get(i + 1);
-        if (last < first)
-            continue;
-        result.Count += last - first + 1;
-        result.Highest = std::max(result.Highest, static_cast<int>(last));
-    }
-    return result;
-}
-
-bool TTembrook::StringOnReport(int stringNumber) const
-{
-    return FStrings.Count() == 0 || FStrings.IndexOf(stringNumber) >= 0;
+    int highest = 0;
+    for (int i = 0; i + 1 < ranges.Count(); i += 2)
+        if (ranges.Get(i + 1) >= ranges.Get(i))
+            highest = std::max(highest, ranges.Get(i + 1));
+    return highest;
 }
 
 void TTembrook::FindReplacedBatteries(const TSiteLogs &logs)

@@ -5,7 +5,6 @@
 #include "reports/tembrook/uTembrookParameters.h"
 #include "reports/uReportGenerator.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,6 @@ namespace reports {
 
 class TConfigurationDetails;
 class TdmTembrook;
-
-// The site's block counts: the sum over its strings of last - first + 1 (a
-// string whose last block number is below its first counts none), and the
-// highest block number of any string (0 without blocks).
-struct TMonoblockCount {
-    std::int64_t Count = 0;
-    int Highest = 0;
-};
 
 // The string history report's generator (report type 2): for the report
 // item's site and period, the history of the chosen strings from their
@@ -48,14 +39,14 @@ private:
     // way (a failure to store that is logged, the summary still used).
     void FindDischarges();
     void GetStringActivity(int stringNumber);
-    // The site's strings and block ranges into the configuration details,
-    // and the block counts.
-    TMonoblockCount CountMonoblocks(TConfigurationDetails &configuration);
+    // The site's strings and block ranges into the configuration details;
+    // answers the highest block number of any string (0 without blocks; a
+    // string whose last block number lies below its first has none).
+    int HighestMonoblock(TConfigurationDetails &configuration);
     // The whole recorded history: from the first voltage summary of the
     // chosen strings (now without any) to midnight at the start of
     // tomorrow.
     void SetTotalHistoryPeriod();
-    bool StringOnReport(int stringNumber) const;
     // Flags by block number, from 1 to the site's highest: the blocks of
     // the replacement logs.
     void FindReplacedBatteries(const TSiteLogs &logs);
@@ -70,7 +61,6 @@ private:
     TIntegerList FStrings;  // the chosen strings
     TDischargeActivities FActivities;
     std::string FSiteName;
-    TMonoblockCount FMonoblocks;
     std::vector<bool> FReplacedBatteries;
 };
 
