@@ -13,6 +13,7 @@
 #include "reports/tembrook/uDataPointWithLimits.h"
 #include "reports/tembrook/uDischargeActivity.h"
 #include "reports/tests/ReportArchiveSamples.h"
+#include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
 #include "reports/uReportPrinter.h"
 #include "testing/uTestSupport.h"
