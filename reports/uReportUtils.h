@@ -46,6 +46,10 @@ std::string ReportTodaysDate(const TReportLocale &locale = ReportLocale());
 // with their double quotes.
 std::string ReportFormatSelectionNumber(int number);
 
+// The unit of the report's temperatures (the "Temperature type" key of the
+// report programs' parameter sections).
+enum TTemperatureType : int { ttCelcius = 0, ttFahrenheit = 1 };
+
 // Degrees Celsius, in Fahrenheit when the flag is set; a code that is not a
 // reading passes unchanged.
 double ConvertTemperature(bool fahrenheit, double value);

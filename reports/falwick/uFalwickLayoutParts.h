@@ -32,10 +32,6 @@ class TConfigurationDetails;
 class TDischargeData;
 struct TFalwickLayoutWords;
 
-// The unit of the report's temperatures (the "Temperature type" key of the
-// report programs' parameter sections).
-enum TTemperatureType : int { ttCelcius = 0, ttFahrenheit = 1 };
-
 // The label step of a value axis for a series of samples: with no samples
 // the minimum step; else the spread of the field's valid values, widened to
 // take in the valid limits, as ceiling(8 x step x ceiling(spread / step)) /

@@ -164,13 +164,18 @@ void AddScaleAxis(TFreeBlock &band, const QRectF &area, const TTableScale &scale
         return;
     const double first = std::ceil(scale.Low / scale.Step - 1e-9) * scale.Step;
     const double stepPixels = scale.Step / (scale.High - scale.Low) * area.width();
-    // Labels need about 30 pixels each; every n-th tick carries one.
-    const int labelEvery = std::max(1, static_cast<int>(std::ceil(30 / std::max(stepPixels, 1e-6))));
-    // As many decimals as the step has (up to three).
+    // As many decimals as the step has (up to three); none for steps of ten
+    // and more, where decimals only crowd the axis.
     int decimals = 0;
-    while (decimals < 3 && std::abs(scale.Step * std::pow(10, decimals) -
-                                    std::round(scale.Step * std::pow(10, decimals))) > 1e-6)
+    while (scale.Step < 10 && decimals < 3 &&
+           std::abs(scale.Step * std::pow(10, decimals) - std::round(scale.Step * std::pow(10, decimals))) > 1e-6)
         ++decimals;
+    // Every n-th tick carries a label, as wide as the longest one needs
+    // (about 4 pixels a character at this size), kept inside the axis.
+    const double labelWidth =
+        8 + 4.0 * std::max(QString::number(scale.Low, 'f', decimals).size(),
+                           QString::number(scale.High, 'f', decimals).size());
+    const int labelEvery = std::max(1, static_cast<int>(std::ceil(labelWidth / std::max(stepPixels, 1e-6))));
     int index = 0;
     for (double tick = first; tick <= scale.High + 1e-9; tick += scale.Step, ++index) {
         const double x = ScaleX(area, scale, tick);
@@ -183,7 +188,8 @@ void AddScaleAxis(TFreeBlock &band, const QRectF &area, const TTableScale &scale
             band.AddItem({.Kind = TFreeItemKind::Line, .Rect = {mx, axisY - 2, 0, 2}, .Color = Qt::black});
         }
         if (index % labelEvery == 0)
-            band.AddItem({.Rect = {x - 20, area.top(), 40, area.height() - 4},
+            band.AddItem({.Rect = {std::clamp(x - labelWidth / 2, area.left(), area.right() - labelWidth),
+                                   area.top(), labelWidth, area.height() - 4},
                           .Text = QString::number(tick, 'f', decimals),
                           .Font = {6},
                           .Align = Qt::AlignHCenter | Qt::AlignBottom});

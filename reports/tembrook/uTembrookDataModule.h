@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
-#include "reports/falwick/uFalwickLayoutParts.h"
 #include "reports/uReportLayout.h"
 #include "reports/uReportUtils.h"
 

@@ -462,6 +462,8 @@ TTembrookLayoutState::LineChart(const QString &title, const QString &left,
     PlainTitle(chart);
     LetTicksThinOut(*chart.yAxis);
     positionLegend(&chart);
+    // Room for half of the last date label, which would run under the legend.
+    chart.axisRect()->setMinimumMargins(QMargins(0, 0, 28, 0));
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
             limit->removeFromLegend();

@@ -7,7 +7,6 @@
 #include "model/sites/uFailureType.h"
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uStringDetail.h"
-#include "reports/falwick/uFalwickLayoutParts.h"
 #include "reports/tembrook/uDischargeActivity.h"
 #include "reports/uReportLayout.h"
 #include "reports/uReportUtils.h"

@@ -13,6 +13,7 @@
 #include "reports/tembrook/uDataPointWithLimits.h"
 #include "reports/tembrook/uDischargeActivity.h"
 #include "reports/tests/ReportArchiveSamples.h"
+#include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
 #include "reports/uReportPrinter.h"
 #include "testing/uTestSupport.h"
@@ -350,9 +351,11 @@ TEST_F(TembrookLayoutTest, EmptyErrorTextHidesTheErrorsLabel)
     Fill(module);
     module.SetErrors("");
     EXPECT_EQ(TextBlock(module.Report().Title, ""), BlocksOf<TTextBlock>(module.Report().Title).back());
-    for (TTextBlock *block : BlocksOf<TTextBlock>(module.Report().Title))
-        if (block->Text.isEmpty())
+    for (TTextBlock *block : BlocksOf<TTextBlock>(module.Report().Title)) {
+        if (block->Text.isEmpty()) {
             EXPECT_FALSE(block->Visible);
+        }
+    }
     module.SetErrors(" - No site information.");
     TTextBlock *errors = TextBlock(module.Report().Title, " - No site information.");
     ASSERT_NE(errors, nullptr);
