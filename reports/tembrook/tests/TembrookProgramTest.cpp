@@ -5,7 +5,9 @@
 #include "reports/tembrook/tests/TembrookSeed.h"
 
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 #include "reports/tests/ReportArchiveSamples.h"
+#include "server/engine/tests/QueryDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,29 @@ TEST_F(TembrookProgram, AStringWithoutOneStringVoltageLeavesTheOthersTheirDischa
     EXPECT_NE(headers[0].Key, Seed().SpurPlain);
     EXPECT_EQ(headers[0].ClassName, "TDischargeSummaryHeader");
     EXPECT_EQ(text.find("No discharges found for this period."), std::string::npos) << text;
+}
+
+// A header the database will not let go of: the replacement fails and is
+// logged, the header stays as it was, and the discharge still counts.
+TEST_F(TembrookProgram, AFailedHeaderReplacementKeepsTheDischarge)
+{
+    TRun run;
+    {
+        TRowLock lock(&TDeviceInputDataHeader::StaticClass(), Seed().HeldPlain);
+        run = Run(Seed().Held, March1, March30, "");
+    }
+    const std::string text = PrintedText(run);
+    EXPECT_NE(run.Program.StandardError.find("Exception in method ReplaceDischargeHeader"), std::string::npos)
+        << run.Program.StandardError;
+    EXPECT_EQ(text.find("No discharges found for this period."), std::string::npos) << text;
+    // The gathering went on: the string's section follows.
+    ExpectInOrder(text, {"Strings: 1", "String Summary", "Held Detail", "Discharge Activity"});
+    EXPECT_EQ(text.find("\n- "), std::string::npos) << "no error text:\n" << text;
+    const std::vector<TReportStoredHeader> headers = Db().StoredHeaders(Seed().HeldVoltage);
+    ASSERT_EQ(headers.size(), 1U);
+    EXPECT_EQ(headers[0].Key, Seed().HeldPlain);
+    EXPECT_EQ(headers[0].ClassName, "TDeviceInputDataHeader");
+    EXPECT_EQ(headers[0].Samples, 5);
 }
 
 // The errors of gathering end in the report's error text; what was

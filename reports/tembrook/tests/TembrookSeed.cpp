@@ -225,6 +225,18 @@ void SeedOthers(TReportDatabase &db, TTembrookSeed &seed)
     db.RemoveSiteInformation(seed.NoSiteInfo);
     db.SetConnectionStrings(seed.NoSiteInfo);
 
+    const int held = seed.Held = db.AddR3300Site("Held Lane");
+    const auto strings = db.AddDischargeStrings(
+        held, {{.Number = 1, .Name = "Held", .Monoblocks = 2, .DischargeThreshold = -5.0}});
+    TSummaries daily;
+    DailyString(daily, strings[0], 1, 30);
+    db.AddSummaries(daily);
+    seed.HeldVoltage = strings[0].StringInput;
+    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
+    seed.HeldPlain = db.AddDataHeader(seed.HeldVoltage, start, "D", Discharging(start, 54.0F, 50.0F));
+    AddDischargeCurrent(db, strings[0], start);
+    db.SetConnectionStrings(held);
+
     const int site = seed.NoBlocks = db.AddR3300Site("Lone Wire");
     TSummaries summaries;
     Daily(summaries, db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = 1, .Name = "Wire"}), 1,

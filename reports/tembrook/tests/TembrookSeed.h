@@ -46,6 +46,9 @@
 // Spur "Spur Row": string 1 has two string-voltage inputs and 2 blocks;
 // string 2 (2 blocks) a plain "D" header at 10 March 10:00.
 //
+// Held "Held Lane": string 1 (2 blocks) with summaries from 1 to 30 March
+// and a plain "D" header at 10 March 10:00.
+//
 // NoBlocks "Lone Wire": string 1 with a string voltage, a current and an
 // ambient input, no blocks; summaries 1 to 3 March.
 struct TTembrookSeed {
@@ -56,6 +59,9 @@ struct TTembrookSeed {
     int Eras = 0;
     int Spur = 0;
     int NoBlocks = 0;
+    int Held = 0;
+    int HeldVoltage = 0;
+    int HeldPlain = 0;
     // Lead-acid string voltages' headers.
     int String1Voltage = 0;
     int String2Voltage = 0;
