@@ -1,13 +1,9 @@
 #include "reports/tembrook/tests/TembrookSeed.h"
 
 #include "model/jobs/uReportItem.h"
-#include "reports/tests/ReportArchiveSamples.h"
 #include "testing/uStoredRecord.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -301,23 +297,3 @@ TembrookSeeded::TRun TembrookSeeded::Run(int controller, TDateTime start, TDateT
     return run;
 }
 
-std::string TembrookSeeded::PdfText(const fs::path &pdf)
-{
-    return CommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-}
-
-std::string TembrookFileText(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string TembrookExpectedFile(const std::string &name)
-{
-    const char *source = std::getenv("VELTO_SOURCE_DIR");
-    return TembrookFileText(fs::path(source ? source : ".") / "reports/tembrook/tests" / name);
-}
