@@ -9,6 +9,7 @@
 #include "reports/uConfigurationDetails.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
+#include "reports/uReportPictures.h"
 #include "reports/uReportTheme.h"
 #include "server/alarms/uItemUtils.h"
 
@@ -78,29 +79,6 @@ constexpr std::string_view HiddenConfigurationKey = "BatteryAge";
 QString Q(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-// The status icons: a green tick, or an amber triangle with a mark.
-QImage StatusIcon(bool alarm)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (alarm) {
-        painter.setBrush(QColor(240, 170, 0));
-        painter.drawPolygon(QPolygonF({{16, 2}, {30, 29}, {2, 29}}));
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(16, 11), QPointF(16, 19));
-        painter.drawPoint(QPointF(16, 25));
-    } else {
-        painter.setBrush(BarNormal);
-        painter.drawEllipse(QRectF(2, 2, 28, 28));
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(QPolygonF({{9, 16}, {14, 21}, {23, 11}}));
-    }
-    return image;
 }
 
 void StyleTable(TTableBlock &table)
