@@ -56,25 +56,11 @@ constexpr std::array<QColor, 12> BlockSeriesPalette{{
     {0, 160, 170},  {200, 60, 140}, {120, 120, 30}, {100, 100, 100}, {90, 170, 230}, {150, 90, 40},
 }};
 
-// The keys of the configuration details in their order, with their captions.
-constexpr std::array<std::pair<const char *, const char *>, 14> ConfigurationKeys{{
-    {"Description", "Description:"},
-    {"Reference", "Reference:"},
-    {"BatterySystemRating", "Battery System Rating:"},
-    {"UPSManufacturer", "Charger/UPS Manufacturer:"},
-    {"UPSModel", "Charger/UPS Model:"},
-    {"Misc1", "Misc. 1:"},
-    {"Misc2", "Misc. 2:"},
-    {"BatteryManufacturer", "Manufacturer:"},
-    {"BatteryModel", "Model:"},
-    {"BatteryVoltage", "Battery Voltage"},
-    {"BatteryCapacity", "Capacity:"},
-    {"DateOfInstallation", "Installation Date:"},
-    {"BatteryWarrantyPeriod", "Warranty Period:"},
-    {"BatteryAge", "Age At Installation:"},
-}};
 // Kept in the model but not shown.
 constexpr std::string_view HiddenConfigurationKey = "BatteryAge";
+// This report's caption of the battery voltage goes without the colon.
+constexpr std::string_view BatteryVoltageKey = "BatteryVoltage";
+const QString BatteryVoltageCaption = "Battery Voltage";
 
 QString Q(const std::string &text)
 {
@@ -392,9 +378,9 @@ void TFalwickLayout::SetData(const TMonoblockPerformances &blocks, const TString
         FStringParts.push_back(MakeStringPart(*summary, blocks, collector));
 
     FConfigurationRows.clear();
-    for (const auto &[key, caption] : ConfigurationKeys)
-        FConfigurationRows.push_back(
-            {caption, Q(configuration.GetValueAsString(key)), std::string_view(key) != HiddenConfigurationKey});
+    for (const auto &[key, caption] : ConfigurationCaptions)
+        FConfigurationRows.push_back({key == BatteryVoltageKey ? BatteryVoltageCaption : QString(caption),
+                                      Q(configuration.GetValueAsString(key)), key != HiddenConfigurationKey});
 }
 
 void TFalwickLayout::MakeStatusAndSummaryRows(const TStringDischargeSummaries &summaries)

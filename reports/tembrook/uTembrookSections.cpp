@@ -6,6 +6,7 @@
 #include "reports/uChartHelper.h"
 #include "reports/uChartHelperSettings.h"
 #include "reports/uChartUtils.h"
+#include "reports/uConfigurationDetails.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
 #include "reports/uReportPictures.h"
@@ -139,7 +140,7 @@ TTembrookLayoutState::TTembrookLayoutState(bool lithium, const TReportLocale &lo
     : Lithium(lithium), Locale(locale)
 {
     // The captions print with empty values until the details are set.
-    for (const auto &[key, caption] : TembrookConfigurationKeys)
+    for (const auto &[key, caption] : ConfigurationCaptions)
         ConfigurationRows.push_back({caption, QString()});
 }
 
