@@ -50,6 +50,26 @@ void AddDischargeCurrent(TReportDatabase &db, const TReportDischargeStringInputs
     db.AddDataHeader(string.CurrentInput, start, "D", Discharging(start, 0.0F, -20.0F));
 }
 
+// A string of two blocks with daily summaries all month and one plain
+// discharge header on its string voltage, at 10:00 on 10 March.
+struct TPlainDischarge {
+    int Voltage = 0;
+    int Header = 0;
+};
+
+TPlainDischarge AddPlainDischargeString(TReportDatabase &db, int site, int number, const char *name)
+{
+    const auto strings = db.AddDischargeStrings(
+        site, {{.Number = number, .Name = name, .Monoblocks = 2, .DischargeThreshold = -5.0}});
+    TSummaries summaries;
+    DailyString(summaries, strings[0], 1, 30);
+    db.AddSummaries(summaries);
+    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
+    const int header = db.AddDataHeader(strings[0].StringInput, start, "D", Discharging(start, 54.0F, 50.0F));
+    AddDischargeCurrent(db, strings[0], start);
+    return {strings[0].StringInput, header};
+}
+
 // A string of a discharge memory whose blocks are numbered from `first`
 // (site-wide numbering), with an ohmic input per block but `withoutOhmic`.
 struct TNumberedString {
@@ -202,15 +222,9 @@ void SeedSpur(TReportDatabase &db, TTembrookSeed &seed)
         db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = 1, .Name = name});
     for (int block = 1; block <= 2; ++block)
         db.AddInput(site, {.Kind = TReportInputKind::MonoblockVoltage, .StringNumber = 1, .Monoblock = block});
-    const auto strings = db.AddDischargeStrings(
-        site, {{.Number = 2, .Name = "Spur B", .Monoblocks = 2, .DischargeThreshold = -5.0}});
-    TSummaries summaries;
-    DailyString(summaries, strings[0], 1, 30);
-    db.AddSummaries(summaries);
-    seed.SpurVoltage = strings[0].StringInput;
-    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
-    seed.SpurPlain = db.AddDataHeader(seed.SpurVoltage, start, "D", Discharging(start, 54.0F, 50.0F));
-    AddDischargeCurrent(db, strings[0], start);
+    const TPlainDischarge spur = AddPlainDischargeString(db, site, 2, "Spur B");
+    seed.SpurVoltage = spur.Voltage;
+    seed.SpurPlain = spur.Header;
     db.SetConnectionStrings(site);
 }
 
@@ -222,15 +236,9 @@ void SeedOthers(TReportDatabase &db, TTembrookSeed &seed)
     db.SetConnectionStrings(seed.NoSiteInfo);
 
     const int held = seed.Held = db.AddR3300Site("Held Lane");
-    const auto strings = db.AddDischargeStrings(
-        held, {{.Number = 1, .Name = "Held", .Monoblocks = 2, .DischargeThreshold = -5.0}});
-    TSummaries daily;
-    DailyString(daily, strings[0], 1, 30);
-    db.AddSummaries(daily);
-    seed.HeldVoltage = strings[0].StringInput;
-    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
-    seed.HeldPlain = db.AddDataHeader(seed.HeldVoltage, start, "D", Discharging(start, 54.0F, 50.0F));
-    AddDischargeCurrent(db, strings[0], start);
+    const TPlainDischarge plain = AddPlainDischargeString(db, held, 1, "Held");
+    seed.HeldVoltage = plain.Voltage;
+    seed.HeldPlain = plain.Header;
     db.SetConnectionStrings(held);
 
     const int site = seed.NoBlocks = db.AddR3300Site("Lone Wire");
