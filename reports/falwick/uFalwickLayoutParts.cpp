@@ -102,14 +102,6 @@ void AddColumnGroups(TBlockList &list, const TTableBlock &table, const std::vect
     }
 }
 
-// A fixed-step axis whose step is the least: the labels thin out to a
-// multiple of it where they would crowd.
-void LetTicksThinOut(QCPAxis &axis)
-{
-    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
-        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
-}
-
 // A hidden legend still takes its room in the chart's layout: the bar
 // charts, whose limit legend is drawn beside them, take it out.
 void TakeOutHiddenLegend(QCustomPlot &chart)
@@ -148,19 +140,6 @@ void StartLineChart(TLineChartHelperSettings &settings, const QString &title)
     settings.SetLowLimit(Invalid);
     settings.SetLeftAxisIncrement(0);
     settings.SetLegendPosition(laBottom);
-}
-
-void AddLine(TLineChartHelperSettings &settings, const QString &title, const QColor &color,
-             const TDeviceInputDataDetails &samples)
-{
-    TSeriesSetup &setup = *settings.GetList().Add();
-    setup.SetTitle(title.toStdString());
-    setup.SetColor(color);
-    setup.SetData(&samples);
-    setup.SetDataStartPos(0);
-    setup.SetDataEndPos(samples.Count() - 1);
-    setup.SetUseLeftAxis(true);
-    setup.EndUpdate();
 }
 
 double LowestValidSample(const TDeviceInputDataDetails &samples)

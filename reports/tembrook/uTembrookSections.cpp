@@ -79,14 +79,6 @@ void DateAxis(QCPAxis &axis, const TReportLocale &locale, const QString &title)
     axis.setLabel(title);
 }
 
-// The step of 0.1 is the least: the labels thin out to a multiple of it
-// where they would crowd.
-void LetTicksThinOut(QCPAxis &axis)
-{
-    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
-        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
-}
-
 void PlainTitle(QCustomPlot &chart)
 {
     QCPTextElement *title = ChartTitle(&chart);
@@ -100,19 +92,6 @@ void PlainTitle(QCustomPlot &chart)
 bool BatteryLifeSeriesEmpty(const TDeviceInputDataDetails &series)
 {
     return series.Count() == 0 || (series.Count() == 1 && !IsMeasValid(series.GetItem(0)->GetValue()));
-}
-
-void AddLine(TLineChartHelperSettings &settings, const QString &title, const QColor &color,
-             const TDeviceInputDataDetails &samples)
-{
-    TSeriesSetup &setup = *settings.GetList().Add();
-    setup.SetTitle(title.toStdString());
-    setup.SetColor(color);
-    setup.SetData(samples);
-    setup.SetDataStartPos(0);
-    setup.SetDataEndPos(samples.Count() - 1);
-    setup.SetUseLeftAxis(true);
-    setup.EndUpdate();
 }
 
 // The common settings of the report's line charts.
