@@ -102,6 +102,19 @@ void TSeriesSetup::SetData(const TDeviceInputDataDetails *samples)
 
 // ---- TLineChartHelperSettings ----
 
+void AddLine(TLineChartHelperSettings &settings, const QString &title, const QColor &color,
+             const TDeviceInputDataDetails &samples)
+{
+    TSeriesSetup &setup = *settings.GetList().Add();
+    setup.SetTitle(title.toStdString());
+    setup.SetColor(color);
+    setup.SetData(samples);
+    setup.SetDataStartPos(0);
+    setup.SetDataEndPos(samples.Count() - 1);
+    setup.SetUseLeftAxis(true);
+    setup.EndUpdate();
+}
+
 void TLineChartHelperSettings_Rules::InitializeInstance(TLineChartHelperSettings &settings)
 {
     settings.Clear();

@@ -4,6 +4,7 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 
 #include <QColor>
+#include <QString>
 
 #include <cstdint>
 
@@ -197,6 +198,11 @@ KRO_ITEM_RULES(TLineChartHelperSettings, TLineChartHelperSettings_FIELDS)
 struct TLineChartHelperSettings_Rules : TLineChartHelperSettings_RulesBase {
     static void InitializeInstance(TLineChartHelperSettings &settings);
 };
+
+// Adds a line of the title and colour over all the samples (copied), on the
+// left axis.
+void AddLine(TLineChartHelperSettings &settings, const QString &title, const QColor &color,
+             const TDeviceInputDataDetails &samples);
 
 // The legend titles of the limit and warning lines.
 inline constexpr const char *LowLimitText = "Low Limit";

@@ -135,4 +135,10 @@ QCPTextElement *ChartTitle(QCustomPlot *chart)
     return title;
 }
 
+void LetTicksThinOut(QCPAxis &axis)
+{
+    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
+        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+}
+
 } // namespace reports

@@ -40,4 +40,8 @@ void AutoScaleYAxis(QCustomPlot *chart);
 // (and its row inserted) on first use. No chart raises EAssertionFailed.
 QCPTextElement *ChartTitle(QCustomPlot *chart);
 
+// A fixed-step axis keeps its step as the least: its labels thin out to a
+// multiple of it where they would crowd. Another ticker is left as it is.
+void LetTicksThinOut(QCPAxis &axis);
+
 } // namespace reports

@@ -4,10 +4,37 @@
 #include "model/sites/uSiteInfo.h"
 #include "model/topology/uBatteryType.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
 namespace reports {
+
+// A named value of the configuration details and the caption a report's
+// configuration block prints beside it.
+struct TConfigurationCaption {
+    const char *Key;
+    const char *Caption;
+};
+
+// The values of a report's configuration block in their order, with their
+// captions.
+inline constexpr std::array<TConfigurationCaption, 14> ConfigurationCaptions{{
+    {"Description", "Description:"},
+    {"Reference", "Reference:"},
+    {"BatterySystemRating", "Battery System Rating:"},
+    {"UPSManufacturer", "Charger/UPS Manufacturer:"},
+    {"UPSModel", "Charger/UPS Model:"},
+    {"Misc1", "Misc. 1:"},
+    {"Misc2", "Misc. 2:"},
+    {"BatteryManufacturer", "Manufacturer:"},
+    {"BatteryModel", "Model:"},
+    {"BatteryVoltage", "Battery Voltage:"},
+    {"BatteryCapacity", "Capacity:"},
+    {"BatteryAge", "Age At Installation:"},
+    {"DateOfInstallation", "Installation Date:"},
+    {"BatteryWarrantyPeriod", "Warranty Period:"},
+}};
 
 // A site's information and battery type, its string and monoblock numbers
 // and the strings a report covers, answered as the display texts of a

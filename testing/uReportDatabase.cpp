@@ -83,6 +83,51 @@ int StoredInput(int site, const TReportInputSeed &seed, int level, const char *d
     });
 }
 
+// The stored class of an input kind, with the device level and the R3300
+// measurement type code of its inputs.
+template <typename TInput>
+struct TInputClass {
+    int Level;
+    const char *DeviceType;
+};
+
+// Answers what `call` answers for the TInputClass of the kind; a kind
+// outside the list does nothing and answers the result type's empty value.
+template <typename TCall>
+auto WithInputClass(TReportInputKind kind, TCall call)
+{
+    switch (kind) {
+    case TReportInputKind::StringVoltage:
+        return call(TInputClass<TDeviceInputStringVoltage>{StringLevel, StringVoltageType});
+    case TReportInputKind::Current:
+        return call(TInputClass<TDeviceInputCurrent>{StringLevel, "4"});
+    case TReportInputKind::AmbientTemperature:
+        return call(TInputClass<TDeviceInputAmbientTemperature>{StringLevel, "2"});
+    case TReportInputKind::MonoblockVoltage:
+        return call(TInputClass<TDeviceInputMonoblockVoltage>{MonoblockLevel, MonoblockVoltageType});
+    case TReportInputKind::PostTemperature:
+        return call(TInputClass<TDeviceInputMBPostTemp>{MonoblockLevel, "7"});
+    case TReportInputKind::LithiumModuleVoltage:
+        return call(TInputClass<TDeviceInputLithiumModuleVoltage>{MonoblockLevel, "68"});
+    case TReportInputKind::Impedance:
+        return call(TInputClass<TDeviceInputImpedance>{MonoblockLevel, "5"});
+    }
+    return std::invoke_result_t<TCall, TInputClass<TDeviceInputStringVoltage>>();
+}
+
+// The keys of the class's stored records whose field holds the value.
+std::vector<int> KeysWhere(TKroItemAccess &access, TItemClass itemClass, const char *field, int value)
+{
+    const std::shared_ptr<TKroItemFilter> filter = access.NewFilter();
+    filter->AddFieldDescriptor(field, ifEquals, TVariant(value));
+    TIntegerList keys;
+    access.GetKeyQuery(keys, itemClass, *filter);
+    std::vector<int> answer;
+    for (int i = 0; i < keys.Count(); ++i)
+        answer.push_back(keys.Get(i));
+    return answer;
+}
+
 // Runs `work` in one transaction of the thread's item access: everything it
 // puts is stored, or nothing when it raises.
 void InOneTransaction(const std::function<void(TKroItemAccess &)> &work)
@@ -268,23 +313,9 @@ int TReportDatabase::AddLithiumSite(const std::string &name)
 
 int TReportDatabase::AddInput(int site, const TReportInputSeed &input)
 {
-    switch (input.Kind) {
-    case TReportInputKind::StringVoltage:
-        return StoredInput<TDeviceInputStringVoltage>(site, input, StringLevel, StringVoltageType);
-    case TReportInputKind::Current:
-        return StoredInput<TDeviceInputCurrent>(site, input, StringLevel, "4");
-    case TReportInputKind::AmbientTemperature:
-        return StoredInput<TDeviceInputAmbientTemperature>(site, input, StringLevel, "2");
-    case TReportInputKind::MonoblockVoltage:
-        return StoredInput<TDeviceInputMonoblockVoltage>(site, input, MonoblockLevel, MonoblockVoltageType);
-    case TReportInputKind::PostTemperature:
-        return StoredInput<TDeviceInputMBPostTemp>(site, input, MonoblockLevel, "7");
-    case TReportInputKind::LithiumModuleVoltage:
-        return StoredInput<TDeviceInputLithiumModuleVoltage>(site, input, MonoblockLevel, "68");
-    case TReportInputKind::Impedance:
-        return StoredInput<TDeviceInputImpedance>(site, input, MonoblockLevel, "5");
-    }
-    return 0;
+    return WithInputClass(input.Kind, [&]<typename TInput>(TInputClass<TInput> stored) {
+        return StoredInput<TInput>(site, input, stored.Level, stored.DeviceType);
+    });
 }
 
 std::vector<TReportDischargeStringInputs>
@@ -537,37 +568,14 @@ void TReportDatabase::SetOhmicBaseline(int input, float baseline)
     Change<TDeviceInputImpedance>(input, [&](TDeviceInputImpedance &record) { record.SetBaseline(baseline); });
 }
 
-namespace {
-
-template <typename TInput>
-void ChangeFloatLimits(int input, float low, float high)
-{
-    Change<TInput>(input, [&](TInput &record) {
-        record.SetFloatLimitLow(low);
-        record.SetFloatLimitHigh(high);
-    });
-}
-
-} // namespace
-
 void TReportDatabase::SetFloatLimits(TReportInputKind kind, int input, float low, float high)
 {
-    switch (kind) {
-    case TReportInputKind::StringVoltage:
-        return ChangeFloatLimits<TDeviceInputStringVoltage>(input, low, high);
-    case TReportInputKind::Current:
-        return ChangeFloatLimits<TDeviceInputCurrent>(input, low, high);
-    case TReportInputKind::AmbientTemperature:
-        return ChangeFloatLimits<TDeviceInputAmbientTemperature>(input, low, high);
-    case TReportInputKind::MonoblockVoltage:
-        return ChangeFloatLimits<TDeviceInputMonoblockVoltage>(input, low, high);
-    case TReportInputKind::PostTemperature:
-        return ChangeFloatLimits<TDeviceInputMBPostTemp>(input, low, high);
-    case TReportInputKind::LithiumModuleVoltage:
-        return ChangeFloatLimits<TDeviceInputLithiumModuleVoltage>(input, low, high);
-    case TReportInputKind::Impedance:
-        return ChangeFloatLimits<TDeviceInputImpedance>(input, low, high);
-    }
+    WithInputClass(kind, [&]<typename TInput>(TInputClass<TInput>) {
+        Change<TInput>(input, [&](TInput &record) {
+            record.SetFloatLimitLow(low);
+            record.SetFloatLimitHigh(high);
+        });
+    });
 }
 
 void TReportDatabase::SetChargingRegime(int site, int regime)
@@ -617,12 +625,8 @@ void TReportDatabase::AddSampleWithKey(int header, std::int64_t key, const TRepo
 void TReportDatabase::SetConnectionStrings(int site)
 {
     TKroItemAccessLock access;
-    TIntegerList keys;
-    const std::shared_ptr<TKroItemFilter> filter = access->NewFilter();
-    filter->AddFieldDescriptor("R3300ID", ifEquals, TVariant(site));
-    access->GetKeyQuery(keys, &TDeviceInput::StaticClass(), *filter);
-    for (int i = 0; i < keys.Count(); ++i) {
-        const std::unique_ptr<TItem> record = access->GetInstance(&TDeviceInput::StaticClass(), keys.Get(i));
+    for (const int key : KeysWhere(*access, &TDeviceInput::StaticClass(), "R3300ID", site)) {
+        const std::unique_ptr<TItem> record = access->GetInstance(&TDeviceInput::StaticClass(), key);
         auto &input = static_cast<TDeviceInput &>(*record);
         input.SetConnectionString(EncodeMBConnString(input.GetMBStringNum(), input.GetMBNum()));
         access->PutInstance(input);
@@ -632,12 +636,8 @@ void TReportDatabase::SetConnectionStrings(int site)
 void TReportDatabase::SetSiteInstallationDate(int site, TDateTime date)
 {
     TKroItemAccessLock access;
-    TIntegerList keys;
-    const std::shared_ptr<TKroItemFilter> filter = access->NewFilter();
-    filter->AddFieldDescriptor("R3300ID", ifEquals, TVariant(site));
-    access->GetKeyQuery(keys, &TSiteInfo::StaticClass(), *filter);
-    for (int i = 0; i < keys.Count(); ++i) {
-        const std::unique_ptr<TSiteInfo> info = access->Get<TSiteInfo>(keys.Get(i));
+    for (const int key : KeysWhere(*access, &TSiteInfo::StaticClass(), "R3300ID", site)) {
+        const std::unique_ptr<TSiteInfo> info = access->Get<TSiteInfo>(key);
         info->SetDateOfInstallation(date);
         access->PutInstance(*info);
     }
@@ -646,17 +646,13 @@ void TReportDatabase::SetSiteInstallationDate(int site, TDateTime date)
 std::vector<TReportStoredHeader> TReportDatabase::StoredHeaders(int input) const
 {
     TKroItemAccessLock access;
-    TIntegerList keys;
-    const std::shared_ptr<TKroItemFilter> filter = access->NewFilter();
-    filter->AddFieldDescriptor("DeviceInputID", ifEquals, TVariant(input));
-    access->GetKeyQuery(keys, &TDeviceInputDataHeader::StaticClass(), *filter);
     const std::string samples = access->ClassNameToTable(&TDeviceInputDataDetail::StaticClass());
     const std::string headerColumn =
         access->PropertyNameToField(&TDeviceInputDataDetail::StaticClass(), "DeviceInputDataHeaderID");
     const std::string upperColumn = access->PropertyNameToField(&TDeviceInputDataDetail::StaticClass(), "PKEY2");
     std::vector<TReportStoredHeader> headers;
-    for (int i = 0; i < keys.Count(); ++i) {
-        const std::unique_ptr<TDeviceInputDataHeader> header = access->Get<TDeviceInputDataHeader>(keys.Get(i));
+    for (const int key : KeysWhere(*access, &TDeviceInputDataHeader::StaticClass(), "DeviceInputID", input)) {
+        const std::unique_ptr<TDeviceInputDataHeader> header = access->Get<TDeviceInputDataHeader>(key);
         TReportStoredHeader &stored = headers.emplace_back();
         stored.Key = header->GetPrimaryKey();
         stored.ClassName = header->ClassName();

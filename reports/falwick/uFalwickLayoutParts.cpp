@@ -9,6 +9,7 @@
 #include "reports/uConfigurationDetails.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
+#include "reports/uReportPictures.h"
 #include "reports/uReportTheme.h"
 #include "server/alarms/uItemUtils.h"
 
@@ -55,52 +56,15 @@ constexpr std::array<QColor, 12> BlockSeriesPalette{{
     {0, 160, 170},  {200, 60, 140}, {120, 120, 30}, {100, 100, 100}, {90, 170, 230}, {150, 90, 40},
 }};
 
-// The keys of the configuration details in their order, with their captions.
-constexpr std::array<std::pair<const char *, const char *>, 14> ConfigurationKeys{{
-    {"Description", "Description:"},
-    {"Reference", "Reference:"},
-    {"BatterySystemRating", "Battery System Rating:"},
-    {"UPSManufacturer", "Charger/UPS Manufacturer:"},
-    {"UPSModel", "Charger/UPS Model:"},
-    {"Misc1", "Misc. 1:"},
-    {"Misc2", "Misc. 2:"},
-    {"BatteryManufacturer", "Manufacturer:"},
-    {"BatteryModel", "Model:"},
-    {"BatteryVoltage", "Battery Voltage"},
-    {"BatteryCapacity", "Capacity:"},
-    {"DateOfInstallation", "Installation Date:"},
-    {"BatteryWarrantyPeriod", "Warranty Period:"},
-    {"BatteryAge", "Age At Installation:"},
-}};
 // Kept in the model but not shown.
 constexpr std::string_view HiddenConfigurationKey = "BatteryAge";
+// This report's caption of the battery voltage goes without the colon.
+constexpr std::string_view BatteryVoltageKey = "BatteryVoltage";
+const QString BatteryVoltageCaption = "Battery Voltage";
 
 QString Q(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-// The status icons: a green tick, or an amber triangle with a mark.
-QImage StatusIcon(bool alarm)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (alarm) {
-        painter.setBrush(QColor(240, 170, 0));
-        painter.drawPolygon(QPolygonF({{16, 2}, {30, 29}, {2, 29}}));
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(16, 11), QPointF(16, 19));
-        painter.drawPoint(QPointF(16, 25));
-    } else {
-        painter.setBrush(BarNormal);
-        painter.drawEllipse(QRectF(2, 2, 28, 28));
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(QPolygonF({{9, 16}, {14, 21}, {23, 11}}));
-    }
-    return image;
 }
 
 void StyleTable(TTableBlock &table)
@@ -136,14 +100,6 @@ void AddColumnGroups(TBlockList &list, const TTableBlock &table, const std::vect
                       .Align = Qt::AlignHCenter | Qt::AlignBottom,
                       .Fill = HeadingColor});
     }
-}
-
-// A fixed-step axis whose step is the least: the labels thin out to a
-// multiple of it where they would crowd.
-void LetTicksThinOut(QCPAxis &axis)
-{
-    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
-        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
 }
 
 // A hidden legend still takes its room in the chart's layout: the bar
@@ -184,19 +140,6 @@ void StartLineChart(TLineChartHelperSettings &settings, const QString &title)
     settings.SetLowLimit(Invalid);
     settings.SetLeftAxisIncrement(0);
     settings.SetLegendPosition(laBottom);
-}
-
-void AddLine(TLineChartHelperSettings &settings, const QString &title, const QColor &color,
-             const TDeviceInputDataDetails &samples)
-{
-    TSeriesSetup &setup = *settings.GetList().Add();
-    setup.SetTitle(title.toStdString());
-    setup.SetColor(color);
-    setup.SetData(&samples);
-    setup.SetDataStartPos(0);
-    setup.SetDataEndPos(samples.Count() - 1);
-    setup.SetUseLeftAxis(true);
-    setup.EndUpdate();
 }
 
 double LowestValidSample(const TDeviceInputDataDetails &samples)
@@ -414,9 +357,9 @@ void TFalwickLayout::SetData(const TMonoblockPerformances &blocks, const TString
         FStringParts.push_back(MakeStringPart(*summary, blocks, collector));
 
     FConfigurationRows.clear();
-    for (const auto &[key, caption] : ConfigurationKeys)
-        FConfigurationRows.push_back(
-            {caption, Q(configuration.GetValueAsString(key)), std::string_view(key) != HiddenConfigurationKey});
+    for (const auto &[key, caption] : ConfigurationCaptions)
+        FConfigurationRows.push_back({key == BatteryVoltageKey ? BatteryVoltageCaption : QString(caption),
+                                      Q(configuration.GetValueAsString(key)), key != HiddenConfigurationKey});
 }
 
 void TFalwickLayout::MakeStatusAndSummaryRows(const TStringDischargeSummaries &summaries)

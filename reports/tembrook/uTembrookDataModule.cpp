@@ -167,7 +167,7 @@ void TdmTembrook::SetConfigurationDetails(const TConfigurationDetails &details)
     FDocument.reset();
     FState->StringsText = Q(details.GetUsedStringDetails(false));
     FState->ConfigurationRows.clear();
-    for (const auto &[key, caption] : TembrookConfigurationKeys)
+    for (const auto &[key, caption] : ConfigurationCaptions)
         FState->ConfigurationRows.push_back({caption, Q(details.GetValueAsString(key))});
 }
 

@@ -6,8 +6,10 @@
 #include "reports/uChartHelper.h"
 #include "reports/uChartHelperSettings.h"
 #include "reports/uChartUtils.h"
+#include "reports/uConfigurationDetails.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
+#include "reports/uReportPictures.h"
 #include "reports/uReportTheme.h"
 #include "server/alarms/uItemUtils.h"
 
@@ -47,29 +49,6 @@ QString Q(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The warning pictures: a green tick, or an amber triangle with a mark.
-QImage StatusIcon(bool warning)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (warning) {
-        painter.setBrush(QColor(240, 170, 0));
-        painter.drawPolygon(QPolygonF({{16, 2}, {30, 29}, {2, 29}}));
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(16, 11), QPointF(16, 19));
-        painter.drawPoint(QPointF(16, 25));
-    } else {
-        painter.setBrush(QColor(35, 174, 84));
-        painter.drawEllipse(QRectF(2, 2, 28, 28));
-        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(QPolygonF({{9, 16}, {14, 21}, {23, 11}}));
-    }
-    return image;
-}
-
 void StyleTable(TTableBlock &table)
 {
     table.HeadingBackground = HeadingColor;
@@ -100,14 +79,6 @@ void DateAxis(QCPAxis &axis, const TReportLocale &locale, const QString &title)
     axis.setLabel(title);
 }
 
-// The step of 0.1 is the least: the labels thin out to a multiple of it
-// where they would crowd.
-void LetTicksThinOut(QCPAxis &axis)
-{
-    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
-        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
-}
-
 void PlainTitle(QCustomPlot &chart)
 {
     QCPTextElement *title = ChartTitle(&chart);
@@ -121,19 +92,6 @@ void PlainTitle(QCustomPlot &chart)
 bool BatteryLifeSeriesEmpty(const TDeviceInputDataDetails &series)
 {
     return series.Count() == 0 || (series.Count() == 1 && !IsMeasValid(series.GetItem(0)->GetValue()));
-}
-
-void AddLine(TLineChartHelperSettings &settings, const QString &title, const QColor &color,
-             const TDeviceInputDataDetails &samples)
-{
-    TSeriesSetup &setup = *settings.GetList().Add();
-    setup.SetTitle(title.toStdString());
-    setup.SetColor(color);
-    setup.SetData(samples);
-    setup.SetDataStartPos(0);
-    setup.SetDataEndPos(samples.Count() - 1);
-    setup.SetUseLeftAxis(true);
-    setup.EndUpdate();
 }
 
 // The common settings of the report's line charts.
@@ -161,7 +119,7 @@ TTembrookLayoutState::TTembrookLayoutState(bool lithium, const TReportLocale &lo
     : Lithium(lithium), Locale(locale)
 {
     // The captions print with empty values until the details are set.
-    for (const auto &[key, caption] : TembrookConfigurationKeys)
+    for (const auto &[key, caption] : ConfigurationCaptions)
         ConfigurationRows.push_back({caption, QString()});
 }
 

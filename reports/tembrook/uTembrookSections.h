@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,24 +28,6 @@ class QCustomPlot;
 // application's thread, like the module that owns it.
 
 namespace reports {
-
-// The keys of the configuration details in their order, with their captions.
-inline constexpr std::array<std::pair<const char *, const char *>, 14> TembrookConfigurationKeys{{
-    {"Description", "Description:"},
-    {"Reference", "Reference:"},
-    {"BatterySystemRating", "Battery System Rating:"},
-    {"UPSManufacturer", "Charger/UPS Manufacturer:"},
-    {"UPSModel", "Charger/UPS Model:"},
-    {"Misc1", "Misc. 1:"},
-    {"Misc2", "Misc. 2:"},
-    {"BatteryManufacturer", "Manufacturer:"},
-    {"BatteryModel", "Model:"},
-    {"BatteryVoltage", "Battery Voltage:"},
-    {"BatteryCapacity", "Capacity:"},
-    {"BatteryAge", "Age At Installation:"},
-    {"DateOfInstallation", "Installation Date:"},
-    {"BatteryWarrantyPeriod", "Warranty Period:"},
-}};
 
 // A low and a high limit; -1000000 for none.
 struct TTembrookLimits {

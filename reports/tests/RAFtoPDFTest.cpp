@@ -4,6 +4,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/uReportArchive.h"
 #include "testing/uTestSupport.h"
 

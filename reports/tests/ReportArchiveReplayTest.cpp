@@ -1,4 +1,5 @@
 #include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/uReportPdfReplay.h"
 
 #include "qtplatform/tests/QtTestApplication.h"
@@ -10,12 +11,6 @@
 
 namespace {
 
-std::string PageText(const std::string &pdf, int page)
-{
-    return CommandOutput("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                         pdf + "' - 2>&1");
-}
-
 TEST(ReportArchiveReplay, ThePdfHasTheSetupAndEveryPageInOrder)
 {
     TTempFolder folder;
@@ -26,8 +21,8 @@ TEST(ReportArchiveReplay, ThePdfHasTheSetupAndEveryPageInOrder)
     EXPECT_EQ(PdfInfo(pdf, "Creator"), "Velto report tests");
     EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
     for (int page = 1; page <= 3; ++page)
-        EXPECT_NE(PageText(pdf, page).find("Sample page " + std::to_string(page) + " of 3"), std::string::npos)
-            << PageText(pdf, page);
+        EXPECT_NE(PdfPageText(pdf, page).find("Sample page " + std::to_string(page) + " of 3"), std::string::npos)
+            << PdfPageText(pdf, page);
 
     reports::TRecordedReport letter = SampleReport(1);
     letter.Setup.Paper = reports::TPaperSize::Letter;

@@ -6,7 +6,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
-#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uReportProgramRun.h"

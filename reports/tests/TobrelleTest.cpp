@@ -1,4 +1,5 @@
 #include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/uReportArchive.h"
 
 #include "qtplatform/tests/QtTestApplication.h"

@@ -6,7 +6,7 @@
 #include "model/sites/uSiteInfo.h"
 #include "model/topology/uStringDetail.h"
 #include "qtplatform/tests/QtTestApplication.h"
-#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/uChartUtils.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uReportPrinter.h"
@@ -241,22 +241,6 @@ protected:
     TDischargeData Collector;
     TTempFolder Folder;
 };
-
-std::string PdfText(const std::string &pdf)
-{
-    return CommandOutput("pdftotext -layout '" + pdf + "' -");
-}
-
-// Each text found after the one before it.
-void ExpectInOrder(const std::string &text, const std::vector<std::string> &parts)
-{
-    std::size_t at = 0;
-    for (const std::string &part : parts) {
-        const std::size_t found = text.find(part, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << part << "\" not after position " << at << " in:\n" << text;
-        at = found + part.size();
-    }
-}
 
 QCustomPlot *ChartTitled(TFalwickLayout &module, const QString &title)
 {

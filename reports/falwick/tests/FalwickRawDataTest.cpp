@@ -10,6 +10,7 @@
 #include "reports/falwick/tests/FalwickSeed.h"
 
 #include "model/jobs/uReportItem.h"
+#include "reports/tests/ReportTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +327,7 @@ const std::vector<std::string> SeededNote = {"\"\",", "\"\",", "\"User Notes:\",
 TEST_F(FalwickRawDataProgram, TheSeededSiteAsTheExpectedFile)
 {
     EXPECT_EQ(Written(Run(Seed().LeadAcid, Seed().Discharge, "RawDataFormat=1\r\nMBStrings=1,2,3\r\n")),
-              ExpectedFile("HarbourRoad.csv"));
+              ExpectedFile("reports/falwick/tests", "HarbourRoad.csv"));
 }
 
 TEST_F(FalwickRawDataProgram, SitesWithoutACurrentOrWithoutAMemory)

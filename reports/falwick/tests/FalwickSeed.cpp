@@ -1,13 +1,9 @@
 #include "reports/falwick/tests/FalwickSeed.h"
 
 #include "model/jobs/uReportItem.h"
-#include "reports/tests/ReportArchiveSamples.h"
 #include "testing/uStoredRecord.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -157,23 +153,3 @@ FalwickSeeded::TRun FalwickSeeded::Run(int controller, TDateTime start, const st
     return run;
 }
 
-std::string FalwickSeeded::PdfText(const fs::path &pdf)
-{
-    return CommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-}
-
-std::string FileText(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string ExpectedFile(const std::string &name)
-{
-    const char *source = std::getenv("VELTO_SOURCE_DIR");
-    return FileText(fs::path(source ? source : ".") / "reports/falwick/tests" / name);
-}

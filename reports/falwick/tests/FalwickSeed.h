@@ -71,9 +71,6 @@ protected:
     // ("key=value" lines of section "Falwick", CR LF).
     TRun Run(int controller, TDateTime start, const std::string &falwick, const std::string &note = FalwickNote);
 
-    // pdftotext -layout of the file.
-    static std::string PdfText(const std::filesystem::path &pdf);
-
     TReportProgramFolder FFolder;
     TTempFolder FWork;
 
@@ -81,8 +78,3 @@ private:
     static inline std::unique_ptr<TReportDatabase> FDatabase;
     static inline TFalwickSeed FSeed;
 };
-
-// The text of a file.
-std::string FileText(const std::filesystem::path &file);
-// The checked-in expected file of the name in reports/falwick/tests.
-std::string ExpectedFile(const std::string &name);

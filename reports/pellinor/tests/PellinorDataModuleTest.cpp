@@ -4,7 +4,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/pellinor/uAlarmHistoryRecords.h"
-#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/uReportPrinter.h"
 #include "testing/uTestSupport.h"
 
@@ -89,23 +89,6 @@ QImage Logo(const QColor &color)
     return image;
 }
 
-std::string PageText(const std::string &pdf, int page)
-{
-    const std::string number = std::to_string(page);
-    return CommandOutput("pdftotext -layout -f " + number + " -l " + number + " '" + pdf + "' -");
-}
-
-// Each text found after the one before it.
-void ExpectInOrder(const std::string &text, const std::vector<std::string> &parts)
-{
-    std::size_t at = 0;
-    for (const std::string &part : parts) {
-        const std::size_t found = text.find(part, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << part << "\" not after position " << at << " in:\n" << text;
-        at = found + part.size();
-    }
-}
-
 class PellinorDataModuleTest : public ::testing::Test {
 protected:
     PellinorDataModuleTest() { RegisterPellinorClasses(); }
@@ -153,7 +136,7 @@ TEST_F(PellinorDataModuleTest, PrintsTheTablesInTheirOrder)
     ASSERT_EQ(PdfInfo(pdf, "Pages"), "2");
     // The company logo once, the product logo in each page's footer.
     EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"), "3\n");
-    const std::string first = PageText(pdf, 1);
+    const std::string first = PdfPageText(pdf, 1);
     ExpectInOrder(first, {"System Alarm History Report", "Report Details", "System Name:", "Harbour Exchange",
                           "Date:", "01/05/2024 to 31/05/2024", "String State Changes:",
                           "Excluding string state change alarms.", "Summary", "String", "Critical", "Warning",
@@ -168,7 +151,7 @@ TEST_F(PellinorDataModuleTest, PrintsTheTablesInTheirOrder)
     ExpectInOrder(footer, {"System Alarm History Report", "Printed on:",
                            "Copyright \u00A9 " + std::to_string(DecodeDateTime(Now()).Year) + " Velto",
                            "Page 1 of 2", "Version "});
-    const std::string last = PageText(pdf, 2);
+    const std::string last = PdfPageText(pdf, 2);
     ExpectInOrder(last, {"Battery Monitoring System Health", "Alarm Type", "Count", "Memory Error", "0",
                          "Mains Failure", "2", "Slave Offline", "0", "User Notes",
                          "Checked after the mains failure.", "Page 2 of 2"});
@@ -187,10 +170,10 @@ TEST_F(PellinorDataModuleTest, EmptyListsGiveEmptyTablesAndTheIncludingText)
     const std::string pdf = Print(module);
     ASSERT_EQ(PdfInfo(pdf, "Pages"), "2");
     EXPECT_EQ(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"), "0\n");
-    const std::string first = PageText(pdf, 1);
+    const std::string first = PdfPageText(pdf, 1);
     ExpectInOrder(first, {"Unknown system", "Including string state change alarms.", "Summary", "Info", "Total",
                           "0", "0", "0", "Details", "Description"});
-    const std::string last = PageText(pdf, 2);
+    const std::string last = PdfPageText(pdf, 2);
     ExpectInOrder(last, {"Battery Monitoring System Health", "Alarm Type", "Count", "User Notes"});
 }
 
@@ -208,13 +191,13 @@ TEST_F(PellinorDataModuleTest, ManyAlarmsRunOverPagesWithTheHealthTableLast)
     const std::string pdf = Print(module);
     const int pages = std::stoi(PdfInfo(pdf, "Pages"));
     ASSERT_GE(pages, 5);
-    EXPECT_NE(PageText(pdf, pages - 1).find("Block Voltage 199"), std::string::npos);
-    const std::string last = PageText(pdf, pages);
+    EXPECT_NE(PdfPageText(pdf, pages - 1).find("Block Voltage 199"), std::string::npos);
+    const std::string last = PdfPageText(pdf, pages);
     EXPECT_EQ(last.find("Block Voltage"), std::string::npos);
     ExpectInOrder(last, {"Battery Monitoring System Health", "Memory Error", "1",
                          "Page " + std::to_string(pages) + " of " + std::to_string(pages)});
     // The heading is repeated on every page the alarms reach.
-    EXPECT_NE(PageText(pdf, 2).find("Date and Time"), std::string::npos);
+    EXPECT_NE(PdfPageText(pdf, 2).find("Date and Time"), std::string::npos);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "model/jobs/uReportItem.h"
-#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uReportProgramRun.h"
@@ -107,23 +107,6 @@ TSites Seed(TReportDatabase &database)
     return sites;
 }
 
-// Each text found after the one before it.
-void ExpectInOrder(const std::string &text, const std::vector<std::string> &parts)
-{
-    std::size_t at = 0;
-    for (const std::string &part : parts) {
-        const std::size_t found = text.find(part, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << part << "\" not after position " << at << " in:\n" << text;
-        at = found + part.size();
-    }
-}
-
-std::string PageText(const fs::path &pdf, int page)
-{
-    const std::string number = std::to_string(page);
-    return CommandOutput("pdftotext -layout -f " + number + " -l " + number + " '" + pdf.string() + "' -");
-}
-
 // The PDF's words, without the time it was printed; a ligature that one
 // font draws as one glyph reads as its letters.
 std::string Words(const fs::path &pdf)
@@ -197,7 +180,7 @@ TEST_F(PellinorProgram, ReportsTheSitesAlarmsOfThePeriod)
     EXPECT_EQ(PdfInfo(Pdf().string(), "Page size"), "595 x 842 pts (A4)");
     ASSERT_EQ(Pages(), 2);
 
-    const std::string first = PageText(Pdf(), 1);
+    const std::string first = PdfPageText(Pdf(), 1);
     ExpectInOrder(first, {"System Alarm History Report", "Report Details", "System Name:", "Harbour Exchange",
                           "Date:", "01/05/2024 to 31/05/2024", "String State Changes:",
                           "Excluding string state change alarms.",
@@ -219,7 +202,7 @@ TEST_F(PellinorProgram, ReportsTheSitesAlarmsOfThePeriod)
     // The controller's ambient alarm has no location.
     EXPECT_THAT(first, testing::ContainsRegex("23:00:01 +Info +Ambient Temperature"));
 
-    const std::string last = PageText(Pdf(), 2);
+    const std::string last = PdfPageText(Pdf(), 2);
     ExpectInOrder(last, {"Battery Monitoring System Health", "Alarm Type", "Count", "Memory Error", "0",
                          "Mains Failure", "2", "Slave Offline", "0", "Email Failure", "1", "Email-SMS Failure", "0",
                          "Download Error", "0", "System Name Error", "0", "Mail Error", "0",
@@ -232,7 +215,7 @@ TEST_F(PellinorProgram, StringStateChangesAreListedWhenIncluded)
     for (const char *include : {"1", "True", "yes"}) {
         SCOPED_TRACE(include);
         Run(Sites.Harbour, std::string("IncludeStringState=") + include);
-        const std::string first = PageText(Pdf(), 1);
+        const std::string first = PdfPageText(Pdf(), 1);
         ExpectInOrder(first, {"Including string state change alarms.", "String 1", "0", "1", "1", "Total", "2", "2",
                               "1", "05/05/2024 23:00:01", "06/05/2024 12:00:00", "Info", "Str 1",
                               "String State Change", "11/05/2024"});
@@ -249,11 +232,11 @@ TEST_F(PellinorProgram, APeriodWithoutEventsGivesEmptyTables)
         SCOPED_TRACE(c.Name);
         Run(c.Site);
         ASSERT_EQ(Pages(), 2);
-        const std::string first = PageText(Pdf(), 1);
+        const std::string first = PdfPageText(Pdf(), 1);
         ExpectInOrder(first, {"System Name:", c.Name, "Summary", "Info", "Total", "0", "0", "0", "Details",
                               "Description", "Page 1 of 2"});
         EXPECT_THAT(first, Not(HasSubstr("Str ")));
-        const std::string last = PageText(Pdf(), 2);
+        const std::string last = PdfPageText(Pdf(), 2);
         ExpectInOrder(last, {"Battery Monitoring System Health", "Alarm Type", "Count", "User Notes"});
         EXPECT_THAT(last, Not(HasSubstr("Error")));
     }
@@ -262,11 +245,11 @@ TEST_F(PellinorProgram, APeriodWithoutEventsGivesEmptyTables)
 TEST_F(PellinorProgram, AnR3302SitesHealthRowsFollowItsAlarmDefinitions)
 {
     Run(Sites.Quay);
-    const std::string first = PageText(Pdf(), 1);
+    const std::string first = PdfPageText(Pdf(), 1);
     ExpectInOrder(first, {"Quay Terminal", "Rack A (1)", "2", "0", "0", "Total",
                           "05/05/2024 12:00:00", "Critical", "Str 1 Blk 2", "Block Charge Voltage High"});
     EXPECT_THAT(first, Not(HasSubstr("Block Voltage Error")));
-    const std::string last = PageText(Pdf(), Pages());
+    const std::string last = PdfPageText(Pdf(), Pages());
     // The measurement errors first, then the system alarms, each in the
     // definitions' order; no R3300 alarm type.
     ExpectInOrder(last, {"Battery Monitoring System Health", "Block Voltage Error", "2", "Block Temperature Error",
@@ -287,7 +270,7 @@ TEST_F(PellinorProgram, TheTimestampColumnSelectsAndDatesTheEvents)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Column);
         Run(Sites.Clock, std::string("TimestampColumn=") + c.Column);
-        const std::string first = PageText(Pdf(), 1);
+        const std::string first = PdfPageText(Pdf(), 1);
         EXPECT_THAT(first, HasSubstr(c.Shown));
         EXPECT_THAT(first, Not(HasSubstr(c.Hidden)));
         EXPECT_THAT(first, Not(HasSubstr("06/2024")));
@@ -298,7 +281,7 @@ TEST_F(PellinorProgram, TheTimestampColumnSelectsAndDatesTheEvents)
 TEST_F(PellinorProgram, AlarmsOfOneMomentKeepTheirLoadedOrder)
 {
     Run(Sites.SameTime);
-    ExpectInOrder(PageText(Pdf(), 1), {"Details", "15/05/2024 06:00:00", "Current", "15/05/2024 06:00:00",
+    ExpectInOrder(PdfPageText(Pdf(), 1), {"Details", "15/05/2024 06:00:00", "Current", "15/05/2024 06:00:00",
                                        "Monoblock Voltage", "15/05/2024 06:00:00", "String Voltage",
                                        "15/05/2024 06:00:00", "Monoblock Temperature"});
 }

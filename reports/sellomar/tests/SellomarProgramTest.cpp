@@ -3,6 +3,7 @@
 
 #include "model/jobs/uReportItem.h"
 #include "reports/sellomar/tests/SellomarSeed.h"
+#include "reports/tests/ReportTestFiles.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uReportProgramRun.h"
 #include "testing/uStoredRecord.h"
@@ -92,7 +93,7 @@ TEST_F(SellomarProgram, WritesTheReportBesideTheParameterFile)
         EXPECT_FALSE(fs::exists(FParameterFile));
         const std::string text = ReadText(output);
         EXPECT_TRUE(std::regex_search(text, std::regex("\r\n\"Generated:\",\"\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\",\r\n")));
-        EXPECT_EQ(MaskedGenerated(text), ExpectedOutput(c.Expected));
+        EXPECT_EQ(MaskedGenerated(text), ExpectedFile("reports/sellomar/tests", c.Expected));
         fs::remove(output);
     }
 }

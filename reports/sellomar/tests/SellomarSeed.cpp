@@ -1,14 +1,10 @@
 #include "reports/sellomar/tests/SellomarSeed.h"
 
-#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
 
 namespace {
 
@@ -77,16 +73,6 @@ TSellomarSeed Seeded(TReportDatabase &db)
     return seed;
 }
 
-std::string FileText(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The database made and seeded before the first test and dropped after the
 // last, while the database client is still whole.
 class TSellomarEnvironment : public ::testing::Environment {
@@ -114,12 +100,6 @@ TReportDatabase &SellomarDatabase()
 const TSellomarSeed &SellomarSeed()
 {
     return TSellomarEnvironment::Seed;
-}
-
-std::string ExpectedOutput(const std::string &name)
-{
-    const char *source = std::getenv("VELTO_SOURCE_DIR");
-    return FileText(std::filesystem::path(source ? source : ".") / "reports/sellomar/tests" / name);
 }
 
 std::string MaskedGenerated(std::string text)

@@ -30,8 +30,6 @@ struct TSellomarSeed {
 TReportDatabase &SellomarDatabase();
 const TSellomarSeed &SellomarSeed();
 
-// The checked-in expected output of the name.
-std::string ExpectedOutput(const std::string &name);
 // The text with the value of its "Generated:" line replaced by "*".
 std::string MaskedGenerated(std::string text);
 // The lines joined as the program writes them: each ended by CR LF.

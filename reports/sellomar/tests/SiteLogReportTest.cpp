@@ -1,6 +1,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/jobs/uReportItem.h"
 #include "reports/sellomar/tests/SellomarSeed.h"
+#include "reports/tests/ReportTestFiles.h"
 #include "reports/sellomar/uSiteLogReport.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -80,7 +81,7 @@ TEST_F(SiteLogReport, LinesMatchTheExpectedOutput)
         // The one value that changes from run to run: now, as date and long time.
         EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"("Generated:","\d\d/\d\d/\d{4} \d\d:\d\d:\d\d",)")))
             << lines[2];
-        EXPECT_EQ(MaskedGenerated(JoinedLines(lines)), ExpectedOutput(c.Expected));
+        EXPECT_EQ(MaskedGenerated(JoinedLines(lines)), ExpectedFile("reports/sellomar/tests", c.Expected));
     }
 }
 

@@ -12,7 +12,7 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tembrook/uDataPointWithLimits.h"
 #include "reports/tembrook/uDischargeActivity.h"
-#include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
 #include "reports/uReportPrinter.h"
@@ -234,21 +234,6 @@ protected:
     TStringDetails StringDetails;
     TTempFolder Folder;
 };
-
-std::string PdfText(const std::string &pdf)
-{
-    return CommandOutput("pdftotext -layout '" + pdf + "' -");
-}
-
-void ExpectInOrder(const std::string &text, const std::vector<std::string> &parts)
-{
-    std::size_t at = 0;
-    for (const std::string &part : parts) {
-        const std::size_t found = text.find(part, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << part << "\" not after position " << at << " in:\n" << text;
-        at = found + part.size();
-    }
-}
 
 TEST(TembrookPeriodText, NotesTheTotalHistoryAndTheFilteredDischarges)
 {

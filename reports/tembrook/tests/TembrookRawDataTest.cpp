@@ -4,6 +4,7 @@
 #include "reports/tembrook/tests/TembrookSeed.h"
 
 #include "model/jobs/uReportItem.h"
+#include "reports/tests/ReportTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
         EXPECT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
         EXPECT_EQ(run.Outcome.Filename, Csv().string());
         EXPECT_FALSE(fs::exists(FWork / "History.pdf"));
-        return fs::exists(Csv()) ? TembrookFileText(Csv()) : std::string();
+        return fs::exists(Csv()) ? FileText(Csv()) : std::string();
     }
 };
 
@@ -49,7 +50,7 @@ protected:
 TEST_F(TembrookRawData, AveragesOfEachDayAndBlock)
 {
     const TRun run = Run(Seed().LeadAcid, March1, March3, Raw);
-    EXPECT_EQ(Masked(Written(run)), TembrookExpectedFile("MillStreetRaw.csv"));
+    EXPECT_EQ(Masked(Written(run)), ExpectedFile("reports/tembrook/tests", "MillStreetRaw.csv"));
     const std::string &console = run.Program.StandardOutput;
     EXPECT_NE(console.find("Find discharge headers\nSort discharges\n"), std::string::npos) << console;
     for (const char *line : {"Process float data string 1 for date 01/03/2026\n",
@@ -62,7 +63,7 @@ TEST_F(TembrookRawData, AveragesOfEachDayAndBlock)
 TEST_F(TembrookRawData, MinimaAndMaximaOfEachDay)
 {
     const TRun run = Run(Seed().LeadAcid, March1, March3, Raw + "MinMaxRawData=1\r\n");
-    EXPECT_EQ(Masked(Written(run)), TembrookExpectedFile("MillStreetRawMinMax.csv"));
+    EXPECT_EQ(Masked(Written(run)), ExpectedFile("reports/tembrook/tests", "MillStreetRawMinMax.csv"));
 }
 
 // A note of two lines adds two empty lines, its heading and the two.

@@ -1,13 +1,9 @@
 #include "reports/tembrook/tests/TembrookSeed.h"
 
 #include "model/jobs/uReportItem.h"
-#include "reports/tests/ReportArchiveSamples.h"
 #include "testing/uStoredRecord.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -52,6 +48,26 @@ std::vector<TReportSample> Discharging(TDateTime start, float rest, float low)
 void AddDischargeCurrent(TReportDatabase &db, const TReportDischargeStringInputs &string, TDateTime start)
 {
     db.AddDataHeader(string.CurrentInput, start, "D", Discharging(start, 0.0F, -20.0F));
+}
+
+// A string of two blocks with daily summaries all month and one plain
+// discharge header on its string voltage, at 10:00 on 10 March.
+struct TPlainDischarge {
+    int Voltage = 0;
+    int Header = 0;
+};
+
+TPlainDischarge AddPlainDischargeString(TReportDatabase &db, int site, int number, const char *name)
+{
+    const auto strings = db.AddDischargeStrings(
+        site, {{.Number = number, .Name = name, .Monoblocks = 2, .DischargeThreshold = -5.0}});
+    TSummaries summaries;
+    DailyString(summaries, strings[0], 1, 30);
+    db.AddSummaries(summaries);
+    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
+    const int header = db.AddDataHeader(strings[0].StringInput, start, "D", Discharging(start, 54.0F, 50.0F));
+    AddDischargeCurrent(db, strings[0], start);
+    return {strings[0].StringInput, header};
 }
 
 // A string of a discharge memory whose blocks are numbered from `first`
@@ -206,15 +222,9 @@ void SeedSpur(TReportDatabase &db, TTembrookSeed &seed)
         db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = 1, .Name = name});
     for (int block = 1; block <= 2; ++block)
         db.AddInput(site, {.Kind = TReportInputKind::MonoblockVoltage, .StringNumber = 1, .Monoblock = block});
-    const auto strings = db.AddDischargeStrings(
-        site, {{.Number = 2, .Name = "Spur B", .Monoblocks = 2, .DischargeThreshold = -5.0}});
-    TSummaries summaries;
-    DailyString(summaries, strings[0], 1, 30);
-    db.AddSummaries(summaries);
-    seed.SpurVoltage = strings[0].StringInput;
-    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
-    seed.SpurPlain = db.AddDataHeader(seed.SpurVoltage, start, "D", Discharging(start, 54.0F, 50.0F));
-    AddDischargeCurrent(db, strings[0], start);
+    const TPlainDischarge spur = AddPlainDischargeString(db, site, 2, "Spur B");
+    seed.SpurVoltage = spur.Voltage;
+    seed.SpurPlain = spur.Header;
     db.SetConnectionStrings(site);
 }
 
@@ -226,15 +236,9 @@ void SeedOthers(TReportDatabase &db, TTembrookSeed &seed)
     db.SetConnectionStrings(seed.NoSiteInfo);
 
     const int held = seed.Held = db.AddR3300Site("Held Lane");
-    const auto strings = db.AddDischargeStrings(
-        held, {{.Number = 1, .Name = "Held", .Monoblocks = 2, .DischargeThreshold = -5.0}});
-    TSummaries daily;
-    DailyString(daily, strings[0], 1, 30);
-    db.AddSummaries(daily);
-    seed.HeldVoltage = strings[0].StringInput;
-    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
-    seed.HeldPlain = db.AddDataHeader(seed.HeldVoltage, start, "D", Discharging(start, 54.0F, 50.0F));
-    AddDischargeCurrent(db, strings[0], start);
+    const TPlainDischarge plain = AddPlainDischargeString(db, held, 1, "Held");
+    seed.HeldVoltage = plain.Voltage;
+    seed.HeldPlain = plain.Header;
     db.SetConnectionStrings(held);
 
     const int site = seed.NoBlocks = db.AddR3300Site("Lone Wire");
@@ -301,23 +305,3 @@ TembrookSeeded::TRun TembrookSeeded::Run(int controller, TDateTime start, TDateT
     return run;
 }
 
-std::string TembrookSeeded::PdfText(const fs::path &pdf)
-{
-    return CommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-}
-
-std::string TembrookFileText(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string TembrookExpectedFile(const std::string &name)
-{
-    const char *source = std::getenv("VELTO_SOURCE_DIR");
-    return TembrookFileText(fs::path(source ? source : ".") / "reports/tembrook/tests" / name);
-}

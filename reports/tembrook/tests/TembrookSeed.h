@@ -108,9 +108,6 @@ protected:
     TRun Run(int controller, TDateTime start, TDateTime end, const std::string &tembrook,
              const std::string &note = TembrookNote, const std::string &name = "History");
 
-    // pdftotext -layout of the file.
-    static std::string PdfText(const std::filesystem::path &pdf);
-
     TReportProgramFolder FFolder;
     TTempFolder FWork;
 
@@ -118,8 +115,3 @@ private:
     static inline std::unique_ptr<TReportDatabase> FDatabase;
     static inline TTembrookSeed FSeed;
 };
-
-// The text of a file.
-std::string TembrookFileText(const std::filesystem::path &file);
-// The checked-in expected file of the name in reports/tembrook/tests.
-std::string TembrookExpectedFile(const std::string &name);
