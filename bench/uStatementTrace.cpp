@@ -1,0 +1,185 @@
+#include "bench/uStatementTrace.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr const char *TraceManager = "/usr/bin/fbtracemgr";
+constexpr const char *ServiceManager = "localhost:service_mgr";
+
+// The session's events: statement ends only, every one of them however
+// short, with the least text per event.
+std::string TraceConfiguration(const std::filesystem::path &databaseFile)
+{
+    return "database = " + databaseFile.string() +
+           "\n{\n"
+           "\tenabled = true\n"
+           "\tlog_statement_finish = true\n"
+           "\ttime_threshold = 0\n"
+           "\tmax_sql_length = 32\n"
+           "\tprint_plan = false\n"
+           "\tprint_perf = false\n"
+           "}\n";
+}
+
+std::string FileText(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The manager with the arguments, its output in `output`, the credentials
+// in its environment rather than on its command line; answers its process.
+pid_t StartManager(const std::vector<std::string> &arguments, const TFbConnectionParams &database,
+                   const std::filesystem::path &output)
+{
+    std::vector<std::string> argv{TraceManager, "-se", ServiceManager};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp;
+    for (char **entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "ISC_USER=", 9) != 0 && std::strncmp(*entry, "ISC_PASSWORD=", 13) != 0)
+            envp.emplace_back(*entry);
+    envp.push_back("ISC_USER=" + database.User);
+    envp.push_back("ISC_PASSWORD=" + database.Password);
+    std::vector<char *> args;
+    for (std::string &text : argv)
+        args.push_back(text.data());
+    args.push_back(nullptr);
+    std::vector<char *> env;
+    for (std::string &text : envp)
+        env.push_back(text.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, TraceManager, &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error(std::string("Cannot start the trace manager: ") + std::strerror(spawned));
+    return child;
+}
+
+// Waits for the process up to the time; answers whether it ended.
+bool Reaped(pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+TStatementTrace::TStatementTrace(const TFbConnectionParams &database, std::filesystem::path databaseFile,
+                                 std::filesystem::path processFile)
+    : FDatabase(database), FDatabaseFile(std::move(databaseFile)), FProcessFile(std::move(processFile))
+{
+    std::ofstream(FFolder / "trace.conf", std::ios::binary) << TraceConfiguration(FDatabaseFile);
+}
+
+TStatementTrace::~TStatementTrace()
+{
+    if (FReader > 0) {
+        if (!FSessionId.empty())
+            RunManager({"-stop", "-id", FSessionId});
+        if (!Reaped(FReader, std::chrono::seconds(10))) {
+            kill(FReader, SIGKILL);
+            Reaped(FReader, std::chrono::seconds(10));
+        }
+    }
+}
+
+std::string TStatementTrace::RunManager(const std::vector<std::string> &arguments) const
+{
+    const std::filesystem::path output = FFolder / "command.log";
+    const pid_t child = StartManager(arguments, FDatabase, output);
+    if (!Reaped(child, std::chrono::seconds(30))) {
+        kill(child, SIGKILL);
+        Reaped(child, std::chrono::seconds(10));
+    }
+    return FileText(output);
+}
+
+void TStatementTrace::Start()
+{
+    if (FReader > 0)
+        throw std::logic_error("A statement trace is running already");
+    const std::filesystem::path events = FFolder / "events.log";
+    FReader = StartManager({"-start", "-name", "VeltoBench statements", "-config", (FFolder / "trace.conf").string()},
+                           FDatabase, events);
+    // "Trace session ID 12 started" opens the manager's output.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = FileText(events);
+        const std::size_t at = text.find("Trace session ID ");
+        const std::size_t end = at == std::string::npos ? at : text.find(" started", at);
+        if (end != std::string::npos) {
+            FSessionId = text.substr(at + 17, end - at - 17);
+            return;
+        }
+        int status = 0;
+        if (waitpid(FReader, &status, WNOHANG) == FReader) {
+            FReader = -1;
+            throw std::runtime_error("The trace manager ended: " + text);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw std::runtime_error("The trace manager started no session: " + FileText(events));
+}
+
+long TStatementTrace::Stop()
+{
+    if (FReader <= 0)
+        throw std::logic_error("No statement trace is running");
+    const std::string stopped = RunManager({"-stop", "-id", FSessionId});
+    FSessionId.clear();
+    // The reader ends once it has handed on the session's last events.
+    if (!Reaped(FReader, std::chrono::seconds(60))) {
+        kill(FReader, SIGKILL);
+        Reaped(FReader, std::chrono::seconds(10));
+        FReader = -1;
+        throw std::runtime_error("The trace manager did not end after the session stopped: " + stopped);
+    }
+    FReader = -1;
+
+    // An event's first line names it, the next two its attachment and the
+    // attachment's process as "<program path>:<process id>".
+    std::istringstream events(FileText(FFolder / "events.log"));
+    const std::string process = "/" + FProcessFile.filename().string() + ":";
+    long statements = 0;
+    std::string line;
+    std::vector<std::string> window;
+    while (std::getline(events, line)) {
+        window.push_back(line);
+        if (window.size() > 3)
+            window.erase(window.begin());
+        if (window.size() == 3 && window[0].find("EXECUTE_STATEMENT_FINISH") != std::string::npos &&
+            (window[1].find(process) != std::string::npos || window[2].find(process) != std::string::npos))
+            ++statements;
+    }
+    return statements;
+}
