@@ -212,8 +212,9 @@ struct TTembrookSites {
         const TDateTime today = StartOfTheDay(Now());
         const auto seeding = std::chrono::steady_clock::now();
         const auto largest = SeedStrings(Database, Largest, "Largest Exchange", 32, 40);
+        const auto summaries = std::chrono::steady_clock::now();
         Largest.Summaries = SeedSummaries(largest, today - 365, 365);
-        SummarySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count();
+        SummarySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - summaries).count();
         Largest.SiteLogs = SeedSiteLogs(Database, Largest.Site, 32, 40, today - 365, 365, SiteLogEntries);
         Largest.TotalHistory = true;
 
@@ -233,17 +234,17 @@ struct TTembrookSites {
     void CheckStatementCount()
     {
         constexpr long Executed = 200;
+        TKroItemAccessLock access;
+        // The first use reads the catalogue too.
+        const std::string sql = "SELECT COUNT(*) FROM " + access->ClassNameToTable(&TReportItem::StaticClass());
+        access->ExecSQLAggregate(sql);
         BenchStatements.Start();
-        {
-            TKroItemAccessLock access;
-            for (long i = 0; i < Executed; ++i)
-                access->ExecSQLAggregate("SELECT COUNT(*) FROM " +
-                                         access->ClassNameToTable(&TReportItem::StaticClass()));
-        }
+        for (long i = 0; i < Executed; ++i)
+            access->ExecSQLAggregate(sql);
         const long counted = BenchStatements.Stop();
         if (counted != Executed)
             throw std::runtime_error("The statement trace counted " + std::to_string(counted) + " of " +
-                                     std::to_string(Executed) + " statements");
+                                     std::to_string(Executed) + " statements: " + BenchStatements.Output());
     }
 
     // Enough log entries for about 500 pages beside the strings' sections.
@@ -256,7 +257,7 @@ struct TTembrookSites {
     THistorySite LargestQuiet;
     THistorySite RawCsv;
     THistorySite RawCsvQuiet;
-    double SummarySeconds = 0;
+    double SummarySeconds = 0;  // the largest site's year of summaries
     double SeedSeconds = 0;
 };
 

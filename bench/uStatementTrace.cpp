@@ -1,5 +1,9 @@
 #include "bench/uStatementTrace.h"
 
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
+
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -21,10 +25,16 @@ constexpr const char *TraceManager = "/usr/bin/fbtracemgr";
 constexpr const char *ServiceManager = "localhost:service_mgr";
 
 // The session's events: statement ends only, every one of them however
-// short, with the least text per event.
+// short, with the least text per event. The database name is a SIMILAR TO
+// pattern, where "-" and others are operators: each character but letters,
+// digits, "/" and "." matches as "_", any one character.
 std::string TraceConfiguration(const std::filesystem::path &databaseFile)
 {
-    return "database = " + databaseFile.string() +
+    std::string pattern = databaseFile.string();
+    for (char &c : pattern)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '.')
+            c = '_';
+    return "database = " + pattern +
            "\n{\n"
            "\tenabled = true\n"
            "\tlog_statement_finish = true\n"
@@ -155,31 +165,57 @@ long TStatementTrace::Stop()
 {
     if (FReader <= 0)
         throw std::logic_error("No statement trace is running");
+    // The session's events reach the manager some time after they happen: a
+    // statement of a marker text, run after the program ended, shows when
+    // everything before it has arrived.
+    const std::string marker = "VELTO TRACE MARK " + std::to_string(++FMarks);
+    {
+        TFbAttachment attachment = TFbAttachment::Attach(FDatabase);
+        TFbTransaction transaction(attachment);
+        TFbStatement statement(transaction, "SELECT '" + marker + "' FROM RDB$DATABASE");
+        statement.Open(transaction);
+        statement.Close();
+        transaction.Commit();
+    }
+    const std::filesystem::path log = FFolder / "events.log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (FileText(log).find(marker) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("The trace session's events did not arrive: " + Output());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const std::string stopped = RunManager({"-stop", "-id", FSessionId});
     FSessionId.clear();
-    // The reader ends once it has handed on the session's last events.
-    if (!Reaped(FReader, std::chrono::seconds(60))) {
+    if (!Reaped(FReader, std::chrono::seconds(30))) {
         kill(FReader, SIGKILL);
         Reaped(FReader, std::chrono::seconds(10));
-        FReader = -1;
-        throw std::runtime_error("The trace manager did not end after the session stopped: " + stopped);
     }
     FReader = -1;
 
-    // An event's first line names it, the next two its attachment and the
-    // attachment's process as "<program path>:<process id>".
-    std::istringstream events(FileText(FFolder / "events.log"));
+    // An event starts with a line of its time and name; the next two name
+    // its attachment and the attachment's process as "<program path>:<id>".
+    std::istringstream events(FileText(log));
     const std::string process = "/" + FProcessFile.filename().string() + ":";
     long statements = 0;
-    std::string line;
-    std::vector<std::string> window;
-    while (std::getline(events, line)) {
-        window.push_back(line);
-        if (window.size() > 3)
-            window.erase(window.begin());
-        if (window.size() == 3 && window[0].find("EXECUTE_STATEMENT_FINISH") != std::string::npos &&
-            (window[1].find(process) != std::string::npos || window[2].find(process) != std::string::npos))
+    std::string event;
+    const auto count = [&] {
+        if (event.find("EXECUTE_STATEMENT_FINISH") != std::string::npos &&
+            event.find(process) != std::string::npos && event.find(marker) == std::string::npos)
             ++statements;
+        event.clear();
+    };
+    std::string line;
+    while (std::getline(events, line)) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            line.find(" (") != std::string::npos)
+            count();
+        event += line + "\n";
     }
+    count();
     return statements;
+}
+
+std::string TStatementTrace::Output() const
+{
+    return FileText(FFolder / "events.log").substr(0, 2000);
 }

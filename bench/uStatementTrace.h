@@ -33,6 +33,8 @@ public:
     // Stops the session, reads what the manager wrote to its end and answers
     // the statements the program executed since Start.
     long Stop();
+    // The start of what the manager wrote for the last session.
+    std::string Output() const;
 
 private:
     std::string RunManager(const std::vector<std::string> &arguments) const;
@@ -43,4 +45,5 @@ private:
     TTempFolder FFolder;
     pid_t FReader = -1;  // the manager streaming the session's events
     std::string FSessionId;
+    int FMarks = 0;  // marker statements run
 };
