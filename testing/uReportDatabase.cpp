@@ -498,6 +498,79 @@ int TReportDatabase::AddReportItem(int type, int state, const std::string &param
     });
 }
 
+// ---- string history summaries ----
+
+void TReportDatabase::AddSummaries(const std::vector<TReportSummarySeed> &summaries)
+{
+    InOneTransaction([&](TKroItemAccess &access) {
+        for (const TReportSummarySeed &seed : summaries) {
+            auto record = TDeviceInputSummary::Create();
+            record->SetDeviceInputID(seed.Input);
+            record->SetInputTime(seed.Time);
+            record->SetMin(seed.Min);
+            record->SetMax(seed.Max);
+            record->SetAverage(seed.Average);
+            record->SetInstantaneous(NoLimit);
+            record->EndUpdate();
+            access.PutInstance(*record);
+        }
+    });
+}
+
+std::vector<int> TReportDatabase::AddOhmicInputs(int site, int stringNumber, int monoblocks, float baseline)
+{
+    std::vector<int> keys;
+    for (int block = 1; block <= monoblocks; ++block) {
+        keys.push_back(AddInput(site, {.Kind = TReportInputKind::Impedance, .StringNumber = stringNumber,
+                                       .Monoblock = block}));
+        SetOhmicBaseline(keys.back(), baseline);
+    }
+    return keys;
+}
+
+void TReportDatabase::SetOhmicBaseline(int input, float baseline)
+{
+    Change<TDeviceInputImpedance>(input, [&](TDeviceInputImpedance &record) { record.SetBaseline(baseline); });
+}
+
+namespace {
+
+template <typename TInput>
+void ChangeFloatLimits(int input, float low, float high)
+{
+    Change<TInput>(input, [&](TInput &record) {
+        record.SetFloatLimitLow(low);
+        record.SetFloatLimitHigh(high);
+    });
+}
+
+} // namespace
+
+void TReportDatabase::SetFloatLimits(TReportInputKind kind, int input, float low, float high)
+{
+    switch (kind) {
+    case TReportInputKind::StringVoltage:
+        return ChangeFloatLimits<TDeviceInputStringVoltage>(input, low, high);
+    case TReportInputKind::Current:
+        return ChangeFloatLimits<TDeviceInputCurrent>(input, low, high);
+    case TReportInputKind::AmbientTemperature:
+        return ChangeFloatLimits<TDeviceInputAmbientTemperature>(input, low, high);
+    case TReportInputKind::MonoblockVoltage:
+        return ChangeFloatLimits<TDeviceInputMonoblockVoltage>(input, low, high);
+    case TReportInputKind::PostTemperature:
+        return ChangeFloatLimits<TDeviceInputMBPostTemp>(input, low, high);
+    case TReportInputKind::LithiumModuleVoltage:
+        return ChangeFloatLimits<TDeviceInputLithiumModuleVoltage>(input, low, high);
+    case TReportInputKind::Impedance:
+        return ChangeFloatLimits<TDeviceInputImpedance>(input, low, high);
+    }
+}
+
+void TReportDatabase::SetChargingRegime(int site, int regime)
+{
+    Change<TCvR3300>(site, [&](TCvR3300 &controller) { controller.SetChargingRegime(regime); });
+}
+
 TReportItemOutcome TReportDatabase::ReadReportItem(int key) const
 {
     TKroItemAccessLock access;

@@ -144,6 +144,17 @@ struct TReportRecordingSeed {
     TReportHeaderLimits Limits;
 };
 
+// ---- string history summaries ----
+
+// One daily summary of an input among many added at once.
+struct TReportSummarySeed {
+    int Input = 0;
+    TDateTime Time;
+    float Min = 0.0F;
+    float Max = 0.0F;
+    float Average = 0.0F;
+};
+
 // ---- string history benchmark: whole strings in one transaction ----
 // One string of a string history site: a string voltage, current and
 // ambient input, and per block a voltage, an ohmic value and a post
@@ -241,6 +252,18 @@ public:
     void SetBatteryTypeRatings(int batteryType, const TReportBatteryRatings &ratings);
     // A report item of the type in the state, for the controller (0 none).
     int AddReportItem(int type, int state, const std::string &parameters, int site = 0);
+
+    // ---- string history summaries ----
+    // Many summaries in one transaction; nothing is stored when one fails.
+    void AddSummaries(const std::vector<TReportSummarySeed> &summaries);
+    // An ohmic-value input for each block of the string, each with the
+    // baseline (-1000000 none); answers their keys by block number from 1.
+    std::vector<int> AddOhmicInputs(int site, int stringNumber, int monoblocks, float baseline);
+    void SetOhmicBaseline(int input, float baseline);
+    // The float limits (-1000000 none) of an input of the kind.
+    void SetFloatLimits(TReportInputKind kind, int input, float low, float high);
+    // The controller's charging-regime code (1: limits unknown).
+    void SetChargingRegime(int site, int regime);
 
     // The committed report item as a program left it.
     TReportItemOutcome ReadReportItem(int key) const;
