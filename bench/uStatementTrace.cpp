@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -179,10 +180,19 @@ long TStatementTrace::Stop()
     }
     const std::filesystem::path log = FFolder / "events.log";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (FileText(log).find(marker) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("The trace session's events did not arrive: " + Output());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        // Only what arrived since the last look is read again, with enough of
+        // the text before it to hold a marker cut in two.
+        std::ifstream in(log, std::ios::binary);
+        std::string seen;
+        while (seen.find(marker) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("The trace session's events did not arrive: " + Output());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            in.clear();
+            std::string fresh((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            seen = seen.substr(seen.size() > marker.size() ? seen.size() - marker.size() : 0) + fresh;
+        }
     }
     const std::string stopped = RunManager({"-stop", "-id", FSessionId});
     FSessionId.clear();
@@ -194,7 +204,12 @@ long TStatementTrace::Stop()
 
     // An event starts with a line of its time and name; the next two name
     // its attachment and the attachment's process as "<program path>:<id>".
-    std::istringstream events(FileText(log));
+    const std::string text = FileText(log);
+    // A session whose log the manager did not read fast enough is paused by
+    // the server and loses events.
+    if (text.find("suspended") != std::string::npos)
+        throw std::runtime_error("The trace session lost events: its log was full");
+    std::istringstream events(text);
     const std::string process = "/" + FProcessFile.filename().string() + ":";
     long statements = 0;
     std::string event;
