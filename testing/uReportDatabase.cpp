@@ -1,6 +1,8 @@
 #include "testing/uReportDatabase.h"
 
 #include "KroShare/uFbClient.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroItemFilter.h"
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroFrameworkClasses.h"
@@ -20,6 +22,7 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
+#include "model/measurements/uDischargeSummaryHeader.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
@@ -30,6 +33,7 @@
 #include "model/uPersistedClasses.h"
 #include "testing/uStoredRecord.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -569,6 +573,95 @@ void TReportDatabase::SetFloatLimits(TReportInputKind kind, int input, float low
 void TReportDatabase::SetChargingRegime(int site, int regime)
 {
     Change<TCvR3300>(site, [&](TCvR3300 &controller) { controller.SetChargingRegime(regime); });
+}
+
+// ---- string history discharges and logs ----
+
+int TReportDatabase::AddDischargeSummaryHeader(int input, TDateTime start, int version,
+                                               const std::vector<TReportSample> &samples)
+{
+    const int header = Stored<TDischargeSummaryHeader>([&](TDischargeSummaryHeader &record) {
+        record.SetDeviceInputID(input);
+        record.SetStartDate(start);
+        record.SetMode("D");
+        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
+                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                         &TDeviceInputDataHeader::SetLowWarning})
+            (record.*set)(NoLimit);
+        record.SetVersion(version);
+    });
+    for (const TReportSample &sample : samples)
+        Stored<TDeviceInputDataDetail>([&](TDeviceInputDataDetail &record) {
+            record.SetDeviceInputDataHeaderID(header);
+            record.SetRecordedTime(sample.RecordedTime);
+            record.SetValue(sample.Value);
+        });
+    return header;
+}
+
+void TReportDatabase::SetConnectionStrings(int site)
+{
+    TKroItemAccessLock access;
+    TIntegerList keys;
+    const std::shared_ptr<TKroItemFilter> filter = access->NewFilter();
+    filter->AddFieldDescriptor("R3300ID", ifEquals, TVariant(site));
+    access->GetKeyQuery(keys, &TDeviceInput::StaticClass(), *filter);
+    for (int i = 0; i < keys.Count(); ++i) {
+        const std::unique_ptr<TItem> record = access->GetInstance(&TDeviceInput::StaticClass(), keys.Get(i));
+        auto &input = static_cast<TDeviceInput &>(*record);
+        input.SetConnectionString(EncodeMBConnString(input.GetMBStringNum(), input.GetMBNum()));
+        access->PutInstance(input);
+    }
+}
+
+void TReportDatabase::SetSiteInstallationDate(int site, TDateTime date)
+{
+    TKroItemAccessLock access;
+    TIntegerList keys;
+    const std::shared_ptr<TKroItemFilter> filter = access->NewFilter();
+    filter->AddFieldDescriptor("R3300ID", ifEquals, TVariant(site));
+    access->GetKeyQuery(keys, &TSiteInfo::StaticClass(), *filter);
+    for (int i = 0; i < keys.Count(); ++i) {
+        const std::unique_ptr<TSiteInfo> info = access->Get<TSiteInfo>(keys.Get(i));
+        info->SetDateOfInstallation(date);
+        access->PutInstance(*info);
+    }
+}
+
+std::vector<TReportStoredHeader> TReportDatabase::StoredHeaders(int input) const
+{
+    TKroItemAccessLock access;
+    TIntegerList keys;
+    const std::shared_ptr<TKroItemFilter> filter = access->NewFilter();
+    filter->AddFieldDescriptor("DeviceInputID", ifEquals, TVariant(input));
+    access->GetKeyQuery(keys, &TDeviceInputDataHeader::StaticClass(), *filter);
+    const std::string samples = access->ClassNameToTable(&TDeviceInputDataDetail::StaticClass());
+    const std::string headerColumn =
+        access->PropertyNameToField(&TDeviceInputDataDetail::StaticClass(), "DeviceInputDataHeaderID");
+    const std::string upperColumn = access->PropertyNameToField(&TDeviceInputDataDetail::StaticClass(), "PKEY2");
+    std::vector<TReportStoredHeader> headers;
+    for (int i = 0; i < keys.Count(); ++i) {
+        const std::unique_ptr<TDeviceInputDataHeader> header = access->Get<TDeviceInputDataHeader>(keys.Get(i));
+        TReportStoredHeader &stored = headers.emplace_back();
+        stored.Key = header->GetPrimaryKey();
+        stored.ClassName = header->ClassName();
+        stored.Mode = header->GetMode();
+        stored.StartDate = header->GetStartDate();
+        if (const auto *summary = dynamic_cast<const TDischargeSummaryHeader *>(header.get())) {
+            stored.Version = summary->GetVersion();
+            stored.StartTime = summary->GetStartTime();
+            stored.EndTime = summary->GetEndTime();
+        }
+        const std::string where = " FROM " + samples + " WHERE " + headerColumn + " = :HEADER";
+        stored.Samples = static_cast<int>(
+            access->ExecSQLAggregate("SELECT COUNT(*)" + where, {{"HEADER", stored.Key}}).AsInteger());
+        stored.SamplesAbove32Bits = static_cast<int>(
+            access->ExecSQLAggregate("SELECT COUNT(*)" + where + " AND " + upperColumn + " > 0", {{"HEADER", stored.Key}})
+                .AsInteger());
+    }
+    std::ranges::sort(headers, {}, &TReportStoredHeader::Key);
+    return headers;
 }
 
 TReportItemOutcome TReportDatabase::ReadReportItem(int key) const

@@ -179,6 +179,21 @@ struct TReportHistoryStringInputs {
     std::vector<int> PostTemperatureInputs;
 };
 
+// ---- string history discharges and logs ----
+
+// What is stored of one data header of an input.
+struct TReportStoredHeader {
+    int Key = 0;
+    std::string ClassName;
+    std::string Mode;
+    int Version = -1;  // -1 for a header that is no discharge summary header
+    TDateTime StartDate;
+    TDateTime StartTime;  // of the discharge, for a summary header
+    TDateTime EndTime;
+    int Samples = 0;
+    int SamplesAbove32Bits = 0;  // samples whose key's upper half is in use
+};
+
 // What a report program leaves in its report item.
 struct TReportItemOutcome {
     int State = 0;
@@ -264,6 +279,19 @@ public:
     void SetFloatLimits(TReportInputKind kind, int input, float low, float high);
     // The controller's charging-regime code (1: limits unknown).
     void SetChargingRegime(int site, int regime);
+
+    // ---- string history discharges and logs ----
+    // A discharge summary header of the evaluation version (an older one
+    // than the current, or 0) with its samples, not evaluated: its span and
+    // results are 0. Answers its key.
+    int AddDischargeSummaryHeader(int input, TDateTime start, int version, const std::vector<TReportSample> &samples);
+    // Every input of the site gets the connection text of its string and
+    // block number, from which the block ranges of its strings are read.
+    void SetConnectionStrings(int site);
+    // The site record's date of installation (0 unknown).
+    void SetSiteInstallationDate(int site, TDateTime date);
+    // The input's stored data headers, by key.
+    std::vector<TReportStoredHeader> StoredHeaders(int input) const;
 
     // The committed report item as a program left it.
     TReportItemOutcome ReadReportItem(int key) const;

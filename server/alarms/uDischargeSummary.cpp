@@ -5,12 +5,15 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
+#include "server/engine/uVeltoServerEngine.h"
 #include "server/alarms/uDischargeStringData.h"
 #include "server/alarms/uItemUtils.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -160,4 +163,31 @@ void RemoveDuplicates(TItems &headers, bool anyDevice)
             }
         }
     }
+}
+
+TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDeviceInputDataHeaders &headers,
+                                                int index, const TDeviceInput &input)
+{
+    TDeviceInputDataHeader &stored = *headers.GetItem(index);
+    if (auto *summary = dynamic_cast<TDischargeSummaryHeader *>(&stored)) {
+        if (NeedsDischargeEvaluation(*summary)) {
+            std::cerr << ": UPDATE Start " << FormatDateTime("dd-mm-yyyy hh:mm:ss", summary->GetStartDate())
+                      << std::endl;
+            UpdateDischargeSummaryData(engine, *summary, input);
+            engine.SaveDeviceInputDataHeader(*summary);
+        }
+        return *summary;
+    }
+    auto replacement = TDischargeSummaryHeader::Create();
+    replacement->Assign(stored);
+    replacement->SetDeviceInputDataHeaderID(engine.NewPrimaryKey(&TDeviceInputDataHeader::StaticClass(), 1));
+    replacement->EndUpdate();
+    UpdateDischargeSummaryData(engine, *replacement, input);
+    // The old header leaves the list only now: the replacement below needs
+    // it, and a failure of it must find the evaluated summary in the list.
+    std::unique_ptr<TItem> old = headers.Extract(&stored);
+    TDischargeSummaryHeader &summary = static_cast<TDischargeSummaryHeader &>(*headers.InsertItem(std::move(replacement)));
+    headers.Move(headers.Count() - 1, index);
+    engine.ReplaceDischargeHeader(static_cast<TDeviceInputDataHeader &>(*old), summary);
+    return summary;
 }

@@ -6,6 +6,7 @@
 // call them on records that no other thread uses meanwhile.
 
 class TDeviceInput;
+class TDeviceInputDataHeaders;
 class TDischargeStringData;
 class TDischargeSummaryHeader;
 class TItems;
@@ -36,3 +37,16 @@ void UpdateDischargeSummaryData(TVeltoServerEngine &engine, TDischargeSummaryHea
 // same input (of any input with anyDevice), keeping the earlier.
 // EAssertionFailed for a list of other records.
 void RemoveDuplicates(TItems &headers, bool anyDevice);
+
+// Brings the stored discharge header at the index of the list up to date as
+// a discharge summary header of the string of `input` (its string-voltage
+// input). A summary header evaluated by an older evaluation, or never, is
+// evaluated again and saved in place, with ": UPDATE Start " and its start
+// ("dd-mm-yyyy hh:mm:ss") on standard error. Any other header is replaced,
+// in the list and in the database, by a new summary header under a new key
+// that takes over its fields and its samples. Answers the summary header
+// the list then holds. A failing save or replacement raises once the list
+// entry holds the evaluated summary, so that a caller that catches it can
+// still use it; nothing is changed in the database then.
+TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDeviceInputDataHeaders &headers,
+                                                int index, const TDeviceInput &input);

@@ -267,6 +267,10 @@ public:
     void DeleteSiteLog(int siteLogId);
     // Timestamp within [start, end].
     void GetSiteLogs(int r3300Id, TSiteLogs &logs, TDateTime start, TDateTime end);
+    // The same, keeping only the logs of the listed strings (of any string
+    // when the list is empty).
+    void GetSiteLogs(int r3300Id, const TIntegerList &stringNumbers, TSiteLogs &logs, TDateTime start,
+                     TDateTime end);
     void GetSiteLogFailureTypes(TFailureTypes &list);
     // The first of the name; nullptr when none.
     std::unique_ptr<TFailureType> GetSiteLogFailureType(const std::string &name);

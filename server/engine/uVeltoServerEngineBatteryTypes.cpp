@@ -3,6 +3,7 @@
 
 #include "server/engine/uVeltoServerEngine.h"
 
+#include "KroShare/uIntegerList.h"
 #include "KroShare/uKroStrings.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
@@ -127,6 +128,22 @@ void TVeltoServerEngine::GetSiteLogs(int r3300Id, TSiteLogs &logs, TDateTime sta
 {
     TOODBTransaction transaction(*FOODB);
     FOODB->GetSiteLogs(r3300Id, logs, start, end);
+}
+
+void TVeltoServerEngine::GetSiteLogs(int r3300Id, const TIntegerList &stringNumbers, TSiteLogs &logs,
+                                     TDateTime start, TDateTime end)
+{
+    if (stringNumbers.Count() == 0) {
+        GetSiteLogs(r3300Id, logs, start, end);
+        return;
+    }
+    TSiteLogs all;
+    GetSiteLogs(r3300Id, all, start, end);
+    while (!all.IsEmpty()) {
+        std::unique_ptr<TItem> log = all.Extract(all.GetItem(0));
+        if (stringNumbers.IndexOf(static_cast<TSiteLog &>(*log).GetStringNumber()) >= 0)
+            logs.InsertItem(std::move(log));
+    }
 }
 
 void TVeltoServerEngine::GetSiteLogFailureTypes(TFailureTypes &list)

@@ -1,4 +1,5 @@
 #include "server/engine/tests/EngineDataDatabase.h"
+#include "server/engine/tests/QueryDatabase.h"
 
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
@@ -633,4 +634,85 @@ TEST_F(StoredDischarge, AStoredDischargeIsComputedAgainAndLogged)
                                  "start time (R3300ID 0, start " +
                                      KroFloatToStr(header->GetStartDate().Value) + ")");
     EXPECT_EQ(errors[0].Level, kltError);
+}
+
+// The header step of the report programs' discharge search: an outdated
+// summary header is evaluated again and saved under its key; a plain
+// discharge header becomes a summary header under a new key that takes its
+// fields and its samples, one above 2^32 included; a current summary is
+// left as it is.
+TEST_F(StoredDischarge, TheHeaderStepUpgradesOutdatedSummariesAndReplacesPlainHeaders)
+{
+    const int plain = Header(FStringVoltage, "D", T0 + 10 * OneSecond);
+    AddSamples(plain, {60, 58, 57}, {9, 2});
+    const auto inputs = Inputs();
+    const TDeviceInput &stringVoltage = *inputs->GetItem(0);
+    TIntegerList keys;
+    keys.Add(FSummaryKey);
+    keys.Add(plain);
+    TDeviceInputDataHeaders headers;
+    FEngine.GetDeviceInputHeadersByID(keys, headers);
+    ASSERT_EQ(headers.Count(), 2);
+    const int summaryAt = headers.GetItem(0)->GetPrimaryKey() == FSummaryKey ? 0 : 1;
+
+    testing::internal::CaptureStderr();
+    TDischargeSummaryHeader &updated = UpgradeDischargeHeader(FEngine, headers, summaryAt, stringVoltage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ": UPDATE Start 14-03-2026 10:00:10\n");
+    EXPECT_EQ(&updated, headers.GetItem(summaryAt));
+    EXPECT_EQ(updated.GetPrimaryKey(), FSummaryKey);
+    EXPECT_EQ(Loaded<TDischargeSummaryHeader>(FSummaryKey)->GetVersion(), DischargeEvaluationVersion);
+    EXPECT_EQ(Ms(Loaded<TDischargeSummaryHeader>(FSummaryKey)->GetEndTime()), 3 * 60000);
+
+    testing::internal::CaptureStderr();
+    TDischargeSummaryHeader &replaced = UpgradeDischargeHeader(FEngine, headers, 1 - summaryAt, stringVoltage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(&replaced, headers.GetItem(1 - summaryAt));
+    const int moved = replaced.GetPrimaryKey();
+    EXPECT_NE(moved, plain);
+    TIntegerList storedKeys;
+    FEngine.GetDeviceInputHeaderIDs(FStringVoltage, storedKeys);
+    EXPECT_EQ(storedKeys.IndexOf(plain), -1);
+    EXPECT_GE(storedKeys.IndexOf(FSummaryKey), 0);
+    const auto stored = Loaded<TDischargeSummaryHeader>(moved);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->GetVersion(), DischargeEvaluationVersion);
+    EXPECT_EQ(stored->GetDeviceInputID(), FStringVoltage);
+    EXPECT_EQ(stored->GetMode(), "D");
+    TDeviceInputDataDetails samples;
+    FEngine.GetDeviceInputDetailsByHeader(moved, samples);
+    std::vector<std::int64_t> sampleKeys;
+    for (const TDeviceInputDataDetail *sample : samples.Records())
+        sampleKeys.push_back(JoinSampleKey({sample->GetDeviceInputDataDetailID(), sample->GetPKEY2()}));
+    std::ranges::sort(sampleKeys);
+    EXPECT_EQ(sampleKeys, (std::vector<std::int64_t>{FNextSampleKey - 1, FNextSampleKey, 0x200000009LL}));
+
+    // Current now: neither evaluated nor saved again.
+    testing::internal::CaptureStderr();
+    UpgradeDischargeHeader(FEngine, headers, summaryAt, stringVoltage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A replacement the database refuses raises, leaves the stored header and
+// its samples as they were, and the list holds the evaluated summary.
+TEST_F(StoredDischarge, ARefusedReplacementRaisesWithTheSummaryInTheList)
+{
+    const int plain = Header(FStringVoltage, "D", T0 + 10 * OneSecond);
+    AddSamples(plain, {60, 58, 57});
+    const auto inputs = Inputs();
+    TIntegerList keys;
+    keys.Add(plain);
+    TDeviceInputDataHeaders headers;
+    FEngine.GetDeviceInputHeadersByID(keys, headers);
+    {
+        TRowLock lock(&TDeviceInputDataHeader::StaticClass(), plain);
+        EXPECT_ANY_THROW(UpgradeDischargeHeader(FEngine, headers, 0, *inputs->GetItem(0)));
+    }
+    ASSERT_EQ(headers.Count(), 1);
+    const auto *summary = dynamic_cast<const TDischargeSummaryHeader *>(headers.GetItem(0));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(Ms(summary->GetEndTime()), 3 * 60000);
+    EXPECT_EQ(Loaded<TDeviceInputDataHeader>(plain)->ClassName(), "TDeviceInputDataHeader");
+    TDeviceInputDataDetails samples;
+    FEngine.GetDeviceInputDetailsByHeader(plain, samples);
+    EXPECT_EQ(samples.Count(), 3);
 }

@@ -1,5 +1,6 @@
 #include "server/engine/tests/EngineOperations.h"
 
+#include "KroShare/uIntegerList.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
 #include "model/sites/uSiteCommStats.h"
@@ -35,11 +36,12 @@ protected:
         });
     }
 
-    int StoreLog(int r3300Id, TDateTime timestamp)
+    int StoreLog(int r3300Id, TDateTime timestamp, int stringNumber = 0)
     {
         return Stored<TSiteLog>([&](TSiteLog &log) {
             log.SetR3300ID(r3300Id);
             log.SetTimestamp(timestamp);
+            log.SetStringNumber(stringNumber);
         });
     }
 };
@@ -195,6 +197,37 @@ TEST_F(EngineBatteryTypes, SiteLogsOfAPeriodIncludeBothBounds)
     FEngine.SaveSiteLog(*added);
     EXPECT_EQ(FEngine.GetSiteLog(added->GetSiteLogID())->GetComment(), "Replaced block 4");
     EXPECT_TRUE(FBus.Messages().empty()) << "site logs announce nothing";
+}
+
+TEST_F(EngineBatteryTypes, SiteLogsOfListedStringsAreAddedToTheListsContent)
+{
+    const int one = StoreLog(1, From, 1);
+    const int two = StoreLog(1, To, 2);
+    const int three = StoreLog(1, From, 3);
+    StoreLog(1, To + OneMillisecond, 1);
+    StoreLog(2, From, 1);
+    const int held = StoreLog(3, From, 1);
+    struct TCase {
+        const char *Strings;
+        std::vector<int> Expected; // besides the log the list held
+    };
+    const TCase cases[] = {
+        {"1,3", {one, three}},
+        {"2", {two}},
+        {"4", {}},
+        {"", {one, two, three}},
+    };
+    for (const TCase &c : cases) {
+        TIntegerList strings;
+        strings.SetCommaDelimited(c.Strings);
+        TSiteLogs logs;
+        FEngine.GetSiteLogs(3, logs, From, To);
+        FEngine.GetSiteLogs(1, strings, logs, From, To);
+        std::vector<int> expected = c.Expected;
+        expected.push_back(held); // stored last, the highest key
+        EXPECT_EQ(SortedKeysOf(logs), expected) << c.Strings;
+    }
+    EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
 }
 
 TEST_F(EngineBatteryTypes, FailureTypesByName)
