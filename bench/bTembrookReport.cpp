@@ -154,6 +154,7 @@ std::vector<TReportHistoryStringInputs> SeedStrings(TReportDatabase &db, THistor
                                       .UserDefined4 = "VU-400", .Longitude = "400 kVA",
                                       .LastBatteryReplacement = EncodeDate(2020, 5, 4), .BatteryAge = 6.0F,
                                       .BatteryWarrantyPeriod = 10.0F, .BatteryAvgTemp = 22.0F});
+    db.SetSiteInstallationDate(site.Site, EncodeDate(2020, 5, 4));
     std::vector<TReportHistoryStringSeed> seeds;
     for (int number = 1; number <= strings; ++number)
         seeds.push_back({.Number = number, .Monoblocks = blocks});

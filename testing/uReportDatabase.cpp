@@ -676,7 +676,7 @@ TReportItemOutcome TReportDatabase::ReadReportItem(int key) const
 namespace {
 
 // An input of the kind's class put in the caller's transaction, with the
-// string, number and float limits; answers its key.
+// string, number, their connection text and float limits; answers its key.
 template <typename TInput, typename TFill>
 int PutInput(TKroItemAccess &access, int site, int string, int block, const char *deviceType, float low, float high,
              TFill fill)
@@ -688,6 +688,7 @@ int PutInput(TKroItemAccess &access, int site, int string, int block, const char
     input->SetMBNum(block);
     input->SetDeviceLevel(block == 0 ? StringLevel : MonoblockLevel);
     input->SetDeviceType(deviceType);
+    input->SetConnectionString(EncodeMBConnString(string, block));
     input->SetFloatLimitLow(low);
     input->SetFloatLimitHigh(high);
     fill(*input);
