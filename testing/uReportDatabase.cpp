@@ -600,6 +600,20 @@ int TReportDatabase::AddDischargeSummaryHeader(int input, TDateTime start, int v
     return header;
 }
 
+void TReportDatabase::AddSampleWithKey(int header, std::int64_t key, const TReportSample &sample)
+{
+    const TSampleKey halves = SplitSampleKey(key);
+    auto record = TDeviceInputDataDetail::Create();
+    record->SetDeviceInputDataDetailID(halves.Key);
+    record->SetPKEY2(halves.Key2);
+    record->SetDeviceInputDataHeaderID(header);
+    record->SetRecordedTime(sample.RecordedTime);
+    record->SetValue(sample.Value);
+    record->EndUpdate();
+    TKroItemAccessLock access;
+    access->PutInstance(*record);
+}
+
 void TReportDatabase::SetConnectionStrings(int site)
 {
     TKroItemAccessLock access;

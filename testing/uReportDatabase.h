@@ -285,6 +285,9 @@ public:
     // than the current, or 0) with its samples, not evaluated: its span and
     // results are 0. Answers its key.
     int AddDischargeSummaryHeader(int input, TDateTime start, int version, const std::vector<TReportSample> &samples);
+    // A sample of the header under the 64-bit key given (its upper half in
+    // the sample's second key field).
+    void AddSampleWithKey(int header, std::int64_t key, const TReportSample &sample);
     // Every input of the site gets the connection text of its string and
     // block number, from which the block ranges of its strings are read.
     void SetConnectionStrings(int site);

@@ -166,7 +166,11 @@ void AddScaleAxis(TFreeBlock &band, const QRectF &area, const TTableScale &scale
     const double stepPixels = scale.Step / (scale.High - scale.Low) * area.width();
     // Labels need about 30 pixels each; every n-th tick carries one.
     const int labelEvery = std::max(1, static_cast<int>(std::ceil(30 / std::max(stepPixels, 1e-6))));
-    const int decimals = scale.Step >= 1 ? 0 : scale.Step >= 0.1 - 1e-9 ? 2 : 3;
+    // As many decimals as the step has (up to three).
+    int decimals = 0;
+    while (decimals < 3 && std::abs(scale.Step * std::pow(10, decimals) -
+                                    std::round(scale.Step * std::pow(10, decimals))) > 1e-6)
+        ++decimals;
     int index = 0;
     for (double tick = first; tick <= scale.High + 1e-9; tick += scale.Step, ++index) {
         const double x = ScaleX(area, scale, tick);

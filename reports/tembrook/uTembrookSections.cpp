@@ -79,14 +79,33 @@ void StyleTable(TTableBlock &table)
     table.TextColor = TextColor;
 }
 
+// Date ticks a whole number of days apart, at midnight: at least one day,
+// more where the labels would crowd.
+class TDayTicker : public QCPAxisTickerDateTime {
+protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        constexpr double Day = 86400;
+        return std::max(Day, std::ceil(QCPAxisTickerDateTime::getTickStep(range) / Day) * Day);
+    }
+};
+
 // Dates on a chart's time axis in the locale's short date format.
 void DateAxis(QCPAxis &axis, const TReportLocale &locale, const QString &title)
 {
-    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    auto ticker = QSharedPointer<TDayTicker>::create();
     ticker->setDateTimeSpec(Qt::UTC);
     ticker->setDateTimeFormat(locale.ShortDate);
     axis.setTicker(ticker);
     axis.setLabel(title);
+}
+
+// The step of 0.1 is the least: the labels thin out to a multiple of it
+// where they would crowd.
+void LetTicksThinOut(QCPAxis &axis)
+{
+    if (auto fixed = axis.ticker().dynamicCast<QCPAxisTickerFixed>())
+        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
 }
 
 void PlainTitle(QCustomPlot &chart)
@@ -95,14 +114,6 @@ void PlainTitle(QCustomPlot &chart)
     QFont font = title->font();
     font.setBold(false);
     title->setFont(font);
-}
-
-bool HasValidPoint(const TDeviceInputDataDetails &series)
-{
-    for (const TDeviceInputDataDetail *sample : series.Records())
-        if (IsMeasValid(sample->GetValue()))
-            return true;
-    return false;
 }
 
 // A string's battery-life series counts as empty when it has no point or
@@ -144,16 +155,14 @@ void StartLineChart(TLineChartHelperSettings &settings, const QString &title, TL
     settings.SetHighLimit(Invalid);
 }
 
-QString TwoDecimals(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
 } // namespace
 
 TTembrookLayoutState::TTembrookLayoutState(bool lithium, const TReportLocale &locale)
     : Lithium(lithium), Locale(locale)
 {
+    // The captions print with empty values until the details are set.
+    for (const auto &[key, caption] : TembrookConfigurationKeys)
+        ConfigurationRows.push_back({caption, QString()});
 }
 
 TTembrookLayoutState::~TTembrookLayoutState() = default;
@@ -382,13 +391,13 @@ QCustomPlot *TTembrookLayoutState::BatteryLifeChart()
     settings.SetLowLimitTitle(std::to_string(BatteryLife->Limit1Percent) + "% Limit");
     settings.SetHighLimit(BatteryLife->Limit2Value);
     settings.SetHighLimitTitle(std::to_string(BatteryLife->Limit2Percent) + "% Limit");
-    settings.EndUpdate();
     QCustomPlot &chart = NewChart();
     helper.Execute(&chart);
     DateAxis(*chart.xAxis, Locale, "Time");
     chart.yAxis->setLabel("Ohmic (uOhm)");
     FormatLineGraph(&chart);
     PlainTitle(chart);
+    LetTicksThinOut(*chart.yAxis);
     // A limit of -1000000 draws no line and takes no place in the legend.
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
@@ -445,13 +454,13 @@ TTembrookLayoutState::LineChart(const QString &title, const QString &left,
     settings.SetHighLimit(limits.High);
     settings.SetLowLimitTitle("Low Limit");
     settings.SetHighLimitTitle("High Limit");
-    settings.EndUpdate();
     QCustomPlot &chart = NewChart();
     helper.Execute(&chart);
     DateAxis(*chart.xAxis, Locale, "Time");
     chart.yAxis->setLabel(left);
     FormatLineGraph(&chart);
     PlainTitle(chart);
+    LetTicksThinOut(*chart.yAxis);
     positionLegend(&chart);
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
@@ -633,8 +642,7 @@ void TTembrookLayoutState::BuildBlockTable(TBlockList &body, int position, bool 
     // The rows: texts, highlight and row charts as plain shapes.
     TFreeBlock &detail = table.AddFreeBand(RowHeight);
     detail.RowCount = static_cast<int>(rows->size());
-    const bool lithium = Lithium;
-    detail.OnRow = [rows, groups, modules, lithium, numberWidth, width](int r, TFreeRow &row) {
+    detail.OnRow = [rows, groups, modules, width](int r, TFreeRow &row) {
         const TTembrookBlockRow &line = (*rows)[static_cast<std::size_t>(r)];
         if (modules)
             row.Items.push_back({.Kind = TFreeItemKind::Rectangle, .Rect = {0, 0, width, RowHeight},
@@ -651,8 +659,6 @@ void TTembrookLayoutState::BuildBlockTable(TBlockList &body, int position, bool 
                                  .Font = {8}, .Align = Qt::AlignLeft | Qt::AlignVCenter, .Color = TextColor});
         row.Items.push_back({.Rect = {mbLeft, 0, 40, RowHeight}, .Name = "MB", .Text = line.MB, .Font = {8},
                              .Align = Qt::AlignLeft | Qt::AlignVCenter, .Color = TextColor});
-        (void)lithium;
-        (void)numberWidth;
         for (const TGroup &group : groups) {
             const TSummaryDataPoint *point = group.Ohmic ? line.Ohmic : line.Voltage;
             AddRowChart(row, {group.ChartLeft + 4, 1, group.ChartWidth - 8, RowHeight - 2}, point, group.Scale,
