@@ -249,7 +249,7 @@ struct TTembrookSites {
     }
 
     // Enough log entries for about 500 pages beside the strings' sections.
-    static constexpr int SiteLogEntries = 12000;
+    static constexpr int SiteLogEntries = 13700;
     TReportDatabase Database;
     TReportProgramFolder Folder;
     TStatementTrace Statements;
@@ -280,6 +280,7 @@ struct TTembrookRun {
     TReportProgramResult Result;
     TReportItemOutcome Outcome;
     int Pages = 0;
+    int CsvLines = 0;
 };
 
 TTembrookRun RunTembrook(const THistorySite &site, bool raw)
@@ -287,7 +288,9 @@ TTembrookRun RunTembrook(const THistorySite &site, bool raw)
     TTembrookSites &sites = Sites();
     TTempFolder work;
     const int key = sites.Database.AddReportItem(rtTembrook, risRequested, "", site.Site);
-    Change<TReportItem>(key, [](TReportItem &item) { item.SetFilename("History.pdf"); });
+    // The program writes "<name>.pdf" (or ".csv") beside the parameter file.
+    Change<TReportItem>(key, [](TReportItem &item) { item.SetFilename("History"); });
+    const std::string pdf = work.File("History.pdf");
     std::ofstream(work / "params.ini", std::ios::binary)
             << "[Report]\nStart=" << FormatDateTime("dd/mm/yyyy hh:nn:ss", site.Start)
             << "\nEnd=" << FormatDateTime("dd/mm/yyyy hh:nn:ss", site.End) << "\nR3300=" << site.Site
@@ -297,11 +300,20 @@ TTembrookRun RunTembrook(const THistorySite &site, bool raw)
     run.Result = RunReportProgram(TEMBROOK_PROGRAM, {work.File("params.ini"), std::to_string(key)},
                                   sites.Folder.Environment(), work.Path(), std::chrono::seconds(900));
     run.Outcome = sites.Database.ReadReportItem(key);
-    run.Pages = raw ? 0 : PdfPageCount(work.File("History.pdf"));
+    if (raw) {
+        std::ifstream csv(work.File("History.csv"), std::ios::binary);
+        for (std::string line; std::getline(csv, line);)
+            ++run.CsvLines;
+    } else {
+        run.Pages = PdfPageCount(pdf);
+    }
     return run;
 }
 
-void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, bool unicode, int minimumPages)
+// A run fails unless it gives at least minimumPages pages or minimumCsvLines
+// lines of CSV.
+void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, bool unicode, int minimumPages,
+                   int minimumCsvLines = 0)
 {
     TTembrookSites &sites = Sites();
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
@@ -311,9 +323,11 @@ void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, 
     TTembrookRun run;
     for (auto _ : state) {
         run = RunTembrook(site, raw);
-        if (failed(run) || run.Pages < minimumPages) {
-            state.SkipWithError(("the report failed: " + run.Outcome.Reason + " pages " + std::to_string(run.Pages) +
-                                 " " + run.Result.StandardError.substr(0, 2000))
+        if (failed(run) || run.Pages < minimumPages || run.CsvLines < minimumCsvLines) {
+            state.SkipWithError(("the report failed: state " + std::to_string(run.Outcome.State) + " " +
+                                 run.Outcome.Reason + ", " + run.Outcome.Filename + ", pages " +
+                                 std::to_string(run.Pages) + ", CSV lines " + std::to_string(run.CsvLines) + ": " +
+                                 run.Result.StandardError.substr(0, 2000))
                                         .c_str());
             return;
         }
@@ -329,7 +343,9 @@ void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, 
     }
     state.counters["seconds"] = run.Result.Seconds;
     state.counters["peak_MB"] = run.Result.PeakKb / 1024.0;
-    if (!raw)
+    if (raw)
+        state.counters["csv_lines"] = run.CsvLines;
+    else
         state.counters["pages"] = run.Pages;
     state.counters["statements"] = static_cast<double>(statements);
     state.counters["summaries"] = static_cast<double>(site.Summaries);
@@ -366,7 +382,7 @@ BENCHMARK(BM_TembrookRawQuietDay)->Unit(benchmark::kSecond)->Iterations(1)->UseM
 
 void BM_TembrookRawCsv90Days(benchmark::State &state)
 {
-    BenchTembrook(state, Sites().RawCsv, true, false, 0);
+    BenchTembrook(state, Sites().RawCsv, true, false, 0, 8 * 90);
     state.SetLabel("yardstick: BM_TembrookRawQuietDay");
 }
 BENCHMARK(BM_TembrookRawCsv90Days)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
