@@ -48,6 +48,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -258,6 +259,7 @@ struct TTembrookSites {
     THistorySite LargestQuiet;
     THistorySite RawCsv;
     THistorySite RawCsvQuiet;
+    std::map<std::string, long> StatementCounts;  // by benchmark
     double SummarySeconds = 0;  // the largest site's year of summaries
     double SeedSeconds = 0;
 };
@@ -333,13 +335,19 @@ void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, 
         }
         state.SetIterationTime(run.Result.Seconds);
     }
-    // The same run once more, its statements counted.
-    sites.Statements.Start();
-    const TTembrookRun counted = RunTembrook(site, raw);
-    const long statements = sites.Statements.Stop();
-    if (failed(counted)) {
-        state.SkipWithError(("the counted run failed: " + counted.Outcome.Reason).c_str());
-        return;
+    // The same run once more, its statements counted; the program reads
+    // the same rows each time, so the first repetition's count serves the
+    // later ones.
+    long &statements = sites.StatementCounts[state.name()];
+    if (statements == 0) {
+        sites.Statements.Start();
+        const TTembrookRun counted = RunTembrook(site, raw);
+        statements = sites.Statements.Stop();
+        if (failed(counted)) {
+            statements = 0;
+            state.SkipWithError(("the counted run failed: " + counted.Outcome.Reason).c_str());
+            return;
+        }
     }
     state.counters["seconds"] = run.Result.Seconds;
     state.counters["peak_MB"] = run.Result.PeakKb / 1024.0;
