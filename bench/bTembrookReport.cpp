@@ -259,7 +259,7 @@ struct TTembrookSites {
     THistorySite LargestQuiet;
     THistorySite RawCsv;
     THistorySite RawCsvQuiet;
-    std::map<std::string, long> StatementCounts;  // by benchmark
+    std::map<std::string, long> StatementCounts;  // by site, period and output
     double SummarySeconds = 0;  // the largest site's year of summaries
     double SeedSeconds = 0;
 };
@@ -338,7 +338,8 @@ void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, 
     // The same run once more, its statements counted; the program reads
     // the same rows each time, so the first repetition's count serves the
     // later ones.
-    long &statements = sites.StatementCounts[state.name()];
+    long &statements = sites.StatementCounts[std::to_string(site.Site) + "/" + FormatDateTime("yyyymmdd", site.Start) +
+                                             (raw ? "/csv" : unicode ? "/archive" : "/pdf")];
     if (statements == 0) {
         sites.Statements.Start();
         const TTembrookRun counted = RunTembrook(site, raw);
