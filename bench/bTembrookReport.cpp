@@ -51,6 +51,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -314,10 +315,20 @@ TTembrookRun RunTembrook(const THistorySite &site, bool raw)
 
 // A run fails unless it gives at least minimumPages pages or minimumCsvLines
 // lines of CSV.
-void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, bool unicode, int minimumPages,
-                   int minimumCsvLines = 0)
+void BenchTembrook(benchmark::State &state, THistorySite TTembrookSites::*which, bool raw, bool unicode,
+                   int minimumPages, int minimumCsvLines = 0)
 {
-    TTembrookSites &sites = Sites();
+    // A seeding that fails ends the benchmark, not the process, so the
+    // scratch database is dropped.
+    TTembrookSites *seeded = nullptr;
+    try {
+        seeded = &Sites();
+    } catch (const std::exception &e) {
+        state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
+        return;
+    }
+    TTembrookSites &sites = *seeded;
+    const THistorySite &site = sites.*which;
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
     const auto failed = [](const TTembrookRun &run) {
         return run.Result.ExitCode != 0 || run.Outcome.State != risGenerated;
@@ -357,6 +368,12 @@ void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, 
     else
         state.counters["pages"] = run.Pages;
     state.counters["statements"] = static_cast<double>(statements);
+    // A child's ru_maxrss is never below this process's peak at the spawn
+    // (Linux keeps the spawning address space's high-water mark across
+    // exec), so peak_MB counts only where it lies above bench_peak_MB.
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    state.counters["bench_peak_MB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
     state.counters["summaries"] = static_cast<double>(site.Summaries);
     state.counters["site_logs"] = static_cast<double>(site.SiteLogs);
     state.counters["summary_seed_s"] = sites.SummarySeconds;
@@ -365,33 +382,33 @@ void BenchTembrook(benchmark::State &state, const THistorySite &site, bool raw, 
 
 void BM_TembrookLargestQuietDay(benchmark::State &state)
 {
-    BenchTembrook(state, Sites().LargestQuiet, false, false, 1);
+    BenchTembrook(state, &TTembrookSites::LargestQuiet, false, false, 1);
 }
 BENCHMARK(BM_TembrookLargestQuietDay)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TembrookLargestPdfDirect(benchmark::State &state)
 {
-    BenchTembrook(state, Sites().Largest, false, false, 450);
+    BenchTembrook(state, &TTembrookSites::Largest, false, false, 450);
     state.SetLabel("yardstick: BM_TembrookLargestQuietDay");
 }
 BENCHMARK(BM_TembrookLargestPdfDirect)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TembrookLargestPdfThroughArchive(benchmark::State &state)
 {
-    BenchTembrook(state, Sites().Largest, false, true, 450);
+    BenchTembrook(state, &TTembrookSites::Largest, false, true, 450);
     state.SetLabel("yardstick: BM_TembrookLargestQuietDay");
 }
 BENCHMARK(BM_TembrookLargestPdfThroughArchive)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TembrookRawQuietDay(benchmark::State &state)
 {
-    BenchTembrook(state, Sites().RawCsvQuiet, true, false, 0);
+    BenchTembrook(state, &TTembrookSites::RawCsvQuiet, true, false, 0);
 }
 BENCHMARK(BM_TembrookRawQuietDay)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_TembrookRawCsv90Days(benchmark::State &state)
 {
-    BenchTembrook(state, Sites().RawCsv, true, false, 0, 8 * 90);
+    BenchTembrook(state, &TTembrookSites::RawCsv, true, false, 0, 8 * 90);
     state.SetLabel("yardstick: BM_TembrookRawQuietDay");
 }
 BENCHMARK(BM_TembrookRawCsv90Days)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -181,17 +180,24 @@ long TStatementTrace::Stop()
     const std::filesystem::path log = FFolder / "events.log";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     {
-        // Only what arrived since the last look is read again, with enough of
-        // the text before it to hold a marker cut in two.
+        // Read on as the log grows, a chunk at a time, keeping enough of the
+        // text before each chunk to find a marker cut in two.
         std::ifstream in(log, std::ios::binary);
         std::string seen;
+        std::vector<char> chunk(1 << 20);
         while (seen.find(marker) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("The trace session's events did not arrive: " + Output());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (got == 0) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    throw std::runtime_error("The trace session's events did not arrive: " + Output());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                in.clear();
+                continue;
+            }
             in.clear();
-            std::string fresh((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            seen = seen.substr(seen.size() > marker.size() ? seen.size() - marker.size() : 0) + fresh;
+            seen = seen.substr(seen.size() > marker.size() ? seen.size() - marker.size() : 0) +
+                   std::string(chunk.data(), got);
         }
     }
     const std::string stopped = RunManager({"-stop", "-id", FSessionId});
@@ -204,14 +210,12 @@ long TStatementTrace::Stop()
 
     // An event starts with a line of its time and name; the next two name
     // its attachment and the attachment's process as "<program path>:<id>".
-    const std::string text = FileText(log);
-    // A session whose log the manager did not read fast enough is paused by
-    // the server and loses events.
-    if (text.find("suspended") != std::string::npos)
-        throw std::runtime_error("The trace session lost events: its log was full");
-    std::istringstream events(text);
+    // The log is read line by line: held whole it would raise this
+    // process's peak memory, which the programs it starts later inherit in
+    // their own figure (ru_maxrss keeps the spawning process's peak).
     const std::string process = "/" + FProcessFile.filename().string() + ":";
     long statements = 0;
+    bool suspended = false;
     std::string event;
     const auto count = [&] {
         if (event.find("EXECUTE_STATEMENT_FINISH") != std::string::npos &&
@@ -219,18 +223,31 @@ long TStatementTrace::Stop()
             ++statements;
         event.clear();
     };
-    std::string line;
-    while (std::getline(events, line)) {
-        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
-            line.find(" (") != std::string::npos)
-            count();
-        event += line + "\n";
+    {
+        std::ifstream events(log, std::ios::binary);
+        FOutput.clear();
+        std::string line;
+        while (std::getline(events, line)) {
+            if (FOutput.size() < 2000)
+                FOutput += line + "\n";
+            // A session whose log the manager did not read fast enough is
+            // paused by the server and loses events.
+            suspended = suspended || line.find("suspended") != std::string::npos;
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                line.find(" (") != std::string::npos)
+                count();
+            event += line + "\n";
+        }
+        count();
     }
-    count();
+    std::filesystem::remove(log);  // hundreds of MB for a long report
+    if (suspended)
+        throw std::runtime_error("The trace session lost events: its log was full");
     return statements;
 }
 
 std::string TStatementTrace::Output() const
 {
-    return FileText(FFolder / "events.log").substr(0, 2000);
+    const std::filesystem::path log = FFolder / "events.log";
+    return std::filesystem::exists(log) ? FileText(log).substr(0, 2000) : FOutput;
 }

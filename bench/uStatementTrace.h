@@ -45,5 +45,6 @@ private:
     TTempFolder FFolder;
     pid_t FReader = -1;  // the manager streaming the session's events
     std::string FSessionId;
-    int FMarks = 0;  // marker statements run
+    int FMarks = 0;       // marker statements run
+    std::string FOutput;  // the start of the last stopped session's output
 };
