@@ -680,3 +680,68 @@ TReportItemOutcome TReportDatabase::ReadReportItem(int key) const
     const std::unique_ptr<TReportItem> item = access->Get<TReportItem>(key);
     return {item->GetState(), item->GetFilename(), item->GetReason(), item->GetProcessingTime()};
 }
+
+// ---- string history benchmark ----
+
+namespace {
+
+// An input of the kind's class put in the caller's transaction, with the
+// string, number, their connection text and float limits; answers its key.
+template <typename TInput, typename TFill>
+int PutInput(TKroItemAccess &access, int site, int string, int block, const char *deviceType, float low, float high,
+             TFill fill)
+{
+    auto input = TInput::Create();
+    ClearLimits(*input);
+    input->SetR3300ID(site);
+    input->SetMBStringNum(string);
+    input->SetMBNum(block);
+    input->SetDeviceLevel(block == 0 ? StringLevel : MonoblockLevel);
+    input->SetDeviceType(deviceType);
+    input->SetConnectionString(EncodeMBConnString(string, block));
+    input->SetFloatLimitLow(low);
+    input->SetFloatLimitHigh(high);
+    fill(*input);
+    input->EndUpdate();
+    access.PutInstance(*input);
+    return input->GetPrimaryKey();
+}
+
+} // namespace
+
+std::vector<TReportHistoryStringInputs>
+TReportDatabase::AddHistoryStrings(int site, const std::vector<TReportHistoryStringSeed> &strings)
+{
+    std::vector<TReportHistoryStringInputs> keys;
+    const auto none = [](auto &) {};
+    for (const TReportHistoryStringSeed &string : strings) {
+        TReportHistoryStringInputs added;
+        InOneTransaction([&](TKroItemAccess &access) {
+            const int n = string.Number;
+            const std::string name = "String " + std::to_string(n);
+            added.StringInput = PutInput<TDeviceInputStringVoltage>(
+                    access, site, n, 0, StringVoltageType, NoLimit, NoLimit,
+                    [&](TDeviceInputStringVoltage &input) { input.SetDeviceName(name); });
+            added.CurrentInput = PutInput<TDeviceInputCurrent>(access, site, n, 0, "4", -100.0F, 100.0F,
+                                                               [&](TDeviceInputCurrent &input) {
+                                                                   input.SetDeviceName(name + " Current");
+                                                                   input.SetDischargeThreshold(-5.0);
+                                                                   input.SetChargeThreshold(NoMeasurementValue);
+                                                               });
+            added.AmbientInput = PutInput<TDeviceInputAmbientTemperature>(
+                    access, site, n, 0, "2", 10.0F, 35.0F,
+                    [&](TDeviceInputAmbientTemperature &input) { input.SetDeviceName(name + " Ambient"); });
+            for (int block = 1; block <= string.Monoblocks; ++block) {
+                added.BlockInputs.push_back(PutInput<TDeviceInputMonoblockVoltage>(
+                        access, site, n, block, MonoblockVoltageType, string.VoltageLow, string.VoltageHigh, none));
+                added.OhmicInputs.push_back(PutInput<TDeviceInputImpedance>(
+                        access, site, n, block, "5", NoLimit, string.OhmicBaseline * 1.5F,
+                        [&](TDeviceInputImpedance &input) { input.SetBaseline(string.OhmicBaseline); }));
+                added.PostTemperatureInputs.push_back(PutInput<TDeviceInputMBPostTemp>(
+                        access, site, n, block, "7", NoLimit, string.PostTemperatureHigh, none));
+            }
+        });
+        keys.push_back(std::move(added));
+    }
+    return keys;
+}

@@ -155,6 +155,30 @@ struct TReportSummarySeed {
     float Average = 0.0F;
 };
 
+// ---- string history benchmark: whole strings in one transaction ----
+// One string of a string history site: a string voltage, current and
+// ambient input, and per block a voltage, an ohmic value and a post
+// temperature input, with float limits on the block kinds and the ohmic
+// baseline set.
+struct TReportHistoryStringSeed {
+    int Number = 1;
+    int Monoblocks = 0;
+    float VoltageLow = 12.0F;
+    float VoltageHigh = 14.0F;
+    float OhmicBaseline = 4000.0F;  // micro-ohms; the ohmic high limit is 1.5 times it
+    float PostTemperatureHigh = 40.0F;
+};
+
+// The keys of such a string's inputs.
+struct TReportHistoryStringInputs {
+    int StringInput = 0;
+    int CurrentInput = 0;
+    int AmbientInput = 0;
+    std::vector<int> BlockInputs;  // by block number from 1
+    std::vector<int> OhmicInputs;
+    std::vector<int> PostTemperatureInputs;
+};
+
 // ---- string history discharges and logs ----
 
 // What is stored of one data header of an input.
@@ -274,6 +298,11 @@ public:
 
     // The committed report item as a program left it.
     TReportItemOutcome ReadReportItem(int key) const;
+
+    // ---- string history benchmark ----
+    // The strings with all their inputs, each string one transaction.
+    std::vector<TReportHistoryStringInputs> AddHistoryStrings(int site,
+                                                              const std::vector<TReportHistoryStringSeed> &strings);
 
 private:
     TStoredClassesDatabase FDatabase;
