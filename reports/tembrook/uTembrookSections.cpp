@@ -360,7 +360,6 @@ QCustomPlot *TTembrookLayoutState::BatteryLifeChart()
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
             limit->removeFromLegend();
-    chart.replot();
     return &chart;
 }
 
@@ -394,7 +393,6 @@ QCustomPlot *TTembrookLayoutState::AccumulatedDischargeChart(double &height)
     chart.yAxis->setLabel(" ");
     chart.xAxis->setLabel("Accumulated Discharge Time (Minutes)");
     chart.xAxis->setRange(0, largest > 0 ? 1.2 * largest : 1);
-    chart.replot();
     return &chart;
 }
 
@@ -425,7 +423,6 @@ TTembrookLayoutState::LineChart(const QString &title, const QString &left,
     for (QCPGraph *limit : {helper.LowLimitSeries(), helper.HighLimitSeries()})
         if (limit && limit->dataCount() == 0)
             limit->removeFromLegend();
-    chart.replot();
     return &chart;
 }
 
@@ -468,7 +465,6 @@ QCustomPlot *TTembrookLayoutState::ActivityChart(int position)
     title->setText("Discharge Activity");
     title->setVisible(true);
     PlainTitle(chart);
-    chart.replot();
     return &chart;
 }
 

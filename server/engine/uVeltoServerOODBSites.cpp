@@ -587,9 +587,11 @@ void TVeltoServerOODB::GetDeviceInputSummaryIDs(int deviceInputId, TIntegerList 
              keys);
 }
 
+// One statement for all the rows: a year of an input's daily summaries read
+// key by key cost a statement per day.
 void TVeltoServerOODB::GetSummaryData(int deviceInputId, TItems &list, TDateTime start, TDateTime end)
 {
-    LoadByFilter(Access(), list.GetItemClass(),
+    LoadRows(Access(), list.GetItemClass(),
                  TOODBFilter()
                      .AndUnlessAny("DeviceInputID", deviceInputId)
                      .And("InputTime", ifGreaterThanEqual, StartOfTheDay(start))
