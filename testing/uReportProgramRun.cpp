@@ -10,13 +10,35 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
+#include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
 
 namespace {
+
+// How often the child's peak memory is read while it runs.
+constexpr std::chrono::milliseconds PeakSampling(20);
+
+// The peak resident memory (kB) of the process so far, 0 when it cannot be
+// read (the process has ended). Its own peak: wait4's ru_maxrss also counts
+// the memory of the process that started it, whose pages a spawned child
+// shares until it runs its program.
+double PeakResidentKb(pid_t process)
+{
+    FILE *status = std::fopen(("/proc/" + std::to_string(process) + "/status").c_str(), "r");
+    if (!status)
+        return 0;
+    double peak = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            peak = std::strtod(line + 6, nullptr);
+    std::fclose(status);
+    return peak;
+}
 
 std::string NameOf(const std::string &entry)
 {
@@ -107,6 +129,7 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
     err.CloseWriteEnd();
 
     TReportProgramResult result;
+    result.PeakKb = PeakResidentKb(child);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     pollfd fds[2] = {{out.Ends[0], POLLIN, 0}, {err.Ends[0], POLLIN, 0}};
     std::string *sinks[2] = {&result.StandardOutput, &result.StandardError};
@@ -118,7 +141,10 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
             result.TimedOut = true;
             break;
         }
-        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        const int wait = static_cast<int>(std::min(left, PeakSampling).count());
+        const int ready = poll(fds, 2, wait);
+        result.PeakKb = std::max(result.PeakKb, PeakResidentKb(child));
+        if (ready < 0 && errno != EINTR)
             break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -133,12 +159,16 @@ TReportProgramResult RunReportProgram(const std::filesystem::path &program, cons
             }
         }
     }
+    // The pipes close as the child ends: its peak is read until it is gone.
     int status = 0;
-    rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    for (;;) {
+        result.PeakKb = std::max(result.PeakKb, PeakResidentKb(child));
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.PeakKb = static_cast<double>(usage.ru_maxrss);
     if (WIFEXITED(status))
         result.ExitCode = WEXITSTATUS(status);
     return result;

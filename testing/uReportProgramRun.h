@@ -12,7 +12,7 @@ struct TReportProgramResult {
     std::string StandardOutput;
     std::string StandardError;
     double Seconds = 0;  // from the start to the end of the child
-    double PeakKb = 0;   // the child's peak resident memory (ru_maxrss)
+    double PeakKb = 0;   // the child's own peak resident memory (VmHWM), read while it runs
 };
 
 // Runs a report program as the report server starts one: `program` with the
