@@ -51,7 +51,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -368,12 +367,6 @@ void BenchTembrook(benchmark::State &state, THistorySite TTembrookSites::*which,
     else
         state.counters["pages"] = run.Pages;
     state.counters["statements"] = static_cast<double>(statements);
-    // A child's ru_maxrss is never below this process's peak at the spawn
-    // (Linux keeps the spawning address space's high-water mark across
-    // exec), so peak_MB counts only where it lies above bench_peak_MB.
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    state.counters["bench_peak_MB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
     state.counters["summaries"] = static_cast<double>(site.Summaries);
     state.counters["site_logs"] = static_cast<double>(site.SiteLogs);
     state.counters["summary_seed_s"] = sites.SummarySeconds;
