@@ -69,6 +69,27 @@ void ActivitiesOfString(const TDischargeActivities &all, int stringNumber, TDisc
 
 } // namespace
 
+std::pair<double, double> BatteryLifeLimits(double baselineSum, int baselineCount, int percent1, int percent2)
+{
+    if (baselineCount <= 0)
+        return {-1000000, -1000000};
+    const auto baseline = static_cast<float>(baselineSum / baselineCount);
+    return {baseline * (1 + percent1 / 100.0), baseline * (1 + percent2 / 100.0)};
+}
+
+std::pair<TDateTime, TDateTime> TotalHistoryPeriod(const std::vector<TDateTime> &firstMeasurements, TDateTime now)
+{
+    TDateTime earliest = now + 365.0;
+    bool found = false;
+    for (const TDateTime first : firstMeasurements) {
+        if (first.Value > 0 && first < earliest) {
+            earliest = first;
+            found = true;
+        }
+    }
+    return {found ? earliest : now, StartOfTheDay(now) + 1.0};
+}
+
 void TTembrook::ParseParameters(const TIniFile &parameters)
 {
     TReportGenerator::ParseParameters(parameters);
@@ -212,13 +233,8 @@ void TTembrook::GatherReport(TdmTembrook &module, std::string &errors)
         module.SetReportItem(*FReportItem);
     }
 
-    double limit1 = -1000000;
-    double limit2 = -1000000;
-    if (baselineCount > 0) {
-        const auto baseline = static_cast<float>(baselineSum / baselineCount);
-        limit1 = baseline * (1 + FParameters.BaselineLimit1 / 100.0);
-        limit2 = baseline * (1 + FParameters.BaselineLimit2 / 100.0);
-    }
+    const auto [limit1, limit2] =
+        BatteryLifeLimits(baselineSum, baselineCount, FParameters.BaselineLimit1, FParameters.BaselineLimit2);
     module.UpdateBatteryLifeChart(FParameters.BaselineLimit1, FParameters.BaselineLimit2, limit1, limit2);
 
     if (FParameters.TotalHistory && FReportItem->GetStartTime() < siteInfo->GetDateOfInstallation())
@@ -237,18 +253,12 @@ void TTembrook::GatherReport(TdmTembrook &module, std::string &errors)
 
 void TTembrook::SetTotalHistoryPeriod()
 {
-    const TDateTime now = Now();
-    TDateTime earliest = now + 365.0;
-    bool found = false;
-    for (int i = 0; i < FStrings.Count(); ++i) {
-        const TDateTime first = FEngine->GetFirstVoltageMeassurement(FReportItem->GetR3300ID(), FStrings.Get(i));
-        if (first.Value > 0 && first < earliest) {
-            earliest = first;
-            found = true;
-        }
-    }
-    FReportItem->SetStartTime(found ? earliest : now);
-    FReportItem->SetEndTime(StartOfTheDay(now) + 1.0);
+    std::vector<TDateTime> firsts;
+    for (int i = 0; i < FStrings.Count(); ++i)
+        firsts.push_back(FEngine->GetFirstVoltageMeassurement(FReportItem->GetR3300ID(), FStrings.Get(i)));
+    const auto [start, end] = TotalHistoryPeriod(firsts, Now());
+    FReportItem->SetStartTime(start);
+    FReportItem->SetEndTime(end);
 }
 
 void TTembrook::FindDischarges()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroDateTime.h"
 #include "reports/tembrook/uDischargeActivity.h"
 #include "reports/tembrook/uTembrookParameters.h"
 #include "reports/uReportGenerator.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class TSiteLogs;
@@ -14,6 +16,16 @@ namespace reports {
 
 class TConfigurationDetails;
 class TdmTembrook;
+
+// The battery-life chart's two limit lines: the mean of the strings' valid
+// ohmic baselines, taken in single precision, raised by each percentage;
+// -1000000 each (no line) without a baseline.
+std::pair<double, double> BatteryLifeLimits(double baselineSum, int baselineCount, int percent1, int percent2);
+
+// The period of the whole recorded history: from the earliest of the
+// strings' first voltage summaries (those above 0 and before a year from
+// now) to midnight at the start of tomorrow; from now without any.
+std::pair<TDateTime, TDateTime> TotalHistoryPeriod(const std::vector<TDateTime> &firstMeasurements, TDateTime now);
 
 // The string history report's generator (report type 2): for the report
 // item's site and period, the history of the chosen strings from their

@@ -228,6 +228,17 @@ TEST_F(TembrookProgram, GatheringErrorsArePrintedInTheReport)
     }
 }
 
+// No chosen string: the report has its summary, configuration and log, and
+// no string section.
+TEST_F(TembrookProgram, NoChosenStringGivesNoStringSections)
+{
+    const TRun run = Run(Seed().LeadAcid, March1, March30, "MBStrings=\r\nMBDetail=1\r\n");
+    const std::string text = PrintedText(run);
+    ExpectInOrder(text, {"String History Report", "String Summary", "Configuration Details:", "Site Log"});
+    for (const char *section : {"East Bank Detail", "West Bank Detail", "Monoblock Float Voltage details"})
+        EXPECT_EQ(text.find(section), std::string::npos) << section;
+}
+
 // The whole history: every string is computed over the whole recorded
 // period, which then runs from the first to the last series time of all
 // strings; a site installed after its first data says so.
