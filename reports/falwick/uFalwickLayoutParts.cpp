@@ -20,6 +20,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cmath>
 #include <iostream>
@@ -65,6 +66,21 @@ const QString BatteryVoltageCaption = "Battery Voltage";
 QString Q(const std::string &text)
 {
     return QString::fromStdString(text);
+}
+
+// A voltage axis: the fixed range when there is one, else scaled to the
+// data at the given step.
+template <class TSettings>
+void SetVoltageAxis(TSettings &settings, const std::optional<TChartRange> &fixed, double autoIncrement)
+{
+    settings.SetAutoScale(!fixed);
+    if (!fixed) {
+        settings.SetLeftAxisIncrement(autoIncrement);
+        return;
+    }
+    settings.SetLeftAxisMin(fixed->min);
+    settings.SetLeftAxisMax(fixed->max);
+    settings.SetLeftAxisIncrement(fixed->step);
 }
 
 void StyleTable(TTableBlock &table)
@@ -441,22 +457,13 @@ void TFalwickLayout::DrawStringVoltageChart(const TDischargeData &collector)
         return;
     settings.SetLowLimit(lowest);
     settings.SetLowLimitDashed(true);
-    const bool fixed = IsMeasValid(FInfo.BatteryVoltage) && !FInfo.AutoScale;
-    TChartRange range;
-    if (fixed) {
-        range = SelectStringVoltageChartRange(static_cast<int>(FInfo.BatteryVoltage), FInfo.MonoblocksPerString);
-        settings.SetAutoScale(false);
-        settings.SetLeftAxisMin(range.min);
-        settings.SetLeftAxisMax(range.max);
-        settings.SetLeftAxisIncrement(range.step);
-    } else {
-        settings.SetAutoScale(true);
-        settings.SetLeftAxisIncrement(increment);
-    }
+    const std::optional<TChartRange> range =
+        FixedVoltageAxes() ? std::optional(SelectStringVoltageChartRange(static_cast<int>(FInfo.BatteryVoltage), FInfo.MonoblocksPerString)) : std::nullopt;
+    SetVoltageAxis(settings, range, increment);
     QCustomPlot &chart = NewChart();
     FinishLineChart(chart, "Voltage (V)");
-    if (fixed)
-        chart.yAxis->setRange(range.min, range.max);
+    if (range)
+        chart.yAxis->setRange(range->min, range->max);
     FStringVoltageChart = &chart;
 }
 
@@ -595,25 +602,16 @@ void TFalwickLayout::DrawMonoblockMinEndChart(TStringPart &part, const TMonobloc
     TBarChartHelperSettings &settings = FBarChartHelper->Settings();
     FBarChartSettingsEndV->AssignTo(settings);
     settings.SetTitle((part.Name + " " + FWords.Monoblock + " Minimum & End Voltage").toStdString());
-    const bool fixed = IsMeasValid(FInfo.BatteryVoltage) && !FInfo.AutoScale;
-    TChartRange range;
-    if (fixed) {
-        range = SelectMonoblockVoltageChartRange(static_cast<int>(FInfo.BatteryVoltage));
-        settings.SetAutoScale(false);
-        settings.SetLeftAxisMin(range.min);
-        settings.SetLeftAxisMax(range.max);
-        settings.SetLeftAxisIncrement(range.step);
-    } else {
-        settings.SetAutoScale(true);
-        settings.SetLeftAxisIncrement(0.1);
-    }
+    const std::optional<TChartRange> range =
+        FixedVoltageAxes() ? std::optional(SelectMonoblockVoltageChartRange(static_cast<int>(FInfo.BatteryVoltage))) : std::nullopt;
+    SetVoltageAxis(settings, range, 0.1);
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "stacked", stringBlocks);
     TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Voltage, (V)");
-    if (fixed)
-        chart.yAxis->setRange(range.min, range.max);
+    if (range)
+        chart.yAxis->setRange(range->min, range->max);
     LetTicksThinOut(*chart.yAxis);
     part.MinEndChart = &chart;
 }
@@ -671,18 +669,9 @@ void TFalwickLayout::DrawMonoblockVoltageChart(TStringPart &part, const TStringD
         return;
     if (const TSensorMBData *lowestSeries = seriesAt(lowestEnd))
         settings.SetLowLimit(LowLimitOf(*lowestSeries));
-    const bool fixed = IsMeasValid(FInfo.BatteryVoltage) && !FInfo.AutoScale;
-    TChartRange range;
-    if (fixed) {
-        range = SelectMonoblockVoltageChartRange(static_cast<int>(FInfo.BatteryVoltage));
-        settings.SetAutoScale(false);
-        settings.SetLeftAxisMin(range.min);
-        settings.SetLeftAxisMax(range.max);
-        settings.SetLeftAxisIncrement(range.step);
-    } else {
-        settings.SetAutoScale(true);
-        settings.SetLeftAxisIncrement(0.25);
-    }
+    const std::optional<TChartRange> range =
+        FixedVoltageAxes() ? std::optional(SelectMonoblockVoltageChartRange(static_cast<int>(FInfo.BatteryVoltage))) : std::nullopt;
+    SetVoltageAxis(settings, range, 0.25);
     QCustomPlot &chart = NewChart();
     FinishLineChart(chart, "Voltage (V)");
     // The lead-acid legend stands right of the plot; the lithium one stays
@@ -697,8 +686,8 @@ void TFalwickLayout::DrawMonoblockVoltageChart(TStringPart &part, const TStringD
         margins.setRight(std::max(margins.right(), 24));
         chart.axisRect()->setMinimumMargins(margins);
     }
-    if (fixed)
-        chart.yAxis->setRange(range.min, range.max);
+    if (range)
+        chart.yAxis->setRange(range->min, range->max);
     part.VoltageChart = &chart;
 }
 

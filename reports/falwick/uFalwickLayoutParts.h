@@ -5,6 +5,7 @@
 #include "reports/uChartHelperSettings.h"
 #include "reports/uReportLayout.h"
 #include "reports/uReportUtils.h"
+#include "server/alarms/uMeasurementCodeConv.h"
 
 #include <QColor>
 #include <QImage>
@@ -130,6 +131,9 @@ private:
                         const TMonoblockPerformances &blocks);
     void FinishLineChart(QCustomPlot &chart, const QString &left);
     QCustomPlot &NewChart();
+    // The voltage charts use the battery's fixed ranges: its voltage is
+    // known and the charts do not scale themselves.
+    bool FixedVoltageAxes() const { return IsMeasValid(FInfo.BatteryVoltage) && !FInfo.AutoScale; }
 
     // Building the document in ppFalwick.
     void BuildFooter(TReportDocument &document, double width) const;
