@@ -319,3 +319,38 @@ TEST_F(GradwynProgram, PlainDischargeHeadersBecomeSummaryHeaders)
     EXPECT_NE(classOf(Seed().Middle, Seed().MiddlePlain), "gone");
     EXPECT_EQ(summaries(Seed().Middle), 0);
 }
+
+// Random test data: the console names each kind the site has, and each kind
+// has a summary a day from the start while the day is before the end, with
+// averages in their ranges.
+TEST_F(GradwynProgram, TestDataHasADailySummaryOfEachKind)
+{
+    const TRun run = Generated(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\nDatasource=0\r\n");
+    EXPECT_EQ(run.Program.StandardOutput, "String:1 Block:2\nGenerating Voltage Data \nPost Temperature Data \n"
+                                          "Ohmic Value Data \nString Temperature Data \n");
+    struct TSection {
+        std::string Title;
+        double Low;
+        double High;
+    };
+    const TSection sections[] = {{"Voltage", 10.0, 15.0},
+                                 {"Ambient Temperature", 19.0, 23.0},
+                                 {"Post Temperature", 18.0, 22.0},
+                                 {"Ohmic Value", 1900.0, 2198.0}};
+    for (const TSection &section : sections) {
+        auto at = run.Csv.find("\r\n\"" + section.Title + "\",\r\n");
+        ASSERT_NE(at, std::string::npos) << section.Title;
+        at = run.Csv.find("\"Date\",", at);
+        int rows = 0;
+        for (at = run.Csv.find("\r\n", at) + 2; run.Csv.compare(at, 4, "\"\",\r") != 0;
+             at = run.Csv.find("\r\n", at) + 2) {
+            const auto comma = run.Csv.find("\",\"", at);
+            const double value = std::stod(run.Csv.substr(comma + 3));
+            EXPECT_GE(value, section.Low) << section.Title;
+            EXPECT_LE(value, section.High) << section.Title;
+            ++rows;
+        }
+        EXPECT_EQ(rows, 31) << section.Title;
+    }
+    EXPECT_EQ(run.Csv.find("\"Discharges\","), std::string::npos);
+}
