@@ -1,0 +1,23 @@
+#include "reports/gradwyn/uGradwynClasses.h"
+
+#include "KroShare/uKroFrameworkClasses.h"
+#include "model/uModelClasses.h"
+#include "reports/gradwyn/uMBDischargeSummary.h"
+#include "server/uServerClasses.h"
+
+namespace reports {
+
+void RegisterGradwynClasses()
+{
+    RegisterFrameworkClasses();
+    RegisterModelClasses();
+    RegisterServerClasses();
+    TMBDischargeSummaries::Register();
+}
+
+void UnRegisterGradwynClasses()
+{
+    TMBDischargeSummaries::UnRegister();
+}
+
+} // namespace reports
