@@ -47,6 +47,8 @@ TYarrowinSeed Seeded(TReportDatabase &db)
     db.AddStrings(seed.South, {{1, "", 1}, {2, "", 1}, {3, "", 1}});
     seed.Quiet = db.AddR3300Site("Quiet");
     db.AddStrings(seed.Quiet, {{1, "", 1}});
+    for (const int site : {seed.North, seed.South, seed.Quiet})
+        db.SetConnectionStrings(site);
     db.AddReadingStatusPermanentLogs(
         seed.North,
         {{.StringNumber = 2, .MBNumber = 0, .ReadingType = 2, .ReadingValue = 27.5, .LowLimit = 15, .HighLimit = 25,
@@ -171,4 +173,70 @@ TEST_F(YarrowinProgram, WritesTheCsvOfOneOrEveryController)
         EXPECT_TRUE(fs::exists(FWork / (std::to_string(run.Key) + "TReadingStatusPermanentLogs.csv")));
         fs::remove(run.Output);
     }
+}
+
+// By date and by string: the column heads in the order, "-" for a string's
+// own reading, the states and values with their units; a controller without
+// lines says so.
+TEST_F(YarrowinProgram, PrintsThePdfByDateAndByString)
+{
+    const struct {
+        const char *Section;
+        std::vector<std::string> InOrder;
+    } cases[] = {
+        {"Sort option=0\r\n",
+         {"Date", "String #", "State", "MB #", "Reading Type", "Reading Value", "Low Limit", "High Limit",
+          "01/03/2026 00:00:00 2 Idle 1 Ohmic Value 2450 uOhm 1900 uOhm 2300 uOhm",
+          "02/03/2026 23:00:05 1 Discharge - Ambient Temp", "20/03/2026 12:00:00 2 2 MB Voltage 14.10 V",
+          "31/03/2026 23:59:59 1 Invalid 1 MB Voltage 11.20 V 12.50 V 13.75 V", "System: South", "Log Data",
+          "System: Quiet", "No log data for this system", "User Notes:", "Fans replaced"}},
+        {"Sort option=1\r\n",
+         {"String", "State", "MB #", "Reading Type", "Reading Value", "Low Limit", "High Limit", "Date",
+          "1 Discharge - Ambient Temp", "1 Charge 2 MB Voltage 13.91 V", "1 Invalid 1 MB Voltage 11.20 V",
+          "2 Idle 1 Ohmic Value 2450 uOhm", "2 Float - Ambient Temp", "No log data for this system"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Section);
+        const TRun run = Run(-2, "pdf", AllReadings + c.Section);
+        ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason;
+        EXPECT_EQ(run.StandardOutput, "Loading data from DB...\nGenerating PDF report...\n");
+        EXPECT_EQ(PdfInfo(run.Output.string(), "Page size"), "595.2 x 841.92 pts (A4)");
+        const std::string text = Squeezed(PdfText(run.Output));
+        ExpectInOrder(text, {"Dashboard History Report", "Report Details", "System: North",
+                             "Period: 01/03/2026 to 31/03/2026", "Strings: 1,2 of 2", "Log Data"});
+        ExpectInOrder(text, c.InOrder);
+        EXPECT_EQ(text.find("09.90"), std::string::npos) << "the day after the period";
+        EXPECT_TRUE(FontsNotEmbedded(run.Output).empty());
+        fs::copy_file(run.Output, FWork / "last.pdf", fs::copy_options::overwrite_existing);
+        fs::remove(run.Output);
+    }
+}
+
+// A format the report cannot write fails the item, naming the format, and
+// leaves no output behind.
+TEST_F(YarrowinProgram, AnotherFormatFailsTheItem)
+{
+    const TRun run = Run(Seed().North, "xls", AllReadings);
+    EXPECT_EQ(run.Outcome.State, risFailed);
+    EXPECT_NE(run.Outcome.Reason.find("\"xls\""), std::string::npos) << run.Outcome.Reason;
+    EXPECT_FALSE(fs::exists(run.Output));
+}
+
+// The data file is read back with Datasource 1 (dates without their time of
+// day); without it the item fails.
+TEST_F(YarrowinProgram, ReadsItsDataFileBack)
+{
+    const TRun missing = Run(Seed().North, "csv", AllReadings + "DataSource=1\r\nReport ID=7701\r\n");
+    EXPECT_EQ(missing.Outcome.State, risFailed);
+    EXPECT_FALSE(missing.Outcome.Reason.empty());
+    fs::remove(missing.Output);
+
+    const TRun first = Run(Seed().North, "csv", AllReadings + "Report ID=7702\r\n");
+    ASSERT_EQ(first.Outcome.State, risGenerated) << first.Outcome.Reason;
+    const TRun again = Run(Seed().North, "csv", AllReadings + "DataSource=1\r\nReport ID=7702\r\n");
+    ASSERT_EQ(again.Outcome.State, risGenerated) << again.Outcome.Reason;
+    EXPECT_EQ(again.StandardOutput, "Loading data from CSV...\nGenerating CSV report...\n");
+    const std::string text = FileText(again.Output);
+    ExpectInOrder(text, {"\"2\",\"Idle\",\"1\",\"Ohmic Value\",\"2450\",\"1900 - 2300\",\"01/03/2026 00:00:00\"",
+                         "\"1\",\"Invalid\",\"1\",\"MB Voltage\",\"11.20\",\"12.50 - 13.75\",\"31/03/2026 00:00:00\""});
 }
