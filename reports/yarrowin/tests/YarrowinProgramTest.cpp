@@ -186,28 +186,30 @@ TEST_F(YarrowinProgram, PrintsThePdfByDateAndByString)
     } cases[] = {
         {"Sort option=0\r\n",
          {"Date", "String #", "State", "MB #", "Reading Type", "Reading Value", "Low Limit", "High Limit",
-          "01/03/2026 00:00:00 2 Idle 1 Ohmic Value 2450 uOhm 1900 uOhm 2300 uOhm",
-          "02/03/2026 23:00:05 1 Discharge - Ambient Temp", "20/03/2026 12:00:00 2 2 MB Voltage 14.10 V",
-          "31/03/2026 23:59:59 1 Invalid 1 MB Voltage 11.20 V 12.50 V 13.75 V", "System: South", "Log Data",
+          "01/03/2026 00:00:00 2 Idle 1 Ohmic Value 2450uOhm 1900uOhm 2300uOhm",
+          "02/03/2026 23:00:05 1 Discharge - Ambient Temp 12.3ºC 15.0ºC 25.0ºC", "20/03/2026 12:00:00 2 2 MB Voltage 14.10V",
+          "31/03/2026 23:59:59 1 Invalid 1 MB Voltage 11.20V 12.50V 13.75V", "System: South", "Log Data",
           "System: Quiet", "No log data for this system", "User Notes:", "Fans replaced"}},
-        {"Sort option=1\r\n",
+        // By string and date, in Fahrenheit.
+        {"Sort option=1\r\nTemperature type=1\r\n",
          {"String", "State", "MB #", "Reading Type", "Reading Value", "Low Limit", "High Limit", "Date",
-          "1 Discharge - Ambient Temp", "1 Charge 2 MB Voltage 13.91 V", "1 Invalid 1 MB Voltage 11.20 V",
-          "2 Idle 1 Ohmic Value 2450 uOhm", "2 Float - Ambient Temp", "No log data for this system"}},
+          "1 Discharge - Ambient Temp 54.1ºF 59.0ºF 77.0ºF 02/03/2026 23:00:05",
+          "1 Charge 2 MB Voltage 13.91V 12.50V 13.75V 10/03/2026 08:15:30",
+          "1 Invalid 1 MB Voltage 11.20V 12.50V 13.75V 31/03/2026 23:59:59",
+          "2 Idle 1 Ohmic Value 2450uOhm", "2 Float - Ambient Temp 81.5ºF", "No log data for this system"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Section);
         const TRun run = Run(-2, "pdf", AllReadings + c.Section);
         ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason;
         EXPECT_EQ(run.StandardOutput, "Loading data from DB...\nGenerating PDF report...\n");
-        EXPECT_EQ(PdfInfo(run.Output.string(), "Page size"), "595.2 x 841.92 pts (A4)");
+        EXPECT_EQ(PdfInfo(run.Output.string(), "Page size"), "595 x 842 pts (A4)");
         const std::string text = Squeezed(PdfText(run.Output));
         ExpectInOrder(text, {"Dashboard History Report", "Report Details", "System: North",
                              "Period: 01/03/2026 to 31/03/2026", "Strings: 1,2 of 2", "Log Data"});
         ExpectInOrder(text, c.InOrder);
         EXPECT_EQ(text.find("09.90"), std::string::npos) << "the day after the period";
         EXPECT_TRUE(FontsNotEmbedded(run.Output).empty());
-        fs::copy_file(run.Output, FWork / "last.pdf", fs::copy_options::overwrite_existing);
         fs::remove(run.Output);
     }
 }
