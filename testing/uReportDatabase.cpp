@@ -23,6 +23,7 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
+#include "model/measurements/uReadingStatusPermanentLog.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
@@ -744,4 +745,26 @@ TReportDatabase::AddHistoryStrings(int site, const std::vector<TReportHistoryStr
         keys.push_back(std::move(added));
     }
     return keys;
+}
+
+// ---- dashboard log report ----
+
+void TReportDatabase::AddReadingStatusPermanentLogs(int site, const std::vector<TReportPermanentLogSeed> &logs)
+{
+    TReadingStatusPermanentLogs list;
+    for (const TReportPermanentLogSeed &seed : logs) {
+        TReadingStatusPermanentLog &log = *list.Add();
+        log.SetR3300ID(site);
+        log.SetStringNumber(seed.StringNumber);
+        log.SetMBNumber(seed.MBNumber);
+        log.SetReadingType(seed.ReadingType);
+        log.SetReadingValue(seed.ReadingValue);
+        log.SetLowLimit(seed.LowLimit);
+        log.SetHighLimit(seed.HighLimit);
+        log.SetLogDate(seed.LogDate);
+        log.SetStringState(seed.StringState);
+        log.EndUpdate();
+    }
+    TKroItemAccessLock access;
+    access->PutInstances(list);
 }

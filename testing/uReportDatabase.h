@@ -194,6 +194,20 @@ struct TReportStoredHeader {
     int SamplesAbove32Bits = 0;  // samples whose key's upper half is in use
 };
 
+// ---- dashboard log report ----
+// One reading-status permanent log line of a controller: a string-level
+// reading for block 0.
+struct TReportPermanentLogSeed {
+    int StringNumber = 1;
+    int MBNumber = 0;
+    int ReadingType = 2;
+    double ReadingValue = 0;
+    float LowLimit = 0;
+    float HighLimit = 0;
+    TDateTime LogDate;
+    std::string StringState;
+};
+
 // What a report program leaves in its report item.
 struct TReportItemOutcome {
     int State = 0;
@@ -303,6 +317,11 @@ public:
     // The strings with all their inputs, each string one transaction.
     std::vector<TReportHistoryStringInputs> AddHistoryStrings(int site,
                                                               const std::vector<TReportHistoryStringSeed> &strings);
+
+    // ---- dashboard log report ----
+    // The controller's reading-status permanent log lines in one
+    // transaction, in the order given; nothing is stored when one fails.
+    void AddReadingStatusPermanentLogs(int site, const std::vector<TReportPermanentLogSeed> &logs);
 
 private:
     TStoredClassesDatabase FDatabase;
