@@ -31,7 +31,11 @@ void TStringImpedanceData::Analyse(int stringNumber, const TMBImpedances &impeda
     TMBImpedances working;
     for (const TMBImpedance *impedance : impedances.Records())
         if (impedance->GetStringNum() == stringNumber)
-            working.Add()->Assign(*impedance);
+        {
+            TMBImpedance &copy = *working.Add();
+            copy.Assign(*impedance);
+            copy.EndUpdate();
+        }
 
     // The latest value's pass comes last, so that after removing duplicates
     // (the later row stays) each monoblock's alarm carries its latest value
@@ -47,6 +51,7 @@ void TStringImpedanceData::Analyse(int stringNumber, const TMBImpedances &impeda
             alarm->SetImpedance(static_cast<float>(impedance->GetFieldByName(field).AsDouble()));
             alarm->SetHighLimitImpedance(impedance->GetHighLimitImpedance());
             alarm->SetLowLimitImpedance(impedance->GetLowLimitImpedance());
+            alarm->EndUpdate();
         }
     }
     RemoveDuplicateItems(FMBsInAlarm, {"MBNum"});
@@ -106,6 +111,7 @@ void TStringImpedanceDataDelta::Analyse(const TStringDetail &stringDetail, TMBIm
         alarm->SetPeriodLimit(delta->GetDate1ToDate2HighLimit());
         alarm->SetTotalChange(delta->GetBaselinetoDate2Delta());
         alarm->SetTotalLimit(delta->GetBaselineToDate2Limit());
+        alarm->EndUpdate();
     }
 
     TStringSummaryDelta &summary = *FStringSummary;
