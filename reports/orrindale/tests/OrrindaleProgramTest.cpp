@@ -46,6 +46,8 @@ protected:
                 }
         }
         db.AddSummaries(summaries);
+        // The string count is read from the string inputs' connection texts.
+        db.SetConnectionStrings(FSite);
     }
     static void TearDownTestSuite() { FDatabase.reset(); }
 
