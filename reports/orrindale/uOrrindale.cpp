@@ -7,6 +7,7 @@
 #include "model/sites/uSiteInfo.h"
 #include "reports/falwick/uFalwickRawData.h"
 #include "reports/orrindale/uOrrindaleCSV.h"
+#include "reports/orrindale/uOrrindaleDataModule.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uItemsCSV.h"
 #include "server/alarms/uItemUtils.h"
@@ -129,10 +130,11 @@ void TOrrindale::Generate()
     AnalyseData();
     std::tie(FStringPeriodAlarmCount, FStringTotalAlarmCount) =
         ApplyReportLimits(FParams.UserLimits, FStringSummaryDeltas);
+    FChargingRegime = FEngine->GetChargingRegime(FReportItem->GetR3300ID());
     if (format == "csv")
         WriteCSV();
     else
-        throw Exception("The PDF layout of the ohmic value report is not built yet");
+        WritePDF();
 }
 
 void TOrrindale::LoadData()
@@ -262,6 +264,9 @@ void TOrrindale::ReadSiteConfiguration()
     FEngine->GetNumOfStrings(site, strings);
     FParams.TotalStrings = strings.Count();
     FBatteryInfo = FEngine->GetBatteryTypeForR3300(site);
+    FConfigurationDetails.SetBatteryType(FBatteryInfo.get());
+    FConfigurationDetails.SetSiteInfo(FEngine->GetSiteInfoForR3300(site).get());
+    FConfigurationDetails.SetUsedStrings(&FMBStrings);
     FEngine->GetStringDetails(site, FStringDetails);
     FStringDetails.SetSortFields("StringNumber");
     FStringDetails.Sort();
@@ -287,6 +292,37 @@ void TOrrindale::AnalyseData()
             Log(std::string("Error in analysing monoblock data. Exception:") + e.what(), ltError);
         }
     }
+}
+
+void TOrrindale::WritePDF()
+{
+    TOrrindaleDataModule module;
+    std::vector<int> strings;
+    for (int i = 0; i < FMBStrings.Count(); ++i)
+        strings.push_back(FMBStrings.Get(i));
+    module.SetMBStrings(strings);
+    module.SetMBAlarms(FMBAlarms);
+    module.SetMBAlarmDeltas(FMBAlarmDeltas);
+    module.SetMBImpedances(FMBImpedances);
+    module.SetMBImpedanceDeltas(FMBImpedanceDeltas);
+    module.SetStringSummaryDeltas(FStringSummaryDeltas);
+    module.SetStringSummaries(FStringSummaries);
+    module.SetStringTemperatures(FStringTemperatures);
+    module.SetBatteryInfo(FBatteryInfo.get());
+    module.SetConfigurationDetails(FConfigurationDetails);
+    module.SetCompanyLogo(FCompanyLogo);
+    module.SetLogoBitmap(FLogoBitmap);
+    module.SetUserNote(NoteLines(FReportItem->GetUserNote()));
+    module.SetChargingRegime(FChargingRegime);
+    module.SetParams(FParams, FStringPeriodAlarmCount, FStringTotalAlarmCount);
+    module.SetStringDetails(FStringDetails);
+    // The document is laid out on first use, after the last setter: the
+    // fonts go on it and its charts then.
+    TReportDocument &document = module.Report();
+    for (QCustomPlot *chart : module.Charts())
+        SetChartFont(*chart);
+    SetFont(document);
+    PrintReport(document);
 }
 
 void TOrrindale::WriteCSV()

@@ -7,6 +7,7 @@
 #include "model/topology/uBatteryType.h"
 #include "model/topology/uStringDetail.h"
 #include "reports/orrindale/uOrrindaleRecords.h"
+#include "reports/uConfigurationDetails.h"
 #include "reports/uReportGenerator.h"
 
 #include <memory>
@@ -49,6 +50,7 @@ private:
     void WriteDataFiles();
     void ReadSiteConfiguration();
     void AnalyseData();
+    void WritePDF();
     void WriteCSV();
 
     // Constant after ParseParameters.
@@ -68,6 +70,8 @@ private:
     TStringSummaries FStringSummaries;
     TStringTemperatures FStringTemperatures;
     std::unique_ptr<TBatteryType> FBatteryInfo;  // none when the site has no battery type
+    TConfigurationDetails FConfigurationDetails;
+    int FChargingRegime = 0;
 };
 
 } // namespace reports

@@ -504,14 +504,18 @@ void TOrrindaleLayoutState::BuildString(TBlockList &body, int number, double wid
     change.AddText("Total Ohmic Change limit: " + totalLimit + "%  -  Period Ohmic Change limit: " + periodLimit + "%");
     change.AddSpacer(6);
 
+    // A change limit left out is no line: drawn at "no value" it would
+    // stretch the axis over a million percent.
+    const bool totalLimited = IsMeasValid(Params.UserLimits.TotalChangeLimit);
+    const bool periodLimited = IsMeasValid(Params.UserLimits.PeriodChangeLimit);
     QCustomPlot *total = DrawChart(FDeltaTotalHelper, section.Deltas, [&](TBarChartHelperSettings &settings) {
         settings.SetXValueField("MBNum");
         settings.SetYValueField("BaselinetoDate2Delta");
         settings.SetLowLimitField("BaselineToDate2Limit");
-        settings.SetLowLimit(true);
+        settings.SetLowLimit(totalLimited);
         settings.SetInvertLowLimitValue(true);
         settings.SetHighLimitField("BaselineToDate2Limit");
-        settings.SetHighLimit(true);
+        settings.SetHighLimit(totalLimited);
         settings.SetLeftAxisIncrement(5);
         settings.SetTitleVisible(true);
         settings.SetTitle("Ohmic Value Total Change");
@@ -526,7 +530,7 @@ void TOrrindaleLayoutState::BuildString(TBlockList &body, int number, double wid
         const auto &block = static_cast<const TMBImpedanceDelta &>(*lowest);
         const double change = block.GetBaselinetoDate2Delta();
         const double limit = block.GetBaselineToDate2Limit();
-        if (-limit > change)
+        if (totalLimited && -limit > change)
             total->yAxis->setRangeLower(-limit);
         else
             total->yAxis->setRangeLower(change > 0 ? -(change + 0.5) : change - 0.5);
@@ -536,10 +540,10 @@ void TOrrindaleLayoutState::BuildString(TBlockList &body, int number, double wid
         settings.SetXValueField("MBNum");
         settings.SetYValueField("Date1ToDate2Delta");
         settings.SetLowLimitField("Date1ToDate2LowLimit");
-        settings.SetLowLimit(true);
+        settings.SetLowLimit(periodLimited);
         settings.SetInvertLowLimitValue(false);
         settings.SetHighLimitField("Date1ToDate2HighLimit");
-        settings.SetHighLimit(true);
+        settings.SetHighLimit(periodLimited);
         settings.SetLeftAxisIncrement(5);
         settings.SetTitleVisible(true);
         settings.SetTitle("Ohmic Value Change Across Period");

@@ -2,6 +2,7 @@
 // seeded database, its outcome read back from the report item.
 
 #include "model/jobs/uReportItem.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
@@ -105,6 +106,31 @@ TEST_F(OrrindaleProgram, CsvFromTheDatabaseAndAgainFromItsDataFilesIsTheSame)
     ASSERT_EQ(again.Outcome.State, risGenerated) << again.Outcome.Reason;
     EXPECT_EQ(FileText(again.Outcome.Filename), text);
     EXPECT_EQ(FileText(FWork / "7TMBImpedances.csv"), impedances);
+}
+
+// The PDF run prints every part of the layout, the same with Unicode on.
+TEST_F(OrrindaleProgram, PdfPrintsTheSummaryTheStringsAndTheConfiguration)
+{
+    for (const char *unicode : {"", "UseUnicode=TRUE\r\n"}) {
+        SCOPED_TRACE(unicode);
+        // No period change limit: its chart draws no limit line at "no value".
+        const TRun run = Run("pdf", Strings + unicode +
+                                        "DataSource=2\r\nTotal change limit=1.5\r\nShowMinMax=1\r\nShowOutside=1\r\n");
+        ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+        const std::string pdf = run.Outcome.Filename;
+        EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
+        EXPECT_EQ(FontsNotEmbedded(pdf), std::vector<std::string>{});
+        ExpectInOrder(PdfText(pdf),
+                      {"Ohmic Value Report", "System:", "Ohm Yard", "Strings:", "1,2 of 2",
+                       "Monoblock Ohmic value alarms:", "out of 16", "Monoblock Ohmic value change alarms:",
+                       "out of 16", "String monoblock average period change:", "out of 2",
+                       "String monoblock average total period change:", "out of 2",
+                       "Monoblocks Outside Limits (Ohmic Value):",
+                       "Monoblock Change Greater Than Limits (Ohmic Value ):", "Ohmic Value Min/Max",
+                       "Ohmic Value Change", "Monoblock Min/Max Details for String 1:", "Monitor Limits",
+                       "Monoblock Change Details for North", "Monoblock Min/Max Details for String 2:",
+                       "Monoblock Change Details for South", "Configuration Details:"});
+    }
 }
 
 TEST_F(OrrindaleProgram, AnotherFormatFailsTheItemNamingIt)
