@@ -228,8 +228,8 @@ std::string TOrrindale::DataFileName(const char *listName) const
 
 void TOrrindale::ReadDataFiles()
 {
-    // Read into lists of their own, so that a file that fails leaves no
-    // half-read data behind.
+    // A file missing or malformed fails the run here, before the data files
+    // are written again, so they stay as they were.
     TItemsCSV reader;
     for (auto [list, name] : {std::pair<TItems *, const char *>{&FMBImpedances, "TMBImpedances"},
                               {&FMBImpedanceDeltas, "TMBImpedanceDeltas"},

@@ -147,4 +147,22 @@ TEST_F(OrrindaleProgram, DataFilesMissingFailTheItem)
     EXPECT_NE(run.Outcome.Reason.find("99TMBImpedances.csv"), std::string::npos) << run.Outcome.Reason;
 }
 
+// A malformed line in a data file fails the item with the reader's error and
+// leaves every data file as it was.
+TEST_F(OrrindaleProgram, AMalformedDataFileFailsTheItemAndKeepsTheFiles)
+{
+    ASSERT_EQ(Run("csv", Strings + "DataSource=2\r\n").Outcome.State, risGenerated);
+    const std::vector<std::string> names = {"7TMBImpedances.csv", "7TMBImpedanceDeltas.csv", "7TStringTemperatures.csv"};
+    std::ofstream(FWork / names[1], std::ios::binary | std::ios::app) << "\"TMBImpedanceDelta\",\"x\r\n";
+    std::vector<std::string> before;
+    for (const std::string &name : names)
+        before.push_back(FileText(FWork / name));
+
+    const TRun run = Run("csv", Strings + "Datasource=1\r\n");
+    EXPECT_EQ(run.Outcome.State, risFailed);
+    EXPECT_FALSE(run.Outcome.Reason.empty());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(FileText(FWork / names[i]), before[i]) << names[i];
+}
+
 } // namespace
