@@ -1,0 +1,168 @@
+// Orrindale run as the report server runs it: a child process against a
+// seeded database, its outcome read back from the report item.
+
+#include "model/jobs/uReportItem.h"
+#include "reports/tests/ReportPdfText.h"
+#include "reports/tests/ReportTestFiles.h"
+#include "testing/uReportDatabase.h"
+#include "testing/uReportProgramFolder.h"
+#include "testing/uReportProgramRun.h"
+#include "testing/uStoredRecord.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TDateTime Noon(int day)
+{
+    return EncodeDate(2026, 3, day) + 0.5;
+}
+
+// "Ohm Yard": strings 1 "North" and 2 "South" of 8 blocks each with an
+// ohmic input per block (baseline 1000, block 3 of string 1 without one),
+// daily ohmic summaries of 1000 + 10 x block from 1 to 10 March.
+class OrrindaleProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FDatabase = std::make_unique<TReportDatabase>();
+        TReportDatabase &db = *FDatabase;
+        FSite = db.AddR3300Site("Ohm Yard");
+        db.AddStrings(FSite, {{1, "North", 8}, {2, "South", 8}});
+        std::vector<TReportSummarySeed> summaries;
+        for (int string = 1; string <= 2; ++string) {
+            const std::vector<int> inputs = db.AddOhmicInputs(FSite, string, 8, 1000);
+            for (int block = 1; block <= 8; ++block)
+                for (int day = 1; day <= 10; ++day) {
+                    const float value = 1000 + 10 * block + (string - 1) * 80 + day;
+                    summaries.push_back({inputs[block - 1], Noon(day), value - 1, value + 1, value});
+                }
+        }
+        db.AddSummaries(summaries);
+        // The string count is read from the string inputs' connection texts.
+        db.SetConnectionStrings(FSite);
+    }
+    static void TearDownTestSuite() { FDatabase.reset(); }
+
+    OrrindaleProgram()
+        : FFolder(FDatabase->Database(), TOBRELLE_LIBRARY,
+                  {{"Main", "Database", FDatabase->Database().Params().Database}})
+    {
+    }
+
+    struct TRun {
+        int Key = 0;
+        TReportItemOutcome Outcome;
+        TReportProgramResult Program;
+    };
+
+    TRun Run(const std::string &format, const std::string &orrindale)
+    {
+        TRun run;
+        run.Key = FDatabase->AddReportItem(rtOrrindale, risRequested, "", FSite);
+        Change<TReportItem>(run.Key, [&](TReportItem &item) { item.SetFilename("Ohmic"); });
+        const fs::path parameters = FWork / ("Report3_" + std::to_string(run.Key) + ".tmp");
+        std::ofstream(parameters, std::ios::binary)
+            << "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=10/03/2026 23:59:59\r\nR3300=" << FSite
+            << "\r\nFormat=" << format << "\r\n[Orrindale]\r\n"
+            << orrindale;
+        run.Program = RunReportProgram(ORRINDALE_PROGRAM, {parameters.string(), std::to_string(run.Key)},
+                                       FFolder.Environment(), FWork.Path());
+        EXPECT_EQ(run.Program.ExitCode, 0) << run.Program.StandardError;
+        run.Outcome = FDatabase->ReadReportItem(run.Key);
+        return run;
+    }
+
+    static inline std::unique_ptr<TReportDatabase> FDatabase;
+    static inline int FSite = 0;
+    TReportProgramFolder FFolder;
+    TTempFolder FWork;
+};
+
+const std::string Strings = "MBStrings=1,2\r\nPointsToAverage=2\r\nReport ID=7\r\n";
+
+TEST_F(OrrindaleProgram, CsvFromTheDatabaseAndAgainFromItsDataFilesIsTheSame)
+{
+    const TRun first = Run("CSV", Strings + "DataSource=2\r\nTotal change limit=1.5\r\n");
+    ASSERT_EQ(first.Outcome.State, risGenerated) << first.Outcome.Reason << "\n" << first.Program.StandardError;
+    const std::string text = FileText(first.Outcome.Filename);
+    EXPECT_EQ(text.rfind("\"Ohmic Value Report\",\r\n", 0), 0U) << text;
+    EXPECT_NE(text.find("\"System: \",\"Ohm Yard\","), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Strings:\",\"1,2 of 2\","), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Monoblock Min/Max Details for String 2\","), std::string::npos) << text;
+    for (const char *name : {"TMBImpedances", "TMBImpedanceDeltas", "TStringTemperatures"})
+        EXPECT_TRUE(fs::exists(FWork / ("7" + std::string(name) + ".csv"))) << name;
+
+    const std::string impedances = FileText(FWork / "7TMBImpedances.csv");
+    const TRun again = Run("csv", Strings + "Datasource=1\r\nTotal change limit=1.5\r\n");
+    ASSERT_EQ(again.Outcome.State, risGenerated) << again.Outcome.Reason;
+    EXPECT_EQ(FileText(again.Outcome.Filename), text);
+    EXPECT_EQ(FileText(FWork / "7TMBImpedances.csv"), impedances);
+}
+
+// The PDF run prints every part of the layout, the same with Unicode on.
+TEST_F(OrrindaleProgram, PdfPrintsTheSummaryTheStringsAndTheConfiguration)
+{
+    for (const char *unicode : {"", "UseUnicode=TRUE\r\n"}) {
+        SCOPED_TRACE(unicode);
+        // No period change limit: its chart draws no limit line at "no value".
+        const TRun run = Run("pdf", Strings + unicode +
+                                        "DataSource=2\r\nTotal change limit=1.5\r\nShowMinMax=1\r\nShowOutside=1\r\n");
+        ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+        const std::string pdf = run.Outcome.Filename;
+        EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
+        EXPECT_EQ(FontsNotEmbedded(pdf), std::vector<std::string>{});
+        ExpectInOrder(PdfText(pdf),
+                      {"Ohmic Value Report", "System:", "Ohm Yard", "Strings:", "1,2 of 2",
+                       "Monoblock Ohmic value alarms:", "out of 16", "Monoblock Ohmic value change alarms:",
+                       "out of 16", "String monoblock average period change:", "out of 2",
+                       "String monoblock average total period change:", "out of 2",
+                       "Monoblocks Outside Limits (Ohmic Value):",
+                       "Monoblock Change Greater Than Limits (Ohmic Value ):", "Ohmic Value Min/Max",
+                       "Ohmic Value Change", "Monoblock Min/Max Details for String 1:", "Monitor Limits",
+                       "Monoblock Change Details for North", "Monoblock Min/Max Details for String 2:",
+                       "Monoblock Change Details for South", "Configuration Details:"});
+    }
+}
+
+TEST_F(OrrindaleProgram, AnotherFormatFailsTheItemNamingIt)
+{
+    const TRun run = Run("xls", Strings);
+    EXPECT_EQ(run.Outcome.State, risFailed);
+    EXPECT_NE(run.Outcome.Reason.find("\"xls\""), std::string::npos) << run.Outcome.Reason;
+}
+
+TEST_F(OrrindaleProgram, DataFilesMissingFailTheItem)
+{
+    const TRun run = Run("csv", "MBStrings=1\r\nDatasource=1\r\nReport ID=99\r\n");
+    EXPECT_EQ(run.Outcome.State, risFailed);
+    EXPECT_NE(run.Outcome.Reason.find("99TMBImpedances.csv"), std::string::npos) << run.Outcome.Reason;
+}
+
+// A malformed line in a data file fails the item with the reader's error and
+// leaves every data file as it was.
+TEST_F(OrrindaleProgram, AMalformedDataFileFailsTheItemAndKeepsTheFiles)
+{
+    ASSERT_EQ(Run("csv", Strings + "DataSource=2\r\n").Outcome.State, risGenerated);
+    const std::vector<std::string> names = {"7TMBImpedances.csv", "7TMBImpedanceDeltas.csv", "7TStringTemperatures.csv"};
+    std::ofstream(FWork / names[1], std::ios::binary | std::ios::app) << "\"TMBImpedanceDelta\",\"x\r\n";
+    std::vector<std::string> before;
+    for (const std::string &name : names)
+        before.push_back(FileText(FWork / name));
+
+    const TRun run = Run("csv", Strings + "Datasource=1\r\n");
+    EXPECT_EQ(run.Outcome.State, risFailed);
+    EXPECT_FALSE(run.Outcome.Reason.empty());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(FileText(FWork / names[i]), before[i]) << names[i];
+}
+
+} // namespace
