@@ -39,18 +39,6 @@ void CollectBlocks(const TBlockList &list, std::vector<TBlock *> &blocks, bool v
     }
 }
 
-// The texts of the shown text blocks and table headings, in document order.
-std::vector<std::string> ShownTexts(const TBlockList &list)
-{
-    std::vector<TBlock *> blocks;
-    CollectBlocks(list, blocks, true);
-    std::vector<std::string> texts;
-    for (TBlock *block : blocks)
-        if (auto *text = dynamic_cast<TTextBlock *>(block))
-            texts.push_back(text->Text.toStdString());
-    return texts;
-}
-
 std::vector<TTableBlock *> ShownTables(const TBlockList &list)
 {
     std::vector<TBlock *> blocks;
