@@ -28,7 +28,6 @@ namespace {
 constexpr const char *DataFilesApplicationName = "Gradwyn";
 constexpr int MonoblockVoltageType = 1;
 constexpr int AmbientTemperatureType = 2;
-constexpr int StringVoltageType = 3;
 constexpr int ImpedanceType = 5;
 constexpr int PostTemperatureType = 7;
 constexpr int LithiumMonitorType = 2;
@@ -220,42 +219,10 @@ void TGradwyn::FindDischarges()
 void TGradwyn::AddStringDischarges(int stringNumber, int firstBlock, int lastBlock)
 {
     const int site = FReportItem->GetR3300ID();
-    TIntegerList inputKeys;
-    FEngine->GetDeviceInputIDsByType(site, stringNumber, StringVoltageType, inputKeys);
-    if (inputKeys.Count() != 1) {
-        Log("String " + std::to_string(stringNumber) + " of R3300ID " + std::to_string(site) + " has " +
-                std::to_string(inputKeys.Count()) + " string voltage inputs: its discharges are left out",
-            ltNormal);
-        return;
-    }
-    const std::unique_ptr<TDeviceInput> input = FEngine->GetDeviceInputByID(inputKeys.Get(0));
-    if (!input) {
-        Log("String voltage input " + std::to_string(inputKeys.Get(0)) + " of string " +
-                std::to_string(stringNumber) + " of R3300ID " + std::to_string(site) +
-                " not found: its discharges are left out",
-            ltError);
-        return;
-    }
-    TIntegerList headerKeys;
-    FEngine->GetDeviceInputHeaderIDsByDate(input->GetDeviceInputID(), headerKeys, FParameters.Start,
-                                           FParameters.End);
-    if (headerKeys.Count() == 0)
-        return;
-    TDeviceInputDataHeaders headers;
-    FEngine->GetDeviceInputHeadersByID(headerKeys, headers);
-    for (int i = headers.Count() - 1; i >= 0; --i)
-        if (headers.GetItem(i)->GetMode() != "D")
-            headers.Delete(i);
-    RemoveDuplicates(headers, false);
-    for (int i = 0; i < headers.Count(); ++i) {
-        try {
-            UpgradeDischargeHeader(*FEngine, headers, i, *input);
-        } catch (const std::exception &e) {
-            Log(std::string("Discharge header not stored: ") + e.what(), ltError);
-        }
-        const auto *summary = dynamic_cast<const TDischargeSummaryHeader *>(headers.GetItem(i));
-        if (!summary)
-            continue;
+    TDeviceInputDataHeaders summaries;
+    GetStringDischargeSummaries(*FEngine, site, stringNumber, FParameters.Start, FParameters.End, summaries);
+    for (int i = 0; i < summaries.Count(); ++i) {
+        const auto *summary = static_cast<const TDischargeSummaryHeader *>(summaries.GetItem(i));
         TMBDischargeSummary &discharge = *FDischarges.Add();
         discharge.SetTime(summary->GetStartTime());
         discharge.SetDuration(TDateTime(summary->GetEndTime() - summary->GetStartTime()));

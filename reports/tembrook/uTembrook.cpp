@@ -38,7 +38,6 @@ constexpr const char *RawDataApplicationName = "Velto Raw Discharge Report";
 // The monitor type and subtype of a lithium system.
 constexpr int LithiumMonitorType = 2;
 constexpr int LithiumMonitorSubType = 1;
-constexpr int StringVoltageDeviceType = 3;
 // Site-log categories.
 constexpr int MonoblockReplacement = 2;
 constexpr int StringReplacement = 3;
@@ -277,40 +276,11 @@ void TTembrook::FindDischarges()
 void TTembrook::GetStringActivity(int stringNumber)
 {
     const int site = FReportItem->GetR3300ID();
-    TIntegerList inputKeys;
-    FEngine->GetDeviceInputIDsByType(site, stringNumber, StringVoltageDeviceType, inputKeys);
-    // A string without exactly one string-voltage input has no discharges
-    // of its own; the other strings still have theirs.
-    if (inputKeys.Count() != 1)
-        return;
-    const std::unique_ptr<TDeviceInput> input = FEngine->GetDeviceInputByID(inputKeys.Get(0));
-    if (!input) {
-        Log("String voltage input " + std::to_string(inputKeys.Get(0)) + " of string " +
-                std::to_string(stringNumber) + " of R3300ID " + std::to_string(site) +
-                " not found: its discharges are left out",
-            ltError);
-        return;
-    }
-    TIntegerList headerKeys;
-    FEngine->GetDeviceInputHeaderIDsByDate(input->GetDeviceInputID(), headerKeys, FReportItem->GetStartTime(),
-                                           FReportItem->GetEndTime());
-    if (headerKeys.Count() == 0)
-        return;
-    TDeviceInputDataHeaders headers;
-    FEngine->GetDeviceInputHeadersByID(headerKeys, headers);
-    for (int i = headers.Count() - 1; i >= 0; --i)
-        if (headers.GetItem(i)->GetMode() != "D")
-            headers.Delete(i);
-    RemoveDuplicates(headers, false);
-    for (int i = 0; i < headers.Count(); ++i) {
-        try {
-            UpgradeDischargeHeader(*FEngine, headers, i, *input);
-        } catch (const std::exception &e) {
-            Log(std::string("Discharge header not stored: ") + e.what(), ltError);
-        }
-        const auto *summary = dynamic_cast<const TDischargeSummaryHeader *>(headers.GetItem(i));
-        if (!summary)
-            continue;
+    TDeviceInputDataHeaders summaries;
+    GetStringDischargeSummaries(*FEngine, site, stringNumber, FReportItem->GetStartTime(),
+                                FReportItem->GetEndTime(), summaries);
+    for (int i = 0; i < summaries.Count(); ++i) {
+        const auto *summary = static_cast<const TDischargeSummaryHeader *>(summaries.GetItem(i));
         TDischargeActivity &activity = *FActivities.Add();
         activity.SetStringNumber(stringNumber);
         activity.SetR3300ID(site);

@@ -1,6 +1,7 @@
 #include "server/alarms/uDischargeSummary.h"
 
 #include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uIntegerList.h"
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementBasics.h"
@@ -190,4 +191,44 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
     headers.Move(headers.Count() - 1, index);
     engine.ReplaceDischargeHeader(static_cast<TDeviceInputDataHeader &>(*old), summary);
     return summary;
+}
+
+void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int stringNumber, TDateTime from,
+                                 TDateTime to, TDeviceInputDataHeaders &summaries)
+{
+    constexpr int StringVoltageDeviceType = 3;
+    const std::string where = " of string " + std::to_string(stringNumber) + " of R3300ID " + std::to_string(r3300Id);
+    TIntegerList inputKeys;
+    engine.GetDeviceInputIDsByType(r3300Id, stringNumber, StringVoltageDeviceType, inputKeys);
+    if (inputKeys.Count() != 1) {
+        Log(std::to_string(inputKeys.Count()) + " string voltage inputs" + where + ": its discharges are left out",
+            ltNormal);
+        return;
+    }
+    const std::unique_ptr<TDeviceInput> input = engine.GetDeviceInputByID(inputKeys.Get(0));
+    if (!input) {
+        Log("String voltage input " + std::to_string(inputKeys.Get(0)) + where +
+                " not found: its discharges are left out",
+            ltError);
+        return;
+    }
+    TIntegerList headerKeys;
+    engine.GetDeviceInputHeaderIDsByDate(input->GetDeviceInputID(), headerKeys, from, to);
+    if (headerKeys.Count() == 0)
+        return;
+    engine.GetDeviceInputHeadersByID(headerKeys, summaries);
+    for (int i = summaries.Count() - 1; i >= 0; --i)
+        if (summaries.GetItem(i)->GetMode() != HeaderModeDischarge)
+            summaries.Delete(i);
+    RemoveDuplicates(summaries, false);
+    for (int i = 0; i < summaries.Count(); ++i) {
+        try {
+            UpgradeDischargeHeader(engine, summaries, i, *input);
+        } catch (const std::exception &e) {
+            Log(std::string("Discharge header not stored: ") + e.what(), ltError);
+        }
+    }
+    for (int i = summaries.Count() - 1; i >= 0; --i)
+        if (!dynamic_cast<const TDischargeSummaryHeader *>(summaries.GetItem(i)))
+            summaries.Delete(i);
 }

@@ -5,6 +5,8 @@
 // repeated discharge headers. Free functions without state: any thread may
 // call them on records that no other thread uses meanwhile.
 
+#include "KroShare/uKroDateTime.h"
+
 class TDeviceInput;
 class TDeviceInputDataHeaders;
 class TDischargeStringData;
@@ -50,3 +52,13 @@ void RemoveDuplicates(TItems &headers, bool anyDevice);
 // still use it; nothing is changed in the database then.
 TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDeviceInputDataHeaders &headers,
                                                 int index, const TDeviceInput &input);
+
+// The discharges of a string that start in the period, as the reports list
+// them: the discharge headers of its one string-voltage input, duplicates
+// within a minute left out, each brought up to date (UpgradeDischargeHeader;
+// a failure to store one is logged at error level and its evaluated summary
+// still given). Fills `summaries` with discharge summary headers only. None
+// for a string without exactly one string-voltage input, or whose input the
+// store does not hold (both logged): the other strings keep theirs.
+void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int stringNumber, TDateTime from,
+                                 TDateTime to, TDeviceInputDataHeaders &summaries);
