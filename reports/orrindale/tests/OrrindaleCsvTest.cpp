@@ -119,9 +119,12 @@ TEST_F(OrrindaleCsv, CustomLimitsInCelsius)
                      "Voltage high limit=13.9\r\nTotal change limit=5\r\nPeriod change limit=2\r\n"));
 }
 
+// The change limits are the report's even with the monitor's absolute
+// limits: the block with baseline 0 has no total change to test.
 TEST_F(OrrindaleCsv, MonitorLimitsInFahrenheit)
 {
-    ExpectSameAs("OrrindaleMonitorFahrenheit.csv", Csv("Temperature type=1\r\nLimits enabled=0\r\n"));
+    ExpectSameAs("OrrindaleMonitorFahrenheit.csv",
+                 Csv("Temperature type=1\r\nLimits enabled=0\r\nTotal change limit=4\r\nPeriod change limit=1\r\n"));
 }
 
 } // namespace
