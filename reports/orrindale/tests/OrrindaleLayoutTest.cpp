@@ -337,35 +337,44 @@ TEST_F(OrrindaleLayoutTest, NoTextIsCutAtTheEdgesOfItsColumn)
     EXPECT_EQ(summaries, 5);
 }
 
-// Strings enough that the string change chart falls past the first page: it
-// goes over with its title and the change summary's heading, not alone.
+// However many strings push the string change chart down, it never stands
+// on a page without its title above it; while the change summary fits on a
+// page, its heading goes over with the chart too.
 TEST_F(OrrindaleLayoutTest, TheStringChangeChartKeepsItsTitleAndHeading)
 {
-    for (int string = 4; string <= 16; ++string) {
+    Params.ShowMinMax = false;
+    Params.ShowOutside = false;
+    for (int string = 4; string <= 70; ++string) {
         TStringSummaryDelta &summary = *SummaryDeltas.Add();
         summary.SetStringNum(string);
         summary.SetTotalImpedanceDelta(3.0f);
         summary.SetTotalImpedanceDeltaLimit(10);
         summary.EndUpdate();
-    }
-    TOrrindaleDataModule module(British);
-    Fill(module);
-    const TPaginatedReport report = Paginate(module.Report());
-    ASSERT_GE(report.Pages.size(), 2u);
-    const std::vector<TPageItem> &items = report.Pages[1].Items;
-    const auto chart = std::ranges::find(items, TPageItemKind::Chart, &TPageItem::Kind);
-    ASSERT_NE(chart, items.end());
-    const auto text = [&](const QString &wanted) {
-        return std::ranges::find_if(items, [&](const TPageItem &item) {
-            return item.Kind == TPageItemKind::Text && item.Text == wanted;
+        TOrrindaleDataModule module(British);
+        Fill(module);
+        const TPaginatedReport report = Paginate(module.Report());
+        // The title pages come first: the first chart is the string chart.
+        const auto page = std::ranges::find_if(report.Pages, [](const TPage &page) {
+            return std::ranges::find(page.Items, TPageItemKind::Chart, &TPageItem::Kind) != page.Items.end();
         });
-    };
-    const auto title = text("String Total Ohmic Value Change");
-    ASSERT_NE(title, items.end());
-    EXPECT_LE(title->Rect.bottom(), chart->Rect.top());
-    ASSERT_NE(text("Ohmic Value Change"), items.end());
-    EXPECT_LT(text("Ohmic Value Change")->Rect.top(), title->Rect.top());
-    EXPECT_EQ(CutTexts(report), std::vector<std::string>{});
+        ASSERT_NE(page, report.Pages.end()) << string;
+        const std::vector<TPageItem> &items = page->Items;
+        const auto chart = std::ranges::find(items, TPageItemKind::Chart, &TPageItem::Kind);
+        const auto text = [&](const QString &wanted) {
+            return std::ranges::find_if(items, [&](const TPageItem &item) {
+                return item.Kind == TPageItemKind::Text && item.Text == wanted;
+            });
+        };
+        const auto title = text("String Total Ohmic Value Change");
+        ASSERT_NE(title, items.end()) << string;
+        EXPECT_LE(title->Rect.bottom(), chart->Rect.top()) << string;
+        if (string <= 30) {
+            const auto heading = text("Ohmic Value Change");
+            ASSERT_NE(heading, items.end()) << string;
+            EXPECT_LT(heading->Rect.top(), title->Rect.top()) << string;
+        }
+        EXPECT_EQ(CutTexts(report), std::vector<std::string>{}) << string;
+    }
 }
 
 } // namespace
