@@ -53,8 +53,12 @@ QString PercentText(double value)
     return Q(FloatToString(1, value));
 }
 
+// After the columns are added: heads and cells too long for their column
+// wrap onto more lines inside it rather than be cut at its edges.
 void StyleTable(TTableBlock &table)
 {
+    for (TColumn &column : table.Columns)
+        column.WordWrap = true;
     table.HeadingBackground = HeadingColor;
     table.GridColor = QColor(0xB0, 0xB8, 0xC4);
     table.RowBackgroundOf = [](int row) { return TRowBackground{BandColors[row % 2]}; };
@@ -284,12 +288,12 @@ void TOrrindaleLayoutState::BuildAlarms(TBlockList &title) const
     absolute.AddText("Monoblocks Outside Limits (Ohmic Value):", {11, true});
     absolute.AddSpacer(4);
     TTableBlock &table = absolute.AddTable();
-    StyleTable(table);
     table.AddColumn({"String"}, 160);
     table.AddColumn({"MB#"}, 50, Qt::AlignRight);
     table.AddColumn({"Ohmic Value", "(uOhm)"}, 90, Qt::AlignRight);
     table.AddColumn({"Limits", "(uOhm)", "Low"}, 80, Qt::AlignRight);
     table.AddColumn({"", "", "High"}, 80, Qt::AlignRight);
+    StyleTable(table);
     table.RowCount = Alarms.Count();
     table.CellOf = [this](int row, int column) -> TCell {
         const TMBAlarm &alarm = *Alarms.GetItem(row);
@@ -308,13 +312,13 @@ void TOrrindaleLayoutState::BuildAlarms(TBlockList &title) const
     change.AddText("Monoblock Change Greater Than Limits (Ohmic Value ):", {11, true});
     change.AddSpacer(4);
     TTableBlock &changes = change.AddTable();
-    StyleTable(changes);
     changes.AddColumn({"String"}, 160);
     changes.AddColumn({"MB#"}, 50, Qt::AlignRight);
     changes.AddColumn({"Change Across Period", "(%)"}, 120, Qt::AlignRight);
     changes.AddColumn({"Limit", "(%)"}, 60, Qt::AlignRight);
     changes.AddColumn({"Total Change", "(%)"}, 100, Qt::AlignRight);
     changes.AddColumn({"Limit", "(%)"}, 60, Qt::AlignRight);
+    StyleTable(changes);
     changes.RowCount = AlarmDeltas.Count();
     changes.CellOf = [this](int row, int column) -> TCell {
         const TMBAlarmDelta &alarm = *AlarmDeltas.GetItem(row);
@@ -339,7 +343,6 @@ void TOrrindaleLayoutState::BuildStringSummaries(TBlockList &title, double width
     absolute.AddText("Ohmic Value Min/Max", {11, true});
     absolute.AddSpacer(4);
     TTableBlock &table = absolute.AddTable();
-    StyleTable(table);
     table.AddColumn({"String"}, 160);
     table.AddColumn({"No of MBs", "in Alarm"}, 70, Qt::AlignRight);
     table.AddColumn({"MB Variation", "from Mean", "(%)"}, 85, Qt::AlignRight);
@@ -347,6 +350,7 @@ void TOrrindaleLayoutState::BuildStringSummaries(TBlockList &title, double width
     table.AddColumn({"", "(uOhm)"}, 70, Qt::AlignRight);
     table.AddColumn({"MB Max", "MB#"}, 55, Qt::AlignRight);
     table.AddColumn({"", "(uOhm)"}, 70, Qt::AlignRight);
+    StyleTable(table);
     table.RowCount = Summaries.Count();
     table.CellOf = [this](int row, int column) -> TCell {
         const TStringSummary &summary = *Summaries.GetItem(row);
@@ -366,18 +370,22 @@ void TOrrindaleLayoutState::BuildStringSummaries(TBlockList &title, double width
     const QString end = Date(Params.EndTime);
     const QString periodLimit = "Limit: " + OhmicText(Params.UserLimits.PeriodChangeLimit) + "%";
     const QString totalLimit = "Limit: " + OhmicText(Params.UserLimits.TotalChangeLimit) + "%";
-    summaries.AddText("Ohmic Value Change", {11, true});
-    summaries.AddSpacer(4);
-    TTableBlock &changes = summaries.AddTable();
-    StyleTable(changes);
-    changes.AddColumn({"String"}, 130);
-    changes.AddColumn({"No of MBs", "in Alarm"}, 65, Qt::AlignRight);
-    changes.AddColumn({"MB Avg. (uOhm)", start}, 80, Qt::AlignRight);
+    // The change summary keeps its heading, table and chart together where
+    // they fit on one page.
+    TRegion &changeSummary = summaries.AddRegion();
+    changeSummary.KeepTogether = true;
+    changeSummary.AddText("Ohmic Value Change", {11, true});
+    changeSummary.AddSpacer(4);
+    TTableBlock &changes = changeSummary.AddTable();
+    changes.AddColumn({"String"}, 100);
+    changes.AddColumn({"No of MBs", "in Alarm"}, 75, Qt::AlignRight);
+    changes.AddColumn({"MB Avg. (uOhm)", start}, 85, Qt::AlignRight);
     changes.AddColumn({"", end}, 80, Qt::AlignRight);
-    changes.AddColumn({"Change across", "Period (%)", periodLimit}, 85, Qt::AlignRight);
+    changes.AddColumn({"Change across", "Period (%)", periodLimit}, 100, Qt::AlignRight);
     changes.AddColumn({"Baseline"}, 70, Qt::AlignRight);
     changes.AddColumn({"", end}, 80, Qt::AlignRight);
-    changes.AddColumn({"Total Change", "(%)", totalLimit}, 85, Qt::AlignRight);
+    changes.AddColumn({"Total Change", "(%)", totalLimit}, 90, Qt::AlignRight);
+    StyleTable(changes);
     changes.RowCount = SummaryDeltas.Count();
     changes.CellOf = [this](int row, int column) -> TCell {
         const TStringSummaryDelta &summary = *SummaryDeltas.GetItem(row);
@@ -392,7 +400,7 @@ void TOrrindaleLayoutState::BuildStringSummaries(TBlockList &title, double width
         default: return {PercentText(summary.GetTotalImpedanceDelta())};
         }
     };
-    summaries.AddSpacer(8);
+    changeSummary.AddSpacer(8);
 
     // A step of 1 where the strings' total changes lie close together.
     double smallest = 0, largest = 0;
@@ -421,7 +429,12 @@ void TOrrindaleLayoutState::BuildStringSummaries(TBlockList &title, double width
         chart->yAxis->setRangeLower(0);
     chart->yAxis->setLabel("Total Ohmic Value Change (%)");
     chart->xAxis->setLabel("String");
-    summaries.AddChart(*chart, {width, ChartHeight});
+    // The chart goes with its title onto the next page when it does not fit.
+    TRegion &chartRegion = changeSummary.AddRegion();
+    chartRegion.KeepTogether = true;
+    chartRegion.AddText("String Total Ohmic Value Change", {11, true});
+    chartRegion.AddSpacer(4);
+    chartRegion.AddChart(*chart, {width, ChartHeight});
 }
 
 void TOrrindaleLayoutState::BuildString(TBlockList &body, int number, double width)
@@ -567,18 +580,22 @@ void TOrrindaleLayoutState::BuildString(TBlockList &body, int number, double wid
 void TOrrindaleLayoutState::BuildAbsoluteTable(TBlockList &region, const TStringSection &section) const
 {
     const QString unit = TemperatureUnit();
+    // The group heads stand over their columns: the latest values after the
+    // block number and baseline, then the minimum and the maximum group. The
+    // first column is wide enough for the footer's "Summary".
+    constexpr double Latest = 58 + 55, LatestWidth = 55 + 50, GroupWidth = 55 + 70 + 50 + 45;
+    constexpr double Minimum = Latest + LatestWidth, Maximum = Minimum + GroupWidth;
     TFreeBlock &groups = region.AddFreeBand(16);
-    groups.AddItem({.Rect = {95, 0, 105, 16}, .Text = "Ohmic Value at " + Date(Params.EndTime), .Font = {8, true},
-                    .Align = Qt::AlignCenter});
-    groups.AddItem({.Rect = {200, 0, 220, 16}, .Text = "Minimum Ohmic value for selected period", .Font = {8, true},
-                    .Align = Qt::AlignCenter});
-    groups.AddItem({.Rect = {420, 0, 220, 16}, .Text = "Maximum Ohmic value for selected period", .Font = {8, true},
-                    .Align = Qt::AlignCenter});
+    groups.AddItem({.Rect = {Latest, 0, LatestWidth, 16}, .Text = "Ohmic Value at " + Date(Params.EndTime),
+                    .Font = {8, true}, .Align = Qt::AlignHCenter | Qt::AlignBottom, .WordWrap = true});
+    groups.AddItem({.Rect = {Minimum, 0, GroupWidth, 16}, .Text = "Minimum Ohmic value for selected period",
+                    .Font = {8, true}, .Align = Qt::AlignHCenter | Qt::AlignBottom, .WordWrap = true});
+    groups.AddItem({.Rect = {Maximum, 0, GroupWidth, 16}, .Text = "Maximum Ohmic value for selected period",
+                    .Font = {8, true}, .Align = Qt::AlignHCenter | Qt::AlignBottom, .WordWrap = true});
     TTableBlock &table = region.AddTable();
-    StyleTable(table);
     table.Font = {8};
     table.HeadingFont = {8, true};
-    table.AddColumn({"MB#"}, 40, Qt::AlignRight);
+    table.AddColumn({"MB#"}, 58, Qt::AlignRight);
     table.AddColumn({"Baseline", "(uOhm)"}, 55, Qt::AlignRight);
     table.AddColumn({"Ohmic Value", "(uOhm)"}, 55, Qt::AlignRight);
     table.AddColumn({"", "(V)"}, 50, Qt::AlignRight);
@@ -589,6 +606,7 @@ void TOrrindaleLayoutState::BuildAbsoluteTable(TBlockList &region, const TString
         table.AddColumn({"", unit}, 45, Qt::AlignRight);
     }
     const bool fahrenheit = Fahrenheit();
+    StyleTable(table);
     table.RowCount = section.Impedances.Count();
     table.CellOf = [this, &section, fahrenheit](int row, int column) -> TCell {
         const TMBImpedance &block = *section.Impedances.GetItem(row);
@@ -630,10 +648,10 @@ void TOrrindaleLayoutState::BuildAbsoluteTable(TBlockList &region, const TString
                     {VoltageText(summary->GetDateAvgVoltage())}};
     table.Footer.resize(table.Columns.size());
     TFreeBlock &extremes = region.AddFreeBand(16);
-    extremes.AddItem({.Rect = {200, 0, 220, 16}, .Name = "MinimumText",
+    extremes.AddItem({.Rect = {Minimum, 0, GroupWidth, 16}, .Name = "MinimumText",
                       .Text = extreme(summary->GetMinMBNum(), summary->GetMinImpedance(), summary->GetMinDate()),
                       .Font = {8, true}, .Align = Qt::AlignCenter});
-    extremes.AddItem({.Rect = {420, 0, 220, 16}, .Name = "MaximumText",
+    extremes.AddItem({.Rect = {Maximum, 0, GroupWidth, 16}, .Name = "MaximumText",
                       .Text = extreme(summary->GetMaxMBNum(), summary->GetMaxImpedance(), summary->GetMaxDate()),
                       .Font = {8, true}, .Align = Qt::AlignCenter});
 }
@@ -655,13 +673,13 @@ void TOrrindaleLayoutState::BuildDeltaTable(TBlockList &region, const TStringSec
             break;
         }
     TTableBlock &table = region.AddTable();
-    StyleTable(table);
-    table.AddColumn({"MB#"}, 50, Qt::AlignRight);
+    table.AddColumn({"MB#"}, 65, Qt::AlignRight); // wide enough for the footer's "Summary"
     table.AddColumn({"Baseline", "(uOhm)"}, 80, Qt::AlignRight);
     table.AddColumn({date1, "Ambient " + ambient1, "Ohmic Value", "(uOhm)"}, 120, Qt::AlignRight);
     table.AddColumn({date2, "Ambient " + ambient2, "Ohmic Value", "(uOhm)"}, 120, Qt::AlignRight);
     table.AddColumn({"Change across", "period", "(%)"}, 100, Qt::AlignRight);
     table.AddColumn({"Total Change", "(%)"}, 100, Qt::AlignRight);
+    StyleTable(table);
     table.RowCount = section.Deltas.Count();
     table.CellOf = [&section](int row, int column) -> TCell {
         const TMBImpedanceDelta &block = *section.Deltas.GetItem(row);

@@ -10,13 +10,17 @@
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
+#include "reports/uReportPaginator.h"
 #include "reports/uReportPrinter.h"
 #include "testing/uTestSupport.h"
 
 #include <qcustomplot.h>
 
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,22 @@ QCustomPlot *ChartTitled(const TOrrindaleDataModule &module, const QString &titl
         if (ChartTitle(chart)->text() == title)
             return chart;
     return nullptr;
+}
+
+// The texts of the pages wider than their boxes, that is cut at their edges,
+// as "page n: text".
+std::vector<std::string> CutTexts(const TPaginatedReport &report)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780); // the pages' 96 dpi
+    device.setDotsPerMeterY(3780);
+    std::vector<std::string> cut;
+    for (size_t page = 0; page < report.Pages.size(); ++page)
+        for (const TPageItem &item : report.Pages[page].Items)
+            if (item.Kind == TPageItemKind::Text &&
+                QFontMetricsF(item.Font, &device).horizontalAdvance(item.Text) > item.Rect.width() + 0.5)
+                cut.push_back("page " + std::to_string(page + 1) + ": " + item.Text.toStdString());
+    return cut;
 }
 
 int BarCount(QCustomPlot *chart)
@@ -297,6 +317,64 @@ TEST_F(OrrindaleLayoutTest, ChartsTakeTheirStepsAndAStringWithoutRecordsLeavesTh
         EXPECT_EQ(BarCount(charts[chart]), 0) << chart;
     ASSERT_NE(ChartTitled(module, "Ohmic Value Total Change"), nullptr);
     EXPECT_FALSE(ChartTitle(ChartTitled(module, "Ohmic Value Total Change"))->font().bold());
+}
+
+// Narrow columns wrap their heads onto more lines, and the footers' first
+// columns hold "Summary": no text on any page is cut at its box.
+TEST_F(OrrindaleLayoutTest, NoTextIsCutAtTheEdgesOfItsColumn)
+{
+    TOrrindaleDataModule module(British);
+    Fill(module);
+    const TPaginatedReport report = Paginate(module.Report());
+    EXPECT_EQ(CutTexts(report), std::vector<std::string>{});
+    int summaries = 0;
+    for (const TPage &page : report.Pages)
+        for (const TPageItem &item : page.Items)
+            if (item.Kind == TPageItemKind::Text && item.Text.startsWith("Summ"))
+                summaries += item.Text == "Summary" ? 1 : 100;
+    // Strings 1 and 2 have both tables with their footers, string 3 only the
+    // change table.
+    EXPECT_EQ(summaries, 5);
+}
+
+// However many strings push the string change chart down, it never stands
+// on a page without its title above it; while the change summary fits on a
+// page, its heading goes over with the chart too.
+TEST_F(OrrindaleLayoutTest, TheStringChangeChartKeepsItsTitleAndHeading)
+{
+    Params.ShowMinMax = false;
+    Params.ShowOutside = false;
+    for (int string = 4; string <= 70; ++string) {
+        TStringSummaryDelta &summary = *SummaryDeltas.Add();
+        summary.SetStringNum(string);
+        summary.SetTotalImpedanceDelta(3.0f);
+        summary.SetTotalImpedanceDeltaLimit(10);
+        summary.EndUpdate();
+        TOrrindaleDataModule module(British);
+        Fill(module);
+        const TPaginatedReport report = Paginate(module.Report());
+        // The title pages come first: the first chart is the string chart.
+        const auto page = std::ranges::find_if(report.Pages, [](const TPage &page) {
+            return std::ranges::find(page.Items, TPageItemKind::Chart, &TPageItem::Kind) != page.Items.end();
+        });
+        ASSERT_NE(page, report.Pages.end()) << string;
+        const std::vector<TPageItem> &items = page->Items;
+        const auto chart = std::ranges::find(items, TPageItemKind::Chart, &TPageItem::Kind);
+        const auto text = [&](const QString &wanted) {
+            return std::ranges::find_if(items, [&](const TPageItem &item) {
+                return item.Kind == TPageItemKind::Text && item.Text == wanted;
+            });
+        };
+        const auto title = text("String Total Ohmic Value Change");
+        ASSERT_NE(title, items.end()) << string;
+        EXPECT_LE(title->Rect.bottom(), chart->Rect.top()) << string;
+        if (string <= 30) {
+            const auto heading = text("Ohmic Value Change");
+            ASSERT_NE(heading, items.end()) << string;
+            EXPECT_LT(heading->Rect.top(), title->Rect.top()) << string;
+        }
+        EXPECT_EQ(CutTexts(report), std::vector<std::string>{}) << string;
+    }
 }
 
 } // namespace
