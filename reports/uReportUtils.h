@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 // How the reports write integers, flags, dates, ages, temperatures, limits
 // and measurements. Stateless but for the date formats, which are taken
@@ -69,5 +70,9 @@ std::string FormatValueWithUnitLocalised(int type, bool fahrenheit, bool withUni
 // "1 year 1 month", " 1 month 14 days": years and months, days only under a
 // year; under one day (or not a number) empty.
 std::string BatteryAgeAsText(double days);
+
+// The lines of a note as a string list takes them: CR LF, LF or CR ends a
+// line, and a break at the very end opens no further line.
+std::vector<std::string> NoteLines(const std::string &note);
 
 } // namespace reports

@@ -161,20 +161,4 @@ std::string RawDataFileName(const std::string &outputFileName)
     return std::filesystem::path(outputFileName).replace_extension(".csv").string();
 }
 
-std::vector<std::string> NoteLines(const std::string &note)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < note.size()) {
-        const std::size_t end = note.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(note.substr(start));
-            break;
-        }
-        lines.push_back(note.substr(start, end - start));
-        start = end + (note.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
 } // namespace reports

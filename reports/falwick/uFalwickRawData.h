@@ -49,8 +49,5 @@ void WriteStringSectionToReport(const TDischargeData &data, bool fahrenheit, std
 // added when it has none); folders and the rest of the name stay.
 std::string RawDataFileName(const std::string &outputFileName);
 
-// The lines of a note as a string list takes them: CR LF, LF or CR ends a
-// line, and a break at the very end opens no further line.
-std::vector<std::string> NoteLines(const std::string &note);
 
 } // namespace reports

@@ -1,4 +1,5 @@
 #include "reports/gradwyn/uGradwyn.h"
+#include "reports/uReportUtils.h"
 
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"

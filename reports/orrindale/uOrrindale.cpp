@@ -1,4 +1,5 @@
 #include "reports/orrindale/uOrrindale.h"
+#include "reports/uReportUtils.h"
 
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uIniFile.h"

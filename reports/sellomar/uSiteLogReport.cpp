@@ -64,24 +64,6 @@ std::string OneLineComment(std::string comment)
     return comment;
 }
 
-// The lines of a text as a string list takes them: CR LF, LF or CR ends a
-// line, and a break at the very end opens no further line.
-std::vector<std::string> TextLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
 // What the report gathers for its item, and the sections it writes from it.
 class TSiteLogReport {
 public:
@@ -250,7 +232,7 @@ private:
     {
         FLines.emplace_back();
         FLines.emplace_back("Notes");
-        for (std::string &line : TextLines(FItem.GetUserNote()))
+        for (std::string &line : NoteLines(FItem.GetUserNote()))
             FLines.push_back(std::move(line));
     }
 

@@ -1,4 +1,5 @@
 #include "reports/tembrook/uTembrookRawData.h"
+#include "reports/uReportUtils.h"
 
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"

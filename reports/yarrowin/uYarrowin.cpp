@@ -1,4 +1,5 @@
 #include "reports/yarrowin/uYarrowin.h"
+#include "reports/uReportUtils.h"
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uIntegerList.h"
@@ -191,19 +192,7 @@ void TYarrowin::SaveDataFile()
 
 std::vector<std::string> TYarrowin::UserNoteLines() const
 {
-    std::vector<std::string> lines;
-    const std::string &note = FReportItem->GetUserNote();
-    std::size_t start = 0;
-    while (start < note.size()) {
-        const std::size_t end = note.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(note.substr(start));
-            break;
-        }
-        lines.push_back(note.substr(start, end - start));
-        start = end + (note.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
+    return NoteLines(FReportItem->GetUserNote());
 }
 
 } // namespace reports

@@ -3,6 +3,7 @@
 // program's file of the seeded memories.
 
 #include "reports/falwick/uFalwickRawData.h"
+#include "reports/uReportUtils.h"
 
 #include "KroShare/uKroDateTime.h"
 #include "reports/falwick/uDischargeData.h"
