@@ -42,4 +42,14 @@ void SetReportFooter(TReportDocument &document, double width, const QString &tit
     footer.Items.push_back({.Rect = {width - 230, 25, 230, 14}, .PageText = PageNOfM(), .Font = {8}, .Align = right});
 }
 
+void AddReportTitleBand(TBlockList &title, double width, const QString &name, const QImage &companyLogo)
+{
+    TFreeBlock &head = title.AddFreeBand(companyLogo.isNull() ? 36 : 64);
+    head.AddItem({.Rect = {0, 4, width - 170, 30}, .Text = name, .Font = {18, true}});
+    if (!companyLogo.isNull())
+        head.AddItem({.Kind = TFreeItemKind::Image,
+                      .Rect = FitImage(companyLogo, {width - 160, 0, 160, 60}, true),
+                      .Image = companyLogo});
+}
+
 } // namespace reports

@@ -22,4 +22,8 @@ QRectF FitImage(const QImage &image, const QRectF &box, bool right);
 void SetReportFooter(TReportDocument &document, double width, const QString &title, const QImage &logo,
                      const QString &printedOn);
 
+// The report's name in 18 points across the top of the title, with the
+// company logo (when not null) at its right.
+void AddReportTitleBand(TBlockList &title, double width, const QString &name, const QImage &companyLogo);
+
 } // namespace reports

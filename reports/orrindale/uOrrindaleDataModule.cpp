@@ -213,12 +213,7 @@ std::unique_ptr<TReportDocument> TOrrindaleLayoutState::Build()
 void TOrrindaleLayoutState::BuildTitle(TReportDocument &document, double width) const
 {
     TBlockList &title = document.Title;
-    TFreeBlock &head = title.AddFreeBand(CompanyLogo.isNull() ? 36 : 64);
-    head.AddItem({.Rect = {0, 4, width - 170, 30}, .Text = TOrrindaleDataModule::Title, .Font = {18, true}});
-    if (!CompanyLogo.isNull())
-        head.AddItem({.Kind = TFreeItemKind::Image,
-                      .Rect = FitImage(CompanyLogo, {width - 160, 0, 160, 60}, true),
-                      .Image = CompanyLogo});
+    AddReportTitleBand(title, width, TOrrindaleDataModule::Title, CompanyLogo);
     title.AddSpacer(6);
     title.AddText("Report Details", {12, true});
     TCaptionValueBlock &details = title.AddCaptionValues();

@@ -136,12 +136,7 @@ void TPellinorDataModule::BuildFooter(TReportDocument &document, double width) c
 // report's details.
 void TPellinorDataModule::BuildTitle(TReportDocument &document, double width) const
 {
-    TFreeBlock &head = document.Title.AddFreeBand(FCompanyLogo.isNull() ? 36 : 64);
-    head.AddItem({.Rect = {0, 4, width - 170, 30}, .Text = Title, .Font = {18, true}});
-    if (!FCompanyLogo.isNull())
-        head.AddItem({.Kind = TFreeItemKind::Image,
-                      .Rect = FitImage(FCompanyLogo, {width - 160, 0, 160, 60}, true),
-                      .Image = FCompanyLogo});
+    AddReportTitleBand(document.Title, width, Title, FCompanyLogo);
     document.Title.AddSpacer(6);
     document.Title.AddText("Report Details", {12, true});
     TCaptionValueBlock &details = document.Title.AddCaptionValues();

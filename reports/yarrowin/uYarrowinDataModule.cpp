@@ -135,12 +135,7 @@ std::unique_ptr<TReportDocument> TReportDataModule::Build()
 // The report's name with the company logo at the top right.
 void TReportDataModule::BuildTitle(TReportDocument &document, double width) const
 {
-    TFreeBlock &head = document.Title.AddFreeBand(FCompanyLogo.isNull() ? 36 : 64);
-    head.AddItem({.Rect = {0, 4, width - 170, 30}, .Text = Title, .Font = {18, true}});
-    if (!FCompanyLogo.isNull())
-        head.AddItem({.Kind = TFreeItemKind::Image,
-                      .Rect = FitImage(FCompanyLogo, {width - 160, 0, 160, 60}, true),
-                      .Image = FCompanyLogo});
+    AddReportTitleBand(document.Title, width, Title, FCompanyLogo);
     document.Title.AddSpacer(6);
     document.Title.AddText("Report Details", {12, true});
     document.Title.AddSpacer(6);
