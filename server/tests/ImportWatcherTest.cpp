@@ -197,8 +197,9 @@ TEST_F(ImportWatcherTest, RefreshesEveryTenSecondsOfTheClock)
     EXPECT_EQ(FPosted.Count(), 0u);
 
     FClock.Advance(1ms);
-    ASSERT_TRUE(WaitFor([&] { return FPosted.Count() == 1; }));
-    EXPECT_EQ(watcher->Refreshes(), created + 1);
+    // The count goes up after the refresh has posted.
+    ASSERT_TRUE(WaitFor([&] { return watcher->Refreshes() == created + 1; }));
+    EXPECT_EQ(FPosted.Count(), 1u);
 }
 
 TEST_F(ImportWatcherTest, SaveStoresCachesAndPosts)
