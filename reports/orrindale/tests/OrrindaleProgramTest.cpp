@@ -108,28 +108,81 @@ TEST_F(OrrindaleProgram, CsvFromTheDatabaseAndAgainFromItsDataFilesIsTheSame)
     EXPECT_EQ(FileText(FWork / "7TMBImpedances.csv"), impedances);
 }
 
-// The PDF run prints every part of the layout, the same with Unicode on.
-TEST_F(OrrindaleProgram, PdfPrintsTheSummaryTheStringsAndTheConfiguration)
+// The PDF run prints every part of the layout, the same with Unicode on;
+// the report's own limits name themselves; without the absolute values and
+// the change alarms only the summary's three change rows, the change summary
+// and each string's change heading, charts and table remain.
+TEST_F(OrrindaleProgram, PdfPrintsThePartsItsParametersAskFor)
 {
-    for (const char *unicode : {"", "UseUnicode=TRUE\r\n"}) {
-        SCOPED_TRACE(unicode);
+    const std::string all = "ShowMinMax=1\r\nShowOutside=1\r\n";
+    const std::string custom = "Limits enabled=1\r\nImpedance low limit=1020\r\nImpedance high limit=1100\r\n"
+                               "Impedance base=1000\r\nVoltage low limit=13.3\r\nVoltage high limit=13.9\r\n";
+    const std::vector<std::string> everything = {
+        "Ohmic Value Report", "System:", "Ohm Yard", "Strings:", "1,2 of 2", "Monoblock Ohmic value alarms:",
+        "out of 16", "Monoblock Ohmic value change alarms:", "out of 16", "String monoblock average period change:",
+        "out of 2", "String monoblock average total period change:", "out of 2",
+        "Monoblocks Outside Limits (Ohmic Value):", "Monoblock Change Greater Than Limits (Ohmic Value ):",
+        "Ohmic Value Min/Max", "Ohmic Value Change", "Monoblock Min/Max Details for String 1:", "Monitor Limits",
+        "* Report limits: monitor limits.", "Monoblock Change Details for North",
+        "Monoblock Min/Max Details for String 2:", "Monitor Limits", "* Report limits: monitor limits.",
+        "Monoblock Change Details for South", "Configuration Details:"};
+    // Without min/max parts the heading that carries the limits goes too.
+    const std::vector<std::string> absoluteParts = {
+        "Monoblock Ohmic value alarms:", "Monoblocks Outside Limits", "Ohmic Value Min/Max",
+        "Monoblock Min/Max Details", "Limits Applied:", "Custom Report Limits", "Monitor Limits",
+        "Ohmic value as at", "Float Voltage as at"};
+    const struct {
+        const char *Name;
+        bool UseUnicode;
+        std::string Keys;
+        std::vector<std::string> InOrder;
+        std::vector<std::string> Absent;
+        std::vector<std::string> FirstPage;  // with the first page's end before the strings
+    } cases[] = {
+        {"monitor limits", false, all, everything, {"Custom Report Limits", "custom limits."}, {}},
+        {"monitor limits, Unicode", true, all, everything, {"Custom Report Limits", "custom limits."}, {}},
+        // Custom limits 1020 to 1100: block 1 of string 1 (its minimum 1011)
+        // and blocks 2 to 8 of string 2 (from 1110) are outside.
+        {"custom limits",
+         false,
+         all + custom,
+         {"Monoblock Ohmic value alarms:", "8 out of 16", "Monoblocks Outside Limits (Ohmic Value):",
+          "Monoblock Min/Max Details for String 1:", "Limits Applied:", "Custom Report Limits",
+          "* Report limits: custom limits.", "Monoblock Min/Max Details for String 2:", "Custom Report Limits",
+          "* Report limits: custom limits.", "Configuration Details:"},
+         {"Monitor Limits", "monitor limits."},
+         {}},
+        {"neither min/max nor outside",
+         false,
+         "ShowMinMax=0\r\nShowOutside=0\r\n" + custom,
+         {"Ohmic Value Report", "Monoblock Ohmic value change alarms:", "String monoblock average period change:",
+          "String monoblock average total period change:", "Ohmic Value Change",
+          "Monoblock Change Details for North", "Ohmic Value Change Across Period", "Ohmic Value Total Change",
+          "Change across", "Summary 1000 1047 1055 0.8 5.4", "Monoblock Change Details for South",
+          "Ohmic Value Change Across Period", "Ohmic Value Total Change", "Change across", "Summary",
+          "Configuration Details:"},
+         absoluteParts,
+         {"Monoblock Ohmic value change alarms:", "String monoblock average total period change:",
+          "Ohmic Value Change"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FFolder.WriteSettings({{"Main", "UseUnicode", c.UseUnicode ? "TRUE" : "FALSE"}});
         // No period change limit: its chart draws no limit line at "no value".
-        const TRun run = Run("pdf", Strings + unicode +
-                                        "DataSource=2\r\nTotal change limit=1.5\r\nShowMinMax=1\r\nShowOutside=1\r\n");
+        const TRun run = Run("pdf", Strings + "DataSource=2\r\nTotal change limit=1.5\r\n" + c.Keys);
         ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
         const std::string pdf = run.Outcome.Filename;
         EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
         EXPECT_EQ(FontsNotEmbedded(pdf), std::vector<std::string>{});
-        ExpectInOrder(PdfText(pdf),
-                      {"Ohmic Value Report", "System:", "Ohm Yard", "Strings:", "1,2 of 2",
-                       "Monoblock Ohmic value alarms:", "out of 16", "Monoblock Ohmic value change alarms:",
-                       "out of 16", "String monoblock average period change:", "out of 2",
-                       "String monoblock average total period change:", "out of 2",
-                       "Monoblocks Outside Limits (Ohmic Value):",
-                       "Monoblock Change Greater Than Limits (Ohmic Value ):", "Ohmic Value Min/Max",
-                       "Ohmic Value Change", "Monoblock Min/Max Details for String 1:", "Monitor Limits",
-                       "Monoblock Change Details for North", "Monoblock Min/Max Details for String 2:",
-                       "Monoblock Change Details for South", "Configuration Details:"});
+        const std::string text = Squeezed(PdfText(pdf));
+        ExpectInOrder(text, c.InOrder);
+        for (const std::string &absent : c.Absent)
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in\n" << text;
+        if (!c.FirstPage.empty()) {
+            const std::string first = Squeezed(PdfPageText(pdf, 1));
+            ExpectInOrder(first, c.FirstPage);
+            EXPECT_EQ(first.find("Monoblock Change Details"), std::string::npos) << first;
+        }
     }
 }
 
