@@ -1,7 +1,12 @@
 // Orrindale run as the report server runs it: a child process against a
 // seeded database, its outcome read back from the report item.
 
+#include "KroShare/uKroDateTime.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uMBImpedance.h"
+#include "model/measurements/uMBImpedanceDelta.h"
+#include "model/measurements/uStringTemperature.h"
+#include "reports/uItemsCSV.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "testing/uReportDatabase.h"
@@ -12,10 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +33,57 @@ namespace {
 TDateTime Noon(int day)
 {
     return EncodeDate(2026, 3, day) + 0.5;
+}
+
+// A field of the test data, drawn as From + rnd(Count) / Scale; a Count of 1
+// is a fixed value.
+template <class Record>
+struct TDrawnField {
+    const char *Name;
+    std::function<double(const Record &)> Value;
+    double From;
+    int Count;
+    double Scale = 1;
+};
+
+// Every record's value lies on its field's grid within its range, and a
+// field drawn from more than one value is not the same in every record.
+inline double Number(double value)
+{
+    return value;
+}
+inline double Number(TDateTime date)
+{
+    return date.Value;
+}
+
+// The name and the getter of a record's field, for a TDrawnField.
+#define FIELD(Record, Name) #Name, [](const Record &record) { return Number(record.Get##Name()); }
+
+template <class Record, class List>
+void ExpectDrawn(const List &list, const std::vector<TDrawnField<Record>> &fields)
+{
+    for (const TDrawnField<Record> &field : fields) {
+        std::set<long> draws;
+        for (const Record *record : list.Records()) {
+            const double value = field.Value(*record);
+            const double steps = (value - field.From) * field.Scale;
+            const long draw = std::lround(steps);
+            EXPECT_NEAR(steps, static_cast<double>(draw), 0.01) << field.Name << " " << value;
+            EXPECT_TRUE(draw >= 0 && draw < field.Count) << field.Name << " " << value;
+            draws.insert(draw);
+        }
+        if (field.Count > 1)
+            EXPECT_GT(draws.size(), 1U) << field.Name;
+    }
+}
+
+void ReadDataFile(const fs::path &file, TItems &list)
+{
+    TItemsCSV reader;
+    reader.SetItems(&list);
+    reader.SetFilename(file.string());
+    reader.Read();
 }
 
 // "Ohm Yard": strings 1 "North" and 2 "South" of 8 blocks each with an
@@ -184,6 +244,74 @@ TEST_F(OrrindaleProgram, PdfPrintsThePartsItsParametersAskFor)
             EXPECT_EQ(first.find("Monoblock Change Details"), std::string::npos) << first;
         }
     }
+}
+
+// The built-in test data, as its data files hold it: strings 1 to 4 of 32
+// monoblocks numbered on from one string to the next, whatever strings are
+// selected, each value within its range; one ambient record per selected
+// string over the report's period.
+TEST_F(OrrindaleProgram, TestDataHasItsShapeAndRanges)
+{
+    const TRun run = Run("csv", "MBStrings=2,1\r\nDatasource=0\r\nReport ID=11\r\n");
+    ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+    TMBImpedances impedances;
+    TMBImpedanceDeltas deltas;
+    TStringTemperatures temperatures;
+    ReadDataFile(FWork / "11TMBImpedances.csv", impedances);
+    ReadDataFile(FWork / "11TMBImpedanceDeltas.csv", deltas);
+    ReadDataFile(FWork / "11TStringTemperatures.csv", temperatures);
+
+    ASSERT_EQ(impedances.Count(), 4 * 32);
+    ASSERT_EQ(deltas.Count(), 4 * 32);
+    for (int i = 0; i < 4 * 32; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(impedances.GetItem(i)->GetStringNum(), 1 + i / 32);
+        EXPECT_EQ(impedances.GetItem(i)->GetMBNum(), 1 + i);
+        EXPECT_EQ(deltas.GetItem(i)->GetStringNum(), 1 + i / 32);
+        EXPECT_EQ(deltas.GetItem(i)->GetMBNum(), 1 + i);
+    }
+    using I = TMBImpedance;
+    ExpectDrawn<I>(impedances, {
+        {FIELD(I, BaseImpedance), 1900, 1},
+        {FIELD(I, MinDate), EncodeDate(2008, 1, 1).Value, 365},
+        {FIELD(I, MaxDate), EncodeDate(2008, 6, 1).Value, 365},
+        {FIELD(I, MinImpedance), 1880, 40},
+        {FIELD(I, MaxImpedance), 1950, 30},
+        {FIELD(I, DateImpedance), 1930, 30},
+        {FIELD(I, MinVoltage), 13.2, 200, 1000},
+        {FIELD(I, MaxVoltage), 13.6, 200, 1000},
+        {FIELD(I, DateVoltage), 13.4, 300, 1000},
+        {FIELD(I, MinTemperature), 20, 3},
+        {FIELD(I, MaxTemperature), 20, 3},
+        {FIELD(I, DateTemperature), 20, 3},
+        {FIELD(I, HighLimitImpedance), 1.3 * 1900, 1},
+        {FIELD(I, LowLimitImpedance), 0.7 * 1900, 1},
+        {FIELD(I, HighLimitVoltage), 13.9, 1, 1000},
+        {FIELD(I, LowLimitVoltage), 13.3, 1, 1000},
+    });
+    using D = TMBImpedanceDelta;
+    ExpectDrawn<D>(deltas, {
+        {FIELD(D, BaseImpedance), 1900, 1},
+        {FIELD(D, Date1AvgImpedance), 1910, 30},
+        {FIELD(D, Date2AvgImpedance), 1950, 30},
+        {FIELD(D, Date1Temperature), 20, 3},
+        {FIELD(D, Date2Temperature), 20, 3},
+        {FIELD(D, Date1ToDate2Delta), 0, 10},
+        {FIELD(D, BaselinetoDate2Delta), 5, 10},
+        {FIELD(D, Date1ToDate2HighLimit), 5, 1},
+        {FIELD(D, BaselineToDate2Limit), 30, 1},
+    });
+
+    // The data files hold dates without their time of day.
+    ASSERT_EQ(temperatures.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TStringTemperature &temperature = *temperatures.GetItem(i);
+        EXPECT_EQ(temperature.GetStringNum(), 2 - i);
+        EXPECT_EQ(temperature.GetDate1(), EncodeDate(2026, 3, 1));
+        EXPECT_EQ(temperature.GetDate2(), EncodeDate(2026, 3, 10));
+    }
+    using T = TStringTemperature;
+    ExpectDrawn<T>(temperatures, {{FIELD(T, Ambient1), 20, 3}, {FIELD(T, Ambient2), 20, 3}});
 }
 
 TEST_F(OrrindaleProgram, AnotherFormatFailsTheItemNamingIt)
