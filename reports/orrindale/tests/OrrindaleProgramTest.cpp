@@ -46,8 +46,10 @@ struct TDrawnField {
     double Scale = 1;
 };
 
-// Every record's value lies on its field's grid within its range, and a
-// field drawn from more than one value is not the same in every record.
+// Every record's value lies on its field's grid within its range, and in a
+// list of many records a field drawn from more than one value is not the
+// same in every record (the odds of that are below 1 in 10^14 for 32 records
+// of three values; a list of two records may well repeat one).
 inline double Number(double value)
 {
     return value;
@@ -73,7 +75,7 @@ void ExpectDrawn(const List &list, const std::vector<TDrawnField<Record>> &field
             EXPECT_TRUE(draw >= 0 && draw < field.Count) << field.Name << " " << value;
             draws.insert(draw);
         }
-        if (field.Count > 1)
+        if (field.Count > 1 && list.Count() >= 32)
             EXPECT_GT(draws.size(), 1U) << field.Name;
     }
 }
