@@ -46,15 +46,12 @@ struct TDrawnField {
     double Scale = 1;
 };
 
-// Every record's value lies on its field's grid within its range, and in a
-// list of many records a field drawn from more than one value is not the
-// same in every record (the odds of that are below 1 in 10^14 for 32 records
-// of three values; a list of two records may well repeat one).
-inline double Number(double value)
+// A field's value as a number, a date as its count of days.
+double Number(double value)
 {
     return value;
 }
-inline double Number(TDateTime date)
+double Number(TDateTime date)
 {
     return date.Value;
 }
@@ -62,6 +59,10 @@ inline double Number(TDateTime date)
 // The name and the getter of a record's field, for a TDrawnField.
 #define FIELD(Record, Name) #Name, [](const Record &record) { return Number(record.Get##Name()); }
 
+// Every record's value lies on its field's grid within its range, and in a
+// list of many records a field drawn from more than one value is not the
+// same in every record (the odds of that are below 1 in 10^14 for 32 records
+// of three values; a list of two records may well repeat one).
 template <class Record, class List>
 void ExpectDrawn(const List &list, const std::vector<TDrawnField<Record>> &fields)
 {
@@ -75,8 +76,9 @@ void ExpectDrawn(const List &list, const std::vector<TDrawnField<Record>> &field
             EXPECT_TRUE(draw >= 0 && draw < field.Count) << field.Name << " " << value;
             draws.insert(draw);
         }
-        if (field.Count > 1 && list.Count() >= 32)
+        if (field.Count > 1 && list.Count() >= 32) {
             EXPECT_GT(draws.size(), 1U) << field.Name;
+        }
     }
 }
 
@@ -251,7 +253,8 @@ TEST_F(OrrindaleProgram, PdfPrintsThePartsItsParametersAskFor)
 // The built-in test data, as its data files hold it: strings 1 to 4 of 32
 // monoblocks numbered on from one string to the next, whatever strings are
 // selected, each value within its range; one ambient record per selected
-// string over the report's period.
+// string over the report's period. The files are written before the
+// analysis, so they hold the drawn changes, not the computed ones.
 TEST_F(OrrindaleProgram, TestDataHasItsShapeAndRanges)
 {
     const TRun run = Run("csv", "MBStrings=2,1\r\nDatasource=0\r\nReport ID=11\r\n");
