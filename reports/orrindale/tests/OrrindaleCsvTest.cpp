@@ -1,6 +1,6 @@
 // Orrindale's CSV of a seeded site compared byte for byte with checked-in
-// files: once with custom limits in Celsius, once with the monitor's limits
-// in Fahrenheit.
+// files: once with custom limits in Celsius (with and without Unicode), once
+// with the monitor's limits in Fahrenheit.
 
 #include "model/jobs/uReportItem.h"
 #include "reports/tests/ReportTestFiles.h"
@@ -77,9 +77,11 @@ protected:
     {
     }
 
-    // The CSV text of a run with the [Orrindale] keys given.
-    std::string Csv(const std::string &orrindale)
+    // The CSV text of a run with the [Orrindale] keys given, with reports.ini's
+    // "UseUnicode" as given.
+    std::string Csv(const std::string &orrindale, bool useUnicode = false)
     {
+        FFolder.WriteSettings({{"Main", "UseUnicode", useUnicode ? "TRUE" : "FALSE"}});
         const int key = FDatabase->AddReportItem(rtOrrindale, risRequested, "", FSite);
         Change<TReportItem>(key, [&](TReportItem &item) { item.SetFilename("Ohmic"); });
         const fs::path parameters = FWork / ("Report3_" + std::to_string(key) + ".tmp");
@@ -99,7 +101,10 @@ protected:
     // working folder as <name>.actual to look at.
     static void ExpectSameAs(const std::string &name, const std::string &text)
     {
-        const std::string expected = ExpectedFile("reports/orrindale/tests", name);
+        ExpectSameAs(name, ExpectedFile("reports/orrindale/tests", name), text);
+    }
+    static void ExpectSameAs(const std::string &name, const std::string &expected, const std::string &text)
+    {
         if (text != expected)
             std::ofstream(name + ".actual", std::ios::binary) << text;
         EXPECT_EQ(text, expected) << name;
@@ -111,12 +116,25 @@ protected:
     TTempFolder FWork;
 };
 
+// With Unicode the same UTF-8 text (its "º" as the two bytes C2 BA) follows
+// the byte-order mark; without it there is no mark.
 TEST_F(OrrindaleCsv, CustomLimitsInCelsius)
 {
-    ExpectSameAs("OrrindaleCustomCelsius.csv",
-                 Csv("Temperature type=0\r\nLimits enabled=1\r\nImpedance low limit=950\r\n"
-                     "Impedance high limit=1050\r\nImpedance base=1000\r\nVoltage low limit=13.3\r\n"
-                     "Voltage high limit=13.9\r\nTotal change limit=5\r\nPeriod change limit=2\r\n"));
+    const std::string expected = ExpectedFile("reports/orrindale/tests", "OrrindaleCustomCelsius.csv");
+    ASSERT_NE(expected.find("\"(\xC2\xBA" "C)\","), std::string::npos);
+    ASSERT_NE(expected.rfind("\"Ohmic Value Report\",", 0), std::string::npos);
+    for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "UseUnicode" : "no Unicode");
+        const std::string text =
+            Csv("Temperature type=0\r\nLimits enabled=1\r\nImpedance low limit=950\r\n"
+                "Impedance high limit=1050\r\nImpedance base=1000\r\nVoltage low limit=13.3\r\n"
+                "Voltage high limit=13.9\r\nTotal change limit=5\r\nPeriod change limit=2\r\n",
+                unicode);
+        if (unicode)
+            ExpectSameAs("OrrindaleCustomCelsius.csv", "\xEF\xBB\xBF" + expected, text);
+        else
+            ExpectSameAs("OrrindaleCustomCelsius.csv", expected, text);
+    }
 }
 
 // The change limits are the report's even with the monitor's absolute

@@ -1,7 +1,12 @@
 // Orrindale run as the report server runs it: a child process against a
 // seeded database, its outcome read back from the report item.
 
+#include "KroShare/uKroDateTime.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uMBImpedance.h"
+#include "model/measurements/uMBImpedanceDelta.h"
+#include "model/measurements/uStringTemperature.h"
+#include "reports/uItemsCSV.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "testing/uReportDatabase.h"
@@ -12,10 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +33,61 @@ namespace {
 TDateTime Noon(int day)
 {
     return EncodeDate(2026, 3, day) + 0.5;
+}
+
+// A field of the test data, drawn as From + rnd(Count) / Scale; a Count of 1
+// is a fixed value.
+template <class Record>
+struct TDrawnField {
+    const char *Name;
+    std::function<double(const Record &)> Value;
+    double From;
+    int Count;
+    double Scale = 1;
+};
+
+// A field's value as a number, a date as its count of days.
+double Number(double value)
+{
+    return value;
+}
+double Number(TDateTime date)
+{
+    return date.Value;
+}
+
+// The name and the getter of a record's field, for a TDrawnField.
+#define FIELD(Record, Name) #Name, [](const Record &record) { return Number(record.Get##Name()); }
+
+// Every record's value lies on its field's grid within its range, and in a
+// list of many records a field drawn from more than one value is not the
+// same in every record (the odds of that are below 1 in 10^14 for 32 records
+// of three values; a list of two records may well repeat one).
+template <class Record, class List>
+void ExpectDrawn(const List &list, const std::vector<TDrawnField<Record>> &fields)
+{
+    for (const TDrawnField<Record> &field : fields) {
+        std::set<long> draws;
+        for (const Record *record : list.Records()) {
+            const double value = field.Value(*record);
+            const double steps = (value - field.From) * field.Scale;
+            const long draw = std::lround(steps);
+            EXPECT_NEAR(steps, static_cast<double>(draw), 0.01) << field.Name << " " << value;
+            EXPECT_TRUE(draw >= 0 && draw < field.Count) << field.Name << " " << value;
+            draws.insert(draw);
+        }
+        if (field.Count > 1 && list.Count() >= 32) {
+            EXPECT_GT(draws.size(), 1U) << field.Name;
+        }
+    }
+}
+
+void ReadDataFile(const fs::path &file, TItems &list)
+{
+    TItemsCSV reader;
+    reader.SetItems(&list);
+    reader.SetFilename(file.string());
+    reader.Read();
 }
 
 // "Ohm Yard": strings 1 "North" and 2 "South" of 8 blocks each with an
@@ -108,29 +172,151 @@ TEST_F(OrrindaleProgram, CsvFromTheDatabaseAndAgainFromItsDataFilesIsTheSame)
     EXPECT_EQ(FileText(FWork / "7TMBImpedances.csv"), impedances);
 }
 
-// The PDF run prints every part of the layout, the same with Unicode on.
-TEST_F(OrrindaleProgram, PdfPrintsTheSummaryTheStringsAndTheConfiguration)
+// The PDF run prints every part of the layout, the same with Unicode on;
+// the report's own limits name themselves; without the absolute values and
+// the change alarms only the summary's three change rows, the change summary
+// and each string's change heading, charts and table remain.
+TEST_F(OrrindaleProgram, PdfPrintsThePartsItsParametersAskFor)
 {
-    for (const char *unicode : {"", "UseUnicode=TRUE\r\n"}) {
-        SCOPED_TRACE(unicode);
+    const std::string all = "ShowMinMax=1\r\nShowOutside=1\r\n";
+    const std::string custom = "Limits enabled=1\r\nImpedance low limit=1020\r\nImpedance high limit=1100\r\n"
+                               "Impedance base=1000\r\nVoltage low limit=13.3\r\nVoltage high limit=13.9\r\n";
+    const std::vector<std::string> everything = {
+        "Ohmic Value Report", "System:", "Ohm Yard", "Strings:", "1,2 of 2", "Monoblock Ohmic value alarms:",
+        "out of 16", "Monoblock Ohmic value change alarms:", "out of 16", "String monoblock average period change:",
+        "out of 2", "String monoblock average total period change:", "out of 2",
+        "Monoblocks Outside Limits (Ohmic Value):", "Monoblock Change Greater Than Limits (Ohmic Value ):",
+        "Ohmic Value Min/Max", "Ohmic Value Change", "Monoblock Min/Max Details for String 1:", "Monitor Limits",
+        "* Report limits: monitor limits.", "Monoblock Change Details for North",
+        "Monoblock Min/Max Details for String 2:", "Monitor Limits", "* Report limits: monitor limits.",
+        "Monoblock Change Details for South", "Configuration Details:"};
+    // Without min/max parts the heading that carries the limits goes too.
+    const std::vector<std::string> absoluteParts = {
+        "Monoblock Ohmic value alarms:", "Monoblocks Outside Limits", "Ohmic Value Min/Max",
+        "Monoblock Min/Max Details", "Limits Applied:", "Custom Report Limits", "Monitor Limits",
+        "Ohmic value as at", "Float Voltage as at"};
+    const struct {
+        const char *Name;
+        bool UseUnicode;
+        std::string Keys;
+        std::vector<std::string> InOrder;
+        std::vector<std::string> Absent;
+        std::vector<std::string> FirstPage;  // with the first page's end before the strings
+    } cases[] = {
+        {"monitor limits", false, all, everything, {"Custom Report Limits", "custom limits."}, {}},
+        {"monitor limits, Unicode", true, all, everything, {"Custom Report Limits", "custom limits."}, {}},
+        // Custom limits 1020 to 1100: block 1 of string 1 (its minimum 1011)
+        // and blocks 2 to 8 of string 2 (from 1110) are outside.
+        {"custom limits",
+         false,
+         all + custom,
+         {"Monoblock Ohmic value alarms:", "8 out of 16", "Monoblocks Outside Limits (Ohmic Value):",
+          "Monoblock Min/Max Details for String 1:", "Limits Applied:", "Custom Report Limits",
+          "* Report limits: custom limits.", "Monoblock Min/Max Details for String 2:", "Custom Report Limits",
+          "* Report limits: custom limits.", "Configuration Details:"},
+         {"Monitor Limits", "monitor limits."},
+         {}},
+        {"neither min/max nor outside",
+         false,
+         "ShowMinMax=0\r\nShowOutside=0\r\n" + custom,
+         {"Ohmic Value Report", "Monoblock Ohmic value change alarms:", "String monoblock average period change:",
+          "String monoblock average total period change:", "Ohmic Value Change",
+          "Monoblock Change Details for North", "Ohmic Value Change Across Period", "Ohmic Value Total Change",
+          "Change across", "Summary 1000 1047 1055 0.8 5.4", "Monoblock Change Details for South",
+          "Ohmic Value Change Across Period", "Ohmic Value Total Change", "Change across", "Summary",
+          "Configuration Details:"},
+         absoluteParts,
+         {"Monoblock Ohmic value change alarms:", "String monoblock average total period change:",
+          "Ohmic Value Change"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FFolder.WriteSettings({{"Main", "UseUnicode", c.UseUnicode ? "TRUE" : "FALSE"}});
         // No period change limit: its chart draws no limit line at "no value".
-        const TRun run = Run("pdf", Strings + unicode +
-                                        "DataSource=2\r\nTotal change limit=1.5\r\nShowMinMax=1\r\nShowOutside=1\r\n");
+        const TRun run = Run("pdf", Strings + "DataSource=2\r\nTotal change limit=1.5\r\n" + c.Keys);
         ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
         const std::string pdf = run.Outcome.Filename;
         EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
         EXPECT_EQ(FontsNotEmbedded(pdf), std::vector<std::string>{});
-        ExpectInOrder(PdfText(pdf),
-                      {"Ohmic Value Report", "System:", "Ohm Yard", "Strings:", "1,2 of 2",
-                       "Monoblock Ohmic value alarms:", "out of 16", "Monoblock Ohmic value change alarms:",
-                       "out of 16", "String monoblock average period change:", "out of 2",
-                       "String monoblock average total period change:", "out of 2",
-                       "Monoblocks Outside Limits (Ohmic Value):",
-                       "Monoblock Change Greater Than Limits (Ohmic Value ):", "Ohmic Value Min/Max",
-                       "Ohmic Value Change", "Monoblock Min/Max Details for String 1:", "Monitor Limits",
-                       "Monoblock Change Details for North", "Monoblock Min/Max Details for String 2:",
-                       "Monoblock Change Details for South", "Configuration Details:"});
+        const std::string text = Squeezed(PdfText(pdf));
+        ExpectInOrder(text, c.InOrder);
+        for (const std::string &absent : c.Absent)
+            EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in\n" << text;
+        if (!c.FirstPage.empty()) {
+            const std::string first = Squeezed(PdfPageText(pdf, 1));
+            ExpectInOrder(first, c.FirstPage);
+            EXPECT_EQ(first.find("Monoblock Change Details"), std::string::npos) << first;
+        }
     }
+}
+
+// The built-in test data, as its data files hold it: strings 1 to 4 of 32
+// monoblocks numbered on from one string to the next, whatever strings are
+// selected, each value within its range; one ambient record per selected
+// string over the report's period. The files are written before the
+// analysis, so they hold the drawn changes, not the computed ones.
+TEST_F(OrrindaleProgram, TestDataHasItsShapeAndRanges)
+{
+    const TRun run = Run("csv", "MBStrings=2,1\r\nDatasource=0\r\nReport ID=11\r\n");
+    ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+    TMBImpedances impedances;
+    TMBImpedanceDeltas deltas;
+    TStringTemperatures temperatures;
+    ReadDataFile(FWork / "11TMBImpedances.csv", impedances);
+    ReadDataFile(FWork / "11TMBImpedanceDeltas.csv", deltas);
+    ReadDataFile(FWork / "11TStringTemperatures.csv", temperatures);
+
+    ASSERT_EQ(impedances.Count(), 4 * 32);
+    ASSERT_EQ(deltas.Count(), 4 * 32);
+    for (int i = 0; i < 4 * 32; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(impedances.GetItem(i)->GetStringNum(), 1 + i / 32);
+        EXPECT_EQ(impedances.GetItem(i)->GetMBNum(), 1 + i);
+        EXPECT_EQ(deltas.GetItem(i)->GetStringNum(), 1 + i / 32);
+        EXPECT_EQ(deltas.GetItem(i)->GetMBNum(), 1 + i);
+    }
+    using I = TMBImpedance;
+    ExpectDrawn<I>(impedances, {
+        {FIELD(I, BaseImpedance), 1900, 1},
+        {FIELD(I, MinDate), EncodeDate(2008, 1, 1).Value, 365},
+        {FIELD(I, MaxDate), EncodeDate(2008, 6, 1).Value, 365},
+        {FIELD(I, MinImpedance), 1880, 40},
+        {FIELD(I, MaxImpedance), 1950, 30},
+        {FIELD(I, DateImpedance), 1930, 30},
+        {FIELD(I, MinVoltage), 13.2, 200, 1000},
+        {FIELD(I, MaxVoltage), 13.6, 200, 1000},
+        {FIELD(I, DateVoltage), 13.4, 300, 1000},
+        {FIELD(I, MinTemperature), 20, 3},
+        {FIELD(I, MaxTemperature), 20, 3},
+        {FIELD(I, DateTemperature), 20, 3},
+        {FIELD(I, HighLimitImpedance), 1.3 * 1900, 1},
+        {FIELD(I, LowLimitImpedance), 0.7 * 1900, 1},
+        {FIELD(I, HighLimitVoltage), 13.9, 1, 1000},
+        {FIELD(I, LowLimitVoltage), 13.3, 1, 1000},
+    });
+    using D = TMBImpedanceDelta;
+    ExpectDrawn<D>(deltas, {
+        {FIELD(D, BaseImpedance), 1900, 1},
+        {FIELD(D, Date1AvgImpedance), 1910, 30},
+        {FIELD(D, Date2AvgImpedance), 1950, 30},
+        {FIELD(D, Date1Temperature), 20, 3},
+        {FIELD(D, Date2Temperature), 20, 3},
+        {FIELD(D, Date1ToDate2Delta), 0, 10},
+        {FIELD(D, BaselinetoDate2Delta), 5, 10},
+        {FIELD(D, Date1ToDate2HighLimit), 5, 1},
+        {FIELD(D, BaselineToDate2Limit), 30, 1},
+    });
+
+    // The data files hold dates without their time of day.
+    ASSERT_EQ(temperatures.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TStringTemperature &temperature = *temperatures.GetItem(i);
+        EXPECT_EQ(temperature.GetStringNum(), 2 - i);
+        EXPECT_EQ(temperature.GetDate1(), EncodeDate(2026, 3, 1));
+        EXPECT_EQ(temperature.GetDate2(), EncodeDate(2026, 3, 10));
+    }
+    using T = TStringTemperature;
+    ExpectDrawn<T>(temperatures, {{FIELD(T, Ambient1), 20, 3}, {FIELD(T, Ambient2), 20, 3}});
 }
 
 TEST_F(OrrindaleProgram, AnotherFormatFailsTheItemNamingIt)
