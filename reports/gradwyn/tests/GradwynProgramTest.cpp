@@ -4,17 +4,18 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 #include "reports/tests/ReportTestFiles.h"
+#include "server/engine/tests/QueryDatabase.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uReportProgramRun.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
-#include "server/engine/tests/QueryDatabase.h"
-#include "model/measurements/uDeviceInputDataHeader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
