@@ -10,6 +10,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/events/uCvEvR3302.h"
 #include "model/events/uCvEvent.h"
+#include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/inputs/uDeviceInputImpedance.h"
@@ -767,4 +768,17 @@ void TReportDatabase::AddReadingStatusPermanentLogs(int site, const std::vector<
     }
     TKroItemAccessLock access;
     access->PutInstances(list);
+}
+
+// ---- single monoblock report ----
+
+void TReportDatabase::SetStoredDeviceType(int input, const std::string &deviceType)
+{
+    InOneTransaction([&](TKroItemAccess &access) {
+        const std::string table = access.ClassNameToTable(&TDeviceInput::StaticClass());
+        const std::string type = access.PropertyNameToField(&TDeviceInput::StaticClass(), "DeviceType");
+        const std::string key = access.PropertyNameToField(&TDeviceInput::StaticClass(), "DeviceInputID");
+        access.ExecSQLUpdate("UPDATE " + table + " SET " + type + " = :TYPE WHERE " + key + " = :KEY",
+                             {{"TYPE", deviceType}, {"KEY", input}});
+    });
 }

@@ -323,6 +323,13 @@ public:
     // transaction, in the order given; nothing is stored when one fails.
     void AddReadingStatusPermanentLogs(int site, const std::vector<TReportPermanentLogSeed> &logs);
 
+    // ---- single monoblock report ----
+    // The input's device type stored as the text given, bypassing the
+    // record's rules: "3 " still matches type 3 in the database's queries,
+    // while the device-input store, which reads types as numbers, leaves
+    // the input out.
+    void SetStoredDeviceType(int input, const std::string &deviceType);
+
 private:
     TStoredClassesDatabase FDatabase;
 };

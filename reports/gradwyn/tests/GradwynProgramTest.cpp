@@ -4,7 +4,9 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 #include "reports/tests/ReportTestFiles.h"
+#include "server/engine/tests/QueryDatabase.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uReportProgramRun.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -52,14 +55,19 @@ std::vector<TReportSample> Samples(TDateTime start, const std::vector<std::pair<
 }
 
 // A plain discharge of the string from `start`: the current at -20 A for
-// `seconds`, the string and the monoblocks' voltages falling.
+// `seconds`, the string and the monoblocks' voltages falling. With a
+// summary version the string's header is a discharge summary header of
+// that evaluation, not yet evaluated.
 void AddDischarge(TReportDatabase &db, const TReportDischargeStringInputs &string, TDateTime start, int seconds,
-                  float blockEnd, int &stringHeader)
+                  float blockEnd, int &stringHeader, int summaryVersion = 0)
 {
     db.AddDataHeader(string.CurrentInput, start, "D",
                      Samples(start, {{0, -20.0F}, {seconds / 2, -20.0F}, {seconds, -20.0F}, {seconds + 60, 0.0F}}));
-    stringHeader = db.AddDataHeader(string.StringInput, start, "D",
-                                    Samples(start, {{0, 54.0F}, {seconds / 2, 51.0F}, {seconds, 49.6F}}));
+    const std::vector<TReportSample> stringSamples =
+        Samples(start, {{0, 54.0F}, {seconds / 2, 51.0F}, {seconds, 49.6F}});
+    stringHeader = summaryVersion == 0
+                       ? db.AddDataHeader(string.StringInput, start, "D", stringSamples)
+                       : db.AddDischargeSummaryHeader(string.StringInput, start, summaryVersion, stringSamples);
     for (int input : string.BlockInputs)
         db.AddDataHeader(input, start, "D", Samples(start, {{0, 13.5F}, {seconds / 2, 12.8F}, {seconds, blockEnd}}));
 }
@@ -73,6 +81,11 @@ void AddDischarge(TReportDatabase &db, const TReportDischargeStringInputs &strin
 // Bank" (2 blocks) a plain discharge of three minutes at 20 March 09:00.
 // Lithium "Cell Yard": string 1 of 4 blocks. Plain "Bare Lane": string 1
 // of 4 blocks without post temperatures or ohmic inputs, no battery type.
+// "Held Yard": string 1 a plain discharge, string 2 a summary header of
+// evaluation 2, each of 2 blocks (the tests lock their rows). "Lost Yard":
+// three strings of 2 blocks with a plain discharge each, string 2's
+// string-voltage input stored with a type the device-input store does not
+// read, so that the store does not hold it.
 struct TSeed {
     int LeadAcid = 0;
     int Lithium = 0;
@@ -83,6 +96,14 @@ struct TSeed {
     int NorthPlain = 0;  // their plain headers
     int MiddlePlain = 0;
     int SouthPlain = 0;
+    int Held = 0;
+    int HeldPlainInput = 0;
+    int HeldPlain = 0;
+    int HeldOutdatedInput = 0;
+    int HeldOutdated = 0;
+    int Lost = 0;
+    std::vector<int> LostInputs;  // string-voltage inputs by string from 1
+    std::vector<int> LostPlain;   // their plain headers
 };
 
 void SeedStringSummaries(TSummaries &summaries, TReportDatabase &db, const TReportDischargeStringInputs &string)
@@ -136,6 +157,29 @@ TSeed SeedSites(TReportDatabase &db)
         db.AddDischargeStrings(seed.Plain, {{.Number = 1, .Name = "Only", .Monoblocks = 4, .PostTemperatures = false}});
     SeedStringSummaries(summaries, db, bare[0]);
     db.SetConnectionStrings(seed.Plain);
+
+    seed.Held = db.AddR3300Site("Held Yard");
+    const auto held = db.AddDischargeStrings(
+        seed.Held, {{.Number = 1, .Name = "East", .Monoblocks = 2, .DischargeThreshold = -5.0},
+                    {.Number = 2, .Name = "West", .Monoblocks = 2, .DischargeThreshold = -5.0}});
+    seed.HeldPlainInput = held[0].StringInput;
+    seed.HeldOutdatedInput = held[1].StringInput;
+    AddDischarge(db, held[0], EncodeDateTime(2026, 3, 11, 10, 0, 0, 0), 600, 12.20F, seed.HeldPlain);
+    AddDischarge(db, held[1], EncodeDateTime(2026, 3, 12, 10, 0, 0, 0), 900, 12.40F, seed.HeldOutdated, 2);
+    db.SetConnectionStrings(seed.Held);
+
+    seed.Lost = db.AddR3300Site("Lost Yard");
+    const auto lost = db.AddDischargeStrings(
+        seed.Lost, {{.Number = 1, .Name = "One", .Monoblocks = 2, .DischargeThreshold = -5.0},
+                    {.Number = 2, .Name = "Two", .Monoblocks = 2, .DischargeThreshold = -5.0},
+                    {.Number = 3, .Name = "Three", .Monoblocks = 2, .DischargeThreshold = -5.0}});
+    for (const auto &string : lost) {
+        seed.LostInputs.push_back(string.StringInput);
+        AddDischarge(db, string, EncodeDateTime(2026, 3, 10 + static_cast<int>(seed.LostInputs.size()), 10, 0, 0, 0),
+                     300, 12.30F, seed.LostPlain.emplace_back());
+    }
+    db.SetConnectionStrings(seed.Lost);
+    db.SetStoredDeviceType(seed.LostInputs[1], "3 ");
     db.AddSummaries(summaries);
     return seed;
 }
@@ -222,6 +266,34 @@ std::string WithoutDischarges(const std::string &csv)
     if (from == std::string::npos || to == std::string::npos)
         return csv;
     return csv.substr(0, from) + csv.substr(to);
+}
+
+// The lines of the discharge section, from its column line on.
+std::vector<std::string> DischargeLines(const std::string &csv)
+{
+    std::vector<std::string> lines;
+    auto at = csv.find("\"Start Time\",");
+    while (at != std::string::npos && csv.compare(at, 3, "\"\",") != 0) {
+        const auto end = csv.find("\r\n", at);
+        lines.push_back(csv.substr(at, end - at));
+        at = end == std::string::npos ? end : end + 2;
+    }
+    return lines;
+}
+
+// Whether a line of the standard error is an error-level log entry holding
+// the text.
+bool LoggedAsError(const std::string &standardError, const std::string &text)
+{
+    std::size_t from = 0;
+    while (from < standardError.size()) {
+        const auto end = std::min(standardError.find('\n', from), standardError.size());
+        const std::string line = standardError.substr(from, end - from);
+        if (line.rfind("Error", 0) == 0 && line.find(text) != std::string::npos)
+            return true;
+        from = end + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -353,4 +425,90 @@ TEST_F(GradwynProgram, TestDataHasADailySummaryOfEachKind)
         EXPECT_EQ(rows, 31) << section.Title;
     }
     EXPECT_EQ(run.Csv.find("\"Discharges\","), std::string::npos);
+}
+
+// Headers the database will not let be written: the plain header's
+// replacement and the outdated summary header's save in place both raise,
+// each is logged at error level and its evaluated discharge still makes its
+// row; the stored headers stay as they were. Once the rows are free the
+// same rows come out and the headers are brought up to date.
+TEST_F(GradwynProgram, AHeaderThatCannotBeStoredKeepsItsDischarge)
+{
+    TRun held;
+    {
+        TRowLock plain(&TDeviceInputDataHeader::StaticClass(), Seed().HeldPlain);
+        TRowLock outdated(&TDeviceInputDataHeader::StaticClass(), Seed().HeldOutdated);
+        held = Generated(Seed().Held, "MBString=1\r\nMBNumber=1\r\n");
+    }
+    const std::string &log = held.Program.StandardError;
+    EXPECT_TRUE(LoggedAsError(log, "Discharge header not stored: ")) << log;
+    const auto stored = [](int input) {
+        const std::vector<TReportStoredHeader> headers = Db().StoredHeaders(input);
+        return headers.size() == 1 ? headers[0] : TReportStoredHeader{};
+    };
+    EXPECT_EQ(stored(Seed().HeldPlainInput).Key, Seed().HeldPlain);
+    EXPECT_EQ(stored(Seed().HeldPlainInput).ClassName, "TDeviceInputDataHeader");
+    EXPECT_EQ(stored(Seed().HeldOutdatedInput).Key, Seed().HeldOutdated);
+    EXPECT_EQ(stored(Seed().HeldOutdatedInput).Version, 2);
+    const std::vector<std::string> rows = DischargeLines(held.Csv);
+    ASSERT_EQ(rows.size(), 3U) << held.Csv;
+    EXPECT_NE(rows[1].find("\"600\","), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("\"900\","), std::string::npos) << rows[2];
+
+    const TRun free = Generated(Seed().Held, "MBString=1\r\nMBNumber=1\r\n");
+    EXPECT_FALSE(LoggedAsError(free.Program.StandardError, "Discharge header not stored: "));
+    EXPECT_EQ(DischargeLines(free.Csv), rows);
+    EXPECT_NE(stored(Seed().HeldPlainInput).Key, Seed().HeldPlain);
+    EXPECT_EQ(stored(Seed().HeldPlainInput).ClassName, "TDischargeSummaryHeader");
+    EXPECT_EQ(stored(Seed().HeldOutdatedInput).Key, Seed().HeldOutdated);
+    EXPECT_GE(stored(Seed().HeldOutdatedInput).Version, 3);
+}
+
+// A string-voltage input the database lists but the store does not hold: that string's
+// discharges are left out with an error line, its header stays plain; the
+// strings before and after it keep theirs.
+TEST_F(GradwynProgram, AnInputTheStoreDoesNotHoldLeavesOutItsStringOnly)
+{
+    const TRun run = Generated(Seed().Lost, "MBString=1\r\nMBNumber=1\r\n");
+    EXPECT_TRUE(LoggedAsError(run.Program.StandardError,
+                              "String voltage input " + std::to_string(Seed().LostInputs[1]) + " of string 2 of R3300ID " +
+                                  std::to_string(Seed().Lost) + " not found: its discharges are left out"))
+        << run.Program.StandardError;
+    const std::vector<std::string> rows = DischargeLines(run.Csv);
+    ASSERT_EQ(rows.size(), 3U) << run.Csv;
+    EXPECT_EQ(rows[1].rfind("\"11/03/2026 10:00:00\",", 0), 0U) << rows[1];
+    EXPECT_EQ(rows[2].rfind("\"13/03/2026 10:00:00\",", 0), 0U) << rows[2];
+    for (std::size_t i = 0; i < Seed().LostInputs.size(); ++i) {
+        const std::vector<TReportStoredHeader> headers = Db().StoredHeaders(Seed().LostInputs[i]);
+        ASSERT_EQ(headers.size(), 1U);
+        EXPECT_EQ(headers[0].Key == Seed().LostPlain[i], i == 1) << "string " << i + 1;
+    }
+}
+
+// A malformed line in any data file fails the item with the reader's error
+// naming the file and the line; no data file is written over.
+TEST_F(GradwynProgram, AMalformedDataFileFailsTheItemAndKeepsTheFiles)
+{
+    Generated(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\nReport ID=77\r\n");
+    const std::vector<std::string> files = DataFiles();
+    ASSERT_EQ(files.size(), 8U);
+    // The first file read, and one read after three others.
+    for (const char *broken : {"77TDeviceInputMonoblockVoltages.csv", "77OhmicTDeviceInputSummarys.csv"}) {
+        SCOPED_TRACE(broken);
+        std::ofstream(FWork.Path() / broken, std::ios::binary | std::ios::app) << "\"1\",\"not a record\",\r\n";
+        std::vector<std::string> before;
+        for (const std::string &file : files)
+            before.push_back(FileText(FWork.Path() / file));
+
+        const TRun run = Run(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\nReport ID=77\r\nDatasource=1\r\n");
+        EXPECT_EQ(run.Outcome.State, risFailed);
+        EXPECT_NE(run.Outcome.Reason.find("File " + (FWork.Path() / broken).string() +
+                                          ", Line \"\"1\",\"not a record\",\" - CSV column count 2"),
+                  std::string::npos)
+            << run.Outcome.Reason;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(FileText(FWork.Path() / files[i]), before[i]) << files[i];
+        // Mended again for the next case.
+        Generated(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\nReport ID=77\r\n");
+    }
 }
