@@ -1,10 +1,10 @@
 #include "reports/sellomar/tests/SellomarSeed.h"
 
 #include "reports/tests/ReportPdfText.h"
+#include "testing/uSeededReportDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace {
 
@@ -73,20 +73,7 @@ TSellomarSeed Seeded(TReportDatabase &db)
     return seed;
 }
 
-// The database made and seeded before the first test and dropped after the
-// last, while the database client is still whole.
-class TSellomarEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Database = std::make_unique<TReportDatabase>();
-        Seed = Seeded(*Database);
-    }
-    void TearDown() override { Database.reset(); }
-
-    static inline std::unique_ptr<TReportDatabase> Database;
-    static inline TSellomarSeed Seed;
-};
+using TSellomarEnvironment = TSeededReportDatabase<TSellomarSeed, Seeded>;
 
 ::testing::Environment *const SellomarEnvironment = ::testing::AddGlobalTestEnvironment(new TSellomarEnvironment);
 
@@ -94,12 +81,12 @@ public:
 
 TReportDatabase &SellomarDatabase()
 {
-    return *TSellomarEnvironment::Database;
+    return TSellomarEnvironment::Database();
 }
 
 const TSellomarSeed &SellomarSeed()
 {
-    return TSellomarEnvironment::Seed;
+    return TSellomarEnvironment::Seed();
 }
 
 std::string MaskedGenerated(std::string text)

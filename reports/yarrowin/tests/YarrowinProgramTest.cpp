@@ -5,6 +5,7 @@
 #include "model/measurements/uReadingStatusPermanentLog.h"
 #include "reports/uItemsCSV.h"
 #include "reports/tests/ReportPdfText.h"
+#include "testing/uSeededReportDatabase.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -84,29 +84,18 @@ TYarrowinSeed Seeded(TReportDatabase &db)
     return seed;
 }
 
-class TYarrowinEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Database = std::make_unique<TReportDatabase>();
-        Seed = Seeded(*Database);
-    }
-    void TearDown() override { Database.reset(); }
-
-    static inline std::unique_ptr<TReportDatabase> Database;
-    static inline TYarrowinSeed Seed;
-};
+using TYarrowinEnvironment = TSeededReportDatabase<TYarrowinSeed, Seeded>;
 
 ::testing::Environment *const YarrowinEnvironment = ::testing::AddGlobalTestEnvironment(new TYarrowinEnvironment);
 
 TReportDatabase &Db()
 {
-    return *TYarrowinEnvironment::Database;
+    return TYarrowinEnvironment::Database();
 }
 
 const TYarrowinSeed &Seed()
 {
-    return TYarrowinEnvironment::Seed;
+    return TYarrowinEnvironment::Seed();
 }
 
 struct TRun {
