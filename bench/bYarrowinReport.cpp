@@ -2,7 +2,7 @@
 // report, each run the Yarrowin program as a child process started as the
 // report server starts it, its figures from the runner; MB are 2^20 bytes.
 //
-// Every controller ("R3300=-2") of a database of 8 controllers with 4
+// Every controller ("R3300=-2") of a database of 10 controllers with 4
 // strings of 40 blocks each, whose reading-status permanent logs hold a
 // year of lines: per string and day an ambient temperature reading of the
 // string and a block's voltage or ohmic value reading, about 500 pages. The
@@ -67,7 +67,7 @@ void AddShippedIndexes()
     create(&TReadingStatusPermanentLog::StaticClass(), {"R3300ID", "LogDate"});
 }
 
-constexpr int Controllers = 8;
+constexpr int Controllers = 10;
 constexpr int Strings = 4;
 constexpr int Blocks = 40;
 constexpr int Days = 365;
