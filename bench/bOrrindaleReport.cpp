@@ -75,7 +75,7 @@ void AddShippedIndexes()
 constexpr int Strings = 32;
 constexpr int Blocks = 40;
 constexpr int Days = 365;
-constexpr float Baseline = 4000.0F;  // the ohmic high limit is 1.5 times it
+constexpr float Baseline = 4000.0F;  // the ohmic limits are 0.5 and 1.5 times it
 
 // A site of the benchmarks and the period a run asks for.
 struct TOhmicSite {
@@ -154,6 +154,11 @@ struct TOrrindaleSites {
         for (int number = 1; number <= Strings; ++number)
             seeds.push_back({.Number = number, .Monoblocks = Blocks, .OhmicBaseline = Baseline});
         const auto inputs = Database.AddHistoryStrings(Largest.Site, seeds);
+        // A value is outside only between two limits: the ohmic inputs get
+        // a low one too, half the baseline.
+        for (const TReportHistoryStringInputs &string : inputs)
+            for (const int ohmic : string.OhmicInputs)
+                Database.SetFloatLimits(TReportInputKind::Impedance, ohmic, 0.5F * Baseline, 1.5F * Baseline);
         Largest.Start = today - Days;
         Largest.End = today - 1;
         Largest.Summaries = SeedSummaries(inputs, Largest.Start, Days);
@@ -208,6 +213,8 @@ struct TOrrindaleRun {
     TReportItemOutcome Outcome;
     int Pages = 0;
     int CsvLines = 0;
+    int AlarmSummaries = 0;  // CSV summary rows with every block in alarm
+    std::string AlarmRows;   // the CSV's summary rows of alarms
 };
 
 // The monitor's limits with the report's change limits: 5 % over the
@@ -231,9 +238,17 @@ TOrrindaleRun RunOrrindale(const TOhmicSite &site, bool csv)
                                   work.Path(), std::chrono::seconds(900));
     run.Outcome = sites.Database.ReadReportItem(key);
     if (csv) {
+        const std::string all = "\"" + std::to_string(Strings * Blocks) + " out of " +
+                                std::to_string(Strings * Blocks) + "\"";
         std::ifstream file(work.File("Ohmic.csv"), std::ios::binary);
-        for (std::string line; std::getline(file, line);)
+        for (std::string line; std::getline(file, line);) {
             ++run.CsvLines;
+            if (line.find("alarms:") == std::string::npos)
+                continue;
+            run.AlarmRows += line + "\n";
+            if (line.find(all) != std::string::npos)
+                ++run.AlarmSummaries;
+        }
     } else {
         run.Pages = PdfPageCount(work.File("Ohmic.pdf"));
     }
@@ -241,7 +256,8 @@ TOrrindaleRun RunOrrindale(const TOhmicSite &site, bool csv)
 }
 
 // A run fails unless it gives at least minimumPages pages or minimumCsvLines
-// lines of CSV.
+// lines of CSV, and a CSV of the seeded year unless it counts every block in
+// both its alarm rows (values outside their limits, changes over the limit).
 void BenchOrrindale(benchmark::State &state, TOhmicSite TOrrindaleSites::*which, bool csv, bool unicode,
                     int minimumPages, int minimumCsvLines = 0)
 {
@@ -263,10 +279,12 @@ void BenchOrrindale(benchmark::State &state, TOhmicSite TOrrindaleSites::*which,
     TOrrindaleRun run;
     for (auto _ : state) {
         run = RunOrrindale(site, csv);
-        if (failed(run) || run.Pages < minimumPages || run.CsvLines < minimumCsvLines) {
+        const bool allInAlarm = !csv || site.Summaries == 0 || run.AlarmSummaries == 2;
+        if (failed(run) || run.Pages < minimumPages || run.CsvLines < minimumCsvLines || !allInAlarm) {
             state.SkipWithError(("the report failed: state " + std::to_string(run.Outcome.State) + " " +
                                  run.Outcome.Reason + ", " + run.Outcome.Filename + ", pages " +
-                                 std::to_string(run.Pages) + ", CSV lines " + std::to_string(run.CsvLines) + ": " +
+                                 std::to_string(run.Pages) + ", CSV lines " + std::to_string(run.CsvLines) +
+                                 ", alarm rows " + run.AlarmRows + ": " +
                                  run.Result.StandardError.substr(0, 2000))
                                         .c_str());
             return;
