@@ -436,8 +436,11 @@ void TVeltoServerEngine::GetSummaryData(int deviceInputId, TDeviceInputSummary &
         const TItemClass summaryClass = &TDeviceInputSummary::StaticClass();
         TOODBTransaction transaction(*FOODB);
         const std::string inputTime = FOODB->GetFieldName(summaryClass, "InputTime");
+        // "PKEY + 0": for a bare MIN(PKEY) the optimiser walks the key's index
+        // over the whole table; this way the day's few rows come through the
+        // input-and-time index alone.
         const TVariant key = FOODB->ExecuteQuery(
-            "SELECT MIN(PKEY) FROM " + FOODB->GetTableName(summaryClass) + " WHERE " +
+            "SELECT MIN(PKEY + 0) FROM " + FOODB->GetTableName(summaryClass) + " WHERE " +
                 FOODB->GetFieldName(summaryClass, "DeviceInputID") + " = :DEVICEINPUTID AND " + inputTime +
                 " >= :START AND " + inputTime + " <= :END",
             {{"DEVICEINPUTID", deviceInputId}, {"START", StartOfTheDay(day)}, {"END", EndOfTheDay(day)}});
