@@ -102,7 +102,7 @@ void TItemIndexIB::Go()
             continue;
         }
         try {
-            CreateIndexesForClass(itemClass, SectionEntries(section));
+            CreateIndexesForClass(itemClass, IndexProfileEntries(FIndexScript, section));
         } catch (const std::exception &) {
             failed = true;
         }
@@ -110,11 +110,11 @@ void TItemIndexIB::Go()
     profile.WriteBool(MainSection, ReindexKey, failed);
 }
 
-std::vector<std::string> TItemIndexIB::SectionEntries(const std::string &section) const
+std::vector<std::string> IndexProfileEntries(const std::string &profile, std::string_view section)
 {
     std::vector<std::string> entries;
     bool inSection = false;
-    for (const std::string &line : ReadLines(FIndexScript)) {
+    for (const std::string &line : ReadLines(profile)) {
         const std::string_view name = SectionName(line);
         if (!name.empty()) {
             if (inSection)

@@ -3,6 +3,7 @@
 #include "KroShare/uItem.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TKroIBSessionManager;
@@ -16,6 +17,12 @@ class TKroItemStructures;
 // them in that order. Lines beginning with "#" and empty lines are skipped;
 // a line's text before any "=" counts. Sections whose name holds a "." are
 // not class sections.
+// The index entries of the profile's class section, in file order: the
+// text of each line before any "=", trimmed, without comments and empty
+// lines; none when there is no such section. EInOutError when the file
+// cannot be read or is larger than 16 MiB.
+std::vector<std::string> IndexProfileEntries(const std::string &profile, std::string_view section);
+
 class TItemIndexIB {
 public:
     TItemIndexIB(TKroIBSessionManager &session, const TKroItemStructures &itemStructure);
@@ -48,8 +55,6 @@ public:
     void CreateIndexesForClass(TItemClass itemClass, std::vector<std::string> fields);
 
 private:
-    std::vector<std::string> SectionEntries(const std::string &section) const;
-
     TKroIBSessionManager &FSession;
     const TKroItemStructures &FItemStructure;
     std::string FDatabase;

@@ -28,6 +28,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uReportBench.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -52,25 +53,6 @@
 #include <vector>
 
 namespace {
-
-// The shipped index profile's indexes of the tables the report reads.
-void AddShippedIndexes()
-{
-    TKroItemAccessLock access;
-    int n = 0;
-    const auto create = [&](TItemClass itemClass, std::vector<const char *> fields) {
-        std::string columns;
-        for (const char *field : fields)
-            columns += (columns.empty() ? "" : ", ") + access->PropertyNameToField(itemClass, field);
-        access->ExecSQLUpdate("CREATE INDEX IDX_BENCH_OHMIC_" + std::to_string(++n) + " ON " +
-                              access->ClassNameToTable(itemClass) + " (" + columns + ")");
-    };
-    create(&TDeviceInput::StaticClass(), {"R3300ID"});
-    create(&TDeviceInput::StaticClass(), {"R3300ID", "MBStringNum", "MBNum"});
-    create(&TDeviceInput::StaticClass(), {"DeviceType"});
-    create(&TDeviceInputSummary::StaticClass(), {"DeviceInputID", "InputTime"});
-    create(&TSiteInfo::StaticClass(), {"R3300ID"});
-}
 
 constexpr int Strings = 32;
 constexpr int Blocks = 40;
@@ -142,8 +124,9 @@ struct TOrrindaleSites {
     {
         const TFbConnectionParams &params = Database.Database().Params();
         TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
-        AddShippedIndexes();
-        CheckStatementCount();
+        // The tables the report reads.
+        AddShippedIndexes({&TDeviceInput::StaticClass(), &TDeviceInputSummary::StaticClass(), &TSiteInfo::StaticClass()});
+        CheckStatementCount(BenchStatements);
 
         const TDateTime today = StartOfTheDay(Now());
         const auto seeding = std::chrono::steady_clock::now();
@@ -165,23 +148,6 @@ struct TOrrindaleSites {
         SeedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count();
         // The same site a week from now, where it has no summaries.
         Quiet = {Largest.Site, today + 7, today + 7};
-    }
-
-    // The trace counts exactly the statements the bench itself executes.
-    void CheckStatementCount()
-    {
-        constexpr long Executed = 200;
-        TKroItemAccessLock access;
-        // The first use reads the catalogue too.
-        const std::string sql = "SELECT COUNT(*) FROM " + access->ClassNameToTable(&TReportItem::StaticClass());
-        access->ExecSQLAggregate(sql);
-        BenchStatements.Start();
-        for (long i = 0; i < Executed; ++i)
-            access->ExecSQLAggregate(sql);
-        const long counted = BenchStatements.Stop();
-        if (counted != Executed)
-            throw std::runtime_error("The statement trace counted " + std::to_string(counted) + " of " +
-                                     std::to_string(Executed) + " statements: " + BenchStatements.Output());
     }
 
     TReportDatabase Database;
@@ -261,15 +227,9 @@ TOrrindaleRun RunOrrindale(const TOhmicSite &site, bool csv)
 void BenchOrrindale(benchmark::State &state, TOhmicSite TOrrindaleSites::*which, bool csv, bool unicode,
                     int minimumPages, int minimumCsvLines = 0)
 {
-    // A seeding that fails ends the benchmark, not the process, so the
-    // scratch database is dropped.
-    TOrrindaleSites *seeded = nullptr;
-    try {
-        seeded = &Sites();
-    } catch (const std::exception &e) {
-        state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
+    TOrrindaleSites *const seeded = SeededSites(state, &Sites);
+    if (seeded == nullptr)
         return;
-    }
     TOrrindaleSites &sites = *seeded;
     const TOhmicSite &site = sites.*which;
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
@@ -281,12 +241,10 @@ void BenchOrrindale(benchmark::State &state, TOhmicSite TOrrindaleSites::*which,
         run = RunOrrindale(site, csv);
         const bool allInAlarm = !csv || site.Summaries == 0 || run.AlarmSummaries == 2;
         if (failed(run) || run.Pages < minimumPages || run.CsvLines < minimumCsvLines || !allInAlarm) {
-            state.SkipWithError(("the report failed: state " + std::to_string(run.Outcome.State) + " " +
-                                 run.Outcome.Reason + ", " + run.Outcome.Filename + ", pages " +
-                                 std::to_string(run.Pages) + ", CSV lines " + std::to_string(run.CsvLines) +
-                                 ", alarm rows " + run.AlarmRows + ": " +
-                                 run.Result.StandardError.substr(0, 2000))
-                                        .c_str());
+            state.SkipWithError(ReportRunFailure(run.Result, run.Outcome,
+                                                 "pages " + std::to_string(run.Pages) + ", CSV lines " +
+                                                     std::to_string(run.CsvLines) + ", alarm rows " + run.AlarmRows)
+                                    .c_str());
             return;
         }
         state.SetIterationTime(run.Result.Seconds);

@@ -28,6 +28,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uReportBench.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -54,28 +55,6 @@
 #include <vector>
 
 namespace {
-
-// The shipped index profile's indexes of the tables the report reads.
-void AddShippedIndexes()
-{
-    TKroItemAccessLock access;
-    int n = 0;
-    const auto create = [&](TItemClass itemClass, std::vector<const char *> fields) {
-        std::string columns;
-        for (const char *field : fields)
-            columns += (columns.empty() ? "" : ", ") + access->PropertyNameToField(itemClass, field);
-        access->ExecSQLUpdate("CREATE INDEX IDX_BENCH_HISTORY_" + std::to_string(++n) + " ON " +
-                              access->ClassNameToTable(itemClass) + " (" + columns + ")");
-    };
-    create(&TDeviceInput::StaticClass(), {"R3300ID"});
-    create(&TDeviceInput::StaticClass(), {"R3300ID", "MBStringNum", "MBNum"});
-    create(&TDeviceInput::StaticClass(), {"DeviceType"});
-    create(&TDeviceInputDataHeader::StaticClass(), {"DeviceInputID", "StartDate"});
-    create(&TDeviceInputDataHeader::StaticClass(), {"Mode"});
-    create(&TDeviceInputSummary::StaticClass(), {"DeviceInputID", "InputTime"});
-    create(&TSiteInfo::StaticClass(), {"R3300ID"});
-    create(&TSiteLog::StaticClass(), {"R3300ID", "Timestamp"});
-}
 
 // A site of the benchmarks and the period a run asks for.
 struct THistorySite {
@@ -208,8 +187,9 @@ struct TTembrookSites {
     {
         const TFbConnectionParams &params = Database.Database().Params();
         TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
-        AddShippedIndexes();
-        CheckStatementCount();
+        // The tables the report reads.
+        AddShippedIndexes({&TDeviceInput::StaticClass(), &TDeviceInputDataHeader::StaticClass(), &TDeviceInputSummary::StaticClass(), &TSiteInfo::StaticClass(), &TSiteLog::StaticClass()});
+        CheckStatementCount(BenchStatements);
 
         const TDateTime today = StartOfTheDay(Now());
         const auto seeding = std::chrono::steady_clock::now();
@@ -230,23 +210,6 @@ struct TTembrookSites {
         // nor log entries.
         LargestQuiet = {Largest.Site, Largest.Strings, today + 7, today + 7};
         RawCsvQuiet = {RawCsv.Site, RawCsv.Strings, today + 7, today + 7};
-    }
-
-    // The trace counts exactly the statements the bench itself executes.
-    void CheckStatementCount()
-    {
-        constexpr long Executed = 200;
-        TKroItemAccessLock access;
-        // The first use reads the catalogue too.
-        const std::string sql = "SELECT COUNT(*) FROM " + access->ClassNameToTable(&TReportItem::StaticClass());
-        access->ExecSQLAggregate(sql);
-        BenchStatements.Start();
-        for (long i = 0; i < Executed; ++i)
-            access->ExecSQLAggregate(sql);
-        const long counted = BenchStatements.Stop();
-        if (counted != Executed)
-            throw std::runtime_error("The statement trace counted " + std::to_string(counted) + " of " +
-                                     std::to_string(Executed) + " statements: " + BenchStatements.Output());
     }
 
     // Enough log entries for about 500 pages beside the strings' sections.
@@ -317,15 +280,9 @@ TTembrookRun RunTembrook(const THistorySite &site, bool raw)
 void BenchTembrook(benchmark::State &state, THistorySite TTembrookSites::*which, bool raw, bool unicode,
                    int minimumPages, int minimumCsvLines = 0)
 {
-    // A seeding that fails ends the benchmark, not the process, so the
-    // scratch database is dropped.
-    TTembrookSites *seeded = nullptr;
-    try {
-        seeded = &Sites();
-    } catch (const std::exception &e) {
-        state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
+    TTembrookSites *const seeded = SeededSites(state, &Sites);
+    if (seeded == nullptr)
         return;
-    }
     TTembrookSites &sites = *seeded;
     const THistorySite &site = sites.*which;
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
@@ -336,11 +293,10 @@ void BenchTembrook(benchmark::State &state, THistorySite TTembrookSites::*which,
     for (auto _ : state) {
         run = RunTembrook(site, raw);
         if (failed(run) || run.Pages < minimumPages || run.CsvLines < minimumCsvLines) {
-            state.SkipWithError(("the report failed: state " + std::to_string(run.Outcome.State) + " " +
-                                 run.Outcome.Reason + ", " + run.Outcome.Filename + ", pages " +
-                                 std::to_string(run.Pages) + ", CSV lines " + std::to_string(run.CsvLines) + ": " +
-                                 run.Result.StandardError.substr(0, 2000))
-                                        .c_str());
+            state.SkipWithError(ReportRunFailure(run.Result, run.Outcome,
+                                                 "pages " + std::to_string(run.Pages) + ", CSV lines " +
+                                                     std::to_string(run.CsvLines))
+                                    .c_str());
             return;
         }
         state.SetIterationTime(run.Result.Seconds);

@@ -24,6 +24,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uReportBench.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -47,25 +48,6 @@
 #include <vector>
 
 namespace {
-
-// The shipped index profile's indexes of the tables the report reads.
-void AddShippedIndexes()
-{
-    TKroItemAccessLock access;
-    int n = 0;
-    const auto create = [&](TItemClass itemClass, std::vector<const char *> fields) {
-        std::string columns;
-        for (const char *field : fields)
-            columns += (columns.empty() ? "" : ", ") + access->PropertyNameToField(itemClass, field);
-        access->ExecSQLUpdate("CREATE INDEX IDX_BENCH_DASHBOARD_" + std::to_string(++n) + " ON " +
-                              access->ClassNameToTable(itemClass) + " (" + columns + ")");
-    };
-    create(&TDeviceInput::StaticClass(), {"R3300ID"});
-    create(&TDeviceInput::StaticClass(), {"R3300ID", "MBStringNum", "MBNum"});
-    create(&TDeviceInput::StaticClass(), {"DeviceType"});
-    create(&TSiteInfo::StaticClass(), {"R3300ID"});
-    create(&TReadingStatusPermanentLog::StaticClass(), {"R3300ID", "LogDate"});
-}
 
 constexpr int Controllers = 10;
 constexpr int Strings = 4;
@@ -120,8 +102,9 @@ struct TYarrowinSites {
     {
         const TFbConnectionParams &params = Database.Database().Params();
         TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
-        AddShippedIndexes();
-        CheckStatementCount();
+        // The tables the report reads.
+        AddShippedIndexes({&TDeviceInput::StaticClass(), &TSiteInfo::StaticClass(), &TReadingStatusPermanentLog::StaticClass()});
+        CheckStatementCount(BenchStatements);
 
         const TDateTime today = StartOfTheDay(Now());
         Year = {today - Days, today - 1};
@@ -139,23 +122,6 @@ struct TYarrowinSites {
         SeedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count();
         // A day a week from now, where there are no lines.
         Quiet = {today + 7, today + 7};
-    }
-
-    // The trace counts exactly the statements the bench itself executes.
-    void CheckStatementCount()
-    {
-        constexpr long Executed = 200;
-        TKroItemAccessLock access;
-        // The first use reads the catalogue too.
-        const std::string sql = "SELECT COUNT(*) FROM " + access->ClassNameToTable(&TReportItem::StaticClass());
-        access->ExecSQLAggregate(sql);
-        BenchStatements.Start();
-        for (long i = 0; i < Executed; ++i)
-            access->ExecSQLAggregate(sql);
-        const long counted = BenchStatements.Stop();
-        if (counted != Executed)
-            throw std::runtime_error("The statement trace counted " + std::to_string(counted) + " of " +
-                                     std::to_string(Executed) + " statements: " + BenchStatements.Output());
     }
 
     TReportDatabase Database;
@@ -208,15 +174,9 @@ TYarrowinRun RunYarrowin(const TPeriod &period, int sortOption)
 void BenchYarrowin(benchmark::State &state, TPeriod TYarrowinSites::*which, int sortOption, bool unicode,
                    int minimumPages)
 {
-    // A seeding that fails ends the benchmark, not the process, so the
-    // scratch database is dropped.
-    TYarrowinSites *seeded = nullptr;
-    try {
-        seeded = &Sites();
-    } catch (const std::exception &e) {
-        state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
+    TYarrowinSites *const seeded = SeededSites(state, &Sites);
+    if (seeded == nullptr)
         return;
-    }
     TYarrowinSites &sites = *seeded;
     const TPeriod &period = sites.*which;
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
@@ -227,10 +187,8 @@ void BenchYarrowin(benchmark::State &state, TPeriod TYarrowinSites::*which, int 
     for (auto _ : state) {
         run = RunYarrowin(period, sortOption);
         if (failed(run) || run.Pages < minimumPages) {
-            state.SkipWithError(("the report failed: state " + std::to_string(run.Outcome.State) + " " +
-                                 run.Outcome.Reason + ", " + run.Outcome.Filename + ", pages " +
-                                 std::to_string(run.Pages) + ": " + run.Result.StandardError.substr(0, 2000))
-                                        .c_str());
+            state.SkipWithError(
+                ReportRunFailure(run.Result, run.Outcome, "pages " + std::to_string(run.Pages)).c_str());
             return;
         }
         state.SetIterationTime(run.Result.Seconds);

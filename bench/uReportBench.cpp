@@ -1,0 +1,51 @@
+#include "bench/uReportBench.h"
+
+#include "KroShare/uItemIndexIB.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "model/jobs/uReportItem.h"
+
+#include <stdexcept>
+
+void AddShippedIndexes(const std::vector<TItemClass> &classes)
+{
+    TKroItemAccessLock access;
+    int n = 0;
+    for (const TItemClass itemClass : classes) {
+        for (const std::string &entry : IndexProfileEntries(SHIPPED_INDEX_PROFILE, itemClass->ClassName())) {
+            std::string columns;
+            std::size_t from = 0;
+            while (from <= entry.size()) {
+                const std::size_t comma = std::min(entry.find(',', from), entry.size());
+                columns += (columns.empty() ? "" : ", ") +
+                           access->PropertyNameToField(itemClass, entry.substr(from, comma - from));
+                from = comma + 1;
+            }
+            access->ExecSQLUpdate("CREATE INDEX IDX_SHIPPED_" + std::to_string(++n) + " ON " +
+                                  access->ClassNameToTable(itemClass) + " (" + columns + ")");
+        }
+    }
+}
+
+void CheckStatementCount(TStatementTrace &benchStatements)
+{
+    constexpr long Executed = 200;
+    TKroItemAccessLock access;
+    // The first use reads the catalogue too.
+    const std::string sql = "SELECT COUNT(*) FROM " + access->ClassNameToTable(&TReportItem::StaticClass());
+    access->ExecSQLAggregate(sql);
+    benchStatements.Start();
+    for (long i = 0; i < Executed; ++i)
+        access->ExecSQLAggregate(sql);
+    const long counted = benchStatements.Stop();
+    if (counted != Executed)
+        throw std::runtime_error("The statement trace counted " + std::to_string(counted) + " of " +
+                                 std::to_string(Executed) + " statements: " + benchStatements.Output());
+}
+
+std::string ReportRunFailure(const TReportProgramResult &result, const TReportItemOutcome &outcome,
+                             const std::string &details)
+{
+    return "the report failed: state " + std::to_string(outcome.State) + " " + outcome.Reason + ", " +
+           outcome.Filename + ", " + details + ": " + result.StandardError.substr(0, 2000);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "KroShare/uItem.h"
+#include "bench/uStatementTrace.h"
+#include "testing/uReportDatabase.h"
+#include "testing/uReportProgramRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+// What the report programs' benchmarks share: a database indexed as a
+// server's is, a statement trace checked before it counts, sites seeded on
+// first use, and the text a failed run ends its benchmark with. One thread,
+// as the benchmarks run.
+
+// Creates on the record layer's database the indexes that the shipped index
+// profile (deploy/IndexScript.INI) gives the classes, as a deployed server
+// database has them. Raises when the profile cannot be read or an index
+// cannot be made.
+void AddShippedIndexes(const std::vector<TItemClass> &classes);
+
+// Raises unless the trace counts exactly the statements that this process
+// executes through the record layer while it runs.
+void CheckStatementCount(TStatementTrace &benchStatements);
+
+// "the report failed: state …": a run that did not end in its generated
+// state or gave less than the benchmark asked for, with the first part of
+// the program's error output.
+std::string ReportRunFailure(const TReportProgramResult &result, const TReportItemOutcome &outcome,
+                             const std::string &details);
+
+// The benchmarks' sites, seeded by their first use; null after failing the
+// benchmark when the seeding raised, so that the process still ends and
+// drops its scratch database.
+template <typename TSites>
+TSites *SeededSites(benchmark::State &state, TSites &(*sites)())
+{
+    try {
+        return &sites();
+    } catch (const std::exception &e) {
+        state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
+        return nullptr;
+    }
+}
