@@ -117,11 +117,13 @@ TSite SeedSite(TReportDatabase &db, const std::string &name)
 
 // "Quarry Road, East" with the battery type "Volta VX-200" (150 Ah at C10,
 // 12 V, capacity and lifetime tables); "Bare Field" the same without one;
-// "Held Yard" the same again, for the test that locks a header's row.
+// "Held Yard" and "Fresh Lane" the same again, for the tests that lock a
+// header's row and that read the headers back after the site's first run.
 struct TSeed {
     TSite Quarry;
     TSite Bare;
     TSite Held;
+    TSite Fresh;
 };
 
 TSeed SeedSites(TReportDatabase &db)
@@ -135,6 +137,7 @@ TSeed SeedSites(TReportDatabase &db)
     seed.Bare = SeedSite(db, "Bare Field");
     seed.Held = SeedSite(db, "Held Yard");
     db.SetSiteBatteryType(seed.Held.Site, battery);
+    seed.Fresh = SeedSite(db, "Fresh Lane");
     return seed;
 }
 
@@ -220,4 +223,88 @@ TEST_F(QuessaryProgram, CsvInFahrenheitWithoutABatteryType)
 {
     const TRun run = Generated(Seed().Bare.Site, "RawDataFormat=1\r\nTemperature type=1\r\n");
     EXPECT_EQ(Masked(run.Csv), ExpectedFile(ExpectedFolder, "BareFieldFahrenheit.csv")) << run.Csv;
+}
+
+// Plain discharge headers of the string-voltage inputs become summary
+// headers under new keys with their samples; the outdated summary is
+// evaluated again in place; a charge header, a repeat within a minute, the
+// other inputs and the string without a string-voltage input stay as they
+// were.
+TEST_F(QuessaryProgram, TheRunUpgradesThePeriodsDischargeHeaders)
+{
+    const TSite &site = Seed().Fresh;
+    const TRun run = Generated(site.Site, "RawDataFormat=1\r\n");
+    EXPECT_NE(run.Program.StandardError.find(": UPDATE Start 14-03-2026 09:00:00"), std::string::npos)
+        << run.Program.StandardError;
+
+    const std::vector<TReportStoredHeader> north = Db().StoredHeaders(site.North.StringInput);
+    ASSERT_EQ(north.size(), site.NorthPlain.size());
+    for (const TReportStoredHeader &header : north) {
+        EXPECT_EQ(header.ClassName, "TDischargeSummaryHeader");
+        EXPECT_GE(header.Version, 3);
+        EXPECT_GT(header.Samples, 0);
+        EXPECT_EQ(std::count(site.NorthPlain.begin(), site.NorthPlain.end(), header.Key), 0) << header.Key;
+    }
+    for (const TReportStoredHeader &header : Db().StoredHeaders(site.North.CurrentInput))
+        EXPECT_EQ(header.ClassName, "TDeviceInputDataHeader");
+    const std::vector<TReportStoredHeader> middle = Db().StoredHeaders(site.Middle.StringInput);
+    ASSERT_EQ(middle.size(), 1U);
+    EXPECT_EQ(middle[0].Key, site.MiddlePlain);
+    EXPECT_EQ(middle[0].ClassName, "TDeviceInputDataHeader");
+
+    for (const TReportStoredHeader &header : Db().StoredHeaders(site.South.StringInput)) {
+        if (header.Key == site.SouthOutdated) {
+            EXPECT_GE(header.Version, 3);
+            EXPECT_EQ(header.StartTime, EncodeDateTime(2026, 3, 14, 9, 0, 0, 0));
+        } else if (header.Key == site.SouthCharge || header.Key == site.SouthRepeat) {
+            EXPECT_EQ(header.ClassName, "TDeviceInputDataHeader") << header.Key;
+        } else {
+            EXPECT_EQ(header.ClassName, "TDischargeSummaryHeader") << header.Key;
+            EXPECT_NE(header.Key, site.SouthPlain);
+            EXPECT_NE(header.Key, site.SouthRepeated);
+        }
+    }
+}
+
+// A header the database will not let go of: the failure is logged, the
+// header stays as it was, and the report still lists the discharge.
+TEST_F(QuessaryProgram, AFailedHeaderReplacementKeepsTheDischarge)
+{
+    const TSite &site = Seed().Held;
+    TRun run;
+    {
+        TRowLock lock(&TDeviceInputDataHeader::StaticClass(), site.NorthPlain[0]);
+        run = Generated(site.Site, "RawDataFormat=1\r\n");
+    }
+    EXPECT_NE(run.Program.StandardError.find("Exception in method ReplaceDischargeHeader"), std::string::npos)
+        << run.Program.StandardError;
+    EXPECT_NE(run.Csv.find("\"03/03/2026\",\"06.00\",\"08.00\",\"26:00:00\",\"North\""), std::string::npos) << run.Csv;
+    const std::vector<TReportStoredHeader> north = Db().StoredHeaders(site.North.StringInput);
+    ASSERT_FALSE(north.empty());
+    EXPECT_EQ(north[0].Key, site.NorthPlain[0]);
+    EXPECT_EQ(north[0].ClassName, "TDeviceInputDataHeader");
+}
+
+// A CSV that cannot be written fails the item with the reason, after the
+// error-level log line; no item names a file that does not exist.
+TEST_F(QuessaryProgram, AnUnwritableCsvFailsTheItem)
+{
+    fs::create_directory(FWork.Path() / "Blocked.csv");
+    const TRun run = Run(Seed().Quarry.Site, "RawDataFormat=1\r\n", "Blocked");
+    EXPECT_EQ(run.Outcome.State, risFailed) << run.Program.StandardError;
+    EXPECT_NE(run.Outcome.Reason.find("Unable to save file"), std::string::npos) << run.Outcome.Reason;
+    EXPECT_NE(run.Program.StandardError.find("Exception when generating disharge activity report CSV file - "),
+              std::string::npos)
+        << run.Program.StandardError;
+}
+
+// Values that do not read take their defaults (Celsius, short discharges
+// counted, MinDOD 1) and the item still ends generated.
+TEST_F(QuessaryProgram, UnreadableValuesTakeTheirDefaults)
+{
+    const TRun run =
+        Generated(Seed().Quarry.Site, "RawDataFormat=1\r\nTemperature type=hot\r\nMinDOD=lots\r\nIgnoreShort=maybe\r\n");
+    EXPECT_EQ(run.Csv.find("Ignoring very short discharges."), std::string::npos) << run.Csv;
+    EXPECT_NE(run.Csv.find("\"06/03/2026\",\"10.00\",\"10.00\",\"00:00:00\",\"North\""), std::string::npos) << run.Csv;
+    EXPECT_NE(run.Csv.find(",\"30.0\","), std::string::npos) << run.Csv;
 }
