@@ -42,7 +42,7 @@ public:
     TdmQuessary &operator=(const TdmQuessary &) = delete;
 
     static constexpr const char *Title = "Discharge Activity Report";
-    static constexpr const char *ChartTitle = "Battery Rated Lifetime";
+    static constexpr const char *LifetimeChartTitle = "Battery Rated Lifetime";
 
     // The footer logo and the title's company logo; none leaves them out.
     void SetLogoBitmap(const std::optional<QImage> &logo);
