@@ -212,7 +212,9 @@ void TQuessaryLayoutState::BuildChart(TBlockList &title, double width)
     settings.SetAutoScale(true);
     settings.SetTitleVisible(true);
     settings.SetTitle(TdmQuessary::LifetimeChartTitle);
-    settings.SetLimitIsUnknown(true);
+    // No limit lines: the curve is the whole chart.
+    settings.SetLowLimit(NoMeasurementValue);
+    settings.SetHighLimit(NoMeasurementValue);
     AddLine(settings, "Rated Cycles", Qt::blue, points);
 
     Chart = std::make_unique<QCustomPlot>();
@@ -222,6 +224,11 @@ void TQuessaryLayoutState::BuildChart(TBlockList &title, double width)
     FormatLineGraph(&chart);
     chart.legend->setVisible(false);
     chart.xAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    // Depths from none to the whole capacity, or to the table's deepest.
+    double deepest = 100;
+    for (const std::int32_t key : LifetimeKeys)
+        deepest = std::max(deepest, static_cast<double>(key));
+    chart.xAxis->setRange(0, deepest);
     chart.xAxis->setLabel("Depth of Discharge (%)");
     chart.yAxis->setLabel("Cycles");
     if (QCPGraph *line = ChartHelper.Lines().empty() ? nullptr : ChartHelper.Lines().front().data()) {
@@ -250,21 +257,21 @@ void TQuessaryLayoutState::BuildDischarges(TBlockList &body) const
     const QString temperature = QStringLiteral("(%1)").arg(Q(TemperatureSymbol(Fahrenheit())));
     const Qt::Alignment right = Qt::AlignRight;
     const std::vector<TDischargeColumn> columns{
-        {"Date", {"Date"}, 54, Qt::AlignLeft},
-        {"Time", {"Time"}, 50, Qt::AlignLeft},
+        {"Date", {"Date"}, 50, Qt::AlignLeft},
+        {"Time", {"Time"}, 66, Qt::AlignLeft},
         {"Duration", {"Duration", "hh:mm:ss"}, 48, right},
-        {"StringNumber", {"String"}, 34, right},
-        {"EndStringVoltage", {"String End", volts}, 40, right},
-        {"MinMBEndVoltage", {"Min MB End", volts}, 40, right},
-        {"MBsBelowVLimit", {"MB", "< V", "limit"}, 30, right},
-        {"MaxMBEndTemp", {"Max MB End", temperature}, 40, right},
-        {"MBsAboveTLimit", {"MB", "> T", "limit"}, 30, right},
-        {"AverageCurrent", {"Average Current", amps}, 48, right},
-        {"AveragePower", {"Average Power", "(kW)"}, 46, right},
-        {"TotalAh", {"Total", "(Ah)"}, 40, right},
-        {"DepthOfDischarge", {"DOD", "(%)"}, 36, right},
-        {"", {"Alarms"}, 40, Qt::AlignCenter},
-        {"Remarks", {"Remarks"}, 104, Qt::AlignLeft},
+        {"StringNumber", {"String"}, 32, right},
+        {"EndStringVoltage", {"String End", volts}, 38, right},
+        {"MinMBEndVoltage", {"Min MB End", volts}, 38, right},
+        {"MBsBelowVLimit", {"MB", "< V", "limit"}, 26, right},
+        {"MaxMBEndTemp", {"Max MB End", temperature}, 38, right},
+        {"MBsAboveTLimit", {"MB", "> T", "limit"}, 26, right},
+        {"AverageCurrent", {"Average Current", amps}, 42, right},
+        {"AveragePower", {"Average Power", "(kW)"}, 40, right},
+        {"TotalAh", {"Total", "(Ah)"}, 34, right},
+        {"DepthOfDischarge", {"DOD", "(%)"}, 30, right},
+        {"", {"Alarms"}, 38, Qt::AlignCenter},
+        {"Remarks", {"Remarks"}, 134, Qt::AlignLeft},
     };
 
     TRegion &region = body.AddRegion();
@@ -277,6 +284,9 @@ void TQuessaryLayoutState::BuildDischarges(TBlockList &body) const
         fields.emplace_back(column.Field);
     }
     StyleTable(table);
+    // Fifteen columns across the page: a size smaller than the summary's.
+    table.Font = {7};
+    table.HeadingFont = {7, true};
     const TDischargeActivityDatas *data = Data;
     const TTemperatureType type = TemperatureType;
     table.RowCount = data ? data->Count() : 0;
