@@ -10,6 +10,7 @@
 #include "model/sites/uSiteInfo.h"
 #include "reports/falwick/uFalwickRawData.h"
 #include "reports/quessary/uQuessaryCSV.h"
+#include "reports/quessary/uQuessaryDataModule.h"
 #include "reports/sellomar/uSiteLogReport.h"
 #include "server/alarms/uDischargeSummary.h"
 #include "server/alarms/uMeasurementCodeConv.h"
@@ -260,7 +261,25 @@ void TQuessary::OutputRawData()
 
 void TQuessary::PrintPdf()
 {
-    throw Exception("The discharge activity report's PDF layout is not available yet");
+    TdmQuessary module;
+    try {
+        module.SetLogoBitmap(FLogoBitmap);
+        module.SetCompanyLogo(FCompanyLogo);
+        module.SetData(FReportData, FSummaryData, FIgnoreShortDischarges, FLifetimeValues, FLifetimeKeys,
+                       FReportItem->GetGeneratedTime(), FErrorText, FBatteryAgeText, FInstallationDateText,
+                       FBlockVoltageText, FBatteryText, FSiteName, FPeriodText, FConfigurationDetails);
+        module.SetTemperatureType(FTemperatureType);
+        module.SetUserNote(NoteLines(FReportItem->GetUserNote()));
+    } catch (const std::exception &e) {
+        KroLog(std::string("[TQuessary.Generate]") + e.what(), kltError);
+    }
+    // The document is laid out on first use, after the last setter: the
+    // fonts go on it then.
+    TReportDocument &document = module.Report();
+    for (QCustomPlot *chart : module.Charts())
+        SetChartFont(*chart);
+    SetFont(document);
+    PrintReport(document);
 }
 
 } // namespace reports
