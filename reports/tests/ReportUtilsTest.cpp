@@ -165,3 +165,55 @@ TEST(ReportUtils, TheDefaultFormatsAreTheProcessLocales)
 }
 
 } // namespace
+
+// Whole months and years, single days and everything else; each rule asks
+// the same year, so a year and a day apart is no single date.
+TEST(ReportPeriodText, MonthYearDayOrRange)
+{
+    const TReportLocale locale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto day = [](int y, int m, int d) { return EncodeDate(y, m, d); };
+    const auto last = [](int y, int m, int d) { return SetToEndOfDay(EncodeDate(y, m, d)); };
+    struct TCase {
+        TDateTime Start;
+        TDateTime End;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {day(2024, 3, 1), last(2024, 3, 31), "month of March 2024"},
+        {day(2024, 2, 1), last(2024, 2, 29), "month of February 2024"},
+        {day(2023, 2, 1), last(2023, 2, 28), "month of February 2023"},
+        {day(2024, 2, 1), last(2024, 2, 28), "01/02/2024 to 28/02/2024"},  // a leap year's February lacks a day
+        {day(2024, 1, 1), last(2024, 12, 31), "Year of 2024"},
+        {day(2024, 5, 5), last(2024, 5, 5), "05/05/2024"},
+        {day(2023, 5, 5), last(2024, 5, 5), "05/05/2023 to 05/05/2024"},
+        {day(2023, 3, 1), last(2024, 3, 31), "01/03/2023 to 31/03/2024"},
+        {day(2023, 1, 1), last(2024, 12, 31), "01/01/2023 to 31/12/2024"},
+        {day(2024, 3, 3), last(2024, 3, 20), "03/03/2024 to 20/03/2024"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(ReportPeriodText(c.Start, c.End, "month of ", locale), c.Text) << c.Text;
+    EXPECT_EQ(ReportPeriodText(day(2024, 3, 1), last(2024, 3, 31), "Month of ", locale), "Month of March 2024");
+}
+
+// Hours go on past a day; milliseconds round, then the second is cut.
+TEST(ReportFormatWholeHours, HoursDoNotWrapAtADay)
+{
+    const double hour = 1.0 / 24;
+    struct TCase {
+        double Span;
+        char Separator;
+        bool Seconds;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {26 * hour, ':', true, "26:00:00"},
+        {26 * hour, '.', false, "26.00"},
+        {0, ':', true, "00:00:00"},
+        {(3600 + 125.9996) / 86400, ':', true, "01:02:06"},
+        {(3600 + 125.4) / 86400, '.', false, "01.02"},
+        {100 * 24 * hour + 59.0 / 1440, ':', true, "2400:59:00"},
+        {-1.5 * hour, ':', true, "-01:30:00"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(FormatWholeHours(TDateTime(c.Span), c.Separator, c.Seconds), c.Text) << c.Text;
+}
