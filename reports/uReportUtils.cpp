@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace reports {
@@ -86,6 +87,40 @@ std::string ReportFormatDate(TDateTime value, const TReportLocale &locale)
     if (value.Value == 0)
         return {};
     return locale.Locale.toString(ToQDateTime(value).date(), locale.ShortDate).toStdString();
+}
+
+std::string ReportPeriodText(TDateTime start, TDateTime end, std::string_view monthPrefix,
+                             const TReportLocale &locale)
+{
+    const TDateTimeParts from = DecodeDateTime(start);
+    const TDateTimeParts to = DecodeDateTime(end);
+    const bool sameYear = from.Year == to.Year;
+    const bool sameMonth = sameYear && from.Month == to.Month;
+    if (sameMonth && from.Day == 1 && to.Day == QDate(to.Year, to.Month, 1).daysInMonth())
+        return std::string(monthPrefix) + FormatDateTime("mmmm yyyy", start);
+    if (sameMonth && from.Day == to.Day)
+        return ReportFormatDate(start, locale);
+    if (sameYear && from.Month == 1 && from.Day == 1 && to.Month == 12 && to.Day == 31)
+        return "Year of " + FormatDateTime("yyyy", start);
+    return ReportFormatDate(start, locale) + " to " + ReportFormatDate(end, locale);
+}
+
+std::string FormatWholeHours(TDateTime span, char separator, bool withSeconds)
+{
+    std::int64_t ms = std::llround(span.Value * MSecsPerDay);
+    const bool negative = ms < 0;
+    if (negative)
+        ms = -ms;
+    const std::int64_t seconds = ms / 1000;
+    char text[40];
+    if (withSeconds)
+        std::snprintf(text, sizeof text, "%s%02lld%c%02lld%c%02lld", negative ? "-" : "",
+                      static_cast<long long>(seconds / 3600), separator, static_cast<long long>(seconds / 60 % 60),
+                      separator, static_cast<long long>(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%s%02lld%c%02lld", negative ? "-" : "",
+                      static_cast<long long>(seconds / 3600), separator, static_cast<long long>(seconds / 60 % 60));
+    return text;
 }
 
 std::string ReportTodaysDate(const TReportLocale &locale)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the reports write integers, flags, dates, ages, temperatures, limits
@@ -70,6 +71,18 @@ std::string FormatValueWithUnitLocalised(int type, bool fahrenheit, bool withUni
 // "1 year 1 month", " 1 month 14 days": years and months, days only under a
 // year; under one day (or not a number) empty.
 std::string BatteryAgeAsText(double days);
+
+// The period of a report of whole days as its header reads it: a whole
+// month is monthPrefix and the month ("month of March 2024"), a single day
+// its short date, a whole calendar year "Year of 2024", anything else
+// "<start> to <end>" in short dates. Each rule asks the same year.
+std::string ReportPeriodText(TDateTime start, TDateTime end, std::string_view monthPrefix,
+                             const TReportLocale &locale = ReportLocale());
+// A span of days in whole hours, minutes and, with withSeconds, seconds,
+// the hours not wrapping at a day: 26 hours are "26:00:00" with ':' and
+// "26.00" with '.' and no seconds. Rounded to the millisecond, then cut to
+// the second; a negative span gets a "-" in front.
+std::string FormatWholeHours(TDateTime span, char separator, bool withSeconds);
 
 // The lines of a note as a string list takes them: CR LF, LF or CR ends a
 // line, and a break at the very end opens no further line.

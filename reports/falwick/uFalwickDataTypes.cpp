@@ -34,18 +34,7 @@ std::string Integer(int value)
 
 std::string FormatDuration(TDateTime span)
 {
-    if (span.Value == 0)
-        return {};
-    std::int64_t ms = SpanMilliseconds(span);
-    const bool negative = ms < 0;
-    if (negative)
-        ms = -ms;
-    const std::int64_t seconds = ms / 1000;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60));
-    return text;
+    return span.Value == 0 ? std::string() : FormatWholeHours(span, ':', true);
 }
 
 // ---- TMonoblockPerformance ----
