@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -242,4 +243,162 @@ TEST_F(VarnholtProgram, PeriodTexts)
         const auto run = FRunner.Run(c.Start, c.End, "RawDataFormat=1\r\n");
         EXPECT_NE(FRunner.CsvText(run).find(c.Line), std::string::npos) << c.Line;
     }
+}
+
+namespace {
+
+// Three minutes at -20 A from the start, as the string's voltage (from
+// `rest` down to `low`) or current recorded them: a discharge summary can
+// be computed from them.
+std::vector<TReportSample> Discharging(TDateTime start, float rest, float low)
+{
+    std::vector<TReportSample> samples;
+    for (int minute = 0; minute <= 4; ++minute)
+        samples.push_back({start + minute * Minute, minute == 0 || minute == 4 ? rest : low});
+    return samples;
+}
+
+// The headers of the upgrade runs, stored as before summaries existed, on
+// a database of each test's own (the runs change them):
+//
+// "Held Lane", string 1 "Held": on its string voltage a plain "D" at 10
+// March 10:00 with five samples, a plain "D" 30 s later, a "C" on 12 March
+// and a summary header of version 2 at 25 March 14:00; on its current a
+// plain "D" at 10 March 10:00 and one at 25 March 14:00.
+// "Spur Row": string 1 with two string-voltage inputs, the first with a
+// plain "D" at 10 March 10:00.
+struct TUpgradeSeed {
+    int Voltage = 0;
+    int Current = 0;
+    int Plain = 0;
+    int Duplicate = 0;
+    int Charge = 0;
+    int Version2 = 0;
+    int CurrentPlain = 0;
+    int SpurVoltage = 0;
+    int SpurPlain = 0;
+};
+
+TUpgradeSeed SeedUpgrade(TReportDatabase &db)
+{
+    TUpgradeSeed seed;
+    const int held = db.AddR3300Site("Held Lane");
+    const auto strings =
+        db.AddDischargeStrings(held, {{.Number = 1, .Name = "Held", .Monoblocks = 2, .DischargeThreshold = -5.0}});
+    seed.Voltage = strings[0].StringInput;
+    seed.Current = strings[0].CurrentInput;
+    const TDateTime first = At(10, 10);
+    seed.Plain = db.AddDataHeader(seed.Voltage, first, "D", Discharging(first, 54.0F, 50.0F));
+    seed.Duplicate =
+        db.AddDataHeader(seed.Voltage, first + 30 * Second, "D", Discharging(first + 30 * Second, 54.0F, 51.0F));
+    seed.CurrentPlain = db.AddDataHeader(seed.Current, first, "D", Discharging(first, 0.0F, -20.0F));
+    seed.Charge = db.AddDataHeader(seed.Voltage, At(12, 10), "C", Discharging(At(12, 10), 54.0F, 56.0F));
+    const TDateTime third = At(25, 14);
+    seed.Version2 = db.AddDischargeSummaryHeader(seed.Voltage, third, 2, Discharging(third, 54.0F, 49.0F));
+    db.AddDataHeader(seed.Current, third, "D", Discharging(third, 0.0F, -20.0F));
+    db.SetConnectionStrings(held);
+
+    const int spur = db.AddR3300Site("Spur Row");
+    seed.SpurVoltage = db.AddInput(spur, {.Kind = TReportInputKind::StringVoltage, .StringNumber = 1, .Name = "Spur"});
+    db.AddInput(spur, {.Kind = TReportInputKind::StringVoltage, .StringNumber = 1, .Name = "Spur again"});
+    db.AddInput(spur, {.Kind = TReportInputKind::MonoblockVoltage, .StringNumber = 1, .Monoblock = 1});
+    seed.SpurPlain = db.AddDataHeader(seed.SpurVoltage, first, "D", Discharging(first, 54.0F, 50.0F));
+    db.SetConnectionStrings(spur);
+    return seed;
+}
+
+const TReportStoredHeader *ByKey(const std::vector<TReportStoredHeader> &headers, int key)
+{
+    for (const TReportStoredHeader &header : headers)
+        if (header.Key == key)
+            return &header;
+    return nullptr;
+}
+
+const TReportStoredHeader *At(const std::vector<TReportStoredHeader> &headers, TDateTime start)
+{
+    for (const TReportStoredHeader &header : headers)
+        if (std::abs(header.StartDate - start) < Second / 2)
+            return &header;
+    return nullptr;
+}
+
+class VarnholtHeaderUpgrade : public ::testing::Test {
+protected:
+    TReportDatabase FDb;
+    TUpgradeSeed FSeed = SeedUpgrade(FDb);
+    TVarnholtRunner FRunner{FDb};
+};
+
+} // namespace
+
+// The plain discharge header becomes a summary header under a new key with
+// its samples; the outdated summary header is evaluated again in place;
+// the duplicate within a minute, the charge header, the current's headers
+// and the string of two string-voltage inputs stay as they were. Both
+// discharges are counted.
+TEST_F(VarnholtHeaderUpgrade, PlainAndOutdatedHeadersAreBroughtUpToDate)
+{
+    const auto run = FRunner.Run(March1, March31, "RawDataFormat=1\r\n");
+    const std::string text = FRunner.CsvText(run);
+    EXPECT_NE(text.find("\r\nHeld Lane,\"0\",\"2\",\"0\",\"2\","), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nSpur Row,\"0\",\"0\",\"0\",\"0\",\"00.00\",\"-\"\r\n"), std::string::npos) << text;
+    const std::string &debug = run.Program.StandardError;
+    EXPECT_NE(debug.find(": REPLACE Start 10-03-2026 10:00:00\n"), std::string::npos) << debug;
+    EXPECT_NE(debug.find(": UPDATE Start 25-03-2026 14:00:00\n"), std::string::npos) << debug;
+    EXPECT_EQ(debug.find(": REPLACE Start 10-03-2026 10:00:30"), std::string::npos) << debug;
+
+    const std::vector<TReportStoredHeader> headers = FDb.StoredHeaders(FSeed.Voltage);
+    ASSERT_EQ(headers.size(), 4U);
+    EXPECT_EQ(ByKey(headers, FSeed.Plain), nullptr);
+    const TReportStoredHeader *replaced = At(headers, At(10, 10));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_GT(replaced->Key, FSeed.Version2);
+    EXPECT_EQ(replaced->ClassName, "TDischargeSummaryHeader");
+    EXPECT_GE(replaced->Version, 3);
+    EXPECT_EQ(replaced->Samples, 5);
+    EXPECT_GT(replaced->StartTime.Value, 0);
+    const TReportStoredHeader *updated = ByKey(headers, FSeed.Version2);
+    ASSERT_NE(updated, nullptr);
+    EXPECT_GE(updated->Version, 3);
+    EXPECT_EQ(updated->Samples, 5);
+    for (const int unchanged : {FSeed.Duplicate, FSeed.Charge}) {
+        const TReportStoredHeader *header = ByKey(headers, unchanged);
+        ASSERT_NE(header, nullptr) << unchanged;
+        EXPECT_EQ(header->ClassName, "TDeviceInputDataHeader") << unchanged;
+        EXPECT_EQ(header->Samples, 5) << unchanged;
+    }
+    const auto current = FDb.StoredHeaders(FSeed.Current);
+    ASSERT_EQ(current.size(), 2U);
+    for (const TReportStoredHeader &header : current)
+        EXPECT_EQ(header.ClassName, "TDeviceInputDataHeader");
+    const auto spur = FDb.StoredHeaders(FSeed.SpurVoltage);
+    ASSERT_EQ(spur.size(), 1U);
+    EXPECT_EQ(spur[0].Key, FSeed.SpurPlain);
+    EXPECT_EQ(spur[0].ClassName, "TDeviceInputDataHeader");
+
+    // A second run finds nothing left to bring up to date.
+    const auto again = FRunner.Run(March1, March31, "RawDataFormat=1\r\n");
+    EXPECT_EQ(FRunner.CsvText(again), text);
+    EXPECT_EQ(again.Program.StandardError.find(" Start "), std::string::npos) << again.Program.StandardError;
+}
+
+// A header whose replacement fails (its row held by another connection) is
+// logged; the report still counts its discharge and the header stays.
+TEST_F(VarnholtHeaderUpgrade, AFailedReplacementIsLoggedAndTheDischargeStillCounts)
+{
+    TVarnholtRunner::TRun run;
+    {
+        TRowLock lock(&TDeviceInputDataHeader::StaticClass(), FSeed.Plain);
+        run = FRunner.Run(March1, March31, "RawDataFormat=1\r\n");
+    }
+    const std::string text = FRunner.CsvText(run);
+    EXPECT_NE(text.find("\r\nHeld Lane,\"0\",\"2\",\"0\",\"2\","), std::string::npos) << text;
+    EXPECT_NE(run.Program.StandardError.find("Discharge header not stored"), std::string::npos)
+        << run.Program.StandardError;
+    const std::vector<TReportStoredHeader> headers = FDb.StoredHeaders(FSeed.Voltage);
+    const TReportStoredHeader *held = ByKey(headers, FSeed.Plain);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->ClassName, "TDeviceInputDataHeader");
+    EXPECT_EQ(held->Samples, 5);
 }
