@@ -238,6 +238,8 @@ TEST_F(VarnholtProgram, PeriodTexts)
         {At(3, 0), At(20, 0), "Period: 03/03/2026 to 20/03/2026\r\n"},
         {At(2, 12), At(2, 12), "Period: 02/03/2026\r\n"},
         {EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 31), "Period: Year of 2026\r\n"},
+        // The same day of another year is no single day.
+        {EncodeDate(2025, 3, 2), At(2, 12), "Period: 02/03/2025 to 02/03/2026\r\n"},
     };
     for (const auto &c : cases) {
         const auto run = FRunner.Run(c.Start, c.End, "RawDataFormat=1\r\n");
