@@ -783,6 +783,24 @@ void TReportDatabase::SetStoredDeviceType(int input, const std::string &deviceTy
     });
 }
 
+// ---- discharge summary report ----
+
+int TReportDatabase::AddEvaluatedDischargeHeader(int input, TDateTime start, int seconds, float totalAh)
+{
+    return Stored<TDischargeSummaryHeader>([&](TDischargeSummaryHeader &record) {
+        record.SetDeviceInputID(input);
+        record.SetStartDate(start);
+        record.SetMode("D");
+        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
+                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                         &TDeviceInputDataHeader::SetLowWarning})
+            (record.*set)(NoLimit);
+        record.SetStartTime(start);
+        record.SetEndTime(TDateTime(start.Value + seconds / 86400.0));
+        record.SetTotalAh(totalAh);
+        record.SetVersion(DischargeEvaluationVersion);
+
 // ---- discharge summary benchmark ----
 
 std::vector<int> TReportDatabase::AddBareDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
