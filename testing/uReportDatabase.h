@@ -336,6 +336,15 @@ public:
     // with `totalAh` ampere-hours. No samples. Answers its key.
     int AddEvaluatedDischargeHeader(int input, TDateTime start, int seconds, float totalAh);
 
+    // ---- discharge summary benchmark ----
+    // Plain headers (no limits) of many inputs in one transaction, without
+    // samples: the benchmark writes those in bulk. Answers the keys in the
+    // recordings' order; nothing is stored when one fails.
+    std::vector<int> AddBareDataHeaders(const std::vector<TReportRecordingSeed> &recordings);
+    // Removes every data header of the inputs, plain or summary, with all
+    // their samples, in one transaction.
+    void RemoveDataHeaders(const std::vector<int> &inputs);
+
 private:
     TStoredClassesDatabase FDatabase;
 };
