@@ -3,7 +3,6 @@
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroUtils.h"
 #include "model/jobs/uReportItem.h"
@@ -12,6 +11,7 @@
 #include "reports/falwick/uFalwickRawData.h"
 #include "reports/sellomar/uSiteLogReport.h"
 #include "reports/uReportUtils.h"
+#include "reports/varnholt/uVarnholtDataModule.h"
 #include "reports/varnholt/uVarnholtSummaries.h"
 #include "server/alarms/uDischargeSummary.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -133,7 +133,20 @@ void TVarnholt::OutputRawData()
 
 void TVarnholt::OutputPDF()
 {
-    throw Exception("The discharge summary report's PDF layout is not built yet");
+    TdmVarnholt module;
+    try {
+        module.SetLogoBitmap(FLogoBitmap);
+        module.SetCompanyLogo(FCompanyLogo);
+        module.SetData(FRows, FPeriodText, FIgnoreShortDischarges, FReportItem->GetGeneratedTime(), FErrorText);
+        module.SetUserNote(NoteLines(FReportItem->GetUserNote()));
+        module.SetByString(FByString);
+    } catch (const std::exception &e) {
+        // What was set still prints.
+        Log(std::string("Exception when filling the discharge summary report - ") + e.what(), ltError);
+    }
+    TReportDocument &document = module.Report();
+    SetFont(document);
+    PrintReport(document);
 }
 
 } // namespace reports

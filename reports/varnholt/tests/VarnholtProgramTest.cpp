@@ -4,6 +4,7 @@
 
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "reports/tests/ReportPdfText.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "server/engine/tests/QueryDatabase.h"
 #include "testing/uReportDatabase.h"
@@ -403,4 +404,24 @@ TEST_F(VarnholtHeaderUpgrade, AFailedReplacementIsLoggedAndTheDischargeStillCoun
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->ClassName, "TDeviceInputDataHeader");
     EXPECT_EQ(held->Samples, 5);
+}
+
+// The PDF: A4 landscape under its title, the column heads, the mark and
+// the footnote for the site whose discharge missed a string; every font
+// embedded.
+TEST_F(VarnholtProgram, PdfBySite)
+{
+    const auto run = FRunner.Run(March1, March31, "IgnoreShort=1\r\n");
+    const fs::path pdf = FRunner.Work() / "Summary.pdf";
+    ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+    EXPECT_EQ(run.Outcome.Filename, pdf.string());
+    EXPECT_EQ(FontsNotEmbedded(pdf), std::vector<std::string>{});
+    const std::string pageSize = PdfInfo(pdf.string(), "Page size");
+    EXPECT_NE(pageSize.find("(A4)"), std::string::npos) << pageSize;
+    EXPECT_GT(std::stod(pageSize), std::stod(pageSize.substr(pageSize.find('x') + 1))) << "landscape: " << pageSize;
+    const std::string text = Squeezed(PdfText(pdf));
+    ExpectInOrder(text, {"Discharge Summary Report", "Period: Month of March 2026", "Ignore very short discharges: Yes",
+                         "System Name", "Dock 4, \"East\" All 2 3 3 8* 25:24:07 29.0",
+                         "Empty Yard All 0 0 0 0 00:00:00 -", "Quad Hall All 0 0 1 1* 00:11:40 15.0",
+                         "* Not all strings went into discharge at the same times"});
 }
