@@ -782,3 +782,75 @@ void TReportDatabase::SetStoredDeviceType(int input, const std::string &deviceTy
                              {{"TYPE", deviceType}, {"KEY", input}});
     });
 }
+
+// ---- discharge summary report ----
+
+int TReportDatabase::AddEvaluatedDischargeHeader(int input, TDateTime start, int seconds, float totalAh)
+{
+    return Stored<TDischargeSummaryHeader>([&](TDischargeSummaryHeader &record) {
+        record.SetDeviceInputID(input);
+        record.SetStartDate(start);
+        record.SetMode("D");
+        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
+                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                         &TDeviceInputDataHeader::SetLowWarning})
+            (record.*set)(NoLimit);
+        record.SetStartTime(start);
+        record.SetEndTime(TDateTime(start.Value + seconds / 86400.0));
+        record.SetTotalAh(totalAh);
+        record.SetVersion(DischargeEvaluationVersion);
+    });
+}
+
+// ---- discharge summary benchmark ----
+
+std::vector<int> TReportDatabase::AddBareDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
+{
+    std::vector<int> keys;
+    keys.reserve(recordings.size());
+    InOneTransaction([&](TKroItemAccess &access) {
+        for (const TReportRecordingSeed &recording : recordings) {
+            auto header = TDeviceInputDataHeader::Create();
+            header->SetDeviceInputID(recording.Input);
+            header->SetStartDate(recording.Start);
+            header->SetMode(recording.Mode);
+            for (auto set : {&TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                             &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                             &TDeviceInputDataHeader::SetLowWarning, &TDeviceInputDataHeader::SetLowLimit,
+                             &TDeviceInputDataHeader::SetHighLimit})
+                ((*header).*set)(NoLimit);
+            header->EndUpdate();
+            access.PutInstance(*header);
+            keys.push_back(header->GetPrimaryKey());
+        }
+    });
+    return keys;
+}
+
+void TReportDatabase::RemoveDataHeaders(const std::vector<int> &inputs)
+{
+    if (inputs.empty())
+        return;
+    std::string list;
+    for (const int input : inputs)
+        list += (list.empty() ? "" : ", ") + std::to_string(input);
+    InOneTransaction([&](TKroItemAccess &access) {
+        const TItemClass header = &TDeviceInputDataHeader::StaticClass();
+        const TItemClass summary = &TDischargeSummaryHeader::StaticClass();
+        const TItemClass sample = &TDeviceInputDataDetail::StaticClass();
+        const std::string headers = access.ClassNameToTable(header);
+        const std::string headerKey = access.PropertyNameToField(header, "DeviceInputDataHeaderID");
+        const std::string ofInputs = "SELECT " + headerKey + " FROM " + headers + " WHERE " +
+                                     access.PropertyNameToField(header, "DeviceInputID") + " IN (" + list + ")";
+        access.ExecSQLUpdate("DELETE FROM " + access.ClassNameToTable(sample) + " WHERE " +
+                             access.PropertyNameToField(sample, "DeviceInputDataHeaderID") + " IN (" + ofInputs + ")");
+        // A summary header's own columns may be kept in a table of their own.
+        if (access.ClassNameToTable(summary) != headers)
+            access.ExecSQLUpdate("DELETE FROM " + access.ClassNameToTable(summary) + " WHERE " +
+                                 access.PropertyNameToField(summary, "DeviceInputDataHeaderID") + " IN (" + ofInputs +
+                                 ")");
+        access.ExecSQLUpdate("DELETE FROM " + headers + " WHERE " +
+                             access.PropertyNameToField(header, "DeviceInputID") + " IN (" + list + ")");
+    });
+}

@@ -330,6 +330,21 @@ public:
     // the input out.
     void SetStoredDeviceType(int input, const std::string &deviceType);
 
+    // ---- discharge summary report ----
+    // A discharge summary header of the current evaluation that needs no
+    // recalculation: its discharge starts at `start` and lasts `seconds`,
+    // with `totalAh` ampere-hours. No samples. Answers its key.
+    int AddEvaluatedDischargeHeader(int input, TDateTime start, int seconds, float totalAh);
+
+    // ---- discharge summary benchmark ----
+    // Plain headers (no limits) of many inputs in one transaction, without
+    // samples: the benchmark writes those in bulk. Answers the keys in the
+    // recordings' order; nothing is stored when one fails.
+    std::vector<int> AddBareDataHeaders(const std::vector<TReportRecordingSeed> &recordings);
+    // Removes every data header of the inputs, plain or summary, with all
+    // their samples, in one transaction.
+    void RemoveDataHeaders(const std::vector<int> &inputs);
+
 private:
     TStoredClassesDatabase FDatabase;
 };

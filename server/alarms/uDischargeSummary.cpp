@@ -167,7 +167,7 @@ void RemoveDuplicates(TItems &headers, bool anyDevice)
 }
 
 TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDeviceInputDataHeaders &headers,
-                                                int index, const TDeviceInput &input)
+                                                int index, const TDeviceInput &input, bool announceReplacement)
 {
     TDeviceInputDataHeader &stored = *headers.GetItem(index);
     if (auto *summary = dynamic_cast<TDischargeSummaryHeader *>(&stored)) {
@@ -183,6 +183,9 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
     replacement->Assign(stored);
     replacement->SetDeviceInputDataHeaderID(engine.NewPrimaryKey(&TDeviceInputDataHeader::StaticClass(), 1));
     replacement->EndUpdate();
+    if (announceReplacement)
+        std::cerr << ": REPLACE Start " << FormatDateTime("dd-mm-yyyy hh:mm:ss", replacement->GetStartDate())
+                  << std::endl;
     UpdateDischargeSummaryData(engine, *replacement, input);
     // The old header leaves the list only now: the replacement below needs
     // it, and a failure of it must find the evaluated summary in the list.
@@ -194,7 +197,7 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
 }
 
 void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int stringNumber, TDateTime from,
-                                 TDateTime to, TDeviceInputDataHeaders &summaries)
+                                 TDateTime to, TDeviceInputDataHeaders &summaries, bool announceReplacement)
 {
     constexpr int StringVoltageDeviceType = 3;
     const std::string where = " of string " + std::to_string(stringNumber) + " of R3300ID " + std::to_string(r3300Id);
@@ -223,7 +226,7 @@ void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int st
     RemoveDuplicates(summaries, false);
     for (int i = 0; i < summaries.Count(); ++i) {
         try {
-            UpgradeDischargeHeader(engine, summaries, i, *input);
+            UpgradeDischargeHeader(engine, summaries, i, *input, announceReplacement);
         } catch (const std::exception &e) {
             Log(std::string("Discharge header not stored: ") + e.what(), ltError);
         }

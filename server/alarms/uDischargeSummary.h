@@ -49,9 +49,12 @@ void RemoveDuplicates(TItems &headers, bool anyDevice);
 // that takes over its fields and its samples. Answers the summary header
 // the list then holds. A failing save or replacement raises once the list
 // entry holds the evaluated summary, so that a caller that catches it can
-// still use it; nothing is changed in the database then.
+// still use it; nothing is changed in the database then. With
+// announceReplacement a replacement, too, writes ": REPLACE Start " and the
+// start to standard error.
 TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDeviceInputDataHeaders &headers,
-                                                int index, const TDeviceInput &input);
+                                                int index, const TDeviceInput &input,
+                                                bool announceReplacement = false);
 
 // The discharges of a string that start in the period, as the reports list
 // them: the discharge headers of its one string-voltage input, duplicates
@@ -60,5 +63,7 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
 // still given). Fills `summaries` with discharge summary headers only. None
 // for a string without exactly one string-voltage input, or whose input the
 // store does not hold (both logged): the other strings keep theirs.
+// announceReplacement as for UpgradeDischargeHeader.
 void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int stringNumber, TDateTime from,
-                                 TDateTime to, TDeviceInputDataHeaders &summaries);
+                                 TDateTime to, TDeviceInputDataHeaders &summaries,
+                                 bool announceReplacement = false);
