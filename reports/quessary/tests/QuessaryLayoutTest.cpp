@@ -324,8 +324,9 @@ TEST_F(QuessaryLayoutTest, TheErrorAndIgnoreShortLabelsShowOnlyWhenThereIsSometh
         const TTextBlock *error = TextBlock(document.Title, "Error");
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->Visible, !test.Error.empty()) << test.Error;
-        if (!test.Error.empty())
+        if (!test.Error.empty()) {
             EXPECT_EQ(error->Text, "Error : Timeout");
+        }
         const TTextBlock *ignore = TextBlock(document.Title, "Ignoring very short discharges.");
         ASSERT_NE(ignore, nullptr);
         EXPECT_EQ(ignore->Visible, test.IgnoreShort);

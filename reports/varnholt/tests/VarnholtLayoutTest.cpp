@@ -185,9 +185,10 @@ TEST_F(VarnholtLayoutTest, TheNotesShowOnlyWithANote)
         Fill(module, Sites, false, {}, c.Note);
         TRegion &notes = NotesRegion(module.Report());
         EXPECT_EQ(notes.Visible, c.Shown) << c.Note.size();
-        if (c.Shown)
+        if (c.Shown) {
             EXPECT_EQ(dynamic_cast<TTextBlock &>(*notes.Blocks().back()).Text,
                       "Checked after the storm.\n\nFuses replaced.");
+        }
     }
 }
 
