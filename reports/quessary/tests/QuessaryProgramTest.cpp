@@ -124,6 +124,9 @@ struct TSeed {
     TSite Bare;
     TSite Held;
     TSite Fresh;
+    // One string with the battery type and one evaluated discharge that
+    // moved no charge.
+    int Still = 0;
 };
 
 TSeed SeedSites(TReportDatabase &db)
@@ -138,6 +141,11 @@ TSeed SeedSites(TReportDatabase &db)
     seed.Held = SeedSite(db, "Held Yard");
     db.SetSiteBatteryType(seed.Held.Site, battery);
     seed.Fresh = SeedSite(db, "Fresh Lane");
+    seed.Still = db.AddR3300Site("Still Water");
+    db.SetSiteBatteryType(seed.Still, battery);
+    const auto still = db.AddDischargeStrings(seed.Still, {{.Number = 1, .Name = "Only", .Monoblocks = 2}});
+    db.SetConnectionStrings(seed.Still);
+    db.AddEvaluatedDischargeHeader(still[0].StringInput, EncodeDateTime(2026, 3, 8, 10, 0, 0, 0), 1200, 0.0F);
     return seed;
 }
 
@@ -217,6 +225,15 @@ TEST_F(QuessaryProgram, CsvIgnoringShortDischarges)
     const TRun run = Generated(Seed().Quarry.Site, "RawDataFormat=1\r\nIgnoreShort=1\r\n");
     EXPECT_EQ(fs::path(run.Outcome.Filename).extension(), ".csv");
     EXPECT_EQ(Masked(run.Csv), ExpectedFile(ExpectedFolder, "QuarryRoadIgnoreShort.csv")) << run.Csv;
+}
+
+// With a battery type, a discharge that moved no charge is a depth of 0
+// with its remark.
+TEST_F(QuessaryProgram, ADischargeWithoutAmpereHoursSaysSo)
+{
+    const TRun run = Generated(Seed().Still, "RawDataFormat=1\r\n");
+    EXPECT_NE(run.Csv.find("\"08/03/2026\",\"10.00\",\"10.20\",\"00:20:00\",\"Only\","), std::string::npos) << run.Csv;
+    EXPECT_NE(run.Csv.find(",\"0.0\",\"0.0\",\"\",\"No current discharged.\"\r\n"), std::string::npos) << run.Csv;
 }
 
 TEST_F(QuessaryProgram, CsvInFahrenheitWithoutABatteryType)
