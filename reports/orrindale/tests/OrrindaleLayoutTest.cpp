@@ -7,6 +7,7 @@
 #include "model/topology/uStringDetail.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/orrindale/uOrrindaleRecords.h"
+#include "reports/tests/ReportLayoutChecks.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
@@ -72,22 +73,6 @@ QCustomPlot *ChartTitled(const TOrrindaleDataModule &module, const QString &titl
         if (ChartTitle(chart)->text() == title)
             return chart;
     return nullptr;
-}
-
-// The texts of the pages wider than their boxes, that is cut at their edges,
-// as "page n: text".
-std::vector<std::string> CutTexts(const TPaginatedReport &report)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(3780); // the pages' 96 dpi
-    device.setDotsPerMeterY(3780);
-    std::vector<std::string> cut;
-    for (size_t page = 0; page < report.Pages.size(); ++page)
-        for (const TPageItem &item : report.Pages[page].Items)
-            if (item.Kind == TPageItemKind::Text &&
-                QFontMetricsF(item.Font, &device).horizontalAdvance(item.Text) > item.Rect.width() + 0.5)
-                cut.push_back("page " + std::to_string(page + 1) + ": " + item.Text.toStdString());
-    return cut;
 }
 
 int BarCount(QCustomPlot *chart)

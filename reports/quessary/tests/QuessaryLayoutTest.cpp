@@ -4,6 +4,7 @@
 #include "model/topology/uBatteryType.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/quessary/uQuessaryRecords.h"
+#include "reports/tests/ReportLayoutChecks.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
@@ -32,26 +33,6 @@ const TDateTime Generated = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
 const std::vector<std::int32_t> LifetimeKeys{10, 30, 50, 80, 100};
 const std::vector<double> LifetimeValues{4000, 1800, 1000, 500, 250};
 
-void CollectBlocks(const TBlockList &list, std::vector<TBlock *> &blocks)
-{
-    for (const auto &block : list.Blocks()) {
-        blocks.push_back(block.get());
-        if (auto *region = dynamic_cast<TRegion *>(block.get()))
-            CollectBlocks(*region, blocks);
-    }
-}
-
-template <class T> std::vector<T *> BlocksOf(const TBlockList &list)
-{
-    std::vector<TBlock *> blocks;
-    CollectBlocks(list, blocks);
-    std::vector<T *> found;
-    for (TBlock *block : blocks)
-        if (auto *typed = dynamic_cast<T *>(block))
-            found.push_back(typed);
-    return found;
-}
-
 // The text block that reads text, or one starting with it; nullptr for none.
 const TTextBlock *TextBlock(const TBlockList &list, const QString &text)
 {
@@ -59,22 +40,6 @@ const TTextBlock *TextBlock(const TBlockList &list, const QString &text)
         if (block->Text.startsWith(text))
             return block;
     return nullptr;
-}
-
-// The texts of the pages wider than their boxes, that is cut at their edges,
-// as "page n: text".
-std::vector<std::string> CutTexts(const TPaginatedReport &report)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(3780); // the pages' 96 dpi
-    device.setDotsPerMeterY(3780);
-    std::vector<std::string> cut;
-    for (size_t page = 0; page < report.Pages.size(); ++page)
-        for (const TPageItem &item : report.Pages[page].Items)
-            if (item.Kind == TPageItemKind::Text &&
-                QFontMetricsF(item.Font, &device).horizontalAdvance(item.Text) > item.Rect.width() + 0.5)
-                cut.push_back("page " + std::to_string(page + 1) + ": " + item.Text.toStdString());
-    return cut;
 }
 
 // The words of the tables' heads wider than their columns, which would

@@ -12,6 +12,7 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tembrook/uDataPointWithLimits.h"
 #include "reports/tembrook/uDischargeActivity.h"
+#include "reports/tests/ReportLayoutChecks.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
@@ -36,26 +37,6 @@ constexpr double Invalid = -1000000;
 constexpr double Minute = 1.0 / 1440;
 
 // ---- finding things in the document ----
-
-void CollectBlocks(const TBlockList &list, std::vector<TBlock *> &blocks)
-{
-    for (const auto &block : list.Blocks()) {
-        blocks.push_back(block.get());
-        if (auto *region = dynamic_cast<TRegion *>(block.get()))
-            CollectBlocks(*region, blocks);
-    }
-}
-
-template <class T> std::vector<T *> BlocksOf(const TBlockList &list)
-{
-    std::vector<TBlock *> blocks;
-    CollectBlocks(list, blocks);
-    std::vector<T *> found;
-    for (TBlock *block : blocks)
-        if (auto *typed = dynamic_cast<T *>(block))
-            found.push_back(typed);
-    return found;
-}
 
 TTextBlock *TextBlock(const TBlockList &list, const QString &text)
 {

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "reports/tests/ReportLayoutChecks.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uReportPaginator.h"
 #include "reports/uReportPrinter.h"
@@ -78,21 +79,6 @@ std::vector<std::string> RowTexts(TTableBlock &table, int row)
     for (size_t c = 0; c < table.Columns.size(); ++c)
         texts.push_back(table.CellOf(row, int(c)).Text.toStdString());
     return texts;
-}
-
-// The texts of the pages wider than their boxes, as "page n: text".
-std::vector<std::string> CutTexts(const TPaginatedReport &report)
-{
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(3780); // the pages' 96 dpi
-    device.setDotsPerMeterY(3780);
-    std::vector<std::string> cut;
-    for (size_t page = 0; page < report.Pages.size(); ++page)
-        for (const TPageItem &item : report.Pages[page].Items)
-            if (item.Kind == TPageItemKind::Text &&
-                QFontMetricsF(item.Font, &device).horizontalAdvance(item.Text) > item.Rect.width() + 0.5)
-                cut.push_back("page " + std::to_string(page + 1) + ": " + item.Text.toStdString());
-    return cut;
 }
 
 class VarnholtLayoutTest : public ::testing::Test {
