@@ -800,6 +800,8 @@ int TReportDatabase::AddEvaluatedDischargeHeader(int input, TDateTime start, int
         record.SetEndTime(TDateTime(start.Value + seconds / 86400.0));
         record.SetTotalAh(totalAh);
         record.SetVersion(DischargeEvaluationVersion);
+    });
+}
 
 // ---- discharge summary benchmark ----
 

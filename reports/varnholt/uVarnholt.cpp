@@ -12,6 +12,7 @@
 #include "reports/falwick/uFalwickRawData.h"
 #include "reports/sellomar/uSiteLogReport.h"
 #include "reports/uReportUtils.h"
+#include "reports/varnholt/uVarnholtDataModule.h"
 #include "reports/varnholt/uVarnholtSummaries.h"
 #include "server/alarms/uDischargeSummary.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -133,7 +134,20 @@ void TVarnholt::OutputRawData()
 
 void TVarnholt::OutputPDF()
 {
-    throw Exception("The discharge summary report's PDF layout is not built yet");
+    TdmVarnholt module;
+    // A module that could not take everything still prints what it has.
+    try {
+        module.SetLogoBitmap(FLogoBitmap);
+        module.SetCompanyLogo(FCompanyLogo);
+        module.SetData(FRows, FPeriodText, FIgnoreShortDischarges, FReportItem->GetGeneratedTime(), FErrorText);
+        module.SetUserNote(NoteLines(FReportItem->GetUserNote()));
+        module.SetByString(FByString);
+    } catch (const std::exception &e) {
+        Log(std::string("Discharge summary report layout could not be filled - ") + e.what(), ltError);
+    }
+    TReportDocument &document = module.Report();
+    SetFont(document);
+    PrintReport(document);
 }
 
 } // namespace reports
