@@ -22,7 +22,7 @@
 // count. Sites and inputs go in through the record layer, the headers in one
 // transaction of it, the samples through the engine's direct-SQL bulk write;
 // the database has the shipped indexes of inputs and headers, as a server's
-// has. The seeding's seconds come with the figures.
+// has (the samples' included). The seeding's seconds come with the figures.
 
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
@@ -72,6 +72,8 @@ void AddShippedIndexes()
     create(&TDeviceInput::StaticClass(), {"DeviceType"});
     create(&TDeviceInputDataHeader::StaticClass(), {"DeviceInputID", "StartDate"});
     create(&TDeviceInputDataHeader::StaticClass(), {"Mode"});
+    create(&TDeviceInputDataDetail::StaticClass(), {"DeviceInputDataHeaderID"});
+    create(&TDeviceInputDataDetail::StaticClass(), {"RecordedTime"});
 }
 
 struct TPeriod {
