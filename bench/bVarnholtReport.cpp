@@ -22,11 +22,12 @@
 // count. Sites and inputs go in through the record layer, the headers in one
 // transaction of it, the samples through the engine's direct-SQL bulk write;
 // the database has the shipped indexes of inputs and headers, as a server's
-// has. The seeding's seconds come with the figures.
+// has (the samples' included). The seeding's seconds come with the figures.
 
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uReportBench.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -54,25 +55,6 @@ constexpr int Controllers = 100;
 constexpr int StringsPerSite = 4;
 constexpr int DischargesPerString = 50;
 constexpr int SamplesPerHeader = 12;
-
-// The shipped index profile's indexes of the tables the report reads.
-void AddShippedIndexes()
-{
-    TKroItemAccessLock access;
-    int n = 0;
-    const auto create = [&](TItemClass itemClass, std::vector<const char *> fields) {
-        std::string columns;
-        for (const char *field : fields)
-            columns += (columns.empty() ? "" : ", ") + access->PropertyNameToField(itemClass, field);
-        access->ExecSQLUpdate("CREATE INDEX IDX_BENCH_DISCHARGES_" + std::to_string(++n) + " ON " +
-                              access->ClassNameToTable(itemClass) + " (" + columns + ")");
-    };
-    create(&TDeviceInput::StaticClass(), {"R3300ID"});
-    create(&TDeviceInput::StaticClass(), {"R3300ID", "MBStringNum", "MBNum"});
-    create(&TDeviceInput::StaticClass(), {"DeviceType"});
-    create(&TDeviceInputDataHeader::StaticClass(), {"DeviceInputID", "StartDate"});
-    create(&TDeviceInputDataHeader::StaticClass(), {"Mode"});
-}
 
 struct TPeriod {
     TDateTime Start;
@@ -106,8 +88,9 @@ struct TVarnholtSites {
     {
         const TFbConnectionParams &params = Database.Database().Params();
         TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
-        AddShippedIndexes();
-        CheckStatementCount();
+        // The tables the report reads.
+        AddShippedIndexes({&TDeviceInput::StaticClass(), &TDeviceInputDataHeader::StaticClass(), &TDeviceInputDataDetail::StaticClass()});
+        CheckStatementCount(BenchStatements);
 
         const auto seeding = std::chrono::steady_clock::now();
         for (int c = 0; c < Controllers; ++c) {
@@ -123,23 +106,6 @@ struct TVarnholtSites {
         }
         SiteSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - seeding).count();
         SeedPlainHeaders();
-    }
-
-    // The trace counts exactly the statements the bench itself executes.
-    void CheckStatementCount()
-    {
-        constexpr long Executed = 200;
-        TKroItemAccessLock access;
-        // The first use reads the catalogue too.
-        const std::string sql = "SELECT COUNT(*) FROM " + access->ClassNameToTable(&TReportItem::StaticClass());
-        access->ExecSQLAggregate(sql);
-        BenchStatements.Start();
-        for (long i = 0; i < Executed; ++i)
-            access->ExecSQLAggregate(sql);
-        const long counted = BenchStatements.Stop();
-        if (counted != Executed)
-            throw std::runtime_error("The statement trace counted " + std::to_string(counted) + " of " +
-                                     std::to_string(Executed) + " statements: " + BenchStatements.Output());
     }
 
     // Every string's discharges as plain headers of its two inputs, the
@@ -232,8 +198,7 @@ TVarnholtRun RunVarnholt(const TPeriod &period)
 std::string Failure(const TVarnholtRun &run, bool discharges)
 {
     if (run.Result.ExitCode != 0 || run.Outcome.State != risGenerated || run.Pages < 1)
-        return "the report failed: state " + std::to_string(run.Outcome.State) + " " + run.Outcome.Reason +
-               ", pages " + std::to_string(run.Pages) + ": " + run.Result.StandardError.substr(0, 2000);
+        return ReportRunFailure(run.Result, run.Outcome, "pages " + std::to_string(run.Pages));
     if (discharges) {
         const std::vector<TReportStoredHeader> headers = Sites().Database.StoredHeaders(Sites().StringInputs.front());
         int upgraded = 0;
@@ -245,24 +210,12 @@ std::string Failure(const TVarnholtRun &run, bool discharges)
     return {};
 }
 
-TVarnholtSites *SeededSites(benchmark::State &state)
-{
-    // A seeding that fails ends the benchmark, not the process, so the
-    // scratch database is dropped.
-    try {
-        return &Sites();
-    } catch (const std::exception &e) {
-        state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
-        return nullptr;
-    }
-}
-
 // A run of the period; plain: over plain headers, seeded anew (untimed)
 // when an earlier run replaced them. The statements are counted once, in a
 // run of their own from the same state.
 void BenchVarnholt(benchmark::State &state, const TPeriod &period, bool plain, long TVarnholtSites::*statements)
 {
-    TVarnholtSites *seeded = SeededSites(state);
+    TVarnholtSites *const seeded = SeededSites(state, &Sites);
     if (!seeded)
         return;
     TVarnholtSites &sites = *seeded;
