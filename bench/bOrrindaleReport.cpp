@@ -73,12 +73,7 @@ struct TOhmicSite {
 // the ambient temperature with the seasons.
 long SeedSummaries(const std::vector<TReportHistoryStringInputs> &strings, TDateTime firstDay, int days)
 {
-    struct TInput {
-        int Key;
-        float (*Value)(int day, int block);
-        int Block;
-    };
-    std::vector<TInput> all;
+    std::vector<TDailySummaryInput> all;
     for (const TReportHistoryStringInputs &string : strings) {
         all.push_back({string.AmbientInput,
                        [](int day, int) { return 21.0F + 4.0F * static_cast<float>(std::sin(day / 58.0)); }, 0});
@@ -90,27 +85,7 @@ long SeedSummaries(const std::vector<TReportHistoryStringInputs> &strings, TDate
                            [](int day, int block) { return 4800.0F + 6.0F * day + 3.0F * (block % 11); }, block});
         }
     }
-    TAltOODB bulk;
-    TDeviceInputSummarys rows;
-    long count = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        for (int day = 0; day < days; ++day) {
-            const float value = all[i].Value(day, all[i].Block);
-            TDeviceInputSummary &row = *rows.Add();
-            row.SetDeviceInputID(all[i].Key);
-            row.SetInputTime(firstDay + day);
-            row.SetMin(value * 0.99F);
-            row.SetMax(value * 1.01F);
-            row.SetAverage(value);
-            row.SetInstantaneous(value);
-        }
-        count += days;
-        if (rows.Count() >= 100000 || i + 1 == all.size()) {
-            bulk.SaveDeviceInputSummaries(rows);
-            rows.Clear();
-        }
-    }
-    return count;
+    return SaveDailySummaries(all, firstDay, days);
 }
 
 // One database for every benchmark of the process.

@@ -73,12 +73,7 @@ struct THistorySite {
 // the seasons, a small float current; every 40th block runs hot.
 long SeedSummaries(const std::vector<TReportHistoryStringInputs> &strings, TDateTime firstDay, int days)
 {
-    struct TInput {
-        int Key;
-        float (*Value)(int day, int block);
-        int Block;
-    };
-    std::vector<TInput> all;
+    std::vector<TDailySummaryInput> all;
     for (const TReportHistoryStringInputs &string : strings) {
         all.push_back({string.StringInput, [](int day, int) { return 545.0F - 0.01F * day; }, 0});
         all.push_back({string.CurrentInput, [](int day, int) { return 0.4F + 0.1F * (day % 3); }, 0});
@@ -98,27 +93,7 @@ long SeedSummaries(const std::vector<TReportHistoryStringInputs> &strings, TDate
                            block});
         }
     }
-    TAltOODB bulk;
-    TDeviceInputSummarys rows;
-    long count = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        for (int day = 0; day < days; ++day) {
-            const float value = all[i].Value(day, all[i].Block);
-            TDeviceInputSummary &row = *rows.Add();
-            row.SetDeviceInputID(all[i].Key);
-            row.SetInputTime(firstDay + day);
-            row.SetMin(value * 0.99F);
-            row.SetMax(value * 1.01F);
-            row.SetAverage(value);
-            row.SetInstantaneous(value);
-        }
-        count += days;
-        if (rows.Count() >= 100000 || i + 1 == all.size()) {
-            bulk.SaveDeviceInputSummaries(rows);
-            rows.Clear();
-        }
-    }
-    return count;
+    return SaveDailySummaries(all, firstDay, days);
 }
 
 // The site with its strings, battery type and site information.

@@ -4,7 +4,10 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputSummary.h"
+#include "server/engine/uAltOODB.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 void AddShippedIndexes(const std::vector<TItemClass> &classes)
@@ -48,4 +51,30 @@ std::string ReportRunFailure(const TReportProgramResult &result, const TReportIt
 {
     return "the report failed: state " + std::to_string(outcome.State) + " " + outcome.Reason + ", " +
            outcome.Filename + ", " + details + ": " + result.StandardError.substr(0, 2000);
+}
+
+long SaveDailySummaries(const std::vector<TDailySummaryInput> &inputs, TDateTime firstDay, int days)
+{
+    TAltOODB bulk;
+    TDeviceInputSummarys rows;
+    long count = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        for (int day = 0; day < days; ++day) {
+            const float value = inputs[i].Value(day, inputs[i].Block);
+            TDeviceInputSummary &row = *rows.Add();
+            row.SetDeviceInputID(inputs[i].Key);
+            row.SetInputTime(firstDay + day);
+            row.SetMin(value * 0.99F);
+            row.SetMax(value * 1.01F);
+            row.SetAverage(value);
+            row.SetInstantaneous(value);
+        }
+        count += days;
+        // Parts of about 100,000 rows keep the memory of the write small.
+        if (rows.Count() >= 100000 || i + 1 == inputs.size()) {
+            bulk.SaveDeviceInputSummaries(rows);
+            rows.Clear();
+        }
+    }
+    return count;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItem.h"
+#include "KroShare/uKroDateTime.h"
 #include "bench/uStatementTrace.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramRun.h"
@@ -31,6 +32,20 @@ void CheckStatementCount(TStatementTrace &benchStatements);
 // the program's error output.
 std::string ReportRunFailure(const TReportProgramResult &result, const TReportItemOutcome &outcome,
                              const std::string &details);
+
+// An input of a seeded site and its value on a day (counted from the
+// first) for its block (0 for a string's input).
+struct TDailySummaryInput {
+    int Key = 0;
+    float (*Value)(int day, int block) = nullptr;
+    int Block = 0;
+};
+
+// One summary of each input a day, at the day's midnight from firstDay on,
+// the day's value as average and instantaneous value with 1 % either side
+// as minimum and maximum, through the engine's direct-SQL bulk write.
+// Answers the rows written.
+long SaveDailySummaries(const std::vector<TDailySummaryInput> &inputs, TDateTime firstDay, int days);
 
 // The benchmarks' sites, seeded by their first use; null after failing the
 // benchmark when the seeding raised, so that the process still ends and
