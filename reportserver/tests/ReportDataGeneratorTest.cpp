@@ -1,0 +1,197 @@
+#include "reportserver/uReportDataGenerator.h"
+#include "reportserver/uReportLauncherThreadInfo.h"
+
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "testing/uLogCapture.h"
+#include "testing/uReportDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Minute = 1.0 / 1440.0;
+constexpr int CurrentVersion = 3;
+
+// Three minutes at -20 A from the start as the string's voltage and current
+// recorded them: enough to compute a discharge summary from.
+std::vector<TReportSample> Discharging(TDateTime start, float rest, float low)
+{
+    std::vector<TReportSample> samples;
+    for (int minute = 0; minute <= 4; ++minute)
+        samples.push_back({start + minute * Minute, minute == 0 || minute == 4 ? rest : low});
+    return samples;
+}
+
+// A controller with one string of two blocks, its string voltage and
+// current recorded in a discharge at `start`.
+struct TSeededString {
+    int Site = 0;
+    TReportDischargeStringInputs Inputs;
+    int VoltageHeader = 0;
+    int CurrentHeader = 0;
+};
+
+// The report database with the engine's direct-SQL path and device-input
+// store on it, for the whole program: the schema is built once per process.
+class ReportDataGenerator : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterReportServerClasses();
+        FDatabase = std::make_unique<TReportDatabase>();
+        const TFbConnectionParams &params = FDatabase->Database().Params();
+        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+    }
+
+    static void TearDownTestSuite()
+    {
+        TDeviceInputControl::CloseSingleton();
+        TAltOODBConnectionMgr::FreeSingleton();
+        FDatabase.reset();
+    }
+
+    static TReportDatabase &Db() { return *FDatabase; }
+
+    static TSeededString AddString(const std::string &name, TDateTime start)
+    {
+        TSeededString seeded;
+        seeded.Site = Db().AddR3300Site(name);
+        seeded.Inputs = Db().AddDischargeStrings(
+            seeded.Site, {{.Number = 1, .Monoblocks = 2, .DischargeThreshold = -5.0}})[0];
+        seeded.VoltageHeader = Db().AddDataHeader(seeded.Inputs.StringInput, start, "D", Discharging(start, 54.0F, 50.0F));
+        seeded.CurrentHeader = Db().AddDataHeader(seeded.Inputs.CurrentInput, start, "D", Discharging(start, 0.0F, -20.0F));
+        return seeded;
+    }
+
+    // The store takes the inputs seeded since its last load.
+    static void Reload() { TDeviceInputControl::Singleton().Reload(); }
+
+    // Runs the walk at full speed to its end.
+    static void RunToTheEnd()
+    {
+        const TReportDataGenerator generator(true);
+        ASSERT_TRUE(TLogCapture::WaitFor("Report Data upgrade complete", 1, std::chrono::seconds(60)));
+    }
+
+    static std::optional<TReportStoredHeader> Stored(int input, int key)
+    {
+        for (const TReportStoredHeader &header : Db().StoredHeaders(input))
+            if (header.Key == key)
+                return header;
+        return std::nullopt;
+    }
+
+    TLogCapture FLog;
+    static inline std::unique_ptr<TReportDatabase> FDatabase;
+};
+
+TEST_F(ReportDataGenerator, PlainHeadersBecomeSummariesUnderNewKeysWithTheirSamples)
+{
+    const TDateTime start = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
+    const TSeededString seeded = AddString("Upgraded", start);
+    Reload();
+    RunToTheEnd();
+
+    const std::vector<TReportStoredHeader> headers = Db().StoredHeaders(seeded.Inputs.StringInput);
+    ASSERT_EQ(headers.size(), 1U);
+    const TReportStoredHeader &summary = headers[0];
+    EXPECT_NE(summary.Key, seeded.VoltageHeader);
+    EXPECT_EQ(summary.ClassName, "TDischargeSummaryHeader");
+    EXPECT_EQ(summary.Mode, "D");
+    EXPECT_GE(summary.Version, CurrentVersion);
+    EXPECT_EQ(summary.StartDate, start);
+    EXPECT_NE(summary.StartTime.Value, 0.0);
+    EXPECT_EQ(summary.Samples, 5);
+    EXPECT_EQ(Logged("Updated discharge for monitor " + std::to_string(seeded.Site) + " string 1", kltVerbose).size(),
+              1U);
+
+    // The current's header is of another input: it stays as it was.
+    const std::optional<TReportStoredHeader> current = Stored(seeded.Inputs.CurrentInput, seeded.CurrentHeader);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->ClassName, "TDeviceInputDataHeader");
+    EXPECT_EQ(current->Samples, 5);
+}
+
+TEST_F(ReportDataGenerator, OutdatedSummariesAreRecalculatedInPlaceAndCurrentOnesLeft)
+{
+    const TDateTime start = EncodeDateTime(2026, 3, 12, 10, 0, 0, 0);
+    const TSeededString seeded = AddString("Recalculated", start);
+    const TDateTime later = start + 1.0;
+    const int outdated = Db().AddDischargeSummaryHeader(seeded.Inputs.StringInput, later, 2, Discharging(later, 54.0F, 50.0F));
+    Db().AddDataHeader(seeded.Inputs.CurrentInput, later, "D", Discharging(later, 0.0F, -20.0F));
+    const TDateTime evaluatedStart = start + 2.0;
+    const int evaluated = Db().AddEvaluatedDischargeHeader(seeded.Inputs.StringInput, evaluatedStart, 600, 12.5F);
+    const std::optional<TReportStoredHeader> before = Stored(seeded.Inputs.StringInput, evaluated);
+    Reload();
+    RunToTheEnd();
+
+    const std::optional<TReportStoredHeader> recalculated = Stored(seeded.Inputs.StringInput, outdated);
+    ASSERT_TRUE(recalculated);
+    EXPECT_GE(recalculated->Version, CurrentVersion);
+    EXPECT_NE(recalculated->StartTime.Value, 0.0);
+    EXPECT_EQ(recalculated->Samples, 5);
+
+    const std::optional<TReportStoredHeader> kept = Stored(seeded.Inputs.StringInput, evaluated);
+    ASSERT_TRUE(kept && before);
+    EXPECT_EQ(kept->Version, before->Version);
+    EXPECT_EQ(kept->StartTime, before->StartTime);
+    EXPECT_EQ(kept->EndTime, before->EndTime);
+    EXPECT_EQ(Logged("Updated discharge for monitor " + std::to_string(seeded.Site) + " string 1", kltVerbose).size(),
+              2U);
+}
+
+TEST_F(ReportDataGenerator, HeadersOfADeletedControllerStayAsTheyWere)
+{
+    const TDateTime start = EncodeDateTime(2026, 3, 14, 10, 0, 0, 0);
+    const TSeededString seeded = AddString("Deleted", start);
+    // Deleted after the store loaded it: only the walk's own list of the
+    // stored controllers leaves it out.
+    Reload();
+    Db().SetR3300Deleted(seeded.Site, true);
+    RunToTheEnd();
+
+    const std::optional<TReportStoredHeader> header = Stored(seeded.Inputs.StringInput, seeded.VoltageHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->ClassName, "TDeviceInputDataHeader");
+    EXPECT_EQ(header->Samples, 5);
+    EXPECT_EQ(Db().StoredHeaders(seeded.Inputs.StringInput).size(), 1U);
+    Db().SetR3300Deleted(seeded.Site, false);
+}
+
+TEST_F(ReportDataGenerator, AtFullSpeedTheWalkStartsAtOnceAndCountsTheDischargeHeaders)
+{
+    AddString("Counted", EncodeDateTime(2026, 3, 16, 10, 0, 0, 0));
+    Reload();
+    RunToTheEnd();
+    EXPECT_TRUE(Logged("Report Data Generator pausing", kltVerbose).empty());
+    EXPECT_EQ(Logged("Report Data Generator running", kltVerbose).size(), 1U);
+    const std::vector<std::string> counted = Logged("Report Data Generator processing ", kltVerbose);
+    ASSERT_EQ(counted.size(), 1U);
+    EXPECT_TRUE(counted[0].ends_with(" records")) << counted[0];
+    EXPECT_TRUE(Logged("Error procecessing data header:", kltError).empty());
+    EXPECT_TRUE(Logged("Report Data Generator exception - ", kltError).empty());
+}
+
+TEST_F(ReportDataGenerator, StoppingDuringTheFirstMinuteEndsTheThreadAtOnce)
+{
+    const TSeededString seeded = AddString("Paused", EncodeDateTime(2026, 3, 18, 10, 0, 0, 0));
+    Reload();
+    auto generator = std::make_unique<TReportDataGenerator>(false);
+    ASSERT_TRUE(TLogCapture::WaitFor("Report Data Generator pausing"));
+    const auto asked = std::chrono::steady_clock::now();
+    generator.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_TRUE(Logged("Report Data Generator running", kltVerbose).empty());
+    const std::optional<TReportStoredHeader> header = Stored(seeded.Inputs.StringInput, seeded.VoltageHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->ClassName, "TDeviceInputDataHeader");
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "KroShare/uKroThread.h"
+
+// Walks every stored discharge data header once and brings the discharge
+// summaries of the string-voltage inputs of the stored, not deleted
+// controllers up to date: plain headers become summary headers under new
+// keys, summaries of an older evaluation are evaluated again. Slowly (a
+// minute's pause, then one header a second) unless at full speed. The
+// thread has its own item access and engine and shares nothing in memory.
+//
+// The owner creates and destroys it, one call at a time; the destructor
+// asks the walk to stop (a header under work is finished) and waits.
+class TReportDataGenerator {
+public:
+    // Starts the thread at once. The process's item access pool must have
+    // an entry free for it and outlive the object.
+    explicit TReportDataGenerator(bool fullSpeed);
+    ~TReportDataGenerator() = default;
+    TReportDataGenerator(const TReportDataGenerator &) = delete;
+    TReportDataGenerator &operator=(const TReportDataGenerator &) = delete;
+
+private:
+    void Execute(TKroThread &thread);
+    void Walk(TKroThread &thread);
+
+    // Constant after construction.
+    const bool FFullSpeed;
+    // Last, so that it is joined before the rest goes.
+    TKroThread FThread;
+};
