@@ -110,7 +110,17 @@ TEST_F(ChildProcessTest, TheChildStartsClean)
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
 
+    // Our standard input is a pipe.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const int ourInput = dup(STDIN_FILENO);
+    dup2(input[0], STDIN_FILENO);
+    close(input[0]);
+
     TChildProcess child({"sleep", "30"});
+    dup2(ourInput, STDIN_FILENO);
+    close(ourInput);
+    close(input[1]);
     sigaction(SIGPIPE, &old, nullptr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     close(stray);
