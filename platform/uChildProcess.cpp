@@ -169,7 +169,7 @@ TChildProcess::TChildProcess(TChildProcess &&other) noexcept
 TChildProcess &TChildProcess::operator=(TChildProcess &&other) noexcept
 {
     if (this != &other) {
-        Release();
+        ClosePipe();
         FPid = std::exchange(other.FPid, -1);
         FNiceRefused = other.FNiceRefused;
         FOutputPipe = std::exchange(other.FOutputPipe, -1);
@@ -180,10 +180,10 @@ TChildProcess &TChildProcess::operator=(TChildProcess &&other) noexcept
 
 TChildProcess::~TChildProcess()
 {
-    Release();
+    ClosePipe();
 }
 
-void TChildProcess::Release() noexcept
+void TChildProcess::ClosePipe() noexcept
 {
     if (FOutputPipe >= 0)
         close(FOutputPipe);

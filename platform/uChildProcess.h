@@ -75,6 +75,9 @@ public:
     // The reading end of the child's standard output with TChildStream::Pipe,
     // else -1. Owned by this object.
     int OutputPipe() const { return FOutputPipe; }
+    // Closes the reading end early: a child still writing then ends by
+    // SIGPIPE instead of waiting for a reader.
+    void ClosePipe() noexcept;
 
     // Non-blocking: none while the child runs, else how it ended (reaped).
     std::optional<TChildEnd> CheckEnd();
@@ -84,7 +87,6 @@ public:
     bool KillGroup();
 
 private:
-    void Release() noexcept;
 
     pid_t FPid = -1;
     bool FNiceRefused = false;
