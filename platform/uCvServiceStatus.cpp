@@ -1,10 +1,9 @@
 #include "platform/uCvServiceStatus.h"
 
+#include "platform/uChildProcess.h"
+#include "platform/uPlatformError.h"
 #include "platform/uSystemInformation.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +12,6 @@
 #include <cerrno>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace platform {
 
@@ -34,29 +31,16 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
 // run and exited with status 0.
 std::optional<std::string> RunForOutput(const std::vector<std::string> &argv)
 {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
+    std::optional<TChildProcess> child;
+    try {
+        child.emplace(argv, TChildOptions{.Output = TChildStream::Pipe, .Error = TChildStream::Discard});
+    } catch (const EPlatformError &) {
         return std::nullopt;
     }
     std::string output;
     std::array<char, 4096> buffer;
     for (;;) {
-        const ssize_t got = read(pipeEnds[0], buffer.data(), buffer.size());
+        const ssize_t got = read(child->OutputPipe(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -65,11 +49,9 @@ std::optional<std::string> RunForOutput(const std::vector<std::string> &argv)
         if (output.size() == MaxShowOutput)
             break;
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    // A program that has more to say ends by writing into the closed pipe.
+    child->ClosePipe();
+    if (child->WaitForEnd() != TChildEnd{false, 0})
         return std::nullopt;
     return output;
 }

@@ -1,8 +1,9 @@
 #include "platform/uShellOpen.h"
 
-#include <fcntl.h>
+#include "platform/uChildProcess.h"
+#include "platform/uPlatformError.h"
+
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@ extern "C" {
 #include <mutex>
 #include <optional>
 #include <vector>
-
-extern char **environ;
 
 namespace platform {
 
@@ -67,18 +66,12 @@ bool ShellOpen(const std::string &pathOrAddress, std::chrono::milliseconds handO
     const std::string argument = pathOrAddress.starts_with('-') ? "./" + pathOrAddress : pathOrAddress;
 
     // The opener gets no terminal input and writes nothing into our output.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "xdg-open";
-    char *args[] = {program.data(), const_cast<char *>(argument.c_str()), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    try {
+        child = TChildProcess({"xdg-open", argument}, TChildOptions{.Output = TChildStream::Discard, .Error = TChildStream::Discard}).Pid();
+    } catch (const EPlatformError &) {
         return false;
+    }
 
     const std::optional<int> exitCode = WaitUpTo(child, handOverLimit);
     if (!exitCode) {
