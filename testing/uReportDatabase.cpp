@@ -49,6 +49,17 @@ constexpr const char *MonoblockVoltageType = "1";
 constexpr const char *StringVoltageType = "3";
 constexpr auto NoLimit = static_cast<float>(NoMeasurementValue);
 
+// Every limit and warning of the header "not set"; a seed that has limits
+// sets them afterwards.
+void SetNoLimits(TDeviceInputDataHeader &header)
+{
+    for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
+                     &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
+                     &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
+                     &TDeviceInputDataHeader::SetLowWarning})
+        (header.*set)(NoLimit);
+}
+
 // A new input holds 0 in every limit, which reads as a real limit.
 void ClearLimits(TDeviceInput &input)
 {
@@ -249,11 +260,7 @@ int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string
         record.SetDeviceInputID(input);
         record.SetStartDate(start);
         record.SetMode(mode);
-        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
-                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
-                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
-                         &TDeviceInputDataHeader::SetLowWarning})
-            (record.*set)(NoLimit);
+        SetNoLimits(record);
     });
     for (const TReportSample &sample : samples)
         Stored<TDeviceInputDataDetail>([&](TDeviceInputDataDetail &record) {
@@ -284,10 +291,7 @@ std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecord
             header->SetDeviceInputID(recording.Input);
             header->SetStartDate(recording.Start);
             header->SetMode(recording.Mode);
-            for (auto set : {&TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
-                             &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
-                             &TDeviceInputDataHeader::SetLowWarning})
-                ((*header).*set)(NoLimit);
+            SetNoLimits(*header);
             header->SetLowLimit(recording.Limits.LowLimit);
             header->SetHighLimit(recording.Limits.HighLimit);
             header->EndUpdate();
@@ -594,11 +598,7 @@ int TReportDatabase::AddDischargeSummaryHeader(int input, TDateTime start, int v
         record.SetDeviceInputID(input);
         record.SetStartDate(start);
         record.SetMode("D");
-        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
-                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
-                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
-                         &TDeviceInputDataHeader::SetLowWarning})
-            (record.*set)(NoLimit);
+        SetNoLimits(record);
         record.SetVersion(version);
     });
     for (const TReportSample &sample : samples)
@@ -791,11 +791,7 @@ int TReportDatabase::AddEvaluatedDischargeHeader(int input, TDateTime start, int
         record.SetDeviceInputID(input);
         record.SetStartDate(start);
         record.SetMode("D");
-        for (auto set : {&TDeviceInputDataHeader::SetHighLimit, &TDeviceInputDataHeader::SetLowLimit,
-                         &TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
-                         &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
-                         &TDeviceInputDataHeader::SetLowWarning})
-            (record.*set)(NoLimit);
+        SetNoLimits(record);
         record.SetStartTime(start);
         record.SetEndTime(TDateTime(start.Value + seconds / 86400.0));
         record.SetTotalAh(totalAh);
@@ -815,11 +811,7 @@ std::vector<int> TReportDatabase::AddBareDataHeaders(const std::vector<TReportRe
             header->SetDeviceInputID(recording.Input);
             header->SetStartDate(recording.Start);
             header->SetMode(recording.Mode);
-            for (auto set : {&TDeviceInputDataHeader::SetTestLimit, &TDeviceInputDataHeader::SetLimit1,
-                             &TDeviceInputDataHeader::SetLimit2, &TDeviceInputDataHeader::SetHighWarning,
-                             &TDeviceInputDataHeader::SetLowWarning, &TDeviceInputDataHeader::SetLowLimit,
-                             &TDeviceInputDataHeader::SetHighLimit})
-                ((*header).*set)(NoLimit);
+            SetNoLimits(*header);
             header->EndUpdate();
             access.PutInstance(*header);
             keys.push_back(header->GetPrimaryKey());
