@@ -293,7 +293,8 @@ void TReportLauncher::TImpl::TimerCallback()
         TReportItem *next = nullptr;
         for (TReportItem *item : items.Records()) {
             processing += item->GetState() == risProcessing ? 1 : 0;
-            if (!next && item->GetState() == risRequested)
+            // The oldest request first: the list comes in no order.
+            if (item->GetState() == risRequested && (!next || item->GetReportItemID() < next->GetReportItemID()))
                 next = item;
         }
         if (next && processing < FSettings.MaxReports)

@@ -61,6 +61,10 @@ protected:
     void TearDown() override
     {
         FLauncher.reset();
+        // Stand-ins still sleeping go with their groups.
+        for (const fs::directory_entry &entry : fs::directory_iterator(Base()))
+            if (entry.path().extension() == ".pid")
+                ::kill(-std::stoi(ReadFile(entry.path())), SIGKILL);
         FFolder.reset();
         RestoreDatabaseAccess();
     }
@@ -166,20 +170,20 @@ TEST_F(ReportLauncher, TypesWithoutAProgramFail)
 
 TEST_F(ReportLauncher, MaxReportsOneStartsTheSecondOnceTheFirstHasLeftProcessing)
 {
-    standins::Write(Base(), "Falwick", TStandInAction::WriteReport);
+    standins::Write(Base(), "Falwick", TStandInAction::SleepWithChild);
     Start();
     const int first = AddItem(1);
     const int second = AddItem(1);
     Tick();
     EXPECT_EQ(State(first), risProcessing);
     EXPECT_EQ(State(second), risRequested);
-    const auto output = standins::WaitForLines(Base(), first, "out");
-    ASSERT_TRUE(output);
+    PidOf(first);
     Tick();
     EXPECT_EQ(State(second), risRequested) << "the first is still processing";
 
-    // The program records its outcome as the report programs do.
-    SetState(first, risGenerated, output->at(0));
+    // The program records its outcome as the report programs do, and is
+    // still finishing.
+    SetState(first, risGenerated, (Base() / "Out.pdf").string());
     Tick();
     EXPECT_EQ(State(second), risProcessing);
     EXPECT_EQ(State(first), risGenerated);
@@ -346,6 +350,230 @@ TEST_F(ReportLauncher, TheTestItemIsARequestTheNextTickLaunches)
     const int key = item.GetReportItemID();
     Tick();
     EXPECT_EQ(State(key), risProcessing);
+}
+
+
+// ---- schedules ----
+
+TEST_F(ReportLauncher, ASchedulesRunMakesOneItemPerStoredControllerAndHandsOnItsReport)
+{
+    const int site = FDatabase->AddR3300Site("North Yard");
+    const int gone = FDatabase->AddR3300Site("Gone Yard");
+    FDatabase->SetR3300Deleted(gone, true);
+    Settings({{"ReportSchedule4", "Type", "SiteLog"},
+              {"ReportSchedule4", "ScheduleType", "daily"},
+              {"ReportSchedule4", "Time", "3600"},
+              {"ReportSchedule4.Parameters", "Format", "CSV"}});
+    const TDateTime now = EncodeDateTime(2026, 3, 10, 12, 30, 15, 0);
+    TFakeClock clock(now);
+    Start();
+    TCvR3300s controllers;
+    FEngine->GetR3300sFromDB(controllers, false);
+
+    // Never run: it runs at its first check, with the period from the start.
+    Tick();
+    TReportItems items;
+    FEngine->GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
+    ASSERT_EQ(items.Count(), controllers.Count());
+    const TReportItem *mine = nullptr;
+    for (const TReportItem *item : items.Records()) {
+        EXPECT_NE(item->GetR3300ID(), gone);
+        if (item->GetR3300ID() == site)
+            mine = item;
+    }
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->GetReportType(), rtSiteLog);
+    EXPECT_EQ(mine->GetFilename(), "SiteLog - North Yard - 2026-03-10 12.30.15");
+    EXPECT_EQ(mine->GetParameters(), "[Report]\r\nStart=30/12/1899\r\nEnd=10/03/2026\r\nR3300=" +
+                                         std::to_string(site) + "\r\n\r\n[SiteLog]\r\nFormat=CSV\r\n");
+    EXPECT_EQ(mine->GetUsername(), "");
+    EXPECT_NEAR(KroStrToFloat(ReadFile(Base() / "SiteLog4.trigger")), now.Value, OneMillisecond);
+
+    // Not again before 01:00 of the next day.
+    clock.Advance(std::chrono::hours(12) + std::chrono::minutes(29));
+    Tick();
+    TReportItems again;
+    FEngine->GetReportItemsInStates(again, {risRequested, risProcessing, risFailed});
+    EXPECT_EQ(again.Count(), controllers.Count());
+    clock.Advance(std::chrono::minutes(2));
+    Tick();
+    again.Clear();
+    FEngine->GetReportItemsInStates(again, {risRequested, risProcessing, risFailed});
+    EXPECT_EQ(again.Count(), 2 * controllers.Count());
+
+    // Its report, once generated, goes to the drop folder; a second move of
+    // the missing file does nothing.
+    const fs::path report = Base() / "SiteLog North.CSV";
+    std::ofstream(report) << "a,b\r\n";
+    const int key = mine->GetReportItemID();
+    SetState(key, risGenerated, report.string());
+    Tick();
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_EQ(ReadFile(Base() / "Emails/Drop/Reports/SiteLog North.CSV"), "a,b\r\n");
+    Tick();
+    EXPECT_TRUE(fs::exists(Base() / "Emails/Drop/Reports/SiteLog North.CSV"));
+}
+
+TEST_F(ReportLauncher, AScheduledReportOutsideTheReportFolderIsNotHandedOn)
+{
+    FDatabase->AddR3300Site("East Yard");
+    Settings({{"ReportSchedule0", "Type", "SiteLog"}, {"ReportSchedule0", "ScheduleType", "monthly"}});
+    Start();
+    Tick();
+    TReportItems items;
+    FEngine->GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
+    ASSERT_GE(items.Count(), 1);
+    // A client may have set Filename to any file the service can read.
+    std::ofstream(Base() / "secret.pdf.bak") << "x";
+    for (const fs::path &file : {FFolder->CredentialsFile(), Base() / "secret.pdf.bak"}) {
+        SCOPED_TRACE(file.string());
+        SetState(items.GetItem(0)->GetReportItemID(), risGenerated, file.string());
+        Tick();
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(Base() / "Emails/Drop/Reports" / file.filename()));
+    }
+}
+
+TEST_F(ReportLauncher, ManualTriggersStartARunAndGo)
+{
+    FDatabase->AddR3300Site("West Yard");
+    Settings({{"ReportSchedule7", "Type", "DischargeSummary"}, {"ReportSchedule8", "Type", "NoSuchReport"}});
+    const TDateTime now = EncodeDateTime(2026, 3, 10, 8, 0, 0, 0);
+    TFakeClock clock(now);
+    Start();
+    TCvR3300s controllers;
+    FEngine->GetR3300sFromDB(controllers, false);
+    const struct {
+        const char *Content;
+        const char *Start;
+    } cases[] = {
+        {"", "Start=10/03/2026"},
+        {"46082.5\n", "Start=01/03/2026"},
+        {"not a number\n", "Start=10/03/2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Content);
+        TReportItems before;
+        FEngine->GetReportItemsInStates(before, {risRequested, risFailed});
+        std::ofstream(Base() / "schedule.DischargeSummary.trigger") << c.Content;
+        std::ofstream(Base() / "schedule.NoSuchReport.trigger") << c.Content;
+        Tick();
+        EXPECT_FALSE(fs::exists(Base() / "schedule.DischargeSummary.trigger"));
+        TReportItems after;
+        FEngine->GetReportItemsInStates(after, {risRequested, risProcessing, risFailed});
+        EXPECT_EQ(after.Count(), before.Count() + controllers.Count()) << "the unknown report makes nothing";
+        for (const TReportItem *item : after.Records())
+            if (item->GetRequestTime() == now)
+                EXPECT_NE(item->GetParameters().find(c.Start), std::string::npos) << item->GetParameters();
+        for (TReportItem *item : after.Records())
+            FEngine->DeleteReportItem(item->GetReportItemID());
+    }
+    // Neither has a time: no last-trigger file.
+    EXPECT_FALSE(fs::exists(Base() / "DischargeSummary7.trigger"));
+}
+
+// ---- clean-up ----
+
+TEST_F(ReportLauncher, TheCleanUpKeepsToItsAgesAndToReportsOfTheReportFolder)
+{
+    Settings({{"Main", "EnableTidyup", "True"}, {"Main", "FilePath", "Reports"}});
+    const fs::path reports = Base() / "Reports";
+    fs::create_directories(reports);
+    const TDateTime now = EncodeDateTime(2026, 3, 20, 12, 0, 0, 0);
+    TFakeClock clock(now);
+    Start();
+    const auto add = [&](int state, TDateTime requested, const fs::path &file) {
+        if (file.parent_path() == reports)
+            std::ofstream(file) << "x";
+        const int key = AddItem(1, state);
+        std::unique_ptr<TReportItem> item = Item(key);
+        item->SetRequestTime(requested);
+        item->SetFilename(file.string());
+        FEngine->SaveReportItem(*item);
+        return key;
+    };
+    const double minute = 1.0 / 1440;
+    const int failedOld = add(risFailed, now - 10 * minute, reports / "failed.pdf");
+    const int failedEdge = add(risFailed, now - 5 * minute, reports / "edge.pdf");
+    const int viewedKept = add(risViewed, now - 13.9, reports / "kept.pdf");
+    const int viewedOld = add(risViewed, now - 14.1, reports / "old.CSV");
+    const int generatedOld = add(risGenerated, now - 100, reports / "generated.pdf");
+    const int outside = add(risViewed, now - 20, FFolder->CredentialsFile());
+    const int cancelledOld = add(risCancelled, now - 15, reports / "cancelled.txt");
+
+    Tick();
+    EXPECT_FALSE(Item(failedOld));
+    EXPECT_FALSE(fs::exists(reports / "failed.pdf"));
+    EXPECT_TRUE(Item(failedEdge)) << "5 whole minutes are not more than 5";
+    EXPECT_TRUE(Item(viewedKept));
+    EXPECT_TRUE(fs::exists(reports / "kept.pdf"));
+    EXPECT_FALSE(Item(viewedOld));
+    EXPECT_FALSE(fs::exists(reports / "old.CSV"));
+    EXPECT_TRUE(Item(generatedOld));
+    EXPECT_TRUE(fs::exists(reports / "generated.pdf"));
+    EXPECT_FALSE(Item(outside));
+    EXPECT_TRUE(fs::exists(FFolder->CredentialsFile()));
+    EXPECT_FALSE(Item(cancelledOld));
+    EXPECT_TRUE(fs::exists(reports / "cancelled.txt")) << "not a report file";
+}
+
+TEST_F(ReportLauncher, TheSweepDeletesOnlyOldRunFilesOfTheReportFolder)
+{
+    Settings({{"Main", "EnableTidyup", "True"}});
+    standins::Write(Base(), "Sellomar", TStandInAction::ExitWithoutOutcome);
+    const std::vector<std::string> runFiles{"Report10_5.tmp", "report3.raf", "old.PDF", "old.csv"};
+    const std::vector<std::string> kept{"reports.ini", "security.dat", "Sellomar", "notes.txt"};
+    for (const std::string &name : runFiles)
+        std::ofstream(Base() / name) << "x";
+    std::ofstream(Base() / "notes.txt") << "x";
+    std::ofstream(Base() / "new.pdf") << "x";
+    fs::create_directories(Base() / "sub");
+    std::ofstream(Base() / "sub/deep.pdf") << "x";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::days(15);
+    for (const std::string &name : runFiles)
+        fs::last_write_time(Base() / name, old);
+    for (const std::string &name : kept)
+        fs::last_write_time(Base() / name, old);
+    fs::last_write_time(Base() / "sub/deep.pdf", old);
+    Start();
+    Tick();
+    for (const std::string &name : runFiles)
+        EXPECT_FALSE(fs::exists(Base() / name)) << name;
+    for (const std::string &name : kept)
+        EXPECT_TRUE(fs::exists(Base() / name)) << name;
+    EXPECT_TRUE(fs::exists(Base() / "new.pdf"));
+    EXPECT_TRUE(fs::exists(Base() / "sub/deep.pdf"));
+}
+
+TEST_F(ReportLauncher, AScheduledItemTheCleanUpDeletedLeavesTheListAndLaterTicksStillLaunch)
+{
+    FDatabase->AddR3300Site("South Yard");
+    Settings({{"Main", "EnableTidyup", "True"},
+              {"ReportSchedule1", "Type", "SiteLog"},
+              {"ReportSchedule1", "ScheduleType", "weekly"}});
+    standins::Write(Base(), "Sellomar", TStandInAction::SleepWithChild);
+    standins::Write(Base(), "Falwick", TStandInAction::SleepWithChild);
+    TFakeClock clock(EncodeDateTime(2026, 3, 10, 12, 0, 0, 0));
+    Start();
+    Tick();
+    TReportItems items;
+    FEngine->GetReportItemsInStates(items, {risRequested, risProcessing});
+    ASSERT_GE(items.Count(), 1);
+    // Every scheduled item fails; the clean-up an hour later deletes them.
+    for (TReportItem *item : items.Records())
+        SetState(item->GetReportItemID(), risFailed);
+    clock.Advance(std::chrono::hours(1));
+    for (int i = 0; i <= 721; ++i)
+        Tick();
+    TReportItems left;
+    FEngine->GetReportItemsInStates(left, {risFailed});
+    EXPECT_EQ(left.Count(), 0);
+
+    TLogCapture log;
+    const int key = AddItem(1);
+    Tick();
+    EXPECT_EQ(State(key), risProcessing);
+    EXPECT_TRUE(Logged("Velto Report Launcher error", kltError).empty());
 }
 
 } // namespace
