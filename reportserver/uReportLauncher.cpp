@@ -648,7 +648,9 @@ void TReportLauncher::TImpl::TidyUp()
     const TDateTime cutOff = now - FSettings.KeepReports;
     for (int i = items.Count() - 1; i >= 0; --i) {
         TReportItem &item = *items.GetItem(i);
-        const auto wholeMinutes = static_cast<long long>(std::floor((now - item.GetRequestTime()) * 1440.0 + 1e-9));
+        // Counted in milliseconds: day fractions of nearby times differ by
+        // rounding.
+        const long long wholeMinutes = std::llround((now - item.GetRequestTime()) * MSecsPerDay) / 60000;
         const char *text = nullptr;
         if (item.GetState() == risFailed && wholeMinutes > FSettings.KeepFailedReports)
             text = "Deleted failed report:";
