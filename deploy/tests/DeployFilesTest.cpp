@@ -108,8 +108,27 @@ TEST(DeployFiles, ReportSettingsHoldEveryKeyWithItsDefault)
         {"Main", "FontSizeAdjust", "0"},
         {"Main", "DataPath", "ReportData"},
         {"Main", "ImagesPath", "."},
+        {"Main", "FilePath", ""},
+        {"Main", "KeepReports", "14"},
+        {"Main", "KeepFailedReports", "5"},
+        {"Main", "ExecutionTimeout", "86400"},
+        {"Main", "MaxReports", "1"},
+        {"Main", "EnableTidyup", "TRUE"},
+        {"Main", "EnableStats", "TRUE"},
+        {"Main", "EmailDropFolder", "Emails/Drop/Reports"},
+        {"Main", "ReportProcessLevel", "NORMAL_PRIORITY_CLASS"},
         {"Images", "Logo", "CorvaneLogo.bmp"},
         {"Images", "CompanyLogo", ""},
+        {"DIRECTORIES", "log", "LOG"},
+        {"Report Types", "Type2", "Falwick"},
+        {"Report Types", "Type3", "Tembrook"},
+        {"Report Types", "Type4", "Orrindale"},
+        {"Report Types", "Type5", "Gradwyn"},
+        {"Report Types", "Type6", "Yarrowin"},
+        {"Report Types", "Type7", "Varnholt"},
+        {"Report Types", "Type8", "Quessary"},
+        {"Report Types", "Type10", "Pellinor"},
+        {"Report Types", "Type11", "Sellomar"},
     };
     std::vector<std::string> named;
     for (const TKey &key : keys) {
@@ -120,10 +139,12 @@ TEST(DeployFiles, ReportSettingsHoldEveryKeyWithItsDefault)
     }
     // Nothing beside them: no key the programs would not read.
     std::vector<std::string> present = ini.ReadSection("Main");
-    for (const std::string &name : ini.ReadSection("Images"))
-        present.push_back(name);
+    for (const char *section : {"Images", "DIRECTORIES", "Report Types"})
+        for (const std::string &name : ini.ReadSection(section))
+            present.push_back(name);
     EXPECT_EQ(present, named);
-    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Images"}));
+    // The example schedule is a comment: no schedule is active.
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Images", "DIRECTORIES", "Report Types"}));
     EXPECT_EQ(ini.IgnoredLines().Count, 0u);
 }
 
