@@ -11,7 +11,6 @@
 #include "server/alarms/uDischargeSummary.h"
 #include "server/engine/uVeltoServerEngine.h"
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -19,11 +18,6 @@
 #include <typeinfo>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto Pause = 60s;
-constexpr auto HeaderPause = 1s;
 
 // The stored header of the key; none when it is no longer stored (replaced
 // meanwhile by a summary header under a new key).
@@ -50,8 +44,8 @@ public:
 
 } // namespace
 
-TReportDataGenerator::TReportDataGenerator(bool fullSpeed)
-    : FFullSpeed(fullSpeed), FThread("ReportDataGenerator", [this](TKroThread &thread) { Execute(thread); })
+TReportDataGenerator::TReportDataGenerator(bool fullSpeed, TReportDataGeneratorPauses pauses)
+    : FFullSpeed(fullSpeed), FPauses(pauses), FThread("ReportDataGenerator", [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();
 }
@@ -79,7 +73,7 @@ void TReportDataGenerator::Walk(TKroThread &thread)
 
     if (!FFullSpeed) {
         Log("Report Data Generator pausing", ltVerbose);
-        if (!thread.Sleep(Pause))
+        if (!thread.Sleep(FPauses.First))
             return;
     }
     Log("Report Data Generator running", ltVerbose);
@@ -121,7 +115,7 @@ void TReportDataGenerator::Walk(TKroThread &thread)
         } catch (const std::exception &e) {
             Log("Error procecessing data header:" + std::to_string(key) + " - " + e.what(), ltError);
         }
-        if (!FFullSpeed && !thread.Sleep(HeaderPause))
+        if (!FFullSpeed && !thread.Sleep(FPauses.AfterHeader))
             return;
     }
     Log("Report Data upgrade complete", ltVerbose);

@@ -2,6 +2,15 @@
 
 #include "KroShare/uKroThread.h"
 
+#include <chrono>
+
+// How long the slow walk waits: before it starts, and after each header.
+// Tests shorten them, so that they need not wait a minute.
+struct TReportDataGeneratorPauses {
+    std::chrono::milliseconds First = std::chrono::seconds(60);
+    std::chrono::milliseconds AfterHeader = std::chrono::seconds(1);
+};
+
 // Walks every stored discharge data header once and brings the discharge
 // summaries of the string-voltage inputs of the stored, not deleted
 // controllers up to date: plain headers become summary headers under new
@@ -15,7 +24,7 @@ class TReportDataGenerator {
 public:
     // Starts the thread at once. The process's item access pool must have
     // an entry free for it and outlive the object.
-    explicit TReportDataGenerator(bool fullSpeed);
+    explicit TReportDataGenerator(bool fullSpeed, TReportDataGeneratorPauses pauses = {});
     ~TReportDataGenerator() = default;
     TReportDataGenerator(const TReportDataGenerator &) = delete;
     TReportDataGenerator &operator=(const TReportDataGenerator &) = delete;
@@ -26,6 +35,7 @@ private:
 
     // Constant after construction.
     const bool FFullSpeed;
+    const TReportDataGeneratorPauses FPauses;
     // Last, so that it is joined before the rest goes.
     TKroThread FThread;
 };

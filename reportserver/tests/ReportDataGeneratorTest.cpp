@@ -1,20 +1,129 @@
 #include "reportserver/uReportDataGenerator.h"
 #include "reportserver/uReportLauncherThreadInfo.h"
 
+#include "KroShare/uIntegerList.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDischargeSummaryHeader.h"
+#include "server/alarms/uDischargeSummary.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uVeltoServerEngine.h"
 #include "testing/uLogCapture.h"
 #include "testing/uReportDatabase.h"
+#include "testing/uTestGate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
+using TSteadyTime = std::chrono::steady_clock::time_point;
+
+// The log as it arrives, each line with the moment it came, in place of the
+// fixture's capture (the sink is process-wide: one at a time). The thread
+// that logs a line containing the text to hold at waits at the gate until
+// the test opens it. Thread-safe: lines arrive from any thread and are read
+// under one lock.
+class TTimedLog {
+public:
+    struct TLine {
+        std::string Message;
+        TKroLogType Level;
+        TSteadyTime At;
+    };
+
+    explicit TTimedLog(std::string holdAt = {})
+    {
+        {
+            const std::lock_guard guard(Lock());
+            Store().clear();
+            HoldAt() = std::move(holdAt);
+        }
+        Gate().Reset();
+        KroLogSetSink(&Append);
+    }
+    ~TTimedLog()
+    {
+        KroLogSetSink(nullptr);
+        Gate().Open();
+    }
+    TTimedLog(const TTimedLog &) = delete;
+    TTimedLog &operator=(const TTimedLog &) = delete;
+
+    static TTestGate &Gate()
+    {
+        static TTestGate gate;
+        return gate;
+    }
+
+    static bool WaitFor(std::string_view text, std::chrono::milliseconds limit = 60s)
+    {
+        std::unique_lock guard(Lock());
+        return Arrived().wait_for(guard, limit, [&] {
+            return std::ranges::any_of(Store(), [&](const TLine &line) { return line.Message.find(text) != std::string::npos; });
+        });
+    }
+
+    // The lines at the level that contain the text, in order.
+    static std::vector<TLine> Containing(std::string_view text, TKroLogType level)
+    {
+        const std::lock_guard guard(Lock());
+        std::vector<TLine> found;
+        for (const TLine &line : Store())
+            if (line.Level == level && line.Message.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+private:
+    static std::mutex &Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::condition_variable &Arrived()
+    {
+        static std::condition_variable arrived;
+        return arrived;
+    }
+    static std::vector<TLine> &Store()
+    {
+        static std::vector<TLine> lines;
+        return lines;
+    }
+    static std::string &HoldAt()
+    {
+        static std::string text;
+        return text;
+    }
+    static void Append(const std::string &entry, TKroLogType level)
+    {
+        // Entries read TAB + thread name + TAB + message.
+        const auto tab = entry.find('\t', 1);
+        std::string message = tab == std::string::npos ? entry : entry.substr(tab + 1);
+        bool hold = false;
+        {
+            const std::lock_guard guard(Lock());
+            hold = !HoldAt().empty() && message.find(HoldAt()) != std::string::npos;
+            Store().push_back({std::move(message), level, std::chrono::steady_clock::now()});
+            Arrived().notify_all();
+        }
+        if (hold)
+            Gate().Pass();
+    }
+};
 
 constexpr double Minute = 1.0 / 1440.0;
 constexpr int CurrentVersion = 3;
@@ -192,6 +301,80 @@ TEST_F(ReportDataGenerator, StoppingDuringTheFirstMinuteEndsTheThreadAtOnce)
     const std::optional<TReportStoredHeader> header = Stored(seeded.Inputs.StringInput, seeded.VoltageHeader);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->ClassName, "TDeviceInputDataHeader");
+}
+
+TEST_F(ReportDataGenerator, AHeaderReplacedAfterTheKeysWereReadIsSkippedQuietlyAndTheWalkGoesOn)
+{
+    const TDateTime start = EncodeDateTime(2026, 3, 20, 10, 0, 0, 0);
+    const TSeededString first = AddString("Raced one", start);
+    const TSeededString second = AddString("Raced two", start + 1.0);
+    Reload();
+    const TTimedLog log("Report Data Generator processing ");
+    const TReportDataGenerator generator(true);
+    // The walk holds its list of keys and has loaded none of the headers.
+    ASSERT_TRUE(TTimedLog::Gate().WaitUntilEntered());
+
+    // Another party (a report) replaces whichever of the two string headers
+    // the walk would come to first, so that the other one comes after it.
+    TVeltoServerEngine engine;
+    TIntegerList keys;
+    engine.GetAllDeviceInputHeaderIDsByMode(keys, "D");
+    const bool firstFirst = keys.IndexOf(first.VoltageHeader) < keys.IndexOf(second.VoltageHeader);
+    const TSeededString &raced = firstFirst ? first : second;
+    const TSeededString &next = firstFirst ? second : first;
+    const std::unique_ptr<TDeviceInput> input = engine.GetDeviceInputByID(raced.Inputs.StringInput);
+    ASSERT_TRUE(input);
+    TDeviceInputDataHeaders headers;
+    headers.InsertItem(engine.GetDeviceInputHeaderByID(raced.VoltageHeader));
+    const int replacement = UpgradeDischargeHeader(engine, headers, 0, *input).GetPrimaryKey();
+    ASSERT_NE(replacement, raced.VoltageHeader);
+    TTimedLog::Gate().Open();
+    ASSERT_TRUE(TTimedLog::WaitFor("Report Data upgrade complete"));
+
+    EXPECT_TRUE(TTimedLog::Containing("Error procecessing data header:", kltError).empty());
+    EXPECT_TRUE(TTimedLog::Containing("Report Data Generator exception - ", kltError).empty());
+    const std::vector<TReportStoredHeader> racedHeaders = Db().StoredHeaders(raced.Inputs.StringInput);
+    ASSERT_EQ(racedHeaders.size(), 1U);
+    EXPECT_EQ(racedHeaders[0].Key, replacement);
+    EXPECT_EQ(racedHeaders[0].Samples, 5);
+
+    const std::vector<TReportStoredHeader> nextHeaders = Db().StoredHeaders(next.Inputs.StringInput);
+    ASSERT_EQ(nextHeaders.size(), 1U);
+    EXPECT_NE(nextHeaders[0].Key, next.VoltageHeader);
+    EXPECT_EQ(nextHeaders[0].ClassName, "TDischargeSummaryHeader");
+    EXPECT_EQ(TTimedLog::Containing("Updated discharge for monitor " + std::to_string(next.Site) + " string 1",
+                                    kltVerbose).size(),
+              1U);
+}
+
+TEST_F(ReportDataGenerator, SlowlyTheWalkWaitsFirstAndThenAfterEveryHeader)
+{
+    AddString("Slow", EncodeDateTime(2026, 3, 22, 10, 0, 0, 0));
+    Reload();
+    constexpr TReportDataGeneratorPauses Pauses{.First = 600ms, .AfterHeader = 100ms};
+    const TTimedLog log;
+    {
+        const TReportDataGenerator generator(false, Pauses);
+        ASSERT_TRUE(TTimedLog::WaitFor("Report Data upgrade complete"));
+    }
+    const auto at = [](std::string_view text) {
+        const std::vector<TTimedLog::TLine> lines = TTimedLog::Containing(text, kltVerbose);
+        EXPECT_EQ(lines.size(), 1U) << text;
+        return lines.empty() ? TSteadyTime() : lines[0].At;
+    };
+    const std::vector<TTimedLog::TLine> counted = TTimedLog::Containing("Report Data Generator processing ", kltVerbose);
+    ASSERT_EQ(counted.size(), 1U);
+    const int headers = std::stoi(counted[0].Message.substr(std::string_view("Report Data Generator processing ").size()));
+    ASSERT_GE(headers, 2);
+
+    const auto first = at("Report Data Generator running") - at("Report Data Generator pausing");
+    EXPECT_GE(first, Pauses.First);
+    EXPECT_LT(first, Pauses.First + 5s);
+    // Every header, the last included, is followed by its pause.
+    const auto walk = at("Report Data upgrade complete") - at("Report Data Generator processing ");
+    EXPECT_GE(walk, headers * Pauses.AfterHeader) << headers << " headers";
+    EXPECT_LT(walk, headers * (Pauses.AfterHeader + 2s)) << headers << " headers";
+    EXPECT_TRUE(TTimedLog::Containing("Error procecessing data header:", kltError).empty());
 }
 
 } // namespace
