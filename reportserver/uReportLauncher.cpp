@@ -517,12 +517,9 @@ void TReportLauncher::TImpl::CheckSchedule(const TReportSchedule &schedule)
     {
         std::ifstream file(lastTriggerFile);
         std::string line;
+        // Unreadable: as if it had never run.
         if (std::getline(file, line))
-            try {
-                lastTrigger = TDateTime(KroStrToFloat(line));
-            } catch (const std::exception &) {
-                // Unreadable: as if it had never run.
-            }
+            lastTrigger = TriggerTimeFromText(line).value_or(TDateTime());
     }
     if (const std::optional<TDateTime> next = NextTrigger(schedule, lastTrigger); next && Now() > *next) {
         KroLog("Scheduled report:[" + std::to_string(schedule.Index) + "]" + schedule.ReportType +
@@ -542,12 +539,9 @@ void TReportLauncher::TImpl::CheckSchedule(const TReportSchedule &schedule)
         {
             std::ifstream file(manualTrigger);
             std::string line;
+            // No number: the period starts now.
             if (std::getline(file, line))
-                try {
-                    periodStart = TDateTime(KroStrToFloat(line));
-                } catch (const std::exception &) {
-                    // No number: the period starts now.
-                }
+                periodStart = TriggerTimeFromText(line).value_or(periodStart);
         }
         fs::remove(manualTrigger, error);
         ScheduleReport(schedule, periodStart);

@@ -2,6 +2,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
+#include "KroShare/uKroUtils.h"
 #include "reportserver/uReportLauncherSettings.h"
 
 #include <cmath>
@@ -15,6 +16,14 @@ int DaysAfterMonday(TDateTime value)
 {
     const auto day = static_cast<long long>(std::floor(value.Value));
     return static_cast<int>(((day + 5) % 7 + 7) % 7);
+}
+
+// From 1 January of year 1 to 31 December 9999, the years a date shows.
+bool ShowsAsDate(TDateTime value)
+{
+    static const double first = EncodeDate(1, 1, 1).Value;
+    static const double last = EncodeDate(9999, 12, 31).Value + 1.0;
+    return value.Value >= first && value.Value < last;
 }
 
 } // namespace
@@ -46,15 +55,34 @@ std::optional<TDateTime> NextTrigger(const TReportSchedule &schedule, TDateTime 
     const std::string type = LowerCase(schedule.ScheduleType);
     const double offset = schedule.Offset * OneSecond;
     const TDateTime day = StartOfTheDay(lastTrigger);
-    if (type == "daily")
-        return day + 1.0 + offset;
-    if (type == "weekly") {
+    std::optional<TDateTime> next;
+    if (type == "daily") {
+        next = day + 1.0 + offset;
+    } else if (type == "weekly") {
         const TDateTime weekOn = day + 7.0;
-        return weekOn - DaysAfterMonday(weekOn) + schedule.Schedule + offset;
+        next = weekOn - DaysAfterMonday(weekOn) + schedule.Schedule + offset;
+    } else if (type == "monthly") {
+        // A last run in December 9999 has no next month.
+        try {
+            const TDateTimeParts parts = DecodeDateTime(IncMonth(day, 1));
+            next = EncodeDate(parts.Year, parts.Month, 1) + (schedule.Schedule - 1.0) + offset;
+        } catch (const EConvertError &) {
+            return std::nullopt;
+        }
     }
-    if (type == "monthly") {
-        const TDateTimeParts parts = DecodeDateTime(IncMonth(day, 1));
-        return EncodeDate(parts.Year, parts.Month, 1) + (schedule.Schedule - 1) + offset;
+    if (next && !ShowsAsDate(*next))
+        return std::nullopt;
+    return next;
+}
+
+std::optional<TDateTime> TriggerTimeFromText(const std::string &line)
+{
+    try {
+        const TDateTime value(KroStrToFloat(line));
+        if (ShowsAsDate(value))
+            return value;
+    } catch (const EConvertError &) {
+        // No number.
     }
     return std::nullopt;
 }

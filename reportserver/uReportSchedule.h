@@ -28,5 +28,11 @@ std::vector<TReportSchedule> LoadReportSchedules(const TIniFile &settings);
 // The next run by time after the last one: the start of the next day, the
 // Monday a week on plus Schedule days, or the first of the next month plus
 // Schedule - 1 days, each plus Offset seconds. None for any other schedule
-// type: those run only by their manual trigger.
+// type (those run only by their manual trigger), and none when the keys
+// push the run beyond the years a date shows.
 std::optional<TDateTime> NextTrigger(const TReportSchedule &schedule, TDateTime lastTrigger);
+
+// The time of a trigger file's first line: a floating date-time number
+// with "." from 1 January of year 1 to 31 December 9999. None for any other
+// text, so that a stray file cannot name a time no date can show.
+std::optional<TDateTime> TriggerTimeFromText(const std::string &line);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +64,48 @@ TEST(ReportSchedule, OtherTypesNeverRunByTime)
 {
     for (const char *type : {"None", "hourly", ""})
         EXPECT_FALSE(NextTrigger(Schedule(type, 0, 0), EncodeDate(2026, 1, 1))) << type;
+}
+
+TEST(ReportSchedule, TriggerFilesNameTimesWithinTheYearsADateShows)
+{
+    // 1 January of year 1 is day -693593; 1 January 10000 day 2958466.
+    ASSERT_EQ(EncodeDate(1, 1, 1).Value, -693593.0);
+    ASSERT_EQ(EncodeDate(9999, 12, 31).Value, 2958465.0);
+    const struct {
+        std::string Line;
+        std::optional<double> Time;
+    } cases[] = {
+        {"46097.5", 46097.5},
+        {" 46097 ", 46097.0},
+        {"-693593", -693593.0},
+        {"-693593.001", std::nullopt},
+        {"2958465.999", 2958465.999},
+        {"2958466", std::nullopt},
+        {"1e308", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"46097,5", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line);
+        const std::optional<TDateTime> time = TriggerTimeFromText(c.Line);
+        ASSERT_EQ(time.has_value(), c.Time.has_value());
+        if (time) {
+            EXPECT_EQ(time->Value, *c.Time);
+        }
+    }
+}
+
+TEST(ReportSchedule, ARunBeyondTheYearsADateShowsNeverComes)
+{
+    const TDateTime march = EncodeDate(2026, 3, 15);
+    EXPECT_FALSE(NextTrigger(Schedule("monthly", INT_MIN, 0), march));
+    EXPECT_FALSE(NextTrigger(Schedule("weekly", INT_MAX, INT_MAX), march));
+    EXPECT_FALSE(NextTrigger(Schedule("daily", 0, INT_MAX), EncodeDate(9999, 12, 30)));
+    EXPECT_FALSE(NextTrigger(Schedule("monthly", 1, 0), EncodeDate(9999, 12, 1)));
+    EXPECT_EQ(NextTrigger(Schedule("monthly", -30, INT_MAX), march)->Value,
+              EncodeDate(2026, 4, 1).Value - 31.0 + INT_MAX * OneSecond);
 }
 
 TEST(ReportSchedule, SectionsAreReadWithTheirParametersAndDefaults)
