@@ -1,0 +1,70 @@
+#include "reportserver/uReportFiles.h"
+
+#include "KroShare/uKroStrings.h"
+
+#include <chrono>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HasReportExtension(const fs::path &path)
+{
+    const std::string extension = LowerCase(path.extension().string());
+    return extension == ".pdf" || extension == ".csv";
+}
+
+// Whether `path` is `folder` or lies below it; both resolved.
+bool LiesInside(const fs::path &path, const fs::path &folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (p == path.end() || *p != *f)
+            return false;
+    return p != path.end();
+}
+
+} // namespace
+
+bool IsReportFolderReport(const std::string &fileName, const fs::path &reportFolder)
+{
+    const fs::path path(fileName);
+    if (fileName.empty() || !path.is_absolute())
+        return false;
+    std::error_code error;
+    const fs::path resolved = fs::canonical(path, error);
+    if (error || !fs::is_regular_file(resolved, error))
+        return false;
+    const fs::path folder = fs::canonical(reportFolder, error);
+    if (error)
+        return false;
+    return LiesInside(resolved, folder) && HasReportExtension(resolved);
+}
+
+bool IsReportRunFileName(const std::string &name)
+{
+    static const std::regex RunFile(R"(Report\d+_\d+\.tmp|report\d+\.raf)");
+    return std::regex_match(name, RunFile) || HasReportExtension(fs::path(name));
+}
+
+std::vector<fs::path> SweepReportFolder(const fs::path &reportFolder, TDateTime cutOff)
+{
+    std::vector<fs::path> deleted;
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator(reportFolder, error)) {
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError) ||
+            !IsReportRunFileName(entry.path().filename().string()))
+            continue;
+        const fs::file_time_type written = entry.last_write_time(entryError);
+        if (entryError)
+            continue;
+        const auto system = std::chrono::file_clock::to_sys(written);
+        if (LocalDateTimeFromSystem(system) >= cutOff)
+            continue;
+        if (fs::remove(entry.path(), entryError))
+            deleted.push_back(entry.path());
+    }
+    return deleted;
+}
