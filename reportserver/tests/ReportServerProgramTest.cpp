@@ -2,6 +2,7 @@
 #include "reportserver/uReportLauncher.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportServerDaemon.h"
+#include "testing/uServerDaemon.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,48 @@ TEST_F(ReportServerProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
                              ": Velto Report Server failed to start. "})
         EXPECT_NE(errors.find(text), std::string::npos) << text << "\n" << errors;
     EXPECT_EQ(errors.find(": Started.\n"), std::string::npos) << errors;
+}
+
+// "-app" opens the window (which starts nothing by itself) and a stop signal
+// closes it; without a display it ends at once and says why.
+TEST_F(ReportServerProgram, WindowModeNeedsADisplayAndEndsOnAStopSignal)
+{
+    {
+        TReportServerDaemon::TOptions options;
+        options.Arguments = {"-APP", "-Debug"};
+        options.Environment = {"QT_QPA_PLATFORM=offscreen"};
+        TReportServerDaemon program(Database->Database(), options);
+        program.Spawn();
+        EXPECT_EQ(program.WaitForExit(2s), std::nullopt) << program.Errors();
+        EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Errors();
+        EXPECT_EQ(program.Errors().find(": Started.\n"), std::string::npos) << program.Errors();
+    }
+    TReportServerDaemon::TOptions options;
+    options.Arguments = {"-app"};
+    TReportServerDaemon program(Database->Database(), options);
+    program.Spawn();
+    EXPECT_EQ(program.WaitForExit(60s), std::optional<int>(1));
+    EXPECT_NE(program.Errors().find("needs a display"), std::string::npos) << program.Errors();
+}
+
+// The monitoring server's fixture runs the report server in its own base
+// folder, with the shipped reports.ini and the built programs there, and
+// stops it with itself.
+TEST_F(ReportServerProgram, RunsBesideTheMonitoringServerInItsBaseFolder)
+{
+    TServerDaemon::TOptions options;
+    options.ReportServer = true;
+    TServerDaemon server(Database->Database(), options);
+    ASSERT_NE(server.ReportServer(), nullptr);
+    EXPECT_EQ(server.ReportServer()->Home(), server.Home());
+    for (const std::string &program : TReportServerDaemon::ReportPrograms())
+        EXPECT_TRUE(std::filesystem::is_regular_file(server.Home() / program)) << program;
+    server.Start();
+    ASSERT_TRUE(server.ReportServer()->Running());
+    EXPECT_EQ(server.Stop(), 0) << server.Errors();
+    EXPECT_FALSE(server.ReportServer()->Running());
+    EXPECT_NE(server.ReportServer()->Errors().find(": Stopped.\n"), std::string::npos)
+        << server.ReportServer()->Errors();
 }
 
 } // namespace
