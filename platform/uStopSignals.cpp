@@ -21,6 +21,8 @@ int WakeRead = -1;
 struct sigaction PreviousTerm;
 struct sigaction PreviousInt;
 struct sigaction PreviousPipe;
+struct sigaction PreviousPause;
+struct sigaction PreviousContinue;
 
 void OnStopSignal(int signal)
 {
@@ -38,7 +40,7 @@ std::string SystemError(const std::string &what)
 
 } // namespace
 
-TStopSignals::TStopSignals()
+TStopSignals::TStopSignals(TPauseSignals pauseSignals) : FPauseSignals(pauseSignals)
 {
     if (WakeRead >= 0)
         throw EPlatformError("The stop signals are already being caught");
@@ -59,6 +61,10 @@ TStopSignals::TStopSignals()
     ::sigaction(SIGTERM, &stop, &PreviousTerm);
     ::sigaction(SIGINT, &stop, &PreviousInt);
     ::sigaction(SIGPIPE, &ignore, &PreviousPipe);
+    if (FPauseSignals == TPauseSignals::Caught) {
+        ::sigaction(SIGUSR1, &stop, &PreviousPause);
+        ::sigaction(SIGUSR2, &stop, &PreviousContinue);
+    }
 }
 
 TStopSignals::~TStopSignals()
@@ -66,6 +72,10 @@ TStopSignals::~TStopSignals()
     ::sigaction(SIGTERM, &PreviousTerm, nullptr);
     ::sigaction(SIGINT, &PreviousInt, nullptr);
     ::sigaction(SIGPIPE, &PreviousPipe, nullptr);
+    if (FPauseSignals == TPauseSignals::Caught) {
+        ::sigaction(SIGUSR1, &PreviousPause, nullptr);
+        ::sigaction(SIGUSR2, &PreviousContinue, nullptr);
+    }
     ::close(WakeWrite.exchange(-1));
     ::close(WakeRead);
     WakeRead = -1;

@@ -2,6 +2,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "testing/uReportServerDaemon.h"
 #include "testing/uScratchDatabase.h"
 
 #include <algorithm>
@@ -114,12 +115,19 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
         fs::copy_file(fs::path(source) / "deploy" / "IndexScript.INI", FHome / "IndexScript.INI",
                       fs::copy_options::overwrite_existing);
     }
+    if (FOptions.ReportServer) {
+        TReportServerDaemon::TOptions reportServer;
+        reportServer.Home = FHome;
+        reportServer.MachineKey = FMachineKey;
+        FReportServer = std::make_unique<TReportServerDaemon>(database, std::move(reportServer));
+    }
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
 
 TServerDaemon::~TServerDaemon()
 {
+    FReportServer.reset();
     if (Running()) {
         ::kill(FPid, SIGTERM);
         for (auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -249,6 +257,8 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
                  std::to_string(timeout.count()) + " s");
         std::this_thread::sleep_for(20ms);
     }
+    if (FReportServer && !FReportServer->Running())
+        FReportServer->Start(timeout);
 }
 
 int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
@@ -256,8 +266,11 @@ int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
     if (!Running())
         throw EServerDaemonError("The monitoring server is not running");
     ::kill(FPid, signal);
-    if (const std::optional<int> code = WaitForExit(timeout))
+    if (const std::optional<int> code = WaitForExit(timeout)) {
+        if (FReportServer && FReportServer->Running())
+            FReportServer->Stop(SIGTERM, timeout);
         return *code;
+    }
     Fail("The monitoring server still runs " + std::to_string(timeout.count()) + " s after signal " +
          std::to_string(signal));
 }

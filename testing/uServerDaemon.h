@@ -6,11 +6,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+class TReportServerDaemon;
 class TScratchDatabase;
 
 // The fixture could not start or stop the program; the message says why and
@@ -61,6 +63,10 @@ public:
         // place of the test's own of that name, e.g. QT_QPA_PLATFORM=offscreen
         // for the window mode or a PATH that finds stand-in programs first.
         std::vector<std::string> Environment;
+        // Also runs the report server CvReportServer in the same base folder
+        // (see TReportServerDaemon): Start starts it once the monitoring
+        // server listens, Stop stops it after the monitoring server.
+        bool ReportServer = false;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the
@@ -98,6 +104,8 @@ public:
     // its starts.
     std::string Output() const;
     std::string Errors() const;
+    // The report server of the option, else nullptr.
+    TReportServerDaemon *ReportServer() const { return FReportServer.get(); }
 
 private:
     void WriteSettings(const TScratchDatabase &database) const;
@@ -116,4 +124,6 @@ private:
     std::optional<std::string> FPreviousMachineKey;
 
     pid_t FPid = -1;
+    // Declared last: stopped before the folders go.
+    std::unique_ptr<TReportServerDaemon> FReportServer;
 };

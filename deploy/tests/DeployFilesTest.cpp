@@ -74,6 +74,26 @@ TEST(DeployFiles, SystemdAcceptsTheServiceUnit)
     ExpectSystemdAccepts("CvMonitorServer.service", "/opt/velto/bin/CvMonitorServer");
 }
 
+// The report server runs beside the monitoring server: in its base folder,
+// as its user, under the same hardening, after the same database.
+TEST(DeployFiles, SystemdAcceptsTheReportServersUnitAndItMatchesTheServers)
+{
+    ExpectSystemdAccepts("CvReportServer.service", "/opt/velto/bin/CvReportServer");
+    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
+    const std::string reports = ReadWholeFile(SourceFile("deploy/CvReportServer.service"));
+    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=", "Restart=",
+                            "KillSignal=", "NoNewPrivileges=", "ProtectSystem=", "ProtectHome=", "PrivateTmp=",
+                            "ReadWritePaths=", "UMask=", "WantedBy="}) {
+        SCOPED_TRACE(key);
+        const auto line = [&](const std::string &unit) {
+            const std::size_t at = unit.find(std::string("\n") + key);
+            return at == std::string::npos ? std::string() : unit.substr(at + 1, unit.find('\n', at + 1) - at - 1);
+        };
+        EXPECT_NE(line(server), "");
+        EXPECT_EQ(line(reports), line(server));
+    }
+}
+
 // The server asks systemd for the dispatcher's state by the name it knows;
 // the unit shipped under that name is one that systemd accepts.
 TEST(DeployFiles, TheDispatchersUnitGoesByTheNameTheServerAsksFor)

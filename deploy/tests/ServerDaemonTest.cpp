@@ -283,10 +283,16 @@ TEST(ServerDaemonFirstRun, PreparesStartsTheSchemaAndLetsGlobalLogIn)
                                              "([A-Za-z0-9]{24})\n")))
         << first;
     const std::string password = found[1];
-    // The report programs' settings and logo lie beside the programs; the
-    // settings once placed are the administrator's.
+    // The report programs' settings and logo lie beside the programs, the
+    // settings naming the server's database; once placed they are the
+    // administrator's.
     const std::string source = std::getenv("VELTO_SOURCE_DIR");
-    EXPECT_EQ(ReadWholeFile(home / "reports.ini"), ReadWholeFile(source + "/deploy/reports.ini"));
+    std::string shipped = ReadWholeFile(source + "/deploy/reports.ini");
+    const std::string shippedDatabase = "\nDatabase=localhost:/var/lib/velto/velto.fdb\n";
+    ASSERT_NE(shipped.find(shippedDatabase), std::string::npos);
+    shipped.replace(shipped.find(shippedDatabase), shippedDatabase.size(),
+                    "\nDatabase=localhost:" + database.FilePath().string() + "\n");
+    EXPECT_EQ(ReadWholeFile(home / "reports.ini"), shipped);
     EXPECT_EQ(ReadWholeFile(home / "CorvaneLogo.bmp"), ReadWholeFile(source + "/deploy/CorvaneLogo.bmp"));
     WriteWholeFile(home / "reports.ini", "[Main]\nUseUnicode=TRUE\n");
     const std::string second = prepare("second");

@@ -57,3 +57,28 @@ TEST(StopSignalsTest, TermAndIntAreKeptUntilAskedForAndPipeIsIgnored)
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     EXPECT_EQ(again.WaitFor(5s), std::optional<int>(SIGTERM));
 }
+
+// A daemon that pauses on request gets SIGUSR1 and SIGUSR2 through the same
+// wait, in order with the stop signals; other daemons leave them alone.
+TEST(StopSignalsTest, PauseSignalsAreCaughtOnlyWhenAskedFor)
+{
+    ASSERT_EQ(Disposition(SIGUSR1), SIG_DFL);
+    ASSERT_EQ(Disposition(SIGUSR2), SIG_DFL);
+    {
+        platform::TStopSignals signals;
+        EXPECT_EQ(Disposition(SIGUSR1), SIG_DFL);
+        EXPECT_EQ(Disposition(SIGUSR2), SIG_DFL);
+    }
+    {
+        platform::TStopSignals signals(platform::TStopSignals::TPauseSignals::Caught);
+        ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
+        ASSERT_EQ(::kill(::getpid(), SIGUSR2), 0);
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        EXPECT_EQ(signals.WaitFor(5s), std::optional<int>(SIGUSR1));
+        EXPECT_EQ(signals.WaitFor(5s), std::optional<int>(SIGUSR2));
+        EXPECT_EQ(signals.Wait(), SIGTERM);
+        EXPECT_EQ(signals.WaitFor(0ms), std::nullopt);
+    }
+    EXPECT_EQ(Disposition(SIGUSR1), SIG_DFL);
+    EXPECT_EQ(Disposition(SIGUSR2), SIG_DFL);
+}

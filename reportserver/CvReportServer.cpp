@@ -1,0 +1,19 @@
+// The report server program: a foreground daemon, or with "-app" the small
+// window. See reportserver/uCvReportServer.h.
+
+#include "KroShare/uFbClient.h"
+#include "reportserver/uCvReportServer.h"
+#include "reportserver/uReportLauncherThreadInfo.h"
+#include "reportserver/ui/uReportLauncherForm.h"
+#include "server/uCvMonitorServer.h"
+
+int main(int argc, char **argv)
+{
+    EchoOSLogOutsideTheJournal();
+    // The stop signals stop the launcher in order, with its database access.
+    FbLeaveStopSignalsToTheProgram();
+    RegisterReportServerClasses();
+    const TReportServerCommandLine commandLine = ReportServerCommandLine();
+    return commandLine.WindowMode ? RunReportLauncherWindow(argc, argv, commandLine)
+                                  : RunReportServerDaemon(commandLine);
+}

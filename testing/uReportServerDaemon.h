@@ -1,0 +1,112 @@
+#pragma once
+
+#include "KroShare/uKroExceptions.h"
+#include "testing/uTestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class TScratchDatabase;
+
+// The fixture could not start or stop the program; the message says why and
+// quotes the program's standard error.
+KRO_DECLARE_EXCEPTION(EReportServerDaemonError, Exception);
+
+// The report server CvReportServer as a child process for one test, in a
+// base folder (VELTO_HOME) that holds what the report programs need: a
+// reports.ini naming the database, the credentials store with the
+// database's credentials under a machine key (VELTO_MACHINE_KEY), a copy of
+// the PDF conversion library and the built report programs linked in. The
+// program runs without a display; its standard output and error (where its
+// operating-system log entries are echoed) go to files of the fixture.
+//
+// With a folder of its own the fixture sets VELTO_MACHINE_KEY in the test's
+// own process while it lives, so the test reads the same store; one such
+// fixture at a time. The test's thread only.
+class TReportServerDaemon {
+public:
+    struct TSetting {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+
+    struct TOptions {
+        // A base folder and machine key prepared before, whose credentials
+        // store already holds the database's credentials (the monitoring
+        // server's fixture); empty: a folder and key of the fixture's own.
+        std::filesystem::path Home;
+        std::filesystem::path MachineKey;
+        // Written into reports.ini after the fixture's own key
+        // ("Main"/"Database"), which they may override.
+        std::vector<TSetting> Settings;
+        std::vector<std::string> Arguments;
+        // "NAME=value" entries added to the program's environment last, in
+        // place of the test's own of that name (e.g. QT_QPA_PLATFORM).
+        std::vector<std::string> Environment;
+    };
+
+    // Prepares the folder; starts nothing. The database must outlive the
+    // fixture.
+    TReportServerDaemon(const TScratchDatabase &database, TOptions options);
+    explicit TReportServerDaemon(const TScratchDatabase &database);
+    // Stops a program still running (SIGTERM, then SIGKILL after a minute).
+    ~TReportServerDaemon();
+    TReportServerDaemon(const TReportServerDaemon &) = delete;
+    TReportServerDaemon &operator=(const TReportServerDaemon &) = delete;
+
+    // Starts the program and returns once its start is in the operating
+    // system's log ("Started."); raises when it ends first or does not start
+    // within the time.
+    void Start(std::chrono::seconds timeout = std::chrono::seconds(120));
+    // Starts the program without waiting for anything.
+    void Spawn();
+    // Sends a signal to the running program.
+    void Signal(int signal) const;
+    // Sends the signal and answers the exit code once the program has ended
+    // (128 + n when signal n ended it); raises when it does not end within
+    // the time.
+    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(120));
+    // The exit code of a program that ends by itself, or nothing when it
+    // still runs after the time.
+    std::optional<int> WaitForExit(std::chrono::seconds timeout);
+    bool Running() const { return FPid > 0; }
+    pid_t Pid() const { return FPid; }
+
+    const std::filesystem::path &Home() const { return FHome; }
+    std::filesystem::path SettingsFile() const { return FHome / "reports.ini"; }
+    // Every file of the log folder, oldest name first.
+    std::string Log() const;
+    // The program's standard output and standard error so far, over all its
+    // starts.
+    std::string Output() const;
+    std::string Errors() const;
+    // Waits until the standard error holds the text (count times, counted
+    // over all starts); raises when the program ends first or after the time.
+    void WaitForErrors(const std::string &text, int count = 1,
+                       std::chrono::seconds timeout = std::chrono::seconds(60));
+
+    // The report programs linked into the base folder from the build.
+    static const std::vector<std::string> &ReportPrograms();
+
+private:
+    std::optional<int> Reap(bool wait);
+    [[noreturn]] void Fail(const std::string &message) const;
+
+    // Constant after construction.
+    TOptions FOptions;
+    TTempFolder FTemp;  // the output files, and the base folder unless one was given
+    std::filesystem::path FHome;
+    std::filesystem::path FMachineKey;
+    std::filesystem::path FOutputFile;
+    std::filesystem::path FErrorFile;
+    std::optional<std::string> FPreviousMachineKey;
+    bool FOwnMachineKey = false;
+
+    pid_t FPid = -1;
+};
