@@ -462,9 +462,11 @@ TEST_F(ReportLauncher, ManualTriggersStartARunAndGo)
         TReportItems after;
         FEngine->GetReportItemsInStates(after, {risRequested, risProcessing, risFailed});
         EXPECT_EQ(after.Count(), before.Count() + controllers.Count()) << "the unknown report makes nothing";
-        for (const TReportItem *item : after.Records())
-            if (item->GetRequestTime() == now)
+        for (const TReportItem *item : after.Records()) {
+            if (item->GetRequestTime() == now) {
                 EXPECT_NE(item->GetParameters().find(c.Start), std::string::npos) << item->GetParameters();
+            }
+        }
         for (TReportItem *item : after.Records())
             FEngine->DeleteReportItem(item->GetReportItemID());
     }

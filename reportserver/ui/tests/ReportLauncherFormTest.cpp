@@ -75,8 +75,9 @@ TEST_F(ReportLauncherForm, StartAndStopEnableEachOtherAndClosingStops)
         SCOPED_TRACE(click.Button->text().toStdString());
         click.Button->click();
         ASSERT_EQ(window.Launcher() != nullptr, click.Running);
-        if (window.Launcher())
+        if (window.Launcher()) {
             EXPECT_TRUE(window.Launcher()->Enabled());
+        }
         EXPECT_EQ(start.isEnabled(), !click.Running);
         EXPECT_EQ(stop.isEnabled(), click.Running);
     }
