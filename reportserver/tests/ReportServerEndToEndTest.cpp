@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -254,6 +255,70 @@ bool HasExtension(const fs::path &file, bool pdf)
     return extension == (pdf ? ".pdf" : ".csv");
 }
 
+// A connection of the GLOBAL user to the running monitoring server.
+std::unique_ptr<TCvClientConnection> Connect(const TServerDaemon &server, bool notification)
+{
+    const std::string hash = GetPasswordHash("GLOBAL", server.GlobalPassword());
+    auto transport = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "GLOBAL", hash);
+    transport->Connect("127.0.0.1", server.Port(), 30s);
+    auto client = std::make_unique<TCvClientConnection>(std::move(transport));
+    client->SetReadTimeout(notification ? 0ms : 60s);
+    client->Login({"GLOBAL", hash, notification, false, {}});
+    return client;
+}
+
+// The notifications of one connection with the time each came, read on a
+// thread of its own until the object goes.
+class TTimedNotifications {
+public:
+    explicit TTimedNotifications(std::unique_ptr<TCvClientConnection> connection)
+        : FConnection(std::move(connection)), FThread([this] {
+              try {
+                  FConnection->ReadNotifications([this](const TCvNotification &notification) {
+                      const std::lock_guard guard(FLock);
+                      FReceived.push_back({notification.Name, Clock::now()});
+                  });
+              } catch (const std::exception &) {
+                  // Aborted when the object goes.
+              }
+          })
+    {
+    }
+    ~TTimedNotifications()
+    {
+        FConnection->Abort();
+        FThread.join();
+    }
+    TTimedNotifications(const TTimedNotifications &) = delete;
+    TTimedNotifications &operator=(const TTimedNotifications &) = delete;
+
+    // Whether a notification of the name came after the time.
+    bool CameAfter(const std::string &name, Clock::time_point time) const
+    {
+        const std::lock_guard guard(FLock);
+        return std::any_of(FReceived.begin(), FReceived.end(),
+                           [&](const auto &each) { return each.first == name && each.second > time; });
+    }
+
+private:
+    const std::unique_ptr<TCvClientConnection> FConnection;
+    mutable std::mutex FLock;
+    std::vector<std::pair<std::string, Clock::time_point>> FReceived;  // guarded by FLock
+    std::thread FThread;
+};
+
+// The report types the shipped reports.ini names: "Type" + (type + 1).
+std::vector<int> ShippedReportTypes()
+{
+    const char *source = std::getenv("VELTO_SOURCE_DIR");
+    const TIniFile settings((fs::path(source ? source : ".") / "deploy" / "reports.ini").string());
+    std::vector<int> types;
+    for (int type = 0; type < 24; ++type)
+        if (!settings.ReadString("Report Types", "Type" + std::to_string(type + 1), "").empty())
+            types.push_back(type);
+    return types;
+}
+
 // One seeded database on the local server for the programs of the suite.
 class ReportServerEndToEnd : public ::testing::Test {
 protected:
@@ -348,6 +413,72 @@ TEST_F(ReportServerEndToEnd, EveryProgramRunsToAFinishedReport)
         ASSERT_NE(usage, nullptr);
         EXPECT_EQ(usage->GetCount(), runs);
         EXPECT_LE(usage->GetDuration(), runs * (elapsed + 60));
+    }
+    EXPECT_EQ(server.Stop(), 0) << server.Errors();
+}
+
+// Beside the monitoring server in its base folder (no report server folder
+// of its own): it offers the shipped report types, a client's request runs,
+// a notification connection hears of the finished report, which the client
+// fetches byte for byte, also a file the client's "Format=PDF" named ".PDF",
+// and the item is then viewed.
+TEST_F(ReportServerEndToEnd, MonitoringServerClientsRequestAndFetchReports)
+{
+    TServerDaemon::TOptions options;
+    options.ReportServer = true;
+    TServerDaemon server(FDatabase->Database(), options);
+    server.Start();
+    ASSERT_TRUE(server.ReportServer()->Running());
+    const std::unique_ptr<TCvClientConnection> client = Connect(server, false);
+
+    TIntegerList offered;
+    client->Call(
+        "RPC_GETREPORTTYPES", [](auto &w) { w.AddBoolean(true); }, [&](auto &r) { r.GetIntegers(offered); });
+    std::vector<int> types;
+    for (int i = 0; i < offered.Count(); ++i)
+        types.push_back(offered.Get(i));
+    const std::vector<int> shipped = ShippedReportTypes();
+    EXPECT_EQ(types, shipped);
+    EXPECT_EQ(shipped.size(), TReportServerDaemon::ReportPrograms().size());
+
+    const TTimedNotifications notifications(Connect(server, true));
+    const TRequest requests[] = {
+        {rtPellinor, "Alarms", March(FSeed.Site, "PDF") + "[Pellinor]\r\n"},
+        {rtQuessary, "ActivityRaw", March(FSeed.Site) + "[Quessary]\r\nRawDataFormat=1\r\n", false},
+    };
+    for (const TRequest &request : requests) {
+        SCOPED_TRACE(request.Output);
+        const std::unique_ptr<TReportItem> item = NewRequest(request, FSeed.Site);
+        int key = 0;
+        client->Call(
+            "SAVEREPORTITEM", [&](auto &w) { w.AddItem(item.get()); }, [&](auto &r) { key = r.GetInteger(); });
+        ASSERT_GT(key, 0);
+
+        // The last look that found the item not yet generated: the watcher
+        // tells of the change after it.
+        auto notGenerated = Clock::now();
+        const std::map<int, TWatched> watched = WatchUntilEnded(
+            *FDatabase, server.Home(), {{key, {.Type = request.Type}}}, 180s, [&](int, int state) {
+                if (state != risGenerated)
+                    notGenerated = Clock::now();
+            });
+        const TWatched &seen = watched.at(key);
+        ASSERT_EQ(seen.Outcome.State, risGenerated) << seen.Outcome.Reason << "\n" << server.ReportServer()->Errors();
+        EXPECT_EQ(seen.ParameterFileText, request.Parameters);
+        EXPECT_TRUE(WaitFor([&] { return notifications.CameAfter("MLEVENT_REPORT_ITEMS_CHANGED", notGenerated); },
+                            60s));
+
+        const fs::path file(seen.Outcome.Filename);
+        EXPECT_EQ(file.parent_path(), server.Home());
+        EXPECT_EQ(file.filename().string(), request.Output + (request.Pdf ? ".PDF" : ".csv"));
+        std::string bytes;
+        client->Call(
+            "GETREPORT", [&](auto &w) { w.AddInteger(key); }, [&](auto &r) { bytes = r.GetBytes(); });
+        EXPECT_EQ(bytes, FileText(file));
+        EXPECT_FALSE(bytes.empty());
+        if (request.Pdf)
+            ExpectReadablePdf(file);
+        EXPECT_EQ(FDatabase->ReadReportItem(key).State, risViewed);
     }
     EXPECT_EQ(server.Stop(), 0) << server.Errors();
 }
