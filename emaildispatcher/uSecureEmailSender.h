@@ -1,0 +1,65 @@
+#pragma once
+
+#include "KroShare/uKroExceptions.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCvCSVLog;
+
+// A send failed; the message says why and becomes the e-mail's last error.
+KRO_DECLARE_EXCEPTION(ESecureEmailSender, Exception);
+
+// How one send attempt reaches the SMTP server.
+struct TSmtpConnection {
+    std::string Host;
+    int Port = 25;
+    // TLS on the connection: with TLS set, explicit (STARTTLS, required),
+    // else implicit (TLS from the first byte). Without SSL, TLS has no effect.
+    bool SSL = false;
+    bool TLS = false;
+    // Checks the server's certificate and host name against the trusted
+    // certificate authorities.
+    bool Validate = false;
+    // Logs in with the user name and password, which are used for nothing else.
+    bool Authenticate = false;
+    std::string UserName;
+    std::string Password;
+    // Writes the sender's detailed lines to the log.
+    bool DetailedLog = false;
+    std::chrono::seconds ConnectTimeout{30};
+    std::chrono::seconds SendTimeout{300};
+};
+
+// Sends one e-mail over SMTP as a MIME message with an HTML body and file
+// attachments, and can keep a transcript of the conversation (without the
+// authentication exchange).
+//
+// One thread uses a sender, for one attempt; only the log is shared. The log
+// must outlive the sender.
+class TSecureEmailSender {
+public:
+    // Opens no connection.
+    TSecureEmailSender(TSmtpConnection connection, TCvCSVLog &log);
+    ~TSecureEmailSender();
+    TSecureEmailSender(const TSecureEmailSender &) = delete;
+    TSecureEmailSender &operator=(const TSecureEmailSender &) = delete;
+
+    // Starts an empty transcript.
+    void StartLogging();
+    // Saves the transcript, one entry per line (a failure to save is
+    // ignored), and discards it.
+    void StopLogging(const std::string &fileName);
+
+    // Sends one message; raises ESecureEmailSender saying why it was not
+    // sent. The connection is closed in every case.
+    void SendEmail(const std::string &senderAddress, const std::string &senderDescription, const std::string &subject,
+                   const std::vector<std::string> &recipients, const std::vector<std::string> &bodyLines, bool html,
+                   const std::vector<std::string> &attachments);
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
