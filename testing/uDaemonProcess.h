@@ -9,6 +9,13 @@
 #include <sys/types.h>
 #include <vector>
 
+// A line of a program's INI file that a daemon fixture writes.
+struct TDaemonSetting {
+    std::string Section;
+    std::string Key;
+    std::string Value;
+};
+
 // One of the system's programs as a child process of a test, started again
 // and again in its base folder (VELTO_HOME, also its working folder) under a
 // machine key (VELTO_MACHINE_KEY), without a display and with the test's

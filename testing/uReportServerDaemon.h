@@ -31,11 +31,7 @@ KRO_DECLARE_EXCEPTION(EReportServerDaemonError, Exception);
 // fixture at a time. The test's thread only.
 class TReportServerDaemon {
 public:
-    struct TSetting {
-        std::string Section;
-        std::string Key;
-        std::string Value;
-    };
+    using TSetting = TDaemonSetting;
 
     struct TOptions {
         // A base folder and machine key prepared before, whose credentials

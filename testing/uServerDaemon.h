@@ -34,11 +34,7 @@ KRO_DECLARE_EXCEPTION(EServerDaemonError, Exception);
 // fixture at a time. The test's thread only.
 class TServerDaemon {
 public:
-    struct TSetting {
-        std::string Section;
-        std::string Key;
-        std::string Value;
-    };
+    using TSetting = TDaemonSetting;
 
     struct TOptions {
         // A base folder and machine key prepared before (e.g. by the set-up
