@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
 #include <chrono>
@@ -30,11 +31,7 @@ KRO_DECLARE_EXCEPTION(EReportServerDaemonError, Exception);
 // fixture at a time. The test's thread only.
 class TReportServerDaemon {
 public:
-    struct TSetting {
-        std::string Section;
-        std::string Key;
-        std::string Value;
-    };
+    using TSetting = TDaemonSetting;
 
     struct TOptions {
         // A base folder and machine key prepared before, whose credentials
@@ -65,48 +62,47 @@ public:
     // within the time.
     void Start(std::chrono::seconds timeout = std::chrono::seconds(120));
     // Starts the program without waiting for anything.
-    void Spawn();
+    void Spawn() { FProcess.Spawn(FOptions.Arguments, FOptions.Environment); }
     // Sends a signal to the running program.
-    void Signal(int signal) const;
+    void Signal(int signal) const { FProcess.Signal(signal); }
     // Sends the signal and answers the exit code once the program has ended
     // (128 + n when signal n ended it); raises when it does not end within
     // the time.
-    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(120));
+    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(120))
+    {
+        return FProcess.Stop(signal, timeout);
+    }
     // The exit code of a program that ends by itself, or nothing when it
     // still runs after the time.
-    std::optional<int> WaitForExit(std::chrono::seconds timeout);
-    bool Running() const { return FPid > 0; }
-    pid_t Pid() const { return FPid; }
+    std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
+    bool Running() const { return FProcess.Running(); }
+    pid_t Pid() const { return FProcess.Pid(); }
 
     const std::filesystem::path &Home() const { return FHome; }
     std::filesystem::path SettingsFile() const { return FHome / "reports.ini"; }
     // Every file of the log folder, oldest name first.
-    std::string Log() const;
+    std::string Log() const { return FProcess.Log(); }
     // The program's standard output and standard error so far, over all its
     // starts.
-    std::string Output() const;
-    std::string Errors() const;
+    std::string Output() const { return FProcess.Output(); }
+    std::string Errors() const { return FProcess.Errors(); }
     // Waits until the standard error holds the text (count times, counted
     // over all starts); raises when the program ends first or after the time.
-    void WaitForErrors(const std::string &text, int count = 1,
-                       std::chrono::seconds timeout = std::chrono::seconds(60));
+    void WaitForErrors(const std::string &text, int count = 1, std::chrono::seconds timeout = std::chrono::seconds(60))
+    {
+        FProcess.WaitForErrors(text, count, timeout);
+    }
 
     // The report programs linked into the base folder from the build.
     static const std::vector<std::string> &ReportPrograms();
 
 private:
-    std::optional<int> Reap(bool wait);
-    [[noreturn]] void Fail(const std::string &message) const;
-
     // Constant after construction.
     TOptions FOptions;
-    TTempFolder FTemp;  // the output files, and the base folder unless one was given
+    TTempFolder FTemp;  // the base folder unless one was given
     std::filesystem::path FHome;
     std::filesystem::path FMachineKey;
-    std::filesystem::path FOutputFile;
-    std::filesystem::path FErrorFile;
-    std::optional<std::string> FPreviousMachineKey;
-    bool FOwnMachineKey = false;
 
-    pid_t FPid = -1;
+    // Declared after the folders: the program stops before they go.
+    TDaemonProcess FProcess;
 };

@@ -5,29 +5,28 @@
 #include "testing/uReportServerDaemon.h"
 #include "testing/uScratchDatabase.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+void Raise(const std::string &message)
+{
+    throw EServerDaemonError(message);
+}
 
 // A port nobody listens on now: the system's choice for a socket bound to
 // port 0. Another process may take it before the program does; the
@@ -86,25 +85,21 @@ bool HoldsSocket(pid_t pid, const std::set<unsigned long> &inodes)
     return false;
 }
 
-int ExitCodeOf(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 } // namespace
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
     : FOptions(std::move(options)),
       FHome(FOptions.Home.empty() ? FTemp / "home" : FOptions.Home),
       FMachineKey(FOptions.MachineKey.empty() ? FTemp / "machine.key" : FOptions.MachineKey),
-      FOutputFile(FTemp / "stdout"),
-      FErrorFile(FTemp / "stderr"),
-      FPort(FreeLoopbackPort())
+      FPort(FreeLoopbackPort()),
+      FProcess({.Name = "monitoring server",
+                .Program = VELTO_SERVER_PROGRAM,
+                .Home = FHome,
+                .MachineKey = FMachineKey,
+                .ShareMachineKey = true,
+                .Throw = Raise})
 {
     fs::create_directories(FHome);
-    if (const char *previous = std::getenv("VELTO_MACHINE_KEY"))
-        FPreviousMachineKey = previous;
-    ::setenv("VELTO_MACHINE_KEY", FMachineKey.c_str(), 1);
     if (FOptions.StoreCredentials)
         StoreCredentials(database);
     WriteSettings(database);
@@ -125,25 +120,7 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
 
-TServerDaemon::~TServerDaemon()
-{
-    FReportServer.reset();
-    if (Running()) {
-        ::kill(FPid, SIGTERM);
-        for (auto deadline = std::chrono::steady_clock::now() + 60s;
-             Running() && std::chrono::steady_clock::now() < deadline;)
-            if (!Reap(false))
-                std::this_thread::sleep_for(20ms);
-        if (Running()) {
-            ::kill(FPid, SIGKILL);
-            Reap(true);
-        }
-    }
-    if (FPreviousMachineKey)
-        ::setenv("VELTO_MACHINE_KEY", FPreviousMachineKey->c_str(), 1);
-    else
-        ::unsetenv("VELTO_MACHINE_KEY");
-}
+TServerDaemon::~TServerDaemon() = default;
 
 void TServerDaemon::StoreCredentials(const TScratchDatabase &database) const
 {
@@ -168,64 +145,16 @@ void TServerDaemon::WriteSettings(const TScratchDatabase &database) const
 
 void TServerDaemon::Spawn()
 {
-    if (Running())
-        throw EServerDaemonError("The monitoring server is running already");
-    std::vector<std::string> arguments{VELTO_SERVER_PROGRAM};
-    arguments.insert(arguments.end(), FOptions.Arguments.begin(), FOptions.Arguments.end());
-    // The test's environment, without what would lead the program elsewhere,
-    // without a display (the daemon needs none) and without what the options
-    // set anew (a program reads the first of two entries of one name).
-    const auto setAnew = [this](std::string_view text) {
-        return std::any_of(FOptions.Environment.begin(), FOptions.Environment.end(), [&](const std::string &entry) {
-            const auto name = entry.find('=');
-            return name != std::string::npos && text.starts_with(std::string_view(entry).substr(0, name + 1));
-        });
-    };
     std::vector<std::string> environment;
-    for (char **entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        const bool left = text.starts_with("VELTO_HOME=") || text.starts_with("VELTO_MACHINE_KEY=") ||
-                          text.starts_with("JOURNAL_STREAM=") || text.starts_with("LC_ALL=") ||
-                          text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
-                          text.starts_with("QT_QPA_PLATFORM=") || setAnew(text);
-        if (!left)
-            environment.emplace_back(text);
-    }
-    environment.push_back("VELTO_HOME=" + FHome.string());
-    environment.push_back("VELTO_MACHINE_KEY=" + FMachineKey.string());
-    environment.push_back("LC_ALL=en_GB.UTF-8");
     if (FOptions.Journal != TOptions::TJournal::None) {
         // The stream systemd names is "<device>:<inode>" of the program's standard error.
-        WriteWholeFile(FErrorFile, Errors());
         struct stat info {};
-        ::stat(FErrorFile.c_str(), &info);
+        ::stat(FProcess.ErrorFile().c_str(), &info);
         environment.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
                               std::to_string(info.st_ino + (FOptions.Journal == TOptions::TJournal::Other ? 1 : 0)));
     }
     environment.insert(environment.end(), FOptions.Environment.begin(), FOptions.Environment.end());
-
-    const auto pointers = [](std::vector<std::string> &texts) {
-        std::vector<char *> list;
-        for (std::string &text : texts)
-            list.push_back(text.data());
-        list.push_back(nullptr);
-        return list;
-    };
-    std::vector<char *> argv = pointers(arguments);
-    std::vector<char *> envp = pointers(environment);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, FOutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, FErrorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, FHome.c_str());
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw EServerDaemonError("Cannot start " + arguments[0] + ": " + std::strerror(error));
-    FPid = pid;
+    FProcess.Spawn(FOptions.Arguments, environment);
 }
 
 void TServerDaemon::Start(std::chrono::seconds timeout)
@@ -241,8 +170,8 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
     // program's listen; then the program ends saying so, and starts again
     // on another port.
     int portTakenRetries = 3;
-    while (!HoldsSocket(FPid, ListeningSockets(FPort))) {
-        if (const std::optional<int> code = Reap(false)) {
+    while (!HoldsSocket(FProcess.Pid(), ListeningSockets(FPort))) {
+        if (const std::optional<int> code = FProcess.Reap()) {
             const std::string taken = "Cannot listen on port " + std::to_string(FPort) + ": Address already in use";
             if (portTakenRetries-- > 0 && Errors().find(taken) != std::string::npos) {
                 FPort = FreeLoopbackPort();
@@ -250,11 +179,12 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
                 Spawn();
                 continue;
             }
-            Fail("The monitoring server ended with exit code " + std::to_string(*code) + " before it listened");
+            FProcess.Fail("The monitoring server ended with exit code " + std::to_string(*code) +
+                          " before it listened");
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            Fail("The monitoring server does not listen on port " + std::to_string(FPort) + " after " +
-                 std::to_string(timeout.count()) + " s");
+            FProcess.Fail("The monitoring server does not listen on port " + std::to_string(FPort) + " after " +
+                          std::to_string(timeout.count()) + " s");
         std::this_thread::sleep_for(20ms);
     }
     if (FReportServer && !FReportServer->Running())
@@ -263,66 +193,8 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
 
 int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
 {
-    if (!Running())
-        throw EServerDaemonError("The monitoring server is not running");
-    ::kill(FPid, signal);
-    if (const std::optional<int> code = WaitForExit(timeout)) {
-        if (FReportServer && FReportServer->Running())
-            FReportServer->Stop(SIGTERM, timeout);
-        return *code;
-    }
-    Fail("The monitoring server still runs " + std::to_string(timeout.count()) + " s after signal " +
-         std::to_string(signal));
-}
-
-std::optional<int> TServerDaemon::WaitForExit(std::chrono::seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (const std::optional<int> code = Reap(false))
-            return code;
-        if (!Running() || std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-std::optional<int> TServerDaemon::Reap(bool wait)
-{
-    if (!Running())
-        return std::nullopt;
-    int status = 0;
-    const pid_t ended = ::waitpid(FPid, &status, wait ? 0 : WNOHANG);
-    if (ended != FPid)
-        return std::nullopt;
-    FPid = -1;
-    return ExitCodeOf(status);
-}
-
-std::string TServerDaemon::Log() const
-{
-    std::set<fs::path> files;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator(FHome / "LOG", error))
-        if (entry.is_regular_file())
-            files.insert(entry.path());
-    std::string text;
-    for (const fs::path &file : files)
-        text += ReadWholeFile(file);
-    return text;
-}
-
-std::string TServerDaemon::Output() const
-{
-    return fs::exists(FOutputFile) ? ReadWholeFile(FOutputFile) : std::string();
-}
-
-std::string TServerDaemon::Errors() const
-{
-    return fs::exists(FErrorFile) ? ReadWholeFile(FErrorFile) : std::string();
-}
-
-void TServerDaemon::Fail(const std::string &message) const
-{
-    throw EServerDaemonError(message + "; its standard error:\n" + Errors());
+    const int code = FProcess.Stop(signal, timeout);
+    if (FReportServer && FReportServer->Running())
+        FReportServer->Stop(SIGTERM, timeout);
+    return code;
 }

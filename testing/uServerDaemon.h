@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
 #include <chrono>
@@ -33,11 +34,7 @@ KRO_DECLARE_EXCEPTION(EServerDaemonError, Exception);
 // fixture at a time. The test's thread only.
 class TServerDaemon {
 public:
-    struct TSetting {
-        std::string Section;
-        std::string Key;
-        std::string Value;
-    };
+    using TSetting = TDaemonSetting;
 
     struct TOptions {
         // A base folder and machine key prepared before (e.g. by the set-up
@@ -89,8 +86,8 @@ public:
     int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(150));
     // Answers the exit code of a program that ends by itself, or nothing
     // when it still runs after the time.
-    std::optional<int> WaitForExit(std::chrono::seconds timeout);
-    bool Running() const { return FPid > 0; }
+    std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
+    bool Running() const { return FProcess.Running(); }
 
     // The program's port; a start moves it when another program has taken
     // it since the last stop.
@@ -99,31 +96,28 @@ public:
     const std::string &GlobalPassword() const { return FOptions.GlobalPassword; }
     std::filesystem::path SettingsFile() const { return FHome / "CvMonitorServer.ini"; }
     // Every file of the log folder, oldest name first.
-    std::string Log() const;
+    std::string Log() const { return FProcess.Log(); }
     // The program's standard output and standard error so far, over all
     // its starts.
-    std::string Output() const;
-    std::string Errors() const;
+    std::string Output() const { return FProcess.Output(); }
+    std::string Errors() const { return FProcess.Errors(); }
     // The report server of the option, else nullptr.
     TReportServerDaemon *ReportServer() const { return FReportServer.get(); }
 
 private:
     void WriteSettings(const TScratchDatabase &database) const;
     void StoreCredentials(const TScratchDatabase &database) const;
-    std::optional<int> Reap(bool wait);
-    [[noreturn]] void Fail(const std::string &message) const;
 
     // Constant after construction.
     TOptions FOptions;
-    TTempFolder FTemp;  // the output files, and the base folder unless one was given
+    TTempFolder FTemp;  // the base folder unless one was given
     std::filesystem::path FHome;
     std::filesystem::path FMachineKey;
-    std::filesystem::path FOutputFile;
-    std::filesystem::path FErrorFile;
-    int FPort = 0;
-    std::optional<std::string> FPreviousMachineKey;
 
-    pid_t FPid = -1;
-    // Declared last: stopped before the folders go.
+    // Moved by a start when another program has taken it.
+    int FPort = 0;
+    // Declared after the folders: the programs stop before they go, and
+    // the report server, declared last, before the monitoring server.
+    TDaemonProcess FProcess;
     std::unique_ptr<TReportServerDaemon> FReportServer;
 };
