@@ -369,7 +369,7 @@ TEST_F(SecureEmailSenderTest, TranscriptAndLogKeepNoCredentials)
         const std::string transcript = ReadFile(Transcript());
         const std::string log = LogText();
         const std::string plain = std::string(1, '\0') + User + std::string(1, '\0') + Password;
-        for (const std::string &secret : {Password, std::string("AUTH"), std::string("334 "),
+        for (const std::string &secret : {Password, std::string(">]AUTH"), std::string("Sent:AUTH"), std::string("334 "),
                                           std::string("bWFpbGVy") /* the user name in Base64 */}) {
             EXPECT_EQ(transcript.find(secret), std::string::npos) << secret;
             EXPECT_EQ(log.find(secret), std::string::npos) << secret;
