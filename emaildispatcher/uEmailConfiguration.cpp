@@ -1,0 +1,5 @@
+#include "emaildispatcher/uEmailConfiguration.h"
+
+#include "platform/uProgramFolder.h"
+
+TEmailConfiguration::TEmailConfiguration() : TEmailConfiguration(platform::ProgramFolder()) {}
