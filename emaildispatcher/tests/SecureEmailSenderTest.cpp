@@ -201,10 +201,12 @@ TEST_F(SecureEmailSenderTest, ExplicitImplicitAndPlainConnections)
         const auto sessions = sink.Sessions();
         ASSERT_EQ(sessions.size(), 1u);
         EXPECT_EQ(sessions[0].Clear.find("STARTTLS") != std::string::npos, c.ExpectStartTlsInClear);
-        if (c.Security == TSmtpSinkSecurity::ImplicitTls)
+        if (c.Security == TSmtpSinkSecurity::ImplicitTls) {
             EXPECT_EQ(sessions[0].Clear, "");
-        if (c.ExpectTls)
+        }
+        if (c.ExpectTls) {
             EXPECT_EQ(sessions[0].Clear.find("MAIL"), std::string::npos);
+        }
     }
 }
 
@@ -294,8 +296,9 @@ TEST_F(SecureEmailSenderTest, AuthenticationMechanisms)
         EXPECT_EQ(!Send(connection).has_value(), c.ExpectSent);
         const auto messages = sink.Messages();
         ASSERT_EQ(messages.size(), c.ExpectSent ? 1u : 0u);
-        if (c.ExpectSent)
+        if (c.ExpectSent) {
             EXPECT_EQ(messages[0].AuthUser, User);
+        }
         for (const auto &session : sink.Sessions())
             EXPECT_EQ(session.Clear.find("AUTH " + c.Mechanisms[0]) != std::string::npos,
                       c.ExpectSent && c.Security == TSmtpSinkSecurity::Plain);
