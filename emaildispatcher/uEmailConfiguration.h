@@ -8,6 +8,7 @@
 #include <vector>
 
 class TIniFile;
+class TVeltoSecurity;
 
 // The key texts the dispatcher and the administration utility share, when
 // the credentials store holds none: the stored SMTP password and the [SMS]
@@ -159,6 +160,9 @@ public:
 
 private:
     class TReader;
+
+    void ReadCredentials(TIniFile &ini, const TVeltoSecurity *store, bool hasEncrypted, std::string encrypted);
+    void WriteErrors() const;
 
     // Constant after construction.
     std::string FProgramFolder;
