@@ -30,8 +30,10 @@ public:
     // an empty one raises EConvertError.
     explicit TEmailObject(std::string_view keyText = DefaultEmailObjectKey);
 
-    // Writes every field into a new file that replaces the old one whole, so
-    // no key of an earlier save survives and a reader never sees half a file.
+    // Writes every field into a new file (mode 0600, flushed) that replaces
+    // the old one whole, so no key of an earlier save survives and a reader
+    // never sees half a file; a crash leaves the old file or the new one and
+    // at most a temporary "<name>.XXXXXX" beside it.
     // A line break in a text is written as a blank. Sets Updated to now.
     // Raises EIniFileException when the file cannot be written.
     void SaveToDisk(const std::string &fileName);
@@ -81,7 +83,8 @@ public:
     bool SMTPSSL = false;
 
 private:
-    void WriteKeys(const std::string &fileName);
+    // The whole file: one [Email] section.
+    std::string RenderKeys();
 
     bool FHasSMTPServer = false;
     bool FHasSMTPUser = false;
