@@ -38,6 +38,7 @@ constexpr int AttachmentKeysRead = 256;
 // The one form this system writes its dates and times in.
 constexpr std::string_view ShortDateFormat = "yyyy-mm-dd";
 constexpr std::string_view LongTimeFormat = "hh:nn:ss";
+constexpr std::string_view WindowTimeFormat = "hh:nn:ss.zzz";
 
 // 0001-01-01 and 10000-01-01: a stored date-time outside (infinities and
 // not-a-number too) is not a date.
@@ -318,13 +319,13 @@ void TEmailObject::SaveToDisk(const std::string &fileName)
     // All keys rendered once and written in one step: the file is whole or
     // absent, flushed before it takes its name, and the owner's alone.
     try {
-        platform::WriteFileAtomic(fileName, RenderKeys());
+        platform::WriteFileAtomic(fileName, SaveToText());
     } catch (const platform::EPlatformError &error) {
         throw EIniFileException("Unable to write to " + fileName + ": " + error.what());
     }
 }
 
-std::string TEmailObject::RenderKeys()
+std::string TEmailObject::SaveToText()
 {
     std::string content = "[" + std::string(Section) + "]\r\n";
     const auto raw = [&](std::string_view key, std::string_view value) {
@@ -354,8 +355,9 @@ std::string TEmailObject::RenderKeys()
     boolean("Delete", Delete);
     boolean("RaiseVeltoAlarm", RaiseVeltoAlarm);
     raw("Schedule", DateTimeText(Schedule));
-    raw("WindowStart", FormatDateTime(LongTimeFormat, WindowStart));
-    raw("WindowEnd", FormatDateTime(LongTimeFormat, WindowEnd));
+    // With milliseconds: the whole day's window ends at 23:59:59.999.
+    raw("WindowStart", FormatDateTime(WindowTimeFormat, WindowStart));
+    raw("WindowEnd", FormatDateTime(WindowTimeFormat, WindowEnd));
     text("Subject", Subject);
     text("Status", Status);
     text("LastError", LastError);

@@ -37,6 +37,8 @@ public:
     // A line break in a text is written as a blank. Sets Updated to now.
     // Raises EIniFileException when the file cannot be written.
     void SaveToDisk(const std::string &fileName);
+    // The file's whole content, as SaveToDisk writes it (Updated := now).
+    std::string SaveToText();
     // False when the file does not exist (the object is left as it was);
     // otherwise every field from the file, missing keys and unparsable dates
     // taking their defaults. Raises EIniFileException when it cannot be read.
@@ -83,8 +85,6 @@ public:
     bool SMTPSSL = false;
 
 private:
-    // The whole file: one [Email] section.
-    std::string RenderKeys();
 
     bool FHasSMTPServer = false;
     bool FHasSMTPUser = false;
