@@ -482,8 +482,9 @@ TEST_F(EmailOutboxTest, WithAllNumbersTakenQueueingFailsClearlyCreatingNothing)
 TEST_F(EmailOutboxTest, AttachmentThatCannotBeCopiedQueuesNothing)
 {
     TEmailParameters p = Alarm();
-    // A regular file whose reading fails.
-    p.AttachmentPaths = {"/proc/self/mem"};
+    // A regular file whose reading fails, also for root.
+    ASSERT_TRUE(fs::is_regular_file("/proc/self/clear_refs"));
+    p.AttachmentPaths = {"/proc/self/clear_refs"};
     EXPECT_FALSE(FWriter.AddEmail(p));
     EXPECT_TRUE(Emails().empty());
     // A missing file is only named.
@@ -569,13 +570,14 @@ TEST(EmailOutboxFiles, AttachmentsAreNeitherReservedTranscriptsHiddenNorTemporar
 
 TEST_F(EmailOutboxTest, TestEmailResultTravelsWithItsTranscriptWithoutCredentials)
 {
-    TSmtpSink sink;
+    TSmtpSink sink({.User = "tester", .Password = "hunter2", .Mechanisms = {"CRAM-MD5"}});
     TEmailObject email;
     email.IsTest = true;
     email.TestId = 4;
     email.LogSocket = true;
     email.Addresses = {"admin@site.example"};
     email.Subject = "Test";
+    email.SenderAddress = "velto@site.example";
     email.Priority = 10000;
     email.RetriesMax = 1;
     email.RetryInterval = 1;
@@ -592,7 +594,8 @@ TEST_F(EmailOutboxTest, TestEmailResultTravelsWithItsTranscriptWithoutCredential
 
     AdvanceAndPass(1s);
     EXPECT_EQ(Load(result + "/Email.ini").Status, "");
-    EXPECT_EQ(sink.Received(), 1);
+    ASSERT_EQ(sink.Received(), 1) << LoadEmail("Email0").LastError;
+    EXPECT_EQ(sink.Messages()[0].AuthUser, "tester");
     EXPECT_TRUE(fs::exists(Folder("Email0") + "/Session-1.log"));
     struct stat info {};
     ASSERT_EQ(::stat(result.c_str(), &info), 0);
