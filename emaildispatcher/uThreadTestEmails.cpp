@@ -144,12 +144,12 @@ void TThreadTestEmails::AddTests()
 void TThreadTestEmails::AddTest(const std::string &fileName)
 {
     TTestEmailObject request(FConfiguration.TestRequestKey);
-    // The file's own number until the request names its id.
-    std::optional<int> testId = TestIdOfFileName(fs::path(fileName).filename().string());
+    // Set by a load that finds an id, also when a later check fails.
+    constexpr int NoId = -1;
+    request.Id = NoId;
     try {
         if (!request.LoadFromDisk(fileName))
             return;
-        testId = request.Id;
 
         TEmailObject email(FOptions.ObjectKey);
         const TDateTime now = Now();
@@ -178,6 +178,9 @@ void TThreadTestEmails::AddTest(const std::string &fileName)
         FOutbox.AddEmailObject(email, {}, MessageLines(request.Content), {});
     } catch (const std::exception &e) {
         FLog.Log("[TThreadTestEmails]Failed to do test for file:" + fileName + ":" + Described(e));
+        // Without an id the file's own number names the result.
+        const std::optional<int> testId =
+            request.Id != NoId ? request.Id : TestIdOfFileName(fs::path(fileName).filename().string());
         if (testId)
             WriteFailure(*testId, e.what());
     }
