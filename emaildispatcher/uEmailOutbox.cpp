@@ -60,19 +60,37 @@ std::string JoinLines(const std::vector<std::string> &lines)
     return text;
 }
 
-// A copy, flushed, readable by the owner only; false when it failed.
+// A copy, flushed, readable by the owner only; false when it failed. Reads
+// to the end whatever size the file claims.
 bool CopyFlushed(const fs::path &source, const fs::path &target)
 {
-    std::error_code error;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-    if (error)
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
         return false;
-    const int handle = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-    const bool flushed = ::fchmod(handle, 0600) == 0 && ::fsync(handle) == 0;
-    ::close(handle);
-    return flushed;
+    const int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool copied = to >= 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < n;) {
+            const ssize_t written = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            copied = written > 0;
+            done += written > 0 ? written : 0;
+        }
+    }
+    copied = copied && ::fchmod(to, 0600) == 0 && ::fsync(to) == 0;
+    ::close(from);
+    if (to >= 0 && ::close(to) != 0)
+        copied = false;
+    return copied;
 }
 
 } // namespace

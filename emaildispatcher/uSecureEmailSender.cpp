@@ -172,7 +172,7 @@ private:
     bool FLoggedIn = false;
     bool FSending = false;
     std::string FPending[2];  // a partial line received (0) or sent (1)
-    std::string FLastReply;
+    std::string FLastRefusal;  // the last reply refusing a command
 };
 
 std::string TSecureEmailSender::TImpl::Url() const
@@ -198,8 +198,8 @@ void TSecureEmailSender::TImpl::Record(bool received, std::string_view line)
             FLoggedIn = FSending = true;
         }
     }
-    if (received)
-        FLastReply = text;
+    if (received && (text.starts_with('4') || text.starts_with('5')))
+        FLastRefusal = text;
     // The exchange after AUTH holds the credentials; its final reply (any
     // but a 334 challenge) ends it and is kept.
     if (FInAuth) {
@@ -245,7 +245,7 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
     FInAuth = FLoggedIn = FSending = false;
     FPending[0].clear();
     FPending[1].clear();
-    FLastReply.clear();
+    FLastRefusal.clear();
 
     Detailed("SendEmail:" + subject);
     CheckAddress(senderAddress, "sender");
@@ -300,7 +300,12 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FConnection.ConnectTimeout.count() * 1000));
+    // The time-out of the whole send also bounds each reply, the one to the
+    // message's end included.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(FConnection.SendTimeout.count() * 1000));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(FConnection.SendTimeout.count()));
+    // Closed by this handle, so the QUIT exchange reaches the transcript.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, senderAddress.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, envelope.get());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
@@ -338,8 +343,8 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
     easy.reset();  // closes the connection
     if (result != CURLE_OK) {
         std::string message = *error != '\0' ? Trimmed(error) : curl_easy_strerror(result);
-        if (!FLastReply.empty() && (FLastReply[0] == '4' || FLastReply[0] == '5'))
-            message += " (" + OneLine(FLastReply) + ")";
+        if (!FLastRefusal.empty())
+            message += " (" + OneLine(FLastRefusal) + ")";
         throw ESecureEmailSender(message);
     }
 }

@@ -173,7 +173,8 @@ std::vector<TSmtpSinkMessage> TSmtpSink::Messages() const
 std::vector<TSmtpSinkSession> TSmtpSink::Sessions()
 {
     std::vector<TSmtpSinkSession> sessions;
-    for (const auto &record : FProcess->Call({{"cmd", "sessions"}}).at("sessions"))
+    const nlohmann::json reply = FProcess->Call({{"cmd", "sessions"}});
+    for (const auto &record : reply.at("sessions"))
         sessions.push_back({FProcess->JsonTextToBytes(record.at("clear").get<std::string>()),
                             FProcess->JsonTextToBytes(record.at("tls").get<std::string>())});
     return sessions;

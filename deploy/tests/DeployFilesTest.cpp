@@ -1,4 +1,5 @@
 #include "KroShare/uIniFile.h"
+#include "emaildispatcher/uEmailConfiguration.h"
 #include "platform/uCvServiceStatus.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
@@ -177,4 +178,109 @@ TEST(DeployFiles, TheNamedLogoIsAJpegPicture)
     EXPECT_EQ(logo.substr(0, 3), "\xFF\xD8\xFF");
     EXPECT_EQ(logo.substr(logo.size() - 2), "\xFF\xD9");
     EXPECT_LT(logo.size(), 64u * 1024);
+}
+
+// The dispatcher's shipped settings read without an error and give the
+// values it takes without them, except for the folders that it shares with
+// the monitoring server and the report server.
+TEST(DeployFiles, DispatcherSettingsAreTheBuiltInValuesBesideTheSharedFolders)
+{
+    const TIniFile shippedIni(SourceFile("deploy/CvEmailDispatcher.ini").string());
+    EXPECT_EQ(shippedIni.IgnoredLines().Count, 0u);
+    EXPECT_EQ(shippedIni.ReadSections(), (std::vector<std::string>{"server", "directories", "Notifications", "Heartbeat",
+                                                                   "Reports", "export", "Logs"}));
+    // No secret is shipped.
+    for (const char *key : {"username", "password", "encrypted"})
+        EXPECT_FALSE(shippedIni.ValueExists("server", key)) << key;
+
+    TTempFolder builtInFolder;
+    TEmailConfiguration builtIn(builtInFolder.Path().string());
+    builtIn.ReadConfiguration();
+    TTempFolder shippedFolder;
+    fs::copy_file(SourceFile("deploy/CvEmailDispatcher.ini"), shippedFolder / "CvEmailDispatcher.ini");
+    TEmailConfiguration shipped(shippedFolder.Path().string());
+    shipped.ReadConfiguration();
+    EXPECT_TRUE(shipped.Errors().empty());
+    EXPECT_FALSE(fs::exists(shippedFolder / "IniErrors.txt"));
+
+    // Every folder, as a path below its base folder.
+    const auto relative = [](const TEmailConfiguration &c, const std::string &folder) {
+        return fs::path(folder).lexically_relative(c.ProgramFolder()).string();
+    };
+    struct TFolder {
+        const char *Key;
+        std::string TEmailConfiguration::*Member;
+        // Empty: the built-in value.
+        std::string Shipped;
+    };
+    const TFolder folders[] = {
+        {"alarms_drop", &TEmailConfiguration::AlarmsDrop, "Emails/Drop/Alarms"},
+        {"immediate_drop", &TEmailConfiguration::ImmediateDrop, "Emails/Drop/Alarms"},
+        {"exports_drop", &TEmailConfiguration::ExportsDrop, "Emails/Drop/Exports"},
+        {"direct_exports_drop", &TEmailConfiguration::DirectExportsDrop, "Exports/Downloads"},
+        {"direct_exports_zip", &TEmailConfiguration::DirectExportsZip, ""},
+        {"reports_drop", &TEmailConfiguration::ReportsDrop, "Emails/Drop/Reports"},
+        {"summaries", &TEmailConfiguration::Summaries, ""},
+        {"trash", &TEmailConfiguration::Trash, ""},
+        {"error", &TEmailConfiguration::Error, "Error"},
+        {"temp", &TEmailConfiguration::Temp, ""},
+        {"log", &TEmailConfiguration::Log, ""},
+        {"interval", &TEmailConfiguration::Interval, ""},
+        {"email_test", &TEmailConfiguration::EmailTest, ""},
+        {"email_test_result", &TEmailConfiguration::EmailTestResult, ""},
+    };
+    std::vector<std::string> named;
+    for (const TFolder &folder : folders) {
+        SCOPED_TRACE(folder.Key);
+        const std::string expected = folder.Shipped.empty() ? relative(builtIn, builtIn.*folder.Member) : folder.Shipped;
+        EXPECT_EQ(relative(shipped, shipped.*folder.Member), expected);
+        named.push_back(folder.Key);
+    }
+    EXPECT_EQ(shippedIni.ReadSection("directories"), named);
+
+    EXPECT_EQ(shipped.Host, builtIn.Host);
+    EXPECT_EQ(shipped.Port, builtIn.Port);
+    EXPECT_EQ(shipped.Debug, builtIn.Debug);
+    EXPECT_EQ(shipped.SSL, builtIn.SSL);
+    EXPECT_EQ(shipped.TLS, builtIn.TLS);
+    EXPECT_EQ(shipped.Validate, builtIn.Validate);
+    EXPECT_EQ(shipped.RetryInterval, builtIn.RetryInterval);
+    EXPECT_EQ(shipped.NotificationsEnabled, builtIn.NotificationsEnabled);
+    EXPECT_EQ(shipped.NotificationsSenderName, builtIn.NotificationsSenderName);
+    EXPECT_EQ(shipped.NotificationsSenderAddress, builtIn.NotificationsSenderAddress);
+    EXPECT_EQ(shipped.NotificationsExpiry, builtIn.NotificationsExpiry);
+    EXPECT_EQ(shipped.TimeWindowStart, builtIn.TimeWindowStart);
+    EXPECT_EQ(shipped.TimeWindowStop, builtIn.TimeWindowStop);
+    EXPECT_EQ(shipped.NotificationsLimit, builtIn.NotificationsLimit);
+    EXPECT_EQ(shipped.FullSummary, builtIn.FullSummary);
+    EXPECT_EQ(shipped.NotificationsRetryInterval, builtIn.NotificationsRetryInterval);
+    EXPECT_EQ(shipped.HeartbeatEnabled, builtIn.HeartbeatEnabled);
+    EXPECT_EQ(shipped.HeartbeatSchedule, builtIn.HeartbeatSchedule);
+    EXPECT_EQ(shipped.HeartbeatExpiry, builtIn.HeartbeatExpiry);
+    EXPECT_EQ(shipped.HeartbeatEmail, builtIn.HeartbeatEmail);
+    EXPECT_EQ(shipped.ReportsEnabled, builtIn.ReportsEnabled);
+    EXPECT_EQ(shipped.ReportsInterval, builtIn.ReportsInterval);
+    EXPECT_EQ(shipped.ReportsEmail, builtIn.ReportsEmail);
+    EXPECT_EQ(shipped.ReportsSubject, builtIn.ReportsSubject);
+    EXPECT_EQ(shipped.ReportsFilesPerEmail, builtIn.ReportsFilesPerEmail);
+    EXPECT_EQ(shipped.ReportsSenderAddress, builtIn.ReportsSenderAddress);
+    EXPECT_EQ(shipped.ReportsSenderDescription, builtIn.ReportsSenderDescription);
+    EXPECT_EQ(shipped.ReportsExpiry, builtIn.ReportsExpiry);
+    EXPECT_EQ(shipped.ExportEnabled, builtIn.ExportEnabled);
+    EXPECT_EQ(shipped.SingleEmail, builtIn.SingleEmail);
+    EXPECT_EQ(shipped.Company, builtIn.Company);
+    EXPECT_EQ(shipped.Facility, builtIn.Facility);
+    EXPECT_EQ(shipped.City, builtIn.City);
+    EXPECT_EQ(shipped.CountryCode, builtIn.CountryCode);
+    EXPECT_EQ(shipped.Format, builtIn.Format);
+    EXPECT_EQ(shipped.Extension, builtIn.Extension);
+    EXPECT_EQ(shipped.FileSizeKB, builtIn.FileSizeKB);
+    EXPECT_EQ(shipped.ExportFilesPerEmail, builtIn.ExportFilesPerEmail);
+    EXPECT_EQ(shipped.FilesPerZip, builtIn.FilesPerZip);
+    EXPECT_EQ(shipped.ExportSchedule, builtIn.ExportSchedule);
+    EXPECT_EQ(shipped.ExportSenderAddress, builtIn.ExportSenderAddress);
+    EXPECT_EQ(shipped.ExportSenderDescription, builtIn.ExportSenderDescription);
+    EXPECT_EQ(shipped.ExportExpiry, builtIn.ExportExpiry);
+    EXPECT_EQ(shipped.ExportEmail, builtIn.ExportEmail);
+    EXPECT_EQ(shipped.Detailed, builtIn.Detailed);
 }

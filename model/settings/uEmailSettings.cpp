@@ -11,6 +11,10 @@ KRO_ITEM_IMPLEMENTATION(TEmailSettings, TEmailSettings_RulesBase, "EmailSettings
 namespace {
 
 constexpr const char *DispatcherSection = "SERVER";
+// The dispatcher's own drop folders: the server leaves alarm and
+// notification files in its one drop folder, and the dispatcher looks in both.
+constexpr const char *DispatcherFolderSection = "directories";
+constexpr std::array<const char *, 2> DispatcherDropKeys{"alarms_drop", "immediate_drop"};
 constexpr const char *ServerSection = "EMAIL";
 constexpr const char *LegacyPasswordKey = "MAIL_ACCOUNT_PASSWORD";
 constexpr const char *Missing = "Failed to load";
@@ -44,6 +48,8 @@ void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, 
                        TVeltoSecurity &store)
 {
     dispatcherIni.WriteString(DispatcherSection, "DROPFOLDER", settings.GetDropFolder());
+    for (const char *key : DispatcherDropKeys)
+        dispatcherIni.WriteString(DispatcherFolderSection, key, settings.GetDropFolder());
     dispatcherIni.WriteString(DispatcherSection, HostKey, settings.GetSMTPServer());
 
     // The store is saved before the old keys go, so a failure loses nothing.

@@ -38,7 +38,8 @@ class TEmailSettingses : public TItems {
 void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni,
                        const TVeltoSecurity &store);
 // Writes the record back to both files (DropFolder also as the server's
-// EMAIL_DROPFOLDER, SMTPServer as the dispatcher's "host") and the account
+// EMAIL_DROPFOLDER and the dispatcher's [directories] "alarms_drop" and
+// "immediate_drop", SMTPServer as the dispatcher's "host") and the account
 // into the store as the dispatcher reads it: slot 4 "TRUE" with the account
 // in slot 5, or slot 4 "FALSE" with slots 5 and 6 emptied for an empty
 // account. The dispatcher's "username", "password" and "encrypted", which

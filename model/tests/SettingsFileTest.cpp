@@ -166,6 +166,9 @@ TEST_F(SettingsFile, MailSettingsAreWrittenToBothFilesAndThePasswordToTheStore)
         EXPECT_EQ(ReadWholeFile(ini->FileName()).find("n3w-secret"), std::string::npos) << ini->FileName();
     EXPECT_EQ(FDispatcherIni.ReadString("SERVER", "DROPFOLDER", ""), "/var/spool/velto/drop");
     EXPECT_EQ(FServerIni.ReadString("EMAIL", "EMAIL_DROPFOLDER", ""), "/var/spool/velto/drop");
+    // The folders the dispatcher reads its alarm and notification files from.
+    EXPECT_EQ(FDispatcherIni.ReadString("directories", "alarms_drop", ""), "/var/spool/velto/drop");
+    EXPECT_EQ(FDispatcherIni.ReadString("directories", "immediate_drop", ""), "/var/spool/velto/drop");
 
     const auto read = LoadedEmailSettings();
     EXPECT_EQ(read->GetDropFolder(), "/var/spool/velto/drop");

@@ -123,6 +123,10 @@ class SinkSMTP(SMTP):
         self.record = {"clear": bytearray(), "tls": bytearray()}
 
     def connection_made(self, transport):
+        # STARTTLS makes the connection anew over TLS: one session all the same.
+        if any(record is self.record for record in self.sink.sessions):
+            super().connection_made(transport)
+            return
         self.sink.connections += 1
         self.sink.sessions.append(self.record)
         if self.sink.close:
