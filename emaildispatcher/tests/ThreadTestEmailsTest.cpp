@@ -184,6 +184,8 @@ TEST_F(TTestEmailsFixture, TheRequestsServerAndAccountOrTheConfiguredOnesCarryTh
         EXPECT_FALSE(fs::exists(fs::path(FConfiguration.EmailTest) / ("Test" + std::to_string(id) + ".ini")));
     }
     EXPECT_EQ(second.Received(), 1);
+    for (const TSmtpSinkSession &session : second.Sessions())
+        EXPECT_EQ(session.Clear.find("AUTH "), std::string::npos) << "no login at a server the request names";
 }
 
 TEST_F(TTestEmailsFixture, TheRequestsOwnAccountLogsInAtTheConfiguredServer)
