@@ -5,6 +5,7 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroVersion.h"
+#include "testing/uFakeClock.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"
 
@@ -160,13 +161,17 @@ TEST(EmailDispatcherTest, EachStartReadsTheSettingsAfreshAndLeavesOneSetOfThread
 
 TEST(EmailDispatcherTest, TheGeneratorRepeatsItsNumbersAfterEachSeedingWithinTheHour)
 {
+    // Mid-hour on a clock that stands still: no hour turns during the test.
+    const TFakeClock clock(EncodeDateTime(2026, 12, 20, 10, 30, 0, 0));
     TEmailDispatcher::GenerateSeed();
     const std::vector<std::uint32_t> drawn = TEmailDispatcher::DrawRandom(3);
     TEmailDispatcher::GenerateSeed();
     EXPECT_EQ(TEmailDispatcher::DrawRandom(3), drawn);
 
     std::mt19937 reader(static_cast<std::uint32_t>(TEmailDispatcher::GetUnixTimestamp() / 3600));
-    EXPECT_EQ((std::vector<std::uint32_t>{reader(), reader(), reader()}), drawn)
+    const std::vector<std::uint32_t> read{static_cast<std::uint32_t>(reader()), static_cast<std::uint32_t>(reader()),
+                                          static_cast<std::uint32_t>(reader())};
+    EXPECT_EQ(read, drawn)
         << "an archive reader seeds std::mt19937 with the hour number";
 }
 
