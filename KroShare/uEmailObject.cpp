@@ -7,6 +7,8 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "platform/uAtomicFile.h"
+#include "platform/uPlatformError.h"
 
 #include <openssl/evp.h>
 
@@ -14,14 +16,10 @@
 #include <array>
 #include <charconv>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +38,7 @@ constexpr int AttachmentKeysRead = 256;
 // The one form this system writes its dates and times in.
 constexpr std::string_view ShortDateFormat = "yyyy-mm-dd";
 constexpr std::string_view LongTimeFormat = "hh:nn:ss";
+constexpr std::string_view WindowTimeFormat = "hh:nn:ss.zzz";
 
 // 0001-01-01 and 10000-01-01: a stored date-time outside (infinities and
 // not-a-number too) is not a date.
@@ -317,60 +316,52 @@ void TEmailObject::CheckSMTPSettings()
 
 void TEmailObject::SaveToDisk(const std::string &fileName)
 {
-    // A hidden file beside the target, created for the owner only; the
-    // dispatcher's readers look for neither hidden names nor this ending.
-    const fs::path target(fileName);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EIniFileException("Unable to write to " + fileName + ": " + std::strerror(errno));
-    ::close(fd);
+    // All keys rendered once and written in one step: the file is whole or
+    // absent, flushed before it takes its name, and the owner's alone.
     try {
-        WriteKeys(temp);
-        if (std::rename(temp.c_str(), fileName.c_str()) != 0)
-            throw EIniFileException("Unable to write to " + fileName + ": " + std::strerror(errno));
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+        platform::WriteFileAtomic(fileName, SaveToText());
+    } catch (const platform::EPlatformError &error) {
+        throw EIniFileException("Unable to write to " + fileName + ": " + error.what());
     }
 }
 
-void TEmailObject::WriteKeys(const std::string &fileName)
+std::string TEmailObject::SaveToText()
 {
-    TIniFile ini(fileName);
-    const auto text = [&](std::string_view key, std::string_view value) {
-        ini.WriteString(Section, key, FileText(value));
+    std::string content = "[" + std::string(Section) + "]\r\n";
+    const auto raw = [&](std::string_view key, std::string_view value) {
+        content.append(key).append("=").append(value).append("\r\n");
     };
-    const auto integer = [&](std::string_view key, int value) { ini.WriteInteger(Section, key, value); };
-    const auto boolean = [&](std::string_view key, bool value) { ini.WriteBool(Section, key, value); };
+    const auto text = [&](std::string_view key, std::string_view value) { raw(key, FileText(value)); };
+    const auto integer = [&](std::string_view key, int value) { raw(key, std::to_string(value)); };
+    const auto boolean = [&](std::string_view key, bool value) { raw(key, value ? "1" : "0"); };
 
     Updated = Now();
     integer("Id", Id);
-    ini.WriteString(Section, "Timestamp", FloatDateTimeText(Timestamp));
-    ini.WriteString(Section, "Updated", FloatDateTimeText(Updated));
-    ini.WriteString(Section, "ShortDateFormat", ShortDateFormat);
-    ini.WriteString(Section, "LongTimeFormat", LongTimeFormat);
-    ini.WriteString(Section, "AMFormat", "AM");
-    ini.WriteString(Section, "PMFormat", "PM");
+    raw("Timestamp", FloatDateTimeText(Timestamp));
+    raw("Updated", FloatDateTimeText(Updated));
+    raw("ShortDateFormat", ShortDateFormat);
+    raw("LongTimeFormat", LongTimeFormat);
+    raw("AMFormat", "AM");
+    raw("PMFormat", "PM");
     integer("R3300ID", R3300ID);
     for (std::size_t i = 0; i < Attachments.size(); ++i)
         text("Attachments." + std::to_string(i), Attachments[i]);
     text("Addresses", WriteCommaText(Addresses));
     text("SenderAddress", SenderAddress);
     text("SenderDescription", SenderDescription);
-    ini.WriteString(Section, "Expiry", DateTimeText(Expiry));
+    raw("Expiry", DateTimeText(Expiry));
     integer("RetryInterval", RetryInterval);
     integer("RetriesMax", RetriesMax);
     boolean("Delete", Delete);
     boolean("RaiseVeltoAlarm", RaiseVeltoAlarm);
-    ini.WriteString(Section, "Schedule", DateTimeText(Schedule));
-    ini.WriteString(Section, "WindowStart", FormatDateTime(LongTimeFormat, WindowStart));
-    ini.WriteString(Section, "WindowEnd", FormatDateTime(LongTimeFormat, WindowEnd));
+    raw("Schedule", DateTimeText(Schedule));
+    // With milliseconds: the whole day's window ends at 23:59:59.999.
+    raw("WindowStart", FormatDateTime(WindowTimeFormat, WindowStart));
+    raw("WindowEnd", FormatDateTime(WindowTimeFormat, WindowEnd));
     text("Subject", Subject);
     text("Status", Status);
     text("LastError", LastError);
-    ini.WriteString(Section, "LastRetry", DateTimeText(LastRetry));
+    raw("LastRetry", DateTimeText(LastRetry));
     integer("Retries", Retries);
     integer("Priority", Priority);
     boolean("LogSocket", LogSocket);
@@ -387,9 +378,10 @@ void TEmailObject::WriteKeys(const std::string &fileName)
     if (FHasSMTPUser) {
         // From the initial vector, so a fresh object reads what any object wrote.
         FEncryption.Reset();
-        ini.WriteString(Section, "smtp_username", Base64Encode(FEncryption.Encrypt(Utf8ToAnsi(SMTPUsername))));
-        ini.WriteString(Section, "smtp_password", Base64Encode(FEncryption.Encrypt(Utf8ToAnsi(SMTPPassword))));
+        raw("smtp_username", Base64Encode(FEncryption.Encrypt(Utf8ToAnsi(SMTPUsername))));
+        raw("smtp_password", Base64Encode(FEncryption.Encrypt(Utf8ToAnsi(SMTPPassword))));
     }
+    return content;
 }
 
 bool TEmailObject::LoadFromDisk(const std::string &fileName)

@@ -30,11 +30,15 @@ public:
     // an empty one raises EConvertError.
     explicit TEmailObject(std::string_view keyText = DefaultEmailObjectKey);
 
-    // Writes every field into a new file that replaces the old one whole, so
-    // no key of an earlier save survives and a reader never sees half a file.
+    // Writes every field into a new file (mode 0600, flushed) that replaces
+    // the old one whole, so no key of an earlier save survives and a reader
+    // never sees half a file; a crash leaves the old file or the new one and
+    // at most a temporary "<name>.XXXXXX" beside it.
     // A line break in a text is written as a blank. Sets Updated to now.
     // Raises EIniFileException when the file cannot be written.
     void SaveToDisk(const std::string &fileName);
+    // The file's whole content, as SaveToDisk writes it (Updated := now).
+    std::string SaveToText();
     // False when the file does not exist (the object is left as it was);
     // otherwise every field from the file, missing keys and unparsable dates
     // taking their defaults. Raises EIniFileException when it cannot be read.
@@ -81,7 +85,6 @@ public:
     bool SMTPSSL = false;
 
 private:
-    void WriteKeys(const std::string &fileName);
 
     bool FHasSMTPServer = false;
     bool FHasSMTPUser = false;

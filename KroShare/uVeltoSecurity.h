@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// The slots every program agrees on; 13 to 31 are free.
+// The slots every program agrees on (DESIGN.md's table assigns them).
 namespace VeltoSecuritySlot {
 inline constexpr int DatabaseUser = 0;
 inline constexpr int DatabasePassword = 1;
@@ -20,6 +20,8 @@ inline constexpr int DirectDataArchivePassword = 9;
 inline constexpr int ExportArchivePassword = 10;
 inline constexpr int ConsoleCallPassword = 11;
 inline constexpr int R3302AuthorizationToken = 12;
+// The e-mail dispatcher's key for its stored SMTP password and [SMS] templates.
+inline constexpr int DispatcherPasswordKey = 13;
 } // namespace VeltoSecuritySlot
 
 // The values a new store starts with. Programs fill them from their settings

@@ -388,4 +388,18 @@ TEST_F(EmailObject, UnwritableFileRaisesAndLeavesNothingBehind)
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder.Path()), fs::directory_iterator()), 1);
 }
 
+// The whole day's window ends in its last millisecond; a window of whole
+// seconds would close a second early.
+TEST_F(EmailObject, WindowTimesKeepTheirMilliseconds)
+{
+    TEmailObject email;
+    email.WindowStart = EncodeTime(0, 0, 0, 1);
+    email.WindowEnd = EncodeTime(23, 59, 59, 999);
+    email.SaveToDisk(File());
+    TEmailObject back;
+    ASSERT_TRUE(back.LoadFromDisk(File()));
+    EXPECT_EQ(back.WindowStart, email.WindowStart);
+    EXPECT_EQ(back.WindowEnd, email.WindowEnd);
+}
+
 } // namespace
