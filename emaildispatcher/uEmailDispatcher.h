@@ -3,8 +3,11 @@
 #include "platform/uProgramFolder.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 struct TEmailDispatcherOptions {
     // CvEmailDispatcher.ini, EmailIds.txt, the credentials store and the
@@ -43,6 +46,12 @@ public:
     // owner calls it every second (the heartbeat's archive password is
     // drawn from the generator after the same seeding).
     static void GenerateSeed();
+    // The next numbers of that generator, a 32-bit Mersenne Twister
+    // (std::mt19937), drawn together under the lock GenerateSeed takes, so
+    // no reseeding falls between them: the heartbeat draws its archive
+    // password with it, and whoever opens such an archive seeds the same
+    // generator with the hour number and draws the same way.
+    static std::vector<std::uint32_t> DrawRandom(std::size_t count);
 
 private:
     class TImpl;

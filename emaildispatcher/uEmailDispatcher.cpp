@@ -1,0 +1,231 @@
+#include "emaildispatcher/uEmailDispatcher.h"
+
+#include "emaildispatcher/uCvCSVLog.h"
+#include "emaildispatcher/uEmailConfiguration.h"
+#include "emaildispatcher/uThreadEmailOutbox.h"
+#include "emaildispatcher/uThreadTestEmails.h"
+#include "KroShare/uEmailObject.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroThread.h"
+#include "KroShare/uKroVersion.h"
+#include "KroShare/uVeltoSecurity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+constexpr long long SecondsPerHour = 3600;
+constexpr std::size_t StartLineRule = 219;
+constexpr std::chrono::milliseconds SeedTick{1000};
+
+std::mutex GeneratorLock;
+// Guarded by GeneratorLock.
+std::mt19937 Generator;
+
+// What a producer is given when it is created.
+struct TProducerContext {
+    const TEmailConfiguration &Configuration;
+    TCvCSVLog &Log;
+    const TEmailDispatcherOptions &Options;
+    // Its own outbox folder, already registered with the sending thread.
+    std::string OutboxFolder;
+    std::string CounterFile;
+    std::string ObjectKey;
+};
+
+// A running producer; destroying it ends its thread and waits for it.
+using TRunningProducer = std::shared_ptr<void>;
+
+struct TProducerEntry {
+    bool (*Enabled)(const TEmailConfiguration &);
+    // Below the base folder.
+    const char *OutboxFolder;
+    // Producers are ended in rising order of this rank.
+    int StopRank;
+    TRunningProducer (*Create)(const TProducerContext &);
+};
+
+TRunningProducer CreateTestEmails(const TProducerContext &context)
+{
+    TTestEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.Pass = context.Options.TestPass;
+    return std::make_shared<TThreadTestEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+// The producers in their order of creation, each with the condition of the
+// settings that starts it and the outbox folder it alone queues into. The
+// others take their places in this order:
+//   alarm e-mails and SMS   [Notifications] enabled             Emails/Outbox/Alarms         stop rank 3
+//   data e-mails            [export] enabled                     Emails/Outbox/Export         stop rank 4
+//   direct-data e-mails     [export] enabled                     Emails/Outbox/DirectExport   stop rank 5
+//   heartbeat e-mails       [server] host and [Heartbeat] on     Emails/Outbox/Heartbeat      stop rank 2
+//   mini-heartbeat e-mails  as the heartbeat                     Emails/Outbox/MiniHeartbeat  stop rank 1
+//   report e-mails          [Reports] enabled                    Emails/Outbox/Reports        stop rank 6
+// and the test e-mails, always, last. Stop ends the test producer first.
+const TProducerEntry Producers[] = {
+    {[](const TEmailConfiguration &) { return true; }, "Emails/Outbox/Test", 0, CreateTestEmails},
+};
+
+// The key of the e-mail object files' cipher: the credentials store's, or
+// the shared default without one.
+std::string ObjectKey(const fs::path &baseFolder)
+{
+    try {
+        return EmailObjectKey(TVeltoSecurity((baseFolder / "security.dat").string()));
+    } catch (const std::exception &) {
+        return std::string(DefaultEmailObjectKey);
+    }
+}
+
+TEmailOutboxOptions OutboxOptions(const TEmailConfiguration &configuration, const TEmailDispatcherOptions &options,
+                                  std::string objectKey)
+{
+    TEmailOutboxOptions outbox;
+    outbox.Host = configuration.Host;
+    outbox.Port = std::to_string(configuration.Port);
+    outbox.UserName = configuration.Username;
+    outbox.Password = configuration.Password;
+    outbox.SSL = configuration.SSL;
+    outbox.TLS = configuration.TLS;
+    outbox.Validate = configuration.Validate;
+    outbox.Debug = configuration.Debug;
+    outbox.Detailed = configuration.Detailed;
+    outbox.LogFolder = configuration.Log;
+    outbox.TrashFolder = configuration.Trash;
+    outbox.ErrorFolder = configuration.Error;
+    outbox.TestResultFolder = configuration.EmailTestResult;
+    outbox.ProgramFolder = options.BaseFolder.string();
+    outbox.ObjectKey = std::move(objectKey);
+    outbox.PassInterval = options.OutboxPass;
+    outbox.PauseBeforeSend = options.PauseBeforeSend;
+    return outbox;
+}
+
+} // namespace
+
+class TEmailDispatcher::TImpl {
+public:
+    explicit TImpl(TEmailDispatcherOptions options)
+        : FOptions(std::move(options)), FSeedTimer("TimerTick", [](TKroThread &thread) {
+              do
+                  GenerateSeed();
+              while (thread.Sleep(SeedTick));
+          })
+    {
+        GenerateSeed();
+        FSeedTimer.Start();
+    }
+
+    void Start()
+    {
+        if (FStarted)
+            throw EAssertionFailed("The e-mail dispatcher runs already");
+        FStarted = true;
+
+        FConfiguration = std::make_unique<TEmailConfiguration>(FOptions.BaseFolder.string());
+        FConfiguration->ReadConfiguration();
+
+        FLog = std::make_unique<TCvCSVLog>();
+        FLog->SetFilename((fs::path(FConfiguration->Log) / "CvEmailDispatcher.log").string());
+        FLog->Log("[Start CvEmailDispatcher V" + ProgramVersion() + "]" + std::string(StartLineRule, '='));
+
+        const std::string objectKey = ObjectKey(FOptions.BaseFolder);
+        FOutbox = std::make_unique<TThreadEmailOutbox>(OutboxOptions(*FConfiguration, FOptions, objectKey), *FLog);
+
+        for (const TProducerEntry &entry : Producers) {
+            if (!entry.Enabled(*FConfiguration))
+                continue;
+            const TProducerContext context{*FConfiguration,
+                                           *FLog,
+                                           FOptions,
+                                           (FOptions.BaseFolder / entry.OutboxFolder).string(),
+                                           (FOptions.BaseFolder / "EmailIds.txt").string(),
+                                           objectKey};
+            FProducers.push_back({entry.StopRank, entry.Create(context)});
+            FOutbox->RegisterOutbox(context.OutboxFolder);
+        }
+        std::stable_sort(FProducers.begin(), FProducers.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
+
+    void Stop()
+    {
+        if (!FOutbox && FProducers.empty())
+            return;
+        // Each producer's thread ends, and is waited for, before the next.
+        for (auto &[rank, producer] : FProducers)
+            producer.reset();
+        FProducers.clear();
+        std::this_thread::sleep_for(FOptions.PauseBeforeOutboxStop);
+        if (FOutbox)
+            FOutbox->Stop();
+        FOutbox.reset();
+        FConfiguration.reset();
+        FLog.reset();
+    }
+
+    ~TImpl() { Stop(); }
+
+private:
+    // Constant after construction.
+    const TEmailDispatcherOptions FOptions;
+
+    // The owner's thread alone.
+    bool FStarted = false;
+    std::unique_ptr<TEmailConfiguration> FConfiguration;
+    std::unique_ptr<TCvCSVLog> FLog;
+    std::unique_ptr<TThreadEmailOutbox> FOutbox;
+    // In stop order.
+    std::vector<std::pair<int, TRunningProducer>> FProducers;
+    // Last: it ends first.
+    TKroThread FSeedTimer;
+};
+
+TEmailDispatcher::TEmailDispatcher(TEmailDispatcherOptions options)
+    : FImpl(std::make_unique<TImpl>(std::move(options)))
+{
+}
+
+TEmailDispatcher::~TEmailDispatcher() = default;
+
+void TEmailDispatcher::Start()
+{
+    FImpl->Start();
+}
+
+void TEmailDispatcher::Stop()
+{
+    FImpl->Stop();
+}
+
+long long TEmailDispatcher::GetUnixTimestamp()
+{
+    return std::llround((Now() - EncodeDate(1970, 1, 1)) * SecondsPerDay);
+}
+
+void TEmailDispatcher::GenerateSeed()
+{
+    const auto hour = static_cast<std::uint32_t>(GetUnixTimestamp() / SecondsPerHour);
+    const std::lock_guard lock(GeneratorLock);
+    Generator.seed(hour);
+}
+
+std::vector<std::uint32_t> TEmailDispatcher::DrawRandom(std::size_t count)
+{
+    std::vector<std::uint32_t> numbers(count);
+    const std::lock_guard lock(GeneratorLock);
+    for (std::uint32_t &number : numbers)
+        number = static_cast<std::uint32_t>(Generator());
+    return numbers;
+}
