@@ -5,7 +5,6 @@
 #include "platform/uOSLog.h"
 #include "platform/uStopSignals.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -84,16 +83,6 @@ int RunEmailDispatcherDaemon()
     TCvEmailDispatcher service{TEmailDispatcherOptions()};
     if (!service.Start())
         return 1;
-    constexpr std::chrono::milliseconds tick(1000);
-    auto nextTick = std::chrono::steady_clock::now() + tick;
-    for (;;) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - std::chrono::steady_clock::now());
-        if (signals.WaitFor(std::max(wait, std::chrono::milliseconds(0))))
-            break;
-        if (std::chrono::steady_clock::now() >= nextTick) {
-            TEmailDispatcher::GenerateSeed();
-            nextTick += tick;
-        }
-    }
+    signals.Wait();
     return service.Stop() ? 0 : 1;
 }

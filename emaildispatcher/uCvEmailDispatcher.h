@@ -25,8 +25,7 @@ void EchoOSLogOutsideTheJournal();
 // Stop stops and frees it; each writes its outcome to the operating
 // system's log under "CvEmailDispatcher".
 //
-// The thread that makes it owns it: it sends the events, calls Tick and
-// destroys it (the core belongs to the thread that creates it).
+// The thread that makes it owns it: it sends the events and destroys it (the core belongs to the thread that creates it).
 class TCvEmailDispatcher {
 public:
     explicit TCvEmailDispatcher(TEmailDispatcherOptions options);
@@ -49,8 +48,8 @@ private:
     std::unique_ptr<TEmailDispatcher> FDispatcher;
 };
 
-// Runs the dispatcher as a daemon on the calling (main) thread: starts it,
-// reseeds the generator every second and stops on SIGTERM or SIGINT.
+// Runs the dispatcher as a daemon on the calling (main) thread: starts it
+// and stops on SIGTERM or SIGINT (the core reseeds its generator itself).
 // Answers the exit code: 0 when the stop ran through, 1 after a failed start
 // or stop.
 int RunEmailDispatcherDaemon();

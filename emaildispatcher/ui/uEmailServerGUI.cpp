@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -23,9 +24,6 @@ TEmailServerGUI::TEmailServerGUI(TEmailDispatcherOptions options, TDialogs &dial
       FOptions(std::move(options)), FDialogs(dialogs)
 {
     BuildWindow();
-    FTimerTick.setInterval(std::chrono::milliseconds(1000));
-    connect(&FTimerTick, &QTimer::timeout, this, [] { TEmailDispatcher::GenerateSeed(); });
-    FTimerTick.start();
 }
 
 TEmailServerGUI::~TEmailServerGUI() = default;

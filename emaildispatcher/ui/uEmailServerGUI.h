@@ -2,7 +2,6 @@
 
 #include "emaildispatcher/uEmailDispatcher.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -17,7 +16,7 @@ class TDialogs;
 // The dispatcher's window mode (the program's "-app"): actStart makes and
 // starts a core object, actStop stops and frees it; each is enabled exactly
 // while the other is not. The window cannot be closed while the dispatcher
-// runs. A timer of the window reseeds the generator every second. Use it on
+// runs. Use it on
 // the thread that runs the Qt application, which owns the core object.
 class TEmailServerGUI : public QWidget {
 public:
@@ -47,7 +46,6 @@ private:
 
     // The window thread's.
     std::unique_ptr<TEmailDispatcher> FEmailDispatcher;
-    QTimer FTimerTick;
 };
 
 // The program's window mode: the Qt application titled "CvEmailDispatcher",
