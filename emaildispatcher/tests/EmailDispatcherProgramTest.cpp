@@ -75,6 +75,9 @@ TEST(EmailDispatcherProgram, TestRequestsReachTheirServersAndGetResults)
     TSmtpSink configured({.Security = TSmtpSinkSecurity::StartTls, .User = "velto-mail", .Password = "configured-pw"});
     TSmtpSink own({.Security = TSmtpSinkSecurity::StartTls, .User = "tester", .Password = "right-pw"});
     TSmtpSink open({.Security = TSmtpSinkSecurity::Plain});
+    // The sinks' authorities differ: the program trusts both, and no other.
+    TTempFolder trust;
+    WriteWholeFile(trust / "ca.pem", ReadWholeFile(configured.CaFile()) + ReadWholeFile(own.CaFile()));
     TEmailDispatcherDaemon daemon({.Settings = {{"server", "host", configured.Host()},
                                                 {"server", "port", std::to_string(configured.Port())},
                                                 {"server", "ssl", "TRUE"},
@@ -82,10 +85,7 @@ TEST(EmailDispatcherProgram, TestRequestsReachTheirServersAndGetResults)
                                                 {"server", "validate", "TRUE"}},
                                    .SmtpUser = "velto-mail",
                                    .SmtpPassword = "configured-pw",
-                                   .Environment = {"VELTO_SMTP_CA_FILE=" + own.CaFile().string()}});
-    // The sinks' authorities differ: each case's server must be trusted.
-    ASSERT_EQ(ReadWholeFile(own.CaFile()), ReadWholeFile(configured.CaFile()))
-        << "the sinks share the test authority";
+                                   .Environment = {"VELTO_SMTP_CA_FILE=" + trust.File("ca.pem")}});
     daemon.Start();
 
     struct TCase {
