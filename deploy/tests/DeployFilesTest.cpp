@@ -75,6 +75,17 @@ TEST(DeployFiles, SystemdAcceptsTheServiceUnit)
     ExpectSystemdAccepts("CvMonitorServer.service", "/opt/velto/bin/CvMonitorServer");
 }
 
+namespace {
+
+// The line of the unit that begins with the key, empty when there is none.
+std::string UnitLine(const std::string &unit, const std::string &key)
+{
+    const std::size_t at = unit.find("\n" + key);
+    return at == std::string::npos ? std::string() : unit.substr(at + 1, unit.find('\n', at + 1) - at - 1);
+}
+
+} // namespace
+
 // The report server runs beside the monitoring server: in its base folder,
 // as its user, under the same hardening, after the same database.
 TEST(DeployFiles, SystemdAcceptsTheReportServersUnitAndItMatchesTheServers)
@@ -86,13 +97,28 @@ TEST(DeployFiles, SystemdAcceptsTheReportServersUnitAndItMatchesTheServers)
                             "KillSignal=", "NoNewPrivileges=", "ProtectSystem=", "ProtectHome=", "PrivateTmp=",
                             "ReadWritePaths=", "UMask=", "WantedBy="}) {
         SCOPED_TRACE(key);
-        const auto line = [&](const std::string &unit) {
-            const std::size_t at = unit.find(std::string("\n") + key);
-            return at == std::string::npos ? std::string() : unit.substr(at + 1, unit.find('\n', at + 1) - at - 1);
-        };
-        EXPECT_NE(line(server), "");
-        EXPECT_EQ(line(reports), line(server));
+        EXPECT_NE(UnitLine(server, key), "");
+        EXPECT_EQ(UnitLine(reports, key), UnitLine(server, key));
     }
+}
+
+// The dispatcher runs beside the monitoring server in its base folder, so
+// the drop, error and log folders they share meet; as its user and under the
+// same hardening, but without waiting for the database it does not use.
+TEST(DeployFiles, TheDispatchersUnitMatchesTheServersWithoutTheDatabase)
+{
+    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
+    const std::string dispatcher = ReadWholeFile(SourceFile("deploy/" + std::string(platform::EmailDispatcherUnit)));
+    for (const char *key : {"Type=", "User=", "Group=", "Environment=VELTO_HOME=", "Environment=LANG=",
+                            "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=", "ProtectSystem=",
+                            "ProtectHome=", "PrivateTmp=", "ReadWritePaths=", "UMask=", "WantedBy="}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(UnitLine(server, key), "");
+        EXPECT_EQ(UnitLine(dispatcher, key), UnitLine(server, key));
+    }
+    EXPECT_EQ(UnitLine(dispatcher, "After="), "After=network.target");
+    EXPECT_EQ(dispatcher.find("firebird"), std::string::npos);
+    EXPECT_EQ(UnitLine(dispatcher, "Wants="), "");
 }
 
 // The server asks systemd for the dispatcher's state by the name it knows;

@@ -1,0 +1,11 @@
+// The e-mail dispatcher program: a foreground daemon, or with "-app" the
+// small window. See emaildispatcher/uCvEmailDispatcher.h.
+
+#include "emaildispatcher/uCvEmailDispatcher.h"
+#include "emaildispatcher/ui/uEmailServerGUI.h"
+
+int main(int argc, char **argv)
+{
+    EchoOSLogOutsideTheJournal();
+    return EmailDispatcherCommandLine().WindowMode ? RunEmailServerWindow(argc, argv) : RunEmailDispatcherDaemon();
+}

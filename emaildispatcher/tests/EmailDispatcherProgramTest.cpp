@@ -1,0 +1,206 @@
+#include "KroShare/uEmailObject.h"
+#include "KroShare/uKroVersion.h"
+#include "emaildispatcher/uEmailConfiguration.h"
+#include "emaildispatcher/uTestEmailObject.h"
+#include "testing/uEmailDispatcherDaemon.h"
+#include "testing/uSmtpSink.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The daemon's periods: a test pass every 5 s, an outbox pass every 3 s.
+constexpr auto TwoPasses = 2 * 5s + 2 * 3s + 4s;
+
+std::size_t Count(const std::string &text, const std::string &part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+fs::path TestFolder(const TEmailDispatcherDaemon &daemon)
+{
+    return daemon.Home() / "Emails" / "EmailTest" / "EmailTest";
+}
+
+// The result of test n once it is final ("SENT" or "FAIL"), else nothing
+// after the time.
+std::optional<TEmailObject> WaitForResult(const TEmailDispatcherDaemon &daemon, int n, std::chrono::seconds timeout)
+{
+    const fs::path file = daemon.Home() / "Emails" / "EmailTest" / "EmailTestResult" / ("Test" + std::to_string(n)) /
+                          "Email.ini";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        TEmailObject result;
+        if (result.LoadFromDisk(file.string()) && (result.Status == "SENT" || result.Status == "FAIL"))
+            return result;
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+std::vector<fs::path> EmailEventFiles(const fs::path &home)
+{
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename().string().starts_with("EmailEvent"))
+            files.push_back(entry.path());
+    return files;
+}
+
+} // namespace
+
+// Test requests through the running program, at sinks on loopback: the
+// request's own STARTTLS server and account; a wrong password, refused with
+// the sink's 535, a failure without a failure report; an empty server, the
+// configured one with the configured account; another host without a user,
+// reached without authentication (the configured account never goes
+// there); an unreadable request answered with a failure.
+TEST(EmailDispatcherProgram, TestRequestsReachTheirServersAndGetResults)
+{
+    TSmtpSink configured({.Security = TSmtpSinkSecurity::StartTls, .User = "velto-mail", .Password = "configured-pw"});
+    TSmtpSink own({.Security = TSmtpSinkSecurity::StartTls, .User = "tester", .Password = "right-pw"});
+    TSmtpSink open({.Security = TSmtpSinkSecurity::Plain});
+    // The sinks' authorities differ: the program trusts both, and no other.
+    TTempFolder trust;
+    WriteWholeFile(trust / "ca.pem", ReadWholeFile(configured.CaFile()) + ReadWholeFile(own.CaFile()));
+    TEmailDispatcherDaemon daemon({.Settings = {{"server", "host", configured.Host()},
+                                                {"server", "port", std::to_string(configured.Port())},
+                                                {"server", "ssl", "TRUE"},
+                                                {"server", "tls", "TRUE"},
+                                                {"server", "validate", "TRUE"}},
+                                   .SmtpUser = "velto-mail",
+                                   .SmtpPassword = "configured-pw",
+                                   .Environment = {"VELTO_SMTP_CA_FILE=" + trust.File("ca.pem")}});
+    daemon.Start();
+
+    struct TCase {
+        int Id;
+        const char *Name;
+        const TSmtpSink *Server;  // nullptr: the configured one, named by an empty server
+        bool StartTls;
+        std::string User;
+        std::string Password;
+        const char *Status;
+        const char *ErrorPart;
+        TSmtpSink *Receiver;
+        std::string AuthUser;
+    };
+    const TCase cases[] = {
+        {2, "own STARTTLS server", &own, true, "tester", "right-pw", "SENT", "", &own, "tester"},
+        {3, "wrong password", &own, true, "tester", "wrong-pw", "FAIL", "535", nullptr, ""},
+        {4, "empty server", nullptr, false, "", "", "SENT", "", &configured, "velto-mail"},
+        {5, "another host without a user", &open, false, "", "", "SENT", "", &open, ""},
+    };
+    const fs::path folder = TestFolder(daemon);
+    fs::create_directories(folder);
+    for (const TCase &c : cases) {
+        TTestEmailObject request(DefaultTestRequestKey);
+        request.Id = c.Id;
+        request.Email = "to" + std::to_string(c.Id) + "@example.org";
+        request.Subject = std::string("Test ") + c.Name;
+        request.SenderAddress = "velto@example.org";
+        request.SenderDescription = "Velto";
+        request.Content = "<p>test</p>";
+        if (c.Server) {
+            request.SMTPServer = c.Server->Host();
+            request.SMTPPort = c.Server->Port();
+        }
+        request.SMTPSSL = c.StartTls;
+        request.SMTPTLS = c.StartTls;
+        request.SMTPUsername = c.User;
+        request.SMTPPassword = c.Password;
+        request.SaveToDisk((folder / ("Test" + std::to_string(c.Id) + ".ini")).string());
+    }
+    WriteWholeFile(folder / "Test7.ini", "not an INI file \x01\xff\n[");
+
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<TEmailObject> result = WaitForResult(daemon, c.Id, TwoPasses);
+        ASSERT_TRUE(result.has_value()) << daemon.Log();
+        EXPECT_EQ(result->Status, c.Status) << result->LastError;
+        EXPECT_NE(result->LastError.find(c.ErrorPart), std::string::npos) << result->LastError;
+        if (c.Receiver) {
+            bool found = false;
+            for (const TSmtpSinkMessage &message : c.Receiver->Messages())
+                if (message.RcptTos == std::vector<std::string>{"to" + std::to_string(c.Id) + "@example.org"}) {
+                    found = true;
+                    EXPECT_EQ(message.AuthUser, c.AuthUser);
+                    EXPECT_EQ(message.Tls, c.Receiver != &open);
+                }
+            EXPECT_TRUE(found);
+        }
+    }
+    const std::optional<TEmailObject> unreadable = WaitForResult(daemon, 7, TwoPasses);
+    ASSERT_TRUE(unreadable.has_value()) << "an unreadable request is answered";
+    EXPECT_EQ(unreadable->Status, "FAIL");
+    EXPECT_NE(unreadable->LastError, "");
+    EXPECT_FALSE(fs::exists(folder / "Test7.ini"));
+    // Nothing reached the open sink but the one request that named it.
+    EXPECT_EQ(open.Received(), 1);
+    EXPECT_EQ(EmailEventFiles(daemon.Home()), std::vector<fs::path>()) << "test e-mails raise no alarm";
+    EXPECT_EQ(daemon.Stop(), 0) << daemon.Errors();
+}
+
+// SIGTERM and SIGINT stop the program with exit code 0; the start is in
+// syslog (echoed to standard error outside the journal) and the log's first
+// line carries the version; "-APP" in capitals shows the window, whose stop
+// signal stops a running dispatcher first.
+TEST(EmailDispatcherProgram, StopSignalsEndTheDaemonAndTheSwitchShowsTheWindow)
+{
+    const struct {
+        int Signal;
+        std::vector<std::string> Arguments;
+    } cases[] = {{SIGTERM, {}}, {SIGINT, {}}, {SIGTERM, {"-APP"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(c.Signal)) + (c.Arguments.empty() ? "" : " -APP"));
+        TEmailDispatcherDaemon daemon({.Arguments = c.Arguments, .Environment = {"QT_QPA_PLATFORM=offscreen"}});
+        if (c.Arguments.empty()) {
+            daemon.Start();
+            EXPECT_NE(daemon.Log().find("[Start CvEmailDispatcher V" + ProgramVersion() + "]" + std::string(219, '=')),
+                      std::string::npos)
+                << daemon.Log();
+            EXPECT_EQ(daemon.Stop(c.Signal), 0) << daemon.Errors();
+            const std::string errors = daemon.Errors();
+            EXPECT_NE(errors.find("CvEmailDispatcher["), std::string::npos) << errors;
+            EXPECT_EQ(Count(errors, ": Service started.\n"), 1u) << errors;
+            EXPECT_LT(errors.find(": Service started.\n"), errors.find(": Service stopped.\n")) << errors;
+        } else {
+            // The window starts nothing by itself: no log until Start.
+            daemon.Spawn();
+            std::this_thread::sleep_for(2s);
+            ASSERT_TRUE(daemon.Running()) << daemon.Errors();
+            EXPECT_EQ(daemon.Log(), "") << "the window waits for Start";
+            EXPECT_EQ(daemon.Stop(c.Signal), 0) << daemon.Errors();
+            EXPECT_EQ(daemon.CountInErrors("Service started."), 0) << daemon.Errors();
+        }
+    }
+}
+
+// Without a usable log folder the start fails: the reason is in syslog and
+// the program ends non-zero, so the service manager restarts it.
+TEST(EmailDispatcherProgram, AFailedStartEndsTheProgramNonZero)
+{
+    TEmailDispatcherDaemon daemon;
+    // A file where the log folder must be.
+    WriteWholeFile(daemon.Home() / "LOG", "not a folder");
+    daemon.Spawn();
+    const std::optional<int> code = daemon.WaitForExit(60s);
+    ASSERT_TRUE(code.has_value()) << daemon.Errors();
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(daemon.Errors().find(": Service exception on start. Exception="), std::string::npos) << daemon.Errors();
+}

@@ -1,0 +1,147 @@
+#include "emaildispatcher/ui/uEmailServerGUI.h"
+
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroVersion.h"
+#include "platform/uDialogs.h"
+#include "platform/uStopSignals.h"
+#include "qtplatform/uQtDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <exception>
+
+using namespace platform;
+
+TEmailServerGUI::TEmailServerGUI(TEmailDispatcherOptions options, TDialogs &dialogs, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FOptions(std::move(options)), FDialogs(dialogs)
+{
+    BuildWindow();
+}
+
+TEmailServerGUI::~TEmailServerGUI() = default;
+
+void TEmailServerGUI::BuildWindow()
+{
+    setObjectName("EmailServerGUI");
+    setWindowTitle("Email Server");
+    setFixedSize(230, 84);
+
+    auto *caption = new QLabel("Email Server", this);
+    caption->setObjectName("Label1");
+    caption->setGeometry(8, 8, 214, 16);
+    auto *version = new QLabel(QString::fromStdString(ProgramVersion()), this);
+    version->setObjectName("lblVersion");
+    version->setGeometry(8, 28, 214, 16);
+
+    FStart = new QAction("Start", this);
+    FStart->setObjectName("actStart");
+    FStop = new QAction("Stop", this);
+    FStop->setObjectName("actStop");
+    FStop->setEnabled(false);
+    connect(FStart, &QAction::triggered, this, [this] { StartExecute(); });
+    connect(FStop, &QAction::triggered, this, [this] { StopExecute(); });
+
+    auto *startButton = new QToolButton(this);
+    startButton->setObjectName("btnStart");
+    startButton->setDefaultAction(FStart);
+    startButton->setGeometry(8, 52, 75, 25);
+    auto *stopButton = new QToolButton(this);
+    stopButton->setObjectName("btnStop");
+    stopButton->setDefaultAction(FStop);
+    stopButton->setGeometry(89, 52, 75, 25);
+}
+
+void TEmailServerGUI::UpdateActions()
+{
+    FStart->setEnabled(!Running());
+    FStop->setEnabled(Running());
+}
+
+void TEmailServerGUI::StartExecute()
+{
+    if (Running())
+        return;
+    try {
+        FEmailDispatcher = std::make_unique<TEmailDispatcher>(FOptions);
+        FEmailDispatcher->Start();
+    } catch (const std::exception &e) {
+        FEmailDispatcher.reset();
+        UpdateActions();
+        KroLog(e.what(), kltError);
+        FDialogs.MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
+        return;
+    }
+    UpdateActions();
+}
+
+void TEmailServerGUI::StopExecute()
+{
+    if (!Running())
+        return;
+    try {
+        FEmailDispatcher->Stop();
+    } catch (const std::exception &e) {
+        KroLog(e.what(), kltError);
+    }
+    FEmailDispatcher.reset();
+    UpdateActions();
+}
+
+void TEmailServerGUI::closeEvent(QCloseEvent *event)
+{
+    // The dispatcher is stopped with Stop first; closing triggers actStop,
+    // which does nothing while it is disabled.
+    if (Running()) {
+        event->ignore();
+        return;
+    }
+    FStop->trigger();
+    event->accept();
+}
+
+int RunEmailServerWindow(int argc, char **argv)
+{
+    // Qt would end the program with an abort where it finds no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        LogToOSLog("CvEmailDispatcher",
+                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
+                   "without -app the dispatcher runs as a daemon.",
+                   true);
+        return 1;
+    }
+    // A stop signal is kept until the window looks for it.
+    TStopSignals stopSignals;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("CvEmailDispatcher");
+    TQtDialogs dialogs;
+    TEmailServerGUI window(TEmailDispatcherOptions(), dialogs);
+    window.show();
+
+    // A stop signal stops the dispatcher and closes the window; a message
+    // box open then is closed first, so the stop never waits for a person.
+    QTimer stopPoll;
+    bool stopRequested = false;
+    QObject::connect(&stopPoll, &QTimer::timeout, &window, [&] {
+        stopRequested = stopRequested || stopSignals.WaitFor(std::chrono::milliseconds(0)).has_value();
+        if (!stopRequested)
+            return;
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->close();
+            return;
+        }
+        stopPoll.stop();
+        window.StopAction()->trigger();
+        window.close();
+    });
+    stopPoll.start(100);
+    return application.exec();
+}
