@@ -88,8 +88,9 @@ public:
     TServerDaemon(const TServerDaemon &) = delete;
     TServerDaemon &operator=(const TServerDaemon &) = delete;
 
-    // Starts the program and returns once it listens on its port; raises
-    // when it ends first or does not listen within the time.
+    // Starts the program and returns once it listens on its port and the
+    // programs of the options beside it have started; raises when one ends
+    // first or does not get ready within the time.
     void Start(std::chrono::seconds timeout = std::chrono::seconds(180));
     // Starts the program without waiting for anything.
     void Spawn();
