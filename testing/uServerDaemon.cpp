@@ -2,6 +2,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "testing/uEmailDispatcherDaemon.h"
 #include "testing/uReportServerDaemon.h"
 #include "testing/uScratchDatabase.h"
 
@@ -116,6 +117,13 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
         reportServer.MachineKey = FMachineKey;
         FReportServer = std::make_unique<TReportServerDaemon>(database, std::move(reportServer));
     }
+    if (FOptions.EmailDispatcher)
+        FEmailDispatcher = std::make_unique<TEmailDispatcherDaemon>(
+            TEmailDispatcherDaemon::TOptions{.Home = FHome,
+                                             .MachineKey = FMachineKey,
+                                             .Settings = FOptions.EmailDispatcherSettings,
+                                             .SmtpUser = FOptions.SmtpUser,
+                                             .SmtpPassword = FOptions.SmtpPassword});
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
@@ -189,10 +197,14 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
     }
     if (FReportServer && !FReportServer->Running())
         FReportServer->Start(timeout);
+    if (FEmailDispatcher && !FEmailDispatcher->Running())
+        FEmailDispatcher->Start(timeout);
 }
 
 int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
 {
+    if (FEmailDispatcher && FEmailDispatcher->Running())
+        FEmailDispatcher->Stop(SIGTERM, timeout);
     const int code = FProcess.Stop(signal, timeout);
     if (FReportServer && FReportServer->Running())
         FReportServer->Stop(SIGTERM, timeout);

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
+class TEmailDispatcherDaemon;
 class TReportServerDaemon;
 class TScratchDatabase;
 
@@ -64,6 +65,18 @@ public:
         // (see TReportServerDaemon): Start starts it once the monitoring
         // server listens, Stop stops it after the monitoring server.
         bool ReportServer = false;
+        // Also runs the e-mail dispatcher CvEmailDispatcher in the same base
+        // folder under the same machine key (see TEmailDispatcherDaemon):
+        // Start starts it once the monitoring server listens and waits for
+        // its start, Stop stops it before the monitoring server.
+        bool EmailDispatcher = false;
+        // Written into the dispatcher's CvEmailDispatcher.ini; every other
+        // key keeps the dispatcher's default.
+        std::vector<TSetting> EmailDispatcherSettings;
+        // The dispatcher's SMTP account, stored beside the database
+        // credentials when the user is not empty.
+        std::string SmtpUser;
+        std::string SmtpPassword;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the
@@ -75,8 +88,9 @@ public:
     TServerDaemon(const TServerDaemon &) = delete;
     TServerDaemon &operator=(const TServerDaemon &) = delete;
 
-    // Starts the program and returns once it listens on its port; raises
-    // when it ends first or does not listen within the time.
+    // Starts the program and returns once it listens on its port and the
+    // programs of the options beside it have started; raises when one ends
+    // first or does not get ready within the time.
     void Start(std::chrono::seconds timeout = std::chrono::seconds(180));
     // Starts the program without waiting for anything.
     void Spawn();
@@ -103,6 +117,8 @@ public:
     std::string Errors() const { return FProcess.Errors(); }
     // The report server of the option, else nullptr.
     TReportServerDaemon *ReportServer() const { return FReportServer.get(); }
+    // The e-mail dispatcher of the option, else nullptr.
+    TEmailDispatcherDaemon *EmailDispatcher() const { return FEmailDispatcher.get(); }
 
 private:
     void WriteSettings(const TScratchDatabase &database) const;
@@ -117,7 +133,9 @@ private:
     // Moved by a start when another program has taken it.
     int FPort = 0;
     // Declared after the folders: the programs stop before they go, and
-    // the report server, declared last, before the monitoring server.
+    // the report server and the e-mail dispatcher, declared last, before
+    // the monitoring server.
     TDaemonProcess FProcess;
     std::unique_ptr<TReportServerDaemon> FReportServer;
+    std::unique_ptr<TEmailDispatcherDaemon> FEmailDispatcher;
 };

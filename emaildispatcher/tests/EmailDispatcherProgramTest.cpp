@@ -1,8 +1,15 @@
 #include "KroShare/uEmailObject.h"
+#include "KroShare/uFbClient.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroIBSessionManager.h"
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
 #include "emaildispatcher/uEmailConfiguration.h"
+#include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uTestEmailObject.h"
 #include "testing/uEmailDispatcherDaemon.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uServerDaemon.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"
 
@@ -60,6 +67,19 @@ std::vector<fs::path> EmailEventFiles(const fs::path &home)
         if (entry.path().filename().string().starts_with("EmailEvent"))
             files.push_back(entry.path());
     return files;
+}
+
+// The first column of every row the query answers, trimmed.
+std::vector<std::string> Column(const TScratchDatabase &database, const std::string &sql)
+{
+    TKroIBSessionManager session(database.Params());
+    std::vector<std::string> values;
+    session.WithTransaction([&](TFbTransaction &transaction) {
+        TFbStatement query(transaction, sql);
+        for (bool row = query.Open(transaction); row; row = query.Next())
+            values.emplace_back(Trim(query.Column(0).AsString()));
+    });
+    return values;
 }
 
 } // namespace
@@ -203,4 +223,50 @@ TEST(EmailDispatcherProgram, AFailedStartEndsTheProgramNonZero)
     ASSERT_TRUE(code.has_value()) << daemon.Errors();
     EXPECT_EQ(*code, 1);
     EXPECT_NE(daemon.Errors().find(": Service exception on start. Exception="), std::string::npos) << daemon.Errors();
+}
+
+// The monitoring server's fixture runs the dispatcher in its own base folder
+// and stops it with itself. An alarm e-mail that expires in the dispatcher's
+// outbox leaves its failure report in the error folder both programs name
+// relatively ("Error", as the shipped settings do), and the server's
+// mail-server check turns it into a "Mail Server Error" event: only one
+// shared base folder brings the report to the server.
+TEST(EmailDispatcherProgram, RunsBesideTheMonitoringServerInItsBaseFolder)
+{
+    constexpr int MailServerError = 1010;
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon::TOptions options;
+    options.Settings = {{"COMMUNICATIONS", "CHECKR3KLINK_INTERVAL", "1"}};
+    options.EmailDispatcher = true;
+    options.EmailDispatcherSettings = {{"directories", "error", "Error"}};
+    TServerDaemon server(database, options);
+    TEmailDispatcherDaemon *dispatcher = server.EmailDispatcher();
+    ASSERT_NE(dispatcher, nullptr);
+    EXPECT_EQ(dispatcher->Home(), server.Home());
+    server.Start();
+    ASSERT_TRUE(dispatcher->Running());
+    EXPECT_NE(dispatcher->Errors().find(": Service started.\n"), std::string::npos) << dispatcher->Errors();
+
+    // Queued as a producer of the dispatcher queues, into the one outbox
+    // that runs without producers, already expired.
+    TEmailOutbox outbox((dispatcher->Home() / "Emails" / "Outbox" / "Test").string(),
+                        (dispatcher->Home() / "EmailIds.txt").string());
+    TEmailParameters alarm;
+    alarm.R3300ID = 4711;
+    alarm.Subject = "Alarm at the site";
+    alarm.Address = "operator@example.org";
+    alarm.RaiseVeltoAlarm = true;
+    alarm.Expiry = TDateTime(Now().Value - 1.0 / 24);
+    ASSERT_TRUE(outbox.AddEmail(alarm));
+
+    const std::string events = "select C_32_F1 from C_32 where C_32_F4 = " + std::to_string(MailServerError);
+    EXPECT_TRUE(WaitFor([&] { return !Column(database, events).empty(); }, 60s))
+        << dispatcher->Log() << server.Log();
+    EXPECT_EQ(Column(database, events), std::vector<std::string>{"4711"});
+    // Handed over, the report leaves the server's error folder.
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(server.Home() / "Error" / "EmailEvent1.txt"); }, 30s));
+
+    EXPECT_EQ(server.Stop(), 0) << server.Errors();
+    EXPECT_FALSE(dispatcher->Running());
+    EXPECT_NE(dispatcher->Errors().find(": Service stopped.\n"), std::string::npos) << dispatcher->Errors();
 }
