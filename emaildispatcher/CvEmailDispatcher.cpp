@@ -3,9 +3,10 @@
 
 #include "emaildispatcher/uCvEmailDispatcher.h"
 #include "emaildispatcher/ui/uEmailServerGUI.h"
+#include "platform/uOSLog.h"
 
 int main(int argc, char **argv)
 {
-    EchoOSLogOutsideTheJournal();
+    platform::EchoOSLogOutsideTheJournal();
     return EmailDispatcherCommandLine().WindowMode ? RunEmailServerWindow(argc, argv) : RunEmailDispatcherDaemon();
 }

@@ -5,10 +5,8 @@
 #include "platform/uOSLog.h"
 #include "platform/uStopSignals.h"
 
-#include <cstdlib>
 #include <exception>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,19 +19,6 @@ TEmailDispatcherCommandLine EmailDispatcherCommandLine()
     TEmailDispatcherCommandLine commandLine;
     commandLine.WindowMode = CommandLineParameterSet("-app");
     return commandLine;
-}
-
-void EchoOSLogOutsideTheJournal()
-{
-    // systemd names the journal stream it gave the program as
-    // "<device>:<inode>"; a standard error redirected since is not it.
-    bool journal = false;
-    if (const char *stream = std::getenv("JOURNAL_STREAM")) {
-        struct stat info {};
-        if (::fstat(2, &info) == 0)
-            journal = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) == stream;
-    }
-    platform::SetOSLogEcho(!journal);
 }
 
 TCvEmailDispatcher::TCvEmailDispatcher(TEmailDispatcherOptions options) : FOptions(std::move(options)) {}

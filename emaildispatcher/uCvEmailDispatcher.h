@@ -17,10 +17,6 @@ struct TEmailDispatcherCommandLine {
 // The switches of the running program.
 TEmailDispatcherCommandLine EmailDispatcherCommandLine();
 
-// The operating system's log entries are echoed to standard error unless
-// standard error is the journal that systemd gave the program.
-void EchoOSLogOutsideTheJournal();
-
 // The service events around one core object: Start makes and starts it,
 // Stop stops and frees it; each writes its outcome to the operating
 // system's log under "CvEmailDispatcher".

@@ -1,8 +1,10 @@
 #include "platform/uOSLog.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 
 namespace platform {
@@ -29,6 +31,19 @@ void WriteOSLog(std::string_view application, std::string_view text, bool isErro
 void SetOSLogEcho(bool echo)
 {
     Echo = echo;
+}
+
+void EchoOSLogOutsideTheJournal()
+{
+    // systemd names the journal stream it gave the program as
+    // "<device>:<inode>"; a standard error redirected since is not it.
+    bool journal = false;
+    if (const char *stream = std::getenv("JOURNAL_STREAM")) {
+        struct stat info {};
+        if (::fstat(2, &info) == 0)
+            journal = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) == stream;
+    }
+    SetOSLogEcho(!journal);
 }
 
 } // namespace platform

@@ -13,4 +13,8 @@ void WriteOSLog(std::string_view application, std::string_view text, bool isErro
 // terminal, or where no system logger listens). Off at start; thread-safe.
 void SetOSLogEcho(bool echo);
 
+// Turns the echo on unless standard error is the journal that systemd gave
+// the program. Before anything else, on the main thread.
+void EchoOSLogOutsideTheJournal();
+
 } // namespace platform

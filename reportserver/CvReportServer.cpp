@@ -2,14 +2,14 @@
 // window. See reportserver/uCvReportServer.h.
 
 #include "KroShare/uFbClient.h"
+#include "platform/uOSLog.h"
 #include "reportserver/uCvReportServer.h"
 #include "reportserver/uReportLauncherThreadInfo.h"
 #include "reportserver/ui/uReportLauncherForm.h"
-#include "server/uCvMonitorServer.h"
 
 int main(int argc, char **argv)
 {
-    EchoOSLogOutsideTheJournal();
+    platform::EchoOSLogOutsideTheJournal();
     // The stop signals stop the launcher in order, with its database access.
     FbLeaveStopSignalsToTheProgram();
     RegisterReportServerClasses();

@@ -1,6 +1,7 @@
 // The monitoring server program: a foreground daemon, or with "-app" the
 // small window. See server/uCvMonitorServer.h.
 
+#include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "server/uCvMonitorServer.h"
 #include "server/uServerParameters.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char **argv)
 {
-    EchoOSLogOutsideTheJournal();
+    platform::EchoOSLogOutsideTheJournal();
     const TServerCommandLine commandLine = ParseServerCommandLine(platform::CommandLineArguments());
     if (!PrepareServerProgram()) {
         StopLogWriter();

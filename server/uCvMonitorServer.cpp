@@ -14,12 +14,10 @@
 #include "server/uServerClasses.h"
 #include "server/uServerParameters.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -42,19 +40,6 @@ TServerCommandLine ParseServerCommandLine(const std::vector<std::string> &argume
         commandLine.DebugBatteryModel |= lower == "-debug";
     }
     return commandLine;
-}
-
-void EchoOSLogOutsideTheJournal()
-{
-    // systemd names the journal stream it gave the program as
-    // "<device>:<inode>"; a standard error redirected since is not it.
-    bool journal = false;
-    if (const char *stream = std::getenv("JOURNAL_STREAM")) {
-        struct stat info {};
-        if (::fstat(2, &info) == 0)
-            journal = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) == stream;
-    }
-    platform::SetOSLogEcho(!journal);
 }
 
 bool PrepareServerProgram()

@@ -16,12 +16,6 @@ struct TServerCommandLine {
 
 TServerCommandLine ParseServerCommandLine(const std::vector<std::string> &arguments);
 
-// Entries for the operating system's log also go to standard error unless
-// standard error is the journal already (under systemd), so a daemon run in
-// a terminal, or where no system logger listens, still shows them. Before
-// anything else, on the main thread.
-void EchoOSLogOutsideTheJournal();
-
 // What comes before either shell: the record classes, the settings of
 // CvMonitorServer.ini (with the check file, the log writer and the server's
 // folders) and the call-stack method of exception logs. False when the
