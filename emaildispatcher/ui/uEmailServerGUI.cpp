@@ -5,15 +5,14 @@
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uWindowProgram.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QToolButton>
 
-#include <chrono>
 #include <exception>
 
 using namespace platform;
@@ -109,9 +108,7 @@ void TEmailServerGUI::closeEvent(QCloseEvent *event)
 
 int RunEmailServerWindow(int argc, char **argv)
 {
-    // Qt would end the program with an abort where it finds no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!WindowDisplayAvailable()) {
         LogToOSLog("CvEmailDispatcher",
                    "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
                    "without -app the dispatcher runs as a daemon.",
@@ -126,22 +123,10 @@ int RunEmailServerWindow(int argc, char **argv)
     TEmailServerGUI window(TEmailDispatcherOptions(), dialogs);
     window.show();
 
-    // A stop signal stops the dispatcher and closes the window; a message
-    // box open then is closed first, so the stop never waits for a person.
-    QTimer stopPoll;
-    bool stopRequested = false;
-    QObject::connect(&stopPoll, &QTimer::timeout, &window, [&] {
-        stopRequested = stopRequested || stopSignals.WaitFor(std::chrono::milliseconds(0)).has_value();
-        if (!stopRequested)
-            return;
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            box->close();
-            return;
-        }
-        stopPoll.stop();
+    // A stop signal stops the dispatcher and closes the window.
+    const TStopSignalPoll stopPoll(stopSignals, window, [&] {
         window.StopAction()->trigger();
         window.close();
     });
-    stopPoll.start(100);
     return application.exec();
 }

@@ -5,6 +5,7 @@
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uWindowProgram.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,9 +118,7 @@ void TReportLauncherForm::closeEvent(QCloseEvent *event)
 
 int RunReportLauncherWindow(int argc, char **argv, const TReportServerCommandLine &commandLine)
 {
-    // Qt would end the program with an abort where it finds no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!WindowDisplayAvailable()) {
         LogToOSLog("CvReportServer",
                    "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
                    "without -app the report server runs as a daemon.",
@@ -137,21 +136,6 @@ int RunReportLauncherWindow(int argc, char **argv, const TReportServerCommandLin
     TReportLauncherForm window(std::move(options), commandLine.Debug, dialogs);
     window.show();
 
-    // A message box open when the stop arrives is closed first, so the stop
-    // never waits for a person.
-    QTimer stopPoll;
-    bool stopRequested = false;
-    QObject::connect(&stopPoll, &QTimer::timeout, &window, [&] {
-        stopRequested = stopRequested || stopSignals.WaitFor(std::chrono::milliseconds(0)).has_value();
-        if (!stopRequested)
-            return;
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            box->close();
-            return;
-        }
-        stopPoll.stop();
-        window.close();
-    });
-    stopPoll.start(100);
+    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.close(); });
     return application.exec();
 }

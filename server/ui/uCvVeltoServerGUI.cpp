@@ -5,6 +5,7 @@
 #include "platform/uProgramFolder.h"
 #include "platform/uStopSignals.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uWindowProgram.h"
 #include "server/uCvMonitorServer.h"
 #include "server/uServerParameters.h"
 #include "server/ui/uFormSummaryGenerator.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -207,9 +207,7 @@ void TCvVeltoServerGUI::Button1Click()
 
 int RunServerWindow(int argc, char **argv, bool startAtOnce)
 {
-    // Qt would end the program with an abort where it finds no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!WindowDisplayAvailable()) {
         LogToOSLog("CvMonitorServer",
                    "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
                    "without -app the server runs as a daemon.",
@@ -229,23 +227,7 @@ int RunServerWindow(int argc, char **argv, bool startAtOnce)
     TCvVeltoServerGUI window(std::move(options), dialogs);
     window.show();
 
-    // Looked at also while a message box waits (its own event loop runs
-    // the timer): a box open when the stop arrives is closed first, as with
-    // Escape, so the stop never waits for a person.
-    bool stopRequested = false;
-    QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, &window, [&] {
-        stopRequested = stopRequested || stopSignals.WaitFor(std::chrono::milliseconds(0)).has_value();
-        if (!stopRequested)
-            return;
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            box->close();
-            return;
-        }
-        stopPoll.stop();
-        window.StopAndClose();
-    });
-    stopPoll.start(100);
+    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.StopAndClose(); });
     if (startAtOnce)
         window.StartByCommandLine();
 
