@@ -7,6 +7,7 @@
 #include "KroShare/uKroVersion.h"
 #include "platform/uDebugger.h"
 #include "platform/uStopSignals.h"
+#include "reportserver/uReportLauncherSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,9 +41,7 @@ void ServiceLog(const std::string &text, bool isError = false)
 // of its own into the same folder (the "log" value of reports.ini).
 void LogWithoutLauncher(const fs::path &baseFolder, const std::string &text, TKroLogType level)
 {
-    std::string folder = TIniFile((baseFolder / "reports.ini").string()).ReadString("DIRECTORIES", "log", "LOG");
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    const fs::path logFolder = fs::path(folder).is_absolute() ? fs::path(folder) : baseFolder / folder;
+    const fs::path logFolder = ReportLauncherLogFolder(TIniFile((baseFolder / "reports.ini").string()), baseFolder);
     std::error_code error;
     fs::create_directories(logFolder, error);
     TKrLoggingThread writer;

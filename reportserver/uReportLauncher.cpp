@@ -172,7 +172,7 @@ void TReportLauncher::TImpl::Create()
         // The log folder is read first, so that the settings' own
         // complaints reach the log.
         const TMemIniFile settings(settingsFile.string());
-        FSettings.LogFolder = SettingsFolder(settings.ReadString("DIRECTORIES", "log", "LOG"), FOptions.BaseFolder);
+        FSettings.LogFolder = ReportLauncherLogFolder(settings, FOptions.BaseFolder);
         StartLogWriter();
         FSettings = ReadReportLauncherSettings(settings, FOptions.BaseFolder);
         FSchedules = LoadReportSchedules(settings);

@@ -59,6 +59,11 @@ fs::path SettingsFolder(std::string value, const fs::path &baseFolder)
     return (path.is_absolute() ? path : baseFolder / path).lexically_normal();
 }
 
+fs::path ReportLauncherLogFolder(const TIniFile &settings, const fs::path &baseFolder)
+{
+    return SettingsFolder(settings.ReadString("DIRECTORIES", "log", "LOG"), baseFolder);
+}
+
 TReportLauncherSettings ReadReportLauncherSettings(const TIniFile &settings, const fs::path &baseFolder)
 {
     TReportLauncherSettings s;
@@ -72,7 +77,7 @@ TReportLauncherSettings ReadReportLauncherSettings(const TIniFile &settings, con
     s.EnableStats = ReadSettingBool(settings, Main, "EnableStats", s.EnableStats);
     s.EmailDropFolder = SettingsFolder(settings.ReadString(Main, "EmailDropFolder", "Emails/Drop/Reports"), baseFolder);
     s.ReportProcessLevel = settings.ReadString(Main, "ReportProcessLevel", s.ReportProcessLevel);
-    s.LogFolder = SettingsFolder(settings.ReadString("DIRECTORIES", "log", "LOG"), baseFolder);
+    s.LogFolder = ReportLauncherLogFolder(settings, baseFolder);
     return s;
 }
 

@@ -36,6 +36,9 @@ bool ReadSettingBool(const TIniFile &settings, std::string_view section, std::st
 // given, a relative one inside the base folder.
 std::filesystem::path SettingsFolder(std::string value, const std::filesystem::path &baseFolder);
 
+// The log folder: "log" of section "DIRECTORIES", "LOG" by default.
+std::filesystem::path ReportLauncherLogFolder(const TIniFile &settings, const std::filesystem::path &baseFolder);
+
 // The nice value of a "ReportProcessLevel" (any case): IDLE 19, BELOW_NORMAL
 // 10, NORMAL 0, ABOVE_NORMAL -5, HIGH -10, REALTIME -15; any other text 0.
 int ReportProcessNice(std::string_view level);
