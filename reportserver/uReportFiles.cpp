@@ -1,31 +1,11 @@
 #include "reportserver/uReportFiles.h"
 
-#include "KroShare/uKroStrings.h"
+#include "server/uReportFolder.h"
 
 #include <chrono>
 #include <regex>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool HasReportExtension(const fs::path &path)
-{
-    const std::string extension = LowerCase(path.extension().string());
-    return extension == ".pdf" || extension == ".csv";
-}
-
-// Whether `path` is `folder` or lies below it; both resolved.
-bool LiesInside(const fs::path &path, const fs::path &folder)
-{
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
-        if (p == path.end() || *p != *f)
-            return false;
-    return p != path.end();
-}
-
-} // namespace
 
 bool IsReportFolderReport(const std::string &fileName, const fs::path &reportFolder)
 {

@@ -6,6 +6,7 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
 #include "model/jobs/uReportItem.h"
+#include "server/uReportFolder.h"
 #include "server/uServerParameters.h"
 
 #include <cerrno>
@@ -45,19 +46,6 @@ bool Differ(const TReportItems &a, const TReportItems &b)
             return true;
     }
     return false;
-}
-
-bool HasReportExtension(const fs::path &file)
-{
-    const std::string extension = LowerCase(file.extension().string());
-    return extension == ".pdf" || extension == ".csv";
-}
-
-// Whether the path, resolved as far as it exists, lies below the folder.
-bool LiesInside(const fs::path &path, const fs::path &folder)
-{
-    const fs::path relative = path.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 } // namespace
