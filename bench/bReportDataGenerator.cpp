@@ -101,39 +101,20 @@ struct TGeneratorSites {
     void SeedPlainHeaders()
     {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<int> inputs = StringInputs;
-        inputs.insert(inputs.end(), CurrentInputs.begin(), CurrentInputs.end());
-        Database.RemoveDataHeaders(inputs);
-
-        std::vector<TReportRecordingSeed> recordings;
-        recordings.reserve(inputs.size() * DischargesPerString);
-        for (const int input : inputs)
-            for (int d = 0; d < DischargesPerString; ++d)
-                recordings.push_back({.Input = input, .Start = DischargeStart(d)});
-        const std::vector<int> headers = Database.AddBareDataHeaders(recordings);
+        const std::vector<int> headers =
+            SeedPlainDischargeHeaders(Database, {.StringInputs = StringInputs,
+                                                 .CurrentInputs = CurrentInputs,
+                                                 .DischargesPerInput = DischargesPerString,
+                                                 .SamplesPerHeader = SamplesPerHeader,
+                                                 .Start = DischargeStart,
+                                                 .SampleSeconds = [](int) { return SampleSeconds; },
+                                                 .Value = [](bool voltage, int s) {
+                                                     const bool resting = s < 2 || s >= SamplesPerHeader - 2;
+                                                     if (voltage)
+                                                         return resting ? 54.0F : 52.0F - 0.01F * static_cast<float>(s);
+                                                     return resting ? 0.0F : -20.0F;
+                                                 }});
         VoltageHeaders.assign(headers.begin(), headers.begin() + StringHeaders);
-
-        TAltOODB bulk;
-        TDeviceInputDataDetails samples;
-        for (std::size_t h = 0; h < headers.size(); ++h) {
-            const int d = static_cast<int>(h % DischargesPerString);
-            const bool voltage = h < static_cast<std::size_t>(StringHeaders);
-            for (int s = 0; s < SamplesPerHeader; ++s) {
-                const bool resting = s < 2 || s >= SamplesPerHeader - 2;
-                TDeviceInputDataDetail &sample = *samples.Add();
-                sample.SetDeviceInputDataHeaderID(headers[h]);
-                sample.SetRecordedTime(DischargeStart(d) + s * SampleSeconds / 86400.0);
-                if (voltage)
-                    sample.SetValue(resting ? 54.0F : 52.0F - 0.01F * static_cast<float>(s));
-                else
-                    sample.SetValue(resting ? 0.0F : -20.0F);
-                sample.EndUpdate();
-            }
-            if (samples.Count() >= 100000 || h + 1 == headers.size()) {
-                bulk.SaveDeviceInputDataDetails(samples);
-                samples.Clear();
-            }
-        }
         Plain = true;
         HeaderSeconds = Seconds(start);
     }

@@ -113,35 +113,15 @@ struct TVarnholtSites {
     void SeedPlainHeaders()
     {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<int> inputs = StringInputs;
-        inputs.insert(inputs.end(), CurrentInputs.begin(), CurrentInputs.end());
-        Database.RemoveDataHeaders(inputs);
-
-        std::vector<TReportRecordingSeed> recordings;
-        recordings.reserve(inputs.size() * DischargesPerString);
-        for (const int input : inputs)
-            for (int d = 0; d < DischargesPerString; ++d)
-                recordings.push_back({.Input = input, .Start = DischargeStart(d)});
-        const std::vector<int> headers = Database.AddBareDataHeaders(recordings);
-
-        TAltOODB bulk;
-        TDeviceInputDataDetails samples;
-        const std::size_t voltageHeaders = StringInputs.size() * DischargesPerString;
-        for (std::size_t h = 0; h < headers.size(); ++h) {
-            const int d = static_cast<int>(h % DischargesPerString);
-            const bool voltage = h < voltageHeaders;
-            for (int s = 0; s < SamplesPerHeader; ++s) {
-                TDeviceInputDataDetail &sample = *samples.Add();
-                sample.SetDeviceInputDataHeaderID(headers[h]);
-                sample.SetRecordedTime(DischargeStart(d) + s * SampleSeconds(d) / 86400.0);
-                sample.SetValue(voltage ? 54.0F - 0.2F * s : 40.0F + 0.5F * (s % 4));
-                sample.EndUpdate();
-            }
-            if (samples.Count() >= 100000 || h + 1 == headers.size()) {
-                bulk.SaveDeviceInputDataDetails(samples);
-                samples.Clear();
-            }
-        }
+        SeedPlainDischargeHeaders(Database, {.StringInputs = StringInputs,
+                                             .CurrentInputs = CurrentInputs,
+                                             .DischargesPerInput = DischargesPerString,
+                                             .SamplesPerHeader = SamplesPerHeader,
+                                             .Start = DischargeStart,
+                                             .SampleSeconds = SampleSeconds,
+                                             .Value = [](bool voltage, int s) {
+                                                 return voltage ? 54.0F - 0.2F * s : 40.0F + 0.5F * (s % 4);
+                                             }});
         Plain = true;
         HeaderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

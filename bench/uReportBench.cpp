@@ -4,6 +4,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "server/engine/uAltOODB.h"
 
@@ -77,4 +78,38 @@ long SaveDailySummaries(const std::vector<TDailySummaryInput> &inputs, TDateTime
         }
     }
     return count;
+}
+
+std::vector<int> SeedPlainDischargeHeaders(TReportDatabase &database, const TPlainDischargeSeed &seed)
+{
+    std::vector<int> inputs = seed.StringInputs;
+    inputs.insert(inputs.end(), seed.CurrentInputs.begin(), seed.CurrentInputs.end());
+    database.RemoveDataHeaders(inputs);
+
+    std::vector<TReportRecordingSeed> recordings;
+    recordings.reserve(inputs.size() * static_cast<std::size_t>(seed.DischargesPerInput));
+    for (const int input : inputs)
+        for (int d = 0; d < seed.DischargesPerInput; ++d)
+            recordings.push_back({.Input = input, .Start = seed.Start(d)});
+    const std::vector<int> headers = database.AddBareDataHeaders(recordings);
+
+    TAltOODB bulk;
+    TDeviceInputDataDetails samples;
+    const std::size_t voltageHeaders = seed.StringInputs.size() * static_cast<std::size_t>(seed.DischargesPerInput);
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+        const int d = static_cast<int>(h % static_cast<std::size_t>(seed.DischargesPerInput));
+        const bool voltage = h < voltageHeaders;
+        for (int s = 0; s < seed.SamplesPerHeader; ++s) {
+            TDeviceInputDataDetail &sample = *samples.Add();
+            sample.SetDeviceInputDataHeaderID(headers[h]);
+            sample.SetRecordedTime(seed.Start(d) + s * seed.SampleSeconds(d) / 86400.0);
+            sample.SetValue(seed.Value(voltage, s));
+            sample.EndUpdate();
+        }
+        if (samples.Count() >= 100000 || h + 1 == headers.size()) {
+            bulk.SaveDeviceInputDataDetails(samples);
+            samples.Clear();
+        }
+    }
+    return headers;
 }

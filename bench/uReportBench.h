@@ -47,6 +47,24 @@ struct TDailySummaryInput {
 // Answers the rows written.
 long SaveDailySummaries(const std::vector<TDailySummaryInput> &inputs, TDateTime firstDay, int days);
 
+// Plain discharge headers of string-voltage and string-current inputs.
+struct TPlainDischargeSeed {
+    std::vector<int> StringInputs;
+    std::vector<int> CurrentInputs;
+    int DischargesPerInput = 0;
+    int SamplesPerHeader = 0;
+    TDateTime (*Start)(int discharge) = nullptr;
+    double (*SampleSeconds)(int discharge) = nullptr;
+    // The value of sample s of a discharge of a voltage or current input.
+    float (*Value)(bool voltage, int sample) = nullptr;
+};
+
+// Replaces the inputs' data headers (plain or summaries) by one plain header
+// per discharge with its samples, through the direct-SQL bulk write.
+// Answers the new headers: first the string inputs' in order, each input's
+// discharges together, then the current inputs'.
+std::vector<int> SeedPlainDischargeHeaders(TReportDatabase &database, const TPlainDischargeSeed &seed);
+
 // The benchmarks' sites, seeded by their first use; null after failing the
 // benchmark when the seeding raised, so that the process still ends and
 // drops its scratch database.
