@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -249,6 +250,108 @@ TEST_F(SevenZipTest, AFailureRaisesAndLeavesNoArchive)
     EXPECT_THROW(Write7zArchive(archive7z.string(), FFolder.File("controller"), Names(), ""), EArchive);
     EXPECT_THROW(Write7zArchive(archive7z.string(), FFolder.File("controller"), Names(), "a\nb"), EArchive);
     EXPECT_EQ(FolderNames(FFolder.Path()), (std::vector<std::string>{"controller"}));
+}
+
+TEST_F(SevenZipTest, NamesAreNeverWildcardsSwitchesOrListFiles)
+{
+    const std::vector<std::string> names = {"-mx0.dat", "@list.dat", "R3300_*.dat", "R3300_?.dat", "a b.dat"};
+    for (const std::string &name : names)
+        WriteWholeFile(FFolder / "controller" / name, "contents of " + name);
+    const fs::path archive7z = FFolder / "odd.7z";
+    Write7zArchive(archive7z.string(), FFolder.File("controller"), names, "pw");
+    ASSERT_EQ(ExtractWith7zz(archive7z, "pw", FFolder / "x"), 0);
+    TEntries expected;
+    for (const std::string &name : names)
+        expected[name] = "contents of " + name;
+    EXPECT_EQ(FilesIn(FFolder / "x"), expected);
+}
+
+TEST_F(SevenZipTest, AnArchiveAtThePathIsReplacedWholeOnlyOnSuccess)
+{
+    const fs::path archive7z = FFolder / "out.7z";
+    WriteWholeFile(archive7z, "an earlier archive");
+    EXPECT_THROW(Write7zArchive(archive7z.string(), FFolder.File("controller"), {"missing.dat"}, "pw"), EArchive);
+    EXPECT_EQ(ReadWholeFile(archive7z), "an earlier archive");
+    Write7zArchive(archive7z.string(), FFolder.File("controller"), {"R3300_1.dat"}, "pw");
+    ASSERT_EQ(ExtractWith7zz(archive7z, "pw", FFolder / "x"), 0);
+    EXPECT_EQ(FilesIn(FFolder / "x"), (TEntries{{"R3300_1.dat", Files().at("R3300_1.dat")}}));
+}
+
+// A stand-in "7zz" first on PATH, recording what it is given: the password
+// reaches it on standard input and nowhere in its arguments.
+class SevenZipRunnerTest : public SevenZipTest {
+protected:
+    void SetUp() override
+    {
+        SevenZipTest::SetUp();
+        fs::create_directories(FFolder / "bin");
+        const fs::path program = FFolder / "bin" / "7zz";
+        WriteWholeFile(program, "#!/bin/sh\n"
+                                "printf '%s\\0' \"$@\" >'" + FFolder.File("argv") + "'\n"
+                                "pwd >'" + FFolder.File("pwd") + "'\n"
+                                "cat >'" + FFolder.File("stdin") + "'\n"
+                                "[ -n \"$FAKE_7ZZ_FAIL\" ] && { echo 'ERROR: disk full'; exit 2; }\n"
+                                "while [ \"$1\" != -- ]; do shift; done\n"
+                                "echo archive >\"$2\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+        FPath = std::getenv("PATH");
+        setenv("PATH", (FFolder.File("bin") + ":" + FPath).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", FPath.c_str(), 1);
+        unsetenv("FAKE_7ZZ_FAIL");
+    }
+    std::vector<std::string> Arguments() const
+    {
+        std::vector<std::string> arguments;
+        const std::string recorded = ReadWholeFile(FFolder / "argv");
+        for (std::size_t begin = 0, end; (end = recorded.find('\0', begin)) != std::string::npos; begin = end + 1)
+            arguments.push_back(recorded.substr(begin, end - begin));
+        return arguments;
+    }
+
+    std::string FPath;
+};
+
+TEST_F(SevenZipRunnerTest, ThePasswordGoesToStandardInputOnly)
+{
+    const std::string password = "Secret-Pass:42";
+    const fs::path archive7z = FFolder / "Data.7z";
+    Write7zArchive(archive7z.string(), FFolder.File("controller"), Names(), password);
+    EXPECT_EQ(ReadWholeFile(archive7z), "archive\n");
+    EXPECT_EQ(ReadWholeFile(FFolder / "stdin"), password + "\n");
+    EXPECT_EQ(ReadWholeFile(FFolder / "pwd"), FFolder.File("controller") + "\n");
+
+    const std::vector<std::string> arguments = Arguments();
+    for (const std::string &argument : arguments)
+        EXPECT_EQ(argument.find(password), std::string::npos) << argument;
+    // 7z at level 9, asking for the password; the bare names after the
+    // temporary archive, which lies hidden beside the archive's path.
+    const auto dashes = std::find(arguments.begin(), arguments.end(), "--");
+    ASSERT_EQ(arguments.end() - dashes, 5);
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 4),
+              (std::vector<std::string>{"a", "-t7z", "-mx=9", "-p"}));
+    EXPECT_EQ(fs::path(dashes[1]).parent_path(), FFolder.Path());
+    EXPECT_TRUE(fs::path(dashes[1]).filename().string().starts_with(".Data.7z.tmp-")) << dashes[1];
+    EXPECT_EQ(std::vector<std::string>(dashes + 2, arguments.end()), Names());
+    EXPECT_EQ(FolderNames(FFolder.Path()), (std::vector<std::string>{"Data.7z", "argv", "bin", "controller", "pwd", "stdin"}));
+}
+
+TEST_F(SevenZipRunnerTest, AFailedRunRaisesWithTheProgramsWordsAndLeavesNothing)
+{
+    setenv("FAKE_7ZZ_FAIL", "1", 1);
+    try {
+        Write7zArchive(FFolder.File("Data.7z"), FFolder.File("controller"), Names(), "pw");
+        FAIL() << "no error";
+    } catch (const EArchive &e) {
+        EXPECT_NE(std::string(e.what()).find("exit code 2: ERROR: disk full"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(FFolder / "Data.7z"));
+    // Without the program at all.
+    setenv("PATH", FFolder.File("nowhere").c_str(), 1);
+    EXPECT_THROW(Write7zArchive(FFolder.File("Data.7z"), FFolder.File("controller"), Names(), "pw"), EArchive);
+    EXPECT_EQ(FolderNames(FFolder.Path()), (std::vector<std::string>{"argv", "bin", "controller", "pwd", "stdin"}));
 }
 
 } // namespace
