@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,21 +132,51 @@ TEST_F(ArchiveTest, AZipWithAPasswordOpensWithItOnly)
     EXPECT_EQ(FilesIn(FFolder / "out"), expected);
 }
 
+// The size of `data` deflated raw by zlib at `level`.
+std::size_t DeflatedSize(const std::string &data, int level)
+{
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    const std::size_t size = stream.total_out;
+    deflateEnd(&stream);
+    return size;
+}
+
 TEST_F(ArchiveTest, AZipIsDeflatedAtTheHighestLevel)
 {
+    // A log whose deflate at level 9 is some 2 KB smaller than at zlib's
+    // default level 6, far more than the zip's headers.
+    std::mt19937 random(3);
     std::string text;
     for (int i = 0; i < 20'000; ++i)
-        text += "2024-05-0" + std::to_string(i % 9) + " 12:00:00;U=" + std::to_string(i % 97) + ";I=1.5\r\n";
-    const fs::path zip = FFolder / "plain.zip";
-    TZipArchiveWriter writer(zip.string(), "");
-    writer.AddData("log.txt", text);
-    writer.Save();
-    EXPECT_EQ(ReadWithLibarchive(zip, ""), (TEntries{{"log.txt", text}}));
-    // 7zz's listing names the method of each entry.
-    const fs::path listing = FFolder / "listing";
-    ASSERT_EQ(std::system(("7zz l -slt '" + zip.string() + "' >'" + listing.string() + "'").c_str()), 0);
-    EXPECT_NE(ReadWholeFile(listing).find("Method = Deflate"), std::string::npos) << ReadWholeFile(listing);
-    EXPECT_LT(fs::file_size(zip), text.size() / 10);
+        text += "2024-05-0" + std::to_string(i % 9) + " 12:" + std::to_string(i % 60) + ":" +
+                std::to_string(i * 7 % 60) + ";U=" + std::to_string(random() % 401) + ";I=" +
+                std::to_string(random() % 100) + "\r\n";
+    const std::size_t best = DeflatedSize(text, 9), usual = DeflatedSize(text, 6);
+    ASSERT_GT(usual, best + 1000);
+    for (const std::string password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        const fs::path zip = FFolder / "log.zip";
+        TZipArchiveWriter writer(zip.string(), password);
+        writer.AddData("log.txt", text);
+        writer.Save();
+        EXPECT_EQ(ReadWithLibarchive(zip, password), (TEntries{{"log.txt", text}}));
+        EXPECT_GT(fs::file_size(zip), best);
+        EXPECT_LT(fs::file_size(zip), usual);
+        // 7zz's listing names the method of each entry.
+        const fs::path listing = FFolder / "listing";
+        ASSERT_EQ(std::system(("7zz l -slt '" + zip.string() + "' >'" + listing.string() + "'").c_str()), 0);
+        EXPECT_NE(ReadWholeFile(listing).find("Method = " + std::string(password.empty() ? "" : "ZipCrypto ") +
+                                              "Deflate"),
+                  std::string::npos)
+            << ReadWholeFile(listing);
+    }
 }
 
 TEST_F(ArchiveTest, AFileThatCannotBeReadRaisesAndTheArchiveStaysUsable)
@@ -260,10 +291,11 @@ TEST_F(SevenZipTest, NamesAreNeverWildcardsSwitchesOrListFiles)
     const fs::path archive7z = FFolder / "odd.7z";
     Write7zArchive(archive7z.string(), FFolder.File("controller"), names, "pw");
     ASSERT_EQ(ExtractWith7zz(archive7z, "pw", FFolder / "x"), 0);
-    TEntries expected;
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(FolderNames(FFolder / "x"), sorted) << "each name stands for itself alone";
     for (const std::string &name : names)
-        expected[name] = "contents of " + name;
-    EXPECT_EQ(FilesIn(FFolder / "x"), expected);
+        EXPECT_EQ(ReadWholeFile(FFolder / "x" / name), "contents of " + name);
 }
 
 TEST_F(SevenZipTest, AnArchiveAtThePathIsReplacedWholeOnlyOnSuccess)
