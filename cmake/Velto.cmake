@@ -42,3 +42,16 @@ endfunction()
 macro(velto_sources var)
   file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
 endmacro()
+
+# velto_program_version(<target>): the text file <program>.version beside the
+# built program, holding its file version "major.minor.release.build" (the
+# project version with build number 0 unless it names a fourth part), which
+# the programs read for one another in place of a version resource.
+function(velto_program_version target)
+  set(version ${PROJECT_VERSION})
+  if("${PROJECT_VERSION_TWEAK}" STREQUAL "")
+    set(version ${version}.0)
+  endif()
+  file(GENERATE OUTPUT $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${target}>.version
+       CONTENT "${version}\n" TARGET ${target})
+endfunction()

@@ -265,4 +265,81 @@ TEST_F(ChildProcessTest, OutputCanGoToAPipeOrNowhere)
     EXPECT_EQ(TChildProcess({"true"}).OutputPipe(), -1);
 }
 
+// All the child writes to its standard output, until it closes it.
+std::string OutputOf(TChildProcess &child)
+{
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(child.OutputPipe(), buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
+    return output;
+}
+
+TEST_F(ChildProcessTest, TheInputTextReachesTheChildAndEnds)
+{
+    struct TCase {
+        std::string Name;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"a password", "p@ss word:'\"$x\n"},
+        {"empty", ""},
+        {"binary", std::string("a\0b\r\n\xff", 6)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChildProcess child({"cat"}, TChildOptions{.Output = TChildStream::Pipe, .InputText = c.Text});
+        EXPECT_EQ(OutputOf(child), c.Text);
+        EXPECT_EQ(child.WaitForEnd(), (TChildEnd{false, 0})) << "cat saw the input's end";
+    }
+}
+
+// Past the pipe's capacity: the constructor writes while the child reads,
+// and a child that reads it all before writing needs no reader meanwhile.
+TEST_F(ChildProcessTest, ALargeInputIsWrittenWhileTheChildReads)
+{
+    std::string large(1 << 20, 'x');
+    TChildProcess child({"wc", "-c"}, TChildOptions{.Output = TChildStream::Pipe, .InputText = large});
+    EXPECT_EQ(OutputOf(child), std::to_string(large.size()) + "\n");
+    EXPECT_EQ(child.WaitForEnd(), (TChildEnd{false, 0}));
+}
+
+// A child that ends without reading its input breaks the pipe: the start
+// still returns, and we are not ended by SIGPIPE.
+TEST_F(ChildProcessTest, AChildThatIgnoresItsInputDoesNotEndUs)
+{
+    struct sigaction defaultAction{}, old{};
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &defaultAction, &old);
+    TChildProcess child({"true"}, TChildOptions{.InputText = std::string(1 << 20, 'x')});
+    EXPECT_EQ(child.WaitForEnd(), (TChildEnd{false, 0}));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST_F(ChildProcessTest, TheChildRunsInTheWorkingFolderAskedFor)
+{
+    fs::create_directories(FFolder / "controller folder");
+    const fs::path ours = fs::current_path();
+    {
+        TChildProcess child({"pwd"}, TChildOptions{.Output = TChildStream::Pipe,
+                                                   .WorkingFolder = FFolder.File("controller folder")});
+        EXPECT_EQ(OutputOf(child), FFolder.File("controller folder") + "\n");
+        EXPECT_EQ(child.WaitForEnd(), (TChildEnd{false, 0}));
+    }
+    {
+        TChildProcess child({"pwd"}, TChildOptions{.Output = TChildStream::Pipe});
+        EXPECT_EQ(OutputOf(child), ours.string() + "\n");
+        child.WaitForEnd();
+    }
+    EXPECT_EQ(fs::current_path(), ours) << "our own folder stays";
+    EXPECT_THROW(TChildProcess({"pwd"}, TChildOptions{.WorkingFolder = FFolder.File("missing")}),
+                 platform::EPlatformError);
+    WriteWholeFile(FFolder / "a file", "");
+    EXPECT_THROW(TChildProcess({"pwd"}, TChildOptions{.WorkingFolder = FFolder.File("a file")}),
+                 platform::EPlatformError);
+}
+
 } // namespace
