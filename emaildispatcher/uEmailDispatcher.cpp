@@ -3,6 +3,8 @@
 #include "emaildispatcher/uCvCSVLog.h"
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
+#include "emaildispatcher/uThreadHeartbeatEmails.h"
+#include "emaildispatcher/uThreadMiniHeartbeatEmails.h"
 #include "emaildispatcher/uThreadTestEmails.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
@@ -63,6 +65,35 @@ TRunningProducer CreateTestEmails(const TProducerContext &context)
     return std::make_shared<TThreadTestEmails>(std::move(options), context.Configuration, context.Log);
 }
 
+// The heartbeat producers run for a set [server] host with [Heartbeat] on.
+bool HeartbeatEnabled(const TEmailConfiguration &configuration)
+{
+    return !configuration.Host.empty() && configuration.HeartbeatEnabled;
+}
+
+TRunningProducer CreateHeartbeatEmails(const TProducerContext &context)
+{
+    THeartbeatEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.ExportOutboxFolder = (context.Options.BaseFolder / "Emails/Outbox/Export").string();
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.ProgramFolder = context.Options.BaseFolder.string();
+    options.Pass = context.Options.HeartbeatPass;
+    return std::make_shared<TThreadHeartbeatEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+TRunningProducer CreateMiniHeartbeatEmails(const TProducerContext &context)
+{
+    TMiniHeartbeatEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.ProgramFolder = context.Options.BaseFolder.string();
+    options.Pass = context.Options.MiniHeartbeatPass;
+    return std::make_shared<TThreadMiniHeartbeatEmails>(std::move(options), context.Configuration, context.Log);
+}
+
 // The producers in their order of creation, each with the condition of the
 // settings that starts it and the outbox folder it alone queues into. The
 // others take their places in this order:
@@ -74,6 +105,8 @@ TRunningProducer CreateTestEmails(const TProducerContext &context)
 //   report e-mails          [Reports] enabled                    Emails/Outbox/Reports        stop rank 6
 // and the test e-mails, always, last. Stop ends the test producer first.
 const TProducerEntry Producers[] = {
+    {HeartbeatEnabled, "Emails/Outbox/Heartbeat", 2, CreateHeartbeatEmails},
+    {HeartbeatEnabled, "Emails/Outbox/MiniHeartbeat", 1, CreateMiniHeartbeatEmails},
     {[](const TEmailConfiguration &) { return true; }, "Emails/Outbox/Test", 0, CreateTestEmails},
 };
 

@@ -18,6 +18,8 @@ struct TEmailDispatcherOptions {
     std::chrono::milliseconds PauseBeforeSend{500};
     std::chrono::milliseconds PauseBeforeOutboxStop{2500};
     std::chrono::milliseconds TestPass{5000};
+    std::chrono::milliseconds HeartbeatPass{1000};
+    std::chrono::milliseconds MiniHeartbeatPass{1000};
 };
 
 // The dispatcher's core: reads the settings, opens the log, starts the

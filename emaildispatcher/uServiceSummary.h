@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class TServiceControl;
+}
+
+// One service of the heartbeat's Services section.
+struct TServiceSummaryItem {
+    // The systemd unit without ".service".
+    std::string ServiceName;
+    std::string Folder;
+    std::string ExeName;
+    // The service state number (1 stopped ... 4 running).
+    std::int32_t State = 1;
+    // Resident size in bytes; 0 when the program is not running.
+    std::int64_t Memory = 0;
+    // "major.minor.release.build", or "?" when the program has none.
+    std::string Version = "?";
+};
+
+// The system's services as the administration utility lists them
+// ([Services] of its settings file: Service<n>.Process names the unit,
+// .Path and .Exename the program, n from 0 to MaxServices - 1, each service
+// counted only with all three keys), then the database server, each with its
+// state, memory and version at the time of construction.
+//
+// Built and read by one thread.
+class TServiceSummary {
+public:
+    static constexpr int MaxServices = 256;
+    // The database server's row.
+    static constexpr const char *DatabaseUnit = "firebird3.0";
+    static constexpr const char *DatabaseProcess = "firebird";
+
+    // A missing settings file lists the database server alone. `control`
+    // is used only during construction.
+    TServiceSummary(const std::string &adminUtilityIni, platform::TServiceControl &control);
+
+    const std::vector<TServiceSummaryItem> &Services() const { return FServices; }
+
+private:
+    // Constant after construction.
+    std::vector<TServiceSummaryItem> FServices;
+};
