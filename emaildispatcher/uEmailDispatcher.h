@@ -18,6 +18,7 @@ struct TEmailDispatcherOptions {
     std::chrono::milliseconds PauseBeforeSend{500};
     std::chrono::milliseconds PauseBeforeOutboxStop{2500};
     std::chrono::milliseconds TestPass{5000};
+    std::chrono::milliseconds AlarmPass{1000};
 };
 
 // The dispatcher's core: reads the settings, opens the log, starts the
