@@ -109,7 +109,10 @@ std::vector<std::string> TAlarmEmailProcessor::DropFiles(const std::string &fold
     }
     // The server's names carry the time they were written.
     std::sort(files.begin(), files.end());
-    std::erase_if(FUnreadable, [&](const std::string &file) { return !std::binary_search(files.begin(), files.end(), file); });
+    std::erase_if(FUnreadable, [](const std::string &file) {
+        std::error_code ignored;
+        return !fs::exists(file, ignored);
+    });
     return files;
 }
 
