@@ -168,7 +168,8 @@ std::string TAlarmEmailObject::TextOwing(const std::vector<std::string> &address
     std::string result;
     std::size_t copied = 0;
     bool doneTo = false, doneSMS = false;
-    for (const TLine &line : HeaderLines(FText)) {
+    const std::vector<TLine> header = HeaderLines(FText);
+    for (const TLine &line : header) {
         const auto key = KeyOf(std::string_view(FText).substr(line.Start, line.End - line.Start));
         if (!key)
             continue;
@@ -183,6 +184,20 @@ std::string TAlarmEmailObject::TextOwing(const std::vector<std::string> &address
         result.append(*key).append("=").append(Utf8ToAnsi(WriteCommaText(*list)));
         copied = line.End;
     }
-    result.append(FText, copied);
+    const bool attachLine =
+        !header.empty() && LowerCase(std::string_view(FText).substr(header.back().Start, AttachKey.size())) == AttachKey;
+    if (attachLine) {
+        result.append(FText, copied);
+        return result;
+    }
+    // Without an Attach line the content holds header lines, the ones just
+    // changed among them: it follows an Attach line of its own, as it was.
+    const std::size_t headerEnd = header.empty() ? 0 : header.back().Next;
+    result.append(FText, copied, headerEnd - copied);
+    if (!result.empty() && result.back() != '\n')
+        result.append("\r\n");
+    result.append("Attach=");
+    for (const std::string &line : Content)
+        result.append(Utf8ToAnsi(line)).append("\r\n");
     return result;
 }

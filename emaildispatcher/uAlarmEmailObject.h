@@ -26,7 +26,8 @@ public:
 
     // The file's bytes with the To and SMS lines holding only the given
     // recipients and numbers, everything else as it was: what is still owed
-    // of the drop file.
+    // of the drop file. A file without an Attach line gets one before its
+    // content, which so stays as it was read.
     std::string TextOwing(const std::vector<std::string> &addresses, const std::vector<std::string> &numbers) const;
 
     // Keys of the header, letter case ignored; the first line of a key counts.
