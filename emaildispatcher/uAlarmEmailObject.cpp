@@ -129,8 +129,11 @@ bool TAlarmEmailObject::LoadEmailFromAlarmFile(const std::string &path)
 
 void TAlarmEmailObject::LoadFromText(std::string_view ansi)
 {
+    // Lines and keys are found in the bytes as read (the keys are ASCII, a
+    // line break is the same byte in both forms); only what is taken from
+    // them is converted, so the seventh character is the file's.
     FText.assign(ansi);
-    const std::string text = AnsiToUtf8(ansi);
+    const std::string_view text = FText;
     Subject.clear();
     R3300ID = 0;
     Addresses.clear();
@@ -140,11 +143,11 @@ void TAlarmEmailObject::LoadFromText(std::string_view ansi)
     bool seenSubject = false, seenSite = false, seenTo = false, seenSMS = false;
     const auto take = [](bool &seen) { return !std::exchange(seen, true); };
     for (const TLine &line : HeaderLines(text)) {
-        const std::string_view whole = std::string_view(text).substr(line.Start, line.End - line.Start);
+        const std::string_view whole = text.substr(line.Start, line.End - line.Start);
         const auto key = KeyOf(whole);
         if (!key)
             continue;
-        const std::string_view value = whole.substr(key->size() + 1);
+        const std::string value = AnsiToUtf8(whole.substr(key->size() + 1));
         if (SameText(*key, "Subject") && take(seenSubject))
             Subject = value;
         else if (SameText(*key, "SiteID") && take(seenSite))
@@ -157,14 +160,12 @@ void TAlarmEmailObject::LoadFromText(std::string_view ansi)
             contentStart = line.Start + AttachKey.size();
     }
     const std::size_t start = contentStart.value_or(std::min(ContentStartWithoutAttach, text.size()));
-    Content = SplitLines(std::string_view(text).substr(start));
+    Content = SplitLines(AnsiToUtf8(text.substr(start)));
 }
 
 std::string TAlarmEmailObject::TextOwing(const std::vector<std::string> &addresses,
                                          const std::vector<std::string> &numbers) const
 {
-    // The lines are found in the bytes as read: the keys are ASCII, and a
-    // line break is the same byte in both forms.
     std::string result;
     std::size_t copied = 0;
     bool doneTo = false, doneSMS = false;
