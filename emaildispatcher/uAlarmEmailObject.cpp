@@ -195,8 +195,9 @@ std::string TAlarmEmailObject::TextOwing(const std::vector<std::string> &address
     // changed among them: it follows an Attach line of its own, as it was.
     const std::size_t headerEnd = header.empty() ? 0 : header.back().Next;
     result.append(FText, copied, headerEnd - copied);
+    // The last header line ends as it ended, CR and all.
     if (!result.empty() && result.back() != '\n')
-        result.append("\r\n");
+        result.append(result.back() == '\r' ? "\n" : "\r\n");
     result.append("Attach=");
     for (const std::string &line : Content)
         result.append(Utf8ToAnsi(line)).append("\r\n");
