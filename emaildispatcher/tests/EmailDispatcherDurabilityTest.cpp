@@ -215,6 +215,8 @@ protected:
     TSmtpSink Sink;
     TEmailDispatcherDaemon Daemon{{.Settings = {{"server", "host", Sink.Host()},
                                                {"server", "port", std::to_string(Sink.Port())},
+                                               {"directories", "alarms_drop", "Emails/Drop/Alarms"},
+                                               {"directories", "immediate_drop", "Emails/Drop/Alarms"},
                                                {"Notifications", "enabled", "true"},
                                                {"Notifications", "sender_address", "velto@example.org"},
                                                {"Notifications", "limit", "100000"}}}};
