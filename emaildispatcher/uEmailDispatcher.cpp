@@ -2,6 +2,7 @@
 
 #include "emaildispatcher/uCvCSVLog.h"
 #include "emaildispatcher/uEmailConfiguration.h"
+#include "emaildispatcher/uThreadAlarmEmails.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
 #include "emaildispatcher/uThreadHeartbeatEmails.h"
 #include "emaildispatcher/uThreadMiniHeartbeatEmails.h"
@@ -94,6 +95,16 @@ TRunningProducer CreateMiniHeartbeatEmails(const TProducerContext &context)
     return std::make_shared<TThreadMiniHeartbeatEmails>(std::move(options), context.Configuration, context.Log);
 }
 
+TRunningProducer CreateAlarmEmails(const TProducerContext &context)
+{
+    TAlarmEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.Pass = context.Options.AlarmPass;
+    return std::make_shared<TThreadAlarmEmails>(std::move(options), context.Configuration, context.Log);
+}
+
 // The producers in their order of creation, each with the condition of the
 // settings that starts it and the outbox folder it alone queues into. The
 // others take their places in this order:
@@ -105,6 +116,7 @@ TRunningProducer CreateMiniHeartbeatEmails(const TProducerContext &context)
 //   report e-mails          [Reports] enabled                    Emails/Outbox/Reports        stop rank 6
 // and the test e-mails, always, last. Stop ends the test producer first.
 const TProducerEntry Producers[] = {
+    {[](const TEmailConfiguration &c) { return c.NotificationsEnabled; }, "Emails/Outbox/Alarms", 3, CreateAlarmEmails},
     {HeartbeatEnabled, "Emails/Outbox/Heartbeat", 2, CreateHeartbeatEmails},
     {HeartbeatEnabled, "Emails/Outbox/MiniHeartbeat", 1, CreateMiniHeartbeatEmails},
     {[](const TEmailConfiguration &) { return true; }, "Emails/Outbox/Test", 0, CreateTestEmails},

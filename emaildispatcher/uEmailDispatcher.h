@@ -20,6 +20,7 @@ struct TEmailDispatcherOptions {
     std::chrono::milliseconds TestPass{5000};
     std::chrono::milliseconds HeartbeatPass{1000};
     std::chrono::milliseconds MiniHeartbeatPass{1000};
+    std::chrono::milliseconds AlarmPass{1000};
 };
 
 // The dispatcher's core: reads the settings, opens the log, starts the

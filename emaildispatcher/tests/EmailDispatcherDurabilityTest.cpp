@@ -1,6 +1,7 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 #include "emaildispatcher/uEmailOutbox.h"
+#include "server/uSimpleMail.h"
 #include "testing/uEmailDispatcherDaemon.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"
@@ -160,3 +161,90 @@ TEST_F(EmailDispatcherDurability, RandomKillsLoseNoEmailAndLeaveNoHalfFile)
     EXPECT_EQ(Daemon.Stop(), 0) << Daemon.Errors();
     ExpectWholeFiles();
 }
+
+namespace {
+
+// The same kills while the server's drop files of alarms and notifications
+// arrive: each drop file names two recipients of its own.
+class EmailDispatcherAlarmDurability : public testing::Test {
+protected:
+    fs::path DropFolder() const { return Daemon.Home() / "Emails" / "Drop" / "Alarms"; }
+
+    void Drop(int n, bool notify)
+    {
+        TSimpleMailParams mail;
+        mail.UserRequested = notify;
+        mail.SiteID = n;
+        mail.Sitename = "Site " + std::to_string(n);
+        mail.FromName = "Velto";
+        mail.From = "velto@example.org";
+        const std::vector<std::string> to{"d" + std::to_string(n) + "x@example.org",
+                                          "d" + std::to_string(n) + "y@example.org"};
+        mail.Addresses = to[0] + "," + to[1];
+        mail.Subject = "Alarm " + std::to_string(n);
+        mail.BodyText = "Drop file " + std::to_string(n);
+        Written.push_back({TSimpleMail::SendAttachments(DropFolder().string(), mail), to});
+    }
+
+    std::set<std::string> Received() const
+    {
+        std::set<std::string> to;
+        for (const TSmtpSinkMessage &message : Sink.Messages())
+            to.insert(message.RcptTos.begin(), message.RcptTos.end());
+        return to;
+    }
+
+    // Every drop file that is gone left an e-mail, queued or sent, for each
+    // of its recipients.
+    void ExpectNoDropFileGoneUnqueued() const
+    {
+        std::set<std::string> owed = Received();
+        const fs::path outbox = Daemon.Home() / "Emails" / "Outbox" / "Alarms";
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator(outbox, error)) {
+            TEmailObject email;
+            if (email.LoadFromDisk((entry.path() / "Email.ini").string()))
+                owed.insert(email.Addresses.begin(), email.Addresses.end());
+        }
+        for (const auto &[file, to] : Written)
+            if (!fs::exists(file))
+                for (const std::string &address : to)
+                    EXPECT_TRUE(owed.contains(address)) << file << " went before its e-mail to " << address;
+    }
+
+    TSmtpSink Sink;
+    TEmailDispatcherDaemon Daemon{{.Settings = {{"server", "host", Sink.Host()},
+                                               {"server", "port", std::to_string(Sink.Port())},
+                                               {"directories", "alarms_drop", "Emails/Drop/Alarms"},
+                                               {"directories", "immediate_drop", "Emails/Drop/Alarms"},
+                                               {"Notifications", "enabled", "true"},
+                                               {"Notifications", "sender_address", "velto@example.org"},
+                                               {"Notifications", "limit", "100000"}}}};
+    std::vector<std::pair<std::string, std::vector<std::string>>> Written;
+};
+
+TEST_F(EmailDispatcherAlarmDurability, RandomKillsLoseNoDropFileAndReachEveryRecipient)
+{
+    std::mt19937 random(std::random_device{}());
+    int next = 1;
+    for (int kill = 0; kill < 10; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        Daemon.Start();
+        for (int i = std::uniform_int_distribution<int>(1, 4)(random); i > 0; --i, ++next)
+            Drop(next, next % 2 == 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(random)));
+        Daemon.Stop(SIGKILL);
+        ExpectNoDropFileGoneUnqueued();
+        if (HasFailure())
+            return;
+    }
+    Daemon.Start();
+    std::set<std::string> all;
+    for (const auto &[file, to] : Written)
+        all.insert(to.begin(), to.end());
+    EXPECT_TRUE(WaitFor([&] { return Received() == all; }, 90s)) << Daemon.Log();
+    EXPECT_EQ(Daemon.Stop(), 0) << Daemon.Errors();
+    EXPECT_TRUE(fs::is_empty(DropFolder()));
+}
+
+} // namespace
