@@ -2,7 +2,10 @@
 
 #include "emaildispatcher/uCvCSVLog.h"
 #include "emaildispatcher/uEmailConfiguration.h"
+#include "emaildispatcher/uThreadDataEmails.h"
+#include "emaildispatcher/uThreadDirectDataEmails.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
+#include "emaildispatcher/uThreadReportEmails.h"
 #include "emaildispatcher/uThreadTestEmails.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
@@ -63,6 +66,38 @@ TRunningProducer CreateTestEmails(const TProducerContext &context)
     return std::make_shared<TThreadTestEmails>(std::move(options), context.Configuration, context.Log);
 }
 
+TRunningProducer CreateDataEmails(const TProducerContext &context)
+{
+    TDataEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.Pass = context.Options.DataPass;
+    return std::make_shared<TThreadDataEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+TRunningProducer CreateDirectDataEmails(const TProducerContext &context)
+{
+    TDirectDataEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.ArchivePassword = DirectDataArchivePassword((context.Options.BaseFolder / "security.dat").string());
+    options.Pass = context.Options.DirectDataPass;
+    options.FolderPause = context.Options.DirectDataFolderPause;
+    return std::make_shared<TThreadDirectDataEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+TRunningProducer CreateReportEmails(const TProducerContext &context)
+{
+    TReportEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.Pass = context.Options.ReportPass;
+    return std::make_shared<TThreadReportEmails>(std::move(options), context.Configuration, context.Log);
+}
+
 // The producers in their order of creation, each with the condition of the
 // settings that starts it and the outbox folder it alone queues into. The
 // others take their places in this order:
@@ -74,6 +109,10 @@ TRunningProducer CreateTestEmails(const TProducerContext &context)
 //   report e-mails          [Reports] enabled                    Emails/Outbox/Reports        stop rank 6
 // and the test e-mails, always, last. Stop ends the test producer first.
 const TProducerEntry Producers[] = {
+    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, "Emails/Outbox/Export", 4, CreateDataEmails},
+    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, "Emails/Outbox/DirectExport", 5,
+     CreateDirectDataEmails},
+    {[](const TEmailConfiguration &c) { return c.ReportsEnabled; }, "Emails/Outbox/Reports", 6, CreateReportEmails},
     {[](const TEmailConfiguration &) { return true; }, "Emails/Outbox/Test", 0, CreateTestEmails},
 };
 

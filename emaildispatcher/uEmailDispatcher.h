@@ -18,6 +18,10 @@ struct TEmailDispatcherOptions {
     std::chrono::milliseconds PauseBeforeSend{500};
     std::chrono::milliseconds PauseBeforeOutboxStop{2500};
     std::chrono::milliseconds TestPass{5000};
+    std::chrono::milliseconds DataPass{1000};
+    std::chrono::milliseconds DirectDataPass{1000};
+    std::chrono::milliseconds DirectDataFolderPause{10000};
+    std::chrono::milliseconds ReportPass{1000};
 };
 
 // The dispatcher's core: reads the settings, opens the log, starts the
