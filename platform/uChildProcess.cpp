@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -93,6 +95,36 @@ void AddStream(posix_spawn_file_actions_t &actions, int target, TChildStream str
     }
 }
 
+// Writes `text` whole to `fd`, stopping early when the child has closed its
+// end. SIGPIPE is held back meanwhile and a SIGPIPE this write raised is
+// taken, so a child that ends without reading cannot end us.
+void WriteInput(int fd, std::string_view text)
+{
+    sigset_t pipeSignal, previous, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE);
+    bool broken = false;
+    while (!text.empty()) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            broken = errno == EPIPE;
+            break;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    if (broken && !wasPending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 } // namespace
 
 std::optional<TChildEnd> CheckChildEnd(pid_t pid)
@@ -116,13 +148,25 @@ TChildProcess::TChildProcess(const std::vector<std::string> &arguments, TChildOp
     if (options.Output == TChildStream::Pipe && pipe2(ends, O_CLOEXEC) != 0)
         throw EPlatformError("Unable to start " + arguments.front() + ": " + std::strerror(errno));
     TDescriptor readEnd(ends[0]), writeEnd(ends[1]);
+    int inputEnds[2] = {-1, -1};
+    if (options.InputText && pipe2(inputEnds, O_CLOEXEC) != 0)
+        throw EPlatformError("Unable to start " + arguments.front() + ": " + std::strerror(errno));
+    TDescriptor inputRead(inputEnds[0]), inputWrite(inputEnds[1]);
+    if (!options.WorkingFolder.empty() && !std::filesystem::is_directory(options.WorkingFolder))
+        throw EPlatformError("Unable to start " + arguments.front() + " in " + options.WorkingFolder +
+                             ": no such folder");
 
     TSpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.InputText)
+        posix_spawn_file_actions_adddup2(&setup.Actions, inputRead.Get(), STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     AddStream(setup.Actions, STDOUT_FILENO, options.Output, writeEnd.Get());
     AddStream(setup.Actions, STDERR_FILENO, options.Error, writeEnd.Get());
     // Descriptors opened without close-on-exec (by us or a library) stay ours.
     posix_spawn_file_actions_addclosefrom_np(&setup.Actions, STDERR_FILENO + 1);
+    if (!options.WorkingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.Actions, options.WorkingFolder.c_str());
     // Our blocked stop signals and ignored SIGPIPE are no concern of the child.
     sigset_t all, none;
     sigfillset(&all);
@@ -158,6 +202,12 @@ TChildProcess::TChildProcess(const std::vector<std::string> &arguments, TChildOp
         throw EPlatformError("Unable to start " + arguments.front() + ": " + std::strerror(spawned));
     }
     FOutputPipe = readEnd.Release();
+    if (options.InputText) {
+        // Our copy of the reading end goes first, so the child alone holds it
+        // and a child that ends unread breaks the pipe instead of blocking us.
+        close(inputRead.Release());
+        WriteInput(inputWrite.Get(), *options.InputText);
+    }
 }
 
 TChildProcess::TChildProcess(TChildProcess &&other) noexcept

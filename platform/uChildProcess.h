@@ -21,6 +21,15 @@ struct TChildOptions {
     std::optional<int> Nice;
     TChildStream Output = TChildStream::Inherit;
     TChildStream Error = TChildStream::Inherit;
+    // The child's current folder; empty keeps ours. A folder that cannot be
+    // entered fails the start.
+    std::string WorkingFolder;
+    // With a text, the child's standard input is a pipe carrying it and then
+    // its end (the constructor writes it whole and closes the pipe, so keep
+    // it within the pipe's 64 KiB unless the child reads before it writes
+    // much); without one, /dev/null. The way to hand a child a secret
+    // without putting it in the argument vector.
+    std::optional<std::string> InputText;
 };
 
 // How a child ended: its exit code, or the signal that ended it.
@@ -44,9 +53,9 @@ bool KillChildGroup(pid_t group);
 
 // A program run as our child: started from an argument vector (no shell:
 // every argument arrives as given), in a process group of its own whose id
-// is the child's pid, with standard input /dev/null, no descriptor of ours
-// but its output streams, default signal handling and an empty signal mask,
-// our environment and current folder.
+// is the child's pid, with standard input /dev/null (or the text given), no
+// descriptor of ours but its standard streams, default signal handling and
+// an empty signal mask, our environment and (unless told) current folder.
 //
 // The object going leaves a running child running, unreaped: keep its Pid()
 // and check it with CheckChildEnd, or end it with KillChildGroup. A child
