@@ -24,10 +24,13 @@ std::string LowerCase(std::string text)
     return text;
 }
 
+// A name that cannot be looked up (too long, say) counts as free: writing
+// the archive then fails with the reason.
 bool Exists(const fs::path &path)
 {
     std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    return !error && type != fs::file_type::not_found;
 }
 
 // The last extension given with or without its dot, as ".bin".

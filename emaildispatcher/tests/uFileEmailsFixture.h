@@ -74,7 +74,8 @@ protected:
     }
     static void EmptyOutbox(const std::string &outbox)
     {
-        for (const auto &entry : std::filesystem::directory_iterator(outbox))
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(outbox, error))
             std::filesystem::remove_all(entry.path());
     }
 
