@@ -3,9 +3,12 @@
 #include "emaildispatcher/uCvCSVLog.h"
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "emaildispatcher/uThreadAlarmEmails.h"
+#include "emaildispatcher/uThreadDataEmails.h"
+#include "emaildispatcher/uThreadDirectDataEmails.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
 #include "emaildispatcher/uThreadHeartbeatEmails.h"
 #include "emaildispatcher/uThreadMiniHeartbeatEmails.h"
+#include "emaildispatcher/uThreadReportEmails.h"
 #include "emaildispatcher/uThreadTestEmails.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
@@ -105,20 +108,50 @@ TRunningProducer CreateAlarmEmails(const TProducerContext &context)
     return std::make_shared<TThreadAlarmEmails>(std::move(options), context.Configuration, context.Log);
 }
 
+TRunningProducer CreateDataEmails(const TProducerContext &context)
+{
+    TDataEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.Pass = context.Options.DataPass;
+    return std::make_shared<TThreadDataEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+TRunningProducer CreateDirectDataEmails(const TProducerContext &context)
+{
+    TDirectDataEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.ArchivePassword = DirectDataArchivePassword((context.Options.BaseFolder / "security.dat").string());
+    options.Pass = context.Options.DirectDataPass;
+    options.FolderPause = context.Options.DirectDataFolderPause;
+    return std::make_shared<TThreadDirectDataEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+TRunningProducer CreateReportEmails(const TProducerContext &context)
+{
+    TReportEmailsOptions options;
+    options.OutboxFolder = context.OutboxFolder;
+    options.CounterFile = context.CounterFile;
+    options.ObjectKey = context.ObjectKey;
+    options.Pass = context.Options.ReportPass;
+    return std::make_shared<TThreadReportEmails>(std::move(options), context.Configuration, context.Log);
+}
+
 // The producers in their order of creation, each with the condition of the
-// settings that starts it and the outbox folder it alone queues into. The
-// others take their places in this order:
-//   alarm e-mails and SMS   [Notifications] enabled             Emails/Outbox/Alarms         stop rank 3
-//   data e-mails            [export] enabled                     Emails/Outbox/Export         stop rank 4
-//   direct-data e-mails     [export] enabled                     Emails/Outbox/DirectExport   stop rank 5
-//   heartbeat e-mails       [server] host and [Heartbeat] on     Emails/Outbox/Heartbeat      stop rank 2
-//   mini-heartbeat e-mails  as the heartbeat                     Emails/Outbox/MiniHeartbeat  stop rank 1
-//   report e-mails          [Reports] enabled                    Emails/Outbox/Reports        stop rank 6
-// and the test e-mails, always, last. Stop ends the test producer first.
+// settings that starts it, the outbox folder it alone queues into, and its
+// place in the stop order: test, mini heartbeat, heartbeat, alarm, data,
+// direct data, report.
 const TProducerEntry Producers[] = {
     {[](const TEmailConfiguration &c) { return c.NotificationsEnabled; }, "Emails/Outbox/Alarms", 3, CreateAlarmEmails},
+    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, "Emails/Outbox/Export", 4, CreateDataEmails},
+    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, "Emails/Outbox/DirectExport", 5,
+     CreateDirectDataEmails},
     {HeartbeatEnabled, "Emails/Outbox/Heartbeat", 2, CreateHeartbeatEmails},
     {HeartbeatEnabled, "Emails/Outbox/MiniHeartbeat", 1, CreateMiniHeartbeatEmails},
+    {[](const TEmailConfiguration &c) { return c.ReportsEnabled; }, "Emails/Outbox/Reports", 6, CreateReportEmails},
     {[](const TEmailConfiguration &) { return true; }, "Emails/Outbox/Test", 0, CreateTestEmails},
 };
 

@@ -21,6 +21,10 @@ struct TEmailDispatcherOptions {
     std::chrono::milliseconds HeartbeatPass{1000};
     std::chrono::milliseconds MiniHeartbeatPass{1000};
     std::chrono::milliseconds AlarmPass{1000};
+    std::chrono::milliseconds DataPass{1000};
+    std::chrono::milliseconds DirectDataPass{1000};
+    std::chrono::milliseconds DirectDataFolderPause{10000};
+    std::chrono::milliseconds ReportPass{1000};
 };
 
 // The dispatcher's core: reads the settings, opens the log, starts the
