@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 0: {
             const std::string file = folder.Write("Download2.log", text);
             const TDownloadEmailItem item = TDownloadEmailItem::LoadFromFile(file);
-            Require(!item.Sitename.empty() && !item.DownloadType.empty(), "a missing text reads as \"?\"");
+            const TMemIniFile ini(file);
+            Require(ini.ValueExists("Download", "Sitename") || item.Sitename == "?", "a missing site name reads as \"?\"");
+            Require(ini.ValueExists("Download", "Type") || item.DownloadType == "?", "a missing type reads as \"?\"");
             break;
         }
         case 1: {
