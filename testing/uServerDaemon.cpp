@@ -103,14 +103,14 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
     fs::create_directories(FHome);
     if (FOptions.StoreCredentials)
         StoreCredentials(database);
-    WriteSettings(database);
-    if (FOptions.IndexProfile) {
-        const char *source = std::getenv("VELTO_SOURCE_DIR");
-        if (!source)
-            throw EServerDaemonError("VELTO_SOURCE_DIR must name the source tree for the index profile");
-        fs::copy_file(fs::path(source) / "deploy" / "IndexScript.INI", FHome / "IndexScript.INI",
-                      fs::copy_options::overwrite_existing);
+    if (FOptions.ShippedSettings) {
+        CopyShippedFile("CvMonitorServer.ini");
+        if (FOptions.EmailDispatcher)
+            CopyShippedFile("CvEmailDispatcher.ini");
     }
+    WriteSettings(database);
+    if (FOptions.IndexProfile)
+        CopyShippedFile("IndexScript.INI");
     if (FOptions.ReportServer) {
         TReportServerDaemon::TOptions reportServer;
         reportServer.Home = FHome;
@@ -138,6 +138,14 @@ void TServerDaemon::StoreCredentials(const TScratchDatabase &database) const
     if (!FOptions.GlobalPassword.empty())
         store.WriteData(VeltoSecuritySlot::GlobalAccountPassword, FOptions.GlobalPassword);
     store.SaveToFile();
+}
+
+void TServerDaemon::CopyShippedFile(const std::string &name) const
+{
+    const char *source = std::getenv("VELTO_SOURCE_DIR");
+    if (!source)
+        throw EServerDaemonError("VELTO_SOURCE_DIR must name the source tree for the shipped " + name);
+    fs::copy_file(fs::path(source) / "deploy" / name, FHome / name, fs::copy_options::overwrite_existing);
 }
 
 void TServerDaemon::WriteSettings(const TScratchDatabase &database) const

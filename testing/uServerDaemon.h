@@ -52,6 +52,11 @@ public:
         // Copies the shipped index profile (deploy/IndexScript.INI of
         // VELTO_SOURCE_DIR) into the base folder.
         bool IndexProfile = false;
+        // Starts from the shipped settings files: copies deploy/CvMonitorServer.ini
+        // (and, with EmailDispatcher, deploy/CvEmailDispatcher.ini) of
+        // VELTO_SOURCE_DIR into the base folder before the fixture's keys and
+        // the test's settings are written over them.
+        bool ShippedSettings = false;
         std::vector<std::string> Arguments;
         // JOURNAL_STREAM as systemd sets it for a unit whose output is the
         // journal: none, naming the program's standard error, or naming
@@ -123,6 +128,8 @@ public:
 private:
     void WriteSettings(const TScratchDatabase &database) const;
     void StoreCredentials(const TScratchDatabase &database) const;
+    // Copies the file of the source tree's deploy/ into the base folder.
+    void CopyShippedFile(const std::string &name) const;
 
     // Constant after construction.
     TOptions FOptions;
