@@ -2,7 +2,10 @@
 
 #include "KroShare/uKroExceptions.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,3 +49,62 @@ private:
 // file is then left at `archivePath`.
 void Write7zArchive(const std::string &archivePath, const std::string &folder,
                     const std::vector<std::string> &fileNames, const std::string &password);
+
+// The formats an archive is read as; the caller names the one it expects,
+// and an archive of another format is refused.
+enum class TArchiveFormat { Zip, SevenZip };
+
+// What reading an archive may cost at most.
+struct TArchiveLimits {
+    std::size_t MaxEntries = 10000;
+    std::uint64_t MaxExpandedBytes = std::uint64_t(4) << 30;
+};
+
+enum class TArchiveEntryKind { File, Folder, Link, Other };
+
+struct TArchiveEntryInfo {
+    // As stored in the archive, with its folders.
+    std::string Name;
+    TArchiveEntryKind Kind = TArchiveEntryKind::File;
+    // As the archive states it; -1 when it does not.
+    std::int64_t Size = -1;
+};
+
+// Reads one zip (with a passphrase, traditional or AES encryption) or
+// unencrypted 7z archive through libarchive. The whole listing is read and
+// checked when the reader is made, before anything is extracted: a name that
+// is absolute or has a ".." component, or more entries than the limit, refuse
+// the archive.
+//
+// One thread uses an object.
+class TArchiveReader {
+public:
+    // Raises EArchive: "Could not determine the Format of " + the path when
+    // the file is not an archive of `format`; libarchive's message when it
+    // cannot be read (a wrong passphrase among them); a clear reason for an
+    // unsafe name or too many entries.
+    TArchiveReader(std::string archivePath, TArchiveFormat format, std::string passphrase = {},
+                   TArchiveLimits limits = {});
+    ~TArchiveReader();
+    TArchiveReader(const TArchiveReader &) = delete;
+    TArchiveReader &operator=(const TArchiveReader &) = delete;
+
+    // Every entry, in archive order.
+    const std::vector<TArchiveEntryInfo> &Entries() const;
+    // The contents of the first file entry whose base name equals
+    // `baseName` ignoring letter case; none when there is no such entry.
+    // Raises EArchive when it cannot be read or exceeds the byte limit.
+    std::optional<std::string> ReadEntry(std::string_view baseName);
+    // Extracts every file entry into `folder`, flat by base name (of two
+    // entries with one base name the later wins); links and other non-file
+    // entries are skipped, folders are not entries. `note` is told of each
+    // skipped or replaced entry. Answers the paths written, in archive
+    // order. Raises EArchive when the bytes written would pass the limit or
+    // an entry cannot be read; what this call extracted is then removed.
+    std::vector<std::string> ExtractFlat(const std::string &folder,
+                                         const std::function<void(const std::string &)> &note = {});
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
