@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+class TSiteConfigurationDetails;
+class TVeltoServerEngine;
+
 enum TImporterWorkerThreadState : int {
     IMPORTER_RUNNING = 0,
     IMPORTER_FAILED = 1,
@@ -71,7 +74,8 @@ private:
     void SetUpLog();
     std::filesystem::path MakeTempFolder();
     std::vector<std::filesystem::path> GatherFiles(const std::filesystem::path &tempFolder);
-    void ImportOneFile(const std::filesystem::path &file);
+    void ImportOneFile(TVeltoServerEngine &engine, TSiteConfigurationDetails &details,
+                       const std::filesystem::path &file);
     void CleanUp(const std::filesystem::path &tempFolder, const std::vector<std::filesystem::path> &files);
     void MoveToComplete();
     void OnFileProgress(float x);
