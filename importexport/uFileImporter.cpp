@@ -58,8 +58,7 @@ void DeletePositions(TItems &list, std::vector<int> positions)
 } // namespace
 
 TFileImporter::TFileImporter(TVeltoServerEngine &engine, std::string logName)
-    : FEngine(engine), FLogName(std::move(logName)), FDatabaseDeviceInputs(&TDeviceInput::StaticClass()),
-      FImportDeviceInputs(&TDeviceInput::StaticClass())
+    : FEngine(engine), FLogName(std::move(logName))
 {
 }
 

@@ -41,7 +41,7 @@ void DropUnmatched(TItems &list)
 } // namespace
 
 TXMLFileImporter::TXMLFileImporter(TVeltoServerEngine &engine, std::string logName)
-    : TFileImporter(engine, std::move(logName)), FAlarms(&TCvEvent::StaticClass())
+    : TFileImporter(engine, std::move(logName))
 {
 }
 
@@ -73,7 +73,7 @@ void TXMLFileImporter::ImportFile(int siteId, const TDeviceInputs &importDeviceI
     TExportItem &item = *items.GetItem(0);
     FAlarms.Clear();
     for (const char *name : AlarmLists)
-        for (const TItem *alarm : ListOf(item, name)) {
+        for (const auto &alarm : ListOf(item, name)) {
             TItem *copy = FAlarms.Add(alarm->ItemClass());
             copy->Assign(*alarm);
             copy->EndUpdate();
@@ -88,7 +88,7 @@ void TXMLFileImporter::ImportFile(int siteId, const TDeviceInputs &importDeviceI
     auto &summaries = static_cast<TDeviceInputSummarys &>(ListOf(item, "DeviceInputSummarys"));
     for (TItems *list : {static_cast<TItems *>(&headers), static_cast<TItems *>(&details),
                          static_cast<TItems *>(&summaries), static_cast<TItems *>(&FAlarms)})
-        for (TItem *record : *list)
+        for (const auto &record : *list)
             Remap(*record, siteId);
     Progress(0.2F);
 
