@@ -15,11 +15,11 @@
 
 namespace {
 
-// One registered log. Every thread may write; FLock guards the file.
+// One registered log. Every thread may write; FLock keeps each line whole
+// and the size check with its write.
 class TNamedLog {
 public:
     TNamedLog(std::string fileName, std::uint64_t sizeLimit) : FFileName(std::move(fileName)), FSizeLimit(sizeLimit) {}
-    ~TNamedLog() { CloseFile(); }
     TNamedLog(const TNamedLog &) = delete;
     TNamedLog &operator=(const TNamedLog &) = delete;
 
@@ -30,56 +30,67 @@ public:
         line += text;
         line += '\n';
         std::lock_guard guard(FLock);
-        if (!OpenFile())
+        // Opened for each line, so a file moved or removed meanwhile is
+        // begun again rather than written into where no one sees it.
+        TFile file(FFileName);
+        if (!file.IsOpen())
             return;
         struct stat status{};
-        if (fstat(FFd, &status) != 0) {
-            CloseFile();
+        if (fstat(file.Fd(), &status) != 0)
             return;
-        }
         // A line that would take the file past its limit begins the next one.
         if (status.st_size > 0 && static_cast<std::uint64_t>(status.st_size) + line.size() > FSizeLimit) {
-            CloseFile();
-            if (std::rename(FFileName.c_str(), (FFileName + ".1").c_str()) != 0 || !OpenFile())
+            if (std::rename(FFileName.c_str(), (FFileName + ".1").c_str()) != 0)
+                return;
+            file = TFile(FFileName);
+            if (!file.IsOpen())
                 return;
         }
+        // A failed write drops the rest of the line.
         const char *data = line.data();
         std::size_t left = line.size();
         while (left > 0) {
-            const ssize_t written = ::write(FFd, data, left);
+            const ssize_t written = ::write(file.Fd(), data, left);
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0) {
-                // Dropped; the next line tries a fresh descriptor.
-                CloseFile();
+            if (written <= 0)
                 return;
-            }
             data += written;
             left -= static_cast<std::size_t>(written);
         }
     }
 
 private:
-    bool OpenFile()
-    {
-        if (FFd < 0)
-            FFd = open(FFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-        return FFd >= 0;
-    }
+    // One opening of the log file for appending.
+    class TFile {
+    public:
+        explicit TFile(const std::string &fileName)
+            : FFd(open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640))
+        {
+        }
+        ~TFile()
+        {
+            if (FFd >= 0)
+                close(FFd);
+        }
+        TFile(const TFile &) = delete;
+        TFile &operator=(TFile &&other) noexcept
+        {
+            std::swap(FFd, other.FFd);
+            return *this;
+        }
+        bool IsOpen() const { return FFd >= 0; }
+        int Fd() const { return FFd; }
 
-    void CloseFile()
-    {
-        if (FFd >= 0)
-            close(FFd);
-        FFd = -1;
-    }
+    private:
+        int FFd;
+    };
 
     // Constant after construction.
     const std::string FFileName;
     const std::uint64_t FSizeLimit;
     // Guarded by FLock.
     std::mutex FLock;
-    int FFd = -1;
 };
 
 // The process's logs by name; a writer holds its log while the registry may
