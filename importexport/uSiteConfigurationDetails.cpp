@@ -49,8 +49,8 @@ void TSiteConfigurationFromXML::LoadConfiguration(const std::string &fileName, T
 
 void TSiteConfigurationFromXML::Populate(TExportItems &items, TSiteConfigurationDetails &details) const
 {
-    // A document without an export item raises the list's index error here,
-    // before anything is filled.
+    // The item reader answers its one (then empty) export item also for a
+    // document that holds none; an empty list would raise the index error.
     PopulateConfiguration(*static_cast<TExportItem *>(items.GetItem(0)), details);
 }
 

@@ -93,7 +93,7 @@ TEST_F(SiteConfigurationReaders, InputsAreAddedByKindInListOrderAfterWhatTheHold
     EXPECT_EQ(details.SiteName(), "North");
     EXPECT_EQ(details.R3300().GetSiteName(), "North");
     EXPECT_EQ(Keys(details.DeviceInputs()), (std::vector<int>{1, 100, 101, 103, 104, 102, 105, 200}));
-    const TDeviceInput &moved = *details.DeviceInputs()[7];
+    const auto &moved = static_cast<const TDeviceInput &>(*details.DeviceInputs()[7]);
     EXPECT_EQ(moved.GetConnectionString(), EncodeMBConnString(2, 0));
     // The copy is the holder's own: the item can go.
     EXPECT_NE(&moved, item.GetDeviceInputCurrents()[0]);
@@ -104,13 +104,14 @@ TEST_F(SiteConfigurationReaders, XmlWithoutAnExportItemFillsNothing)
     TSiteConfigurationDetails details;
     details.SetSiteName("Kept");
     const std::string empty = R"(<?xml version="1.0" encoding="UTF-8"?><TExportItems><Items/></TExportItems>)";
-    EXPECT_EQ(ErrorOf([&] { TSiteConfigurationFromXML().LoadConfigurationFromString(empty, details); }),
-              "EListError: List index out of bounds (0)");
+    // The item reader answers an empty export item for such a document.
+    TSiteConfigurationFromXML().LoadConfigurationFromString(empty, details);
     EXPECT_EQ(details.SiteName(), "Kept");
     EXPECT_TRUE(details.DeviceInputs().IsEmpty());
 
     EXPECT_NE(ErrorOf([&] { TSiteConfigurationFromXML().LoadConfigurationFromString("not xml", details); }),
               "no error");
+    EXPECT_TRUE(details.DeviceInputs().IsEmpty());
     EXPECT_EQ(details.SiteName(), "Kept");
 }
 
