@@ -18,10 +18,11 @@ constexpr const char *VirtualVersion = "Virtual";
 
 int TSiteConfigurationControl::FindMonitorId(const std::string &siteName)
 {
+    // Only the controllers not deleted.
     TCvR3300s r3300s;
     FEngine.GetR3300sFromDB(r3300s, false);
     for (const TCvR3300 *r3300 : r3300s.Records())
-        if (!r3300->GetDeleted() && r3300->GetSiteName() == siteName)
+        if (r3300->GetSiteName() == siteName)
             return r3300->GetR3300ID();
     return -1;
 }
