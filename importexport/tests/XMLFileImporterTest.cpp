@@ -94,7 +94,9 @@ protected:
     {
         TDeviceInputs inputs;
         ImportInputs(inputs, block);
-        TXMLFileImporter importer(FEngine, LogName);
+        // An engine of its own, as each import worker has.
+        TVeltoServerEngine engine;
+        TXMLFileImporter importer(engine, LogName);
         importer.ImportFile(FSite, inputs, checkDuplicates, overwrite, file, "Site");
     }
 
