@@ -353,11 +353,12 @@ TEST_F(ArchiveReaderTest, AStatedSizeThatLiesIsCaughtWhileStreaming)
 {
     {
         TZipArchiveWriter writer(Zip.string(), "");
-        writer.AddData("zeros.csv", std::string(100000, '\0'));
+        writer.AddData("zeros.csv", std::string(4 << 20, '\0'));
         writer.Save();
     }
     SetStatedSize(Zip, "zeros.csv", 10);
-    // The zip reader notices the lie only at the end of the entry.
+    // The zip reader notices the lie only at the end of the entry, after
+    // handing out its first megabytes.
     TArchiveLimits limits;
     limits.MaxExpandedBytes = 50000;
     TArchiveReader reader(Zip.string(), TArchiveFormat::Zip, "", limits);
@@ -366,7 +367,7 @@ TEST_F(ArchiveReaderTest, AStatedSizeThatLiesIsCaughtWhileStreaming)
     EXPECT_NE(m1.find("exceed 50000 bytes"), std::string::npos) << m1;
     const std::string m2 = Message([&] { reader.ReadEntry("zeros.csv"); });
     EXPECT_NE(m2.find("exceed 50000 bytes"), std::string::npos) << m2;
-    EXPECT_TRUE(fs::is_empty(Out));
+    EXPECT_EQ(EverythingBelow(Out), std::vector<std::string>{});
 }
 
 } // namespace
