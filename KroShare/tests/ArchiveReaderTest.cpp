@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -81,6 +82,22 @@ void SetUnixMode(const fs::path &zip, const std::string &name, std::uint32_t mod
         return;
     }
     FAIL() << "no central directory record of " << name;
+}
+
+// Makes the zip's central directory state `size` as the entry's expanded size.
+void SetStatedSize(const fs::path &zip, const std::string &name, std::uint32_t size)
+{
+    std::string bytes = ReadWholeFile(zip);
+    // The local header at 22, the central directory record at 24.
+    for (const auto &[signature, offset, nameAt] : {std::tuple{std::string("PK\x03\x04", 4), 22, 30},
+                                                    std::tuple{std::string("PK\x01\x02", 4), 24, 46}}) {
+        const std::size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(bytes.compare(at + nameAt, name.size(), name), 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + offset + i] = static_cast<char>(size >> (8 * i) & 0xff);
+    }
+    WriteWholeFile(zip, bytes);
 }
 
 // The files directly in a folder with their contents.
@@ -217,12 +234,17 @@ TEST_F(ArchiveReaderTest, SevenZipFrom7zzIsReadAndAZipNamed7zIsRefused)
 
 TEST_F(ArchiveReaderTest, NamesLeadingOutOfTheFolderRefuseTheWholeArchive)
 {
-    for (const std::string name : {"../x.xml", "a/../../x.xml", "a/..", "..\\x.xml", "a\\..\\..\\x.xml", "/abs/x.xml",
-                                   "\\abs\\x.xml", "C:x.xml", "c:/x.xml"}) {
-        SCOPED_TRACE(name);
-        WriteRaw(Zip, {{"good.xml", "fine"}, {name, "escaped"}});
-        const std::string message = Message([&] { TArchiveReader(Zip.string(), TArchiveFormat::Zip); });
-        EXPECT_NE(message.find("is refused"), std::string::npos) << message;
+    // The zip reader turns backslashes into slashes on its own; the 7z
+    // reader keeps them.
+    for (const bool sevenZip : {false, true}) {
+        for (const std::string name : {"../x.xml", "a/../../x.xml", "a/..", "..\\x.xml", "a\\..\\..\\x.xml",
+                                       "a/..\\..\\x.xml", "/abs/x.xml", "\\abs\\x.xml", "C:x.xml", "c:/x.xml"}) {
+            SCOPED_TRACE(name + (sevenZip ? " in a 7z" : " in a zip"));
+            WriteRaw(Zip, {{"good.xml", "fine"}, {name, "escaped"}}, sevenZip);
+            const std::string message = Message(
+                [&] { TArchiveReader(Zip.string(), sevenZip ? TArchiveFormat::SevenZip : TArchiveFormat::Zip); });
+            EXPECT_NE(message.find("is refused"), std::string::npos) << message;
+        }
     }
     // Names that only look alike are files of their own.
     WriteRaw(Zip, {{"a..b/..x.xml", "1"}, {"sub/../", ""}});
@@ -329,14 +351,23 @@ TEST_F(ArchiveReaderTest, ExpansionIsCappedAtTheExactLimitAndAFailedExtractionRe
 
 TEST_F(ArchiveReaderTest, AStatedSizeThatLiesIsCaughtWhileStreaming)
 {
-    // A 7z written without sizes in its headers cannot tell a wrong size;
-    // the count of bytes actually produced holds the limit either way.
-    WriteRaw(Zip, {{"zeros.csv", std::string(100000, '\0')}}, true);
+    {
+        TZipArchiveWriter writer(Zip.string(), "");
+        writer.AddData("zeros.csv", std::string(4 << 20, '\0'));
+        writer.Save();
+    }
+    SetStatedSize(Zip, "zeros.csv", 10);
+    // The zip reader notices the lie only at the end of the entry, after
+    // handing out its first megabytes.
     TArchiveLimits limits;
-    limits.MaxExpandedBytes = 99999;
-    TArchiveReader reader(Zip.string(), TArchiveFormat::SevenZip, "", limits);
-    EXPECT_NE(Message([&] { Extract(reader); }).find("exceed 99999 bytes"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(Out));
+    limits.MaxExpandedBytes = 50000;
+    TArchiveReader reader(Zip.string(), TArchiveFormat::Zip, "", limits);
+    ASSERT_EQ(reader.Entries()[0].Size, 10);
+    const std::string m1 = Message([&] { Extract(reader); });
+    EXPECT_NE(m1.find("exceed 50000 bytes"), std::string::npos) << m1;
+    const std::string m2 = Message([&] { reader.ReadEntry("zeros.csv"); });
+    EXPECT_NE(m2.find("exceed 50000 bytes"), std::string::npos) << m2;
+    EXPECT_EQ(EverythingBelow(Out), std::vector<std::string>{});
 }
 
 } // namespace
