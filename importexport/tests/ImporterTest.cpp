@@ -172,7 +172,7 @@ TEST_F(Importer, AFileNameLeadingOutOfTheImportFolderFailsUnread)
         EXPECT_EQ(job->GetState(), ijsFailed);
         EXPECT_FALSE(job->GetReason().empty());
     }
-    EXPECT_EQ(Contents(outside), original);
+    EXPECT_TRUE(fs::exists(outside) && Contents(outside) == original) << "the outside file was moved or changed";
     EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
     EXPECT_FALSE(Sites().contains("Outside"));
     EXPECT_EQ(Histories()->Count(), static_cast<int>(std::size(cases)));
