@@ -22,6 +22,8 @@ inline constexpr int ConsoleCallPassword = 11;
 inline constexpr int R3302AuthorizationToken = 12;
 // The e-mail dispatcher's key for its stored SMTP password and [SMS] templates.
 inline constexpr int DispatcherPasswordKey = 13;
+// The password of import zip archives (the import service).
+inline constexpr int ImportArchivePassword = 14;
 } // namespace VeltoSecuritySlot
 
 // The values a new store starts with. Programs fill them from their settings
