@@ -22,7 +22,7 @@ inline constexpr int ConsoleCallPassword = 11;
 inline constexpr int R3302AuthorizationToken = 12;
 // The e-mail dispatcher's key for its stored SMTP password and [SMS] templates.
 inline constexpr int DispatcherPasswordKey = 13;
-// The password of import zip archives (the import service).
+// The password of the zip archives the import service reads.
 inline constexpr int ImportArchivePassword = 14;
 } // namespace VeltoSecuritySlot
 
