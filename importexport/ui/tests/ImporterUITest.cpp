@@ -139,7 +139,6 @@ TEST_F(ImporterUI, ImportButtonsAreRefusedUnlessStarted)
         ASSERT_EQ(Dialogs.Shown().size(), 1U);
         EXPECT_EQ(Dialogs.Shown()[0].Kind, TScriptedDialogs::TKind::Message);
         EXPECT_EQ(Dialogs.Shown()[0].Text, "The import service is not started: press Start first.");
-        Dialogs.AnswerFile(std::nullopt);  // the unused answer goes
     }
     // Started once and stopped again: refused in the same way.
     Child<QPushButton>(window, "btnStart").click();
