@@ -1,0 +1,25 @@
+#pragma once
+
+#include "importexport/uFileImporter.h"
+#include "model/events/uCvEvent.h"
+
+#include <string>
+
+// Imports a record XML export file (data headers, samples, summaries and
+// alarms of a site) into one site. One importer serves one file on one
+// thread.
+class TXMLFileImporter : public TFileImporter {
+public:
+    // `engine` must outlive the importer.
+    TXMLFileImporter(TVeltoServerEngine &engine, std::string logName);
+
+    // Records whose device input matches none of the site's stored inputs
+    // are dropped. With `checkDuplicates` the records already stored are
+    // found; `overwrite` replaces them, else the file's copies are dropped.
+    // Throws when reading the file or saving its records fails.
+    void ImportFile(int siteId, const TDeviceInputs &importDeviceInputs, bool checkDuplicates, bool overwrite,
+                    const std::string &fileName, const std::string &siteName, TImportProgress progress = {});
+
+private:
+    TCvEvents FAlarms;
+};
