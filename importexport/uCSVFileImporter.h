@@ -11,7 +11,7 @@
 class TCSVFileImporter : public TFileImporter {
 public:
     // `engine` must outlive the importer. The timing log lies in
-    // `profileFolder` (the log folder).
+    // `profileFolder` (the log folder), by default the program folder.
     TCSVFileImporter(TVeltoServerEngine &engine, std::string logName, std::string profileFolder = {});
     ~TCSVFileImporter() override;
 
@@ -31,4 +31,6 @@ private:
 
     const std::string FProfileFolder;
     std::string FProfileName;
+    // The import inputs that match a stored input, under its key.
+    TDeviceInputs FMatchedDeviceInputs;
 };

@@ -16,10 +16,11 @@ class TDeviceInputSummarys;
 // Called with how far the import of one file has come, from 0 to 1.
 using TImportProgress = std::function<void(float)>;
 
-// The keys found by one duplicate detection: of the import's records that
-// duplicate stored ones, and of the stored records they duplicate.
+// What one duplicate detection found: the positions (in the import's list)
+// of the records that duplicate stored ones, and the keys of the stored
+// records they duplicate.
 struct TImportDuplicates {
-    std::vector<int> ImportKeys;
+    std::vector<int> ImportPositions;
     std::vector<int> StoredKeys;
 };
 

@@ -33,7 +33,6 @@ constexpr const char *DebugLogName = "Log";
 constexpr std::uint64_t DebugLogLimit = 10000000;
 // Of import zip archives, as the deployments that write them share it.
 constexpr const char *DefaultZipPassword = "Tk4wRq7z";
-constexpr int ImportArchivePasswordSlot = 14;
 
 // The job's "OverwriteDuplicates" of [Import] (default off), read from its
 // parameters through a request file in the working folder.
@@ -134,7 +133,7 @@ void TImporter::TImpl::Create()
         const TVeltoSecurity store(credentialsFile.string());
         user = store.ReadData(VeltoSecuritySlot::DatabaseUser);
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
-        FZipPassword = store.ReadData(ImportArchivePasswordSlot);
+        FZipPassword = store.ReadData(VeltoSecuritySlot::ImportArchivePassword);
     }
     if (FZipPassword.empty())
         FZipPassword = DefaultZipPassword;

@@ -15,8 +15,10 @@ class TVeltoServerEngine;
 class TImporterSiteConfigurator {
 public:
     // `engine` must outlive the object. `zipPassword` opens zip archives;
-    // `limits` bound what reading an archive may cost; `xmlCipher` opens
-    // encrypted record XML files.
+    // `limits` bound what reading an archive may cost (a document is read
+    // into memory, at most MaxSiteDocumentSize bytes); `xmlCipher` opens
+    // encrypted record XML files. Configurations are never unpacked to disk,
+    // so the working folder is not used.
     TImporterSiteConfigurator(TVeltoServerEngine &engine, std::string workingFolder, std::string zipPassword,
                               TArchiveLimits limits = {}, TSiteXmlFileCipher xmlCipher = {});
 
@@ -44,7 +46,6 @@ private:
     void Load7z(const std::string &file, TSiteConfigurationDetails &details) const;
 
     TVeltoServerEngine &FEngine;
-    const std::string FWorkingFolder;
     const std::string FZipPassword;
     const TArchiveLimits FLimits;
     const TSiteXmlFileCipher FXmlCipher;

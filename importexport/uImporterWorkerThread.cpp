@@ -30,7 +30,7 @@ std::string Lower(std::string text)
 
 int WholeSeconds(TDateTime from, TDateTime to)
 {
-    return static_cast<int>(std::lround((to.Value() - from.Value()) * 86400.0));
+    return static_cast<int>(std::lround((to - from) * 86400.0));
 }
 
 } // namespace

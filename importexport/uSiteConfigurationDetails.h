@@ -66,9 +66,8 @@ public:
     explicit TSiteConfigurationFromXML(TSiteXmlFileCipher cipher) : FCipher(std::move(cipher)) {}
 
     // Read the records, then fill the details from the first export item.
-    // A document that is no record XML raises the reader's error; one
-    // without an export item raises EItemXmlError; either way the details
-    // keep what they held.
+    // A document that is no record XML raises the reader's error and leaves
+    // the details as they were; one without an export item fills nothing.
     void LoadConfigurationFromString(std::string_view xmlText, TSiteConfigurationDetails &details) const;
     // The same from a plain or encrypted record XML file.
     void LoadConfiguration(const std::string &fileName, TSiteConfigurationDetails &details) const;

@@ -21,5 +21,9 @@ public:
                     const std::string &fileName, const std::string &siteName, TImportProgress progress = {});
 
 private:
+    // Points the record at the stored input that matches its import input
+    // (-1 when none) and at the site.
+    void Remap(TItem &record, int siteId);
+
     TCvEvents FAlarms;
 };
