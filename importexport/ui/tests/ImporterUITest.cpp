@@ -2,9 +2,11 @@
 #include "importexport/ui/uImporterUI.h"
 
 #include "KroShare/uIniFile.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "model/jobs/uImportJob.h"
+#include "model/uPersistedClasses.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uScriptedDialogs.h"
@@ -61,9 +63,24 @@ protected:
         return *child;
     }
 
-    // The uploaded jobs that name a file of this test's import folder.
+    // The uploaded jobs that name a file of this test's import folder, read
+    // through the running importer's database access or, when none runs,
+    // through one of the test's own for the query.
     std::vector<TQueuedJob> QueuedJobs() const
     {
+        struct TOwnAccess {
+            bool Own = !DBAccessInitialized();
+            explicit TOwnAccess(const TFbConnectionParams &params)
+            {
+                if (Own)
+                    InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+            }
+            ~TOwnAccess()
+            {
+                if (Own)
+                    FinalizeDBAccess();
+            }
+        } access(Database->Database().Params());
         TVeltoServerEngine engine;
         TImportJobs jobs;
         engine.GetImportJobsInStates(&jobs, {ijsUploaded});
