@@ -275,6 +275,7 @@ void TImporter::TImpl::RunImportJob(TImportJob &job)
         .CompleteFolder = FSettings.CompleteFolder,
         .LoggingFolder = FSettings.LoggingFolder,
         .WorkingFolder = FSettings.WorkingFolder,
+        .LogFolder = FSettings.LogFolder,
         .FileName = file,
         .ZipPassword = FZipPassword,
         .ArchiveLimits = FSettings.ArchiveLimits,

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -180,20 +183,31 @@ void TImporterWorkerThread::SetUpLog()
     fs::path file;
     for (int n = 1;; ++n) {
         file = FOptions.LoggingFolder / (name + "-" + std::to_string(n) + ".log");
-        if (!fs::exists(file))
+        // Made here, so that a worker of a file of the same name, started
+        // at the same time, takes the next number.
+        const int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (handle >= 0) {
+            ::close(handle);
             break;
+        }
+        if (errno != EEXIST)
+            throw Exception("Could not create log file:" + file.string());
     }
-    RegisterNamedLog(name, file.string(), ImportLogLimit);
+    // Under its file's path: two workers of one file name keep their own logs.
+    RegisterNamedLog(file.string(), file.string(), ImportLogLimit);
     const std::lock_guard guard(FLock);
-    FLogName = name;
+    FLogName = file.string();
     FLogFile = file;
 }
 
 fs::path TImporterWorkerThread::MakeTempFolder()
 {
     fs::create_directories(FOptions.WorkingFolder);
-    for (;;) {
-        const fs::path folder = FOptions.WorkingFolder / FormatDateTime("dd.mm.yyyy hh.nn.ss.zzz", Now());
+    // Workers started within one millisecond (or under a clock that stands
+    // still) must not wait for the time to move on: a number tells them apart.
+    const std::string stamp = FormatDateTime("dd.mm.yyyy hh.nn.ss.zzz", Now());
+    for (int n = 0;; ++n) {
+        const fs::path folder = FOptions.WorkingFolder / (n == 0 ? stamp : stamp + "-" + std::to_string(n));
         // create_directory answers false when the folder already exists.
         if (fs::create_directory(folder)) {
             Log("Using temporary directory:" + folder.string() + "/");
@@ -243,7 +257,7 @@ void TImporterWorkerThread::ImportOneFile(TVeltoServerEngine &engine, TSiteConfi
         importer.ImportFile(FOptions.SiteId, details.DeviceInputs(), FOptions.CheckDuplicates,
                             FOptions.OverwriteData, file.string(), details.SiteName(), progress);
     } else if (extension == ".csv") {
-        TCSVFileImporter importer(engine, logName);
+        TCSVFileImporter importer(engine, logName, FOptions.LogFolder.string());
         importer.ImportFile(FOptions.SiteId, details.DeviceInputs(), FOptions.OverwriteData, file.string(),
                             details.SiteName(), progress);
     }

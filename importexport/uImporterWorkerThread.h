@@ -27,6 +27,8 @@ struct TImporterWorkerOptions {
     std::filesystem::path CompleteFolder;
     std::filesystem::path LoggingFolder;
     std::filesystem::path WorkingFolder;
+    // The service's log folder: the CSV importer's timing logs.
+    std::filesystem::path LogFolder;
     // The input: a record XML file, a zip or a 7z archive.
     std::filesystem::path FileName;
     // Of zip inputs; never logged.

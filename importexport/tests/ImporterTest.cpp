@@ -1,0 +1,307 @@
+#include "importexport/tests/ImporterFixture.h"
+
+#include "KroShare/uIntegerList.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "testing/uFakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace SiteStructureFiles;
+
+namespace {
+
+constexpr int DischargeRows = 40;
+
+// A discharge log of the R3302 configuration of the test files: the string's
+// voltage and current and both blocks' voltages, one row a minute.
+std::string DischargeCsv(int rows = DischargeRows, std::int64_t firstTime = 1700000000)
+{
+    std::string csv = "Discharge log;string 1\nTime,20|7,20|4,21|1,22|1\n";
+    for (int row = 0; row < rows; ++row)
+        csv += std::to_string(firstTime + row * 60) + "," + std::to_string(25.0 - row * 0.01) + ",-12.5," +
+               std::to_string(12.5 - row * 0.005) + "," + std::to_string(12.4 - row * 0.005) + "\n";
+    return csv;
+}
+
+class Importer : public ImporterFixture {
+protected:
+    // The sites by name, deleted or not.
+    static std::map<std::string, int> Sites()
+    {
+        std::map<std::string, int> sites;
+        const auto stored = StoredRecords<TCvR3300s>();
+        for (const TCvR3300 *site : stored->Records())
+            sites[site->GetSiteName()] = site->GetR3300ID();
+        return sites;
+    }
+
+    static std::string Contents(const fs::path &file) { return ReadWholeFile(file); }
+};
+
+// The 7z an R3302 system exports: its configuration and limits documents
+// and a discharge log give a new site on port 80 at the document's address,
+// with the string-state table's limits, and the log's samples; the job ends
+// complete at 100 of 100 steps, the archive in Complete, a history in 9.
+TEST_F(Importer, SevenZipOfAnR3302SiteImportsItsDischarge)
+{
+    const fs::path archive = Upload7z("North.7z", {{"configuration.json", ConfigurationJson("North", "10.20.30.40")},
+                                                    {"limits.json", LimitsJson(3)},
+                                                    {"North - Discharge 2019.csv", DischargeCsv()}});
+    StartImporter();
+    const int key = QueueJob("North.7z");
+    ASSERT_TRUE(PassUntilFinished({key}));
+
+    const std::unique_ptr<TImportJob> job = Job(key);
+    EXPECT_EQ(job->GetState(), ijsComplete) << job->GetReason();
+    EXPECT_EQ(job->GetProgressActualStep(), 100);
+    EXPECT_EQ(job->GetProgressTotalSteps(), 100);
+    ASSERT_TRUE(Sites().contains("North"));
+    const int site = Sites().at("North");
+    EXPECT_EQ(job->GetR3300ID(), site);
+    const std::unique_ptr<TCvR3300> controller = Loaded<TCvR3300>(site);
+    EXPECT_EQ(controller->GetMonitorType(), 2);
+    const auto connection = Loaded<TConnectionInfoSocket>(controller->GetConnectionInfoID());
+    EXPECT_EQ(connection->GetHost(), "10.20.30.40");
+    EXPECT_EQ(connection->GetPort(), 80);
+    EXPECT_FALSE(connection->GetEnabled());
+
+    // Block A2's limits of every string state, from the limits document.
+    TIntegerList inputKeys;
+    TVeltoServerEngine().GetDeviceInputIDsForR3300(site, inputKeys, true);
+    bool limitFound = false;
+    for (int i = 0; i < inputKeys.Count(); ++i) {
+        const auto input = Loaded<TDeviceInput>(inputKeys.Get(i));
+        if (input->GetScopeHierarchyId() == 22 && input->GetMeasurementTypeId() == 1) {
+            EXPECT_EQ(input->GetVersion(), 3);
+            EXPECT_EQ(input->GetIdleLimitHigh(), 14.6F);
+            limitFound = true;
+        }
+    }
+    EXPECT_TRUE(limitFound);
+
+    EXPECT_GT(Count(&TDeviceInputDataHeader::StaticClass()), 0);
+    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), DischargeRows * 4);
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{"North.7z"});
+    EXPECT_EQ(Names(FLoggingFolder), std::vector<std::string>{"North-1.log"});
+    EXPECT_EQ(Names(FWorkingFolder), std::vector<std::string>{});
+
+    const auto histories = Histories();
+    ASSERT_EQ(histories->Count(), 1);
+    const TImportHistory &history = *histories->GetItem(0);
+    EXPECT_EQ(history.GetState(), ijsComplete);
+    EXPECT_EQ(history.GetBaseFileName(), "North.7z");
+    EXPECT_EQ(history.GetFilesCount(), 3);
+    EXPECT_EQ(history.GetTotalFileSize(), 3);
+    EXPECT_EQ(history.GetReason(), "");
+}
+
+// A job that cannot be prepared fails at once: state 4, the reason, a history
+// with -1 counts, no worker (nothing moves to Complete, no import log).
+TEST_F(Importer, PreparationFailuresEndTheJobWithTheirReason)
+{
+    Upload("notes.txt", "x");
+    UploadZip("data.zip", {{"North - Discharge 2019.csv", DischargeCsv()}});
+    const fs::path emptyXml =
+        Upload("empty.xml", R"(<?xml version="1.0" encoding="UTF-8"?><TExportItems><Items/></TExportItems>)");
+    UploadZip("other.zip", {{"SITE STRUCTURE.xml", "x"}}, "another password");
+    const fs::path clientExport = UploadZip("export.7z", {{"SITE STRUCTURE.xml", "x"}}, "");
+
+    const struct {
+        std::string File, Reason;
+    } cases[] = {
+        {"notes.txt", "Unknown file format:.txt"},
+        {"data.zip", "Site configuration file not found"},
+        {"empty.xml", "Configuration not found"},
+        {"other.zip", "Incorrect passphrase"},
+        {"export.7z", "Could not determine the Format of " + clientExport.string()},
+        {"missing.xml", "Import file not found:missing.xml"},
+    };
+    StartImporter();
+    std::vector<int> keys;
+    for (const auto &c : cases)
+        keys.push_back(QueueJob(c.File));
+    FImporter->TimerCallback();
+
+    const auto histories = Histories();
+    ASSERT_EQ(histories->Count(), static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].File);
+        const std::unique_ptr<TImportJob> job = Job(keys[i]);
+        EXPECT_EQ(job->GetState(), ijsFailed);
+        EXPECT_EQ(job->GetReason(), cases[i].Reason);
+        const TImportHistory *history = nullptr;
+        for (const TImportHistory *h : histories->Records())
+            if (h->GetBaseFileName() == cases[i].File)
+                history = h;
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->GetState(), ijsFailed);
+        EXPECT_EQ(history->GetReason(), cases[i].Reason);
+        EXPECT_EQ(history->GetFilesCount(), -1);
+        EXPECT_EQ(history->GetTotalFileSize(), -1);
+    }
+    EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
+    EXPECT_EQ(Names(FLoggingFolder), std::vector<std::string>{});
+    EXPECT_EQ(Count(&TCvR3300::StaticClass()), 0);
+}
+
+// A job's file name is a client's text: whatever it names outside the import
+// folder is neither read (no site of its name appears) nor moved.
+TEST_F(Importer, AFileNameLeadingOutOfTheImportFolderFailsUnread)
+{
+    const fs::path outside = FHome / "Outside.xml";
+    WriteSiteStructure(outside.string(), "Outside");
+    const std::string original = Contents(outside);
+    fs::create_symlink(outside, FImportFolder / "link.xml");
+
+    const std::string cases[] = {"../Outside.xml", outside.string(), "link.xml", "..", ""};
+    StartImporter();
+    std::vector<int> keys;
+    for (const std::string &name : cases)
+        keys.push_back(QueueJob(name));
+    ASSERT_TRUE(PassUntilFinished(keys));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i]);
+        const std::unique_ptr<TImportJob> job = Job(keys[i]);
+        EXPECT_EQ(job->GetState(), ijsFailed);
+        EXPECT_FALSE(job->GetReason().empty());
+    }
+    EXPECT_EQ(Contents(outside), original);
+    EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
+    EXPECT_FALSE(Sites().contains("Outside"));
+    EXPECT_EQ(Histories()->Count(), static_cast<int>(std::size(cases)));
+}
+
+// "Threads" 2 with five jobs: two workers in the first pass, the other jobs
+// uploaded until workers are released; all end complete. The clock stands
+// still, as it may for workers started within one millisecond.
+TEST_F(Importer, TwoThreadsTakeFiveJobsTwoAtATime)
+{
+    const TFakeClock clock(EncodeDateTime(2026, 3, 1, 9, 0, 0, 0));
+    SetSetting("Main", "Threads", "2");
+    std::vector<int> keys;
+    StartImporter();
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "Site " + std::to_string(i) + ".xml";
+        UploadSiteStructure(name, "Site " + std::to_string(i));
+        keys.push_back(QueueJob(name));
+    }
+    FImporter->TimerCallback();
+    const std::vector<int> first = JobStates(keys);
+    EXPECT_EQ(std::ranges::count(first, ijsUploaded), 3) << ::testing::PrintToString(first);
+
+    ASSERT_TRUE(PassUntilFinished(keys));
+    EXPECT_EQ(JobStates(keys), std::vector<int>(5, ijsComplete));
+    EXPECT_EQ(Names(FCompleteFolder).size(), 5U);
+    const auto histories = Histories();
+    ASSERT_EQ(histories->Count(), 5);
+    for (const TImportHistory *history : histories->Records()) {
+        EXPECT_EQ(history->GetState(), ijsComplete);
+        EXPECT_EQ(history->GetRequestTime(), Now());
+    }
+}
+
+// A job that names its site keeps it; without an [Import] section stored
+// duplicates stay (overwrite off), with it they are replaced.
+TEST_F(Importer, ASetSiteIsKeptAndParametersDecideOverwriting)
+{
+    const struct {
+        const char *Name;
+        std::string Parameters;
+        bool Replaced;
+    } cases[] = {
+        {"no [Import] section", "", false},
+        {"overwrite off", "[Import]\r\nOverwriteDuplicates=0\r\n", false},
+        {"overwrite on", "[Import]\r\nOverwriteDuplicates=1\r\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int site = StoreController();
+        StartImporter();
+        // The first import stores the log's records; the second meets them.
+        const std::map<std::string, std::string> entries = {
+            {"configuration.json", ConfigurationJson("Documented", "10.0.0.9")},
+            {"North - Discharge 2019.csv", DischargeCsv()}};
+        UploadZip("First.zip", entries);
+        const int firstJob = QueueJob("First.zip", "", site);
+        ASSERT_TRUE(PassUntilFinished({firstJob}));
+        const auto firstHeaders = StoredRecords<TDeviceInputDataHeaders>();
+        std::set<int> firstKeys;
+        for (const TDeviceInputDataHeader *header : firstHeaders->Records())
+            firstKeys.insert(header->GetDeviceInputDataHeaderID());
+        ASSERT_FALSE(firstKeys.empty());
+
+        UploadZip("Second.zip", entries);
+        const int secondJob = QueueJob("Second.zip", c.Parameters, site);
+        ASSERT_TRUE(PassUntilFinished({secondJob}));
+        EXPECT_EQ(Job(secondJob)->GetState(), ijsComplete);
+        EXPECT_EQ(Job(secondJob)->GetR3300ID(), site);
+        EXPECT_FALSE(Sites().contains("Documented"));
+
+        std::set<int> keys;
+        const auto headers = StoredRecords<TDeviceInputDataHeaders>();
+        for (const TDeviceInputDataHeader *header : headers->Records())
+            keys.insert(header->GetDeviceInputDataHeaderID());
+        EXPECT_EQ(keys.size(), firstKeys.size());
+        EXPECT_EQ(keys == firstKeys, !c.Replaced);
+        EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), DischargeRows * 4);
+
+        StopImporter();
+        ClearData();
+    }
+}
+
+// A job left in processing by an earlier run has no worker: it fails with its
+// reason as it was, and a history with -1 counts.
+TEST_F(Importer, AJobLeftInProcessingFailsWithItsReasonUnchanged)
+{
+    const int key = QueueJob("North.zip", "", -1, ijsProcessing, "earlier reason");
+    StartImporter();
+    FImporter->TimerCallback();
+    const std::unique_ptr<TImportJob> job = Job(key);
+    EXPECT_EQ(job->GetState(), ijsFailed);
+    EXPECT_EQ(job->GetReason(), "earlier reason");
+    const auto histories = Histories();
+    ASSERT_EQ(histories->Count(), 1);
+    EXPECT_EQ(histories->GetItem(0)->GetReason(), "earlier reason");
+    EXPECT_EQ(histories->GetItem(0)->GetFilesCount(), -1);
+    EXPECT_EQ(histories->GetItem(0)->GetTotalFileSize(), -1);
+    EXPECT_EQ(histories->GetItem(0)->GetState(), ijsFailed);
+}
+
+// The service ends while a worker imports: the worker finishes its current
+// file and is joined before the database access goes; the input stays, the
+// temporary folder goes, the job stays in processing and fails at the next
+// start.
+TEST_F(Importer, StoppingWithAWorkerRunningEndsAfterItsCurrentFile)
+{
+    // A long first log and a second one of other times.
+    const fs::path archive = UploadZip(
+        "North.zip", {{"configuration.json", ConfigurationJson("North", "10.0.0.8")},
+                      {"North - Discharge 2019.csv", DischargeCsv(20000)},
+                      {"North - Discharge 2020.csv", DischargeCsv(DischargeRows, 1800000000)}});
+    StartImporter();
+    const int key = QueueJob("North.zip");
+    FImporter->TimerCallback();
+    ASSERT_EQ(Job(key)->GetState(), ijsProcessing);
+    StopImporter();
+
+    EXPECT_EQ(Job(key)->GetState(), ijsProcessing);
+    EXPECT_TRUE(fs::exists(archive));
+    EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
+    EXPECT_EQ(Names(FWorkingFolder), std::vector<std::string>{});
+    // The first log whole, the second not at all.
+    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 20000 * 4);
+
+    StartImporter();
+    FImporter->TimerCallback();
+    EXPECT_EQ(Job(key)->GetState(), ijsFailed);
+}
+
+} // namespace
