@@ -1,0 +1,338 @@
+// Samples per second of a discharge CSV import on the local Firebird
+// server: 100 inputs (one string voltage, 99 monoblocks) by 10,000 rows, a
+// million samples. Three figures from one run: the whole import
+// (TCSVFileImporter::ImportFile), the sample save inside it (the time
+// between the import log's "Saving" and "Saved" lines of the samples), and
+// the yardstick, the engine's SaveDeviceInputDataDetails of the same rows
+// converted beforehand. Each repetition gets a database of its own, so every
+// figure starts on empty tables; the import's steps, as its timing log
+// gives them, are counters of the whole import.
+
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccess.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uNamedLog.h"
+#include "importexport/uCSVFileImporter.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/sites/uCvR3300.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "server/alarms/uMeasurementCodeConv.h"
+#include "server/alarms/uRawMeasurementData.h"
+#include "server/alarms/uRawMeasurementDataReader.h"
+#include "server/alarms/uRawMeasurementDataToEvents.h"
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/uServerClasses.h"
+#include "testing/uRecordRoundTrip.h"
+#include "testing/uStoredRecord.h"
+#include "testing/uTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr int StringNumber = 1;
+constexpr int BlockCount = 99;
+constexpr int InputCount = BlockCount + 1;
+constexpr int RowCount = 10'000;
+constexpr int SampleCount = InputCount * RowCount;
+constexpr const char *CsvName = "North - Discharge 2019.csv";
+constexpr const char *LogName = "import bench";
+constexpr std::uint64_t ImportLogSizeLimit = 10'000'000;
+// The exporting system's scope of the string; its monoblocks follow.
+constexpr int StringScope = 12;
+
+// A discharge: every monoblock falls from 13.5 V, a little apart from the
+// others, one row each ten seconds.
+void WriteCsv(const std::string &file)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << "log 1\n," << StringScope << '|' << RawStringVoltageType;
+    for (int block = 1; block <= BlockCount; ++block)
+        out << ',' << StringScope + block << "|1";
+    out << "\nTime,String";
+    for (int block = 1; block <= BlockCount; ++block)
+        out << ",Block " << block;
+    out << '\n';
+    char text[32];
+    for (int row = 0; row < RowCount; ++row) {
+        out << 1'700'000'000 + 10 * row << ",0";
+        for (int block = 1; block <= BlockCount; ++block) {
+            const double volts = 13.5 - 1.5 * row / RowCount - 0.001 * block;
+            out << ',' << std::string_view(text, std::to_chars(text, text + sizeof text, volts).ptr);
+        }
+        out << '\n';
+    }
+}
+
+// One server database of the whole schema with this process's item access
+// and direct-SQL path on it, an engine, and the import's log and CSV file in
+// a temporary folder. One per repetition, on the benchmark's thread.
+class TImportRun {
+public:
+    TImportRun()
+        : FDatabase(TScratchDatabase::TKind::Server, PersistedClasses(),
+                    [] {
+                        RegisterFrameworkClasses();
+                        RegisterModelClasses();
+                        RegisterServerClasses();
+                    }),
+          FCsv(FTemp.File(CsvName))
+    {
+        const TFbConnectionParams &params = FDatabase.Database().Params();
+        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + FDatabase.Database().FilePath().string(), params.User,
+                                                params.Password);
+        RegisterNamedLog(LogName, ImportLog(), ImportLogSizeLimit);
+        WriteCsv(FCsv);
+        FEngine.emplace();
+        StoreSite();
+    }
+    ~TImportRun()
+    {
+        FEngine.reset();
+        UnregisterNamedLog(LogName);
+        TDeviceInputControl::CloseSingleton();
+        TAltOODBConnectionMgr::FreeSingleton();
+    }
+    TImportRun(const TImportRun &) = delete;
+    TImportRun &operator=(const TImportRun &) = delete;
+
+    TVeltoServerEngine &Engine() { return *FEngine; }
+    int Site() const { return FSite; }
+    const std::string &Csv() const { return FCsv; }
+    std::string Folder() const { return FTemp.Path().string(); }
+    std::string ImportLog() const { return FTemp.File("import.log"); }
+
+    // The site configuration's inputs, as an import's configuration brings
+    // them: of their device type's class, under the exporting system's keys.
+    static void ImportInputs(TDeviceInputs &inputs)
+    {
+        for (int block = 0; block <= BlockCount; ++block) {
+            const int deviceType = block == 0 ? mtStrVoltage : mtMBVoltage;
+            TItem &item = *inputs.Add(TAltOODB::DeviceTypeToItemClass(deviceType));
+            auto &input = static_cast<TDeviceInput &>(item);
+            input.SetDeviceInputID(5000 + block);
+            input.SetMBStringNum(StringNumber);
+            input.SetMBNum(block);
+            input.SetDeviceType(std::to_string(deviceType));
+            input.SetScopeHierarchyId(StringScope + block);
+            input.SetMeasurementTypeId(block == 0 ? RawStringVoltageType : 1);
+            item.EndUpdate();
+        }
+    }
+
+    // The import inputs under the keys of the stored inputs they match, as
+    // the importer matches them.
+    void MatchedInputs(TDeviceInputs &inputs) const
+    {
+        ImportInputs(inputs);
+        for (TDeviceInput *input : inputs.Records()) {
+            input->SetDeviceInputID(FStoredKeys.at(static_cast<std::size_t>(input->GetMBNum())));
+            input->SetR3300ID(FSite);
+        }
+    }
+
+    int StoredSamples() const { return Count(&TDeviceInputDataDetail::StaticClass()); }
+
+private:
+    // The site and its inputs, then the device-input store loaded afresh so
+    // that it knows them.
+    void StoreSite()
+    {
+        FSite = Stored<TCvR3300>([](TCvR3300 &controller) { controller.SetSiteName("North"); });
+        for (int block = 0; block <= BlockCount; ++block) {
+            const int deviceType = block == 0 ? mtStrVoltage : mtMBVoltage;
+            std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
+            auto &input = static_cast<TDeviceInput &>(*record);
+            input.SetR3300ID(FSite);
+            input.SetMBStringNum(StringNumber);
+            input.SetMBNum(block);
+            input.SetDeviceLevel(block == 0 ? 0 : 1);
+            input.SetDeviceType(std::to_string(deviceType));
+            input.SetDeviceName(block == 0 ? "String 1" : "Block " + std::to_string(block));
+            input.SetConnectionString(EncodeMBConnString(StringNumber, block));
+            record->EndUpdate();
+            TKroItemAccessLock access;
+            access->PutInstance(*record);
+            FStoredKeys.push_back(record->GetPrimaryKey());
+        }
+        TDeviceInputControl::CloseSingleton();
+        TDeviceInputControl::Singleton();
+    }
+
+    TStoredClassesDatabase FDatabase;
+    TTempFolder FTemp;
+    const std::string FCsv;
+    std::optional<TVeltoServerEngine> FEngine;
+    int FSite = 0;
+    // The stored inputs' keys by monoblock number (0: the string).
+    std::vector<int> FStoredKeys;
+};
+
+std::string ReadText(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The milliseconds of the day of a log line's time ("dd-mm-yyyy
+// hh:nn:ss.zzz ...").
+long long LineTime(std::string_view line)
+{
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        std::from_chars(line.data() + at, line.data() + at + digits, value);
+        return static_cast<long long>(value);
+    };
+    if (line.size() < 23)
+        throw std::runtime_error("log line without a time");
+    return ((number(11, 2) * 60 + number(14, 2)) * 60 + number(17, 2)) * 1000 + number(20, 3);
+}
+
+// The last line of the log (its rolled-over part first) that holds `text`.
+std::string LastLineWith(const std::string &log, std::string_view text)
+{
+    std::string found;
+    for (const std::string &file : {log + ".1", log}) {
+        std::istringstream lines(ReadText(file));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(text) != std::string::npos)
+                found = line;
+    }
+    if (found.empty())
+        throw std::runtime_error("no log line with " + std::string(text));
+    return found;
+}
+
+// Milliseconds of the sample save inside the import: from the log line
+// before the engine call to the one after it.
+long long SampleSaveMilliseconds(const std::string &log)
+{
+    const std::string count = std::to_string(SampleCount) + " TDeviceInputDataDetails";
+    long long milliseconds = LineTime(LastLineWith(log, "Saved " + count)) -
+                             LineTime(LastLineWith(log, "Saving " + count));
+    if (milliseconds < 0)
+        milliseconds += 24LL * 3600 * 1000;
+    return milliseconds;
+}
+
+// The import's timing log lines ("<label>:<milliseconds>") as counters.
+void TimingCounters(benchmark::State &state, const std::string &profileLog)
+{
+    std::istringstream lines(ReadText(profileLog));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.rfind(':');
+        const std::size_t label = line.find(' ', 11);
+        if (colon == std::string::npos || label == std::string::npos || colon < label)
+            continue;
+        double milliseconds = 0;
+        std::from_chars(line.data() + colon + 1, line.data() + line.size(), milliseconds);
+        std::string name = line.substr(label + 1, colon - label - 1);
+        if (!name.empty() && name.front() == '-')
+            name.erase(0, 1);
+        state.counters[name + "_ms"] = milliseconds;
+    }
+}
+
+void CheckStored(benchmark::State &state, const TImportRun &run)
+{
+    if (const int stored = run.StoredSamples(); stored != SampleCount)
+        state.SkipWithError(("stored " + std::to_string(stored) + " samples").c_str());
+}
+
+// Runs the whole import once; answers its seconds.
+double Import(TImportRun &run)
+{
+    TDeviceInputs inputs;
+    TImportRun::ImportInputs(inputs);
+    TCSVFileImporter importer(run.Engine(), LogName, run.Folder());
+    const auto start = std::chrono::steady_clock::now();
+    importer.ImportFile(run.Site(), inputs, false, run.Csv(), "North");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CsvImportDischarge(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TImportRun run;
+        state.SetIterationTime(Import(run));
+        CheckStored(state, run);
+        TimingCounters(state, run.Folder() + "/Profile_" + CsvName + ".txt");
+        state.counters["sample_save_ms"] = static_cast<double>(SampleSaveMilliseconds(run.ImportLog()));
+        state.counters["import_log_bytes"] =
+            static_cast<double>(ReadText(run.ImportLog()).size() + ReadText(run.ImportLog() + ".1").size());
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+    state.SetLabel("yardstick: BM_CsvSaveDeviceInputDataDetails");
+}
+BENCHMARK(BM_CsvImportDischarge)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The same import, timed by its sample save alone.
+void BM_CsvImportSampleSave(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TImportRun run;
+        Import(run);
+        CheckStored(state, run);
+        state.SetIterationTime(static_cast<double>(SampleSaveMilliseconds(run.ImportLog())) / 1000.0);
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+    state.SetLabel("yardstick: BM_CsvSaveDeviceInputDataDetails");
+}
+BENCHMARK(BM_CsvImportSampleSave)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The yardstick: the rows the import stores, converted from the same file
+// and their headers saved beforehand, in one engine call.
+void BM_CsvSaveDeviceInputDataDetails(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TImportRun run;
+        TDeviceInputs inputs;
+        run.MatchedInputs(inputs);
+        std::ifstream stream(run.Csv(), std::ios::binary);
+        const std::unique_ptr<TRawMeasurementData> table = TRawMeasurementDataReader().ReadDataFromStream(stream);
+        TDeviceInputDataHeaders headers;
+        for (const int deviceType : {mtStrVoltage, mtMBVoltage})
+            TRawMeasurementDataToEvents::GenerateHeadersFromRawData(inputs, deviceType, HeaderModeDischarge, 0, *table,
+                                                                    headers);
+        int key = 0;
+        for (TDeviceInputDataHeader *header : headers.Records())
+            header->SetDeviceInputDataHeaderID(++key);
+        TRawMeasurementDataToEvents::RecalculateStringVoltage(*table, inputs);
+        TDeviceInputDataDetails details;
+        TRawMeasurementDataToEvents::GenerateDetailsFromRawData(inputs, headers, *table, details);
+        std::map<int, int> newKeys;
+        for (TDeviceInputDataHeader *header : headers.Records()) {
+            const int oldKey = header->GetDeviceInputDataHeaderID();
+            header->SetPrimaryKey(0);
+            header->SetDeviceInputDataHeaderID(0);
+            run.Engine().SaveDeviceInputDataHeader(*header);
+            newKeys[oldKey] = header->GetDeviceInputDataHeaderID();
+        }
+        for (TDeviceInputDataDetail *detail : details.Records())
+            detail->SetDeviceInputDataHeaderID(newKeys.at(detail->GetDeviceInputDataHeaderID()));
+
+        const auto start = std::chrono::steady_clock::now();
+        run.Engine().SaveDeviceInputDataDetails(details);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        CheckStored(state, run);
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+}
+BENCHMARK(BM_CsvSaveDeviceInputDataDetails)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+} // namespace
