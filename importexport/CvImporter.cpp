@@ -18,5 +18,6 @@ int main(int argc, char **argv)
     RegisterFrameworkClasses();
     RegisterModelClasses();
     RegisterServerClasses();
-    return ImporterCommandLine().WindowMode ? RunImporterWindow(argc, argv) : RunImporterDaemon();
+    const TImporterCommandLine commandLine = ImporterCommandLine();
+    return commandLine.WindowMode ? RunImporterWindow(argc, argv) : RunImporterDaemon(commandLine.PassInterval);
 }

@@ -1,12 +1,15 @@
 #include "importexport/uImporterService.h"
 
 #include "KroShare/uKroLog.h"
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
 #include "KroShare/uKroVersion.h"
 #include "platform/uDebugger.h"
+#include "platform/uProgramFolder.h"
 #include "platform/uStopSignals.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -36,6 +39,18 @@ TImporterCommandLine ImporterCommandLine()
 {
     TImporterCommandLine commandLine;
     commandLine.WindowMode = CommandLineParameterSet("-app");
+    constexpr std::string_view IntervalSwitch = "-passinterval=";
+    for (const std::string &argument : platform::CommandLineArguments()) {
+        if (argument.size() <= IntervalSwitch.size() ||
+            LowerCase(argument.substr(0, IntervalSwitch.size())) != IntervalSwitch)
+            continue;
+        const std::string_view digits = std::string_view(argument).substr(IntervalSwitch.size());
+        long long milliseconds = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);
+        if (error == std::errc() && end == digits.data() + digits.size() && milliseconds >= 1 &&
+            milliseconds <= 600000)
+            commandLine.PassInterval = std::chrono::milliseconds(milliseconds);
+    }
     return commandLine;
 }
 
@@ -118,7 +133,7 @@ bool TCvImporter::Continue()
     return true;
 }
 
-int RunImporterDaemon()
+int RunImporterDaemon(std::chrono::milliseconds passInterval)
 {
     using std::chrono::steady_clock;
     // Signals that arrive while the importer is made are kept until then.
@@ -127,7 +142,7 @@ int RunImporterDaemon()
     if (!service.Start())
         return 1;
 
-    auto nextTick = steady_clock::now() + TImporter::TimerInterval;
+    auto nextTick = steady_clock::now() + passInterval;
     for (;;) {
         const bool ticking = service.Importer() && service.Importer()->Enabled();
         const auto wait = ticking ? std::max(std::chrono::ceil<std::chrono::milliseconds>(nextTick - steady_clock::now()),
@@ -138,7 +153,7 @@ int RunImporterDaemon()
             if (ticking) {
                 service.Importer()->TimerCallback();
                 // The next pass starts an interval after this one ended.
-                nextTick = steady_clock::now() + TImporter::TimerInterval;
+                nextTick = steady_clock::now() + passInterval;
             }
             continue;
         }
@@ -149,7 +164,7 @@ int RunImporterDaemon()
             break;
         case SIGUSR2:
             if (service.Continue())
-                nextTick = steady_clock::now() + TImporter::TimerInterval;
+                nextTick = steady_clock::now() + passInterval;
             break;
         default:
             return service.Stop() ? 0 : 1;

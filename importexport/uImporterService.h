@@ -2,6 +2,7 @@
 
 #include "importexport/uImporter.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,11 @@
 // The program's switches, each found among the arguments in any letter case.
 struct TImporterCommandLine {
     bool WindowMode = false;  // "-app": the window instead of the daemon
+    // "-passinterval=<milliseconds>" (1 to 600000): the daemon's time between
+    // the end of one polling pass and the start of the next, so that tests
+    // of the whole program need not wait the service's ten seconds; any
+    // other value keeps the default.
+    std::chrono::milliseconds PassInterval = TImporter::TimerInterval;
 };
 
 // The switches of the running program.
@@ -59,8 +65,8 @@ private:
 };
 
 // Runs the import service as a daemon on the calling (main) thread: starts
-// it, ticks the importer every TImporter::TimerInterval while it is enabled,
+// it, ticks the importer every pass interval while it is enabled,
 // pauses on SIGUSR1, continues on SIGUSR2 and stops on SIGTERM or SIGINT.
 // Answers the exit code: 0 when the stop ran through, 1 after a failed
 // start or stop.
-int RunImporterDaemon();
+int RunImporterDaemon(std::chrono::milliseconds passInterval = TImporter::TimerInterval);

@@ -130,7 +130,8 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
             database, TImporterDaemon::TOptions{.Home = FHome,
                                                 .MachineKey = FMachineKey,
                                                 .Settings = FOptions.ImporterSettings,
-                                                .ShippedSettings = FOptions.ShippedSettings});
+                                                .ShippedSettings = FOptions.ShippedSettings,
+                                                .Arguments = FOptions.ImporterArguments});
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}

@@ -93,6 +93,8 @@ public:
         // ShippedSettings over the shipped deploy/Importer.ini); every other
         // key keeps the import service's default.
         std::vector<TSetting> ImporterSettings;
+        // The import service's arguments, e.g. "-passinterval=200".
+        std::vector<std::string> ImporterArguments;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the
