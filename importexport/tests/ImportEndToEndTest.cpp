@@ -20,6 +20,7 @@
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "server/alarms/uRawMeasurementData.h"
+#include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uImporterDaemon.h"
 #include "testing/uScratchDatabase.h"
@@ -31,8 +32,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,14 +71,14 @@ double ColumnValue(const TColumn &column, int row)
 
 // A title line, the columns' scope and measurement type, their names, one
 // row a minute.
-std::string DischargeCsv()
+std::string DischargeCsv(int rows = Rows, std::int64_t firstTime = FirstTime)
 {
     std::string csv = "Discharge log\n";
     for (const TColumn &column : Columns)
         csv += "," + std::to_string(column.Scope) + "|" + std::to_string(column.MeasurementType);
     csv += "\nTime,String 1,Block 1,Block 2\n";
-    for (int row = 0; row < Rows; ++row) {
-        csv += std::to_string(FirstTime + row * 60);
+    for (int row = 0; row < rows; ++row) {
+        csv += std::to_string(firstTime + row * 60);
         for (const TColumn &column : Columns)
             csv += "," + std::to_string(ColumnValue(column, row));
         csv += "\n";
@@ -141,6 +144,57 @@ protected:
         return client;
     }
 
+    // Uploads the contents under the client's path in pieces, the later
+    // ones appended, as the client's import dialog does.
+    static void Upload(TCvClientConnection &client, const std::string &clientPath, const std::string &contents)
+    {
+        constexpr std::size_t PieceSize = 64 * 1024;
+        for (std::size_t at = 0; at == 0 || at < contents.size(); at += PieceSize) {
+            bool failed = true;
+            std::string errorText;
+            client.Call(
+                "UPLOAD_FILE_BYNAME",
+                [&](TCvParamWIndyCompression &w) {
+                    w.AddParam(clientPath);
+                    w.AddBytes(contents.substr(at, PieceSize));
+                    w.AddInteger(0);
+                    w.AddBoolean(at > 0);
+                },
+                [&](TCvParamRIndyCompression &r) {
+                    failed = r.GetBoolean();
+                    errorText = r.GetParam();
+                });
+            ASSERT_FALSE(failed) << errorText;
+        }
+    }
+
+    // Saves an uploaded job for the file; answers its key.
+    static int SaveJob(TCvClientConnection &client, const std::string &clientPath)
+    {
+        const std::unique_ptr<TImportJob> job = TImportJob::Create();
+        job->SetUserName("GLOBAL");
+        job->SetFileName(clientPath);
+        job->SetState(ijsUploaded);
+        job->SetR3300ID(-1);
+        job->SetRequiresUpdate(true);
+        job->SetParameters("[Import]\r\nOverwriteDuplicates=0\r\n");
+        job->EndUpdate();
+        int key = 0;
+        client.Call(
+            "SAVE_IMPORT_JOB", [&](TCvParamWIndyCompression &w) { w.AddItem(job.get()); },
+            [&](TCvParamRIndyCompression &r) { key = r.GetInteger(); });
+        return key;
+    }
+
+    static std::unique_ptr<TImportJob> Job(TCvClientConnection &client, int key)
+    {
+        std::unique_ptr<TImportJob> job;
+        client.Call(
+            "GET_IMPORT_JOB", [&](TCvParamWIndyCompression &w) { w.AddInteger(key); },
+            [&](TCvParamRIndyCompression &r) { job = RecordAs<TImportJob>(r.GetItem()); });
+        return job;
+    }
+
     static std::vector<std::unique_ptr<TImportHistory>> Histories(TCvClientConnection &client)
     {
         TIntegerList keys;
@@ -174,6 +228,21 @@ protected:
         return names;
     }
 
+    // The zip of the site structure and the discharge logs, as the client's
+    // export writes it with the import archives' built-in password.
+    std::string SiteZip(const std::map<std::string, std::string> &logs)
+    {
+        const fs::path structure = FTemp / "SITE STRUCTURE.xml";
+        WriteSiteStructure(structure, "Harbour North");
+        const fs::path zip = FTemp / "Harbour North.zip";
+        TZipArchiveWriter writer(zip.string(), "Tk4wRq7z");
+        writer.AddFile(structure.string(), "SITE STRUCTURE.xml");
+        for (const auto &[name, contents] : logs)
+            writer.AddData(name, contents);
+        writer.Save();
+        return ReadWholeFile(zip);
+    }
+
     TTempFolder FTemp;
 };
 
@@ -193,51 +262,12 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
     TServerDaemon server(database, options);
     server.Start();
 
-    const fs::path structure = FTemp / "SITE STRUCTURE.xml";
-    WriteSiteStructure(structure, "Harbour North");
-    const fs::path zip = FTemp / "Harbour North.zip";
-    {
-        TZipArchiveWriter writer(zip.string(), "Tk4wRq7z");
-        writer.AddFile(structure.string(), "SITE STRUCTURE.xml");
-        writer.AddData("North - Discharge 2019.csv", DischargeCsv());
-        writer.Save();
-    }
-    const std::string contents = ReadWholeFile(zip);
+    const std::string contents = SiteZip({{"North - Discharge 2019.csv", DischargeCsv()}});
 
     const std::unique_ptr<TCvClientConnection> client = Connect(server);
     const std::string clientPath = "C:\\Users\\Operator\\Exports\\Harbour North.zip";
-    // Two pieces, the second appended.
-    const std::size_t half = contents.size() / 2;
-    for (const auto &[piece, append] : {std::pair{contents.substr(0, half), false},
-                                        std::pair{contents.substr(half), true}}) {
-        bool failed = true;
-        std::string errorText;
-        client->Call(
-            "UPLOAD_FILE_BYNAME",
-            [&](TCvParamWIndyCompression &w) {
-                w.AddParam(clientPath);
-                w.AddBytes(piece);
-                w.AddInteger(0);
-                w.AddBoolean(append);
-            },
-            [&](TCvParamRIndyCompression &r) {
-                failed = r.GetBoolean();
-                errorText = r.GetParam();
-            });
-        ASSERT_FALSE(failed) << errorText;
-    }
-    const std::unique_ptr<TImportJob> job = TImportJob::Create();
-    job->SetUserName("GLOBAL");
-    job->SetFileName(clientPath);
-    job->SetState(ijsUploaded);
-    job->SetR3300ID(-1);
-    job->SetRequiresUpdate(true);
-    job->SetParameters("[Import]\r\nOverwriteDuplicates=0\r\n");
-    job->EndUpdate();
-    int jobKey = 0;
-    client->Call(
-        "SAVE_IMPORT_JOB", [&](TCvParamWIndyCompression &w) { w.AddItem(job.get()); },
-        [&](TCvParamRIndyCompression &r) { jobKey = r.GetInteger(); });
+    Upload(*client, clientPath, contents);
+    const int jobKey = SaveJob(*client, clientPath);
     ASSERT_GT(jobKey, 0);
 
     std::vector<std::unique_ptr<TImportHistory>> histories;
@@ -316,6 +346,63 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
             EXPECT_FLOAT_EQ(samples.at(FirstTime + row * 60), static_cast<float>(ColumnValue(column, row))) << row;
         }
     }
+}
+
+// SIGTERM while a worker imports a long log: the worker stops after its
+// current file and is joined before the program ends its database access;
+// the program ends with 0 and without a sanitizer report, the job stays in
+// processing, the upload stays where it was and the worker's temporary
+// folder is gone.
+TEST_F(ImportEndToEnd, SigtermWithAWorkerRunningEndsTheProgramWithZero)
+{
+    SiteStructureFiles::RegisterClasses();
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon::TOptions options;
+    options.ShippedSettings = true;
+    options.Importer = true;
+    options.ImporterArguments = {"-passinterval=200"};
+    TServerDaemon server(database, options);
+    server.Start();
+
+    std::unique_ptr<TCvClientConnection> client = Connect(server);
+    const std::string clientPath = "Harbour North.zip";
+    Upload(*client, clientPath,
+           SiteZip({{"North - Discharge 2019.csv", DischargeCsv(60000)},
+                    {"North - Discharge 2020.csv", DischargeCsv(Rows, 1800000000)}}));
+    const int key = SaveJob(*client, clientPath);
+    ASSERT_GT(key, 0);
+    // The worker is inside the long log.
+    const fs::path imports = server.Home() / "Imports";
+    const fs::path logFile = imports / "Logging" / "Harbour North-1.log";
+    const auto importing = [&](const std::string &text, const std::string &fileName) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("Importing File:") != std::string::npos && line.ends_with("/" + fileName))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return importing(ReadWholeFile(logFile), "North - Discharge 2019.csv"); }, Limit))
+        << server.Importer()->Errors();
+    EXPECT_EQ(Job(*client, key)->GetState(), ijsProcessing);
+
+    TImporterDaemon &importer = *server.Importer();
+    EXPECT_EQ(importer.Stop(SIGTERM), 0) << importer.Errors();
+    const std::string errors = importer.Errors();
+    for (const char *report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
+        EXPECT_EQ(errors.find(report), std::string::npos) << errors;
+    EXPECT_NE(errors.find(": Stopped.\n"), std::string::npos) << errors;
+    EXPECT_EQ(Job(*client, key)->GetState(), ijsProcessing) << "stopped while its worker ran";
+    EXPECT_TRUE(fs::exists(imports / "Harbour North.zip"));
+    EXPECT_EQ(Names(imports / "Complete"), std::vector<std::string>{});
+    EXPECT_EQ(Names(imports / "Working"), std::vector<std::string>{});
+    // The current file whole, the next one not begun.
+    const std::string importLog = ReadWholeFile(logFile);
+    EXPECT_NE(importLog.find("Saved " + std::to_string(60000 * 3) + " TDeviceInputDataDetails"), std::string::npos)
+        << importLog;
+    EXPECT_NE(importLog.find("Stop requested"), std::string::npos) << importLog;
+    EXPECT_FALSE(importing(importLog, "North - Discharge 2020.csv")) << importLog;
+    client.reset();
+    EXPECT_EQ(server.Stop(), 0) << server.Errors();
 }
 
 } // namespace
