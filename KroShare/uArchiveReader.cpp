@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,26 @@ public:
 
 private:
     int FFd;
+};
+
+// Makes this thread's character conversions UTF-8 while it lives: libarchive
+// gives names in the thread's locale, and under the C locale, where a daemon
+// may run, a name outside ASCII would come out empty.
+class TUtf8Names {
+public:
+    TUtf8Names() : FPrevious(FUtf8 ? uselocale(FUtf8) : nullptr) {}
+    ~TUtf8Names()
+    {
+        if (FPrevious)
+            uselocale(FPrevious);
+    }
+    TUtf8Names(const TUtf8Names &) = delete;
+    TUtf8Names &operator=(const TUtf8Names &) = delete;
+
+private:
+    // Made once for the process and never freed: threads may use it at any time.
+    static inline const locale_t FUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    const locale_t FPrevious;
 };
 
 bool IsSeparator(char c)
@@ -135,6 +156,7 @@ public:
     {
         if (FFile.Get() < 0)
             throw EArchive("Unable to open the archive " + FPath + ": " + std::strerror(errno));
+        const TUtf8Names names;
         ReadListing();
     }
 
@@ -149,6 +171,7 @@ public:
         if (!wanted)
             return std::nullopt;
         std::string contents;
+        const TUtf8Names names;
         Pass([&](std::size_t index, archive *reader) {
             if (index != *wanted)
                 return true;
@@ -171,6 +194,7 @@ public:
         // Base names written by this call, in archive order of their last entry.
         std::vector<std::string> written;
         std::string temporary;
+        const TUtf8Names names;
         try {
             std::uint64_t total = 0;
             Pass([&](std::size_t index, archive *reader) {

@@ -316,6 +316,7 @@ void BM_CsvSaveDeviceInputDataDetails(benchmark::State &state)
         TDeviceInputDataDetails details;
         TRawMeasurementDataToEvents::GenerateDetailsFromRawData(inputs, headers, *table, details);
         std::map<int, int> newKeys;
+        const auto headersStart = std::chrono::steady_clock::now();
         for (TDeviceInputDataHeader *header : headers.Records()) {
             const int oldKey = header->GetDeviceInputDataHeaderID();
             header->SetPrimaryKey(0);
@@ -323,6 +324,9 @@ void BM_CsvSaveDeviceInputDataDetails(benchmark::State &state)
             run.Engine().SaveDeviceInputDataHeader(*header);
             newKeys[oldKey] = header->GetDeviceInputDataHeaderID();
         }
+        // What the import's header saves take, one committed save each.
+        state.counters["header_save_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - headersStart).count();
         for (TDeviceInputDataDetail *detail : details.Records())
             detail->SetDeviceInputDataHeaderID(newKeys.at(detail->GetDeviceInputDataHeaderID()));
 

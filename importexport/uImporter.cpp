@@ -23,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,8 @@ private:
     void CheckRunningImportJobs();
     void CheckThreads();
     void RunImportJob(TImportJob &job);
-    void UpdateJob(TImportJob &job);
+    // Brings the job to its worker's state; answers the state when final.
+    std::optional<TImporterWorkerThreadState> UpdateJob(TImportJob &job);
     void SaveHistory(const std::string &fileName, int filesCount, int totalFileSize, TDateTime requestTime,
                      TDateTime endTime, const std::string &reason, int state);
 
@@ -89,8 +91,13 @@ private:
     bool FStoresMade = false;
     bool FDebugLog = false;
 
+    // A live worker and the final state its job was last saved with, if any.
+    struct TWorkerEntry {
+        std::unique_ptr<TImporterWorkerThread> Worker;
+        std::optional<TImporterWorkerThreadState> SavedFinalState;
+    };
     // The owner's thread only: the live workers by job key.
-    std::map<int, std::unique_ptr<TImporterWorkerThread>> FImporterThreads;
+    std::map<int, TWorkerEntry> FImporterThreads;
     bool FInPass = false;
 };
 
@@ -172,8 +179,8 @@ void TImporter::TImpl::Release() noexcept
     // Every worker ends after its current file; all are joined before the
     // database access they use goes. Their jobs stay in processing and fail
     // at the next start.
-    for (auto &[key, worker] : FImporterThreads)
-        worker->RequestStop();
+    for (auto &[key, entry] : FImporterThreads)
+        entry.Worker->RequestStop();
     FImporterThreads.clear();
     FEngine.reset();
     try {
@@ -268,7 +275,7 @@ void TImporter::TImpl::RunImportJob(TImportJob &job)
     const bool overwrite = OverwriteDuplicates(FSettings.WorkingFolder, key, job.GetParameters());
     configurator.UpdateSiteConfiguration(file.string(), job.GetR3300ID());
 
-    FImporterThreads[key] = std::make_unique<TImporterWorkerThread>(TImporterWorkerOptions{
+    FImporterThreads[key].Worker = std::make_unique<TImporterWorkerThread>(TImporterWorkerOptions{
         .SiteId = job.GetR3300ID(),
         .OverwriteData = overwrite,
         .CheckDuplicates = FSettings.CheckDuplicates,
@@ -288,22 +295,27 @@ void TImporter::TImpl::CheckRunningImportJobs()
     TImportJobs jobs;
     FEngine->GetImportJobsInStates(&jobs, {ijsProcessing});
     for (TImportJob *job : jobs.Records()) {
-        UpdateJob(*job);
+        const std::optional<TImporterWorkerThreadState> final = UpdateJob(*job);
         FEngine->SaveImportJob(*job);
+        // Only a final state saved with its job lets the worker go.
+        if (final)
+            FImporterThreads.at(job->GetImportJobID()).SavedFinalState = final;
     }
 }
 
-void TImporter::TImpl::UpdateJob(TImportJob &job)
+std::optional<TImporterWorkerThreadState> TImporter::TImpl::UpdateJob(TImportJob &job)
 {
     const auto found = FImporterThreads.find(job.GetImportJobID());
     if (found == FImporterThreads.end()) {
         // Left in processing by an earlier run of the service.
         job.SetState(ijsFailed);
         SaveHistory(job.GetFileName(), -1, -1, Now(), Now(), job.GetReason(), ijsFailed);
-        return;
+        return std::nullopt;
     }
-    const TImporterWorkerThread &worker = *found->second;
-    switch (worker.State()) {
+    const TImporterWorkerThread &worker = *found->second.Worker;
+    // Read once: the job is saved with the state read here.
+    const TImporterWorkerThreadState state = worker.State();
+    switch (state) {
     case IMPORTER_RUNNING:
         job.SetState(ijsProcessing);
         job.SetProgressTotalSteps(100);
@@ -320,16 +332,22 @@ void TImporter::TImpl::UpdateJob(TImportJob &job)
         job.SetProgressActualStep(100);
         break;
     }
+    if (state == IMPORTER_RUNNING)
+        return std::nullopt;
+    return state;
 }
 
 void TImporter::TImpl::CheckThreads()
 {
     for (auto it = FImporterThreads.end(); it != FImporterThreads.begin();) {
         --it;
-        const TImporterWorkerThread &worker = *it->second;
-        const TImporterWorkerThreadState state = worker.State();
-        if (state == IMPORTER_RUNNING)
+        const TImporterWorkerThread &worker = *it->second.Worker;
+        // A worker that finished after its job was saved this pass stays
+        // until a pass has saved its final state: released now, its job
+        // would be left in processing without a worker and fail.
+        if (!it->second.SavedFinalState)
             continue;
+        const TImporterWorkerThreadState state = *it->second.SavedFinalState;
         const int index = static_cast<int>(std::distance(FImporterThreads.begin(), it));
         const bool done = state == IMPORTER_SUCCESS;
         KroLog((done ? "Release thread:" : "Release failed thread:") + std::to_string(index), kltVerbose);

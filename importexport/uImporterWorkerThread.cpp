@@ -120,6 +120,17 @@ void TImporterWorkerThread::Import(TKroThread &thread)
 {
     SetUpLog();
     const fs::path tempFolder = MakeTempFolder();
+    try {
+        ImportFrom(thread, tempFolder);
+    } catch (...) {
+        // A failed unpacking or configuration leaves no temporary folder.
+        CleanUp(tempFolder, {});
+        throw;
+    }
+}
+
+void TImporterWorkerThread::ImportFrom(TKroThread &thread, const fs::path &tempFolder)
+{
     const std::vector<fs::path> files = GatherFiles(tempFolder);
 
     TSiteConfigurationDetails details;

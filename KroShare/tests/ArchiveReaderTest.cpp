@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +181,36 @@ TEST_F(ArchiveReaderTest, ZipWithAesPassphraseFrom7zzIsRead)
     EXPECT_EQ(reader.ReadEntry("configuration.json"), "{\"a\":1}");
     EXPECT_EQ(Extract(reader).size(), 1u);
     EXPECT_EQ(ReadWholeFile(Out / "configuration.json"), "{\"a\":1}");
+}
+
+TEST_F(ArchiveReaderTest, NamesOutsideAsciiSurviveTheCLocale)
+{
+    const std::string name = "S\xc3\xbc" "d - Discharge 2019.csv";
+    WriteWholeFile(Root / name, "x");
+    const fs::path sevenZip = Root / "input.7z";
+    ASSERT_EQ(RunShell("cd '" + Root.Path().string() + "' && 7zz a -tzip '" + Zip.string() + "' '" + name +
+                       "' && 7zz a -t7z '" + sevenZip.string() + "' '" + name + "'"),
+              0);
+    fs::remove(Root / name);
+    // This thread in the C locale, as a daemon started without a language.
+    const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    const locale_t previous = uselocale(c);
+    for (const auto &[path, format] :
+         {std::pair{Zip, TArchiveFormat::Zip}, std::pair{sevenZip, TArchiveFormat::SevenZip}}) {
+        SCOPED_TRACE(path.string());
+        std::string message = Message([&] {
+            TArchiveReader reader(path.string(), format);
+            ASSERT_EQ(reader.Entries().size(), 1u);
+            EXPECT_EQ(reader.Entries()[0].Name, name);
+            EXPECT_EQ(reader.ReadEntry(name), "x");
+            EXPECT_EQ(reader.ExtractFlat(Out.string()), std::vector<std::string>{(Out / name).string()});
+        });
+        EXPECT_EQ(message, "no error");
+        EXPECT_EQ(ReadWholeFile(Out / name), "x");
+        fs::remove(Out / name);
+    }
+    uselocale(previous);
+    freelocale(c);
 }
 
 TEST_F(ArchiveReaderTest, WrongOrMissingPassphraseFailsWhenTheReaderIsMade)

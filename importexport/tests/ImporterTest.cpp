@@ -21,7 +21,7 @@ constexpr int DischargeRows = 40;
 // voltage and current and both blocks' voltages, one row a minute.
 std::string DischargeCsv(int rows = DischargeRows, std::int64_t firstTime = 1700000000)
 {
-    std::string csv = "Discharge log;string 1\nTime,20|7,20|4,21|1,22|1\n";
+    std::string csv = "Discharge log;string 1\n,20|7,20|4,21|1,22|1\nTime,String A,String A,A1,A2\n";
     for (int row = 0; row < rows; ++row)
         csv += std::to_string(firstTime + row * 60) + "," + std::to_string(25.0 - row * 0.01) + ",-12.5," +
                std::to_string(12.5 - row * 0.005) + "," + std::to_string(12.4 - row * 0.005) + "\n";
@@ -172,7 +172,7 @@ TEST_F(Importer, AFileNameLeadingOutOfTheImportFolderFailsUnread)
         EXPECT_EQ(job->GetState(), ijsFailed);
         EXPECT_FALSE(job->GetReason().empty());
     }
-    EXPECT_EQ(Contents(outside), original);
+    EXPECT_TRUE(fs::exists(outside) && Contents(outside) == original) << "the outside file was moved or changed";
     EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
     EXPECT_FALSE(Sites().contains("Outside"));
     EXPECT_EQ(Histories()->Count(), static_cast<int>(std::size(cases)));
@@ -240,7 +240,8 @@ TEST_F(Importer, ASetSiteIsKeptAndParametersDecideOverwriting)
         UploadZip("Second.zip", entries);
         const int secondJob = QueueJob("Second.zip", c.Parameters, site);
         ASSERT_TRUE(PassUntilFinished({secondJob}));
-        EXPECT_EQ(Job(secondJob)->GetState(), ijsComplete);
+        // Not released before its final state was saved.
+        EXPECT_EQ(Job(secondJob)->GetState(), ijsComplete) << Job(secondJob)->GetReason();
         EXPECT_EQ(Job(secondJob)->GetR3300ID(), site);
         EXPECT_FALSE(Sites().contains("Documented"));
 
@@ -281,14 +282,17 @@ TEST_F(Importer, AJobLeftInProcessingFailsWithItsReasonUnchanged)
 // start.
 TEST_F(Importer, StoppingWithAWorkerRunningEndsAfterItsCurrentFile)
 {
-    // A long first log and a second one of other times.
+    // A first log long enough to be under way when the service ends, and a
+    // second one of other times.
+    constexpr int LongRows = 2000;
     const fs::path archive = UploadZip(
         "North.zip", {{"configuration.json", ConfigurationJson("North", "10.0.0.8")},
-                      {"North - Discharge 2019.csv", DischargeCsv(20000)},
+                      {"North - Discharge 2019.csv", DischargeCsv(LongRows)},
                       {"North - Discharge 2020.csv", DischargeCsv(DischargeRows, 1800000000)}});
     StartImporter();
     const int key = QueueJob("North.zip");
-    FImporter->TimerCallback();
+    // Under way with its first file.
+    ASSERT_TRUE(PassUntil([&] { return Job(key)->GetProgressActualStep() > 0; }));
     ASSERT_EQ(Job(key)->GetState(), ijsProcessing);
     StopImporter();
 
@@ -297,7 +301,7 @@ TEST_F(Importer, StoppingWithAWorkerRunningEndsAfterItsCurrentFile)
     EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
     EXPECT_EQ(Names(FWorkingFolder), std::vector<std::string>{});
     // The first log whole, the second not at all.
-    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 20000 * 4);
+    EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), LongRows * 4);
 
     StartImporter();
     FImporter->TimerCallback();
