@@ -1,4 +1,6 @@
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
+#include "importexport/uImporterSettings.h"
 #include "testing/uImporterDaemon.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -7,9 +9,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +144,51 @@ TEST_F(ImporterProgram, RunsBesideTheMonitoringServerInItsBaseFolder)
     EXPECT_FALSE(server.Importer()->Running());
     EXPECT_NE(server.Importer()->Errors().find(": Stopped.\n"), std::string::npos) << server.Importer()->Errors();
     EXPECT_NE(server.Log().find("Starting Import Service Version "), std::string::npos) << server.Log();
+}
+
+} // namespace
+
+namespace {
+
+// The shipped Importer.ini says what the program does without one: every
+// setting read from it equals the built-in value, in a base folder with the
+// server's shipped settings beside it.
+TEST(ImporterShippedSettings, AreTheBuiltInValues)
+{
+    const char *source = std::getenv("VELTO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TTempFolder temp;
+    const fs::path shipped = temp / "shipped";
+    const fs::path builtIn = temp / "built-in";
+    for (const fs::path &home : {shipped, builtIn}) {
+        fs::create_directories(home);
+        fs::copy_file(fs::path(source) / "deploy/CvMonitorServer.ini", home / "CvMonitorServer.ini");
+    }
+    fs::copy_file(fs::path(source) / "deploy/Importer.ini", shipped / "Importer.ini");
+    const TImporterSettings a = ReadImporterSettings(shipped);
+    const TImporterSettings b = ReadImporterSettings(builtIn);
+    const auto relative = [](const fs::path &folder, const fs::path &home) { return folder.lexically_relative(home); };
+    EXPECT_EQ(relative(a.LogFolder, shipped), relative(b.LogFolder, builtIn));
+    EXPECT_EQ(relative(a.ImportFolder, shipped), relative(b.ImportFolder, builtIn));
+    EXPECT_EQ(relative(a.WorkingFolder, shipped), relative(b.WorkingFolder, builtIn));
+    EXPECT_EQ(relative(a.LoggingFolder, shipped), relative(b.LoggingFolder, builtIn));
+    EXPECT_EQ(relative(a.CompleteFolder, shipped), relative(b.CompleteFolder, builtIn));
+    EXPECT_EQ(a.Database, b.Database);
+    EXPECT_EQ(a.Debug, b.Debug);
+    EXPECT_EQ(a.Threads, b.Threads);
+    EXPECT_EQ(a.CheckDuplicates, b.CheckDuplicates);
+    EXPECT_EQ(a.ArchiveLimits.MaxEntries, b.ArchiveLimits.MaxEntries);
+    EXPECT_EQ(a.ArchiveLimits.MaxExpandedBytes, b.ArchiveLimits.MaxExpandedBytes);
+    // The import folder is the server's, where its uploads go.
+    EXPECT_EQ(relative(a.ImportFolder, shipped), fs::path("Imports"));
+
+    // Sections are matched in any letter case and only a section's first
+    // appearance is read: a second one would hide its keys.
+    std::istringstream lines(ReadWholeFile(shipped / "Importer.ini"));
+    std::set<std::string> sections;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("["))
+            EXPECT_TRUE(sections.insert(LowerCase(line)).second) << line << " appears twice";
 }
 
 } // namespace
