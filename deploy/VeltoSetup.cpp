@@ -21,6 +21,11 @@
 //                                            watchdog account, one line,
 //                                            from standard input; an empty
 //                                            line clears it
+//   VeltoSetup store-import-password        reads the password of the import
+//                                            service's zip archives, one
+//                                            line, from standard input; an
+//                                            empty line clears it (the
+//                                            importer then takes its default)
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
@@ -38,6 +43,7 @@ namespace {
 
 constexpr std::size_t MaxGlobalPasswordLength = 255;
 constexpr std::size_t MaxWatchdogPasswordLength = 255;
+constexpr std::size_t MaxImportPasswordLength = 255;
 // The token goes out as an HTTP header value.
 constexpr std::size_t MaxTokenLength = 2048;
 
@@ -48,7 +54,8 @@ int Usage()
                  "       VeltoSetup has-global-password\n"
                  "       VeltoSetup create-database <database>\n"
                  "       VeltoSetup store-r3302-token < token\n"
-                 "       VeltoSetup store-watchdog-password < password\n";
+                 "       VeltoSetup store-watchdog-password < password\n"
+                 "       VeltoSetup store-import-password < password\n";
     return 2;
 }
 
@@ -169,6 +176,34 @@ int StoreWatchdogPassword()
     return 0;
 }
 
+// The password is never an argument (other users see a command line) and is
+// never echoed. The import service reads it from the store at its next start.
+int StoreImportPassword()
+{
+    std::string password;
+    if (!std::getline(std::cin, password)) {
+        std::cerr << "VeltoSetup: expected the import archive password on one line; an empty line clears it\n";
+        return 2;
+    }
+    if (password.ends_with('\r'))
+        password.pop_back();
+    if (password.size() > MaxImportPasswordLength) {
+        std::cerr << "VeltoSetup: the import archive password is longer than " << MaxImportPasswordLength
+                  << " characters\n";
+        return 2;
+    }
+    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the import archive password holds a control character\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::ImportArchivePassword, password);
+    store.SaveToFile();
+    std::cout << (password.empty() ? "Import archive password cleared in " : "Import archive password stored in ")
+              << store.GetFileName() << '\n';
+    return 0;
+}
+
 int CreateDatabase(const std::string &database)
 {
     const TVeltoSecurity store;
@@ -207,6 +242,8 @@ int main(int argc, char *argv[])
             return StoreR3302Token();
         if (command == "store-watchdog-password" && argc == 2)
             return StoreWatchdogPassword();
+        if (command == "store-import-password" && argc == 2)
+            return StoreImportPassword();
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

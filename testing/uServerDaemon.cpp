@@ -3,6 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "testing/uEmailDispatcherDaemon.h"
+#include "testing/uImporterDaemon.h"
 #include "testing/uReportServerDaemon.h"
 #include "testing/uScratchDatabase.h"
 
@@ -124,6 +125,13 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
                                              .Settings = FOptions.EmailDispatcherSettings,
                                              .SmtpUser = FOptions.SmtpUser,
                                              .SmtpPassword = FOptions.SmtpPassword});
+    if (FOptions.Importer)
+        FImporter = std::make_unique<TImporterDaemon>(
+            database, TImporterDaemon::TOptions{.Home = FHome,
+                                                .MachineKey = FMachineKey,
+                                                .Settings = FOptions.ImporterSettings,
+                                                .ShippedSettings = FOptions.ShippedSettings,
+                                                .Arguments = FOptions.ImporterArguments});
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
@@ -207,10 +215,14 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
         FReportServer->Start(timeout);
     if (FEmailDispatcher && !FEmailDispatcher->Running())
         FEmailDispatcher->Start(timeout);
+    if (FImporter && !FImporter->Running())
+        FImporter->Start(timeout);
 }
 
 int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
 {
+    if (FImporter && FImporter->Running())
+        FImporter->Stop(SIGTERM, timeout);
     if (FEmailDispatcher && FEmailDispatcher->Running())
         FEmailDispatcher->Stop(SIGTERM, timeout);
     const int code = FProcess.Stop(signal, timeout);

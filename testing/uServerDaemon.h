@@ -14,6 +14,7 @@
 #include <vector>
 
 class TEmailDispatcherDaemon;
+class TImporterDaemon;
 class TReportServerDaemon;
 class TScratchDatabase;
 
@@ -82,6 +83,18 @@ public:
         // credentials when the user is not empty.
         std::string SmtpUser;
         std::string SmtpPassword;
+        // Also runs the import service CvImporter in the same base folder
+        // under the same machine key (see TImporterDaemon), so it finds the
+        // server's database and import folder: Start starts it once the
+        // monitoring server listens and waits for its start, Stop stops it
+        // before the monitoring server.
+        bool Importer = false;
+        // Written into the import service's Importer.ini (with
+        // ShippedSettings over the shipped deploy/Importer.ini); every other
+        // key keeps the import service's default.
+        std::vector<TSetting> ImporterSettings;
+        // The import service's arguments, e.g. "-passinterval=200".
+        std::vector<std::string> ImporterArguments;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the
@@ -124,6 +137,8 @@ public:
     TReportServerDaemon *ReportServer() const { return FReportServer.get(); }
     // The e-mail dispatcher of the option, else nullptr.
     TEmailDispatcherDaemon *EmailDispatcher() const { return FEmailDispatcher.get(); }
+    // The import service of the option, else nullptr.
+    TImporterDaemon *Importer() const { return FImporter.get(); }
 
 private:
     void WriteSettings(const TScratchDatabase &database) const;
@@ -140,9 +155,10 @@ private:
     // Moved by a start when another program has taken it.
     int FPort = 0;
     // Declared after the folders: the programs stop before they go, and
-    // the report server and the e-mail dispatcher, declared last, before
-    // the monitoring server.
+    // the report server, the e-mail dispatcher and the import service,
+    // declared last, before the monitoring server.
     TDaemonProcess FProcess;
     std::unique_ptr<TReportServerDaemon> FReportServer;
     std::unique_ptr<TEmailDispatcherDaemon> FEmailDispatcher;
+    std::unique_ptr<TImporterDaemon> FImporter;
 };

@@ -121,6 +121,26 @@ TEST(DeployFiles, TheDispatchersUnitMatchesTheServersWithoutTheDatabase)
     EXPECT_EQ(UnitLine(dispatcher, "Wants="), "");
 }
 
+// The import service runs beside the monitoring server: in its base folder
+// (which holds the import folder, Imports/ and the log folder it writes),
+// as its user, under the same hardening, after the same database.
+TEST(DeployFiles, SystemdAcceptsTheImportersUnitAndItMatchesTheServers)
+{
+    ExpectSystemdAccepts("CvImporter.service", "/opt/velto/bin/CvImporter");
+    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
+    const std::string importer = ReadWholeFile(SourceFile("deploy/CvImporter.service"));
+    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=",
+                            "Environment=LANG=", "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=",
+                            "ProtectSystem=", "ProtectHome=", "PrivateTmp=", "ReadWritePaths=", "UMask=",
+                            "WantedBy="}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(UnitLine(server, key), "");
+        EXPECT_EQ(UnitLine(importer, key), UnitLine(server, key));
+    }
+    EXPECT_EQ(UnitLine(importer, "Type="), "Type=exec");
+    EXPECT_EQ(UnitLine(importer, "User="), "User=velto");
+}
+
 // The server asks systemd for the dispatcher's state by the name it knows;
 // the unit shipped under that name is one that systemd accepts.
 TEST(DeployFiles, TheDispatchersUnitGoesByTheNameTheServerAsksFor)

@@ -294,9 +294,14 @@ TEST(ServerDaemonFirstRun, PreparesStartsTheSchemaAndLetsGlobalLogIn)
                     "\nDatabase=localhost:" + database.FilePath().string() + "\n");
     EXPECT_EQ(ReadWholeFile(home / "reports.ini"), shipped);
     EXPECT_EQ(ReadWholeFile(home / "CorvaneLogo.bmp"), ReadWholeFile(source + "/deploy/CorvaneLogo.bmp"));
+    // The import service's shipped settings, which leave the import folder
+    // to the server's, placed once in the same way.
+    EXPECT_EQ(ReadWholeFile(home / "Importer.ini"), ReadWholeFile(source + "/deploy/Importer.ini"));
     WriteWholeFile(home / "reports.ini", "[Main]\nUseUnicode=TRUE\n");
+    WriteWholeFile(home / "Importer.ini", "[Main]\nThreads=2\n");
     const std::string second = prepare("second");
     EXPECT_EQ(ReadWholeFile(home / "reports.ini"), "[Main]\nUseUnicode=TRUE\n");
+    EXPECT_EQ(ReadWholeFile(home / "Importer.ini"), "[Main]\nThreads=2\n");
     EXPECT_THAT(second, Not(HasSubstr("password"))) << "the password is shown once";
     EXPECT_THAT(second, HasSubstr("Database localhost:" + database.FilePath().string() + " exists"));
 

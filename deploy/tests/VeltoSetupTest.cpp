@@ -144,7 +144,8 @@ struct TSecretCommand {
     const char *Name;
     const char *Command;
     int Slot; // of VeltoSecuritySlot
-    // Where the server's settings hold it once loaded.
+    // Where the server's settings hold it once loaded; nullptr for a
+    // secret of another program.
     std::string (*ServerReads)(const TServerParameters &);
     // What the command prints before the store's path.
     std::string StoredNotice;
@@ -211,6 +212,26 @@ const TSecretCommand SecretCommands[] = {
                 {"control character", "Wd9\tsecret\n", "the watchdog password holds a control character"},
             },
     },
+    {
+        .Name = "ImportArchivePassword",
+        .Command = "store-import-password",
+        .Slot = VeltoSecuritySlot::ImportArchivePassword,
+        .ServerReads = nullptr,
+        .StoredNotice = "Import archive password stored in ",
+        .ClearedNotice = "Import archive password cleared in ",
+        .Mark = "secret-",
+        .First = "Ip4-secret-first",
+        .Second = "Ip4-secret-second",
+        .Kept = "Ip4-secret-kept",
+        .Argument = "Ip4-secret-argument",
+        .Longest = std::string(255, 'i'),
+        .Refused =
+            {
+                {"no line", "", "expected the import archive password on one line; an empty line clears it"},
+                {"too long", std::string(256, 'i') + "\n", "the import archive password is longer than 255 characters"},
+                {"control character", "Ip4\tsecret\n", "the import archive password holds a control character"},
+            },
+    },
 };
 
 class VeltoSetupSecret : public VeltoSetup, public testing::WithParamInterface<TSecretCommand> {};
@@ -240,7 +261,11 @@ TEST_P(VeltoSetupSecret, IsStoredReplacedAndClearedFromStandardInput)
         EXPECT_EQ(TVeltoSecurity(FStore).ReadData(secret.Slot), step.Stored);
         EXPECT_EQ(TVeltoSecurity(FStore).ReadData(VeltoSecuritySlot::DatabasePassword), "db-secret");
         std::string written;
-        EXPECT_EQ(secret.ServerReads(*SettingsTheServerReads(FHome, written)), step.Stored);
+        const std::unique_ptr<TServerParameters> serverSettings = SettingsTheServerReads(FHome, written);
+        if (secret.ServerReads) {
+            EXPECT_EQ(secret.ServerReads(*serverSettings), step.Stored);
+        }
+        written += result.Output + result.Errors;
         EXPECT_EQ(written.find(secret.Mark), std::string::npos) << "no file, log or notice shows the secret";
     }
 }
