@@ -82,5 +82,5 @@ public:
 private:
     void Populate(TExportItems &items, TSiteConfigurationDetails &details) const;
 
-    const TSiteXmlFileCipher FCipher;
+    const TSiteXmlFileCipher FCipher{};
 };
