@@ -1,18 +1,24 @@
 // Samples per second of a discharge CSV import on the local Firebird
 // server: 100 inputs (one string voltage, 99 monoblocks) by 10,000 rows, a
-// million samples. Three figures from one run: the whole import
-// (TCSVFileImporter::ImportFile), the sample save inside it (the time
-// between the import log's "Saving" and "Saved" lines of the samples), and
-// the yardstick, the engine's SaveDeviceInputDataDetails of the same rows
-// converted beforehand. Each repetition gets a database of its own, so every
-// figure starts on empty tables; the import's steps, as its timing log
-// gives them, are counters of the whole import.
+// million samples. Four figures from one run: the whole import job (a
+// worker thread taking a password zip of the site structure and the CSV to
+// stored rows), the CSV import alone (TCSVFileImporter::ImportFile), the
+// sample save inside it (the time between the import log's "Saving" and
+// "Saved" lines of the samples), and the yardstick, the engine's
+// SaveDeviceInputDataDetails of the same rows converted beforehand. Each
+// repetition gets a database of its own, so every figure starts on empty
+// tables; the import's steps, as its timing log gives them, are counters of
+// the whole import, and the job's steps, from its own log, of the job.
 
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uNamedLog.h"
+#include "KroShare/uArchive.h"
 #include "importexport/uCSVFileImporter.h"
+#include "importexport/uImporterWorkerThread.h"
+#include "importexport/uSiteConfigurationDetails.h"
+#include "model/exports/uExportXMLWriter.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -33,13 +39,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -264,6 +273,138 @@ double Import(TImportRun &run)
     importer.ImportFile(run.Site(), inputs, false, run.Csv(), "North");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The job's input as a client uploads it: the site structure of the same
+// inputs (record XML by the export writer) and the CSV, in a zip under the
+// import password's shipped default.
+constexpr const char *SiteStructureName = "SITE STRUCTURE.xml";
+constexpr const char *ZipPassword = "Tk4wRq7z";
+
+std::filesystem::path WriteJobZip(const TImportRun &run, const std::filesystem::path &importFolder)
+{
+    TExportXMLWriter writer;
+    TCvR3300s sites;
+    TCvR3300 &site = *sites.Add();
+    site.SetR3300ID(run.Site());
+    site.SetSiteName("North");
+    site.EndUpdate();
+    writer.AddR3300s(sites);
+    TDeviceInputs inputs;
+    TImportRun::ImportInputs(inputs);
+    writer.AddDeviceInputs(inputs);
+    const std::string structure = run.Folder() + "/" + SiteStructureName;
+    writer.SaveToFile(structure);
+
+    const std::filesystem::path zip = importFolder / "North Discharge.zip";
+    TZipArchiveWriter archive(zip.string(), ZipPassword);
+    archive.AddFile(structure);
+    archive.AddFile(run.Csv());
+    archive.Save();
+    return zip;
+}
+
+// The milliseconds between the first log line holding `from` and the first
+// after it holding `to`.
+long long Between(const std::vector<std::string> &lines, std::string_view from, std::string_view to)
+{
+    const auto holds = [](std::string_view text) {
+        return [text](const std::string &line) { return line.find(text) != std::string::npos; };
+    };
+    const auto first = std::ranges::find_if(lines, holds(from));
+    const auto last = std::find_if(first, lines.end(), holds(to));
+    if (last == lines.end())
+        throw std::runtime_error("no log line with " + std::string(to) + " after " + std::string(from));
+    long long milliseconds = LineTime(*last) - LineTime(*first);
+    return milliseconds < 0 ? milliseconds + 24LL * 3600 * 1000 : milliseconds;
+}
+
+// The job's steps from its log: listing and extraction with the site
+// configuration's reading, the site structure read again as a data file,
+// the CSV, and the clean-up with the move to Complete.
+void JobCounters(benchmark::State &state, const std::filesystem::path &jobLog)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(ReadText(jobLog.string()));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    // The archive's listing names the entries without a folder; the lines of
+    // the files imported name their paths.
+    const std::string xml = std::string("/") + SiteStructureName;
+    const std::string csv = std::string("/") + CsvName;
+    state.counters["job_unzip_and_configuration_ms"] =
+        static_cast<double>(Between(lines, "Using temporary directory:", "Importing File:"));
+    state.counters["job_structure_as_data_ms"] = static_cast<double>(Between(lines, xml, "Import File Duration:"));
+    state.counters["job_csv_ms"] = static_cast<double>(Between(lines, csv, "Import File Duration:"));
+    state.counters["job_cleanup_and_complete_ms"] =
+        static_cast<double>(Between(lines, "Deleted temporary file:", "Moved import file:"));
+}
+
+// Extraction and the configuration's reading of the same zip, outside the
+// job: the split of the job's first step.
+void UnzipCounters(benchmark::State &state, const TImportRun &run, const std::filesystem::path &zip)
+{
+    const std::filesystem::path folder = std::filesystem::path(run.Folder()) / "unzip";
+    std::filesystem::create_directories(folder);
+    const auto start = std::chrono::steady_clock::now();
+    TArchiveReader reader(zip.string(), TArchiveFormat::Zip, ZipPassword);
+    reader.ExtractFlat(folder.string());
+    const auto extracted = std::chrono::steady_clock::now();
+    TSiteConfigurationDetails details;
+    TSiteConfigurationFromXML().LoadConfiguration((folder / SiteStructureName).string(), details);
+    const auto read = std::chrono::steady_clock::now();
+    state.counters["unzip_ms"] = std::chrono::duration<double, std::milli>(extracted - start).count();
+    state.counters["configuration_ms"] = std::chrono::duration<double, std::milli>(read - extracted).count();
+    state.counters["configuration_inputs"] = static_cast<double>(details.DeviceInputs().Count());
+    std::filesystem::remove_all(folder);
+}
+
+// One import job: a worker from its start until it reports success, which
+// it does after moving its input to Complete.
+void BM_ImportJobDischarge(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TImportRun run;
+        const std::filesystem::path imports = std::filesystem::path(run.Folder()) / "Imports";
+        for (const char *folder : {"Working", "Logging", "Complete", "LOG"})
+            std::filesystem::create_directories(imports / folder);
+        const std::filesystem::path zip = WriteJobZip(run, imports);
+        state.counters["zip_bytes"] = static_cast<double>(std::filesystem::file_size(zip));
+
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<TImporterWorkerThread> worker;
+        worker.emplace(TImporterWorkerOptions{.SiteId = run.Site(),
+                                              .CompleteFolder = imports / "Complete",
+                                              .LoggingFolder = imports / "Logging",
+                                              .WorkingFolder = imports / "Working",
+                                              .LogFolder = imports / "LOG",
+                                              .FileName = zip,
+                                              .ZipPassword = ZipPassword});
+        // The worker offers its state alone; a short poll costs the job nothing.
+        while (worker->State() == IMPORTER_RUNNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const std::filesystem::path jobLog = worker->LogFile();
+        const std::string error = worker->Error();
+        const TImporterWorkerThreadState final = worker->State();
+        const int imported = worker->FileCount();
+        worker.reset();
+        if (final != IMPORTER_SUCCESS) {
+            state.SkipWithError(("job failed: " + error).c_str());
+            break;
+        }
+        if (imported != 2 || !std::filesystem::exists(imports / "Complete" / zip.filename()))
+            state.SkipWithError(
+                ("the job imported " + std::to_string(imported) + " of 2 files or left its zip").c_str());
+        CheckStored(state, run);
+        JobCounters(state, jobLog);
+        TimingCounters(state, (imports / "LOG" / (std::string("Profile_") + CsvName + ".txt")).string());
+        state.counters["sample_save_ms"] = static_cast<double>(SampleSaveMilliseconds(jobLog.string()));
+        UnzipCounters(state, run, imports / "Complete" / zip.filename());
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+    state.SetLabel("yardstick: BM_CsvSaveDeviceInputDataDetails");
+}
+BENCHMARK(BM_ImportJobDischarge)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_CsvImportDischarge(benchmark::State &state)
 {
