@@ -303,41 +303,51 @@ std::filesystem::path WriteJobZip(const TImportRun &run, const std::filesystem::
     return zip;
 }
 
-// The milliseconds between the first log line holding `from` and the first
-// after it holding `to`.
-long long Between(const std::vector<std::string> &lines, std::string_view from, std::string_view to)
-{
-    const auto holds = [](std::string_view text) {
-        return [text](const std::string &line) { return line.find(text) != std::string::npos; };
-    };
-    const auto first = std::ranges::find_if(lines, holds(from));
-    const auto last = std::find_if(first, lines.end(), holds(to));
-    if (last == lines.end())
-        throw std::runtime_error("no log line with " + std::string(to) + " after " + std::string(from));
-    long long milliseconds = LineTime(*last) - LineTime(*first);
-    return milliseconds < 0 ? milliseconds + 24LL * 3600 * 1000 : milliseconds;
-}
+// The moments a running job shows through its state: its files listed and
+// extracted, its site configuration read, each file done, its end (after
+// the clean-up and the move to Complete). Its own log cannot tell them: the
+// CSV's per-sample lines roll its head away.
+struct TJobTimeline {
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point Start = TClock::now();
+    TClock::time_point Extracted, Configured, StructureDone, CsvDone, End;
 
-// The job's steps from its log: listing and extraction with the site
-// configuration's reading, the site structure read again as a data file,
-// the CSV, and the clean-up with the move to Complete.
-void JobCounters(benchmark::State &state, const std::filesystem::path &jobLog)
-{
-    std::vector<std::string> lines;
-    std::istringstream text(ReadText(jobLog.string()));
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    // The archive's listing names the entries without a folder; the lines of
-    // the files imported name their paths.
-    const std::string xml = std::string("/") + SiteStructureName;
-    const std::string csv = std::string("/") + CsvName;
-    state.counters["job_unzip_and_configuration_ms"] =
-        static_cast<double>(Between(lines, "Using temporary directory:", "Importing File:"));
-    state.counters["job_structure_as_data_ms"] = static_cast<double>(Between(lines, xml, "Import File Duration:"));
-    state.counters["job_csv_ms"] = static_cast<double>(Between(lines, csv, "Import File Duration:"));
-    state.counters["job_cleanup_and_complete_ms"] =
-        static_cast<double>(Between(lines, "Deleted temporary file:", "Moved import file:"));
-}
+    // Polls the worker until it ends; a millisecond's poll costs the job
+    // nothing and resolves its steps to about that.
+    void Follow(const TImporterWorkerThread &worker)
+    {
+        const auto mark = [](TClock::time_point &moment, bool reached) {
+            if (reached && moment == TClock::time_point())
+                moment = TClock::now();
+        };
+        for (;;) {
+            const bool ended = worker.State() != IMPORTER_RUNNING;
+            mark(Extracted, worker.TotalFileCount() > 0);
+            mark(Configured, worker.FileProgressWeight() > 0);
+            mark(StructureDone, worker.FileCount() >= 1);
+            mark(CsvDone, worker.FileCount() >= 2);
+            if (ended) {
+                End = TClock::now();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    static double Milliseconds(TClock::time_point from, TClock::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    }
+
+    void Counters(benchmark::State &state) const
+    {
+        state.counters["job_unzip_ms"] = Milliseconds(Start, Extracted);
+        state.counters["job_configuration_ms"] = Milliseconds(Extracted, Configured);
+        state.counters["job_structure_as_data_ms"] = Milliseconds(Configured, StructureDone);
+        state.counters["job_csv_ms"] = Milliseconds(StructureDone, CsvDone);
+        state.counters["job_cleanup_and_complete_ms"] = Milliseconds(CsvDone, End);
+    }
+};
 
 // Extraction and the configuration's reading of the same zip, outside the
 // job: the split of the job's first step.
@@ -370,7 +380,7 @@ void BM_ImportJobDischarge(benchmark::State &state)
         const std::filesystem::path zip = WriteJobZip(run, imports);
         state.counters["zip_bytes"] = static_cast<double>(std::filesystem::file_size(zip));
 
-        const auto start = std::chrono::steady_clock::now();
+        TJobTimeline timeline;
         std::optional<TImporterWorkerThread> worker;
         worker.emplace(TImporterWorkerOptions{.SiteId = run.Site(),
                                               .CompleteFolder = imports / "Complete",
@@ -379,10 +389,8 @@ void BM_ImportJobDischarge(benchmark::State &state)
                                               .LogFolder = imports / "LOG",
                                               .FileName = zip,
                                               .ZipPassword = ZipPassword});
-        // The worker offers its state alone; a short poll costs the job nothing.
-        while (worker->State() == IMPORTER_RUNNING)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        timeline.Follow(*worker);
+        state.SetIterationTime(TJobTimeline::Milliseconds(timeline.Start, timeline.End) / 1000.0);
         const std::filesystem::path jobLog = worker->LogFile();
         const std::string error = worker->Error();
         const TImporterWorkerThreadState final = worker->State();
@@ -396,9 +404,11 @@ void BM_ImportJobDischarge(benchmark::State &state)
             state.SkipWithError(
                 ("the job imported " + std::to_string(imported) + " of 2 files or left its zip").c_str());
         CheckStored(state, run);
-        JobCounters(state, jobLog);
+        timeline.Counters(state);
         TimingCounters(state, (imports / "LOG" / (std::string("Profile_") + CsvName + ".txt")).string());
         state.counters["sample_save_ms"] = static_cast<double>(SampleSaveMilliseconds(jobLog.string()));
+        state.counters["job_log_bytes"] =
+            static_cast<double>(ReadText(jobLog.string()).size() + ReadText(jobLog.string() + ".1").size());
         UnzipCounters(state, run, imports / "Complete" / zip.filename());
     }
     state.SetItemsProcessed(state.iterations() * SampleCount);
