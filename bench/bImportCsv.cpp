@@ -368,6 +368,28 @@ void UnzipCounters(benchmark::State &state, const TImportRun &run, const std::fi
     std::filesystem::remove_all(folder);
 }
 
+// What the import's line per sample ("Update detail:...") costs on its own:
+// as many lines of the same form to a log of the import log's limit.
+double DetailLogMilliseconds(const TImportRun &run)
+{
+    const std::string name = "detail lines";
+    RegisterNamedLog(name, run.Folder() + "/detail lines.log", ImportLogSizeLimit);
+    const auto start = std::chrono::steady_clock::now();
+    char text[32];
+    for (int sample = 0; sample < SampleCount; ++sample) {
+        const double volts = 13.5 - 1.5 * (sample % RowCount) / RowCount;
+        WriteNamedLog(name, "Update detail:" +
+                                FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", TDateTime(45245.0 + sample / 8640.0)) +
+                                " with value " +
+                                std::string(text, std::to_chars(text, text + sizeof text, volts).ptr) +
+                                " with header key:" + std::to_string(sample / RowCount + 1));
+    }
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    UnregisterNamedLog(name);
+    return milliseconds;
+}
+
 // One import job: a worker from its start until it reports success, which
 // it does after moving its input to Complete.
 void BM_ImportJobDischarge(benchmark::State &state)
@@ -410,6 +432,7 @@ void BM_ImportJobDischarge(benchmark::State &state)
         state.counters["job_log_bytes"] =
             static_cast<double>(ReadText(jobLog.string()).size() + ReadText(jobLog.string() + ".1").size());
         UnzipCounters(state, run, imports / "Complete" / zip.filename());
+        state.counters["detail_log_lines_ms"] = DetailLogMilliseconds(run);
     }
     state.SetItemsProcessed(state.iterations() * SampleCount);
     state.SetLabel("yardstick: BM_CsvSaveDeviceInputDataDetails");
