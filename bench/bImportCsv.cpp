@@ -8,7 +8,7 @@
 // SaveDeviceInputDataDetails of the same rows converted beforehand. Each
 // repetition gets a database of its own, so every figure starts on empty
 // tables; the import's steps, as its timing log gives them, are counters of
-// the whole import, and the job's steps, from its own log, of the job.
+// the whole import, and the job's steps, as its state shows them, of the job.
 
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
