@@ -1,18 +1,24 @@
 // Samples per second of a discharge CSV import on the local Firebird
 // server: 100 inputs (one string voltage, 99 monoblocks) by 10,000 rows, a
-// million samples. Three figures from one run: the whole import
-// (TCSVFileImporter::ImportFile), the sample save inside it (the time
-// between the import log's "Saving" and "Saved" lines of the samples), and
-// the yardstick, the engine's SaveDeviceInputDataDetails of the same rows
-// converted beforehand. Each repetition gets a database of its own, so every
-// figure starts on empty tables; the import's steps, as its timing log
-// gives them, are counters of the whole import.
+// million samples. Four figures from one run: the whole import job (a
+// worker thread taking a password zip of the site structure and the CSV to
+// stored rows), the CSV import alone (TCSVFileImporter::ImportFile), the
+// sample save inside it (the time between the import log's "Saving" and
+// "Saved" lines of the samples), and the yardstick, the engine's
+// SaveDeviceInputDataDetails of the same rows converted beforehand. Each
+// repetition gets a database of its own, so every figure starts on empty
+// tables; the import's steps, as its timing log gives them, are counters of
+// the whole import, and the job's steps, as its state shows them, of the job.
 
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uNamedLog.h"
+#include "KroShare/uArchive.h"
 #include "importexport/uCSVFileImporter.h"
+#include "importexport/uImporterWorkerThread.h"
+#include "importexport/uSiteConfigurationDetails.h"
+#include "model/exports/uExportXMLWriter.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -33,13 +39,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -264,6 +273,171 @@ double Import(TImportRun &run)
     importer.ImportFile(run.Site(), inputs, false, run.Csv(), "North");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The job's input as a client uploads it: the site structure of the same
+// inputs (record XML by the export writer) and the CSV, in a zip under the
+// import password's shipped default.
+constexpr const char *SiteStructureName = "SITE STRUCTURE.xml";
+constexpr const char *ZipPassword = "Tk4wRq7z";
+
+std::filesystem::path WriteJobZip(const TImportRun &run, const std::filesystem::path &importFolder)
+{
+    TExportXMLWriter writer;
+    TCvR3300s sites;
+    TCvR3300 &site = *sites.Add();
+    site.SetR3300ID(run.Site());
+    site.SetSiteName("North");
+    site.EndUpdate();
+    writer.AddR3300s(sites);
+    TDeviceInputs inputs;
+    TImportRun::ImportInputs(inputs);
+    writer.AddDeviceInputs(inputs);
+    const std::string structure = run.Folder() + "/" + SiteStructureName;
+    writer.SaveToFile(structure);
+
+    const std::filesystem::path zip = importFolder / "North Discharge.zip";
+    TZipArchiveWriter archive(zip.string(), ZipPassword);
+    archive.AddFile(structure);
+    archive.AddFile(run.Csv());
+    archive.Save();
+    return zip;
+}
+
+// The moments a running job shows through its state: its files listed and
+// extracted, its site configuration read, each file done, its end (after
+// the clean-up and the move to Complete). Its own log cannot tell them: the
+// CSV's per-sample lines roll its head away.
+struct TJobTimeline {
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point Start = TClock::now();
+    TClock::time_point Extracted, Configured, StructureDone, CsvDone, End;
+
+    // Polls the worker until it ends; a millisecond's poll costs the job
+    // nothing and resolves its steps to about that.
+    void Follow(const TImporterWorkerThread &worker)
+    {
+        const auto mark = [](TClock::time_point &moment, bool reached) {
+            if (reached && moment == TClock::time_point())
+                moment = TClock::now();
+        };
+        for (;;) {
+            const bool ended = worker.State() != IMPORTER_RUNNING;
+            mark(Extracted, worker.TotalFileCount() > 0);
+            mark(Configured, worker.FileProgressWeight() > 0);
+            mark(StructureDone, worker.FileCount() >= 1);
+            mark(CsvDone, worker.FileCount() >= 2);
+            if (ended) {
+                End = TClock::now();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    static double Milliseconds(TClock::time_point from, TClock::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    }
+
+    void Counters(benchmark::State &state) const
+    {
+        state.counters["job_unzip_ms"] = Milliseconds(Start, Extracted);
+        state.counters["job_configuration_ms"] = Milliseconds(Extracted, Configured);
+        state.counters["job_structure_as_data_ms"] = Milliseconds(Configured, StructureDone);
+        state.counters["job_csv_ms"] = Milliseconds(StructureDone, CsvDone);
+        state.counters["job_cleanup_and_complete_ms"] = Milliseconds(CsvDone, End);
+    }
+};
+
+// Extraction and the configuration's reading of the same zip, outside the
+// job: the split of the job's first step.
+void UnzipCounters(benchmark::State &state, const TImportRun &run, const std::filesystem::path &zip)
+{
+    const std::filesystem::path folder = std::filesystem::path(run.Folder()) / "unzip";
+    std::filesystem::create_directories(folder);
+    const auto start = std::chrono::steady_clock::now();
+    TArchiveReader reader(zip.string(), TArchiveFormat::Zip, ZipPassword);
+    reader.ExtractFlat(folder.string());
+    const auto extracted = std::chrono::steady_clock::now();
+    TSiteConfigurationDetails details;
+    TSiteConfigurationFromXML().LoadConfiguration((folder / SiteStructureName).string(), details);
+    const auto read = std::chrono::steady_clock::now();
+    state.counters["unzip_ms"] = std::chrono::duration<double, std::milli>(extracted - start).count();
+    state.counters["configuration_ms"] = std::chrono::duration<double, std::milli>(read - extracted).count();
+    state.counters["configuration_inputs"] = static_cast<double>(details.DeviceInputs().Count());
+    std::filesystem::remove_all(folder);
+}
+
+// What the import's line per sample ("Update detail:...") costs on its own:
+// as many lines of the same form to a log of the import log's limit.
+double DetailLogMilliseconds(const TImportRun &run)
+{
+    const std::string name = "detail lines";
+    RegisterNamedLog(name, run.Folder() + "/detail lines.log", ImportLogSizeLimit);
+    const auto start = std::chrono::steady_clock::now();
+    char text[32];
+    for (int sample = 0; sample < SampleCount; ++sample) {
+        const double volts = 13.5 - 1.5 * (sample % RowCount) / RowCount;
+        WriteNamedLog(name, "Update detail:" +
+                                FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", TDateTime(45245.0 + sample / 8640.0)) +
+                                " with value " +
+                                std::string(text, std::to_chars(text, text + sizeof text, volts).ptr) +
+                                " with header key:" + std::to_string(sample / RowCount + 1));
+    }
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    UnregisterNamedLog(name);
+    return milliseconds;
+}
+
+// One import job: a worker from its start until it reports success, which
+// it does after moving its input to Complete.
+void BM_ImportJobDischarge(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TImportRun run;
+        const std::filesystem::path imports = std::filesystem::path(run.Folder()) / "Imports";
+        for (const char *folder : {"Working", "Logging", "Complete", "LOG"})
+            std::filesystem::create_directories(imports / folder);
+        const std::filesystem::path zip = WriteJobZip(run, imports);
+        state.counters["zip_bytes"] = static_cast<double>(std::filesystem::file_size(zip));
+
+        TJobTimeline timeline;
+        std::optional<TImporterWorkerThread> worker;
+        worker.emplace(TImporterWorkerOptions{.SiteId = run.Site(),
+                                              .CompleteFolder = imports / "Complete",
+                                              .LoggingFolder = imports / "Logging",
+                                              .WorkingFolder = imports / "Working",
+                                              .LogFolder = imports / "LOG",
+                                              .FileName = zip,
+                                              .ZipPassword = ZipPassword});
+        timeline.Follow(*worker);
+        state.SetIterationTime(TJobTimeline::Milliseconds(timeline.Start, timeline.End) / 1000.0);
+        const std::filesystem::path jobLog = worker->LogFile();
+        const std::string error = worker->Error();
+        const TImporterWorkerThreadState final = worker->State();
+        const int imported = worker->FileCount();
+        worker.reset();
+        if (final != IMPORTER_SUCCESS) {
+            state.SkipWithError(("job failed: " + error).c_str());
+            break;
+        }
+        if (imported != 2 || !std::filesystem::exists(imports / "Complete" / zip.filename()))
+            state.SkipWithError(
+                ("the job imported " + std::to_string(imported) + " of 2 files or left its zip").c_str());
+        CheckStored(state, run);
+        timeline.Counters(state);
+        TimingCounters(state, (imports / "LOG" / (std::string("Profile_") + CsvName + ".txt")).string());
+        state.counters["sample_save_ms"] = static_cast<double>(SampleSaveMilliseconds(jobLog.string()));
+        state.counters["job_log_bytes"] =
+            static_cast<double>(ReadText(jobLog.string()).size() + ReadText(jobLog.string() + ".1").size());
+        UnzipCounters(state, run, imports / "Complete" / zip.filename());
+        state.counters["detail_log_lines_ms"] = DetailLogMilliseconds(run);
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+    state.SetLabel("yardstick: BM_CsvSaveDeviceInputDataDetails");
+}
+BENCHMARK(BM_ImportJobDischarge)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_CsvImportDischarge(benchmark::State &state)
 {
