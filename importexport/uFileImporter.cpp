@@ -37,6 +37,19 @@ int CandidateOf(const TDuplicate &duplicate)
     return value;
 }
 
+// The pairs the engine found, by the candidate's position in the file's list;
+// `duplicated` gets those positions.
+TImportDuplicates PairsOf(const TDuplicates &found, std::set<int> &duplicated)
+{
+    TImportDuplicates result;
+    for (const TDuplicate &duplicate : found) {
+        result.ImportPositions.push_back(CandidateOf(duplicate));
+        result.StoredKeys.push_back(duplicate.Key);
+        duplicated.insert(CandidateOf(duplicate));
+    }
+    return result;
+}
+
 TIntegerList ListOf(const std::vector<int> &keys)
 {
     TIntegerList list;
@@ -133,13 +146,8 @@ TImportDuplicates TFileImporter::DetectDuplicateEvents(const TDeviceInputDataHea
 {
     TDuplicates found;
     FEngine.GetDuplicateHeaderIds(headers, found);
-    TImportDuplicates result;
     std::set<int> duplicated;
-    for (const TDuplicate &duplicate : found) {
-        result.ImportPositions.push_back(CandidateOf(duplicate));
-        result.StoredKeys.push_back(duplicate.Key);
-        duplicated.insert(CandidateOf(duplicate));
-    }
+    TImportDuplicates result = PairsOf(found, duplicated);
     for (int i = 0; i < headers.Count(); ++i) {
         const TDeviceInputDataHeader &header = *headers.GetItem(i);
         Log(std::string(duplicated.contains(i) ? "Duplicate" : "New") +
@@ -153,13 +161,8 @@ TImportDuplicates TFileImporter::DetectDuplicateSummaries(const TDeviceInputSumm
 {
     TDuplicates found;
     FEngine.GetDuplicateSummaryIds(summaries, found);
-    TImportDuplicates result;
     std::set<int> duplicated;
-    for (const TDuplicate &duplicate : found) {
-        result.ImportPositions.push_back(CandidateOf(duplicate));
-        result.StoredKeys.push_back(duplicate.Key);
-        duplicated.insert(CandidateOf(duplicate));
-    }
+    TImportDuplicates result = PairsOf(found, duplicated);
     for (int i = 0; i < summaries.Count(); ++i) {
         const TDeviceInputSummary &summary = *summaries.GetItem(i);
         Log(std::string(duplicated.contains(i) ? "Duplicate" : "New") +
