@@ -1,6 +1,7 @@
 #include "importexport/uExporter.h"
 
 #include "KroShare/uArchive.h"
+#include "KroShare/uIniFile.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKrLoggingThread.h"
 #include "KroShare/uKroClock.h"
