@@ -92,10 +92,10 @@ std::vector<TExportDetail> PlanControlRequestDetails(const TExportControlRequest
     const auto add = [&](int memoryType, int stringNumber, TDateTime timestamp) {
         details.push_back({timestamp, request.MonitorId, stringNumber, memoryType, formats});
     };
-    if (Holds(request.Types, emtCommStats))
-        add(emtCommStats, 4, request.Start);
-    if (Holds(request.Types, emtDeviceInputs))
-        add(emtDeviceInputs, AllStrings, request.Start);
+    if (Holds(request.Types, EXPORT_TYPE_COMM_STATS))
+        add(EXPORT_TYPE_COMM_STATS, 4, request.Start);
+    if (Holds(request.Types, EXPORT_TYPE_DEVICE_INPUTS))
+        add(EXPORT_TYPE_DEVICE_INPUTS, AllStrings, request.Start);
 
     const TDateTime firstDay = StartOfTheDay(request.Start);
     const TDateTime lastMoment = EndOfTheDay(request.End);
@@ -105,22 +105,22 @@ std::vector<TExportDetail> PlanControlRequestDetails(const TExportControlRequest
         const std::set<TDateTime> charges(starts.Charges.begin(), starts.Charges.end());
         const std::set<TDateTime> others(starts.Others.begin(), starts.Others.end());
         for (const TDateTime start : charges)
-            add(emtCharge, stringNumber, start);
+            add(EXPORT_TYPE_CHARGE, stringNumber, start);
         for (const TDateTime start : others)
-            add(emtDischarge, stringNumber, start);
+            add(EXPORT_TYPE_DISCHARGE, stringNumber, start);
     }
 
     const int days = static_cast<int>(std::floor(lastMoment - firstDay)) + 1;
     const int alarmString = request.StringNumbers.empty() ? AllStrings : request.StringNumbers.back();
     for (int day = 0; day < days; ++day) {
         const TDateTime timestamp = firstDay + day;
-        if (Holds(request.Types, emtSiteLogs))
-            add(emtSiteLogs, AllStrings, timestamp);
-        if (Holds(request.Types, emtSummary))
+        if (Holds(request.Types, EXPORT_TYPE_SITE_LOG))
+            add(EXPORT_TYPE_SITE_LOG, AllStrings, timestamp);
+        if (Holds(request.Types, EXPORT_TYPE_SUMMARY))
             for (const int stringNumber : request.StringNumbers)
-                add(emtSummary, stringNumber, timestamp);
-        if (Holds(request.Types, emtAlarms))
-            add(emtAlarms, alarmString, timestamp);
+                add(EXPORT_TYPE_SUMMARY, stringNumber, timestamp);
+        if (Holds(request.Types, EXPORT_TYPE_ALARM))
+            add(EXPORT_TYPE_ALARM, alarmString, timestamp);
     }
     return details;
 }

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "importexport/uDirectExporterWorkerThread.h"
 
 #include <filesystem>
 #include <functional>
@@ -10,21 +11,6 @@
 
 // A control job's text or a detail file does not read; the message says why.
 KRO_DECLARE_EXCEPTION(EExportControl, Exception);
-
-// What the exporter calls the kinds of data a detail exports.
-enum TExportMemoryType : int {
-    emtSummary = 0,
-    emtCharge = 1,
-    emtDischarge = 2,
-    emtAlarms = 3,
-    emtCommStats = 4,
-    emtDeviceInputs = 5,
-    emtSiteLogs = 6,
-    emtDischarges = 9,
-    emtCharges = 10,
-    emtSummaries = 11,
-    emtAllAlarms = 12,
-};
 
 // Every string of the site.
 inline constexpr int AllStrings = -2;
