@@ -193,7 +193,7 @@ int RunServiceDaemon(TShell &service, std::chrono::milliseconds passInterval)
 {
     using std::chrono::steady_clock;
     // Signals that arrive while the core is made are kept until then.
-    platform::TStopSignals signals(platform::TStopSignals::TPauseSignals::Caught);
+    platform::TStopSignals stopSignals(platform::TStopSignals::TPauseSignals::Caught);
     if (!service.Start())
         return 1;
 
@@ -203,7 +203,7 @@ int RunServiceDaemon(TShell &service, std::chrono::milliseconds passInterval)
         const auto wait = ticking ? std::max(std::chrono::ceil<std::chrono::milliseconds>(nextTick - steady_clock::now()),
                                              std::chrono::milliseconds(0))
                                   : std::chrono::milliseconds(std::chrono::hours(1));
-        const std::optional<int> signal = signals.WaitFor(wait);
+        const std::optional<int> signal = stopSignals.WaitFor(wait);
         if (!signal) {
             if (ticking) {
                 service.Core()->TimerCallback();
