@@ -1,31 +1,10 @@
 #include "importexport/uExportFileTypes.h"
 
 #include "importexport/uExporterXMLFileFormat.h"
+#include "KroShare/uKroStrings.h"
 #include "model/exports/uExporterCSVFileFormat.h"
 
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 std::vector<std::string> SplitExportFileTypes(std::string_view commaText)
 {
@@ -46,7 +25,7 @@ std::unique_ptr<TExporterFileFormat> CreateExporterFileFormat(std::string_view f
                                                               const TDeviceInputs &deviceInputs,
                                                               const std::string &exportIDFilename)
 {
-    const std::string type = Lower(fileType);
+    const std::string type = LowerCase(fileType);
     if (type == "xml" || type == "sim")
         return std::make_unique<TExporterXMLFileFormat>(deviceInputs, exportIDFilename);
     if (type == "csv")
@@ -56,7 +35,7 @@ std::unique_ptr<TExporterFileFormat> CreateExporterFileFormat(std::string_view f
 
 std::string ExportFileExtension(std::string_view fileType)
 {
-    const std::string type = Lower(fileType);
+    const std::string type = LowerCase(fileType);
     if (type == "xml" || type == "sim" || type == "csv")
         return "." + type;
     return {};

@@ -1,9 +1,11 @@
 #include "importexport/tests/SiteStructureFiles.h"
+#include "importexport/uExportArchivePassword.h"
 #include "importexport/uExportFileTypes.h"
 #include "importexport/uExportedFileInfo.h"
 #include "importexport/uExporterXMLFileFormat.h"
 
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uVeltoSecurity.h"
 #include "model/events/uCvEvMBVoltage.h"
 #include "model/exports/uExporterCSVFileFormat.h"
 #include "model/exports/uItemXmlReader.h"
@@ -345,4 +347,24 @@ TEST_F(ExportFormats, TheExportedFileRecord)
     UnRegisterExporterClasses();
     EXPECT_EQ(ItemClassByTagName("ExportedFileInfo"), nullptr);
     RegisterExporterClasses();
+}
+
+TEST(ExportArchivePasswordTest, IsTheStoresSettingOrTheDefault)
+{
+    TTempFolder temp;
+    ::setenv("VELTO_MACHINE_KEY", temp.File("machine.key").c_str(), 1);
+    const std::string storeFile = temp.File("security.dat");
+    EXPECT_EQ(ExportArchivePassword(storeFile), "QuenvalTorsmeBlo") << "no store";
+    {
+        TVeltoSecurity store(storeFile);
+        store.SaveToFile();
+    }
+    EXPECT_EQ(ExportArchivePassword(storeFile), "QuenvalTorsmeBlo") << "an empty slot";
+    {
+        TVeltoSecurity store(storeFile);
+        store.WriteData(VeltoSecuritySlot::ExportArchivePassword, "Site-Own-Secret1");
+        store.SaveToFile();
+    }
+    EXPECT_EQ(ExportArchivePassword(storeFile), "Site-Own-Secret1");
+    ::unsetenv("VELTO_MACHINE_KEY");
 }
