@@ -51,8 +51,8 @@ void Write7zArchive(const std::string &archivePath, const std::string &folder,
                     const std::vector<std::string> &fileNames, const std::string &password);
 
 // Writes the client export archive: a zip (named ".7z" by its caller) of the
-// files at `filePaths`, in their order, each entry under its file name
-// alone, compressed with LZMA at level 9 (an entry LZMA cannot shrink is
+// files at `filePaths`, each entry under its file name alone (7zz puts
+// them in name order), compressed with LZMA at level 9 (an entry LZMA cannot shrink is
 // stored) and encrypted with AES-256 under `password`, through the 7-Zip
 // console program `7zz`. The password reaches the program on its standard
 // input, never on its command line. Raises EArchive when a file is missing,
