@@ -24,26 +24,6 @@ enum TDirectExporterWorkerThreadStatus : int {
 // "EXPORTER_THREAD_WAITING", … for log lines.
 std::string DirectExporterWorkerThreadStatusName(TDirectExporterWorkerThreadStatus status);
 
-// The memory types of a detail: what one job exports.
-enum TDirectExportMemoryType : int {
-    EXPORT_TYPE_SUMMARY = 0,
-    EXPORT_TYPE_CHARGE = 1,
-    EXPORT_TYPE_DISCHARGE = 2,
-    EXPORT_TYPE_ALARM = 3,
-    EXPORT_TYPE_COMM_STATS = 4,
-    EXPORT_TYPE_DEVICE_INPUTS = 5,
-    EXPORT_TYPE_SITE_LOG = 6,
-    EXPORT_TYPE_DISCHARGES = 9,
-    EXPORT_TYPE_CHARGES = 10,
-    EXPORT_TYPE_SUMMARIES = 11,
-    EXPORT_TYPE_ALARMS = 12,
-};
-
-// The site name as it goes into export file and archive names: "/" and NUL
-// become "_", so a name never leaves the folder it is written to; every
-// other character stays, so the importer reads the site name back.
-std::string ExportFileSiteName(std::string siteName);
-
 struct TDirectExporterWorkerOptions {
     // Workers write their debug logs ("Debug" of Exporter.ini).
     bool Debug = false;
@@ -51,6 +31,8 @@ struct TDirectExporterWorkerOptions {
     std::filesystem::path LogFolder;
     // Between two looks for a new job, on the injectable clock.
     std::chrono::milliseconds LookInterval{5000};
+    // The item XML files' number file; empty: the program's.
+    std::string ExportIDFilename;
 };
 
 // One detail of an export request, as the service hands it over.
@@ -60,7 +42,8 @@ struct TDirectExportJob {
     // Comma text of file types: "xml", "csv", "sim"; others are skipped.
     std::string FileTypes;
     TDateTime StartDate;
-    int MemoryType = EXPORT_TYPE_SUMMARY;
+    // TExportMemoryType (importexport/uExportFileTypes.h).
+    int MemoryType = 0;
     int StringNumber = 0;
     int MonitorId = -1;
     // The direct-export folder (logged only).
