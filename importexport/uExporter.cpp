@@ -11,6 +11,7 @@
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uDirectExporterWorkerThread.h"
+#include "importexport/uExportFileTypes.h"
 #include "importexport/uExportControl.h"
 #include "importexport/uExporterSettings.h"
 #include "model/inputs/uDeviceInput.h"
@@ -570,11 +571,11 @@ void TExporter::TImpl::CreateAutomaticExports(TDateTime t)
             NewRequest(key, emSystem, now + i / 1440.0, AutomaticRetainSeconds, "xml", t, t);
         std::vector<TExportDetail> details;
         if (FSettings.AutomaticAlarms)
-            details.push_back({t, key, AllStrings, EXPORT_TYPE_ALARM, "xml"});
+            details.push_back({t, key, AllStrings, TExportMemoryType::Alarm, "xml"});
         if (FSettings.AutomaticSiteLogs)
-            details.push_back({t, key, AllStrings, EXPORT_TYPE_SITE_LOG, "xml"});
+            details.push_back({t, key, AllStrings, TExportMemoryType::SiteLog, "xml"});
         if (FSettings.AutomaticCommStats)
-            details.push_back({t, key, 4, EXPORT_TYPE_COMM_STATS, "xml"});
+            details.push_back({t, key, 4, TExportMemoryType::CommStats, "xml"});
         WriteDetails(*request, details);
     }
 }
@@ -714,12 +715,12 @@ void TExporter::TImpl::DumpSite(int site, TDateTime start, TDateTime end)
 {
     std::unique_ptr<TExportRequest> request =
         NewRequest(site, emSystem, Now() + 10 * OneSecond, AutomaticRetainSeconds, "xml", start, end);
-    std::vector<TExportDetail> details{{start, site, AllStrings, EXPORT_TYPE_DEVICE_INPUTS, "xml"},
-                                       {start, site, AllStrings, EXPORT_TYPE_ALARMS, "xml"}};
+    std::vector<TExportDetail> details{{start, site, AllStrings, TExportMemoryType::DeviceInputs, "xml"},
+                                       {start, site, AllStrings, TExportMemoryType::Alarms, "xml"}};
     TIntegerList strings, blocks;
     FEngine->GetStringsAndMonoblockForSite(site, strings, blocks);
     for (int i = 0; i < strings.Count(); ++i)
-        details.push_back({start, site, strings.Get(i), EXPORT_TYPE_SUMMARIES, "csv"});
+        details.push_back({start, site, strings.Get(i), TExportMemoryType::Summaries, "csv"});
     TDeviceInputs inputs;
     FEngine->GetDeviceInputsForR3300ByType(site, 3, inputs);
     for (const TDeviceInput *input : inputs.Records()) {
@@ -730,10 +731,10 @@ void TExporter::TImpl::DumpSite(int site, TDateTime start, TDateTime end)
         for (const TDeviceInputDataHeader *header : headers.Records()) {
             const std::string &mode = header->GetMode();
             if (IsChargeMode(mode))
-                details.push_back({header->GetStartDate(), site, input->GetMBStringNum(), EXPORT_TYPE_CHARGES, "csv"});
+                details.push_back({header->GetStartDate(), site, input->GetMBStringNum(), TExportMemoryType::Charges, "csv"});
             else if (mode == "d" || mode == "D")
                 details.push_back(
-                    {header->GetStartDate(), site, input->GetMBStringNum(), EXPORT_TYPE_DISCHARGES, "csv"});
+                    {header->GetStartDate(), site, input->GetMBStringNum(), TExportMemoryType::Discharges, "csv"});
         }
     }
     WriteDetails(*request, details);
