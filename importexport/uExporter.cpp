@@ -8,13 +8,17 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
+#include "KroShare/uKroSystem.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uDirectExporterWorkerThread.h"
 #include "importexport/uExportFileTypes.h"
+#include "importexport/uExportArchivePassword.h"
 #include "importexport/uExportControl.h"
+#include "importexport/uExportedFileInfo.h"
 #include "importexport/uExporterSettings.h"
 #include "model/inputs/uDeviceInput.h"
+#include "model/exports/uItemXmlWriter.h"
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -37,8 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *ApplicationName = "CvExporter";
-// Of client export archives, where the credentials store holds none.
-constexpr const char *DefaultArchivePassword = "Vx7Qp2Lm";
 constexpr const char *UnknownSiteFolder = "Unknown System";
 constexpr int AutomaticRetainSeconds = 86400;
 constexpr int ClientRetainSeconds = 31104000;
@@ -160,6 +162,7 @@ private:
     std::unique_ptr<TVeltoServerEngine> FEngine;
     bool FAccessHeld = false;
     bool FStoresMade = false;
+    bool FClassesRegistered = false;
     std::vector<std::unique_ptr<TDirectExporterWorkerThread>> FWorkers;
 
     // The owner's thread only.
@@ -198,10 +201,8 @@ void TExporter::TImpl::Create()
         const TVeltoSecurity store(credentialsFile.string());
         user = store.ReadData(VeltoSecuritySlot::DatabaseUser);
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
-        FArchivePassword = store.ReadData(VeltoSecuritySlot::ExportArchivePassword);
     }
-    if (FArchivePassword.empty())
-        FArchivePassword = DefaultArchivePassword;
+    FArchivePassword = ExportArchivePassword(credentialsFile.string());
 
     // This thread and one access per worker.
     InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses());
@@ -215,9 +216,15 @@ void TExporter::TImpl::Create()
         fs::create_directories(folder);
     CleanWorkingFolder();
     FLastAutomaticDay = StartOfTheDay(Now());
+    // The workers keep the records of the files they write.
+    RegisterExporterClasses();
+    FClassesRegistered = true;
     for (int i = 0; i < FSettings.MaxThreads; ++i)
         FWorkers.push_back(std::make_unique<TDirectExporterWorkerThread>(
-            TDirectExporterWorkerOptions{.Debug = FSettings.Debug, .LogFolder = FSettings.LogFolder}));
+            TDirectExporterWorkerOptions{.Debug = FSettings.Debug,
+                                         .LogFolder = FSettings.LogFolder,
+                                         .ExportIDFilename = TItemXmlWriter::ExportIDFilename(
+                                             GetFolder(TFolderType::ProgramFiles), FOptions.BaseFolder.string())}));
 }
 
 void TExporter::TImpl::CleanWorkingFolder()
@@ -272,6 +279,9 @@ void TExporter::TImpl::Release() noexcept
     for (auto &worker : FWorkers)
         worker->RequestStop();
     FWorkers.clear();
+    if (FClassesRegistered)
+        UnRegisterExporterClasses();
+    FClassesRegistered = false;
     FEngine.reset();
     try {
         if (FAccessHeld)
