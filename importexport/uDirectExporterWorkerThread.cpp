@@ -516,8 +516,8 @@ void TDirectExporterWorkerThread::SetUpDebugLog()
 
 void TDirectExporterWorkerThread::Execute(TKroThread &thread)
 {
-    FStatus.store(EXPORTER_THREAD_WAITING);
-    FFinished.store(false);
+    // The status starts as waiting: a job handed over before this thread
+    // ran keeps the running status ExportData gave it.
     SetUpDebugLog();
     const TDateTime threadStart = Now();
     Log("[Thread Start:" + ThreadIdText() + "]");

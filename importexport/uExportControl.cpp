@@ -92,10 +92,10 @@ std::vector<TExportDetail> PlanControlRequestDetails(const TExportControlRequest
     const auto add = [&](int memoryType, int stringNumber, TDateTime timestamp) {
         details.push_back({timestamp, request.MonitorId, stringNumber, memoryType, formats});
     };
-    if (Holds(request.Types, EXPORT_TYPE_COMM_STATS))
-        add(EXPORT_TYPE_COMM_STATS, 4, request.Start);
-    if (Holds(request.Types, EXPORT_TYPE_DEVICE_INPUTS))
-        add(EXPORT_TYPE_DEVICE_INPUTS, AllStrings, request.Start);
+    if (Holds(request.Types, TExportMemoryType::CommStats))
+        add(TExportMemoryType::CommStats, 4, request.Start);
+    if (Holds(request.Types, TExportMemoryType::DeviceInputs))
+        add(TExportMemoryType::DeviceInputs, AllStrings, request.Start);
 
     const TDateTime firstDay = StartOfTheDay(request.Start);
     const TDateTime lastMoment = EndOfTheDay(request.End);
@@ -105,22 +105,22 @@ std::vector<TExportDetail> PlanControlRequestDetails(const TExportControlRequest
         const std::set<TDateTime> charges(starts.Charges.begin(), starts.Charges.end());
         const std::set<TDateTime> others(starts.Others.begin(), starts.Others.end());
         for (const TDateTime start : charges)
-            add(EXPORT_TYPE_CHARGE, stringNumber, start);
+            add(TExportMemoryType::Charge, stringNumber, start);
         for (const TDateTime start : others)
-            add(EXPORT_TYPE_DISCHARGE, stringNumber, start);
+            add(TExportMemoryType::Discharge, stringNumber, start);
     }
 
     const int days = static_cast<int>(std::floor(lastMoment - firstDay)) + 1;
     const int alarmString = request.StringNumbers.empty() ? AllStrings : request.StringNumbers.back();
     for (int day = 0; day < days; ++day) {
         const TDateTime timestamp = firstDay + day;
-        if (Holds(request.Types, EXPORT_TYPE_SITE_LOG))
-            add(EXPORT_TYPE_SITE_LOG, AllStrings, timestamp);
-        if (Holds(request.Types, EXPORT_TYPE_SUMMARY))
+        if (Holds(request.Types, TExportMemoryType::SiteLog))
+            add(TExportMemoryType::SiteLog, AllStrings, timestamp);
+        if (Holds(request.Types, TExportMemoryType::Summary))
             for (const int stringNumber : request.StringNumbers)
-                add(EXPORT_TYPE_SUMMARY, stringNumber, timestamp);
-        if (Holds(request.Types, EXPORT_TYPE_ALARM))
-            add(EXPORT_TYPE_ALARM, alarmString, timestamp);
+                add(TExportMemoryType::Summary, stringNumber, timestamp);
+        if (Holds(request.Types, TExportMemoryType::Alarm))
+            add(TExportMemoryType::Alarm, alarmString, timestamp);
     }
     return details;
 }

@@ -3,6 +3,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "importexport/uDirectExporterWorkerThread.h"
+#include "importexport/uExportFileTypes.h"
 
 #include <filesystem>
 #include <functional>

@@ -8,12 +8,17 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
+#include "KroShare/uKroSystem.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uDirectExporterWorkerThread.h"
+#include "importexport/uExportFileTypes.h"
+#include "importexport/uExportArchivePassword.h"
 #include "importexport/uExportControl.h"
+#include "importexport/uExportedFileInfo.h"
 #include "importexport/uExporterSettings.h"
 #include "model/inputs/uDeviceInput.h"
+#include "model/exports/uItemXmlWriter.h"
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -36,8 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *ApplicationName = "CvExporter";
-// Of client export archives, where the credentials store holds none.
-constexpr const char *DefaultArchivePassword = "Vx7Qp2Lm";
 constexpr const char *UnknownSiteFolder = "Unknown System";
 constexpr int AutomaticRetainSeconds = 86400;
 constexpr int ClientRetainSeconds = 31104000;
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<TVeltoServerEngine> FEngine;
     bool FAccessHeld = false;
     bool FStoresMade = false;
+    bool FClassesRegistered = false;
     std::vector<std::unique_ptr<TDirectExporterWorkerThread>> FWorkers;
 
     // The owner's thread only.
@@ -197,10 +201,8 @@ void TExporter::TImpl::Create()
         const TVeltoSecurity store(credentialsFile.string());
         user = store.ReadData(VeltoSecuritySlot::DatabaseUser);
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
-        FArchivePassword = store.ReadData(VeltoSecuritySlot::ExportArchivePassword);
     }
-    if (FArchivePassword.empty())
-        FArchivePassword = DefaultArchivePassword;
+    FArchivePassword = ExportArchivePassword(credentialsFile.string());
 
     // This thread and one access per worker.
     InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses());
@@ -214,9 +216,15 @@ void TExporter::TImpl::Create()
         fs::create_directories(folder);
     CleanWorkingFolder();
     FLastAutomaticDay = StartOfTheDay(Now());
+    // The workers keep the records of the files they write.
+    RegisterExporterClasses();
+    FClassesRegistered = true;
     for (int i = 0; i < FSettings.MaxThreads; ++i)
         FWorkers.push_back(std::make_unique<TDirectExporterWorkerThread>(
-            TDirectExporterWorkerOptions{.Debug = FSettings.Debug, .LogFolder = FSettings.LogFolder}));
+            TDirectExporterWorkerOptions{.Debug = FSettings.Debug,
+                                         .LogFolder = FSettings.LogFolder,
+                                         .ExportIDFilename = TItemXmlWriter::ExportIDFilename(
+                                             GetFolder(TFolderType::ProgramFiles), FOptions.BaseFolder.string())}));
 }
 
 void TExporter::TImpl::CleanWorkingFolder()
@@ -271,6 +279,9 @@ void TExporter::TImpl::Release() noexcept
     for (auto &worker : FWorkers)
         worker->RequestStop();
     FWorkers.clear();
+    if (FClassesRegistered)
+        UnRegisterExporterClasses();
+    FClassesRegistered = false;
     FEngine.reset();
     try {
         if (FAccessHeld)
@@ -570,11 +581,11 @@ void TExporter::TImpl::CreateAutomaticExports(TDateTime t)
             NewRequest(key, emSystem, now + i / 1440.0, AutomaticRetainSeconds, "xml", t, t);
         std::vector<TExportDetail> details;
         if (FSettings.AutomaticAlarms)
-            details.push_back({t, key, AllStrings, EXPORT_TYPE_ALARM, "xml"});
+            details.push_back({t, key, AllStrings, TExportMemoryType::Alarm, "xml"});
         if (FSettings.AutomaticSiteLogs)
-            details.push_back({t, key, AllStrings, EXPORT_TYPE_SITE_LOG, "xml"});
+            details.push_back({t, key, AllStrings, TExportMemoryType::SiteLog, "xml"});
         if (FSettings.AutomaticCommStats)
-            details.push_back({t, key, 4, EXPORT_TYPE_COMM_STATS, "xml"});
+            details.push_back({t, key, 4, TExportMemoryType::CommStats, "xml"});
         WriteDetails(*request, details);
     }
 }
@@ -714,12 +725,12 @@ void TExporter::TImpl::DumpSite(int site, TDateTime start, TDateTime end)
 {
     std::unique_ptr<TExportRequest> request =
         NewRequest(site, emSystem, Now() + 10 * OneSecond, AutomaticRetainSeconds, "xml", start, end);
-    std::vector<TExportDetail> details{{start, site, AllStrings, EXPORT_TYPE_DEVICE_INPUTS, "xml"},
-                                       {start, site, AllStrings, EXPORT_TYPE_ALARMS, "xml"}};
+    std::vector<TExportDetail> details{{start, site, AllStrings, TExportMemoryType::DeviceInputs, "xml"},
+                                       {start, site, AllStrings, TExportMemoryType::Alarms, "xml"}};
     TIntegerList strings, blocks;
     FEngine->GetStringsAndMonoblockForSite(site, strings, blocks);
     for (int i = 0; i < strings.Count(); ++i)
-        details.push_back({start, site, strings.Get(i), EXPORT_TYPE_SUMMARIES, "csv"});
+        details.push_back({start, site, strings.Get(i), TExportMemoryType::Summaries, "csv"});
     TDeviceInputs inputs;
     FEngine->GetDeviceInputsForR3300ByType(site, 3, inputs);
     for (const TDeviceInput *input : inputs.Records()) {
@@ -730,10 +741,10 @@ void TExporter::TImpl::DumpSite(int site, TDateTime start, TDateTime end)
         for (const TDeviceInputDataHeader *header : headers.Records()) {
             const std::string &mode = header->GetMode();
             if (IsChargeMode(mode))
-                details.push_back({header->GetStartDate(), site, input->GetMBStringNum(), EXPORT_TYPE_CHARGES, "csv"});
+                details.push_back({header->GetStartDate(), site, input->GetMBStringNum(), TExportMemoryType::Charges, "csv"});
             else if (mode == "d" || mode == "D")
                 details.push_back(
-                    {header->GetStartDate(), site, input->GetMBStringNum(), EXPORT_TYPE_DISCHARGES, "csv"});
+                    {header->GetStartDate(), site, input->GetMBStringNum(), TExportMemoryType::Discharges, "csv"});
         }
     }
     WriteDetails(*request, details);

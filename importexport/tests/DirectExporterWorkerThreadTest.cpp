@@ -91,6 +91,23 @@ TEST_F(DirectExporterWorkerThread, UnknownMemoryTypesWriteNothing)
     EXPECT_TRUE(worker.TakeFailures().empty());
 }
 
+// A job handed over at once, before the worker's thread may have run, keeps
+// the worker running until the job is written: the service finishes a
+// request only once no worker runs one of its jobs.
+TEST_F(DirectExporterWorkerThread, AJobHandedOverAtOnceIsRunningUntilWritten)
+{
+    const int site = Site("Hall");
+    AddInput(site, 1, 1, 0, 3);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(FOutput);
+        fs::create_directories(FOutput);
+        TDirectExporterWorkerThread worker(Options());
+        RunJob(worker, Job(site, 4, EncodeDateTime(2024, 3, 9, 0, 0, 0, 0), "xml"));
+        EXPECT_EQ(Written(), (std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"}));
+    }
+}
+
 // A day without summaries and an alarm day without events write no file;
 // the alarm records keep size -1. Communication statistics are written also
 // when there are none.
