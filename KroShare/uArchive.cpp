@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -257,38 +259,44 @@ std::string ReadAll(int fd)
     return output;
 }
 
-std::vector<std::string> SevenZipArguments(const std::string &temporaryPath, const std::vector<std::string> &fileNames)
+// The switches every archive written through 7zz starts with. -p without a
+// value: the password is read from standard input. -spd: a name is a name,
+// never a wildcard; "--": nor a switch or a list file.
+std::vector<std::string> SevenZipArguments(std::initializer_list<const char *> format, const std::string &temporaryPath,
+                                           const std::vector<std::string> &files)
 {
-    // -p without a value: the password is read from standard input. -spd: a
-    // name is a name, never a wildcard; "--": nor a switch or a list file.
-    std::vector<std::string> arguments = {"7zz", "a", "-t7z", "-mx=9", "-p", "-y", "-spd", "-bsp0", "-bso1", "-bse1",
-                                          "--", temporaryPath};
-    arguments.insert(arguments.end(), fileNames.begin(), fileNames.end());
+    std::vector<std::string> arguments = {"7zz", "a"};
+    arguments.insert(arguments.end(), format.begin(), format.end());
+    for (const char *option : {"-p", "-y", "-spd", "-bsp0", "-bso1", "-bse1", "--"})
+        arguments.emplace_back(option);
+    arguments.push_back(temporaryPath);
+    arguments.insert(arguments.end(), files.begin(), files.end());
     return arguments;
 }
 
-} // namespace
-
-void Write7zArchive(const std::string &archivePath, const std::string &folder,
-                    const std::vector<std::string> &fileNames, const std::string &password)
+EArchive ArchiveFailure(const std::string &archivePath, const std::string &why)
 {
-    const auto fail = [&](const std::string &why) {
-        return EArchive("Unable to write the archive " + archivePath + ": " + why);
-    };
-    if (password.empty())
-        throw fail("no password");
-    if (password.find_first_of("\r\n") != std::string::npos)
-        throw fail("the password holds a line break");
-    if (fileNames.empty())
-        throw fail("no files");
-    for (const std::string &name : fileNames)
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-            throw fail("\"" + name + "\" is not a bare file name");
+    return EArchive("Unable to write the archive " + archivePath + ": " + why);
+}
 
+void CheckArchivePassword(const std::string &archivePath, const std::string &password)
+{
+    if (password.empty())
+        throw ArchiveFailure(archivePath, "no password");
+    if (password.find_first_of("\r\n") != std::string::npos)
+        throw ArchiveFailure(archivePath, "the password holds a line break");
+}
+
+// Runs 7zz with `format` over `files` (names relative to `folder`, or
+// absolute paths) into a temporary beside `archivePath`, which it then
+// replaces. The temporary goes whatever happens.
+void Run7zz(const std::string &archivePath, std::initializer_list<const char *> format, const std::string &folder,
+            const std::vector<std::string> &files, const std::string &password)
+{
     std::error_code error;
     const fs::path target = fs::absolute(archivePath, error);
     if (error)
-        throw fail(error.message());
+        throw ArchiveFailure(archivePath, error.message());
     const fs::path temporary = TemporaryPathBeside(target);
     RemoveQuietly(temporary);
 
@@ -301,21 +309,57 @@ void Write7zArchive(const std::string &archivePath, const std::string &folder,
     std::string output;
     platform::TChildEnd end;
     try {
-        platform::TChildProcess child(SevenZipArguments(temporary.string(), fileNames), std::move(options));
+        platform::TChildProcess child(SevenZipArguments(format, temporary.string(), files), std::move(options));
         output = ReadAll(child.OutputPipe());
         end = child.WaitForEnd();
     } catch (const platform::EPlatformError &e) {
         RemoveQuietly(temporary);
-        throw fail(e.what());
+        throw ArchiveFailure(archivePath, e.what());
     }
     if (end.Signalled || end.Code != 0) {
         RemoveQuietly(temporary);
         const std::string how = end.Signalled ? "7zz ended by signal " + std::to_string(end.Code)
                                               : "7zz exit code " + std::to_string(end.Code);
         const std::string words = LastWords(output);
-        throw fail(how + (words.empty() ? "" : ": " + words));
+        throw ArchiveFailure(archivePath, how + (words.empty() ? "" : ": " + words));
     }
     if (!fs::is_regular_file(temporary))
-        throw fail("7zz wrote no archive");
+        throw ArchiveFailure(archivePath, "7zz wrote no archive");
     MoveIntoPlace(temporary, target);
+}
+
+} // namespace
+
+void Write7zArchive(const std::string &archivePath, const std::string &folder,
+                    const std::vector<std::string> &fileNames, const std::string &password)
+{
+    CheckArchivePassword(archivePath, password);
+    if (fileNames.empty())
+        throw ArchiveFailure(archivePath, "no files");
+    for (const std::string &name : fileNames)
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+            throw ArchiveFailure(archivePath, "\"" + name + "\" is not a bare file name");
+    Run7zz(archivePath, {"-t7z", "-mx=9"}, folder, fileNames, password);
+}
+
+void CompressTo7zSBB(const std::vector<std::string> &filePaths, const std::string &archivePath,
+                     const std::string &password)
+{
+    CheckArchivePassword(archivePath, password);
+    if (filePaths.empty())
+        throw ArchiveFailure(archivePath, "no files");
+    // Given an absolute path, 7zz stores the file under its name alone; two
+    // files of one name would make one entry hide the other.
+    std::vector<std::string> absolutePaths;
+    std::set<std::string> names;
+    for (const std::string &path : filePaths) {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(path, error);
+        if (error || !fs::is_regular_file(absolute, error))
+            throw ArchiveFailure(archivePath, "\"" + path + "\" is not a file");
+        if (!names.insert(absolute.filename().string()).second)
+            throw ArchiveFailure(archivePath, "two files are named \"" + absolute.filename().string() + "\"");
+        absolutePaths.push_back(absolute.lexically_normal().string());
+    }
+    Run7zz(archivePath, {"-tzip", "-mm=LZMA", "-mx=9", "-mem=AES256"}, "/", absolutePaths, password);
 }

@@ -50,6 +50,17 @@ private:
 void Write7zArchive(const std::string &archivePath, const std::string &folder,
                     const std::vector<std::string> &fileNames, const std::string &password);
 
+// Writes the client export archive: a zip (named ".7z" by its caller) of the
+// files at `filePaths`, each entry under its file name alone (7zz puts
+// them in name order), compressed with LZMA at level 9 (an entry LZMA cannot shrink is
+// stored) and encrypted with AES-256 under `password`, through the 7-Zip
+// console program `7zz`. The password reaches the program on its standard
+// input, never on its command line. Raises EArchive when a file is missing,
+// two files share a name, or the program cannot be run or fails; no file is
+// then left at `archivePath`.
+void CompressTo7zSBB(const std::vector<std::string> &filePaths, const std::string &archivePath,
+                     const std::string &password);
+
 // The formats an archive is read as; the caller names the one it expects,
 // and an archive of another format is refused.
 enum class TArchiveFormat { Zip, SevenZip };

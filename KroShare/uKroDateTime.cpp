@@ -268,18 +268,34 @@ TDateTime TTimeZoneUtilities::LocalTimeToUTC(TDateTime local)
     return FromMilliseconds(static_cast<std::int64_t>(seconds) * 1000 + p.Millisecond);
 }
 
-TDateTime TTimeZoneUtilities::GetTimeInTimeZone(const std::string &zoneName)
+namespace {
+
+const date::time_zone &NamedZone(const std::string &zoneName)
 {
     const std::string ianaName = IanaZoneOfWindowsZone(zoneName);
-    const date::time_zone *zone = nullptr;
     try {
-        zone = date::locate_zone(ianaName.empty() ? zoneName : ianaName);
+        return *date::locate_zone(ianaName.empty() ? zoneName : ianaName);
     } catch (const std::runtime_error &e) {
         throw EConvertError(e.what());
     }
-    const auto now = time_point_cast<milliseconds>(KroClockNow());
-    const auto local = zone->to_local(now);
+}
+
+TDateTime InZone(const date::time_zone &zone, std::chrono::system_clock::time_point utc)
+{
+    const auto local = zone.to_local(time_point_cast<milliseconds>(utc));
     return FromMilliseconds(local.time_since_epoch().count());
+}
+
+} // namespace
+
+TDateTime TTimeZoneUtilities::GetTimeInTimeZone(const std::string &zoneName)
+{
+    return InZone(NamedZone(zoneName), KroClockNow());
+}
+
+TDateTime TTimeZoneUtilities::UTCToTimeInTimeZone(TDateTime utc, const std::string &zoneName)
+{
+    return InZone(NamedZone(zoneName), SystemFromUTCDateTime(utc));
 }
 
 std::string TTimeZoneUtilities::LocalWindowsTimeZoneName()

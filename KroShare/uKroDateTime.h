@@ -69,6 +69,9 @@ public:
     // ("GMT Standard Time", see uWindowsTimeZones) or its IANA name
     // ("Europe/London"); an unknown name raises EConvertError.
     static TDateTime GetTimeInTimeZone(const std::string &zoneName);
+    // The given UTC time in the zone named as GetTimeInTimeZone takes; an
+    // unknown name raises EConvertError.
+    static TDateTime UTCToTimeInTimeZone(TDateTime utc, const std::string &zoneName);
     // The Windows standard name of the machine's zone (TZ when set, else
     // the system's zone); "GMT Standard Time" when no Windows zone stands
     // for it.

@@ -26,6 +26,11 @@
 //                                            line, from standard input; an
 //                                            empty line clears it (the
 //                                            importer then takes its default)
+//   VeltoSetup store-export-password        reads the password of the client
+//                                            export archives, one line, from
+//                                            standard input; an empty line
+//                                            clears it (the exporter then
+//                                            takes its default)
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
@@ -44,6 +49,7 @@ namespace {
 constexpr std::size_t MaxGlobalPasswordLength = 255;
 constexpr std::size_t MaxWatchdogPasswordLength = 255;
 constexpr std::size_t MaxImportPasswordLength = 255;
+constexpr std::size_t MaxExportPasswordLength = 255;
 // The token goes out as an HTTP header value.
 constexpr std::size_t MaxTokenLength = 2048;
 
@@ -55,7 +61,8 @@ int Usage()
                  "       VeltoSetup create-database <database>\n"
                  "       VeltoSetup store-r3302-token < token\n"
                  "       VeltoSetup store-watchdog-password < password\n"
-                 "       VeltoSetup store-import-password < password\n";
+                 "       VeltoSetup store-import-password < password\n"
+                 "       VeltoSetup store-export-password < password\n";
     return 2;
 }
 
@@ -204,6 +211,34 @@ int StoreImportPassword()
     return 0;
 }
 
+// The same for the password of the client export archives, which the export
+// service reads at its next start.
+int StoreExportPassword()
+{
+    std::string password;
+    if (!std::getline(std::cin, password)) {
+        std::cerr << "VeltoSetup: expected the export archive password on one line; an empty line clears it\n";
+        return 2;
+    }
+    if (password.ends_with('\r'))
+        password.pop_back();
+    if (password.size() > MaxExportPasswordLength) {
+        std::cerr << "VeltoSetup: the export archive password is longer than " << MaxExportPasswordLength
+                  << " characters\n";
+        return 2;
+    }
+    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the export archive password holds a control character\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::ExportArchivePassword, password);
+    store.SaveToFile();
+    std::cout << (password.empty() ? "Export archive password cleared in " : "Export archive password stored in ")
+              << store.GetFileName() << '\n';
+    return 0;
+}
+
 int CreateDatabase(const std::string &database)
 {
     const TVeltoSecurity store;
@@ -244,6 +279,8 @@ int main(int argc, char *argv[])
             return StoreWatchdogPassword();
         if (command == "store-import-password" && argc == 2)
             return StoreImportPassword();
+        if (command == "store-export-password" && argc == 2)
+            return StoreExportPassword();
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

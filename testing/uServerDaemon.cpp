@@ -3,6 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "testing/uEmailDispatcherDaemon.h"
+#include "testing/uExporterDaemon.h"
 #include "testing/uImporterDaemon.h"
 #include "testing/uReportServerDaemon.h"
 #include "testing/uScratchDatabase.h"
@@ -132,6 +133,13 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
                                                 .Settings = FOptions.ImporterSettings,
                                                 .ShippedSettings = FOptions.ShippedSettings,
                                                 .Arguments = FOptions.ImporterArguments});
+    if (FOptions.Exporter)
+        FExporter = std::make_unique<TExporterDaemon>(
+            database, TExporterDaemon::TOptions{.Home = FHome,
+                                                .MachineKey = FMachineKey,
+                                                .Settings = FOptions.ExporterSettings,
+                                                .ShippedSettings = FOptions.ShippedSettings,
+                                                .Arguments = FOptions.ExporterArguments});
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
@@ -217,10 +225,14 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
         FEmailDispatcher->Start(timeout);
     if (FImporter && !FImporter->Running())
         FImporter->Start(timeout);
+    if (FExporter && !FExporter->Running())
+        FExporter->Start(timeout);
 }
 
 int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
 {
+    if (FExporter && FExporter->Running())
+        FExporter->Stop(SIGTERM, timeout);
     if (FImporter && FImporter->Running())
         FImporter->Stop(SIGTERM, timeout);
     if (FEmailDispatcher && FEmailDispatcher->Running())

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TEmailDispatcherDaemon;
+class TExporterDaemon;
 class TImporterDaemon;
 class TReportServerDaemon;
 class TScratchDatabase;
@@ -95,6 +96,18 @@ public:
         std::vector<TSetting> ImporterSettings;
         // The import service's arguments, e.g. "-passinterval=200".
         std::vector<std::string> ImporterArguments;
+        // Also runs the export service CvExporter in the same base folder
+        // under the same machine key (see TExporterDaemon), so it finds the
+        // server's database and export folders: Start starts it once the
+        // monitoring server listens and waits for its start, Stop stops it
+        // before the monitoring server.
+        bool Exporter = false;
+        // Written into the export service's Exporter.ini (with
+        // ShippedSettings over the shipped deploy/Exporter.ini); every other
+        // key keeps the export service's default.
+        std::vector<TSetting> ExporterSettings;
+        // The export service's arguments, e.g. "-passinterval=200".
+        std::vector<std::string> ExporterArguments;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the
@@ -139,6 +152,8 @@ public:
     TEmailDispatcherDaemon *EmailDispatcher() const { return FEmailDispatcher.get(); }
     // The import service of the option, else nullptr.
     TImporterDaemon *Importer() const { return FImporter.get(); }
+    // The export service of the option, else nullptr.
+    TExporterDaemon *Exporter() const { return FExporter.get(); }
 
 private:
     void WriteSettings(const TScratchDatabase &database) const;
@@ -155,10 +170,11 @@ private:
     // Moved by a start when another program has taken it.
     int FPort = 0;
     // Declared after the folders: the programs stop before they go, and
-    // the report server, the e-mail dispatcher and the import service,
-    // declared last, before the monitoring server.
+    // the report server, the e-mail dispatcher, the import and the export
+    // service, declared last, before the monitoring server.
     TDaemonProcess FProcess;
     std::unique_ptr<TReportServerDaemon> FReportServer;
     std::unique_ptr<TEmailDispatcherDaemon> FEmailDispatcher;
     std::unique_ptr<TImporterDaemon> FImporter;
+    std::unique_ptr<TExporterDaemon> FExporter;
 };

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -67,6 +68,43 @@ int ExtractWith7zz(const fs::path &archivePath, const std::string &password, con
 {
     fs::create_directories(into);
     return RunShell("7zz x -y '-p" + password + "' '-o" + into.string() + "' '" + archivePath.string() + "'");
+}
+
+// The output of a shell command line of the test's own making.
+std::string ShellOutput(const std::string &command)
+{
+    std::string output;
+    const std::unique_ptr<FILE, decltype(&pclose)> pipe(popen((command + " 2>&1").c_str(), "r"), &pclose);
+    char buffer[4096];
+    std::size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        output.append(buffer, got);
+    return output;
+}
+
+// Each entry of `7zz l -slt` as its name and method.
+std::vector<std::pair<std::string, std::string>> MethodsBy7zz(const fs::path &archivePath, const std::string &password)
+{
+    const std::string listing = ShellOutput("7zz l -slt '-p" + password + "' '" + archivePath.string() + "'");
+    std::vector<std::pair<std::string, std::string>> entries;
+    // The entries follow the line of dashes; before it the archive's own
+    // "Path = " line.
+    const std::size_t table = listing.find("\n----------\n");
+    std::size_t at = table == std::string::npos ? listing.size() : table;
+    for (;;) {
+        const std::size_t path = listing.find("\nPath = ", at);
+        if (path == std::string::npos)
+            break;
+        const std::size_t pathEnd = listing.find('\n', path + 1);
+        const std::size_t method = listing.find("\nMethod = ", pathEnd);
+        if (method == std::string::npos)
+            break;
+        const std::size_t methodEnd = listing.find('\n', method + 1);
+        entries.emplace_back(listing.substr(path + 8, pathEnd - path - 8),
+                             listing.substr(method + 10, methodEnd - method - 10));
+        at = methodEnd;
+    }
+    return entries;
 }
 
 TEntries FilesIn(const fs::path &folder)
@@ -383,6 +421,121 @@ TEST_F(SevenZipRunnerTest, AFailedRunRaisesWithTheProgramsWordsAndLeavesNothing)
     // Without the program at all.
     setenv("PATH", FFolder.File("nowhere").c_str(), 1);
     EXPECT_THROW(Write7zArchive(FFolder.File("Data.7z"), FFolder.File("controller"), Names(), "pw"), EArchive);
+    EXPECT_EQ(FolderNames(FFolder.Path()), (std::vector<std::string>{"argv", "bin", "controller", "pwd", "stdin"}));
+}
+
+// The client export archive: a zip under AES-256 with LZMA entries, written
+// through the real 7zz.
+class ExportArchiveTest : public ArchiveTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(FFolder / "Exports");
+        fs::create_directories(FFolder / "Other");
+        std::string text;
+        for (int i = 0; i < 2000; ++i)
+            text += "<Voltage>" + std::to_string(2.1 + i % 7 * 0.01) + "</Voltage>\r\n";
+        WriteWholeFile(FFolder / "Exports" / "Site A - [Summary][String 1][05-May-24].xml", text);
+        WriteWholeFile(FFolder / "Other" / "Site A - [Alarms][05-May-24].xml", RandomBytes(20000, 7));
+        WriteWholeFile(FFolder / "Exports" / "SITE STRUCTURE.xml", "<Site/>\r\n" + text.substr(0, 5000));
+    }
+    std::vector<std::string> Paths() const
+    {
+        return {FFolder.File("Exports/Site A - [Summary][String 1][05-May-24].xml"),
+                FFolder.File("Other/Site A - [Alarms][05-May-24].xml"), FFolder.File("Exports/SITE STRUCTURE.xml")};
+    }
+    TEntries Files() const
+    {
+        TEntries files;
+        for (const std::string &path : Paths())
+            files[fs::path(path).filename().string()] = ReadWholeFile(path);
+        return files;
+    }
+};
+
+TEST_F(ExportArchiveTest, EntriesAreBareNamesUnderAES256AndLZMAWhereItShrinks)
+{
+    const std::string password = "QuenvalTorsmeBlo";
+    const fs::path archive = FFolder / "Complete" / "Site A - 05-May-24 - 1.7z";
+    fs::create_directories(archive.parent_path());
+    CompressTo7zSBB(Paths(), archive.string(), password);
+    EXPECT_EQ(FolderNames(archive.parent_path()), (std::vector<std::string>{archive.filename().string()}));
+    EXPECT_EQ(ReadWholeFile(archive).substr(0, 4), std::string("PK\x03\x04")) << "a zip whatever its name";
+
+    // In name order; the random bytes do not shrink and are stored.
+    EXPECT_EQ(MethodsBy7zz(archive, password),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"SITE STRUCTURE.xml", "AES-256 LZMA:eos"},
+                  {"Site A - [Alarms][05-May-24].xml", "AES-256 Store"},
+                  {"Site A - [Summary][String 1][05-May-24].xml", "AES-256 LZMA:eos"},
+              }));
+    ASSERT_EQ(ExtractWith7zz(archive, password, FFolder / "x"), 0);
+    EXPECT_EQ(FilesIn(FFolder / "x"), Files());
+    EXPECT_NE(ExtractWith7zz(archive, "QuenvalTorsmeBlx", FFolder / "wrong"), 0);
+    // The files packed stay where they were.
+    EXPECT_EQ(FolderNames(FFolder / "Exports"),
+              (std::vector<std::string>{"SITE STRUCTURE.xml", "Site A - [Summary][String 1][05-May-24].xml"}));
+}
+
+TEST_F(ExportArchiveTest, AFailureRaisesAndAnArchiveAtThePathStaysAsItWas)
+{
+    const fs::path archive = FFolder / "Site A - 05-May-24 - 1.7z";
+    WriteWholeFile(archive, "an earlier archive");
+    const struct {
+        const char *Case;
+        std::vector<std::string> Paths;
+        std::string Password;
+    } refused[] = {
+        {"a missing file", {Paths()[0], FFolder.File("Exports/missing.xml")}, "pw"},
+        {"a folder", {FFolder.File("Exports")}, "pw"},
+        {"two files of one name", {Paths()[0], Paths()[0]}, "pw"},
+        {"no files", {}, "pw"},
+        {"no password", Paths(), ""},
+        {"a line break in the password", Paths(), "a\nb"},
+    };
+    for (const auto &attempt : refused) {
+        SCOPED_TRACE(attempt.Case);
+        EXPECT_THROW(CompressTo7zSBB(attempt.Paths, archive.string(), attempt.Password), EArchive);
+        EXPECT_EQ(ReadWholeFile(archive), "an earlier archive");
+        EXPECT_EQ(FolderNames(FFolder.Path()),
+                  (std::vector<std::string>{"Exports", "Other", archive.filename().string()}));
+    }
+    // A name that reads like switches, a list file or a wildcard.
+    const std::string name = "-sdel @list *.xml";
+    WriteWholeFile(FFolder / "Other" / name, "odd");
+    CompressTo7zSBB({FFolder.File("Other/" + name)}, archive.string(), "pw");
+    ASSERT_EQ(ExtractWith7zz(archive, "pw", FFolder / "x"), 0);
+    EXPECT_EQ(FilesIn(FFolder / "x"), (TEntries{{name, "odd"}})) << "a name is never a switch, list or wildcard";
+    EXPECT_TRUE(fs::exists(FFolder / "Other" / name));
+}
+
+class ExportArchiveRunnerTest : public SevenZipRunnerTest {};
+
+TEST_F(ExportArchiveRunnerTest, ThePasswordGoesToStandardInputOnly)
+{
+    const std::string password = "QuenvalTorsmeBlo";
+    const fs::path archive = FFolder / "Site - 1.7z";
+    const std::vector<std::string> paths = {FFolder.File("controller/R3300_2.dat"),
+                                            FFolder.File("controller/R3300_0.dat")};
+    CompressTo7zSBB(paths, archive.string(), password);
+    EXPECT_EQ(ReadWholeFile(archive), "archive\n");
+    EXPECT_EQ(ReadWholeFile(FFolder / "stdin"), password + "\n");
+
+    const std::vector<std::string> arguments = Arguments();
+    for (const std::string &argument : arguments)
+        EXPECT_EQ(argument.find(password), std::string::npos) << argument;
+    const auto dashes = std::find(arguments.begin(), arguments.end(), "--");
+    ASSERT_NE(dashes, arguments.end());
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), dashes),
+              (std::vector<std::string>{"a", "-tzip", "-mm=LZMA", "-mx=9", "-mem=AES256", "-p", "-y", "-spd", "-bsp0",
+                                        "-bso1", "-bse1"}));
+    ASSERT_EQ(arguments.end() - dashes, 4);
+    EXPECT_TRUE(fs::path(dashes[1]).filename().string().starts_with(".Site - 1.7z.tmp-")) << dashes[1];
+    EXPECT_EQ(std::vector<std::string>(dashes + 2, arguments.end()), paths);
+
+    setenv("FAKE_7ZZ_FAIL", "1", 1);
+    fs::remove(archive);
+    EXPECT_THROW(CompressTo7zSBB(paths, archive.string(), password), EArchive);
     EXPECT_EQ(FolderNames(FFolder.Path()), (std::vector<std::string>{"argv", "bin", "controller", "pwd", "stdin"}));
 }
 

@@ -139,3 +139,27 @@ TEST(DateTimeTest, TimeInANamedZone)
               "2024-07-01 06:00");
     EXPECT_THROW(TTimeZoneUtilities::GetTimeInTimeZone("Atlantis/Capital"), EConvertError);
 }
+
+// Summer and winter times of one zone by either of its names; the date, not
+// today, decides daylight saving.
+TEST(DateTimeTest, AGivenUTCTimeInANamedZone)
+{
+    struct TCase {
+        const char *Zone;
+        TDateTime UTC;
+        const char *Expected;
+    } cases[] = {
+        {"America/New_York", EncodeDateTime(2024, 7, 1, 10, 0, 0, 0), "2024-07-01 06:00"},
+        {"Eastern Standard Time", EncodeDateTime(2024, 7, 1, 10, 0, 0, 0), "2024-07-01 06:00"},
+        {"Eastern Standard Time", EncodeDateTime(2024, 1, 15, 2, 30, 0, 0), "2024-01-14 21:30"},
+        {"AUS Eastern Standard Time", EncodeDateTime(2024, 1, 15, 20, 0, 0, 0), "2024-01-16 07:00"},
+    };
+    TFakeClock clock(SystemFromUTCDateTime(EncodeDateTime(2030, 3, 1, 0, 0, 0, 0)));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Zone);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", TTimeZoneUtilities::UTCToTimeInTimeZone(c.UTC, c.Zone)),
+                  c.Expected);
+    }
+    EXPECT_THROW(TTimeZoneUtilities::UTCToTimeInTimeZone(EncodeDateTime(2024, 7, 1, 10, 0, 0, 0), "Atlantis/Capital"),
+                 EConvertError);
+}

@@ -1,5 +1,6 @@
 #include "KroShare/uIniFile.h"
 #include "emaildispatcher/uEmailConfiguration.h"
+#include "importexport/uExporterSettings.h"
 #include "platform/uCvServiceStatus.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
@@ -139,6 +140,59 @@ TEST(DeployFiles, SystemdAcceptsTheImportersUnitAndItMatchesTheServers)
     }
     EXPECT_EQ(UnitLine(importer, "Type="), "Type=exec");
     EXPECT_EQ(UnitLine(importer, "User="), "User=velto");
+}
+
+// The export service runs beside the monitoring server as the import
+// service does; it may write only its exports, the log folder and the base
+// folder, where it deletes the trigger files.
+TEST(DeployFiles, SystemdAcceptsTheExportersUnitAndItMatchesTheServers)
+{
+    ExpectSystemdAccepts("CvExporter.service", "/opt/velto/bin/CvExporter");
+    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
+    const std::string exporter = ReadWholeFile(SourceFile("deploy/CvExporter.service"));
+    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=",
+                            "Environment=LANG=", "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=",
+                            "ProtectSystem=", "ProtectHome=", "PrivateTmp=", "UMask=", "WantedBy="}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(UnitLine(server, key), "");
+        EXPECT_EQ(UnitLine(exporter, key), UnitLine(server, key));
+    }
+    EXPECT_EQ(UnitLine(exporter, "ReadWritePaths="),
+              "ReadWritePaths=/var/lib/velto-server/Exports /var/lib/velto-server/LOG /var/lib/velto-server");
+}
+
+// The shipped Exporter.ini holds every key with the value the export
+// service takes without it.
+TEST(DeployFiles, ExporterSettingsAreTheBuiltInValues)
+{
+    TTempFolder shipped, bare;
+    fs::copy_file(SourceFile("deploy/Exporter.ini"), shipped / "Exporter.ini");
+    const TExporterSettings withFile = ReadExporterSettings(shipped.Path());
+    const TExporterSettings without = ReadExporterSettings(bare.Path());
+    const auto relative = [](const fs::path &folder, const fs::path &base) { return folder.lexically_relative(base); };
+    EXPECT_EQ(relative(withFile.LogFolder, shipped.Path()), relative(without.LogFolder, bare.Path()));
+    EXPECT_EQ(relative(withFile.WorkingFolder, shipped.Path()), "Exports/InProgress");
+    EXPECT_EQ(relative(without.WorkingFolder, bare.Path()), "Exports/InProgress");
+    EXPECT_EQ(relative(withFile.CompleteFolder, shipped.Path()), relative(without.CompleteFolder, bare.Path()));
+    EXPECT_EQ(relative(withFile.DirectExportFolder, shipped.Path()), relative(without.DirectExportFolder, bare.Path()));
+    EXPECT_EQ(withFile.Database, without.Database);
+    EXPECT_EQ(withFile.PerformanceLogging, without.PerformanceLogging);
+    EXPECT_EQ(withFile.KeepExports, 14);
+    EXPECT_EQ(withFile.MaxThreads, 1);
+    EXPECT_EQ(withFile.Debug, without.Debug);
+    EXPECT_EQ(withFile.MaxExportDays, 3660);
+    EXPECT_EQ(withFile.MaxExportDays, without.MaxExportDays);
+    EXPECT_TRUE(withFile.AutomaticEnabled && withFile.AutomaticAlarms && withFile.AutomaticSiteLogs &&
+                withFile.AutomaticCommStats);
+    // Every key the service reads is in the file, commented or set.
+    const std::string text = ReadWholeFile(shipped / "Exporter.ini");
+    for (const char *key : {"log=", "Working=", "Complete=", "DirectExport=", "Database=", "PerformanceLogging=",
+                            "KeepExports=", "MaxThreads=", "Debug=", "MaxExportDays=", "Enabled=", "Alarms=",
+                            "SiteLogs=", "CommStats="}) {
+        const bool set = text.find(std::string("\n") + key) != std::string::npos;
+        const bool commented = text.find(std::string("\n;") + key) != std::string::npos;
+        EXPECT_TRUE(set || commented) << key;
+    }
 }
 
 // The server asks systemd for the dispatcher's state by the name it knows;

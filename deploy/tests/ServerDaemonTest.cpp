@@ -297,11 +297,16 @@ TEST(ServerDaemonFirstRun, PreparesStartsTheSchemaAndLetsGlobalLogIn)
     // The import service's shipped settings, which leave the import folder
     // to the server's, placed once in the same way.
     EXPECT_EQ(ReadWholeFile(home / "Importer.ini"), ReadWholeFile(source + "/deploy/Importer.ini"));
+    // So are the export service's, which leave its exports' folders to the
+    // server's.
+    EXPECT_EQ(ReadWholeFile(home / "Exporter.ini"), ReadWholeFile(source + "/deploy/Exporter.ini"));
     WriteWholeFile(home / "reports.ini", "[Main]\nUseUnicode=TRUE\n");
     WriteWholeFile(home / "Importer.ini", "[Main]\nThreads=2\n");
+    WriteWholeFile(home / "Exporter.ini", "[Main]\nMaxThreads=2\n");
     const std::string second = prepare("second");
     EXPECT_EQ(ReadWholeFile(home / "reports.ini"), "[Main]\nUseUnicode=TRUE\n");
     EXPECT_EQ(ReadWholeFile(home / "Importer.ini"), "[Main]\nThreads=2\n");
+    EXPECT_EQ(ReadWholeFile(home / "Exporter.ini"), "[Main]\nMaxThreads=2\n");
     EXPECT_THAT(second, Not(HasSubstr("password"))) << "the password is shown once";
     EXPECT_THAT(second, HasSubstr("Database localhost:" + database.FilePath().string() + " exists"));
 

@@ -1,5 +1,7 @@
 #include "KroShare/uIniFile.h"
+#include "KroShare/uKroStrings.h"
 #include "emaildispatcher/uEmailConfiguration.h"
+#include "importexport/uExporterSettings.h"
 #include "reportserver/uReportLauncherSettings.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
@@ -64,4 +66,31 @@ TEST(SharedFolders, TheShippedSettingsOfTheProgramsNameTheSameFolders)
     EXPECT_EQ(Normal(dispatcher.ReportsDrop), Normal(reports.EmailDropFolder));
     // Both drop folders lie in one.
     EXPECT_EQ(fs::path(dispatcher.AlarmsDrop).parent_path(), fs::path(dispatcher.ReportsDrop).parent_path());
+}
+
+// The export service reading its shipped settings beside the server's and
+// the dispatcher's: client exports go where the server's download call
+// serves them, automatic exports where the server and the dispatcher look.
+TEST(SharedFolders, TheExportersShippedFoldersAreTheServersAndTheDispatchers)
+{
+    TTempFolder base;
+    for (const char *file : {"CvMonitorServer.ini", "CvEmailDispatcher.ini", "Exporter.ini"})
+        fs::copy_file(SourceFile(std::string("deploy/") + file), base / file);
+
+    TServerParameters server;
+    std::vector<std::string> osLog;
+    ASSERT_TRUE(InitialiseSettings(server, base.Path().string(), [&](const std::string &text) { osLog.push_back(text); }));
+    StopLogWriter();
+    TEmailConfiguration dispatcher(base.Path().string());
+    dispatcher.ReadConfiguration();
+    ASSERT_TRUE(dispatcher.Errors().empty());
+    const TExporterSettings exporter = ReadExporterSettings(base.Path());
+
+    const fs::path &p = base.Path();
+    EXPECT_EQ(Normal(exporter.CompleteFolder), InBase(p, server.Directories.Export));
+    EXPECT_EQ(Normal(exporter.DirectExportFolder), InBase(p, server.Directories.ExportDownloads));
+    EXPECT_EQ(Normal(exporter.DirectExportFolder), Normal(dispatcher.DirectExportsDrop));
+    EXPECT_EQ(Normal(exporter.LogFolder), InBase(p, server.Directories.Log));
+    // The database is the server's.
+    EXPECT_EQ(LowerCase(exporter.Database), LowerCase(server.Server.Database)) << exporter.Database;
 }

@@ -232,6 +232,26 @@ const TSecretCommand SecretCommands[] = {
                 {"control character", "Ip4\tsecret\n", "the import archive password holds a control character"},
             },
     },
+    {
+        .Name = "ExportArchivePassword",
+        .Command = "store-export-password",
+        .Slot = VeltoSecuritySlot::ExportArchivePassword,
+        .ServerReads = nullptr,
+        .StoredNotice = "Export archive password stored in ",
+        .ClearedNotice = "Export archive password cleared in ",
+        .Mark = "secret-",
+        .First = "Ex5-secret-first",
+        .Second = "Ex5-secret-second",
+        .Kept = "Ex5-secret-kept",
+        .Argument = "Ex5-secret-argument",
+        .Longest = std::string(255, 'e'),
+        .Refused =
+            {
+                {"no line", "", "expected the export archive password on one line; an empty line clears it"},
+                {"too long", std::string(256, 'e') + "\n", "the export archive password is longer than 255 characters"},
+                {"control character", "Ex5\tsecret\n", "the export archive password holds a control character"},
+            },
+    },
 };
 
 class VeltoSetupSecret : public VeltoSetup, public testing::WithParamInterface<TSecretCommand> {};

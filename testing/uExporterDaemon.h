@@ -1,0 +1,104 @@
+#pragma once
+
+#include "KroShare/uKroExceptions.h"
+#include "testing/uDaemonProcess.h"
+#include "testing/uTestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class TScratchDatabase;
+
+// The fixture could not start or stop the program; the message says why and
+// quotes the program's standard error.
+KRO_DECLARE_EXCEPTION(EExporterDaemonError, Exception);
+
+// The export service CvExporter as a child process for one test, in a base
+// folder (VELTO_HOME) holding the test's Exporter.ini and the credentials
+// store with the database's credentials under a machine key
+// (VELTO_MACHINE_KEY). The program runs without a display; its standard
+// output and error (where its operating-system log entries are echoed) go to
+// files of the fixture.
+//
+// With a folder of its own the fixture sets VELTO_MACHINE_KEY in the test's
+// own process while it lives, so the test reads the same store; one such
+// fixture at a time. The test's thread only.
+class TExporterDaemon {
+public:
+    using TSetting = TDaemonSetting;
+
+    struct TOptions {
+        // A base folder and machine key prepared before, whose credentials
+        // store already holds the database's credentials and whose
+        // CvMonitorServer.ini names the database (the monitoring server's
+        // fixture); empty: a folder and key of the fixture's own, with
+        // "Main"/"Database" naming the database.
+        std::filesystem::path Home;
+        std::filesystem::path MachineKey;
+        // Written into Exporter.ini; every other key keeps its default.
+        std::vector<TSetting> Settings;
+        // Copies the shipped deploy/Exporter.ini of VELTO_SOURCE_DIR into the
+        // base folder before the settings are written over it.
+        bool ShippedSettings = false;
+        std::vector<std::string> Arguments;
+        // "NAME=value" entries added to the program's environment last, in
+        // place of the test's own of that name (e.g. QT_QPA_PLATFORM).
+        std::vector<std::string> Environment;
+    };
+
+    // Prepares the folder; starts nothing. The database must outlive the
+    // fixture.
+    TExporterDaemon(const TScratchDatabase &database, TOptions options);
+    explicit TExporterDaemon(const TScratchDatabase &database);
+    // Stops a program still running (SIGTERM, then SIGKILL after a minute).
+    ~TExporterDaemon();
+    TExporterDaemon(const TExporterDaemon &) = delete;
+    TExporterDaemon &operator=(const TExporterDaemon &) = delete;
+
+    // Starts the program and returns once its start is in the operating
+    // system's log ("Started.", its first line there); raises when it ends
+    // first or does not start within the time.
+    void Start(std::chrono::seconds timeout = std::chrono::seconds(120));
+    // Starts the program without waiting for anything.
+    void Spawn() { FProcess.Spawn(FOptions.Arguments, FOptions.Environment); }
+    void Signal(int signal) const { FProcess.Signal(signal); }
+    // Sends the signal and answers the exit code once the program has ended
+    // (128 + n when signal n ended it); raises when it does not end within
+    // the time.
+    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(120))
+    {
+        return FProcess.Stop(signal, timeout);
+    }
+    std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
+    bool Running() const { return FProcess.Running(); }
+    pid_t Pid() const { return FProcess.Pid(); }
+
+    const std::filesystem::path &Home() const { return FHome; }
+    std::filesystem::path SettingsFile() const { return FHome / "Exporter.ini"; }
+    // Every file of the log folder "LOG", oldest name first.
+    std::string Log() const { return FProcess.Log(); }
+    std::string Output() const { return FProcess.Output(); }
+    std::string Errors() const { return FProcess.Errors(); }
+    int CountInErrors(const std::string &text) const { return FProcess.CountInErrors(text); }
+    // Waits until the standard error holds the text (count times, counted
+    // over all starts); raises when the program ends first or after the time.
+    void WaitForErrors(const std::string &text, int count = 1, std::chrono::seconds timeout = std::chrono::seconds(60))
+    {
+        FProcess.WaitForErrors(text, count, timeout);
+    }
+
+private:
+    // Constant after construction.
+    TOptions FOptions;
+    TTempFolder FTemp;  // the base folder unless one was given
+    std::filesystem::path FHome;
+    std::filesystem::path FMachineKey;
+
+    // Declared after the folders: the program stops before they go.
+    TDaemonProcess FProcess;
+};
