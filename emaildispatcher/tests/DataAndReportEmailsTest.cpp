@@ -57,8 +57,11 @@ TEST_F(TDataAndReportEmailsTest, FiveZipFilesTwoPerEmailGiveTwoTwoAndOneAttachme
     Drop(FConfiguration.ExportsDrop, {"e.zip", "a.zip", "c.zip", "b.zip", "d.zip", "notes.txt"});
     // Started after the scheduled time: the day's run comes at once.
     StartData();
-    ASSERT_TRUE(WaitFor([&] { return Queued(Outbox("Export")).size() == 6; }));
-    EXPECT_EQ(Names(FConfiguration.ExportsDrop), std::vector<std::string>{"notes.txt"});
+    // A group's files go once its last e-mail is queued: wait for both.
+    ASSERT_TRUE(WaitFor([&] {
+        return Queued(Outbox("Export")).size() == 6 &&
+               Names(FConfiguration.ExportsDrop) == std::vector<std::string>{"notes.txt"};
+    }));
 
     const std::vector<std::vector<std::string>> groups = {{"a.zip", "b.zip"}, {"c.zip", "d.zip"}, {"e.zip"}};
     const std::vector<TQueued> emails = Queued(Outbox("Export"));
@@ -100,10 +103,10 @@ TEST_F(TDataAndReportEmailsTest, TheTriggerRunsAtOnceAndWithoutAnAddressTheFiles
     SomePasses();
     EXPECT_EQ(Names(FConfiguration.ExportsDrop).size(), 1u) << "not yet the scheduled time";
     Trigger("DataEmail.Trigger");
-    ASSERT_TRUE(WaitFor([&] { return Queued(Outbox("Export")).size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return LogText().find("[Export]Testing/Trigger Finished") != std::string::npos; }));
+    EXPECT_EQ(Queued(Outbox("Export")).size(), 2u);
     EXPECT_FALSE(fs::exists(FBase / "DataEmail.Trigger"));
     EXPECT_TRUE(Names(FConfiguration.ExportsDrop).empty());
-    EXPECT_NE(LogText().find("[Export]Testing/Trigger Finished"), std::string::npos);
 
     FData.reset();
     FConfiguration.ExportEmail.clear();
@@ -139,10 +142,9 @@ TEST_F(TDataAndReportEmailsTest, ADropFileWhoseEmailCouldNotBeQueuedStaysForTheN
         SCOPED_TRACE(c.Name);
         Drop(c.Drop, {c.File});
         Trigger(c.Trigger);
-        ASSERT_TRUE(WaitFor([&] { return !fs::exists(FBase / c.Trigger); }));
-        SomePasses();
+        ASSERT_TRUE(
+            WaitFor([&] { return LogText().find(c.LogPrefix + "Failed to queue an e-mail") != std::string::npos; }));
         EXPECT_EQ(Names(c.Drop), std::vector<std::string>{c.File});
-        EXPECT_NE(LogText().find(c.LogPrefix + "Failed to queue an e-mail"), std::string::npos);
 
         EmptyOutbox(c.Outbox);
         Trigger(c.Trigger);
@@ -164,8 +166,10 @@ TEST_F(TDataAndReportEmailsTest, TheFirstReportRunComesOneHourAndOneSecondAfterT
     SomePasses();
     EXPECT_TRUE(Queued(Outbox("Reports")).empty()) << "3600 whole seconds are not more than the interval";
     FClock.Advance(1ms);
-    ASSERT_TRUE(WaitFor([&] { return Queued(Outbox("Reports")).size() == 4; }));
-    EXPECT_EQ(Names(FConfiguration.ReportsDrop), std::vector<std::string>{"x.txt"});
+    ASSERT_TRUE(WaitFor([&] {
+        return Queued(Outbox("Reports")).size() == 4 &&
+               Names(FConfiguration.ReportsDrop) == std::vector<std::string>{"x.txt"};
+    }));
 
     const std::vector<std::vector<std::string>> groups = {{"a.pdf", "c.pdf"}, {"b.csv"}};
     const std::vector<TQueued> emails = Queued(Outbox("Reports"));
