@@ -133,6 +133,8 @@ TEST_F(ExporterAutomatic, ADayChangeAndTheTriggerEachExportEverySiteButR3300s)
         ExpectAutomaticRequest(*requests[2], gone, 3, dayChange);
     }
     Forget(gone);
+    // Every request due.
+    FClock.Advance(4min);
     ASSERT_TRUE(PassUntil(AllComplete)) << ::testing::PrintToString(States());
     EXPECT_EQ(Downloads(),
               (std::map<std::string, std::vector<std::string>>{
