@@ -7,6 +7,7 @@
 #include "testing/uFakeClock.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 

@@ -4,6 +4,7 @@
 #include "server/engine/tests/StoredEvents.h"
 
 #include <cmath>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
