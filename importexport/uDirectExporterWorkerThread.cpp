@@ -324,7 +324,8 @@ void TDirectExporterWorkerThread::TJob::WriteAlarms(TDateTime from, TDateTime to
     };
     {
         TIntegerList keys;
-        FEngine.GetEventIDsByDate(keys, FJob.MonitorId, from, to, -1, true);
+        // -2: every event type; historic and finished events too.
+        FEngine.GetEventIDsByDate(keys, FJob.MonitorId, from, to, -2, true);
         add(keys);
     }
     {
