@@ -125,11 +125,13 @@ TEST_F(ExporterMendsTest, TwoExportsOfOnePeriodKeepTwoArchives)
 
 // A client's period is bounded by "MaxExportDays" (3660 unless set): over
 // it the request fails with an error line and no detail file; at it the
-// details are planned.
+// period is planned whole (here the one recording of its first day).
 TEST_F(ExporterMendsTest, AClientsPeriodIsBoundedByMaxExportDays)
 {
     SetSetting("Main", "MaxThreads", "0");
-    const int site = TwoStringSite("Hall");
+    const int site = Site("Hall");
+    const TDateTime recorded = FDay - 3660 + 0.5;
+    AddHeader(AddInput(site, 1, 1, 0, 3), recorded, "d");
     StartExporter();
     struct TCase {
         const char *Name;
@@ -142,15 +144,14 @@ TEST_F(ExporterMendsTest, AClientsPeriodIsBoundedByMaxExportDays)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        PushRequest(site, {3}, c.Start, FDay);
+        PushRequest(site, {}, c.Start, FDay);
         FExporter->TimerCallback();
         const std::unique_ptr<TExportRequest> request = Request(LastKey());
         const std::vector<std::string> details = Names(RequestsFolder(request->GetExportRequestID()));
         if (c.Accepted) {
             EXPECT_EQ(request->GetExportState(), ersRequested);
-            // An alarm detail a day, both ends included.
-            EXPECT_EQ(request->GetProgressTotalSteps(), 3661);
-            EXPECT_EQ(details.size(), 3661U);
+            EXPECT_EQ(request->GetProgressTotalSteps(), 1);
+            EXPECT_EQ(details, std::vector<std::string>{"Detail1.ini"});
         } else {
             EXPECT_EQ(request->GetExportState(), ersFailed);
             EXPECT_TRUE(details.empty());
