@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -191,9 +192,10 @@ protected:
     {
         if (FExporter)
             StopExporter();
+        const std::filesystem::path folder = ReadExporterSettings(FHome).LogFolder;
         std::vector<std::string> lines;
-        for (const std::string &name : Names(ReadExporterSettings(FHome).LogFolder)) {
-            std::ifstream in(ReadExporterSettings(FHome).LogFolder / name);
+        for (const std::string &name : Names(folder)) {
+            std::ifstream in(folder / name);
             for (std::string line; std::getline(in, line);)
                 if (line.find("\tError    \t") != std::string::npos && line.find(text) != std::string::npos)
                     lines.push_back(line);
