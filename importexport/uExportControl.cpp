@@ -3,6 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
+#include "platform/uAtomicFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -125,9 +126,9 @@ std::vector<TExportDetail> PlanControlRequestDetails(const TExportControlRequest
     return details;
 }
 
-fs::path FirstFreeIniFile(const fs::path &folder, const std::string &prefix)
+fs::path FirstFreeIniFile(const fs::path &folder, const std::string &prefix, long from)
 {
-    for (long n = 1; n <= MaxIniIndex; ++n) {
+    for (long n = std::max(from, 1L); n <= MaxIniIndex; ++n) {
         fs::path file = folder / (prefix + std::to_string(n) + ".ini");
         if (!fs::exists(file))
             return file;
@@ -135,16 +136,22 @@ fs::path FirstFreeIniFile(const fs::path &folder, const std::string &prefix)
     throw EExportControl("No ini file indexes avalible");
 }
 
-fs::path WriteDetailFile(const fs::path &requestsFolder, const TExportDetail &detail)
+fs::path WriteDetailFile(const fs::path &requestsFolder, const TExportDetail &detail, long from)
 {
-    const fs::path path = FirstFreeIniFile(requestsFolder, "Detail");
-    TIniFile file(path.string());
-    file.WriteString(DetailSection, "Timestamp", KroFloatToStr(detail.Timestamp.Value));
-    file.WriteInteger(DetailSection, "MonitorId", detail.MonitorId);
-    file.WriteInteger(DetailSection, "StringNumber", detail.StringNumber);
-    file.WriteInteger(DetailSection, "MemoryType", detail.MemoryType);
-    file.WriteString(DetailSection, "FileFormats", detail.FileFormats);
-    return path;
+    if (detail.FileFormats.find_first_of("\r\n") != std::string::npos)
+        throw EExportControl("The file formats of a detail hold a line break");
+    // One write of the whole file (a write per key would flush the file to
+    // disk five times), in place only when the name is still free.
+    const std::string text = std::string("[") + DetailSection + "]\r\n" +
+                             "Timestamp=" + KroFloatToStr(detail.Timestamp.Value) + "\r\n" +
+                             "MonitorId=" + std::to_string(detail.MonitorId) + "\r\n" +
+                             "StringNumber=" + std::to_string(detail.StringNumber) + "\r\n" +
+                             "MemoryType=" + std::to_string(detail.MemoryType) + "\r\n" +
+                             "FileFormats=" + detail.FileFormats + "\r\n";
+    for (fs::path path = FirstFreeIniFile(requestsFolder, "Detail", from);;
+         path = FirstFreeIniFile(requestsFolder, "Detail", DetailFileNumber(path) + 1))
+        if (platform::CreateFileAtomic(path.string(), text))
+            return path;
 }
 
 TExportDetail ReadDetailFile(const fs::path &detailFile)

@@ -60,10 +60,15 @@ using TStringHeaderStarts = std::function<THeaderStartTimes(int stringNumber, TD
 std::vector<TExportDetail> PlanControlRequestDetails(const TExportControlRequest &request,
                                                      const TStringHeaderStarts &headerStarts);
 
-// folder / (prefix + n + ".ini") for the first n from 1 that does not exist.
-std::filesystem::path FirstFreeIniFile(const std::filesystem::path &folder, const std::string &prefix);
-// Writes the detail as the next "Detail<n>.ini" of the folder; answers its path.
-std::filesystem::path WriteDetailFile(const std::filesystem::path &requestsFolder, const TExportDetail &detail);
+// folder / (prefix + n + ".ini") for the first n from `from` that does not
+// exist.
+std::filesystem::path FirstFreeIniFile(const std::filesystem::path &folder, const std::string &prefix,
+                                       long from = 1);
+// Writes the detail as the next "Detail<n>.ini" of the folder, n from
+// `from`; answers its path. A writer of many details passes the number after
+// the last, so the search does not start over at 1 for each.
+std::filesystem::path WriteDetailFile(const std::filesystem::path &requestsFolder, const TExportDetail &detail,
+                                      long from = 1);
 TExportDetail ReadDetailFile(const std::filesystem::path &detailFile);
 // The number n of "Detail<n>.ini", or -1 for any other name.
 long DetailFileNumber(const std::filesystem::path &detailFile);

@@ -560,8 +560,9 @@ std::unique_ptr<TExportRequest> TExporter::TImpl::NewRequest(int site, int metho
 void TExporter::TImpl::WriteDetails(TExportRequest &request, const std::vector<TExportDetail> &details)
 {
     const fs::path folder = RequestsFolder(request.GetExportRequestID());
+    long next = 1;
     for (const TExportDetail &detail : details)
-        WriteDetailFile(folder, detail);
+        next = DetailFileNumber(WriteDetailFile(folder, detail, next)) + 1;
     request.SetProgressTotalSteps(static_cast<int>(details.size()));
     request.SetProgressCurrentSteps(0);
     FEngine->SaveExportRequest(request);

@@ -4,7 +4,9 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uExporter.h"
+#include "importexport/uExporterSettings.h"
 #include "model/jobs/uExportRequest.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/sites/uCvR3300.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -12,14 +14,17 @@
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,6 +87,39 @@ protected:
         });
     }
 
+    // A site of two strings, one input on each; answers the site.
+    static int TwoStringSite(const std::string &name)
+    {
+        const int site = Site(name);
+        AddInput(site, 1, 1, 0, 3);
+        AddInput(site, 2, 1, 0, 3);
+        return site;
+    }
+
+    // A data header of the input starting at start; mode "c" is a charge.
+    static void AddHeader(int input, TDateTime start, const std::string &mode)
+    {
+        Stored<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
+            header.SetDeviceInputID(input);
+            header.SetStartDate(start);
+            header.SetMode(mode);
+        });
+    }
+
+    // A client's export of the site's strings 1 and 2, as the server queues it.
+    static void PushRequest(int site, const std::vector<int> &types, TDateTime start, TDateTime end)
+    {
+        TIntegerList strings, typeList;
+        strings.Add(1);
+        strings.Add(2);
+        for (const int type : types)
+            typeList.Add(type);
+        TVeltoServerEngine().PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
+    }
+
+    std::filesystem::path RequestFolder(int key) const { return FExporter->WorkingFolder() / std::to_string(key); }
+    std::filesystem::path RequestsFolder(int key) const { return RequestFolder(key) / "Requests"; }
+
     static std::vector<std::unique_ptr<TExportRequest>> Requests()
     {
         TVeltoServerEngine engine;
@@ -135,8 +173,43 @@ protected:
         return names;
     }
 
+    // The names of the archive's entries, extracted with the export password
+    // into a fresh folder; a failure to extract fails the test.
+    std::vector<std::string> Extracted(const std::filesystem::path &archive)
+    {
+        const std::filesystem::path opened = FTemp / ("opened" + std::to_string(++FOpened));
+        std::filesystem::create_directories(opened);
+        const std::string command = "7zz x -y -p'" + std::string(ArchivePassword) + "' -o'" + opened.string() +
+                                    "' '" + archive.string() + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        return Names(opened);
+    }
+
+    // The lines of the service's log at error level that contain the text.
+    // Ends the service first, so that its log is written whole.
+    std::vector<std::string> ErrorLines(std::string_view text)
+    {
+        if (FExporter)
+            StopExporter();
+        const std::filesystem::path folder = ReadExporterSettings(FHome).LogFolder;
+        std::vector<std::string> lines;
+        for (const std::string &name : Names(folder)) {
+            std::ifstream in(folder / name);
+            for (std::string line; std::getline(in, line);)
+                if (line.find("\tError    \t") != std::string::npos && line.find(text) != std::string::npos)
+                    lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // A day of the fake clock's past, whole.
+    const TDateTime FDay = EncodeDateTime(2024, 3, 9, 0, 0, 0, 0);
+    const TDateTime FDayEnd = EncodeDateTime(2024, 3, 9, 23, 59, 59, 0);
+
     TFakeClock FClock;
     TTempFolder FTemp;
     std::filesystem::path FHome = FTemp / "home";
     std::unique_ptr<TExporter> FExporter;
+    int FOpened = 0;
 };

@@ -1,41 +1,9 @@
 #include "importexport/tests/ExporterFixture.h"
 #include "importexport/uExportControl.h"
 
-#include <sys/wait.h>
-
-namespace fs = std::filesystem;
-
 namespace {
 
-class ExporterTest : public ExporterFixture {
-protected:
-    // A site of two strings, one input on each.
-    int TwoStringSite(const std::string &name)
-    {
-        const int site = Site(name);
-        AddInput(site, 1, 1, 0, 3);
-        AddInput(site, 2, 1, 0, 3);
-        return site;
-    }
-
-    static void PushRequest(int site, const std::vector<int> &types, TDateTime start, TDateTime end)
-    {
-        TIntegerList strings, typeList;
-        strings.Add(1);
-        strings.Add(2);
-        for (const int type : types)
-            typeList.Add(type);
-        TVeltoServerEngine().PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
-    }
-
-    fs::path RequestsFolder(int key) const
-    {
-        return FExporter->WorkingFolder() / std::to_string(key) / "Requests";
-    }
-
-    const TDateTime FDay = EncodeDateTime(2024, 3, 9, 0, 0, 0, 0);
-    const TDateTime FDayEnd = EncodeDateTime(2024, 3, 9, 23, 59, 59, 0);
-};
+class ExporterTest : public ExporterFixture {};
 
 // Without workers a request stays processing with its detail files planned:
 // the site log first, then one summary per string.
@@ -76,13 +44,8 @@ TEST_F(ExporterTest, AClientRequestIsPackedIntoTheCompleteFolder)
     EXPECT_EQ(request->GetArchiveName(), archiveName);
     EXPECT_EQ(request->GetProgressCurrentSteps(), request->GetProgressTotalSteps());
 
-    const fs::path opened = FTemp / "opened";
-    fs::create_directories(opened);
-    const std::string command = "7zz x -y -p'" + std::string(ArchivePassword) + "' -o'" + opened.string() + "' '" +
-                                (FExporter->CompleteFolder() / archiveName).string() + "' >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    EXPECT_EQ(Names(opened), std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"});
+    EXPECT_EQ(Extracted(FExporter->CompleteFolder() / archiveName),
+              std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"});
 
     TVeltoServerEngine().PushExportControlCancel(request->GetExportRequestID() + 100);
     for (int i = 0; i < 3; ++i)
