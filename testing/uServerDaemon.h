@@ -85,12 +85,11 @@ public:
         std::string SmtpPassword;
         // Also runs these service programs (see TServiceDaemon) in the same
         // base folder under the same machine key, so they find the server's
-        // database and folders; each starts from its shipped settings file
-        // when the server does (ShippedSettings), whatever its own options
-        // say of the folder, the key and the shipped file. Start starts them
-        // in this order once the monitoring server listens and waits for
-        // each one's start; Stop stops them in the reverse order before the
-        // monitoring server.
+        // database and folders: the server's folder, key and ShippedSettings
+        // stand in place of those of each service's options. Start starts
+        // them in this order once the monitoring server listens and waits
+        // for each one's start; Stop stops them in the reverse order before
+        // the monitoring server.
         std::vector<TServiceDaemon::TOptions> Services;
     };
 
