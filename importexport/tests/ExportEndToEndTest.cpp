@@ -61,11 +61,12 @@ std::string Quoted(const std::string &text)
     return "'" + text + "'";
 }
 
-// Each entry of `7zz l -slt` by its path: the lines "Method" and "Encrypted".
+// Each entry of `7zz l -slt` by its path: the lines "Method", "Encrypted"
+// and "Modified" (the time its file was last written).
 struct TEntry {
     std::string Method;
     std::string Encrypted;
-    bool operator==(const TEntry &) const = default;
+    std::string Modified;
 };
 std::map<std::string, TEntry> ListedBy7zz(const fs::path &archive, const std::string &password)
 {
@@ -91,6 +92,8 @@ std::map<std::string, TEntry> ListedBy7zz(const fs::path &archive, const std::st
             entries[path].Method = value;
         else if (key == "Encrypted")
             entries[path].Encrypted = value;
+        else if (key == "Modified")
+            entries[path].Modified = value;
     }
     return entries;
 }
@@ -309,20 +312,29 @@ TEST_F(ExportEndToEnd, AControlRequestEndsInAnArchiveTheClientDownloads)
                     &output),
               0)
         << output;
-    const std::vector<std::string> names = {
-        "Harbour North - [Alarms][09-Mar-24].xml",
+    // In the order the one worker wrote them: each string's charge and
+    // discharge, then the alarm days.
+    const std::vector<std::string> written = {
         "Harbour North - [Charge][String 1][07-Mar-24][10.00.00][2340s].xml",
-        "Harbour North - [Charge][String 2][07-Mar-24][10.00.00][2340s].xml",
         "Harbour North - [Discharge][String 1][08-Mar-24][14.00.00][2340s].xml",
+        "Harbour North - [Charge][String 2][07-Mar-24][10.00.00][2340s].xml",
         "Harbour North - [Discharge][String 2][08-Mar-24][14.00.00][2340s].xml",
+        "Harbour North - [Alarms][09-Mar-24].xml",
     };
     const std::map<std::string, TEntry> listed = ListedBy7zz(archive, ArchivePassword);
-    std::map<std::string, TEntry> expected;
+    std::vector<std::string> names;
+    for (const auto &[name, entry] : listed)
+        names.push_back(name);
+    std::vector<std::string> byTime = names;
+    std::ranges::sort(byTime, {}, [&](const std::string &name) { return listed.at(name).Modified; });
+    EXPECT_EQ(byTime, written);
     const fs::path scratch = FTemp / "scratch";
     fs::create_directories(scratch);
-    for (const std::string &name : names)
-        expected[name] = {"AES-256 " + LzmaMethodOf(opened / name, scratch), "+"};
-    EXPECT_EQ(listed, expected);
+    for (const auto &[name, entry] : listed) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(entry.Encrypted, "+");
+        EXPECT_EQ(entry.Method, "AES-256 " + LzmaMethodOf(opened / name, scratch));
+    }
     std::vector<std::string> extracted;
     for (const auto &entry : fs::directory_iterator(opened))
         extracted.push_back(entry.path().filename().string());
