@@ -3,8 +3,6 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "testing/uEmailDispatcherDaemon.h"
-#include "testing/uExporterDaemon.h"
-#include "testing/uImporterDaemon.h"
 #include "testing/uReportServerDaemon.h"
 #include "testing/uScratchDatabase.h"
 
@@ -126,20 +124,12 @@ TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
                                              .Settings = FOptions.EmailDispatcherSettings,
                                              .SmtpUser = FOptions.SmtpUser,
                                              .SmtpPassword = FOptions.SmtpPassword});
-    if (FOptions.Importer)
-        FImporter = std::make_unique<TImporterDaemon>(
-            database, TImporterDaemon::TOptions{.Home = FHome,
-                                                .MachineKey = FMachineKey,
-                                                .Settings = FOptions.ImporterSettings,
-                                                .ShippedSettings = FOptions.ShippedSettings,
-                                                .Arguments = FOptions.ImporterArguments});
-    if (FOptions.Exporter)
-        FExporter = std::make_unique<TExporterDaemon>(
-            database, TExporterDaemon::TOptions{.Home = FHome,
-                                                .MachineKey = FMachineKey,
-                                                .Settings = FOptions.ExporterSettings,
-                                                .ShippedSettings = FOptions.ShippedSettings,
-                                                .Arguments = FOptions.ExporterArguments});
+    for (TServiceDaemon::TOptions service : FOptions.Services) {
+        service.Home = FHome;
+        service.MachineKey = FMachineKey;
+        service.ShippedSettings = FOptions.ShippedSettings;
+        FServices.push_back(std::make_unique<TServiceDaemon>(database, std::move(service)));
+    }
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
@@ -223,18 +213,16 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
         FReportServer->Start(timeout);
     if (FEmailDispatcher && !FEmailDispatcher->Running())
         FEmailDispatcher->Start(timeout);
-    if (FImporter && !FImporter->Running())
-        FImporter->Start(timeout);
-    if (FExporter && !FExporter->Running())
-        FExporter->Start(timeout);
+    for (const std::unique_ptr<TServiceDaemon> &service : FServices)
+        if (!service->Running())
+            service->Start(timeout);
 }
 
 int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
 {
-    if (FExporter && FExporter->Running())
-        FExporter->Stop(SIGTERM, timeout);
-    if (FImporter && FImporter->Running())
-        FImporter->Stop(SIGTERM, timeout);
+    for (auto service = FServices.rbegin(); service != FServices.rend(); ++service)
+        if ((*service)->Running())
+            (*service)->Stop(SIGTERM, timeout);
     if (FEmailDispatcher && FEmailDispatcher->Running())
         FEmailDispatcher->Stop(SIGTERM, timeout);
     const int code = FProcess.Stop(signal, timeout);

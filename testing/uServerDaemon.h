@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "testing/uDaemonProcess.h"
+#include "testing/uServiceDaemon.h"
 #include "testing/uTestSupport.h"
 
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <vector>
 
 class TEmailDispatcherDaemon;
-class TExporterDaemon;
-class TImporterDaemon;
 class TReportServerDaemon;
 class TScratchDatabase;
 
@@ -84,30 +83,14 @@ public:
         // credentials when the user is not empty.
         std::string SmtpUser;
         std::string SmtpPassword;
-        // Also runs the import service CvImporter in the same base folder
-        // under the same machine key (see TImporterDaemon), so it finds the
-        // server's database and import folder: Start starts it once the
-        // monitoring server listens and waits for its start, Stop stops it
-        // before the monitoring server.
-        bool Importer = false;
-        // Written into the import service's Importer.ini (with
-        // ShippedSettings over the shipped deploy/Importer.ini); every other
-        // key keeps the import service's default.
-        std::vector<TSetting> ImporterSettings;
-        // The import service's arguments, e.g. "-passinterval=200".
-        std::vector<std::string> ImporterArguments;
-        // Also runs the export service CvExporter in the same base folder
-        // under the same machine key (see TExporterDaemon), so it finds the
-        // server's database and export folders: Start starts it once the
-        // monitoring server listens and waits for its start, Stop stops it
-        // before the monitoring server.
-        bool Exporter = false;
-        // Written into the export service's Exporter.ini (with
-        // ShippedSettings over the shipped deploy/Exporter.ini); every other
-        // key keeps the export service's default.
-        std::vector<TSetting> ExporterSettings;
-        // The export service's arguments, e.g. "-passinterval=200".
-        std::vector<std::string> ExporterArguments;
+        // Also runs these service programs (see TServiceDaemon) in the same
+        // base folder under the same machine key, so they find the server's
+        // database and folders: the server's folder, key and ShippedSettings
+        // stand in place of those of each service's options. Start starts
+        // them in this order once the monitoring server listens and waits
+        // for each one's start; Stop stops them in the reverse order before
+        // the monitoring server.
+        std::vector<TServiceDaemon::TOptions> Services;
     };
 
     // Prepares the folder; starts nothing. The database must outlive the
@@ -150,10 +133,8 @@ public:
     TReportServerDaemon *ReportServer() const { return FReportServer.get(); }
     // The e-mail dispatcher of the option, else nullptr.
     TEmailDispatcherDaemon *EmailDispatcher() const { return FEmailDispatcher.get(); }
-    // The import service of the option, else nullptr.
-    TImporterDaemon *Importer() const { return FImporter.get(); }
-    // The export service of the option, else nullptr.
-    TExporterDaemon *Exporter() const { return FExporter.get(); }
+    // The service of Services[index].
+    TServiceDaemon &Service(std::size_t index) const { return *FServices.at(index); }
 
 private:
     void WriteSettings(const TScratchDatabase &database) const;
@@ -170,11 +151,10 @@ private:
     // Moved by a start when another program has taken it.
     int FPort = 0;
     // Declared after the folders: the programs stop before they go, and
-    // the report server, the e-mail dispatcher, the import and the export
-    // service, declared last, before the monitoring server.
+    // the report server, the e-mail dispatcher and the services, declared
+    // last, before the monitoring server.
     TDaemonProcess FProcess;
     std::unique_ptr<TReportServerDaemon> FReportServer;
     std::unique_ptr<TEmailDispatcherDaemon> FEmailDispatcher;
-    std::unique_ptr<TImporterDaemon> FImporter;
-    std::unique_ptr<TExporterDaemon> FExporter;
+    std::vector<std::unique_ptr<TServiceDaemon>> FServices;
 };

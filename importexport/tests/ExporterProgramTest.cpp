@@ -1,5 +1,5 @@
 #include "KroShare/uKroVersion.h"
-#include "testing/uExporterDaemon.h"
+#include "testing/uServiceDaemon.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uServerDaemon.h"
 
@@ -44,11 +44,11 @@ TEST_F(ExporterProgram, StopSignalsStopTheExporterWithExitCodeZero)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sigabbrev_np(signal));
-        TExporterDaemon::TOptions options;
+        TServiceDaemon::TOptions options{.Program = ExportService()};
         // Workers that run while the stop comes.
         options.Settings = {{"Main", "MaxThreads", "3"}};
         options.Arguments = {"-passinterval=50"};
-        TExporterDaemon program(Database->Database(), options);
+        TServiceDaemon program(Database->Database(), options);
         program.Start();
         EXPECT_EQ(program.Stop(signal), 0) << program.Errors();
         const std::string errors = program.Errors();
@@ -72,7 +72,7 @@ TEST_F(ExporterProgram, StopSignalsStopTheExporterWithExitCodeZero)
 // its text in syslog; the exporter is made once.
 TEST_F(ExporterProgram, PauseAndContinueWriteTheirTextsAndKeepTheExporter)
 {
-    TExporterDaemon program(Database->Database());
+    TServiceDaemon program(Database->Database(), {.Program = ExportService()});
     program.Start();
     program.Signal(SIGUSR1);
     program.WaitForErrors(": Paused.\n");
@@ -89,9 +89,9 @@ TEST_F(ExporterProgram, PauseAndContinueWriteTheirTextsAndKeepTheExporter)
 // the exporter's message and the program ends non-zero.
 TEST_F(ExporterProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
 {
-    TExporterDaemon::TOptions options;
+    TServiceDaemon::TOptions options{.Program = ExportService()};
     options.Settings = {{"Main", "Database", "localhost:/var/lib/velto/tests/no-such-export-database.fdb"}};
-    TExporterDaemon program(Database->Database(), options);
+    TServiceDaemon program(Database->Database(), options);
     program.Spawn();
     const std::optional<int> code = program.WaitForExit(120s);
     ASSERT_TRUE(code.has_value()) << "still running:\n" << program.Errors();
@@ -107,18 +107,18 @@ TEST_F(ExporterProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
 TEST_F(ExporterProgram, WindowModeNeedsADisplayAndEndsOnAStopSignal)
 {
     {
-        TExporterDaemon::TOptions options;
+        TServiceDaemon::TOptions options{.Program = ExportService()};
         options.Arguments = {"-app", "-debug"};
         options.Environment = {"QT_QPA_PLATFORM=offscreen"};
-        TExporterDaemon program(Database->Database(), options);
+        TServiceDaemon program(Database->Database(), options);
         program.Spawn();
         EXPECT_EQ(program.WaitForExit(2s), std::nullopt) << program.Errors();
         EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Errors();
         EXPECT_EQ(program.Errors().find(": Started.\n"), std::string::npos) << program.Errors();
     }
-    TExporterDaemon::TOptions options;
+    TServiceDaemon::TOptions options{.Program = ExportService()};
     options.Arguments = {"-app"};
-    TExporterDaemon program(Database->Database(), options);
+    TServiceDaemon program(Database->Database(), options);
     program.Spawn();
     EXPECT_EQ(program.WaitForExit(60s), std::optional<int>(1)) << program.Errors();
     EXPECT_NE(program.Errors().find("needs a display"), std::string::npos) << program.Errors();
@@ -130,17 +130,16 @@ TEST_F(ExporterProgram, WindowModeNeedsADisplayAndEndsOnAStopSignal)
 TEST_F(ExporterProgram, RunsBesideTheMonitoringServerInItsBaseFolder)
 {
     TServerDaemon::TOptions options;
-    options.Exporter = true;
+    options.Services = {{.Program = ExportService(), .Arguments = {"-passinterval=100"}}};
     options.ShippedSettings = true;
-    options.ExporterArguments = {"-passinterval=100"};
     TServerDaemon server(Database->Database(), options);
-    ASSERT_NE(server.Exporter(), nullptr);
-    EXPECT_EQ(server.Exporter()->Home(), server.Home());
+    TServiceDaemon &exporter = server.Service(0);
+    EXPECT_EQ(exporter.Home(), server.Home());
     server.Start();
-    EXPECT_TRUE(server.Exporter()->Running());
+    EXPECT_TRUE(exporter.Running());
     for (const char *folder : {"Exports/Complete", "Exports/Downloads"})
         EXPECT_TRUE(fs::is_directory(server.Home() / folder)) << folder;
     EXPECT_EQ(server.Stop(), 0) << server.Errors();
-    EXPECT_FALSE(server.Exporter()->Running());
-    EXPECT_NE(server.Exporter()->Errors().find(": Stopped.\n"), std::string::npos) << server.Exporter()->Errors();
+    EXPECT_FALSE(exporter.Running());
+    EXPECT_NE(exporter.Errors().find(": Stopped.\n"), std::string::npos) << exporter.Errors();
 }

@@ -22,9 +22,9 @@
 #include "server/alarms/uRawMeasurementData.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "testing/uImporterDaemon.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
+#include "testing/uServiceDaemon.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
@@ -257,8 +257,7 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
     TScratchDatabase database(TScratchDatabase::TKind::Server);
     TServerDaemon::TOptions options;
     options.ShippedSettings = true;
-    options.Importer = true;
-    options.ImporterArguments = {"-passinterval=200"};
+    options.Services = {{.Program = ImportService(), .Arguments = {"-passinterval=200"}}};
     TServerDaemon server(database, options);
     server.Start();
 
@@ -277,7 +276,7 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
             return !histories.empty();
         },
         Limit))
-        << server.Importer()->Errors() << server.Importer()->Log();
+        << server.Service(0).Errors() << server.Service(0).Log();
     ASSERT_EQ(histories.size(), 1U);
     const TImportHistory &history = *histories[0];
     EXPECT_EQ(history.GetState(), ijsComplete) << history.GetReason();
@@ -359,8 +358,7 @@ TEST_F(ImportEndToEnd, SigtermWithAWorkerRunningEndsTheProgramWithZero)
     TScratchDatabase database(TScratchDatabase::TKind::Server);
     TServerDaemon::TOptions options;
     options.ShippedSettings = true;
-    options.Importer = true;
-    options.ImporterArguments = {"-passinterval=200"};
+    options.Services = {{.Program = ImportService(), .Arguments = {"-passinterval=200"}}};
     TServerDaemon server(database, options);
     server.Start();
 
@@ -382,10 +380,10 @@ TEST_F(ImportEndToEnd, SigtermWithAWorkerRunningEndsTheProgramWithZero)
         return false;
     };
     ASSERT_TRUE(WaitFor([&] { return importing(ReadWholeFile(logFile), "North - Discharge 2019.csv"); }, Limit))
-        << server.Importer()->Errors();
+        << server.Service(0).Errors();
     EXPECT_EQ(Job(*client, key)->GetState(), ijsProcessing);
 
-    TImporterDaemon &importer = *server.Importer();
+    TServiceDaemon &importer = server.Service(0);
     EXPECT_EQ(importer.Stop(SIGTERM), 0) << importer.Errors();
     const std::string errors = importer.Errors();
     for (const char *report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})

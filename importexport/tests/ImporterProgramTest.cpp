@@ -1,7 +1,7 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
 #include "importexport/uImporterSettings.h"
-#include "testing/uImporterDaemon.h"
+#include "testing/uServiceDaemon.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uServerDaemon.h"
 
@@ -48,7 +48,7 @@ TEST_F(ImporterProgram, StopSignalsStopTheImporterWithExitCodeZero)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sigabbrev_np(signal));
-        TImporterDaemon program(Database->Database());
+        TServiceDaemon program(Database->Database(), {.Program = ImportService()});
         program.Start();
         EXPECT_EQ(program.Stop(signal), 0) << program.Errors();
         const std::string errors = program.Errors();
@@ -72,7 +72,7 @@ TEST_F(ImporterProgram, StopSignalsStopTheImporterWithExitCodeZero)
 // with its text in syslog; the importer is made once.
 TEST_F(ImporterProgram, PauseAndContinueWriteTheirTextsAndKeepTheImporter)
 {
-    TImporterDaemon program(Database->Database());
+    TServiceDaemon program(Database->Database(), {.Program = ImportService()});
     program.Start();
     program.Signal(SIGUSR1);
     program.WaitForErrors(": Paused.\n");
@@ -92,9 +92,9 @@ TEST_F(ImporterProgram, PauseAndContinueWriteTheirTextsAndKeepTheImporter)
 // the importer's message and the program ends non-zero.
 TEST_F(ImporterProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
 {
-    TImporterDaemon::TOptions options;
+    TServiceDaemon::TOptions options{.Program = ImportService()};
     options.Settings = {{"Main", "Database", "localhost:/var/lib/velto/tests/no-such-import-database.fdb"}};
-    TImporterDaemon program(Database->Database(), options);
+    TServiceDaemon program(Database->Database(), options);
     program.Spawn();
     const std::optional<int> code = program.WaitForExit(120s);
     ASSERT_TRUE(code.has_value()) << "still running:\n" << program.Errors();
@@ -110,18 +110,18 @@ TEST_F(ImporterProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
 TEST_F(ImporterProgram, WindowModeNeedsADisplayAndEndsOnAStopSignal)
 {
     {
-        TImporterDaemon::TOptions options;
+        TServiceDaemon::TOptions options{.Program = ImportService()};
         options.Arguments = {"-APP"};
         options.Environment = {"QT_QPA_PLATFORM=offscreen"};
-        TImporterDaemon program(Database->Database(), options);
+        TServiceDaemon program(Database->Database(), options);
         program.Spawn();
         EXPECT_EQ(program.WaitForExit(2s), std::nullopt) << program.Errors();
         EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Errors();
         EXPECT_EQ(program.Errors().find(": Started.\n"), std::string::npos) << program.Errors();
     }
-    TImporterDaemon::TOptions options;
+    TServiceDaemon::TOptions options{.Program = ImportService()};
     options.Arguments = {"-app"};
-    TImporterDaemon program(Database->Database(), options);
+    TServiceDaemon program(Database->Database(), options);
     program.Spawn();
     EXPECT_EQ(program.WaitForExit(60s), std::optional<int>(1));
     EXPECT_NE(program.Errors().find("needs a display"), std::string::npos) << program.Errors();
@@ -133,16 +133,16 @@ TEST_F(ImporterProgram, WindowModeNeedsADisplayAndEndsOnAStopSignal)
 TEST_F(ImporterProgram, RunsBesideTheMonitoringServerInItsBaseFolder)
 {
     TServerDaemon::TOptions options;
-    options.Importer = true;
+    options.Services = {{.Program = ImportService()}};
     options.ShippedSettings = true;
     TServerDaemon server(Database->Database(), options);
-    ASSERT_NE(server.Importer(), nullptr);
-    EXPECT_EQ(server.Importer()->Home(), server.Home());
+    TServiceDaemon &importer = server.Service(0);
+    EXPECT_EQ(importer.Home(), server.Home());
     server.Start();
-    ASSERT_TRUE(server.Importer()->Running());
+    ASSERT_TRUE(importer.Running());
     EXPECT_EQ(server.Stop(), 0) << server.Errors();
-    EXPECT_FALSE(server.Importer()->Running());
-    EXPECT_NE(server.Importer()->Errors().find(": Stopped.\n"), std::string::npos) << server.Importer()->Errors();
+    EXPECT_FALSE(importer.Running());
+    EXPECT_NE(importer.Errors().find(": Stopped.\n"), std::string::npos) << importer.Errors();
     EXPECT_NE(server.Log().find("Starting Import Service Version "), std::string::npos) << server.Log();
 }
 

@@ -16,23 +16,37 @@ class TScratchDatabase;
 
 // The fixture could not start or stop the program; the message says why and
 // quotes the program's standard error.
-KRO_DECLARE_EXCEPTION(EExporterDaemonError, Exception);
+KRO_DECLARE_EXCEPTION(EServiceDaemonError, Exception);
 
-// The export service CvExporter as a child process for one test, in a base
-// folder (VELTO_HOME) holding the test's Exporter.ini and the credentials
-// store with the database's credentials under a machine key
-// (VELTO_MACHINE_KEY). The program runs without a display; its standard
-// output and error (where its operating-system log entries are echoed) go to
-// files of the fixture.
+// A service program that reads its settings from one INI file of its base
+// folder, shipped under the same name in deploy/.
+struct TServiceProgram {
+    std::string Name;  // as the messages call it: "export service"
+    std::filesystem::path Path;
+    std::string SettingsFile;  // "Exporter.ini"
+};
+
+// The import service CvImporter and the export service CvExporter as built.
+TServiceProgram ImportService();
+TServiceProgram ExportService();
+
+// A service program as a child process for one test, in a base folder
+// (VELTO_HOME) holding the test's settings file and the credentials store
+// with the database's credentials under a machine key (VELTO_MACHINE_KEY).
+// The program runs without a display; its standard output and error (where
+// its operating-system log entries are echoed) go to files of the fixture.
+// Its start is over once its first line in the operating system's log,
+// "Started.", is there.
 //
 // With a folder of its own the fixture sets VELTO_MACHINE_KEY in the test's
 // own process while it lives, so the test reads the same store; one such
 // fixture at a time. The test's thread only.
-class TExporterDaemon {
+class TServiceDaemon {
 public:
     using TSetting = TDaemonSetting;
 
     struct TOptions {
+        TServiceProgram Program;
         // A base folder and machine key prepared before, whose credentials
         // store already holds the database's credentials and whose
         // CvMonitorServer.ini names the database (the monitoring server's
@@ -40,11 +54,13 @@ public:
         // "Main"/"Database" naming the database.
         std::filesystem::path Home;
         std::filesystem::path MachineKey;
-        // Written into Exporter.ini; every other key keeps its default.
+        // Written into the settings file; every other key keeps its default.
         std::vector<TSetting> Settings;
-        // Copies the shipped deploy/Exporter.ini of VELTO_SOURCE_DIR into the
-        // base folder before the settings are written over it.
+        // Copies the program's shipped settings file from deploy/ of
+        // VELTO_SOURCE_DIR into the base folder before the settings are
+        // written over it.
         bool ShippedSettings = false;
+        // The program's arguments, e.g. "-passinterval=200".
         std::vector<std::string> Arguments;
         // "NAME=value" entries added to the program's environment last, in
         // place of the test's own of that name (e.g. QT_QPA_PLATFORM).
@@ -53,16 +69,15 @@ public:
 
     // Prepares the folder; starts nothing. The database must outlive the
     // fixture.
-    TExporterDaemon(const TScratchDatabase &database, TOptions options);
-    explicit TExporterDaemon(const TScratchDatabase &database);
+    TServiceDaemon(const TScratchDatabase &database, TOptions options);
     // Stops a program still running (SIGTERM, then SIGKILL after a minute).
-    ~TExporterDaemon();
-    TExporterDaemon(const TExporterDaemon &) = delete;
-    TExporterDaemon &operator=(const TExporterDaemon &) = delete;
+    ~TServiceDaemon();
+    TServiceDaemon(const TServiceDaemon &) = delete;
+    TServiceDaemon &operator=(const TServiceDaemon &) = delete;
 
     // Starts the program and returns once its start is in the operating
-    // system's log ("Started.", its first line there); raises when it ends
-    // first or does not start within the time.
+    // system's log; raises when it ends first or does not start within the
+    // time.
     void Start(std::chrono::seconds timeout = std::chrono::seconds(120));
     // Starts the program without waiting for anything.
     void Spawn() { FProcess.Spawn(FOptions.Arguments, FOptions.Environment); }
@@ -79,7 +94,7 @@ public:
     pid_t Pid() const { return FProcess.Pid(); }
 
     const std::filesystem::path &Home() const { return FHome; }
-    std::filesystem::path SettingsFile() const { return FHome / "Exporter.ini"; }
+    std::filesystem::path SettingsFile() const { return FHome / FOptions.Program.SettingsFile; }
     // Every file of the log folder "LOG", oldest name first.
     std::string Log() const { return FProcess.Log(); }
     std::string Output() const { return FProcess.Output(); }

@@ -1,4 +1,4 @@
-#include "testing/uImporterDaemon.h"
+#include "testing/uServiceDaemon.h"
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
@@ -12,17 +12,27 @@ namespace {
 
 void Raise(const std::string &message)
 {
-    throw EImporterDaemonError(message);
+    throw EServiceDaemonError(message);
 }
 
 } // namespace
 
-TImporterDaemon::TImporterDaemon(const TScratchDatabase &database, TOptions options)
+TServiceProgram ImportService()
+{
+    return {.Name = "import service", .Path = VELTO_IMPORTER_PROGRAM, .SettingsFile = "Importer.ini"};
+}
+
+TServiceProgram ExportService()
+{
+    return {.Name = "export service", .Path = VELTO_EXPORTER_PROGRAM, .SettingsFile = "Exporter.ini"};
+}
+
+TServiceDaemon::TServiceDaemon(const TScratchDatabase &database, TOptions options)
     : FOptions(std::move(options)),
       FHome(FOptions.Home.empty() ? FTemp / "home" : FOptions.Home),
       FMachineKey(FOptions.MachineKey.empty() ? FTemp / "machine.key" : FOptions.MachineKey),
-      FProcess({.Name = "import service",
-                .Program = VELTO_IMPORTER_PROGRAM,
+      FProcess({.Name = FOptions.Program.Name,
+                .Program = FOptions.Program.Path,
                 .Home = FHome,
                 .MachineKey = FMachineKey,
                 .ShareMachineKey = FOptions.MachineKey.empty(),
@@ -32,8 +42,9 @@ TImporterDaemon::TImporterDaemon(const TScratchDatabase &database, TOptions opti
     if (FOptions.ShippedSettings) {
         const char *source = std::getenv("VELTO_SOURCE_DIR");
         if (!source)
-            throw EImporterDaemonError("VELTO_SOURCE_DIR must name the source tree for the shipped Importer.ini");
-        fs::copy_file(fs::path(source) / "deploy" / "Importer.ini", SettingsFile(),
+            throw EServiceDaemonError("VELTO_SOURCE_DIR must name the source tree for the shipped " +
+                                      FOptions.Program.SettingsFile);
+        fs::copy_file(fs::path(source) / "deploy" / FOptions.Program.SettingsFile, SettingsFile(),
                       fs::copy_options::overwrite_existing);
     }
     TIniFile settings(SettingsFile().string());
@@ -48,11 +59,9 @@ TImporterDaemon::TImporterDaemon(const TScratchDatabase &database, TOptions opti
         settings.WriteString(setting.Section, setting.Key, setting.Value);
 }
 
-TImporterDaemon::TImporterDaemon(const TScratchDatabase &database) : TImporterDaemon(database, TOptions()) {}
+TServiceDaemon::~TServiceDaemon() = default;
 
-TImporterDaemon::~TImporterDaemon() = default;
-
-void TImporterDaemon::Start(std::chrono::seconds timeout)
+void TServiceDaemon::Start(std::chrono::seconds timeout)
 {
     const int before = FProcess.CountInErrors(": Started.\n");
     Spawn();
