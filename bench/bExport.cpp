@@ -274,8 +274,9 @@ void ExportDischarge(benchmark::State &state, const std::string &fileType)
                                             .LogFolder = output / "LOG",
                                             .LookInterval = std::chrono::milliseconds(1),
                                             .ExportIDFilename = (output / "ExportID.txt").string()});
-        // The worker's engine is up once its debug log is.
-        while (worker.DebugFile().empty())
+        // A service's workers live long: the job's time leaves out the
+        // worker's engine, up once its debug log says so.
+        while (worker.DebugFile().empty() || ReadText(worker.DebugFile()).find("DBAccess.Lock") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto start = std::chrono::steady_clock::now();
         worker.ExportData({.RequestKey = 1,
