@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ struct TServiceTexts {
     // The second start line in the operating system's log, before the
     // version, e.g. "Velto Report Export Service. Version ".
     const char *StartedVersion;
-    // Written to the core's log just before the core goes.
+    // Written to the core's log as the core goes.
     const char *StopEvent;
     // Why pause and continue fail without a core.
     const char *NotStarted;
@@ -72,8 +73,17 @@ inline std::chrono::milliseconds PassIntervalSwitch(std::chrono::milliseconds de
 template <class TCore, class TOptions>
 class TServiceShell {
 public:
-    // The texts must outlive the shell (a program's constants do).
-    TServiceShell(const TServiceTexts &texts, TOptions options) : FTexts(texts), FOptions(std::move(options)) {}
+    // Writes the stop event once the core has gone, for a core that frees
+    // with itself the log writer the event would need.
+    using TFreedCoreLog = std::function<void(const std::string &text)>;
+
+    // The texts must outlive the shell (a program's constants do). Without
+    // `freedCoreLog` the stop event goes through the core's log writer while
+    // the core is still there.
+    TServiceShell(const TServiceTexts &texts, TOptions options, TFreedCoreLog freedCoreLog = {})
+        : FTexts(texts), FOptions(std::move(options)), FFreedCoreLog(std::move(freedCoreLog))
+    {
+    }
     // A core still there is stopped and freed as by Stop.
     ~TServiceShell()
     {
@@ -108,10 +118,15 @@ public:
         try {
             if (FCore) {
                 FCore->Stop();
-                // The core's log writer goes with it: the line is written
-                // while it is still there.
-                KroLog(FTexts.StopEvent, kltNormal);
-                FCore.reset();
+                if (FFreedCoreLog) {
+                    FCore.reset();
+                    FFreedCoreLog(FTexts.StopEvent);
+                } else {
+                    // The core's log writer goes with it: the line is
+                    // written while it is still there.
+                    KroLog(FTexts.StopEvent, kltNormal);
+                    FCore.reset();
+                }
             }
         } catch (const std::exception &e) {
             FCore.reset();
@@ -178,6 +193,7 @@ private:
     // Constant after construction.
     const TServiceTexts &FTexts;
     const TOptions FOptions;
+    const TFreedCoreLog FFreedCoreLog;
 
     // The owning thread's.
     std::unique_ptr<TCore> FCore;

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "KroShare/uServiceShell.h"
 #include "reportserver/uReportLauncher.h"
-
-#include <memory>
-#include <string>
 
 // The program CvReportServer: a foreground daemon by default (a systemd unit
 // runs it; SIGTERM or SIGINT stops it, SIGUSR1 pauses and SIGUSR2 continues
@@ -20,46 +18,21 @@ struct TReportServerCommandLine {
 // The switches of the running program.
 TReportServerCommandLine ReportServerCommandLine();
 
-// The service events of the report server around one launcher: Start makes
-// it when there is none and runs it; Stop stops and frees it; Pause and
-// Continue stop and run the same launcher, which keeps its running-program
-// records and schedules. Each event writes its outcome to the operating
-// system's log under "CvReportServer".
-//
-// The thread that makes it owns it: it sends the events, ticks the launcher
-// and destroys it (the launcher belongs to the thread that creates it).
-class TCvReportServer {
+// The report server's texts in the operating system's log
+// ("CvReportServer").
+extern const TServiceTexts ReportServerServiceTexts;
+
+// The service events of the report server around one launcher (see
+// TServiceShell); Pause and Continue keep the launcher's running-program
+// records and schedules. The launcher frees its log writer with itself, so
+// the stop event is written after it has gone, through a writer of its own
+// into the same folder. The thread that makes it owns it.
+class TCvReportServer : public TServiceShell<TReportLauncher, TReportLauncherOptions> {
 public:
     explicit TCvReportServer(TReportLauncherOptions options);
-    // A launcher still there is stopped and freed as by Stop.
-    ~TCvReportServer();
-    TCvReportServer(const TCvReportServer &) = delete;
-    TCvReportServer &operator=(const TCvReportServer &) = delete;
-
-    // Each answers whether the event succeeded; after a failure LastError
-    // holds the message. A launcher whose creation failed is freed, so the
-    // next Start makes a new one.
-    bool Start();
-    bool Stop();
-    // Fail without a launcher.
-    bool Pause();
-    bool Continue();
 
     // The launcher from Start to Stop, else nullptr.
-    TReportLauncher *Launcher() const { return FLauncher.get(); }
-    const std::string &LastError() const { return FLastError; }
-
-private:
-    // Stops and frees the launcher, then logs the text to the process log.
-    void FreeLauncher(const std::string &logText);
-    bool Failed(const std::string &osText, const std::string &serviceText, const std::string &message);
-
-    // Constant after construction.
-    const TReportLauncherOptions FOptions;
-
-    // The owning thread's.
-    std::unique_ptr<TReportLauncher> FLauncher;
-    std::string FLastError;
+    TReportLauncher *Launcher() const { return Core(); }
 };
 
 // Runs the report server as a daemon on the calling (main) thread: starts
