@@ -217,7 +217,7 @@ std::unique_ptr<TItem> TKroItemAccess::GetInstance(TItemClass itemClass, int key
 }
 
 TItem *TKroItemAccess::Load(TItemClass itemClass, int key, TItems *items, std::unique_ptr<TItem> *free,
-                            const TItem *owner, bool skipOwned, int key2)
+                            const TItem *owner, bool skipOwned, int key2, bool *gone)
 {
     CheckThread();
     ++FGets;
@@ -245,6 +245,11 @@ TItem *TKroItemAccess::Load(TItemClass itemClass, int key, TItems *items, std::u
             } else {
                 access.ActivateClassLevel(level);
                 found = access.SeekKey(key, key2);
+            }
+            if (!found && i == 0 && gone) {
+                access.CloseKey();
+                *gone = true;
+                return nullptr;
             }
             if (!found) {
                 const std::string text =
@@ -380,7 +385,10 @@ void TKroItemAccess::GetInstances(TItems &items)
     bool failed = false;
     for (const auto &[key, key2] : keys) {
         try {
-            Load(itemClass, key, &items, nullptr, nullptr, false, key2);
+            // Another connection may delete a listed row before it is read:
+            // the list then goes without it.
+            bool gone = false;
+            Load(itemClass, key, &items, nullptr, nullptr, false, key2, &gone);
         } catch (const std::exception &e) {
             KroLog(ExceptionText(e), kltException);
             failed = true;

@@ -88,8 +88,10 @@ public:
 
 private:
     void CheckThread() const;
+    // With gone set, a key without a row at the base level (deleted since it
+    // was listed) sets *gone and loads nothing instead of raising.
     TItem *Load(TItemClass itemClass, int key, TItems *items, std::unique_ptr<TItem> *free, const TItem *owner,
-                bool skipOwned, int key2 = 0);
+                bool skipOwned, int key2 = 0, bool *gone = nullptr);
     void ReadLevelFields(TItem &item, TItemClass level);
     void LoadOwned(TItem &item, const TItemField &field);
     void PutOwned(TItem &item, const TItemField &field);

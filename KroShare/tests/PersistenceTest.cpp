@@ -13,7 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
+#include <ranges>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -419,6 +421,45 @@ TEST_P(Persistence, RecordWithASecondKeyIsStoredUnderBoth)
                                        ") from " + access->ClassNameToTable(&TTestSample::StaticClass()))
                   .AsDouble(),
               1.5);
+}
+
+// Rows deleted by another connection while a list is read leave the list;
+// the read itself never fails for them.
+TEST_P(Persistence, AListReadWhileRowsAreDeletedLeavesThemOut)
+{
+    std::vector<int> keys;
+    for (int i = 0; i < 100; ++i) {
+        auto record = TTestRecord::Create();
+        record->SetName("r" + std::to_string(i));
+        record->EndUpdate();
+        keys.push_back(Save(*record));
+    }
+    std::atomic<bool> deleting{true};
+    std::jthread deleter([&] {
+        // Last first: the reader loads in key order, so each read meets a
+        // row deleted since its listing.
+        for (const int key : std::views::reverse(keys)) {
+            TKroItemAccessLock access;
+            access->DestroyInstanceID(&TTestRecord::StaticClass(), key);
+        }
+        deleting = false;
+    });
+    int reads = 0;
+    int last = static_cast<int>(keys.size());
+    do {
+        TKroItemAccessLock access;
+        TTestRecords records;
+        ASSERT_NO_THROW(access->GetInstances(records)) << "read " << reads;
+        EXPECT_LE(records.Count(), last);
+        last = records.Count();
+        ++reads;
+    } while (deleting);
+    deleter.join();
+    EXPECT_GT(reads, 1);
+    TKroItemAccessLock access;
+    TTestRecords records;
+    access->GetInstances(records);
+    EXPECT_EQ(records.Count(), 0);
 }
 
 TEST_P(Persistence, PoolFreedWhileAThreadHoldsAnAccessSaysSo)
