@@ -231,6 +231,16 @@ void TKrLoggingThread::Execute(TKroThread &thread)
     }
 }
 
+std::unique_ptr<TKrLoggingThread> StartDailyLogWriter(const std::string &folder, const std::string &applicationName)
+{
+    auto writer = std::make_unique<TKrLoggingThread>();
+    writer->SetLogFileType(lftDaily);
+    writer->SetLogFolder(folder);
+    writer->SetApplicationName(applicationName);
+    writer->Start();
+    return writer;
+}
+
 void LogProcCallback(const std::string &entry, TKroLogType level)
 {
     std::shared_lock guard(WriterLock);

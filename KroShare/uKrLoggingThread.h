@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -78,6 +79,10 @@ private:
     // Declared last: joined before the fields above go.
     TKroThread FThread;
 };
+
+// A started writer of daily files "yymmdd_<application>.log" in the folder,
+// as every service keeps one while its core object exists.
+std::unique_ptr<TKrLoggingThread> StartDailyLogWriter(const std::string &folder, const std::string &applicationName);
 
 // The log sink of every program: level name + TAB + entry to the writer.
 void LogProcCallback(const std::string &entry, TKroLogType level);

@@ -162,11 +162,7 @@ void TImporter::TImpl::StartLogWriter()
     fs::create_directories(FSettings.LogFolder, error);
     if (!fs::is_directory(FSettings.LogFolder, error))
         KroLog("Failed to create path:" + FSettings.LogFolder.string(), kltError);
-    FLogWriter = std::make_unique<TKrLoggingThread>();
-    FLogWriter->SetLogFileType(lftDaily);
-    FLogWriter->SetLogFolder(FSettings.LogFolder.string() + "/");
-    FLogWriter->SetApplicationName(ApplicationName);
-    FLogWriter->Start();
+    FLogWriter = StartDailyLogWriter(FSettings.LogFolder.string(), ApplicationName);
 }
 
 TImporter::TImpl::~TImpl()

@@ -214,11 +214,7 @@ void TReportLauncher::TImpl::StartLogWriter()
     fs::create_directories(FSettings.LogFolder, error);
     if (!fs::is_directory(FSettings.LogFolder, error))
         OSLog("Unable to create directory:" + FSettings.LogFolder.string(), true);
-    FLogWriter = std::make_unique<TKrLoggingThread>();
-    FLogWriter->SetLogFileType(lftDaily);
-    FLogWriter->SetLogFolder(FSettings.LogFolder.string() + "/");
-    FLogWriter->SetApplicationName(ApplicationName);
-    FLogWriter->Start();
+    FLogWriter = StartDailyLogWriter(FSettings.LogFolder.string(), ApplicationName);
 }
 
 TReportLauncher::TImpl::~TImpl()

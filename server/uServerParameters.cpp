@@ -656,12 +656,7 @@ std::string D(TDateTime value)
 
 void StartLogWriter(const std::string &logFolder)
 {
-    auto writer = std::make_unique<TKrLoggingThread>();
-    writer->SetLogFileType(lftDaily);
-    writer->SetLogFolder(logFolder);
-    writer->SetApplicationName(ApplicationName);
-    writer->Start();
-    LogWriter() = std::move(writer);
+    LogWriter() = StartDailyLogWriter(logFolder, ApplicationName);
 }
 
 // Every folder is tried; false when one could not be made.
