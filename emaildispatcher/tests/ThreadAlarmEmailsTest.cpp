@@ -105,7 +105,8 @@ protected:
         std::vector<TQueued> queued;
         std::error_code error;
         for (const fs::directory_entry &entry : fs::directory_iterator(OutboxFolder(), error)) {
-            if (!fs::exists(entry.path() / "Email.ini"))
+            // A hidden folder is an e-mail still being built.
+            if (entry.path().filename().string().starts_with('.') || !fs::exists(entry.path() / "Email.ini"))
                 continue;
             TQueued q{entry.path().string(), std::make_unique<TEmailObject>(), {}};
             q.Email->LoadFromDisk((entry.path() / "Email.ini").string());

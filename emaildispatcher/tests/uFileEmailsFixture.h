@@ -51,12 +51,15 @@ protected:
         TEmailObject Email;
     };
 
-    // The e-mails of an outbox folder in the order they were queued.
+    // The e-mails of an outbox folder in the order they were queued; one
+    // still being built lies in a hidden folder and is not queued yet.
     static std::vector<TQueued> Queued(const std::string &outbox)
     {
         std::vector<TQueued> emails;
         std::error_code error;
         for (const auto &entry : std::filesystem::directory_iterator(outbox, error)) {
+            if (entry.path().filename().string().starts_with('.'))
+                continue;
             TQueued queued{entry.path().string(), TEmailObject()};
             if (queued.Email.LoadFromDisk((entry.path() / "Email.ini").string()))
                 emails.push_back(std::move(queued));
