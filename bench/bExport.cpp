@@ -14,6 +14,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uNamedLogLines.h"
 #include "importexport/uDirectExporterWorkerThread.h"
 #include "importexport/uExportArchivePassword.h"
 #include "importexport/uExportFileTypes.h"
@@ -203,28 +204,6 @@ void BM_ExportDischargeBareRead(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * SampleCount);
 }
 BENCHMARK(BM_ExportDischargeBareRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-
-std::string ReadText(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The milliseconds of the day of a log line's time ("dd-mm-yyyy
-// hh:nn:ss.zzz ...").
-long long LineTime(std::string_view line)
-{
-    const auto number = [&](std::size_t at, std::size_t digits) {
-        int value = 0;
-        std::from_chars(line.data() + at, line.data() + at + digits, value);
-        return static_cast<long long>(value);
-    };
-    if (line.size() < 23)
-        throw std::runtime_error("log line without a time");
-    return ((number(11, 2) * 60 + number(14, 2)) * 60 + number(17, 2)) * 1000 + number(20, 3);
-}
 
 // The job's steps from its debug log: the inputs' load, the headers' read
 // and sort, the samples' read, the file's writing.

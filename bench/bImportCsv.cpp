@@ -15,6 +15,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uNamedLog.h"
 #include "KroShare/uArchive.h"
+#include "bench/uNamedLogLines.h"
 #include "importexport/uCSVFileImporter.h"
 #include "importexport/uImporterWorkerThread.h"
 #include "importexport/uSiteConfigurationDetails.h"
@@ -189,28 +190,6 @@ private:
     // The stored inputs' keys by monoblock number (0: the string).
     std::vector<int> FStoredKeys;
 };
-
-std::string ReadText(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The milliseconds of the day of a log line's time ("dd-mm-yyyy
-// hh:nn:ss.zzz ...").
-long long LineTime(std::string_view line)
-{
-    const auto number = [&](std::size_t at, std::size_t digits) {
-        int value = 0;
-        std::from_chars(line.data() + at, line.data() + at + digits, value);
-        return static_cast<long long>(value);
-    };
-    if (line.size() < 23)
-        throw std::runtime_error("log line without a time");
-    return ((number(11, 2) * 60 + number(14, 2)) * 60 + number(17, 2)) * 1000 + number(20, 3);
-}
 
 // The last line of the log (its rolled-over part first) that holds `text`.
 std::string LastLineWith(const std::string &log, std::string_view text)
