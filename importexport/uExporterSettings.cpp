@@ -1,55 +1,16 @@
 #include "importexport/uExporterSettings.h"
 
 #include "KroShare/uIniFile.h"
-
-#include <algorithm>
-#include <cctype>
-#include <charconv>
+#include "importexport/uSettingsValues.h"
 
 namespace fs = std::filesystem;
+using namespace SettingsValues;
 
 namespace {
 
 constexpr const char *Directories = "DIRECTORIES";
 constexpr const char *Main = "Main";
 constexpr const char *Automatic = "Automatic";
-
-// Absolute as written, else relative to the base folder; "\" separators of
-// older files read as "/".
-fs::path FolderOf(std::string value, const fs::path &baseFolder)
-{
-    std::replace(value.begin(), value.end(), '\\', '/');
-    const fs::path path(value);
-    return (path.is_absolute() ? path : baseFolder / path).lexically_normal();
-}
-
-// The key's text, or `fallback` when it is missing or empty.
-std::string TextOr(const TIniFile &file, const char *section, const char *key, const std::string &fallback)
-{
-    const std::string text = file.ReadString(section, key, "");
-    return text.empty() ? fallback : text;
-}
-
-// A whole number not below `minimum`, else `fallback`.
-int NumberOr(const TIniFile &file, const char *section, const char *key, int fallback, int minimum)
-{
-    const std::string text = file.ReadString(section, key, "");
-    int value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= minimum ? value : fallback;
-}
-
-// "1"/"0" as the old program wrote them, and "true"/"false" in any case.
-bool BoolOr(const TIniFile &file, const char *section, const char *key, bool fallback)
-{
-    std::string text = file.ReadString(section, key, "");
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == "true" || text == "1")
-        return true;
-    if (text == "false" || text == "0")
-        return false;
-    return fallback;
-}
 
 } // namespace
 

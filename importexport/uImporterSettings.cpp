@@ -1,54 +1,15 @@
 #include "importexport/uImporterSettings.h"
 
 #include "KroShare/uIniFile.h"
-
-#include <algorithm>
-#include <cctype>
-#include <charconv>
+#include "importexport/uSettingsValues.h"
 
 namespace fs = std::filesystem;
+using namespace SettingsValues;
 
 namespace {
 
 constexpr const char *Directories = "DIRECTORIES";
 constexpr const char *Main = "Main";
-
-// Absolute as written, else relative to the base folder; "\" separators of
-// older files read as "/".
-fs::path FolderOf(std::string value, const fs::path &baseFolder)
-{
-    std::replace(value.begin(), value.end(), '\\', '/');
-    const fs::path path(value);
-    return (path.is_absolute() ? path : baseFolder / path).lexically_normal();
-}
-
-// The key's text, or `fallback` when it is missing or empty.
-std::string TextOr(const TIniFile &file, const char *section, const char *key, const std::string &fallback)
-{
-    const std::string text = file.ReadString(section, key, "");
-    return text.empty() ? fallback : text;
-}
-
-template <typename TNumber>
-TNumber NumberOr(const TIniFile &file, const char *section, const char *key, TNumber fallback)
-{
-    const std::string text = file.ReadString(section, key, "");
-    TNumber value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : fallback;
-}
-
-// "1"/"0" as the old program wrote them, and "true"/"false" in any case.
-bool BoolOr(const TIniFile &file, const char *section, const char *key, bool fallback)
-{
-    std::string text = file.ReadString(section, key, "");
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text == "true" || text == "1")
-        return true;
-    if (text == "false" || text == "0")
-        return false;
-    return fallback;
-}
 
 } // namespace
 
@@ -69,9 +30,9 @@ TImporterSettings ReadImporterSettings(const fs::path &baseFolder)
     s.CompleteFolder = FolderOf(TextOr(file, Directories, "Complete", "Imports/Complete"), baseFolder);
     s.Database = TextOr(file, Main, "Database", serverDatabase);
     s.Debug = BoolOr(file, Main, "Debug", s.Debug);
-    s.Threads = NumberOr(file, Main, "Threads", s.Threads);
+    s.Threads = NumberOr(file, Main, "Threads", s.Threads, 1);
     s.CheckDuplicates = BoolOr(file, Main, "CheckDuplicates", s.CheckDuplicates);
-    s.ArchiveLimits.MaxEntries = NumberOr(file, Main, "MaxArchiveEntries", s.ArchiveLimits.MaxEntries);
-    s.ArchiveLimits.MaxExpandedBytes = NumberOr(file, Main, "MaxExpandedBytes", s.ArchiveLimits.MaxExpandedBytes);
+    s.ArchiveLimits.MaxEntries = NumberOr(file, Main, "MaxArchiveEntries", s.ArchiveLimits.MaxEntries, 1);
+    s.ArchiveLimits.MaxExpandedBytes = NumberOr(file, Main, "MaxExpandedBytes", s.ArchiveLimits.MaxExpandedBytes, 1);
     return s;
 }
