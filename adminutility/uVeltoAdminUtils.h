@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adminutility {
+
+// Appends `folder` + name for every regular file in `folder` whose name
+// matches the wildcard `mask` ("*" and "?"), and with `recursive` does the
+// same in every subfolder that is not hidden. `folder` ends with "/".
+// Returns how many files were added.
+int ListFiles(const std::string &folder, const std::string &mask, bool recursive, std::vector<std::string> &list);
+
+// The size in bytes of the first file matching `path` (its file-name part
+// may hold wildcards), or -1 when nothing matches.
+std::int64_t GetFileSize(const std::string &path);
+
+// One IPv4 interface of this machine, addresses in dotted decimal.
+struct tNetworkInterface {
+    std::string ComputerName;
+    std::string AddrIP;
+    std::string SubnetMask;
+    std::string AddrNet;                // address AND mask
+    std::string AddrLimitedBroadcast;   // the broadcast address the system reports
+    std::string AddrDirectedBroadcast;  // (NOT mask) OR network address
+    bool IsInterfaceUp = false;
+    bool BroadcastSupport = false;
+    bool IsLoopback = false;
+};
+
+// Fills `list` with every IPv4 interface; false only when the system gives
+// no interface list at all.
+bool GetNetworkInterfaces(std::vector<tNetworkInterface> &list);
+
+} // namespace adminutility
