@@ -88,8 +88,15 @@ TDateTime Day(int year, int month, int day, int hour = 0, int minute = 0)
 
 } // namespace
 
+// The monitors go between two reads, so the second finds none.
 TEST_F(CvDatabaseInformation, ADatabaseWithoutMonitorsGivesAContentsFileWithoutSections)
 {
+    StoreMonitor("North");
+    Read();
+    EXPECT_EQ(FInformation.SiteDetails().size(), 1U);
+    TMaintenanceDatabaseConnection connection;
+    connection.SetParameters(Params().Database, Params().User, "", Params().Password);
+    connection.ClearTable("TCvR3300");
     Read();
     EXPECT_TRUE(FInformation.SiteDetails().empty());
     FInformation.DumpToFile(ContentsFile());

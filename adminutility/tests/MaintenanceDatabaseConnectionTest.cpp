@@ -187,8 +187,10 @@ TEST_F(MaintenanceConnection, ListConnectionsHoldsTheEnabledR3302MonitorsOnly)
 // exactly that name, with the hash of the upper-cased name.
 TEST_F(MaintenanceConnection, AUserWithAQuoteInItsNameIsAddedFoundAndRemoved)
 {
+    // The level's key differs from the password's, so the two cannot swap unseen.
+    for (const char *name : {"Guest", "User"})
+        Stored<TAccessLevel>([&](TAccessLevel &level) { level.SetName(name); });
     const int admin = Stored<TAccessLevel>([](TAccessLevel &level) { level.SetName("Admin"); });
-    Stored<TAccessLevel>([](TAccessLevel &level) { level.SetName("User"); });
     EXPECT_EQ(FConnection.GetAccessLevel("Admin"), admin);
     EXPECT_EQ(FConnection.GetAccessLevel("O'Brien' OR ''='"), -1);
 
