@@ -26,8 +26,6 @@ struct TCatalogueEntity {
 struct TUserIds {
     int UserId = -1;
     int PasswordId = -1;
-
-    bool operator==(const TUserIds &) const = default;
 };
 
 // One site of ListSites: its name and the monitor's key.

@@ -13,9 +13,9 @@
 
 #include <gmock/gmock.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include <unistd.h>
 
@@ -92,7 +92,6 @@ TEST_F(MaintenanceConnection, ADatabaseWithoutCatalogueIsNotInitialized)
     connection.SetParameters(empty.Params().Database, empty.Params().User, "", empty.Params().Password);
     EXPECT_FALSE(connection.IsDatabaseIntialized());
     EXPECT_THROW(connection.Count("TCvR3300"), EFbError);
-    connection.Disconnect();
 }
 
 TEST_F(MaintenanceConnection, ConnectsOnFirstUseAndStaysConnected)
@@ -268,8 +267,9 @@ TEST(DatabaseUserIdentifier, QuotesEveryNameThatIsNotAPlainIdentifier)
 // log in with the new one only.
 TEST_F(MaintenanceConnection, ChangeDatabasePasswordLetsTheUserLogInWithTheNewPassword)
 {
-    static std::atomic<int> counter{0};
-    const std::string unique = std::to_string(getpid()) + "_" + std::to_string(++counter);
+    // Engine users belong to the server, not to the test's database: unique
+    // among the tests that run beside this one and after a stopped run.
+    const std::string unique = std::to_string(getpid()) + "_" + std::to_string(std::random_device{}() % 1000000);
     struct TCase {
         std::string Name;       // as the login gives it
         std::string Identifier; // as the administrator's statements write it
