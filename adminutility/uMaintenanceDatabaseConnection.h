@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-class TFbTransaction;
-
 namespace adminutility {
 
 // A table or column of a record class as the catalogue names it: the class

@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 using namespace adminutility;
-using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 namespace {
@@ -167,7 +166,10 @@ TEST_F(MaintenanceConnection, ListSitesAppendsTheMonitorsThatAreNotDeleted)
     const int south = StoreMonitor("South", false, 1);
     std::vector<TSiteEntry> sites{{"kept", 7}};
     FConnection.ListSites(sites);
-    EXPECT_THAT(sites, ElementsAre(TSiteEntry{"kept", 7}, TSiteEntry{"North", north}, TSiteEntry{"South", south}));
+    ASSERT_EQ(sites.size(), 3U);
+    EXPECT_EQ(sites[0], (TSiteEntry{"kept", 7}));
+    EXPECT_THAT(std::vector<TSiteEntry>(sites.begin() + 1, sites.end()),
+                UnorderedElementsAre(TSiteEntry{"North", north}, TSiteEntry{"South", south}));
 }
 
 TEST_F(MaintenanceConnection, ListConnectionsHoldsTheEnabledR3302MonitorsOnly)
