@@ -98,12 +98,12 @@ std::vector<std::vector<std::string>> Words(std::string_view text)
     return lines;
 }
 
+} // namespace
+
 bool IsThisMachine(const std::string &machine)
 {
     return machine.empty() || SameTextIgnoringCase(machine, GetComputerNetName());
 }
-
-} // namespace
 
 TUnitState ParseUnitProperties(std::string_view showOutput)
 {

@@ -82,6 +82,9 @@ private:
     const std::string FProgram;
 };
 
+// Whether `machine` names this computer: empty, or its name in any letter case.
+bool IsThisMachine(const std::string &machine);
+
 // The state of `service` on `machine` (empty or this computer's name; any
 // other machine cannot be reached): 1 to 4 as above, 5 to 7 for a running
 // unit being thawed, being frozen or frozen (systemd's pause),
