@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -340,6 +341,63 @@ TEST_F(ServicesForm, ARefusedStopOrStartFailsTheRestartAtOnce)
     EXPECT_EQ(page.Status(), RS_FAIL);
     EXPECT_EQ(FDialogs.Messages(), (std::vector<std::string>{"Unable to start CvMonitorServer: Access denied\n"
                                                              "Unable to start CvExporter: Access denied"}));
+}
+
+namespace {
+
+// Message boxes that, like a modal box's own event loop, let the window's
+// timers run while they are shown.
+class TTimersRunDuringBoxes : public TScriptedDialogs {
+public:
+    std::function<void()> WhileShown;
+
+    platform::TModalResult MessageDlg(const std::string &text, platform::TMsgDlgType type,
+                                      platform::TMsgDlgButtons buttons) override
+    {
+        if (WhileShown && !FShowing) {
+            FShowing = true;
+            WhileShown();
+            FShowing = false;
+        }
+        return TScriptedDialogs::MessageDlg(text, type, buttons);
+    }
+
+private:
+    bool FShowing = false;
+};
+
+} // namespace
+
+// The box that shows a refusal runs the restart timer: its ticks leave the
+// step under way alone, so nothing is sent twice and one box is shown.
+TEST_F(ServicesForm, RestartTicksWhileARefusalIsShownWaitForTheStep)
+{
+    TTimersRunDuringBoxes dialogs;
+    FControl->AddService("CvMonitorServer.service", false);
+    FControl->AddService("CvExporter.service", false);
+    Page(ThreeServices);
+    FPage = std::make_unique<TServicesForm>(TAdminEnvironment{
+        .Dialogs = &dialogs, .ServiceControl = FControl, .UnitFolder = FUnits.string(), .RunTimers = false});
+    FPage->SetLocalIniFile(&FIni, FIni.FileName());
+    FPage->Execute("INITIALIZE");
+    dialogs.WhileShown = [this] {
+        for (int tick = 0; tick < 3; ++tick)
+            Tick();
+    };
+    FPage->Execute("RESTART");
+    Tick();
+    Tick();
+    ASSERT_EQ(FPage->Status(), RS_STOPPED);
+    FControl->RefuseChanges("Access denied");
+    FControl->ClearRecord();
+    Tick();
+    EXPECT_EQ(FPage->Status(), RS_FAIL);
+    std::vector<std::string> starts;
+    for (const std::string &call : FControl->Calls())
+        if (call.starts_with("start"))
+            starts.push_back(call);
+    EXPECT_EQ(starts, (std::vector<std::string>{"start CvMonitorServer.service", "start CvExporter.service"}));
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
 }
 
 TEST_F(ServicesForm, ButtonsStartAndStopAllOrTheSelectedInstalledService)
