@@ -9,7 +9,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>

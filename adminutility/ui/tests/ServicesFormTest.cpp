@@ -8,7 +8,6 @@
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 
