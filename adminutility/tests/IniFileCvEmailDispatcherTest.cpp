@@ -83,7 +83,9 @@ TEST_F(IniFileCvEmailDispatcherTest, TheRetryIntervalIsWholeMinutesOfTheStoredSe
 TEST_F(IniFileCvEmailDispatcherTest, AMissingRetryIntervalShowsTheDispatchersDefaultUntilAPageChangesIt)
 {
     auto model = Read("[server]\r\nhost=mail.example.net\r\n");
-    EXPECT_EQ(model->Settings().Server_Retry_Interval, (TEmailConfiguration(FTemp.Path().string()).RetryInterval + 30) / 60);
+    // The dispatcher's 10 seconds.
+    ASSERT_EQ(TEmailConfiguration(FTemp.Path().string()).RetryInterval, 10);
+    EXPECT_EQ(model->Settings().Server_Retry_Interval, 0);
     model->Save();
     EXPECT_EQ(Key("Server", "retry_interval"), "<missing>");
     model->Settings().Server_Retry_Interval = 5;

@@ -26,8 +26,8 @@ TEST(IniFileModelTest, AValueHoldingALineBreakIsRefusedBeforeAnyWrite)
         // Written before the bad value, were the file written key by key.
         model.Settings().LAPTOP_MODE = false;
         model.Settings().DOMAIN_NAME = text;
-        const std::string expected = "EIniFileValueError: The value of [SERVER] DOMAIN_NAME holds a line break, which " +
-                                     model.FileName() + " cannot hold";
+        const std::string expected = "EIniFileValueError: The value of [SERVER] DOMAIN_NAME holds a line break, "
+                                     "which " + model.FileName() + " cannot hold";
         EXPECT_EQ(ErrorOf([&] { model.CheckValues(); }), expected);
         EXPECT_EQ(ErrorOf([&] { model.Save(); }), expected);
         EXPECT_EQ(ReadWholeFile(temp / "CvMonitorServer.ini"), ServerContent);
