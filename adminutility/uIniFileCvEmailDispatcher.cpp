@@ -239,7 +239,7 @@ std::vector<TIniWrite> TIniFileCvEmailDispatcher::Writes() const
     for (const auto &[key, field] : {std::pair{"Address", &E::SMS_Address}, std::pair{"Subject", &E::SMS_Subject},
                                      std::pair{"Message", &E::SMS_Message}}) {
         const bool changed = s.*field != was.*field;
-        if (list.Writes(Sms, key, changed))
+        if (list.Includes(Sms, key, changed))
             list.Add(Sms, key, changed, Base64Encode(cipher.Encrypt(s.*field)));
     }
 

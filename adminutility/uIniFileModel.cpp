@@ -69,14 +69,14 @@ void TIniKeysHeld::Apply(const TIniWrite &write)
         FKeys.erase(KeyName(write.Section, write.Key));
 }
 
-bool TIniWriteList::Writes(std::string_view section, std::string_view key, bool changed) const
+bool TIniWriteList::Includes(std::string_view section, std::string_view key, bool changed) const
 {
     return changed || FHeld.Holds(section, key);
 }
 
 void TIniWriteList::Add(std::string_view section, std::string_view key, bool changed, std::string value)
 {
-    if (Writes(section, key, changed))
+    if (Includes(section, key, changed))
         FWrites.push_back({std::string(section), std::string(key), std::move(value)});
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TIniFile;
@@ -21,15 +22,15 @@ KRO_DECLARE_EXCEPTION(EUnableToWrite, Exception);
 KRO_DECLARE_EXCEPTION(EIniFileValueError, Exception);
 
 // One change a model's save makes to its file: a key written, or removed
-// when Value is empty.
+// when there is no Value.
 struct TIniWrite {
     std::string Section;
     std::string Key;
     std::optional<std::string> Value;
 };
 
-// The value forms the utility writes: the readers of every program read
-// them back as the same value.
+// The value forms the models write, which the owning programs' readers read
+// back as the same value.
 std::string BoolText(bool value);        // "true" / "false"
 std::string IntegerText(int value);      // decimal
 std::string TimeText(TDateTime value);   // "hh:nn:ss", never the locale's form
@@ -54,7 +55,8 @@ class TIniWriteList {
 public:
     explicit TIniWriteList(const TIniKeysHeld &held) : FHeld(held) {}
 
-    bool Writes(std::string_view section, std::string_view key, bool changed) const;
+    // Whether Add writes the key.
+    bool Includes(std::string_view section, std::string_view key, bool changed) const;
     void Add(std::string_view section, std::string_view key, bool changed, std::string value);
     // Removes the key when the file held it.
     void Remove(std::string_view section, std::string_view key);
