@@ -189,6 +189,7 @@ void TMainForm::BuildLayout()
     FNavigationList->setObjectName("VSTNavigation");
     FNavigationList->setFixedWidth(NavigationWidth);
     FNavigationList->setUniformItemSizes(true);
+    FNavigationList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(FNavigationList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FSelectingEntry && row >= 0)
             ShowPage(row);
@@ -242,7 +243,7 @@ int TMainForm::AddNavigation(const std::string &caption, bool enabled)
 {
     FNavigation.push_back({caption, true});
     auto *item = new QListWidgetItem(QString::fromStdString(caption), FNavigationList);
-    item->setSizeHint(QSize(NavigationWidth, NavigationRowHeight));
+    item->setSizeHint(QSize(0, NavigationRowHeight));
     const int index = static_cast<int>(FNavigation.size()) - 1;
     SetNavTabEnabled(index, enabled);
     return index;
