@@ -141,11 +141,10 @@ TChildProcess::TChildProcess(const std::vector<std::string> &arguments, TChildOp
 {
     if (arguments.empty() || arguments.front().empty())
         throw EPlatformError("Unable to start a program: no program named");
-    if (options.Error == TChildStream::Pipe)
-        throw EPlatformError("Unable to start " + arguments.front() + ": standard error cannot go to a pipe");
 
     int ends[2] = {-1, -1};
-    if (options.Output == TChildStream::Pipe && pipe2(ends, O_CLOEXEC) != 0)
+    const bool piped = options.Output == TChildStream::Pipe || options.Error == TChildStream::Pipe;
+    if (piped && pipe2(ends, O_CLOEXEC) != 0)
         throw EPlatformError("Unable to start " + arguments.front() + ": " + std::strerror(errno));
     TDescriptor readEnd(ends[0]), writeEnd(ends[1]);
     int inputEnds[2] = {-1, -1};

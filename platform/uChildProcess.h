@@ -12,7 +12,7 @@ namespace platform {
 enum class TChildStream {
     Inherit, // ours: the journal, or the terminal
     Discard, // /dev/null
-    Pipe,    // a pipe whose reading end the caller reads (standard output only)
+    Pipe,    // a pipe whose reading end the caller reads; both streams piped share it
 };
 
 // How a child is started; the arguments name the program and what it gets.
@@ -81,8 +81,8 @@ public:
     // Whether the nice value asked for was refused (lowering it past what
     // we may): the child then runs at the starting thread's nice value.
     bool NiceRefused() const { return FNiceRefused; }
-    // The reading end of the child's standard output with TChildStream::Pipe,
-    // else -1. Owned by this object.
+    // The reading end of the child's standard output and/or error stream
+    // with TChildStream::Pipe, else -1. Owned by this object.
     int OutputPipe() const { return FOutputPipe; }
     // Closes the reading end early: a child still writing then ends by
     // SIGPIPE instead of waiting for a reader.

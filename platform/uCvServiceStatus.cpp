@@ -17,8 +17,11 @@ namespace platform {
 
 namespace {
 
-// More than `systemctl show` prints for two properties; the rest is dropped.
+// More than `systemctl show` prints for three properties, or a refusal; the
+// rest is dropped.
 constexpr std::size_t MaxShowOutput = 64 * 1024;
+// More than the unit lists of a busy machine.
+constexpr std::size_t MaxListOutput = 4 * 1024 * 1024;
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -27,17 +30,26 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-// Runs `argv` without a shell, stderr discarded; its stdout when it could be
-// run and exited with status 0.
-std::optional<std::string> RunForOutput(const std::vector<std::string> &argv)
+struct TRunOutput {
+    std::string Text;
+    TChildEnd End;
+};
+
+// Runs `argv` without a shell, the chosen stream piped to us and the other
+// discarded; none when it cannot be started (`why` then says so).
+std::optional<TRunOutput> RunChild(const std::vector<std::string> &argv, bool errorStream, std::size_t limit,
+                              std::string *why = nullptr)
 {
     std::optional<TChildProcess> child;
     try {
-        child.emplace(argv, TChildOptions{.Output = TChildStream::Pipe, .Error = TChildStream::Discard});
-    } catch (const EPlatformError &) {
+        child.emplace(argv, errorStream ? TChildOptions{.Output = TChildStream::Discard, .Error = TChildStream::Pipe}
+                                        : TChildOptions{.Output = TChildStream::Pipe, .Error = TChildStream::Discard});
+    } catch (const EPlatformError &e) {
+        if (why)
+            *why = e.what();
         return std::nullopt;
     }
-    std::string output;
+    TRunOutput result;
     std::array<char, 4096> buffer;
     for (;;) {
         const ssize_t got = read(child->OutputPipe(), buffer.data(), buffer.size());
@@ -45,23 +57,53 @@ std::optional<std::string> RunForOutput(const std::vector<std::string> &argv)
             continue;
         if (got <= 0)
             break;
-        output.append(buffer.data(), std::min(static_cast<std::size_t>(got), MaxShowOutput - output.size()));
-        if (output.size() == MaxShowOutput)
+        result.Text.append(buffer.data(), std::min(static_cast<std::size_t>(got), limit - result.Text.size()));
+        if (result.Text.size() == limit)
             break;
     }
     // A program that has more to say ends by writing into the closed pipe.
     child->ClosePipe();
-    if (child->WaitForEnd() != TChildEnd{false, 0})
-        return std::nullopt;
-    return output;
+    result.End = child->WaitForEnd();
+    return result;
 }
+
+// Its stdout when it could be run and exited with status 0.
+std::optional<std::string> RunForOutput(const std::vector<std::string> &argv, std::size_t limit = MaxShowOutput)
+{
+    std::optional<TRunOutput> run = RunChild(argv, false, limit);
+    if (!run || run->End != TChildEnd{false, 0})
+        return std::nullopt;
+    return std::move(run->Text);
+}
+
+// The blank-separated words of each line of a listing.
+std::vector<std::vector<std::string>> Words(std::string_view text)
+{
+    std::vector<std::vector<std::string>> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::vector<std::string> words;
+        for (auto start = line.find_first_not_of(" \t\r"); start != std::string_view::npos;
+             start = line.find_first_not_of(" \t\r")) {
+            line.remove_prefix(start);
+            const auto stop = std::min(line.find_first_of(" \t\r"), line.size());
+            words.emplace_back(line.substr(0, stop));
+            line.remove_prefix(stop);
+        }
+        if (!words.empty())
+            lines.push_back(std::move(words));
+    }
+    return lines;
+}
+
+} // namespace
 
 bool IsThisMachine(const std::string &machine)
 {
     return machine.empty() || SameTextIgnoringCase(machine, GetComputerNetName());
 }
-
-} // namespace
 
 TUnitState ParseUnitProperties(std::string_view showOutput)
 {
@@ -81,6 +123,8 @@ TUnitState ParseUnitProperties(std::string_view showOutput)
             state.LoadState = value;
         else if (key == "ActiveState")
             state.ActiveState = value;
+        else if (key == "FreezerState")
+            state.FreezerState = value;
     }
     return state;
 }
@@ -90,10 +134,83 @@ TSystemctlServiceControl::TSystemctlServiceControl(std::string program) : FProgr
 std::optional<TUnitState> TSystemctlServiceControl::QueryUnit(const std::string &unit)
 {
     // "--" keeps a name that begins with "-" from being read as an option.
-    const auto output = RunForOutput({FProgram, "show", "--property=LoadState,ActiveState", "--", unit});
+    const auto output = RunForOutput({FProgram, "show", "--property=LoadState,ActiveState,FreezerState", "--", unit});
     if (!output)
         return std::nullopt;
     return ParseUnitProperties(*output);
+}
+
+TServiceCommandResult TSystemctlServiceControl::ListUnits(std::vector<std::string> &units)
+{
+    // The units in memory, then the unit files: a unit that is installed but
+    // neither enabled nor wanted by another is not loaded until asked for.
+    const auto loaded = RunForOutput(
+        {FProgram, "list-units", "--type=service", "--all", "--no-legend", "--plain", "--full", "--no-pager"},
+        MaxListOutput);
+    const auto files = loaded ? RunForOutput({FProgram, "list-unit-files", "--type=service", "--no-legend", "--full",
+                                              "--no-pager"},
+                                             MaxListOutput)
+                              : std::nullopt;
+    if (!files)
+        return TServiceCommandResult::Refused("The service manager cannot be asked for its units");
+    // Lines "name load active sub description..." and "name state preset".
+    std::vector<std::string> found;
+    const auto add = [&found](std::string &unit) {
+        if (std::find(found.begin(), found.end(), unit) == found.end())
+            found.push_back(std::move(unit));
+    };
+    for (std::vector<std::string> &line : Words(*loaded))
+        if (line.size() > 1 && line[1] == "loaded")
+            add(line[0]);
+    for (std::vector<std::string> &line : Words(*files))
+        if (line.size() > 1 && line[1] != "masked")
+            add(line[0]);
+    units.insert(units.end(), found.begin(), found.end());
+    return {};
+}
+
+TServiceCommandResult TSystemctlServiceControl::Run(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), FProgram);
+    std::string why;
+    const std::optional<TRunOutput> run = RunChild(arguments, true, MaxShowOutput, &why);
+    if (!run)
+        return TServiceCommandResult::Refused(why);
+    if (run->End == TChildEnd{false, 0})
+        return {};
+    std::string refusal = run->Text;
+    while (!refusal.empty() && std::isspace(static_cast<unsigned char>(refusal.back())))
+        refusal.pop_back();
+    if (refusal.empty())
+        refusal = run->End.Signalled ? FProgram + " ended by signal " + std::to_string(run->End.Code)
+                                     : FProgram + " failed with exit code " + std::to_string(run->End.Code);
+    return TServiceCommandResult::Refused(std::move(refusal));
+}
+
+// "--" keeps a name that begins with "-" from being read as an option.
+TServiceCommandResult TSystemctlServiceControl::Start(const std::string &unit)
+{
+    return Run({"start", "--no-block", "--", unit});
+}
+
+TServiceCommandResult TSystemctlServiceControl::Stop(const std::string &unit)
+{
+    return Run({"stop", "--no-block", "--", unit});
+}
+
+TServiceCommandResult TSystemctlServiceControl::Enable(const std::string &unit)
+{
+    return Run({"enable", "--", unit});
+}
+
+TServiceCommandResult TSystemctlServiceControl::Disable(const std::string &unit)
+{
+    return Run({"disable", "--", unit});
+}
+
+TServiceCommandResult TSystemctlServiceControl::DaemonReload()
+{
+    return Run({"daemon-reload"});
 }
 
 std::int32_t ServiceGetStatus(const std::string &machine, const std::string &service, TServiceControl &control)
@@ -107,6 +224,13 @@ std::int32_t ServiceGetStatus(const std::string &machine, const std::string &ser
         return ServiceDoesNotExist;
     if (unit->LoadState.empty())
         return 0;
+    // A frozen unit stays active: the freezer state tells its pause.
+    static constexpr std::pair<std::string_view, std::int32_t> pauses[] = {
+        {"thawing", 5}, {"freezing", 6}, {"frozen", 7}};
+    const auto paused = std::find_if(std::begin(pauses), std::end(pauses),
+                                     [&unit](const auto &entry) { return entry.first == unit->FreezerState; });
+    if (paused != std::end(pauses))
+        return paused->second;
     static constexpr std::pair<std::string_view, std::int32_t> states[] = {
         {"active", 4}, {"reloading", 4}, {"inactive", 1}, {"failed", 1}, {"activating", 2}, {"deactivating", 3}};
     const auto found = std::find_if(std::begin(states), std::end(states),

@@ -1,6 +1,11 @@
 #include "adminutility/ui/uBaseConfigurationForm.h"
 
+#include "adminutility/uCvServices.h"
+#include "KroShare/uIniFile.h"
+
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace adminutility {
 
@@ -19,6 +24,27 @@ void TBaseConfigurationForm::SetLocalIniFile(TIniFile *iniFile, const std::strin
 {
     FLocalIniFile = iniFile;
     FLocalIniFilename = fileName;
+}
+
+bool TBaseConfigurationForm::ServicesStopped()
+{
+    TCvServices services(FEnvironment.ServiceControl);
+    std::vector<std::string> installed;
+    // Services that cannot be listed may be running.
+    if (!services.ServiceGetCleanList("", installed).Done)
+        return false;
+    if (!FLocalIniFile)
+        return true;
+    for (int n = 0; n <= 1024; ++n) {
+        const std::string key = "Service" + std::to_string(n) + ".Process";
+        if (!FLocalIniFile->ValueExists("Services", key))
+            continue;
+        const std::string name = FLocalIniFile->ReadString("Services", key, "");
+        if (std::find(installed.begin(), installed.end(), name) != installed.end() &&
+            services.ServiceGetStatus("", name) != platform::ServiceStopped)
+            return false;
+    }
+    return true;
 }
 
 } // namespace adminutility

@@ -56,6 +56,11 @@ public:
     void SetIniFileCvExporter(TIniFileCvExporter *settings) { FExporterSettings = settings; }
     void SetIniFileCvTobrelle(TIniFileCvTobrelle *settings) { FReportBuilderSettings = settings; }
 
+    // Whether no service of the utility's own settings ([Services]
+    // "Service<n>.Process", n = 0 to 1024) is installed and other than
+    // stopped; false when the services cannot be listed, since they may run.
+    bool ServicesStopped();
+
     // The page's progress, which the main window's status panel shows; only
     // the services page fills it.
     std::int32_t Status() const { return FStatus; }

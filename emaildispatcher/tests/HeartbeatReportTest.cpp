@@ -4,6 +4,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroUtils.h"
 #include "platform/uCvServiceStatus.h"
+#include "testing/uFakeServiceControl.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The service manager's answers for the units a test names; any other unit
-// is not installed.
-class TFakeServiceControl : public platform::TServiceControl {
-public:
-    std::map<std::string, platform::TUnitState> Units;
-    std::vector<std::string> Asked;
-
-    std::optional<platform::TUnitState> QueryUnit(const std::string &unit) override
-    {
-        Asked.push_back(unit);
-        const auto found = Units.find(unit);
-        return found == Units.end() ? platform::TUnitState{"not-found", "inactive"} : found->second;
-    }
-};
 
 // One controller of the server's site inventory, in the lines the server writes.
 std::string InventorySite(int key, const std::string &name, bool enabled)
@@ -196,13 +182,13 @@ TEST_F(HeartbeatReportTest, ServicesComeFromTheUtilitysListThenTheDatabaseServer
                         "\r\nService40.Exename=CvReportServer\r\n"
                         "Service256.Process=Beyond\r\nService256.Path=" + folder + "\r\nService256.Exename=Beyond\r\n");
     TFakeServiceControl control;
-    control.Units["CvMonitorServer.service"] = {"loaded", "active"};
-    control.Units["firebird3.0.service"] = {"loaded", "active"};
+    control.SetUnit("CvMonitorServer.service", {"loaded", "active"});
+    control.SetUnit("firebird3.0.service", {"loaded", "active"});
 
     const TServiceSummary summary(ini.string(), control);
     const std::vector<TServiceSummaryItem> &services = summary.Services();
     ASSERT_EQ(services.size(), 3u);
-    EXPECT_EQ(control.Asked,
+    EXPECT_EQ(control.Queried(),
               (std::vector<std::string>{"CvMonitorServer.service", "CvReportServer.service", "firebird3.0.service"}));
     EXPECT_EQ(services[0].ServiceName, "CvMonitorServer");
     EXPECT_EQ(services[0].State, platform::ServiceRunning);

@@ -7,6 +7,7 @@
 #include "KroShare/uKroClock.h"
 #include "platform/uCvServiceStatus.h"
 #include "testing/uFakeClock.h"
+#include "testing/uFakeServiceControl.h"
 #include "testing/uTestSupport.h"
 
 #include <archive.h>
@@ -78,14 +79,6 @@ struct TQueued {
     std::string Message;
 };
 
-class TFakeServiceControl : public platform::TServiceControl {
-public:
-    std::optional<platform::TUnitState> QueryUnit(const std::string &) override
-    {
-        return platform::TUnitState{"loaded", "active"};
-    }
-};
-
 // The heartbeat producers in process, in a base folder of their own, on a
 // clock that stands still after the day's schedule (06:00) and moves only
 // when a test moves it.
@@ -119,7 +112,9 @@ protected:
         options.ExportOutboxFolder = FBase.File("Emails/Outbox/Export");
         options.CounterFile = FBase.File("EmailIds.txt");
         options.ProgramFolder = FBase.Path().string();
-        options.ServiceControl = std::make_shared<TFakeServiceControl>();
+        const auto services = std::make_shared<TFakeServiceControl>();
+        services->AnswerEveryUnit(platform::TUnitState{"loaded", "active"});
+        options.ServiceControl = services;
         options.Pass = 20ms;
         // As the dispatcher's timer does every second.
         TEmailDispatcher::GenerateSeed();

@@ -1,6 +1,8 @@
+#include "platform/uChildProcess.h"
 #include "platform/uCvServiceStatus.h"
 #include "platform/uSystemInformation.h"
 
+#include "testing/uFakeServiceControl.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,21 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::TUnitState;
-
-// A service manager that knows the units it was given and records what it
-// was asked; a unit it was not given means the manager cannot be asked.
-class TFakeServiceControl : public platform::TServiceControl {
-public:
-    std::map<std::string, TUnitState> Units;
-    std::vector<std::string> Asked;
-
-    std::optional<TUnitState> QueryUnit(const std::string &unit) override
-    {
-        Asked.push_back(unit);
-        const auto found = Units.find(unit);
-        return found == Units.end() ? std::nullopt : std::optional<TUnitState>(found->second);
-    }
-};
 
 TEST(CvServiceStatus, StatesOfTheServiceManagerAndTheirFailureValues)
 {
@@ -55,15 +41,20 @@ TEST(CvServiceStatus, StatesOfTheServiceManagerAndTheirFailureValues)
         {"masked", TUnitState{"masked", "inactive"}, 1, 1},
         {"unknown state", TUnitState{"loaded", "maintenance"}, 0, 1},
         {"no load state", TUnitState{"", "active"}, 0, 1},
+        {"not frozen", TUnitState{"loaded", "active", "running"}, 4, 4},
+        {"thawing", TUnitState{"loaded", "active", "thawing"}, 5, 5},
+        {"freezing", TUnitState{"loaded", "active", "freezing"}, 6, 6},
+        {"frozen", TUnitState{"loaded", "active", "frozen"}, 7, 7},
+        {"frozen but not found", TUnitState{"not-found", "inactive", "frozen"}, platform::ServiceDoesNotExist, 1},
     };
     for (const Case &c : cases) {
-        TFakeServiceControl control;
+        TFakeServiceControl control(TFakeServiceControl::TUnknownUnit::Unreachable);
         if (c.Unit)
-            control.Units["CvEmailDispatcher.service"] = *c.Unit;
+            control.SetUnit("CvEmailDispatcher.service", *c.Unit);
         const std::string unit(platform::EmailDispatcherUnit);
         EXPECT_EQ(platform::ServiceGetStatus("", unit, control), c.Status) << c.Name;
         EXPECT_EQ(platform::GetServiceStatus("", unit, control), c.StoppedOnFail) << c.Name;
-        EXPECT_EQ(control.Asked, (std::vector<std::string>{unit, unit})) << c.Name;
+        EXPECT_EQ(control.Queried(), (std::vector<std::string>{unit, unit})) << c.Name;
     }
     // Any failure value is told apart from the two states a caller names.
     EXPECT_NE(platform::ServiceDoesNotExist, 1);
@@ -81,10 +72,10 @@ TEST(CvServiceStatus, OnlyThisMachinesManagerIsAsked)
         std::int32_t Status;
     };
     for (const Case &c : {Case{"", 4}, Case{upperHost, 4}, Case{"some-other-host.invalid", 0}}) {
-        TFakeServiceControl control;
-        control.Units["mail"] = TUnitState{"loaded", "active"};
+        TFakeServiceControl control(TFakeServiceControl::TUnknownUnit::Unreachable);
+        control.SetUnit("mail", TUnitState{"loaded", "active"});
         EXPECT_EQ(platform::ServiceGetStatus(c.Machine, "mail", control), c.Status) << c.Machine;
-        EXPECT_EQ(control.Asked.size(), c.Status == 0 ? 0u : 1u) << c.Machine;
+        EXPECT_EQ(control.Queried().size(), c.Status == 0 ? 0u : 1u) << c.Machine;
         EXPECT_EQ(platform::GetServiceStatus(c.Machine, "mail", control), c.Status == 0 ? 1 : 4) << c.Machine;
     }
 }
@@ -115,24 +106,36 @@ TEST(CvServiceStatus, ReadsTheStatesFromTheManagersPropertyLines)
                           Case{"LoadState=loaded\r\nActiveState=failed\r\n", "loaded", "failed"},
                           Case{"Id=x.service\nLoadState=masked\nDescription=a=b\n", "masked", ""},
                           Case{"ActiveState=a=b\n", "", "a=b"},
+                          Case{"FreezerState=frozen\nLoadState=loaded\n", "loaded", ""},
                           Case{"LoadState\nActiveState active\n", "", ""},
                           Case{"", "", ""}}) {
         const TUnitState state = platform::ParseUnitProperties(c.Output);
         EXPECT_EQ(state.LoadState, c.Load) << c.Output;
         EXPECT_EQ(state.ActiveState, c.Active) << c.Output;
     }
+    EXPECT_EQ(platform::ParseUnitProperties("LoadState=loaded\nFreezerState=frozen\n").FreezerState, "frozen");
 }
 
 // A stand-in systemctl program that records its arguments, one a line, and
-// prints `output` with the given exit status.
-fs::path WriteSystemctl(const TTempFolder &folder, const std::string &output, int status)
+// prints `output`, and `error` on its error stream, with the given exit status.
+fs::path WriteSystemctl(const TTempFolder &folder, const std::string &output, int status,
+                        const std::string &error = "")
 {
     const fs::path program = folder / "systemctl";
     std::ofstream(program) << "#!/bin/sh\n"
                            << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (folder / "args").string()
-                           << "'\nprintf '" << output << "'\nexit " << status << "\n";
+                           << "'\nprintf '" << output << "'\nprintf '" << error << "' >&2\nexit " << status << "\n";
     fs::permissions(program, fs::perms::owner_all);
     return program;
+}
+
+std::vector<std::string> Arguments(const TTempFolder &folder)
+{
+    std::ifstream args(folder / "args");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(args, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 TEST(CvServiceStatus, SystemctlIsAskedWithTheUnitAsAnArgumentNeverAnOption)
@@ -144,11 +147,95 @@ TEST(CvServiceStatus, SystemctlIsAskedWithTheUnitAsAnArgumentNeverAnOption)
     ASSERT_TRUE(unit.has_value());
     EXPECT_EQ(unit->LoadState, "loaded");
     EXPECT_EQ(unit->ActiveState, "active");
-    std::ifstream args(folder / "args");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(args, line);)
-        lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"show", "--property=LoadState,ActiveState", "--", hostile}));
+    EXPECT_EQ(Arguments(folder),
+              (std::vector<std::string>{"show", "--property=LoadState,ActiveState,FreezerState", "--", hostile}));
+}
+
+TEST(CvServiceStatus, ChangesRunSystemctlWithTheUnitAsAnArgumentAndReportItsRefusal)
+{
+    using TChange = platform::TServiceCommandResult (platform::TServiceControl::*)(const std::string &);
+    struct Case {
+        const char *Verb;
+        TChange Change;
+        std::vector<std::string> Arguments;
+    };
+    const std::string hostile = "-H evil.example; touch owned";
+    const Case cases[] = {
+        {"start", &platform::TServiceControl::Start, {"start", "--no-block", "--", hostile}},
+        {"stop", &platform::TServiceControl::Stop, {"stop", "--no-block", "--", hostile}},
+        {"enable", &platform::TServiceControl::Enable, {"enable", "--", hostile}},
+        {"disable", &platform::TServiceControl::Disable, {"disable", "--", hostile}},
+    };
+    for (const Case &c : cases) {
+        TTempFolder folder;
+        platform::TSystemctlServiceControl done(WriteSystemctl(folder, "ignored", 0, "a warning"));
+        const platform::TServiceCommandResult result = (done.*c.Change)(hostile);
+        EXPECT_TRUE(result.Done) << c.Verb;
+        EXPECT_EQ(result.Refusal, "") << c.Verb;
+        EXPECT_EQ(Arguments(folder), c.Arguments) << c.Verb;
+
+        platform::TSystemctlServiceControl refusing(
+            WriteSystemctl(folder, "on stdout", 1, "Failed to " + std::string(c.Verb) + " x: Access denied\\n"));
+        const platform::TServiceCommandResult refused = (refusing.*c.Change)("x");
+        EXPECT_FALSE(refused.Done) << c.Verb;
+        EXPECT_EQ(refused.Refusal, "Failed to " + std::string(c.Verb) + " x: Access denied") << c.Verb;
+    }
+    TTempFolder folder;
+    platform::TSystemctlServiceControl reload(WriteSystemctl(folder, "", 0));
+    EXPECT_TRUE(reload.DaemonReload().Done);
+    EXPECT_EQ(Arguments(folder), (std::vector<std::string>{"daemon-reload"}));
+
+    // Refused without a word, or not run at all: still a refusal with a text.
+    platform::TSystemctlServiceControl silent(WriteSystemctl(folder, "", 3));
+    const std::string refusal = silent.Start("x").Refusal;
+    EXPECT_NE(refusal.find("exit code 3"), std::string::npos) << refusal;
+    platform::TSystemctlServiceControl missing((folder / "no-such-systemctl").string());
+    const platform::TServiceCommandResult notRun = missing.Stop("x");
+    EXPECT_FALSE(notRun.Done);
+    EXPECT_NE(notRun.Refusal, "");
+}
+
+// A stand-in systemctl that prints the loaded units for list-units and the
+// unit files for list-unit-files, failing the one named by `failing`.
+fs::path WriteListingSystemctl(const TTempFolder &folder, const std::string &failing)
+{
+    const fs::path program = folder / "systemctl";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+        << "printf '%s\\n' \"$*\" >> '" << (folder / "calls").string() << "'\n"
+        << "[ \"$1\" = '" << failing << "' ] && exit 1\n"
+        << "case \"$1\" in\n"
+        << "list-units) printf 'CvMonitorServer.service loaded active running Velto monitoring server\\n"
+           "gone.service not-found inactive dead gone.service\\n"
+           "  cron.service   loaded  inactive dead Regular background program processing daemon\\n\\n' ;;\n"
+        << "list-unit-files) printf 'CvMonitorServer.service enabled enabled\\n"
+           "CvExporter.service disabled enabled\\nmasked.service masked enabled\\n' ;;\n"
+        << "esac\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+}
+
+TEST(CvServiceStatus, TheUnitListHoldsLoadedUnitsAndInstalledFilesOnce)
+{
+    TTempFolder folder;
+    platform::TSystemctlServiceControl control(WriteListingSystemctl(folder, "none"));
+    std::vector<std::string> units = {"kept"};
+    ASSERT_TRUE(control.ListUnits(units).Done);
+    EXPECT_EQ(units, (std::vector<std::string>{"kept", "CvMonitorServer.service", "cron.service",
+                                               "CvExporter.service"}));
+    EXPECT_EQ(ReadWholeFile(folder / "calls"),
+              "list-units --type=service --all --no-legend --plain --full --no-pager\n"
+              "list-unit-files --type=service --no-legend --full --no-pager\n");
+
+    for (const char *failing : {"list-units", "list-unit-files"}) {
+        TTempFolder other;
+        platform::TSystemctlServiceControl failed(WriteListingSystemctl(other, failing));
+        std::vector<std::string> unchanged = {"kept"};
+        const platform::TServiceCommandResult result = failed.ListUnits(unchanged);
+        EXPECT_FALSE(result.Done) << failing;
+        EXPECT_NE(result.Refusal, "") << failing;
+        EXPECT_EQ(unchanged, (std::vector<std::string>{"kept"})) << failing;
+    }
 }
 
 TEST(CvServiceStatus, ASystemctlThatCannotRunOrFailsMeansTheManagerCannotBeAsked)
@@ -194,6 +281,44 @@ TEST(CvServiceStatus, RealManagerKnowsNoUnitOfAnImpossibleName)
     EXPECT_NE(status, 1);
     EXPECT_NE(status, 4);
     EXPECT_EQ(platform::GetServiceStatus("", unit), 1);
+}
+
+// What the program prints, without the line end.
+std::string TrimmedOutputOf(const std::vector<std::string> &argv)
+{
+    platform::TChildProcess child(argv, {.Output = platform::TChildStream::Pipe, .Error = platform::TChildStream::Discard});
+    std::string output;
+    char buffer[256];
+    for (ssize_t got; (got = read(child.OutputPipe(), buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
+    child.WaitForEnd();
+    while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+        output.pop_back();
+    return output;
+}
+
+// Whether a running systemd answers here (not in a container without one).
+bool SystemdAnswers()
+{
+    if (!OnPath("systemctl"))
+        return false;
+    const std::string state = TrimmedOutputOf({"systemctl", "is-system-running"});
+    return !state.empty() && state != "offline" && state != "unknown";
+}
+
+TEST(CvServiceStatus, RealManagerListsItsJournalAndRefusesToStartAnImpossibleUnit)
+{
+    if (!SystemdAnswers())
+        GTEST_SKIP() << "no running systemd answers here";
+    platform::TSystemctlServiceControl control;
+    std::vector<std::string> units;
+    ASSERT_TRUE(control.ListUnits(units).Done);
+    EXPECT_NE(std::find(units.begin(), units.end(), "systemd-journald.service"), units.end());
+    const std::string unit = "velto-no-such-unit-" + std::to_string(getpid()) + ".service";
+    EXPECT_EQ(std::find(units.begin(), units.end(), unit), units.end());
+    const platform::TServiceCommandResult started = control.Start(unit);
+    EXPECT_FALSE(started.Done);
+    EXPECT_NE(started.Refusal, "");
 }
 
 } // namespace
