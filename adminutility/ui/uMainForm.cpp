@@ -6,6 +6,7 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
+#include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
 
 #include <QDate>
@@ -34,11 +35,6 @@ constexpr int WindowHeight = 640;
 constexpr int NavigationWidth = 170;
 constexpr int NavigationRowHeight = 21;
 constexpr int BottomBarHeight = 38;
-
-// The restart status of the Services page, as its status poll publishes it.
-constexpr std::int32_t RS_IDLE = 0;
-constexpr std::int32_t RS_SUCCESS = 6;
-constexpr std::int32_t RS_FAIL = 7;
 
 enum TStatusPanel : int { SP_BLANK, SP_SAVED, SP_FAILED, SP_SAVING };
 
@@ -134,8 +130,10 @@ private:
     std::set<int> FHeld;
 };
 
-std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int, const TAdminEnvironment &environment)
+std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvironment &environment)
 {
+    if (page == FPAGE_SERVICES)
+        return std::make_unique<TServicesForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);
 }
 

@@ -6,6 +6,8 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
+#include "adminutility/ui/uServicesForm.h"
+#include "testing/uFakeServiceControl.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -107,7 +110,10 @@ protected:
             WriteWholeFile(FTobrelleIni, "[PDF]\r\nFontEncoding=Unicode\r\nImageCompression=25\r\n");
         WriteWholeFile(home / "VeltoAdminUtility.ini",
                        "[Ini]\nCvMonitorServer=" + FServerIni.string() + "\nCvEmailDispatcher=" + FDispatcherIni.string() +
-                           "\nCvExporter=" + FExporterIni.string() + "\nCvReportUtils=" + FTobrelleIni.string() + "\n");
+                           "\nCvExporter=" + FExporterIni.string() + "\nCvReportUtils=" + FTobrelleIni.string() +
+                           "\n[Services]\nService0.Process=CvMonitorServer\nService0.ExeName=CvMonitorServer\n"
+                           "Service0.Path=/opt/velto/bin\nService2.Process=CvEmailDispatcher\n"
+                           "Service2.ExeName=CvEmailDispatcher\nService2.Path=/opt/velto/bin\n");
     }
 
     // The window with recording pages; `failing` names a page and the
@@ -123,6 +129,29 @@ protected:
             return std::make_unique<TRecordingPage>(page, environment, FLog, page == failing.first ? failing.second : "");
         };
         return options;
+    }
+
+    // The window with the program's own pages on the fake service manager,
+    // where both listed services run.
+    TMainFormOptions ServiceOptions()
+    {
+        TMainFormOptions options = Options();
+        options.PageFactory = MakeAdminPage;
+        FServices->AddService("CvMonitorServer.service", true);
+        FServices->AddService("CvEmailDispatcher.service", true);
+        options.Environment.ServiceControl = FServices;
+        return options;
+    }
+    static TServicesForm &ServicesPage(TMainForm &window)
+    {
+        return dynamic_cast<TServicesForm &>(*window.Page(FPAGE_SERVICES));
+    }
+    // One second of the program's timers, as the window runs them.
+    static void Tick(TMainForm &window)
+    {
+        ServicesPage(window).TimerStatusTimer();
+        ServicesPage(window).TimerRestartServicesTimer();
+        window.TimerStatusTimer();
     }
 
     // The files' contents, to compare before and after.
@@ -175,6 +204,7 @@ protected:
     fs::path FTobrelleIni;
     TScriptedDialogs FDialogs;
     TPageLog FLog;
+    std::shared_ptr<TFakeServiceControl> FServices = std::make_shared<TFakeServiceControl>();
 };
 
 } // namespace
@@ -444,13 +474,93 @@ TEST_F(MainForm, TheStatusPanelFollowsTheRestart)
     }
 }
 
+// Started with "-ADMIN", the Services page shows its per-service buttons at
+// once; the first chord hides them.
+TEST_F(MainForm, AdminOnTheCommandLineShowsTheServiceButtons)
+{
+    TMainFormOptions options = ServiceOptions();
+    options.Admin = AdminSwitchGiven({"VeltoAdminUtility", "-ADMIN"});
+    TMainForm window(std::move(options));
+    window.show();
+    window.ChangeNavigation(FPAGE_SERVICES);
+    QWidget &buttons = Child<QWidget>(*window.Page(FPAGE_SERVICES), "AdminButtons");
+    EXPECT_TRUE(buttons.isVisible());
+    QListWidget &list = Navigation(window);
+    QTest::keyPress(&list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyPress(&list, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{"Admin Mode Off"});
+    EXPECT_FALSE(buttons.isVisible());
+}
+
+// Save writes the files, then stops both services and starts them again on
+// the service manager; the status panel shows the saving panel meanwhile and
+// then the time of the success.
+TEST_F(MainForm, SaveRestartsTheServicesAndThePanelFollows)
+{
+    TMainForm window(ServiceOptions());
+    window.show();
+    EditEveryModel(window);
+    FServices->ClearRecord();
+    window.ButtonSaveClick();
+    EXPECT_TRUE(FDialogs.Messages().empty()) << FDialogs.Messages().front();
+    EXPECT_EQ(TMemIniFile(FServerIni.string()).ReadString("EMAIL", "EMAIL_PER_SITE", ""), "true");
+    window.TimerStatusTimer();
+    EXPECT_EQ(StatusShown(window).first, "PanelSaving");
+
+    for (int tick = 0; tick < 10 && ServicesPage(window).RestartStatus() != RS_SUCCESS; ++tick) {
+        Tick(window);
+        if (ServicesPage(window).RestartStatus() != RS_SUCCESS)
+            EXPECT_EQ(StatusShown(window).first, "PanelSaving") << tick;
+    }
+    const std::vector<std::string> calls = FServices->Calls();
+    const auto called = [&](const std::string &call) { return std::count(calls.begin(), calls.end(), call); };
+    for (const std::string unit : {"CvMonitorServer.service", "CvEmailDispatcher.service"}) {
+        EXPECT_GE(called("stop " + unit), 1) << unit;
+        EXPECT_EQ(called("start " + unit), 1) << unit;
+    }
+    const std::string end = StatusShown(window).second;
+    EXPECT_EQ(StatusShown(window).first, "PanelSaved");
+    EXPECT_TRUE(end.starts_with("Last configuration saved at ")) << end;
+    EXPECT_EQ(end, "Last configuration saved at " + QLocale::system().toString(
+                                                         QDate::currentDate(), QLocale::ShortFormat).toStdString() +
+                       end.substr(end.rfind(' ')));
+}
+
+// A restart that fails shows the failure panel: a service that never stops
+// after its 30 ticks, or a manager that refuses the stop (as for the user
+// velto), at once with the refusal shown.
+TEST_F(MainForm, AFailedRestartShowsTheFailure)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        FServices = std::make_shared<TFakeServiceControl>();
+        FDialogs.Clear();
+        TMainForm window(ServiceOptions());
+        if (refused)
+            FServices->RefuseChanges("Interactive authentication required.");
+        else
+            FServices->NeverStops("CvEmailDispatcher.service");
+        window.ButtonSaveClick();
+        for (int tick = 0; tick < 40 && ServicesPage(window).RestartStatus() != RS_FAIL; ++tick)
+            Tick(window);
+        window.TimerStatusTimer();
+        EXPECT_EQ(StatusShown(window), std::make_pair(std::string("PanelFailed"),
+                                                      std::string("Failed to save configuration and restart services")));
+        if (refused) {
+            ASSERT_FALSE(FDialogs.Messages().empty());
+            EXPECT_NE(FDialogs.Messages()[0].find("Interactive authentication required."), std::string::npos)
+                << FDialogs.Messages()[0];
+        }
+    }
+}
+
 // A picture of the window, to look at.
 TEST_F(MainForm, Screenshot)
 {
-    TMainForm window(Options());
+    TIniFile(FServerIni.string()).WriteString("SERVER", "LAPTOP_MODE", "true");
+    TMainForm window(ServiceOptions());
     window.show();
-    auto &services = static_cast<TRecordingPage &>(*window.Page(FPAGE_SERVICES));
-    services.Publish(6, EncodeDateTime(2026, 3, 9, 14, 5, 7, 0));
+    window.ChangeNavigation(FPAGE_SERVICES);
     window.TimerStatusTimer();
     const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
     const fs::path picture = fs::path(screenshots ? screenshots : FTemp.Path().string()) / "AdminUtilityMainForm.png";
