@@ -211,7 +211,11 @@ void TIniFile::Save(const TContent &content) const
         RaiseWriteError(FFileName, errno);
     struct stat old {};
     const bool keepMode = stat(target.c_str(), &old) == 0;
+    // A file rewritten keeps its owner where this process may give it (root
+    // may): an administrator who edits a service's file leaves it the service's.
+    const bool keepOwner = keepMode && (old.st_uid != geteuid() || old.st_gid != getegid());
     if (!platform::WriteAt(file.Get(), text, 0) || (keepMode && fchmod(file.Get(), old.st_mode & 07777) != 0) ||
+        (keepOwner && fchown(file.Get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) ||
         fsync(file.Get()) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());

@@ -17,7 +17,7 @@ struct TTobrelleSettings {
 
 // The utility's model of the conversion library's settings file. Each key is
 // read as the library reads it, a missing one as its default; a save writes
-// all five keys, as the Configuration page sets them.
+// the five keys together, as the Configuration page sets them.
 class TIniFileCvTobrelle : public TIniFileModel {
 public:
     // Nothing is read yet.
@@ -31,9 +31,11 @@ public:
 
 private:
     std::vector<TIniWrite> Writes() const override;
-    void Saved() override {}
+    void Saved() override { FRead = FSettings; }
 
     TTobrelleSettings FSettings;
+    // The fields as Read gave them: a field that differs has been changed.
+    TTobrelleSettings FRead;
 };
 
 } // namespace adminutility

@@ -3,7 +3,11 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace adminutility {
 
@@ -12,6 +16,19 @@ namespace {
 std::string KeyName(std::string_view section, std::string_view key)
 {
     return LowerCase(std::string(section)) + '\n' + LowerCase(std::string(key));
+}
+
+// A file the utility creates belongs to the owner of its folder, the base
+// folder's owner being the services' user, so that they read and replace it.
+// Only root may give a file away; others create it as their own anyway.
+void GiveFolderOwner(const std::string &fileName)
+{
+    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
+    struct stat folder {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
+        throw EUnableToWrite("Unable to write to " + fileName);
+    if (::chown(fileName.c_str(), folder.st_uid, folder.st_gid) != 0 && errno != EPERM)
+        throw EUnableToWrite("Unable to write to " + fileName);
 }
 
 } // namespace
@@ -85,6 +102,10 @@ void TIniFileModel::Save()
 {
     CheckValues();
     const std::vector<TIniWrite> writes = Writes();
+    if (writes.empty())
+        return;
+    std::error_code error;
+    const bool created = !std::filesystem::exists(std::filesystem::symlink_status(FFileName, error));
     TIniFile file(FFileName);
     try {
         for (const TIniWrite &write : writes) {
@@ -97,6 +118,8 @@ void TIniFileModel::Save()
     } catch (const std::exception &) {
         throw EUnableToWrite("Unable to write to " + FFileName);
     }
+    if (created)
+        GiveFolderOwner(FFileName);
     Saved();
 }
 

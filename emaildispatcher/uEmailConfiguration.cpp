@@ -45,19 +45,18 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-TBlowfishCfb8 Cipher(std::string_view keyText)
+} // namespace
+
+TBlowfishCfb8 DispatcherCipher(std::string_view keyText)
 {
     return TBlowfishCfb8(keyText.substr(0, CipherKeyBytes));
 }
 
-// The key text in the store's slot, the default when the slot is empty.
-std::string KeyText(const TVeltoSecurity &store, int slot, std::string_view defaultKey)
+std::string StoredKeyText(const TVeltoSecurity &store, int slot, std::string_view defaultKey)
 {
     std::string key = store.ReadData(slot);
     return key.empty() ? std::string(defaultKey) : key;
 }
-
-} // namespace
 
 // Reads the keys of one section at a time; a value that cannot be read
 // keeps the member's default and adds an error line.
@@ -273,20 +272,20 @@ void TEmailConfiguration::ReadConfiguration()
         read.Integer("retry_interval", RetryInterval, 0, MaxInt);
     });
     read.Section("directories", "Error loading paths:", [&] {
-        read.Folder("alarms_drop", AlarmsDrop, "Emails\\drop\\alarms");
-        read.Folder("immediate_drop", ImmediateDrop, "Emails\\drop\\immediate");
-        read.Folder("exports_drop", ExportsDrop, "Emails\\drop\\exports");
-        read.Folder("direct_exports_drop", DirectExportsDrop, "\\Exports\\downloads");
-        read.Folder("direct_exports_zip", DirectExportsZip, "\\Exports\\zip");
-        read.Folder("reports_drop", ReportsDrop, "Emails\\drop\\reports");
-        read.Folder("summaries", Summaries, "Emails\\summaries");
-        read.Folder("trash", Trash, "Emails\\Trash");
-        read.Folder("error", Error, "Emails\\Error");
-        read.Folder("temp", Temp, "Emails\\Temp");
-        read.Folder("log", Log, "LOG");
-        read.Folder("interval", Interval, "Emails\\Interval");
-        read.Folder("email_test", EmailTest, "\\Emails\\EmailTest\\EmailTest");
-        read.Folder("email_test_result", EmailTestResult, "\\Emails\\EmailTest\\EmailTestResult");
+        read.Folder("alarms_drop", AlarmsDrop, EmailFolderDefaults::AlarmsDrop);
+        read.Folder("immediate_drop", ImmediateDrop, EmailFolderDefaults::ImmediateDrop);
+        read.Folder("exports_drop", ExportsDrop, EmailFolderDefaults::ExportsDrop);
+        read.Folder("direct_exports_drop", DirectExportsDrop, EmailFolderDefaults::DirectExportsDrop);
+        read.Folder("direct_exports_zip", DirectExportsZip, EmailFolderDefaults::DirectExportsZip);
+        read.Folder("reports_drop", ReportsDrop, EmailFolderDefaults::ReportsDrop);
+        read.Folder("summaries", Summaries, EmailFolderDefaults::Summaries);
+        read.Folder("trash", Trash, EmailFolderDefaults::Trash);
+        read.Folder("error", Error, EmailFolderDefaults::Error);
+        read.Folder("temp", Temp, EmailFolderDefaults::Temp);
+        read.Folder("log", Log, EmailFolderDefaults::Log);
+        read.Folder("interval", Interval, EmailFolderDefaults::Interval);
+        read.Folder("email_test", EmailTest, EmailFolderDefaults::EmailTest);
+        read.Folder("email_test_result", EmailTestResult, EmailFolderDefaults::EmailTestResult);
     });
     read.Section("Notifications", "Error loading notifications:", [&] {
         read.Bool("enabled", NotificationsEnabled);
@@ -312,8 +311,8 @@ void TEmailConfiguration::ReadConfiguration()
     std::optional<TVeltoSecurity> store;
     try {
         store.emplace(FProgramFolder + "/security.dat");
-        PasswordKey = KeyText(*store, VeltoSecuritySlot::DispatcherPasswordKey, DefaultDispatcherPasswordKey);
-        TestRequestKey = KeyText(*store, VeltoSecuritySlot::TestRequestKey, DefaultTestRequestKey);
+        PasswordKey = StoredKeyText(*store, VeltoSecuritySlot::DispatcherPasswordKey, DefaultDispatcherPasswordKey);
+        TestRequestKey = StoredKeyText(*store, VeltoSecuritySlot::TestRequestKey, DefaultTestRequestKey);
     } catch (const std::exception &) {
         // Without a store the shared defaults stand.
         store.reset();
@@ -321,7 +320,7 @@ void TEmailConfiguration::ReadConfiguration()
 
     read.Section("SMS", "Error loading sms:", [&] {
         // One stream over the three values, in this order.
-        TBlowfishCfb8 cipher = Cipher(PasswordKey);
+        TBlowfishCfb8 cipher = DispatcherCipher(PasswordKey);
         for (const auto &[key, member] : {std::pair{"address", &SmsAddress}, std::pair{"subject", &SmsSubject},
                                           std::pair{"message", &SmsMessage}}) {
             if (!read.Exists(key))
@@ -384,7 +383,7 @@ void TEmailConfiguration::ReadCredentials(TIniFile &ini, const TVeltoSecurity *s
     }
     if (!Password.empty()) {
         // The plain password leaves the file, enciphered in its place.
-        encrypted = Base64Encode(Cipher(PasswordKey).Encrypt(Password));
+        encrypted = Base64Encode(DispatcherCipher(PasswordKey).Encrypt(Password));
         try {
             ini.WriteString("server", "encrypted", encrypted);
             ini.WriteString("server", "password", "");
@@ -399,7 +398,7 @@ void TEmailConfiguration::ReadCredentials(TIniFile &ini, const TVeltoSecurity *s
                           "the password is empty");
         return;
     }
-    Password = Cipher(PasswordKey).Decrypt(*bytes);
+    Password = DispatcherCipher(PasswordKey).Decrypt(*bytes);
 }
 
 void TEmailConfiguration::WriteErrors() const

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class TBlowfishCfb8;
 class TIniFile;
 class TVeltoSecurity;
 
@@ -15,6 +16,31 @@ class TVeltoSecurity;
 // templates, and the test request files.
 inline constexpr std::string_view DefaultDispatcherPasswordKey = "K7W2Q9ZB4XH1V8MN3RJ6DA5YP0GE2SF9GQ4A";
 inline constexpr std::string_view DefaultTestRequestKey = "hv5nq8zr2tw7mk4px9bl3cy";
+
+// The folders [directories] names when its keys are missing or empty,
+// relative to the base folder; the administration utility shows the same.
+namespace EmailFolderDefaults {
+inline constexpr std::string_view AlarmsDrop = "Emails\\drop\\alarms";
+inline constexpr std::string_view ImmediateDrop = "Emails\\drop\\immediate";
+inline constexpr std::string_view ExportsDrop = "Emails\\drop\\exports";
+inline constexpr std::string_view DirectExportsDrop = "\\Exports\\downloads";
+inline constexpr std::string_view DirectExportsZip = "\\Exports\\zip";
+inline constexpr std::string_view ReportsDrop = "Emails\\drop\\reports";
+inline constexpr std::string_view Summaries = "Emails\\summaries";
+inline constexpr std::string_view Trash = "Emails\\Trash";
+inline constexpr std::string_view Error = "Emails\\Error";
+inline constexpr std::string_view Temp = "Emails\\Temp";
+inline constexpr std::string_view Log = "LOG";
+inline constexpr std::string_view Interval = "Emails\\Interval";
+inline constexpr std::string_view EmailTest = "\\Emails\\EmailTest\\EmailTest";
+inline constexpr std::string_view EmailTestResult = "\\Emails\\EmailTest\\EmailTestResult";
+} // namespace EmailFolderDefaults
+
+// The cipher of the stored SMTP password and the [SMS] templates, at the
+// start of its stream: keyed with the first 128 bits of the key text.
+TBlowfishCfb8 DispatcherCipher(std::string_view keyText);
+// The key text in the store's slot, `defaultKey` when the slot is empty.
+std::string StoredKeyText(const TVeltoSecurity &store, int slot, std::string_view defaultKey);
 
 // The settings file's name in the base folder.
 inline constexpr std::string_view EmailConfigurationFileName = "CvEmailDispatcher.ini";

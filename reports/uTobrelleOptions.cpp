@@ -38,17 +38,19 @@ TTobrelleOptions ReadTobrelleOptions(const std::string &iniFileName)
     if (std::filesystem::status(iniFileName, error).type() == std::filesystem::file_type::not_found)
         return options;
     const TIniFile ini(iniFileName);
-    options.FontEncoding = Is(ini.ReadString(Section, "font_encoding", "feAnsi"), "feAnsi")
+    options.FontEncoding = Is(ini.ReadString(Section, "font_encoding", TobrelleIniDefaults::FontEncoding), "feAnsi")
                                ? TPdfFontEncoding::Ansi
                                : TPdfFontEncoding::Unicode;
-    options.ImageCompression = ini.ReadInteger(Section, "image_compression", 25);
-    const std::string level = ini.ReadString(Section, "compression_level", "clDefault");
+    options.ImageCompression = ini.ReadInteger(Section, "image_compression", TobrelleIniDefaults::ImageCompression);
+    const std::string level = ini.ReadString(Section, "compression_level", TobrelleIniDefaults::CompressionLevel);
     options.CompressionLevel = Is(level, "clNone")      ? TPdfCompressionLevel::None
                                : Is(level, "clFastest") ? TPdfCompressionLevel::Fastest
                                : Is(level, "clMax")     ? TPdfCompressionLevel::Max
                                                         : TPdfCompressionLevel::Default;
-    options.EmbedAllFonts = !Is(ini.ReadString(Section, "embed_all_fonts", "false"), "false");
-    options.RetryWithEmbedded = !Is(ini.ReadString(Section, "retry_with_embeded", "true"), "false");
+    options.EmbedAllFonts =
+        !Is(ini.ReadString(Section, "embed_all_fonts", TobrelleIniDefaults::EmbedAllFonts), "false");
+    options.RetryWithEmbedded =
+        !Is(ini.ReadString(Section, "retry_with_embeded", TobrelleIniDefaults::RetryWithEmbedded), "false");
     return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The PDF options of the conversion library, read from its settings file
 // "CvTobrelle.ini" (section "PDF") at every call.
@@ -21,6 +22,18 @@ struct TTobrelleOptions {
 
     friend bool operator==(const TTobrelleOptions &, const TTobrelleOptions &) = default;
 };
+
+// The texts a settings file that exists stands for when it lacks a key; the
+// administration utility shows the same.
+namespace TobrelleIniDefaults {
+inline constexpr std::string_view FontEncoding = "feAnsi";
+// The encoding without a settings file.
+inline constexpr std::string_view FontEncodingWithoutFile = "feUnicode";
+inline constexpr int ImageCompression = 25;
+inline constexpr std::string_view CompressionLevel = "clDefault";
+inline constexpr std::string_view EmbedAllFonts = "false";
+inline constexpr std::string_view RetryWithEmbedded = "true";
+} // namespace TobrelleIniDefaults
 
 // The options from the settings file: the defaults above when it does not
 // exist. Raises EIniFileException when it exists but cannot be read.

@@ -112,29 +112,12 @@ std::string Shown(std::string_view text)
     return text.size() > MaxShown ? shown + "..." : shown;
 }
 
-// "h:n" or "h:n:s", each part one or two digits.
-bool TryParseTimeOfDay(std::string_view text, TDateTime &value)
+namespace Defaults = ServerIniDefaults;
+
+// A Boolean default as the reader takes it: the word a missing key stands for.
+std::string_view Word(bool value)
 {
-    int parts[3] = {0, 0, 0};
-    int count = 0;
-    while (count < 3) {
-        std::size_t digits = 0;
-        while (digits < text.size() && digits < 2 && text[digits] >= '0' && text[digits] <= '9')
-            ++digits;
-        if (digits == 0)
-            return false;
-        std::from_chars(text.data(), text.data() + digits, parts[count++]);
-        text.remove_prefix(digits);
-        if (text.empty())
-            break;
-        if (text.front() != ':')
-            return false;
-        text.remove_prefix(1);
-    }
-    if (count < 2 || !text.empty() || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
-        return false;
-    value = EncodeTime(parts[0], parts[1], parts[2], 0);
-    return true;
+    return value ? "TRUE" : "FALSE";
 }
 
 // Double quotes group an entry (without the quotes); commas and blanks
@@ -230,6 +213,11 @@ public:
     {
         TDateTime value;
         return TryParseTimeOfDay(Text(section, key, defaultText), value) ? value : fallback;
+    }
+
+    TDateTime Time(std::string_view section, std::string_view key, const TServerTimeDefault &defaults) const
+    {
+        return Time(section, key, defaults.Text, EncodeTime(defaults.FallbackHour, defaults.FallbackMinute, 0, 0));
     }
 
     // Empty keeps none of the three.
@@ -367,12 +355,12 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     p.ModbusQueueRequests = true;
 
     auto &s = p.Server;
-    s.Port = r.Integer("SERVER", "PORT", 14000, Port);
-    s.LocalHostOnly = r.Boolean("SERVER", "LOCAL_HOST_ONLY", "TRUE");
-    s.GlobalUser = r.Boolean("SERVER", "GLOBAL_USER", "FALSE");
-    s.Database = "localhost:" + r.Text("SERVER", "DATABASE", "/var/lib/velto/velto.fdb");
-    s.JobManagerMaxThreads = r.Integer("SERVER", "JOB_MANAGER_MAXTHREADS", 50, JobThreads);
-    s.ThreadedConnect = r.Boolean("SERVER", "THREADED CONNECT", "TRUE");
+    s.Port = r.Integer("SERVER", "PORT", Defaults::Port, Port);
+    s.LocalHostOnly = r.Boolean("SERVER", "LOCAL_HOST_ONLY", Word(Defaults::LocalHostOnly));
+    s.GlobalUser = r.Boolean("SERVER", "GLOBAL_USER", Word(Defaults::GlobalUser));
+    s.Database = "localhost:" + r.Text("SERVER", "DATABASE", Defaults::Database);
+    s.JobManagerMaxThreads = r.Integer("SERVER", "JOB_MANAGER_MAXTHREADS", Defaults::JobManagerMaxThreads, JobThreads);
+    s.ThreadedConnect = r.Boolean("SERVER", "THREADED CONNECT", Word(Defaults::ThreadedConnect));
     s.ActionQueueTimeLimit = r.Integer("SERVER", "ACTION_QUEUE_TIMELIMIT", 2000, Milliseconds);
     s.GlobalCS = r.Boolean("SERVER", "GLOBAL CS", "FALSE");
     s.DeviceInputCacheEnabled = r.Boolean("SERVER", "DEVICE_INPUT_CACHE_ENABLED", "TRUE");
@@ -384,9 +372,9 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
         s.ModbusRetries = 1;
     }
     s.RealtimeCacheAge = r.Integer("SERVER", "REALTIME_CACHE_AGE", 4, Seconds);
-    s.LaptopMode = r.Boolean("SERVER", "LAPTOP_MODE", "FALSE");
+    s.LaptopMode = r.Boolean("SERVER", "LAPTOP_MODE", Word(Defaults::LaptopMode));
     s.ClearUpdating = r.Boolean("SERVER", "CLEAR_UPDATING", "FALSE");
-    s.ScheduleMBLimitsSync = r.Boolean("SERVER", "SCHEDULE_MB_LIMITS_SYNC", "false");
+    s.ScheduleMBLimitsSync = r.Boolean("SERVER", "SCHEDULE_MB_LIMITS_SYNC", Word(Defaults::ScheduleMBLimitsSync));
     s.ModbusNagle = r.Boolean("SERVER", "MODBUS_NAGLE", "false");
     s.R3300EncryptionEnabled = r.Boolean("SERVER", "R3300_ENCRYPTION_ENABLED", "false");
     s.R3300EncryptionStartPort = r.Integer("SERVER", "R3300_ENCRYPTION_START_PORT", 10443, Port);
@@ -396,10 +384,11 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     if (r.KeyHasValue("SERVER", "HTTP_AUTHORIZATION_TOKEN"))
         notices.push_back("HTTP_AUTHORIZATION_TOKEN of CvMonitorServer.ini is not used: the token belongs in the "
                           "credentials store (security.dat)");
-    s.TLSValidateControllerCertificate = r.Boolean("SERVER", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", "false");
+    s.TLSValidateControllerCertificate =
+        r.Boolean("SERVER", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", Word(Defaults::TLSValidateControllerCertificate));
     s.TLSControllerCAFile = r.Folder("SERVER", "TLS_CONTROLLER_CA_FILE", "");
     s.R3302MaxResponseMB = r.Integer("SERVER", "R3302_MAX_RESPONSE_MB", 256, ResponseMegabytes);
-    s.DomainEnabled = r.Boolean("SERVER", "DOMAIN_ENABLED", "false");
+    s.DomainEnabled = r.Boolean("SERVER", "DOMAIN_ENABLED", Word(Defaults::DomainEnabled));
     s.DomainName = r.Text("SERVER", "DOMAIN_NAME", "");
     s.DomainSecurityGroup = r.Text("SERVER", "DOMAIN_SECURITY_GROUP", "");
     s.ServerLocation = r.Text("SERVER", "SERVER_LOCATION", "");
@@ -410,13 +399,16 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     s.CallMaxPacketMB = r.Integer("SERVER", "CALL_MAX_PACKET_MB", 256, PacketMegabytes);
 
     auto &ss = p.StatusSchedule;
-    ss.ReadingStatusEnabled = r.Boolean("STATUS SCHEDULE", "READING_STATUS_ENABLED", "TRUE");
-    ss.ReadingStatusTimeInterval = r.Integer("STATUS SCHEDULE", "READING_STATUS_TIME_INTERVAL", 60, NonNegative);
+    ss.ReadingStatusEnabled =
+        r.Boolean("STATUS SCHEDULE", "READING_STATUS_ENABLED", Word(Defaults::ReadingStatusEnabled));
+    ss.ReadingStatusTimeInterval =
+        r.Integer("STATUS SCHEDULE", "READING_STATUS_TIME_INTERVAL", Defaults::ReadingStatusTimeInterval, NonNegative);
     ss.ReadingStatusLegacyVersions = r.Text("STATUS SCHEDULE", "READING_STATUS_LEGACY_VERSIONS", "v2.3.52");
     ss.ReadingStatusPersist = r.Boolean("STATUS SCHEDULE", "READING_STATUS_PERSIST", "false");
     ss.PermanentLogStartTimeOfDay =
-        r.Time("STATUS SCHEDULE", "PERMANENT_LOG_START_TIME_OF_DAY", "01:00", TimeOfDay(1, 0));
-    ss.ReadingStatusPasses = r.Integer("STATUS SCHEDULE", "READING_STATUS_PASSES", 3, StatusPasses);
+        r.Time("STATUS SCHEDULE", "PERMANENT_LOG_START_TIME_OF_DAY", Defaults::PermanentLogStartTimeOfDay);
+    ss.ReadingStatusPasses =
+        r.Integer("STATUS SCHEDULE", "READING_STATUS_PASSES", Defaults::ReadingStatusPasses, StatusPasses);
 
     auto &ms = p.MonitorSearch;
     ms.FindR3300s = r.Boolean("MONITOR SEARCH", "FIND_R3300S", "TRUE");
@@ -426,13 +418,13 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     ms.Sleep = r.Integer("MONITOR SEARCH", "SLEEP", 30000, Milliseconds);
 
     auto &l = p.Log;
-    l.LogDebug = r.Boolean("LOG", "LogDebug", "TRUE");
-    l.LogException = r.Boolean("LOG", "LogException", "TRUE");
-    l.LogVerbose = r.Boolean("LOG", "LogVerbose", "TRUE");
-    l.LogNormal = r.Boolean("LOG", "LogNormal", "TRUE");
-    l.LogError = r.Boolean("LOG", "LogError", "TRUE");
-    l.LogShutdown = r.Boolean("LOG", "LogShutdown", "FALSE");
-    l.LogDetailsResponseTime = r.Boolean("LOG", "LogDetailsResponseTime", "FALSE");
+    l.LogDebug = r.Boolean("LOG", "LogDebug", Word(Defaults::LogDebug));
+    l.LogException = r.Boolean("LOG", "LogException", Word(Defaults::LogException));
+    l.LogVerbose = r.Boolean("LOG", "LogVerbose", Word(Defaults::LogVerbose));
+    l.LogNormal = r.Boolean("LOG", "LogNormal", Word(Defaults::LogNormal));
+    l.LogError = r.Boolean("LOG", "LogError", Word(Defaults::LogError));
+    l.LogShutdown = r.Boolean("LOG", "LogShutdown", Word(Defaults::LogShutdown));
+    l.LogDetailsResponseTime = r.Boolean("LOG", "LogDetailsResponseTime", Word(Defaults::LogDetailsResponseTime));
     l.LogMapping = r.Boolean("LOG", "LogMapping", "FALSE");
     l.LogDashboard = r.Boolean("LOG", "LogDashboard", "FALSE");
     l.LogMemories = r.Boolean("LOG", "LogMemories", "FALSE");
@@ -452,8 +444,8 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     KroLogSetMask(LogTypesOf(p.LogLevelMask));
 
     auto &e = p.Email;
-    e.EmailDropFolder = r.Folder("EMAIL", "EMAIL_DROPFOLDER", "Emails/Drop/Alarms");
-    e.EmailPerSite = r.Boolean("EMAIL", "EMAIL_PER_SITE", "FALSE");
+    e.EmailDropFolder = r.Folder("EMAIL", "EMAIL_DROPFOLDER", Defaults::EmailDropFolder);
+    e.EmailPerSite = r.Boolean("EMAIL", "EMAIL_PER_SITE", Word(Defaults::EmailPerSite));
     e.SmsEmailAddr = r.Text("EMAIL", "SMS_EMAIL_ADDR", "");
     // Empty: alarm e-mails show the sender's address alone.
     e.MailFromAddrDes = r.TextAsWritten("EMAIL", "MAIL_FROM_ADDR_DES", "Velto Server");
@@ -472,9 +464,9 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     c.AlarmWebsocketAllowed = r.Boolean("COMMUNICATIONS", "ALARM_WEBSOCKET_ALLOWED", "TRUE");
 
     auto &a = p.AutoClear;
-    a.Logging = r.Boolean("AUTO CLEAR", "LOGGING", "FALSE");
+    a.Logging = r.Boolean("AUTO CLEAR", "LOGGING", Word(Defaults::AutoClearLogging));
     a.ThreadLogging = r.Boolean("AUTO CLEAR", "THREAD_LOGGING", "FALSE");
-    a.Enabled = r.Boolean("AUTO CLEAR", "ENABLED", "FALSE");
+    a.Enabled = r.Boolean("AUTO CLEAR", "ENABLED", Word(Defaults::AutoClearEnabled));
     a.AutoClearPendingInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_INTERVAL", 60, PeriodSeconds);
     a.AutoClearPendingProcessCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_PROCESS_COUNT", 100, NonNegative);
     a.AutoClearPendingDuration = r.Integer("AUTO CLEAR", "AUTO_CLEAR_PENDING_DURATION", 120, Seconds);
@@ -487,18 +479,22 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     a.AutoClearDashboardPendingDuration =
         r.Integer("AUTO CLEAR", "AUTO_CLEAR_DASHBOARD_PENDING_DURATION", 300, Seconds);
     a.ScheduleEnabled = r.Boolean("AUTO CLEAR", "SCHEDULE ENABLED", "TRUE");
-    a.ThreadCount = r.Integer("AUTO CLEAR", "THREAD_COUNT", 3, AlarmWorkerThreads);
-    a.AutoClearReactivateGap = r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_GAP", 1440, NonNegative);
+    a.ThreadCount = r.Integer("AUTO CLEAR", "THREAD_COUNT", Defaults::AutoClearThreadCount, AlarmWorkerThreads);
+    a.AutoClearReactivateGap =
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_GAP", Defaults::AutoClearReactivateGap, NonNegative);
     a.AutoClearReactivateImpedanceGap =
-        r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_IMPEDANCE_GAP", 2880, NonNegative);
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_REACTIVATE_IMPEDANCE_GAP", Defaults::AutoClearReactivateImpedanceGap,
+                  NonNegative);
     a.MainThreadSleep = r.Integer("AUTO CLEAR", "MAIN_THREAD_SLEEP", 1000, Milliseconds);
     a.JobThreadSleep = r.Integer("AUTO CLEAR", "JOB_THREAD_SLEEP", 500, PeriodMilliseconds);
     a.AutoClearArchiveAllStepCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_ARCHIVE_ALL_STEP_COUNT", 50, NonNegative);
-    a.AutoClearMonitorSchedule = LowerCase(r.Text("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE", "hourly"));
+    a.AutoClearMonitorSchedule =
+        LowerCase(r.Text("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE", Defaults::AutoClearMonitorSchedule));
     a.AutoClearMonitorScheduleTimeOfDay =
-        r.Time("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY", "13:00", TimeOfDay(3, 0));
+        r.Time("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_TIME_OF_DAY", Defaults::AutoClearMonitorScheduleTimeOfDay);
     a.AutoClearMonitorScheduleDayOfWeek =
-        r.Integer("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_DAY_OF_WEEK", 0, DayOfWeek);
+        r.Integer("AUTO CLEAR", "AUTO_CLEAR_MONITOR_SCHEDULE_DAY_OF_WEEK", Defaults::AutoClearMonitorScheduleDayOfWeek,
+                  DayOfWeek);
     a.AutoClearLockEnabled = r.Boolean("AUTO CLEAR", "AUTO_CLEAR_LOCK_ENABLED", "FALSE");
     a.AutoClearLockSchedule = LowerCase(r.Text("AUTO CLEAR", "AUTO_CLEAR_LOCK_SCHEDULE", "daily"));
     a.AutoClearLockScheduleTimeOfDay =
@@ -511,8 +507,8 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     a.AutoClearAutoArchiveCount = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_COUNT", 500, NonNegative);
     a.AutoClearAutoArchiveInterval = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_INTERVAL", 3600, NonNegative);
     a.AutoClearAutoArchiveAge = r.Integer("AUTO CLEAR", "AUTO_CLEAR_AUTO_ARCHIVE_AGE", 604800, NonNegative);
-    a.StatusPollGap = r.Integer("AUTO CLEAR", "STATUS_POLL_GAP", 2, NonNegative);
-    a.DetailPollGap = r.Integer("AUTO CLEAR", "DETAIL_POLL_GAP", 2, NonNegative);
+    a.StatusPollGap = r.Integer("AUTO CLEAR", "STATUS_POLL_GAP", Defaults::AutoClearStatusPollGap, NonNegative);
+    a.DetailPollGap = r.Integer("AUTO CLEAR", "DETAIL_POLL_GAP", Defaults::AutoClearDetailPollGap, NonNegative);
 
     auto &ds = p.DiskSpace;
     ds.DiskSpaceEnabled = r.Boolean("DISK SPACE", "DISK_SPACE_ENABLED", "FALSE");
@@ -538,20 +534,20 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
         r.InSeconds("R3302_ALARMS", "R3302_ALARMS_CHECK_VERSION_POLLING_INTERVAL", 1, PeriodMinutes);
 
     auto &ts = p.TimeSync;
-    ts.Enabled = r.Boolean("TIME SYNC", "ENABLED", "FALSE");
-    ts.TestInterval = r.InSeconds("TIME SYNC", "TEST_INTERVAL", 1, PeriodMinutes);
+    ts.Enabled = r.Boolean("TIME SYNC", "ENABLED", Word(Defaults::TimeSyncEnabled));
+    ts.TestInterval = r.InSeconds("TIME SYNC", "TEST_INTERVAL", Defaults::TimeSyncTestInterval, PeriodMinutes);
     ts.TimeSyncConfirmationWindow = r.Integer("TIME SYNC", "TIME_SYNC_CONFIRMATION_WINDOW", 240, Seconds);
     ts.TimeSyncConfirmationWait = r.Integer("TIME SYNC", "TIME_SYNC_CONFIRMATION_WAIT", 2, Seconds);
-    ts.TimeWindowMin = r.Time("TIME SYNC", "TIME_WINDOW_MIN", "13:00", TDateTime());
-    ts.TimeWindowMax = r.Time("TIME SYNC", "TIME_WINDOW_MAX", "15:00", TDateTime());
-    ts.MaxDrift = r.Integer("TIME SYNC", "MAX_DRIFT", 1, Minutes);
+    ts.TimeWindowMin = r.Time("TIME SYNC", "TIME_WINDOW_MIN", Defaults::TimeWindowMin);
+    ts.TimeWindowMax = r.Time("TIME SYNC", "TIME_WINDOW_MAX", Defaults::TimeWindowMax);
+    ts.MaxDrift = r.Integer("TIME SYNC", "MAX_DRIFT", Defaults::MaxDrift, Minutes);
 
     auto &d = p.DownloadSchedule;
-    d.Enabled = r.Boolean("DOWNLOAD SCHEDULE", "ENABLED", "TRUE");
+    d.Enabled = r.Boolean("DOWNLOAD SCHEDULE", "ENABLED", Word(Defaults::DownloadEnabled));
     d.CheckLimits = r.Boolean("DOWNLOAD SCHEDULE", "CHECK_LIMITS", "TRUE");
     d.CheckLimitsInterval = r.Integer("DOWNLOAD SCHEDULE", "CHECK_LIMITS_INTERVAL", 3600, PeriodSeconds);
-    d.TimeOfDay = r.Time("DOWNLOAD SCHEDULE", "TIME_OF_DAY", "03:00", TimeOfDay(3, 0));
-    d.PollInterval = r.Integer("DOWNLOAD SCHEDULE", "POLL_INTERVAL", 15, PeriodMinutes);
+    d.TimeOfDay = r.Time("DOWNLOAD SCHEDULE", "TIME_OF_DAY", Defaults::DownloadTimeOfDay);
+    d.PollInterval = r.Integer("DOWNLOAD SCHEDULE", "POLL_INTERVAL", Defaults::DownloadPollInterval, PeriodMinutes);
     d.MemoryDownloadScheduleDelay = r.Integer("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SCHEDULE_DELAY", 2, Minutes);
     d.MemoryDownloadScheduleNotifyClient =
         r.Boolean("DOWNLOAD SCHEDULE", "MEMORY_DOWNLOAD_SCHEDULE_NOTIFY_CLIENT", "TRUE");
@@ -589,9 +585,9 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     db.CallstackMethod = r.Integer("DEBUGING", "CALLSTACK_METHOD", 0, NonNegative);
 
     auto &dir = p.Directories;
-    dir.ReportServer = r.Folder("DIRECTORIES", "ReportServer", "");
-    dir.ReportServerData = r.Folder("DIRECTORIES", "ReportServerData", "Data");
-    dir.EmailServer = r.Folder("DIRECTORIES", "EmailServer", "");
+    dir.ReportServer = r.Folder("DIRECTORIES", "ReportServer", Defaults::ReportServerFolder);
+    dir.ReportServerData = r.Folder("DIRECTORIES", "ReportServerData", Defaults::ReportServerDataFolder);
+    dir.EmailServer = r.Folder("DIRECTORIES", "EmailServer", Defaults::EmailServerFolder);
     dir.Export = r.Folder("DIRECTORIES", "Export", "Exports/Complete");
     dir.ExportDownloads = r.Folder("DIRECTORIES", "ExportDownloads", "Exports/Downloads");
     dir.ExportProcessing = r.Folder("DIRECTORIES", "ExportProcessing", "Exports/Processing");
@@ -606,8 +602,9 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     h.HeartbeatSchedule = r.Time("HEARTBEAT", "HEARTBEAT_SCHEDULE", "01:00", TDateTime());
 
     auto &m = p.Monitor;
-    m.DeleteMemories = r.Boolean("MONITOR", "DELETE_MEMORIES", "TRUE");
-    m.DisableMonitorNotification = r.Boolean("MONITOR", "DISABLE MONITOR NOTIFICATION", "TRUE");
+    m.DeleteMemories = r.Boolean("MONITOR", "DELETE_MEMORIES", Word(Defaults::DeleteMemories));
+    m.DisableMonitorNotification =
+        r.Boolean("MONITOR", "DISABLE MONITOR NOTIFICATION", Word(Defaults::DisableMonitorNotification));
     m.RealTimeOptimizedRead = r.Boolean("MONITOR", "REAL_TIME_OPTIMIZED_READ", "TRUE");
     m.MinimumR3302Version = r.Text("MONITOR", "MINIMUM_R3302_VERSION", "2.3.1");
     m.MinimumR3302MaintenanceVersion = r.Text("MONITOR", "MINIMUM_R3302_MAINTENANCE_VERSION", "2.3.1");
@@ -615,7 +612,7 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     p.Reports.ReportEventGroupTimeWindow = r.Integer("REPORTS", "REPORT_EVENT_GROUP_TIME_WINDOW", 15, Seconds);
 
     auto &fe = p.FileExport;
-    fe.Enabled = r.Boolean("FILE EXPORT", "ENABLED", "FALSE");
+    fe.Enabled = r.Boolean("FILE EXPORT", "ENABLED", Word(Defaults::FileExportEnabled));
     fe.Meta = r.Boolean("FILE EXPORT", "META", "TRUE");
     fe.Manual = r.Boolean("FILE EXPORT", "MANUAL", "FALSE");
     fe.Alarms = r.Boolean("FILE EXPORT", "ALARMS", "FALSE");
@@ -1005,4 +1002,28 @@ void ReadMinAvgMax(std::string_view text, bool &min, bool &avg, bool &max)
         else if (name == "max")
             max = true;
     }
+}
+
+bool TryParseTimeOfDay(std::string_view text, TDateTime &value)
+{
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    while (count < 3) {
+        std::size_t digits = 0;
+        while (digits < text.size() && digits < 2 && text[digits] >= '0' && text[digits] <= '9')
+            ++digits;
+        if (digits == 0)
+            return false;
+        std::from_chars(text.data(), text.data() + digits, parts[count++]);
+        text.remove_prefix(digits);
+        if (text.empty())
+            break;
+        if (text.front() != ':')
+            return false;
+        text.remove_prefix(1);
+    }
+    if (count < 2 || !text.empty() || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return false;
+    value = EncodeTime(parts[0], parts[1], parts[2], 0);
+    return true;
 }

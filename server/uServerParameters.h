@@ -335,6 +335,74 @@ struct TServerParameters {
     } FileExport;
 };
 
+// A time key's defaults: the text taken when the key is missing or empty,
+// and the time taken when the text is not a time of day.
+struct TServerTimeDefault {
+    std::string_view Text;
+    int FallbackHour = 0;
+    int FallbackMinute = 0;
+};
+
+// What the server takes for a key that CvMonitorServer.ini lacks, for the
+// keys the administration utility also shows: both read them from here.
+namespace ServerIniDefaults {
+inline constexpr int Port = 14000;
+inline constexpr bool LocalHostOnly = true;
+inline constexpr bool GlobalUser = false;
+inline constexpr std::string_view Database = "/var/lib/velto/velto.fdb";
+inline constexpr int JobManagerMaxThreads = 50;
+inline constexpr bool LaptopMode = false;
+inline constexpr bool ThreadedConnect = true;
+inline constexpr bool ScheduleMBLimitsSync = false;
+inline constexpr bool TLSValidateControllerCertificate = false;
+inline constexpr bool DomainEnabled = false;
+inline constexpr bool ReadingStatusEnabled = true;
+inline constexpr int ReadingStatusTimeInterval = 60;
+inline constexpr int ReadingStatusPasses = 3;
+inline constexpr TServerTimeDefault PermanentLogStartTimeOfDay{"01:00", 1, 0};
+inline constexpr bool LogDebug = true;
+inline constexpr bool LogException = true;
+inline constexpr bool LogVerbose = true;
+inline constexpr bool LogNormal = true;
+inline constexpr bool LogError = true;
+inline constexpr bool LogShutdown = false;
+inline constexpr bool LogDetailsResponseTime = false;
+inline constexpr bool DownloadEnabled = true;
+inline constexpr TServerTimeDefault DownloadTimeOfDay{"03:00", 3, 0};
+// Minutes.
+inline constexpr int DownloadPollInterval = 15;
+inline constexpr std::string_view EmailDropFolder = "Emails/Drop/Alarms";
+inline constexpr bool EmailPerSite = false;
+inline constexpr bool TimeSyncEnabled = false;
+// Minutes.
+inline constexpr int TimeSyncTestInterval = 1;
+inline constexpr TServerTimeDefault TimeWindowMin{"13:00", 0, 0};
+inline constexpr TServerTimeDefault TimeWindowMax{"15:00", 0, 0};
+inline constexpr int MaxDrift = 1;
+// Folders: relative ones lie in the program folder; empty is the program
+// folder itself.
+inline constexpr std::string_view ReportServerFolder = "";
+inline constexpr std::string_view ReportServerDataFolder = "Data";
+inline constexpr std::string_view EmailServerFolder = "";
+inline constexpr bool DeleteMemories = true;
+inline constexpr bool DisableMonitorNotification = true;
+inline constexpr bool FileExportEnabled = false;
+inline constexpr bool AutoClearLogging = false;
+inline constexpr bool AutoClearEnabled = false;
+inline constexpr int AutoClearThreadCount = 3;
+inline constexpr std::string_view AutoClearMonitorSchedule = "hourly";
+inline constexpr TServerTimeDefault AutoClearMonitorScheduleTimeOfDay{"13:00", 3, 0};
+inline constexpr int AutoClearMonitorScheduleDayOfWeek = 0;
+inline constexpr int AutoClearReactivateGap = 1440;
+inline constexpr int AutoClearReactivateImpedanceGap = 2880;
+inline constexpr int AutoClearStatusPollGap = 2;
+inline constexpr int AutoClearDetailPollGap = 2;
+} // namespace ServerIniDefaults
+
+// The server's form of a time of day: "h:n" or "h:n:s", each part one or
+// two digits.
+bool TryParseTimeOfDay(std::string_view text, TDateTime &value);
+
 // The process-wide values: built-in until the server loads its file.
 TServerParameters &ServerParameters();
 
