@@ -22,7 +22,10 @@ fs::path SourceFile(const std::string &name)
     return fs::path(std::getenv("VELTO_SOURCE_DIR")) / name;
 }
 
-const std::string ShippedIni = SourceFile("deploy/VeltoAdminUtility.ini").string();
+std::string ShippedIni()
+{
+    return SourceFile("deploy/VeltoAdminUtility.ini").string();
+}
 
 // What a shipped unit says of its service.
 struct TShippedUnit {
@@ -72,7 +75,7 @@ std::map<std::string, std::string> RowsByProcess(const TMemIniFile &ini)
 // has a row.
 TEST(ShippedAdminUtilityIni, OneRowPerShippedUnit)
 {
-    const TMemIniFile ini(ShippedIni);
+    const TMemIniFile ini(ShippedIni());
     const std::map<std::string, TShippedUnit> units = ShippedUnits();
     const std::map<std::string, std::string> rows = RowsByProcess(ini);
     ASSERT_FALSE(units.empty());
@@ -105,7 +108,7 @@ TEST(ShippedAdminUtilityIni, SettingsFilesLieInTheServicesBaseFolder)
     ASSERT_EQ(homes.size(), 1U);
     const fs::path home = *homes.begin();
 
-    const TMemIniFile ini(ShippedIni);
+    const TMemIniFile ini(ShippedIni());
     EXPECT_EQ(ini.ReadString("Ini", "CvRoot", ""), home.string());
     EXPECT_EQ(ini.ReadString("Ini", "CvMonitorServer", ""), (home / "CvMonitorServer.ini").string());
     EXPECT_EQ(ini.ReadString("Ini", "CvEmailDispatcher", ""), (home / EmailConfigurationFileName).string());
@@ -123,7 +126,7 @@ TEST(ShippedAdminUtilityIni, TheHeartbeatListsEveryService)
 {
     // A service manager that cannot be asked: every service reads stopped.
     platform::TSystemctlServiceControl control("/nonexistent/systemctl");
-    const TServiceSummary summary(ShippedIni, control);
+    const TServiceSummary summary(ShippedIni(), control);
     std::map<std::string, std::string> listed;
     for (const TServiceSummaryItem &service : summary.Services())
         listed[service.ServiceName] = (fs::path(service.Folder) / service.ExeName).string();

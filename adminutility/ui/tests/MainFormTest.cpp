@@ -7,6 +7,7 @@
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uServicesForm.h"
+#include "importexport/uExporterSettings.h"
 #include "testing/uFakeServiceControl.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
@@ -107,7 +108,7 @@ protected:
             if (i != unwritable)
                 fs::copy_file(SourceFile(std::string("deploy/") + names[i]), *files[i]);
         if (unwritable != 3)
-            WriteWholeFile(FTobrelleIni, "[PDF]\r\nFontEncoding=Unicode\r\nImageCompression=25\r\n");
+            WriteWholeFile(FTobrelleIni, "[PDF]\r\nfont_encoding=Unicode\r\nimage_compression=25\r\n");
         WriteWholeFile(home / "VeltoAdminUtility.ini",
                        "[Ini]\nCvMonitorServer=" + FServerIni.string() + "\nCvEmailDispatcher=" + FDispatcherIni.string() +
                            "\nCvExporter=" + FExporterIni.string() + "\nCvReportUtils=" + FTobrelleIni.string() +
@@ -161,6 +162,17 @@ protected:
         for (const fs::path &file : {FServerIni, FDispatcherIni, FExporterIni, FTobrelleIni})
             contents.push_back(fs::exists(file) ? ReadWholeFile(file) : "(none)");
         return contents;
+    }
+    // The numbers of the files (server 0, dispatcher, exporter, conversion
+    // library 3) that differ from before.
+    std::vector<int> ChangedFiles(const std::vector<std::string> &before) const
+    {
+        const std::vector<std::string> now = Files();
+        std::vector<int> changed;
+        for (int i = 0; i < 4; ++i)
+            if (now[i] != before[i])
+                changed.push_back(i);
+        return changed;
     }
 
     // Fields set on the four models as the pages set them.
@@ -311,7 +323,7 @@ TEST_F(MainForm, APageThatFailsToSaveStopsTheSave)
     EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{"The database cannot be reached"});
     EXPECT_EQ(FLog.PagesGiven("SAVE"), (std::vector<int>{FPAGE_ALARMS, FPAGE_EMAIL, FPAGE_SMS}));
     EXPECT_TRUE(FLog.PagesGiven("RESTART").empty());
-    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(ChangedFiles(before), std::vector<int>{});
 }
 
 // Save sends "SAVE" to the five editing pages in order, brings the
@@ -333,8 +345,8 @@ TEST_F(MainForm, SaveWritesTheFourFilesThenRestarts)
 
     EXPECT_EQ(TMemIniFile(FServerIni.string()).ReadString("EMAIL", "EMAIL_PER_SITE", ""), "true");
     EXPECT_EQ(TMemIniFile(FDispatcherIni.string()).ReadString("Server", "host", ""), "mail.example.org");
-    EXPECT_EQ(TMemIniFile(FExporterIni.string()).ReadString("Automatic", "Enabled", ""), "false");
-    EXPECT_EQ(TMemIniFile(FTobrelleIni.string()).ReadString("PDF", "EmbedAllFonts", ""), "true");
+    EXPECT_FALSE(ReadExporterSettings(FHome).AutomaticEnabled);
+    EXPECT_EQ(TMemIniFile(FTobrelleIni.string()).ReadString("PDF", "embed_all_fonts", ""), "true");
 }
 
 // A file that cannot be written stops the save at that file with the
@@ -355,9 +367,10 @@ TEST_F(MainForm, AnUnwritableFileStopsTheSaveThere)
         window.ButtonSaveClick();
 
         EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{"Unable to write to " + file.string()});
-        const std::vector<std::string> after = Files();
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(after[i] != before[i], i < unwritable) << i;
+        std::vector<int> written;
+        for (int i = 0; i < unwritable; ++i)
+            written.push_back(i);
+        EXPECT_EQ(ChangedFiles(before), written);
         EXPECT_TRUE(FLog.PagesGiven("RESTART").empty());
         EXPECT_EQ(StatusShown(window).first, "PanelBlank");
     }
@@ -369,13 +382,13 @@ TEST_F(MainForm, ALineBreakIsRefusedBeforeAnyWrite)
 {
     TMainForm window(Options());
     EditEveryModel(window);
-    window.IniFileCvTobrelle().Settings().FontEncoding = "Unicode\nEmbedAllFonts=false";
+    window.IniFileCvTobrelle().Settings().FontEncoding = "Unicode\nembed_all_fonts=false";
     const std::vector<std::string> before = Files();
     window.ButtonSaveClick();
     ASSERT_EQ(FDialogs.Messages().size(), 1U);
-    EXPECT_NE(FDialogs.Messages()[0].find("FontEncoding"), std::string::npos) << FDialogs.Messages()[0];
+    EXPECT_NE(FDialogs.Messages()[0].find("font_encoding"), std::string::npos) << FDialogs.Messages()[0];
     EXPECT_EQ(FDialogs.Shown()[0].Type, platform::TMsgDlgType::Error);
-    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(ChangedFiles(before), std::vector<int>{});
     EXPECT_TRUE(FLog.PagesGiven("RESTART").empty());
 }
 
@@ -388,7 +401,7 @@ TEST_F(MainForm, CloseWritesNothing)
     EditEveryModel(window);
     Child<QPushButton>(window, "Button1").click();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(ChangedFiles(before), std::vector<int>{});
     EXPECT_TRUE(FLog.PagesGiven("SAVE").empty());
 }
 
@@ -554,14 +567,15 @@ TEST_F(MainForm, AFailedRestartShowsTheFailure)
     }
 }
 
-// A picture of the window, to look at.
+// A picture of the window in laptop mode after a save, to look at.
 TEST_F(MainForm, Screenshot)
 {
     TIniFile(FServerIni.string()).WriteString("SERVER", "LAPTOP_MODE", "true");
     TMainForm window(ServiceOptions());
     window.show();
-    window.ChangeNavigation(FPAGE_SERVICES);
-    window.TimerStatusTimer();
+    window.ButtonSaveClick();
+    for (int tick = 0; tick < 10 && ServicesPage(window).RestartStatus() != RS_SUCCESS; ++tick)
+        Tick(window);
     const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
     const fs::path picture = fs::path(screenshots ? screenshots : FTemp.Path().string()) / "AdminUtilityMainForm.png";
     EXPECT_TRUE(window.grab().save(QString::fromStdString(picture.string())));
