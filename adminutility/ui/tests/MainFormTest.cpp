@@ -253,6 +253,20 @@ TEST_F(MainForm, OpensOnAlarmsWithEveryPageInitialised)
     EXPECT_EQ(FLog.PagesGiven("PRE_SAVE"), std::vector<int>{FPAGE_ALARMS});
 }
 
+// Without its own settings file the models have no files and show the
+// programs' defaults: the window opens as outside laptop mode.
+TEST_F(MainForm, WithoutItsSettingsFileTheModelsShowTheDefaults)
+{
+    TIniFile(FServerIni.string()).WriteString("SERVER", "LAPTOP_MODE", "true");
+    fs::remove(FHome / "VeltoAdminUtility.ini");
+    TMainForm window(Options());
+    EXPECT_EQ(window.IniFileCvMonitorServer().FileName(), "");
+    EXPECT_EQ(window.IniFileCvTobrelle().FileName(), "");
+    EXPECT_TRUE(window.GetNodeByIndex(FPAGE_ALARMS).Enabled);
+    EXPECT_EQ(window.CurrentPage(), FPAGE_ALARMS);
+    EXPECT_TRUE(FDialogs.Messages().empty());
+}
+
 // In laptop mode the window opens on "Email to SMS"; Alarms, Email
 // Settings and Reporting Service are grey and a click on one leaves the
 // page and the selected entry as they were. The Configuration page's edition
