@@ -144,15 +144,25 @@ TServiceCommandResult TSystemctlServiceControl::ListUnits(std::vector<std::strin
 {
     // The units in memory, then the unit files: a unit that is installed but
     // neither enabled nor wanted by another is not loaded until asked for.
-    const auto loaded = RunForOutput(
-        {FProgram, "list-units", "--type=service", "--all", "--no-legend", "--plain", "--full", "--no-pager"},
-        MaxListOutput);
-    const auto files = loaded ? RunForOutput({FProgram, "list-unit-files", "--type=service", "--no-legend", "--full",
-                                              "--no-pager"},
-                                             MaxListOutput)
-                              : std::nullopt;
+    const std::vector<std::string> listUnits = {"list-units", "--type=service", "--all", "--no-legend",
+                                                "--plain",    "--full",         "--no-pager"};
+    const std::vector<std::string> listFiles = {"list-unit-files", "--type=service", "--no-legend", "--full",
+                                                "--no-pager"};
+    const auto output = [this](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), FProgram);
+        return RunForOutput(arguments, MaxListOutput);
+    };
+    // Asked again for its words on why it failed.
+    const auto why = [this](const std::vector<std::string> &arguments) {
+        TServiceCommandResult failed = Run(arguments);
+        return failed.Done ? TServiceCommandResult::Refused("The service manager did not list its units") : failed;
+    };
+    const std::optional<std::string> loaded = output(listUnits);
+    if (!loaded)
+        return why(listUnits);
+    const std::optional<std::string> files = output(listFiles);
     if (!files)
-        return TServiceCommandResult::Refused("The service manager cannot be asked for its units");
+        return why(listFiles);
     // Lines "name load active sub description..." and "name state preset".
     std::vector<std::string> found;
     const auto add = [&found](std::string &unit) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -113,6 +114,22 @@ TEST_F(CvServicesInstall, WritesTheUnitFileThenReloadsAndEnables)
     std::vector<std::string> listed;
     ASSERT_TRUE(FServices.ServiceGetCleanList("", listed).Done);
     EXPECT_EQ(listed, (std::vector<std::string>{"CvExporter"}));
+}
+
+// systemd takes the written unit without a word, also for a program whose
+// path holds a blank and a "%".
+TEST_F(CvServicesInstall, SystemdAcceptsTheWrittenUnit)
+{
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    const fs::path program = FBin / "Cv%Exporter";
+    fs::copy_file("/bin/true", program);
+    ASSERT_TRUE(FServices.ServiceInstall("CvExporter", "Velto 100% export", program.string(), FUnits).Done);
+    const std::string command = "systemd-analyze verify '" + (FUnits / "CvExporter.service").string() + "' >'" +
+                                FTemp.File("out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadWholeFile(FTemp / "out"), "");
 }
 
 TEST_F(CvServicesInstall, RefusesNamesAndProgramsItCannotInstallBeforeWritingAnything)

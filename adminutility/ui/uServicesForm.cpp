@@ -9,7 +9,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -53,6 +52,18 @@ QColor StateColour(const TServiceNode &row)
         return Qt::black;
     }
 }
+
+// Holds the flag up for the life of the object.
+class TRaised {
+public:
+    explicit TRaised(bool &flag) : FFlag(flag) { FFlag = true; }
+    ~TRaised() { FFlag = false; }
+    TRaised(const TRaised &) = delete;
+    TRaised &operator=(const TRaised &) = delete;
+
+private:
+    bool &FFlag;
+};
 
 QPushButton *AddButton(QHBoxLayout &row, const char *caption, const char *name)
 {
@@ -127,6 +138,7 @@ void TServicesForm::Execute(const std::string &command)
         LoadList();
         TimerStatusTimer();
     } else if (command == "RESTART") {
+        const TRaised stepping(FStepping);
         FRestartStatus = RS_RESTARTING;
         // Services that cannot be listed cannot be restarted: say so now
         // rather than report a restart of nothing as done.
@@ -182,6 +194,9 @@ void TServicesForm::TimerStatusTimer()
 
 void TServicesForm::TimerRestartServicesTimer()
 {
+    if (FStepping)
+        return;
+    const TRaised stepping(FStepping);
     const bool underWay = FRestartStatus >= RS_RESTARTING && FRestartStatus <= RS_STARTED;
     if (underWay && !FListFailure.empty()) {
         Fail({"Unable to list the services: " + FListFailure});

@@ -94,6 +94,9 @@ private:
     int FTickCounter = 0;
     // Why the last poll could not list the services; empty when it could.
     std::string FListFailure;
+    // Set while a restart step runs: the message box of a refusal runs the
+    // window's timers, whose restart ticks wait for the step to end.
+    bool FStepping = false;
 
     QTreeWidget *FList = nullptr;
     QWidget *FAdminRow = nullptr;

@@ -203,7 +203,7 @@ fs::path WriteListingSystemctl(const TTempFolder &folder, const std::string &fai
     std::ofstream(program)
         << "#!/bin/sh\n"
         << "printf '%s\\n' \"$*\" >> '" << (folder / "calls").string() << "'\n"
-        << "[ \"$1\" = '" << failing << "' ] && exit 1\n"
+        << "[ \"$1\" = '" << failing << "' ] && { echo \"$1: Failed to connect to bus\" >&2; exit 1; }\n"
         << "case \"$1\" in\n"
         << "list-units) printf 'CvMonitorServer.service loaded active running Velto monitoring server\\n"
            "gone.service not-found inactive dead gone.service\\n"
@@ -233,7 +233,7 @@ TEST(CvServiceStatus, TheUnitListHoldsLoadedUnitsAndInstalledFilesOnce)
         std::vector<std::string> unchanged = {"kept"};
         const platform::TServiceCommandResult result = failed.ListUnits(unchanged);
         EXPECT_FALSE(result.Done) << failing;
-        EXPECT_NE(result.Refusal, "") << failing;
+        EXPECT_EQ(result.Refusal, failing + std::string(": Failed to connect to bus")) << failing;
         EXPECT_EQ(unchanged, (std::vector<std::string>{"kept"})) << failing;
     }
 }
