@@ -17,6 +17,14 @@ namespace adminutility {
 
 namespace {
 
+// The dispatcher reads milliseconds too: the whole day's window ends at
+// 23:59:59.999, and writing it without them would close it a second early.
+std::string WindowTimeText(TDateTime value)
+{
+    const std::string milliseconds = FormatDateTime("zzz", value);
+    return milliseconds == "000" ? TimeText(value) : TimeText(value) + "." + milliseconds;
+}
+
 constexpr const char *Server = "Server";
 constexpr const char *Directories = "Directories";
 constexpr const char *Notifications = "Notifications";
@@ -124,7 +132,8 @@ void TIniFileCvEmailDispatcher::Read()
     s.Server_UseTLS = r.Bool(Server, "tls", d.TLS);
     s.Server_Username = r.Raw(Server, "username");
     s.Server_Encrypted = r.Raw(Server, "encrypted");
-    s.Server_Retry_Interval = MinutesOf(r.Integer(Server, "retry_interval", d.RetryInterval, 0, MaxInt));
+    FRetryIntervalSeconds = r.Integer(Server, "retry_interval", d.RetryInterval, 0, MaxInt);
+    s.Server_Retry_Interval = MinutesOf(FRetryIntervalSeconds);
 
     s.Directory_Alarms_Drop = r.Folder(Directories, "alarms_drop", EmailFolderDefaults::AlarmsDrop);
     s.Directory_Immediate_Drop = r.Folder(Directories, "immediate_drop", EmailFolderDefaults::ImmediateDrop);
@@ -203,7 +212,7 @@ std::vector<TIniWrite> TIniFileCvEmailDispatcher::Writes() const
         list.Add(section, key, s.*field != was.*field, BoolText(s.*field));
     };
     auto time = [&](const char *section, const char *key, TDateTime TEmailSettings::*field) {
-        list.Add(section, key, s.*field != was.*field, TimeText(s.*field));
+        list.Add(section, key, s.*field != was.*field, WindowTimeText(s.*field));
     };
     using E = TEmailSettings;
 
@@ -214,8 +223,11 @@ std::vector<TIniWrite> TIniFileCvEmailDispatcher::Writes() const
     list.Remove(Server, "username");
     list.Remove(Server, "password");
     list.Remove(Server, "encrypted");
-    list.Add(Server, "retry_interval", s.Server_Retry_Interval != was.Server_Retry_Interval,
-             IntegerText(s.Server_Retry_Interval * 60));
+    // The field holds whole minutes; unchanged, the seconds as read go back,
+    // so a save without edits leaves a 10-second retry at 10 seconds.
+    const bool retryChanged = s.Server_Retry_Interval != was.Server_Retry_Interval;
+    list.Add(Server, "retry_interval", retryChanged,
+             IntegerText(retryChanged ? s.Server_Retry_Interval * 60 : FRetryIntervalSeconds));
 
     text(Directories, "alarms_drop", &E::Directory_Alarms_Drop);
     text(Directories, "immediate_drop", &E::Directory_Immediate_Drop);
@@ -254,6 +266,13 @@ std::vector<TIniWrite> TIniFileCvEmailDispatcher::Writes() const
     text(Export, "sender_address", &E::Export_Sender_Address);
     text(Export, "sender_description", &E::Export_Sender_Description);
     return list.Take();
+}
+
+void TIniFileCvEmailDispatcher::Saved()
+{
+    if (FSettings.Server_Retry_Interval != FRead.Server_Retry_Interval)
+        FRetryIntervalSeconds = FSettings.Server_Retry_Interval * 60;
+    FRead = FSettings;
 }
 
 } // namespace adminutility

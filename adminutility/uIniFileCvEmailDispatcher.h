@@ -94,13 +94,15 @@ public:
 
 private:
     std::vector<TIniWrite> Writes() const override;
-    void Saved() override { FRead = FSettings; }
+    void Saved() override;
 
     TEmailSettings FSettings;
     // The fields as Read gave them: a field that differs has been changed.
     TEmailSettings FRead;
     // The dispatcher's key text of the stored password and the [SMS] texts.
     std::string FPasswordKey;
+    // "retry_interval" as the file held it, in seconds.
+    int FRetryIntervalSeconds = 0;
 };
 
 } // namespace adminutility

@@ -61,15 +61,17 @@ protected:
     }
 };
 
-TEST_F(IniFileCvEmailDispatcherTest, TheRetryIntervalIsWholeMinutesOfTheStoredSeconds)
+TEST_F(IniFileCvEmailDispatcherTest, TheRetryIntervalShowsWholeMinutesAndKeepsItsSecondsUntilChanged)
 {
+    // Rounding to whole minutes is what the page shows; a save that did not
+    // change the field leaves the dispatcher's seconds as they were.
     const struct {
         const char *Seconds;
         int Minutes;
         const char *Written;
     } cases[] = {
-        {"900", 15, "900"}, {"100", 2, "120"}, {"90", 2, "120"},  {"150", 2, "120"},
-        {"29", 0, "0"},     {"31", 1, "60"},   {"abc", 0, "0"},
+        {"900", 15, "900"}, {"100", 2, "100"}, {"90", 2, "90"}, {"150", 2, "150"},
+        {"29", 0, "29"},    {"31", 1, "31"},   {"10", 0, "10"}, {"abc", 0, "10"},
     };
     for (const auto &c : cases) {
         auto model = Read(std::string("[server]\r\nretry_interval=") + c.Seconds + "\r\n");
@@ -78,6 +80,23 @@ TEST_F(IniFileCvEmailDispatcherTest, TheRetryIntervalIsWholeMinutesOfTheStoredSe
         model->Save();
         EXPECT_EQ(Key("Server", "retry_interval"), c.Written) << c.Seconds;
     }
+
+    auto model = Read("[server]\r\nretry_interval=100\r\n");
+    model->Settings().Server_Retry_Interval = 3;
+    model->Save();
+    EXPECT_EQ(Key("Server", "retry_interval"), "180");
+    model->Save();
+    EXPECT_EQ(Key("Server", "retry_interval"), "180");
+    EXPECT_EQ(Dispatcher().RetryInterval, 180);
+}
+
+TEST_F(IniFileCvEmailDispatcherTest, TheWholeDayWindowKeepsItsLastMillisecond)
+{
+    auto model = Read("[Notifications]\r\ntime_window_start=00:00:00.000\r\ntime_window_stop=23:59:59.999\r\n");
+    model->Save();
+    EXPECT_EQ(Key("Notifications", "time_window_start"), "00:00:00");
+    EXPECT_EQ(Key("Notifications", "time_window_stop"), "23:59:59.999");
+    EXPECT_EQ(Dispatcher().TimeWindowStop, EncodeTime(23, 59, 59, 999));
 }
 
 TEST_F(IniFileCvEmailDispatcherTest, AMissingRetryIntervalShowsTheDispatchersDefaultUntilAPageChangesIt)
