@@ -5,6 +5,8 @@
 #include "KroShare/uKroUtils.h"
 #include "server/uServerParameters.h"
 
+#include <climits>
+#include <optional>
 #include <string_view>
 
 namespace adminutility {
@@ -110,7 +112,9 @@ public:
 
     void Integer(const char *section, const char *key, int S::*field, int defaultValue)
     {
-        FSettings.*field = StrToIntDef(Value(section, key), defaultValue);
+        // As the server reads it, "0x" and hexadecimal digits included.
+        const std::optional<long long> number = ParseServerNumber(Value(section, key));
+        FSettings.*field = number && *number >= INT_MIN && *number <= INT_MAX ? static_cast<int>(*number) : defaultValue;
     }
     void Bool(const char *section, const char *key, bool S::*field, bool defaultValue)
     {

@@ -34,31 +34,6 @@ std::unique_ptr<TKrLoggingThread> &LogWriter()
     return writer;
 }
 
-// Decimal with an optional sign, or hexadecimal after "0x"; nothing for
-// any other text. A number beyond 64 bits comes back as the 64-bit number
-// nearest to it, which is out of every range below.
-std::optional<long long> ParseNumber(std::string_view text)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-        if (text.starts_with('-'))
-            return std::nullopt;
-    } else if (text.size() > 1 && text[0] == '+' && text[1] != '-') {
-        text.remove_prefix(1);
-    }
-    long long value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || result.ptr != text.data() + text.size())
-        return std::nullopt;
-    if (result.ec == std::errc::result_out_of_range)
-        return text.starts_with('-') ? LLONG_MIN : LLONG_MAX;
-    if (result.ec != std::errc())
-        return std::nullopt;
-    return value;
-}
-
 // The values a number key accepts.
 struct TRange {
     int Min;
@@ -174,7 +149,7 @@ public:
         const std::string text = Text(section, key, "");
         if (text.empty())
             return defaultValue;
-        const std::optional<long long> number = ParseNumber(text);
+        const std::optional<long long> number = ParseServerNumber(text);
         if (number && *number >= range.Min && *number <= range.Max)
             return static_cast<int>(*number);
         std::string problem;
@@ -1026,4 +1001,26 @@ bool TryParseTimeOfDay(std::string_view text, TDateTime &value)
         return false;
     value = EncodeTime(parts[0], parts[1], parts[2], 0);
     return true;
+}
+
+std::optional<long long> ParseServerNumber(std::string_view text)
+{
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+        if (text.starts_with('-'))
+            return std::nullopt;
+    } else if (text.size() > 1 && text[0] == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range)
+        return text.starts_with('-') ? LLONG_MIN : LLONG_MAX;
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return value;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -402,6 +403,11 @@ inline constexpr int AutoClearDetailPollGap = 2;
 // The server's form of a time of day: "h:n" or "h:n:s", each part one or
 // two digits.
 bool TryParseTimeOfDay(std::string_view text, TDateTime &value);
+
+// The server's form of a number: decimal with an optional sign, or
+// hexadecimal after "0x"; nothing for any other text. A number beyond 64
+// bits comes back as the 64-bit number nearest to it.
+std::optional<long long> ParseServerNumber(std::string_view text);
 
 // The process-wide values: built-in until the server loads its file.
 TServerParameters &ServerParameters();

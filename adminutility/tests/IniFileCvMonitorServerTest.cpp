@@ -58,6 +58,24 @@ TEST_F(IniFileCvMonitorServerTest, BooleansReadAsTheServerReadsThemAndAreWritten
     }
 }
 
+TEST_F(IniFileCvMonitorServerTest, NumbersReadAsTheServerReadsThemSoASaveKeepsThem)
+{
+    const struct {
+        const char *Text;
+        int Value;
+    } cases[] = {
+        {"15000", 15000}, {"0x3A98", 15000}, {"+15000", 15000}, {"015000", 15000},
+        // Anything else is the server's default.
+        {"fifteen", ServerIniDefaults::Port}, {"15000.0", ServerIniDefaults::Port},
+    };
+    for (const auto &c : cases) {
+        auto model = Read(std::string("[SERVER]\r\nPORT=") + c.Text + "\r\n");
+        EXPECT_EQ(model->Settings().PORT, c.Value) << c.Text;
+        model->Save();
+        EXPECT_EQ(Key("SERVER", "PORT"), std::to_string(c.Value)) << c.Text;
+    }
+}
+
 TEST_F(IniFileCvMonitorServerTest, MissingKeysShowTheServersDefaultsAndStayMissingAfterASave)
 {
     const std::string content = "; the server's settings\r\n[SERVER]\r\nPORT=14001\r\n[OTHER]\r\nKEY=Value\r\n";
