@@ -1,6 +1,7 @@
 #include "reports/uReportUtils.h"
 
 #include "KroShare/uKroClock.h"
+#include "qtplatform/uLocaleFormats.h"
 
 #include <QDateTime>
 
@@ -14,26 +15,6 @@ namespace {
 
 constexpr char Celsius[] = "\u00BAC";
 constexpr char Fahrenheit[] = "\u00BAF";
-
-// Our date-times carry no zone: the zone field of a locale's long time
-// form ("t" in Qt's patterns) would name the machine's zone, not the
-// value's. It goes, with the blanks before it; quoted text stays.
-QString WithoutZone(const QString &format)
-{
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t')) {
-            while (result.endsWith(QLatin1Char(' ')))
-                result.chop(1);
-            continue;
-        }
-        result += c;
-    }
-    return result.trimmed();
-}
 
 QDateTime ToQDateTime(TDateTime value)
 {
@@ -53,8 +34,8 @@ std::string WholeNumber(double value)
 TReportLocale::TReportLocale(const QLocale &locale)
     : Locale(locale),
       ShortDate(locale.dateFormat(QLocale::ShortFormat)),
-      LongTime(WithoutZone(locale.timeFormat(QLocale::LongFormat))),
-      ShortTime(WithoutZone(locale.timeFormat(QLocale::ShortFormat)))
+      LongTime(TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))),
+      ShortTime(TimeFormatWithoutZone(locale.timeFormat(QLocale::ShortFormat)))
 {
 }
 

@@ -8,6 +8,7 @@
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
+#include "qtplatform/uLocaleFormats.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -53,32 +54,13 @@ constexpr bool EnabledInLaptopModeAtStart(int page)
 // that order; Backup and Services have none.
 constexpr int SavedPages[] = {FPAGE_ALARMS, FPAGE_EMAIL, FPAGE_SMS, FPAGE_REMOTE_MONITORING, FPAGE_MAINTENANCE};
 
-// The locale's long time form without its zone field ("t" outside quotes,
-// with the blanks before it): our date-times are local and carry no zone.
-QString LongTimeFormat(const QLocale &locale)
-{
-    QString result;
-    bool quoted = false;
-    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t')) {
-            while (result.endsWith(QLatin1Char(' ')))
-                result.chop(1);
-            continue;
-        }
-        result += c;
-    }
-    return result.trimmed();
-}
-
 // The locale's short date and long time of a local date-time.
 std::string ShortDateLongTime(TDateTime value)
 {
     const TDateTimeParts parts = DecodeDateTime(value);
     const QLocale locale = QLocale::system();
     return (locale.toString(QDate(parts.Year, parts.Month, parts.Day), QLocale::ShortFormat) + ' ' +
-            locale.toString(QTime(parts.Hour, parts.Minute, parts.Second), LongTimeFormat(locale)))
+            locale.toString(QTime(parts.Hour, parts.Minute, parts.Second), TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))))
         .toStdString();
 }
 

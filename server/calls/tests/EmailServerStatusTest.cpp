@@ -86,7 +86,7 @@ TEST_F(EmailServerStatus, TheDispatchersUnitStateGivesTheText)
     }
     const std::string asked = ReadWholeFile(*FManager / "arguments");
     EXPECT_EQ(asked.substr(0, asked.find('\n')),
-              "show --property=LoadState,ActiveState -- " + std::string(platform::EmailDispatcherUnit));
+              "show --property=LoadState,ActiveState,FreezerState -- " + std::string(platform::EmailDispatcherUnit));
 }
 
 } // namespace
