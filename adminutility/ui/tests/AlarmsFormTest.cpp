@@ -13,7 +13,9 @@
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -231,6 +233,47 @@ TEST_F(AlarmsForm, TheBannerShowsTheLastInvalidLine)
 
     Save();
     EXPECT_THAT(*ServerReads(FSiteEmails, first), ElementsAre("a@b,c@d"));
+}
+
+// "Select All" and "Copy" take the visible memo's text to the clipboard;
+// "Paste" puts it into the visible memo and validates it at once.
+TEST_F(AlarmsForm, TheButtonsActOnTheVisibleMemo)
+{
+    const int first = StoreMonitor("First");
+    const int second = StoreMonitor("Second");
+    TAlarmsForm &page = Page();
+    page.show();
+    Type(first, "ops@first.example\nnobody");
+    QApplication::clipboard()->clear();
+    Child<QPushButton>(page, "ButtonSelectAll").click();
+    Child<QPushButton>(page, "ButtonCopy").click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "ops@first.example\nnobody");
+
+    Child<QComboBox>(page, "ComboBoxSystem").setCurrentIndex(1);
+    EXPECT_EQ(Banner(), std::nullopt);
+    Child<QPushButton>(page, "ButtonPaste").click();
+    EXPECT_EQ(Memo(second).toPlainText().toStdString(), "ops@first.example\nnobody");
+    EXPECT_EQ(Banner(), "Invalid Email Address:nobody");
+}
+
+// The "Emailing by System" tab shows exactly while the by-monitor box is
+// ticked, and Save writes the box as it stands.
+TEST_F(AlarmsForm, TheByMonitorBoxShowsTheSystemTab)
+{
+    StoreMonitor("Only");
+    TAlarmsForm &page = Page();
+    page.show();
+    const QTabWidget &tabs = Child<QTabWidget>(page, "PageControl");
+    const int systemTab = tabs.indexOf(&Child<QWidget>(page, "TabSheetEmailingBySystem"));
+    QCheckBox &byMonitor = Child<QCheckBox>(page, "CheckBoxEmailByMonitor");
+    EXPECT_TRUE(byMonitor.isChecked());
+    EXPECT_TRUE(tabs.isTabVisible(systemTab));
+    byMonitor.click();
+    EXPECT_FALSE(tabs.isTabVisible(systemTab));
+    Save();
+    EXPECT_EQ(ServerValue("EMAIL", "EMAIL_PER_SITE"), "false");
+    byMonitor.click();
+    EXPECT_TRUE(tabs.isTabVisible(systemTab));
 }
 
 // Without sites the by-monitor box is unticked and disabled; Save then
