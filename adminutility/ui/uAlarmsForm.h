@@ -15,7 +15,6 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
-class QWidget;
 
 namespace adminutility {
 
