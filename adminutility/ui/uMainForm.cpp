@@ -6,6 +6,8 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
+#include "adminutility/ui/uEmailForm.h"
+#include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
 #include "qtplatform/uLocaleFormats.h"
@@ -114,6 +116,10 @@ private:
 
 std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvironment &environment)
 {
+    if (page == FPAGE_EMAIL)
+        return std::make_unique<TEmailForm>(environment);
+    if (page == FPAGE_SMS)
+        return std::make_unique<TSMSConfigurationForm>(environment);
     if (page == FPAGE_SERVICES)
         return std::make_unique<TServicesForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);
