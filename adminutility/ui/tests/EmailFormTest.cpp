@@ -274,3 +274,23 @@ TEST_F(EmailForm, TestEmailsGoThroughTheDispatcherWithTheUnsavedValues)
     EXPECT_TRUE(page->ResultPanel().Shown().starts_with("Test #5 failed\n")) << page->ResultPanel().Shown();
     EXPECT_EQ(daemon.Stop(), 0) << daemon.Errors();
 }
+
+// A request is enciphered with the store's test-request key, which the
+// dispatcher reads it with.
+TEST_F(EmailForm, RequestsAreEncipheredWithTheStoresTestRequestKey)
+{
+    const std::string key = "k3yFromTheStore-0123456";
+    {
+        TVeltoSecurity store((FHome / "security.dat").string());
+        store.WriteData(VeltoSecuritySlot::TestRequestKey, key);
+        store.SaveToFile();
+    }
+    auto page = MakePage<TEmailForm>();
+    Authenticate(*page, true);
+    Type(*page, "EditUsername", "velto-mail");
+    TestConnection(*page, "ops@example.org");
+    TTestEmailObject written(key);
+    ASSERT_TRUE(written.LoadFromDisk((TestFolder() / "Test2.ini").string()));
+    EXPECT_EQ(written.Subject, "Test email");
+    EXPECT_EQ(written.SMTPUsername, "velto-mail");
+}
