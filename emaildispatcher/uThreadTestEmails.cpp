@@ -7,7 +7,6 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
