@@ -7,6 +7,8 @@
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uAlarmsForm.h"
+#include "adminutility/ui/uEmailForm.h"
+#include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
 #include "qtplatform/uLocaleFormats.h"
@@ -117,6 +119,10 @@ std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvi
 {
     if (page == FPAGE_ALARMS)
         return std::make_unique<TAlarmsForm>(environment);
+    if (page == FPAGE_EMAIL)
+        return std::make_unique<TEmailForm>(environment);
+    if (page == FPAGE_SMS)
+        return std::make_unique<TSMSConfigurationForm>(environment);
     if (page == FPAGE_SERVICES)
         return std::make_unique<TServicesForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);

@@ -91,7 +91,18 @@ private:
 // VeltoAdminUtility.ini naming them.
 class MainForm : public testing::Test {
 protected:
-    void SetUp() override { Place(FTemp.Path()); }
+    void SetUp() override
+    {
+        // The e-mail pages keep the SMTP account in the base folder's store.
+        ::setenv("VELTO_HOME", FTemp.Path().c_str(), 1);
+        ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
+        Place(FTemp.Path());
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VELTO_HOME");
+        ::unsetenv("VELTO_MACHINE_KEY");
+    }
 
     // The four files and VeltoAdminUtility.ini in the folder; the file
     // numbered `unwritable` is named in a folder that does not exist, so it
