@@ -158,6 +158,13 @@ TEST_F(EmailSenderTest, AMessageReachesTheSinkWithItsHeadersBodyAndExistingAttac
     EXPECT_EQ(parts[1].Header("Content-Type"), "application/octet-stream; name=\"Summary1.vsf\"");
     EXPECT_EQ(parts[1].Header("Content-Disposition"), "attachment; filename=\"Summary1.vsf\"");
     EXPECT_EQ(Decoded(parts[1].Body), binary);
+
+    // The dispatcher's settings are read, not acted on: its folders are not
+    // created here, in the utility's name.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(FHome.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Summary1.vsf"});
 }
 
 // Chosen STARTTLS is never given up for clear text, whether it comes alone
@@ -178,6 +185,20 @@ TEST_F(EmailSenderTest, StartTlsChosenAgainstAServerNotOfferingItFailsAndSendsNo
         ASSERT_EQ(sessions.size(), 1u);
         for (const char *command : {"AUTH", "MAIL", "RCPT", "DATA"})
             EXPECT_EQ(sessions[0].Clear.find(command), std::string::npos) << command << " in " << sessions[0].Clear;
+    }
+}
+
+TEST_F(EmailSenderTest, AServerOfferingAtMostTls11IsRefused)
+{
+    DispatcherValidates("false");
+    for (const TSmtpSinkSecurity security : {TSmtpSinkSecurity::ImplicitTls, TSmtpSinkSecurity::StartTls}) {
+        SCOPED_TRACE(security == TSmtpSinkSecurity::StartTls ? "STARTTLS" : "implicit");
+        TSmtpSink sink({.Security = security, .MaxTls11 = true});
+        TEmailSender sender;
+        Configure(sender, sink, {.Implicit = true, .StartTls = security == TSmtpSinkSecurity::StartTls});
+        Build(sender);
+        EXPECT_FALSE(sender.SendEmail("data@example.net"));
+        EXPECT_EQ(sink.Received(), 0);
     }
 }
 
