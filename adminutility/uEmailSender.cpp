@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 namespace adminutility {
 
@@ -33,8 +34,7 @@ void TEmailSender::SetSMTPConfiguration(const std::string &userName, const std::
     FConnection = {};
     FConnection.Host = host;
     const auto number = PortOf(port);
-    FPortValid = number.has_value();
-    FPortText = port;
+    FBadPort = number ? std::nullopt : std::optional(port);
     FConnection.Port = number.value_or(0);
     // STARTTLS wins over implicit TLS, as the dispatcher reads the pair.
     FConnection.SSL = implicitTls || startTls;
@@ -72,8 +72,8 @@ bool TEmailSender::SendEmail(const std::string &recipient)
     FReply = {};
     FSocketError = 0;
     FError.clear();
-    if (!FPortValid) {
-        FError = "Invalid port \"" + FPortText + "\"";
+    if (FBadPort) {
+        FError = "Invalid port \"" + *FBadPort + "\"";
         return false;
     }
     if (!FSender)

@@ -4,6 +4,7 @@
 #include "emaildispatcher/uSecureEmailSender.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ public:
 
 private:
     TSmtpConnection FConnection;
-    bool FPortValid = true;
-    std::string FPortText;
+    // The port text when it is not a port number.
+    std::optional<std::string> FBadPort;
     TSmtpMessage FMessage;
 
     // The sender writes no detailed lines here: the utility asks for none.
