@@ -370,6 +370,14 @@ void TEmailConfiguration::ReadConfiguration()
     WriteErrors();
 }
 
+void TEmailConfiguration::ReadValidate()
+{
+    std::vector<std::string> ignored;
+    TMemIniFile ini(FFileName);
+    TReader read(ini, FProgramFolder, ignored);
+    read.Section("server", "", [&] { read.Bool("validate", Validate); });
+}
+
 void TEmailConfiguration::ReadCredentials(TIniFile &ini, const TVeltoSecurity *store, bool hasEncrypted,
                                           std::string encrypted)
 {

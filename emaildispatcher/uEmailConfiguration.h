@@ -75,6 +75,10 @@ public:
     // password as its enciphered form where the file asks for that, and
     // writes or deletes IniErrors.txt.
     void ReadConfiguration();
+    // Reads [server] "validate" alone into Validate, as ReadConfiguration
+    // reads it but with none of its side effects: for the programs that
+    // send mail beside the dispatcher.
+    void ReadValidate();
 
     // A time of day as the file writes it: "hh:nn", "hh:nn:ss" or
     // "hh:nn:ss.zzz", with the morning or afternoon designator before or

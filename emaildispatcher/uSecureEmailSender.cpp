@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,16 @@ using TEasy = std::unique_ptr<CURL, TCurlFree<CURL, curl_easy_cleanup>>;
 using TMime = std::unique_ptr<curl_mime, TCurlFree<curl_mime, curl_mime_free>>;
 using TList = std::unique_ptr<curl_slist, TCurlFree<curl_slist, curl_slist_free_all>>;
 
+// A reply line's code leads it; 0 when it is not a code.
+TSmtpReply ReplyOf(const std::string &line)
+{
+    int code = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + std::min<std::size_t>(line.size(), 3), code);
+    if (error != std::errc() || end != line.data() + 3)
+        return {};
+    return {code, line};
+}
+
 void Append(TList &list, const std::string &text)
 {
     curl_slist *grown = curl_slist_append(list.get(), text.c_str());
@@ -146,9 +158,10 @@ public:
         FTranscript.reset();
     }
 
-    void SendEmail(const std::string &senderAddress, const std::string &senderDescription, const std::string &subject,
-                   const std::vector<std::string> &recipients, const std::vector<std::string> &bodyLines, bool html,
-                   const std::vector<std::string> &attachments);
+    void Send(const TSmtpMessage &message, const std::vector<std::string> &recipients);
+
+    const TSmtpReply &LastReply() const { return FLastReply; }
+    int LastTransportError() const { return FLastTransportError; }
 
 private:
     void Detailed(std::string_view text)
@@ -173,6 +186,11 @@ private:
     bool FSending = false;
     std::string FPending[2];  // a partial line received (0) or sent (1)
     std::string FLastRefusal;  // the last reply refusing a command
+    TSmtpReply FLastReply;
+    int FLastTransportError = 0;
+
+    // Open between sends while the connection is kept.
+    TEasy FKept;
 };
 
 std::string TSecureEmailSender::TImpl::Url() const
@@ -207,6 +225,8 @@ void TSecureEmailSender::TImpl::Record(bool received, std::string_view line)
             return;
         FInAuth = false;
     }
+    if (received && (text.size() == 3 || (text.size() > 3 && text[3] == ' ')))
+        FLastReply = ReplyOf(text);
     Detailed(std::string(received ? "SMTPReceived:" : "SMTPSent:") + text);
     if (FTranscript)
         FTranscript->push_back("[" + FormatDateTime("dd/mm/yyyy hh:nn:ss", Now()) + "]" +
@@ -236,25 +256,30 @@ int TSecureEmailSender::TImpl::Debug(CURL *, curl_infotype type, char *data, siz
     return 0;
 }
 
-void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, const std::string &senderDescription,
-                                          const std::string &subject, const std::vector<std::string> &recipients,
-                                          const std::vector<std::string> &bodyLines, bool html,
-                                          const std::vector<std::string> &attachments)
+void TSecureEmailSender::TImpl::Send(const TSmtpMessage &message, const std::vector<std::string> &recipients)
 {
     InitialiseCurl();
     FInAuth = FLoggedIn = FSending = false;
     FPending[0].clear();
     FPending[1].clear();
     FLastRefusal.clear();
+    FLastReply = {};
+    FLastTransportError = 0;
 
-    Detailed("SendEmail:" + subject);
+    const std::string &senderAddress = message.SenderAddress;
+    Detailed("SendEmail:" + message.Subject);
     CheckAddress(senderAddress, "sender");
     if (recipients.empty())
         throw ESecureEmailSender("No recipient");
     for (const std::string &recipient : recipients)
         CheckAddress(recipient, "recipient");
+    for (const std::string &to : message.To)
+        CheckAddress(to, "recipient");
 
-    TEasy easy(curl_easy_init());
+    TEasy single;
+    TEasy &easy = FConnection.KeepConnection ? FKept : single;
+    if (!easy)
+        easy.reset(curl_easy_init());
     if (!easy)
         throw ESecureEmailSender("Cannot create the SMTP client");
     CURL *curl = easy.get();
@@ -262,13 +287,13 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
     // The message: the text part, then each attachment in order.
     TMime mime(curl_mime_init(curl));
     std::string body;
-    for (const std::string &line : bodyLines)
+    for (const std::string &line : message.BodyLines)
         body += line + "\r\n";
     curl_mimepart *text = curl_mime_addpart(mime.get());
     curl_mime_data(text, body.data(), body.size());
-    curl_mime_type(text, html ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8");
+    curl_mime_type(text, message.Html ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8");
     curl_mime_encoder(text, "base64");
-    for (const std::string &path : attachments) {
+    for (const std::string &path : message.Attachments) {
         Detailed("-Add Attachement:" + path);
         Detailed("Add attachement:" + path);
         if (!std::ifstream(path, std::ios::binary))
@@ -284,12 +309,15 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
 
     TList headers;
     Append(headers, "Date: " + FormatDateTime("ddd, dd mmm yyyy hh:nn:ss", NowUTC()) + " +0000");
-    Append(headers, "From: " + EncodeHeaderText(OneLine(senderDescription)) + " <" + senderAddress + ">");
+    Append(headers, "From: " + EncodeHeaderText(OneLine(message.SenderDescription)) + " <" + senderAddress + ">");
     std::string to;
-    for (const std::string &recipient : recipients)
+    for (const std::string &recipient : message.To)
         to += (to.empty() ? "" : ", ") + recipient;
-    Append(headers, "To: " + to);
-    Append(headers, "Subject: " + EncodeHeaderText(OneLine(subject)));
+    if (!to.empty())
+        Append(headers, "To: " + to);
+    Append(headers, "Subject: " + EncodeHeaderText(OneLine(message.Subject)));
+    for (const std::string &line : message.HeaderLines)
+        Append(headers, OneLine(line));
     TList envelope;
     for (const std::string &recipient : recipients)
         Append(envelope, recipient);
@@ -304,8 +332,9 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
     // message's end included.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(FConnection.SendTimeout.count() * 1000));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(FConnection.SendTimeout.count()));
-    // Closed by this handle, so the QUIT exchange reaches the transcript.
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // Closed by this handle, so the QUIT exchange reaches the transcript,
+    // unless it is kept for the next send.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, FConnection.KeepConnection ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, senderAddress.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, envelope.get());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
@@ -340,7 +369,16 @@ void TSecureEmailSender::TImpl::SendEmail(const std::string &senderAddress, cons
     Detailed("-Open:");
     const CURLcode result = curl_easy_perform(curl);
     Detailed("-Close:");
-    easy.reset();  // closes the connection
+    if (result != CURLE_OK) {
+        long socketError = 0;
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &socketError);
+        FLastTransportError = socketError != 0 ? static_cast<int>(socketError) : static_cast<int>(result);
+        FLastReply = FLastRefusal.empty() ? TSmtpReply{} : ReplyOf(FLastRefusal);
+    }
+    if (FConnection.KeepConnection)
+        curl_easy_reset(curl);  // drops this send's options, which point into it; the connection stays
+    else
+        easy.reset();  // closes the connection
     if (result != CURLE_OK) {
         std::string message = *error != '\0' ? Trimmed(error) : curl_easy_strerror(result);
         if (!FLastRefusal.empty())
@@ -371,5 +409,27 @@ void TSecureEmailSender::SendEmail(const std::string &senderAddress, const std::
                                    const std::vector<std::string> &bodyLines, bool html,
                                    const std::vector<std::string> &attachments)
 {
-    FImpl->SendEmail(senderAddress, senderDescription, subject, recipients, bodyLines, html, attachments);
+    FImpl->Send({.SenderAddress = senderAddress,
+                 .SenderDescription = senderDescription,
+                 .Subject = subject,
+                 .To = recipients,
+                 .BodyLines = bodyLines,
+                 .Html = html,
+                 .Attachments = attachments},
+                recipients);
+}
+
+void TSecureEmailSender::Send(const TSmtpMessage &message, const std::vector<std::string> &recipients)
+{
+    FImpl->Send(message, recipients);
+}
+
+const TSmtpReply &TSecureEmailSender::LastReply() const
+{
+    return FImpl->LastReply();
+}
+
+int TSecureEmailSender::LastTransportError() const
+{
+    return FImpl->LastTransportError();
 }

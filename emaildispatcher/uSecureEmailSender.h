@@ -29,8 +29,31 @@ struct TSmtpConnection {
     std::string Password;
     // Writes the sender's detailed lines to the log.
     bool DetailedLog = false;
+    // Leaves the connection open after a successful send, for the sender's
+    // next one; it closes with the sender.
+    bool KeepConnection = false;
     std::chrono::seconds ConnectTimeout{30};
     std::chrono::seconds SendTimeout{300};
+};
+
+// One message as the sender writes it.
+struct TSmtpMessage {
+    std::string SenderAddress;
+    std::string SenderDescription;
+    std::string Subject;
+    // The To header's addresses; the envelope's recipients are given apart.
+    std::vector<std::string> To;
+    // Further header lines, each "Name: value", after the Subject.
+    std::vector<std::string> HeaderLines;
+    std::vector<std::string> BodyLines;
+    bool Html = false;
+    std::vector<std::string> Attachments;
+};
+
+// An SMTP reply: its code and its line.
+struct TSmtpReply {
+    int Code = 0;
+    std::string Text;
 };
 
 // Sends one e-mail over SMTP as a MIME message with an HTML body and file
@@ -58,6 +81,17 @@ public:
     void SendEmail(const std::string &senderAddress, const std::string &senderDescription, const std::string &subject,
                    const std::vector<std::string> &recipients, const std::vector<std::string> &bodyLines, bool html,
                    const std::vector<std::string> &attachments);
+    // Sends the message to the envelope's recipients, as SendEmail does.
+    void Send(const TSmtpMessage &message, const std::vector<std::string> &recipients);
+
+    // The reply that decided the last send: the refusal that failed it, or
+    // the last reply of one that succeeded; code 0 and no text when the
+    // server gave no such reply.
+    const TSmtpReply &LastReply() const;
+    // Why the last send failed below SMTP: the socket's error number, else
+    // the transport's own code; 0 after a success or a failure before
+    // connecting.
+    int LastTransportError() const;
 
 private:
     class TImpl;
