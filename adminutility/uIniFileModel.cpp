@@ -18,8 +18,8 @@ std::string KeyName(std::string_view section, std::string_view key)
     return LowerCase(std::string(section)) + '\n' + LowerCase(std::string(key));
 }
 
-// A file the utility creates belongs to the owner of its folder, the base
-// folder's owner being the services' user, so that they read and replace it.
+} // namespace
+
 // Only root may give a file away; others create it as their own anyway.
 void GiveFolderOwner(const std::string &fileName)
 {
@@ -30,8 +30,6 @@ void GiveFolderOwner(const std::string &fileName)
     if (::chown(fileName.c_str(), folder.st_uid, folder.st_gid) != 0 && errno != EPERM)
         throw EUnableToWrite("Unable to write to " + fileName);
 }
-
-} // namespace
 
 std::string BoolText(bool value)
 {

@@ -21,6 +21,11 @@ KRO_DECLARE_EXCEPTION(EUnableToWrite, Exception);
 // names the section and the key.
 KRO_DECLARE_EXCEPTION(EIniFileValueError, Exception);
 
+// A file the utility creates belongs to the owner of its folder, the base
+// folder's owner being the services' user, so that they read and replace
+// it. Raises EUnableToWrite when the owner cannot be given.
+void GiveFolderOwner(const std::string &fileName);
+
 // One change a model's save makes to its file: a key written, or removed
 // when there is no Value.
 struct TIniWrite {

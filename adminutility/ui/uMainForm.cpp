@@ -6,6 +6,7 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
+#include "adminutility/ui/uRemoteMonitoringForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
 #include "qtplatform/uLocaleFormats.h"
@@ -114,6 +115,8 @@ private:
 
 std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvironment &environment)
 {
+    if (page == FPAGE_REMOTE_MONITORING)
+        return std::make_unique<TRemoteMonitoringForm>(environment);
     if (page == FPAGE_SERVICES)
         return std::make_unique<TServicesForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);
