@@ -21,11 +21,6 @@ KRO_DECLARE_EXCEPTION(EUnableToWrite, Exception);
 // names the section and the key.
 KRO_DECLARE_EXCEPTION(EIniFileValueError, Exception);
 
-// A file the utility creates belongs to the owner of its folder, the base
-// folder's owner being the services' user, so that they read and replace
-// it. Raises EUnableToWrite when the owner cannot be given.
-void GiveFolderOwner(const std::string &fileName);
-
 // One change a model's save makes to its file: a key written, or removed
 // when there is no Value.
 struct TIniWrite {
@@ -33,6 +28,11 @@ struct TIniWrite {
     std::string Key;
     std::optional<std::string> Value;
 };
+
+// A file the utility creates belongs to the owner of its folder, the base
+// folder's owner being the services' user, so that they read and replace it.
+// Raises EUnableToWrite when the folder or the file cannot be reached.
+void GiveFolderOwner(const std::string &fileName);
 
 // The value forms the models write, which the owning programs' readers read
 // back as the same value.

@@ -6,6 +6,7 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
+#include "adminutility/ui/uAlarmsForm.h"
 #include "adminutility/ui/uRemoteMonitoringForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
@@ -115,6 +116,8 @@ private:
 
 std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvironment &environment)
 {
+    if (page == FPAGE_ALARMS)
+        return std::make_unique<TAlarmsForm>(environment);
     if (page == FPAGE_REMOTE_MONITORING)
         return std::make_unique<TRemoteMonitoringForm>(environment);
     if (page == FPAGE_SERVICES)
