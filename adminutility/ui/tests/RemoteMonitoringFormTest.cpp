@@ -5,6 +5,7 @@
 #include "adminutility/uIniFileCvEmailDispatcher.h"
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
+#include "adminutility/uIniFileModel.h"
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "importexport/uExporterSettings.h"
 #include "testing/uScriptedDialogs.h"
@@ -272,6 +273,21 @@ TEST_F(RemoteMonitoringForm, TheTriggerBelongsToTheBaseFolderOwner)
     ASSERT_EQ(::stat(Trigger().c_str(), &trigger), 0);
     EXPECT_EQ(trigger.st_uid, services);
     EXPECT_EQ(trigger.st_gid, services);
+}
+
+// A trigger that cannot be written fails the save with the file's name
+// rather than leaving the backlog silently unrequested.
+TEST_F(RemoteMonitoringForm, AnUnwritableTriggerFailsTheSave)
+{
+    Page();
+    ::setenv("VELTO_HOME", FTemp.File("gone").c_str(), 1);
+    HistoryBox().setChecked(true);
+    try {
+        FPage->Execute("SAVE");
+        FAIL() << "no error";
+    } catch (const EUnableToWrite &error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to write to " + FTemp.File("gone") + "/export_all.trigger");
+    }
 }
 
 // The organisation fields and the hidden file size go into the file as the
