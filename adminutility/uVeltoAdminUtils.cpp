@@ -1,10 +1,14 @@
 #include "adminutility/uVeltoAdminUtils.h"
 
+#include "platform/uProgramFolder.h"
+
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fnmatch.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +79,14 @@ int ListFiles(const std::string &folder, const std::string &mask, bool recursive
         count += ListFiles(folder + name + "/", mask, true, list);
     }
     return count;
+}
+
+bool GiveBaseFolderOwner(const std::string &path)
+{
+    struct stat base {};
+    if (::stat(platform::ProgramFolder().c_str(), &base) != 0)
+        return false;
+    return ::chown(path.c_str(), base.st_uid, base.st_gid) == 0 || errno == EPERM;
 }
 
 std::int64_t GetFileSize(const std::string &path)

@@ -12,6 +12,12 @@ namespace adminutility {
 // Returns how many files were added.
 int ListFiles(const std::string &folder, const std::string &mask, bool recursive, std::vector<std::string> &list);
 
+// Gives a file or folder the utility has just created the owner of the base
+// folder, the services' user, so that they read and replace it. Only root
+// may give it away; others leave it their own. False when it exists but
+// cannot be given.
+bool GiveBaseFolderOwner(const std::string &path);
+
 // The size in bytes of the first file matching `path` (its file-name part
 // may hold wildcards), or -1 when nothing matches.
 std::int64_t GetFileSize(const std::string &path);

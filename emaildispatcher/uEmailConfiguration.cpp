@@ -131,18 +131,10 @@ public:
                 member.push_back(std::move(address));
     }
 
-    // A folder in the base folder unless the value names an absolute one;
-    // created when missing. defaultValue is always relative.
+    // The folder of DirectoryPath, created when missing.
     void Folder(std::string_view key, std::string &member, std::string_view defaultValue)
     {
-        const std::string value = Raw(key);
-        if (Trim(value).empty()) {
-            std::string relative(defaultValue);
-            std::replace(relative.begin(), relative.end(), '\\', '/');
-            member = FolderPath(FProgramFolder, std::string_view(relative).substr(relative.find_first_not_of('/')));
-        } else {
-            member = FolderPath(FProgramFolder, value);
-        }
+        member = DirectoryPath(FProgramFolder, Raw(key), defaultValue);
         std::error_code error;
         std::filesystem::create_directories(member, error);
         if (error || !std::filesystem::is_directory(member, error))
@@ -186,6 +178,16 @@ std::string TEmailConfiguration::FolderPath(const std::string &programFolder, st
     while (path.size() > 1 && path.ends_with('/'))
         path.pop_back();
     return path;
+}
+
+std::string TEmailConfiguration::DirectoryPath(const std::string &programFolder, std::string_view value,
+                                               std::string_view defaultValue)
+{
+    if (!Trim(value).empty() && Trim(value) != defaultValue)
+        return FolderPath(programFolder, value);
+    std::string relative(defaultValue);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return FolderPath(programFolder, std::string_view(relative).substr(relative.find_first_not_of('/')));
 }
 
 std::optional<TDateTime> TEmailConfiguration::ParseTime(std::string_view text, const TTimeFormats &formats)

@@ -82,6 +82,11 @@ public:
     static std::optional<TDateTime> ParseTime(std::string_view text, const TTimeFormats &formats);
     // A folder value: "\" becomes "/", a relative folder lies in the base folder.
     static std::string FolderPath(const std::string &programFolder, std::string_view value);
+    // A [directories] value as the dispatcher takes it: a blank one, or the
+    // default text itself (whose leading "\" means the base folder), is the
+    // default folder in the base folder; any other is FolderPath's.
+    static std::string DirectoryPath(const std::string &programFolder, std::string_view value,
+                                     std::string_view defaultValue);
 
     const std::string &ProgramFolder() const { return FProgramFolder; }
     const std::string &FileName() const { return FFileName; }

@@ -4,10 +4,14 @@
 #include "platform/uAtomicFile.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +60,14 @@ bool IsEmailFolderName(std::string_view name)
     int n = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     return error == std::errc() && n < 1024;
+}
+
+void MakePrivateFolder(const std::string &folder)
+{
+    std::filesystem::create_directories(folder);
+    if (::chmod(folder.c_str(), 0700) != 0)
+        throw std::filesystem::filesystem_error("Unable to make the folder private", folder,
+                                                std::error_code(errno, std::generic_category()));
 }
 
 void SyncFolder(const std::string &folder)

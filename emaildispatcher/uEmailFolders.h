@@ -21,6 +21,11 @@ inline bool IsHiddenName(std::string_view name)
     return !name.empty() && name.front() == '.';
 }
 
+// Creates the folder with its parents when missing and makes it, whoever
+// created it, the owner's alone (0700): test requests and results name SMTP
+// servers and accounts. Raises std::filesystem::filesystem_error.
+void MakePrivateFolder(const std::string &folder);
+
 // Makes the folder's entries (new, renamed, removed) durable; failures are
 // ignored, as the entries themselves were made.
 void SyncFolder(const std::string &folder);

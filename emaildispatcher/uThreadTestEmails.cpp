@@ -2,11 +2,11 @@
 
 #include "emaildispatcher/uCvCSVLog.h"
 #include "emaildispatcher/uEmailConfiguration.h"
+#include "emaildispatcher/uEmailFolders.h"
 #include "emaildispatcher/uTestEmailObject.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -28,16 +28,6 @@ constexpr long long MSecsPerMinute = 60000;
 std::string Described(const std::exception &e)
 {
     return ExceptionClassName(e) + "," + e.what();
-}
-
-// Created when missing and, whoever created it, the owner's alone: requests
-// and results name SMTP servers and accounts.
-void MakePrivateFolder(const std::string &folder)
-{
-    fs::create_directories(folder);
-    if (::chmod(folder.c_str(), 0700) != 0)
-        throw fs::filesystem_error("Unable to make the folder private", folder,
-                                   std::error_code(errno, std::generic_category()));
 }
 
 // n of "Test<n>.ini"; nothing for any other name.

@@ -22,7 +22,7 @@ struct TFileDialogOptions {
 };
 
 // The one way the programs talk to the person in front of them: message
-// boxes and confirmations, file dialogs and opening a file or address with
+// boxes and confirmations, input boxes, file dialogs, the clipboard and opening a file or address with
 // the desktop's program for it. Windows take an implementation by reference,
 // so tests answer through a scripted one and run without a display.
 // Implementations say on which threads they may be used.
@@ -38,6 +38,12 @@ public:
     // Hands a file path or an address to the desktop; false when nothing
     // took it.
     virtual bool OpenWithDesktop(const std::string &pathOrAddress) = 0;
+    // Asks for one line of text, the box starting with `text`; the text
+    // typed, or nothing when cancelled.
+    virtual std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
+                                                const std::string &text) = 0;
+    // Puts the text on the desktop's clipboard.
+    virtual void CopyToClipboard(const std::string &text) = 0;
 
     // An information box with an OK button.
     void ShowMessage(const std::string &text) { MessageDlg(text, TMsgDlgType::Information, TMsgDlgButtons::Ok); }

@@ -3,7 +3,9 @@
 #include "platform/uShellOpen.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 using namespace platform;
@@ -103,4 +105,19 @@ std::optional<std::string> TQtDialogs::SaveFileName(const TFileDialogOptions &op
 bool TQtDialogs::OpenWithDesktop(const std::string &pathOrAddress)
 {
     return ShellOpen(pathOrAddress);
+}
+
+std::optional<std::string> TQtDialogs::InputBox(const std::string &title, const std::string &prompt,
+                                                const std::string &text)
+{
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(FParent, Q(title), Q(prompt), QLineEdit::Normal, Q(text), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return typed.toStdString();
+}
+
+void TQtDialogs::CopyToClipboard(const std::string &text)
+{
+    QGuiApplication::clipboard()->setText(Q(text));
 }

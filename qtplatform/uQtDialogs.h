@@ -19,6 +19,9 @@ public:
     // Through ShellOpen: a path names a local file, text with a scheme
     // ("https://…", "mailto:…") an address.
     bool OpenWithDesktop(const std::string &pathOrAddress) override;
+    std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
+                                        const std::string &text) override;
+    void CopyToClipboard(const std::string &text) override;
 
 private:
     QWidget *FParent;

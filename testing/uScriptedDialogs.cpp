@@ -14,6 +14,12 @@ void TScriptedDialogs::AnswerFile(std::optional<std::string> fileName)
     FFileAnswers.push_back(std::move(fileName));
 }
 
+void TScriptedDialogs::AnswerInput(std::optional<std::string> text)
+{
+    std::lock_guard lock(FLock);
+    FInputAnswers.push_back(std::move(text));
+}
+
 void TScriptedDialogs::SetDesktopAccepts(bool accepts)
 {
     std::lock_guard lock(FLock);
@@ -36,11 +42,22 @@ std::vector<std::string> TScriptedDialogs::Messages() const
     return texts;
 }
 
+std::vector<std::string> TScriptedDialogs::Copied() const
+{
+    std::lock_guard lock(FLock);
+    std::vector<std::string> texts;
+    for (const TShown &shown : FShown)
+        if (shown.Kind == TKind::Clipboard)
+            texts.push_back(shown.Text);
+    return texts;
+}
+
 void TScriptedDialogs::Clear()
 {
     std::lock_guard lock(FLock);
     FAnswers.clear();
     FFileAnswers.clear();
+    FInputAnswers.clear();
     FShown.clear();
 }
 
@@ -86,4 +103,28 @@ bool TScriptedDialogs::OpenWithDesktop(const std::string &pathOrAddress)
     shown.Answered = true;
     FShown.push_back(shown);
     return FDesktopAccepts;
+}
+
+std::optional<std::string> TScriptedDialogs::InputBox(const std::string &title, const std::string &prompt,
+                                                      const std::string &text)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{TKind::Input, prompt};
+    shown.Answered = !FInputAnswers.empty();
+    shown.Title = title;
+    shown.Value = text;
+    FShown.push_back(shown);
+    if (FInputAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> result = std::move(FInputAnswers.front());
+    FInputAnswers.pop_front();
+    return result;
+}
+
+void TScriptedDialogs::CopyToClipboard(const std::string &text)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{TKind::Clipboard, text};
+    shown.Answered = true;
+    FShown.push_back(shown);
 }

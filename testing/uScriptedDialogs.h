@@ -11,27 +11,35 @@
 // Answers dialogs from a script instead of a person and records each one
 // shown, so a window runs headless and a test sees what it asked. A dialog
 // without a scripted answer is recorded and answered with None (message
-// boxes) or nothing (file dialogs). Thread-safe.
+// boxes) or nothing (file dialogs, input boxes). Thread-safe.
 class TScriptedDialogs : public platform::TDialogs {
 public:
-    enum class TKind { Message, OpenFile, SaveFile, OpenWithDesktop };
+    enum class TKind { Message, OpenFile, SaveFile, OpenWithDesktop, Input, Clipboard };
     struct TShown {
         TKind Kind = TKind::Message;
-        std::string Text;  // the message, a file dialog's title, the opened path
+        // The message, a file dialog's title, the opened path, an input box's
+        // prompt, the text copied.
+        std::string Text;
         platform::TMsgDlgType Type = platform::TMsgDlgType::Information;
         platform::TMsgDlgButtons Buttons = platform::TMsgDlgButtons::Ok;
         bool Answered = false;  // whether the script had an answer for it
+        std::string Title;      // an input box's
+        std::string Value;      // the text an input box started with
     };
 
     // The answers, taken in order by the message boxes, resp. file dialogs.
     void Answer(platform::TModalResult result);
     void AnswerFile(std::optional<std::string> fileName);
+    // Taken in order by the input boxes; nothing is Cancel.
+    void AnswerInput(std::optional<std::string> text);
     // What the next OpenWithDesktop returns (true at first).
     void SetDesktopAccepts(bool accepts);
 
     std::vector<TShown> Shown() const;
     // The texts of the message boxes shown, in order.
     std::vector<std::string> Messages() const;
+    // The texts copied to the clipboard, in order.
+    std::vector<std::string> Copied() const;
     void Clear();
 
     platform::TModalResult MessageDlg(const std::string &text, platform::TMsgDlgType type,
@@ -39,6 +47,9 @@ public:
     std::optional<std::string> OpenFileName(const platform::TFileDialogOptions &options) override;
     std::optional<std::string> SaveFileName(const platform::TFileDialogOptions &options) override;
     bool OpenWithDesktop(const std::string &pathOrAddress) override;
+    std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
+                                        const std::string &text) override;
+    void CopyToClipboard(const std::string &text) override;
 
 private:
     std::optional<std::string> FileDialog(TKind kind, const platform::TFileDialogOptions &options);
@@ -46,6 +57,7 @@ private:
     mutable std::mutex FLock;  // guards everything below
     std::deque<platform::TModalResult> FAnswers;
     std::deque<std::optional<std::string>> FFileAnswers;
+    std::deque<std::optional<std::string>> FInputAnswers;
     bool FDesktopAccepts = true;
     std::vector<TShown> FShown;
 };

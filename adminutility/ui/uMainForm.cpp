@@ -7,7 +7,9 @@
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uAlarmsForm.h"
+#include "adminutility/ui/uEmailForm.h"
 #include "adminutility/ui/uRemoteMonitoringForm.h"
+#include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
 #include "qtplatform/uLocaleFormats.h"
@@ -118,6 +120,10 @@ std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvi
 {
     if (page == FPAGE_ALARMS)
         return std::make_unique<TAlarmsForm>(environment);
+    if (page == FPAGE_EMAIL)
+        return std::make_unique<TEmailForm>(environment);
+    if (page == FPAGE_SMS)
+        return std::make_unique<TSMSConfigurationForm>(environment);
     if (page == FPAGE_REMOTE_MONITORING)
         return std::make_unique<TRemoteMonitoringForm>(environment);
     if (page == FPAGE_SERVICES)

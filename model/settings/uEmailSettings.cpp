@@ -44,6 +44,20 @@ void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, 
     settings.SetSMSGateway(serverIni.ReadString(ServerSection, "SMS_EMAIL_ADDR", Missing));
 }
 
+void WriteMailAccount(TVeltoSecurity &store, const std::string &user, const std::string &password)
+{
+    if (user.empty()) {
+        store.WriteData(VeltoSecuritySlot::MailAuthentication, "FALSE");
+        store.WriteData(VeltoSecuritySlot::MailUser, "");
+        store.WriteData(VeltoSecuritySlot::MailPassword, "");
+        return;
+    }
+    store.WriteData(VeltoSecuritySlot::MailAuthentication, "TRUE");
+    store.WriteData(VeltoSecuritySlot::MailUser, user);
+    if (!password.empty())
+        store.WriteData(VeltoSecuritySlot::MailPassword, password);
+}
+
 void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, TIniFile &serverIni,
                        TVeltoSecurity &store)
 {
@@ -55,19 +69,10 @@ void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, 
     // The store is saved before the old keys go, so a failure loses nothing.
     // An empty account turns authentication off and forgets the credentials.
     const std::string legacyPassword = dispatcherIni.ReadString(DispatcherSection, LegacyPasswordKey, "");
-    if (settings.GetAccount().empty()) {
-        store.WriteData(VeltoSecuritySlot::MailAuthentication, "FALSE");
-        store.WriteData(VeltoSecuritySlot::MailUser, "");
-        store.WriteData(VeltoSecuritySlot::MailPassword, "");
-    } else {
-        std::string password = settings.GetPassword();
-        if (password.empty() && store.ReadData(VeltoSecuritySlot::MailPassword).empty())
-            password = legacyPassword;
-        store.WriteData(VeltoSecuritySlot::MailAuthentication, "TRUE");
-        store.WriteData(VeltoSecuritySlot::MailUser, settings.GetAccount());
-        if (!password.empty())
-            store.WriteData(VeltoSecuritySlot::MailPassword, password);
-    }
+    std::string password = settings.GetPassword();
+    if (password.empty() && store.ReadData(VeltoSecuritySlot::MailPassword).empty())
+        password = legacyPassword;
+    WriteMailAccount(store, settings.GetAccount(), password);
     store.SaveToFile();
     for (const char *key : {LegacyPasswordKey, UnreadKeys[0], UnreadKeys[1], StoreOverridingKeys[0],
                             StoreOverridingKeys[1], StoreOverridingKeys[2]})

@@ -37,15 +37,19 @@ class TEmailSettingses : public TItems {
 // load". Password is always left empty.
 void LoadEmailSettings(TEmailSettings &settings, const TIniFile &dispatcherIni, const TIniFile &serverIni,
                        const TVeltoSecurity &store);
+// The dispatcher's SMTP account in the store, as the dispatcher reads it:
+// for a user, slot 4 "TRUE" with the user in slot 5 and the password in
+// slot 6 (an empty password keeps the stored one, which a client never
+// sees); for an empty user, slot 4 "FALSE" with slots 5 and 6 emptied. In
+// memory only: the caller saves the store.
+void WriteMailAccount(TVeltoSecurity &store, const std::string &user, const std::string &password);
+
 // Writes the record back to both files (DropFolder also as the server's
 // EMAIL_DROPFOLDER and the dispatcher's [directories] "alarms_drop" and
 // "immediate_drop", SMTPServer as the dispatcher's "host") and the account
-// into the store as the dispatcher reads it: slot 4 "TRUE" with the account
-// in slot 5, or slot 4 "FALSE" with slots 5 and 6 emptied for an empty
-// account. The dispatcher's "username", "password" and "encrypted", which
-// would override the store, are removed. A non-empty Password goes into the store's mail
-// password slot and the store is saved; an empty one keeps the stored
-// password. A clear-text MAIL_ACCOUNT_PASSWORD left in the dispatcher's
+// with Password into the store (WriteMailAccount), which is saved. The
+// dispatcher's "username", "password" and "encrypted", which would override
+// the store, are removed. A clear-text MAIL_ACCOUNT_PASSWORD left in the dispatcher's
 // file by an older installation is removed, moved into the store first when
 // the store holds no password.
 void SaveEmailSettings(const TEmailSettings &settings, TIniFile &dispatcherIni, TIniFile &serverIni,
