@@ -324,6 +324,22 @@ TEST_F(RemoteMonitoringForm, TheWebAddressOpensWithTheDesktop)
     EXPECT_EQ(shown[0].Text, WebAddress);
 }
 
+// The shipped VeltoAdminUtility.ini names both addresses where the page
+// reads them, as placeholders of a reserved example domain.
+TEST_F(RemoteMonitoringForm, TheShippedFileNamesTheMakersAddresses)
+{
+    fs::copy_file(SourceFile("deploy/VeltoAdminUtility.ini"), FTemp / "VeltoAdminUtility.ini",
+                  fs::copy_options::overwrite_existing);
+    const TMemIniFile shipped(FTemp.File("VeltoAdminUtility.ini"));
+    ASSERT_TRUE(shipped.ValueExists("RemoteReporting", "ServiceAddress"));
+    ASSERT_TRUE(shipped.ValueExists("RemoteReporting", "WebAddress"));
+    Page();
+    EXPECT_EQ(FPage->ServiceAddress(), shipped.ReadString("RemoteReporting", "ServiceAddress", ""));
+    EXPECT_EQ(FPage->WebAddress(), shipped.ReadString("RemoteReporting", "WebAddress", ""));
+    EXPECT_TRUE(FPage->ServiceAddress().ends_with("example.com")) << FPage->ServiceAddress();
+    EXPECT_TRUE(FPage->WebAddress().starts_with("https://www.example.com/")) << FPage->WebAddress();
+}
+
 // A picture of the page with both services and the backlog ticked.
 TEST_F(RemoteMonitoringForm, Screenshot)
 {
