@@ -91,7 +91,7 @@ void TRemoteMonitoringForm::BuildLayout()
     FLabelWebAddress->setObjectName("LabelWebAddress");
     FLabelWebAddress->setTextFormat(Qt::RichText);
     FLabelWebAddress->setCursor(Qt::PointingHandCursor);
-    // The desktop opens the address, not Qt, so that it goes one way only.
+    // The dialog interface opens the address; Qt itself never does.
     FLabelWebAddress->setOpenExternalLinks(false);
     connect(FLabelWebAddress, &QLabel::linkActivated, this, [this] { LabelWebAddressClick(); });
 
