@@ -133,11 +133,15 @@ protected:
     }
 
     // The window with the program's own pages on the fake service manager,
-    // where both listed services run.
+    // where both listed services run. The Alarms page, which needs a
+    // database, is tested on its own.
     TMainFormOptions ServiceOptions()
     {
         TMainFormOptions options = Options();
-        options.PageFactory = MakeAdminPage;
+        options.PageFactory = [](int page, const TAdminEnvironment &environment) {
+            return page == FPAGE_ALARMS ? std::make_unique<TBaseConfigurationForm>(environment)
+                                        : MakeAdminPage(page, environment);
+        };
         FServices->AddService("CvMonitorServer.service", true);
         FServices->AddService("CvEmailDispatcher.service", true);
         options.Environment.ServiceControl = FServices;
