@@ -8,6 +8,7 @@
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uAlarmsForm.h"
 #include "adminutility/ui/uEmailForm.h"
+#include "adminutility/ui/uRemoteMonitoringForm.h"
 #include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
@@ -123,6 +124,8 @@ std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvi
         return std::make_unique<TEmailForm>(environment);
     if (page == FPAGE_SMS)
         return std::make_unique<TSMSConfigurationForm>(environment);
+    if (page == FPAGE_REMOTE_MONITORING)
+        return std::make_unique<TRemoteMonitoringForm>(environment);
     if (page == FPAGE_SERVICES)
         return std::make_unique<TServicesForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);
