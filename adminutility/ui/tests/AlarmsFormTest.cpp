@@ -79,7 +79,8 @@ protected:
         WriteServerIni("[EMAIL]\r\nEMAIL_PER_SITE=true\r\n");
         WriteWholeFile(FDispatcherIni, "[Notifications]\r\nenabled=true\r\nlimit=10\r\n");
         WriteWholeFile(FLocalIni, "[Ini]\r\nCvMonitorServer=" + FServerIni.string() +
-                                      "\r\nCvEmailDispatcher=" + FDispatcherIni.string() + "\r\n");
+                                      "\r\nCvEmailDispatcher=" + FDispatcherIni.string() +
+                                      "\r\nCvExporter=" + FHome.File("Exporter.ini") + "\r\n");
     }
     ~AlarmsForm() override
     {
