@@ -1,6 +1,7 @@
 #include "adminutility/uAlarmEmailSites.h"
 
 #include "adminutility/uIniFileModel.h"
+#include "adminutility/uVeltoAdminUtils.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroCodePage.h"
 #include "KroShare/uKroStrings.h"
@@ -58,8 +59,8 @@ void TAlarmEmailSites::SetEmailList(int controller, const std::vector<std::strin
     } catch (const std::exception &) {
         throw EUnableToWrite("Unable to write to " + FFileName);
     }
-    if (created && std::filesystem::exists(FFileName, error))
-        GiveFolderOwner(FFileName);
+    if (created && std::filesystem::exists(FFileName, error) && !GiveFolderOwner(FFileName))
+        throw EUnableToWrite("Unable to write to " + FFileName);
 }
 
 } // namespace adminutility

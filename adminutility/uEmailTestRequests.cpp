@@ -75,7 +75,7 @@ int NextTestEmailId()
     const bool created = !Exists(counter);
     TFileIDSequencer sequencer(counter);
     if (created)
-        GiveBaseFolderOwner(counter);
+        GiveFolderOwner(counter);
     return sequencer.GetNextValue();
 }
 
@@ -89,11 +89,11 @@ void WriteTestRequest(TTestEmailObject &request, const TEmailSettings &settings)
         MakePrivateFolder(folder.string());
         bool owned = true;
         for (const fs::path &made : created)
-            owned = GiveBaseFolderOwner(made.string()) && owned;
+            owned = GiveFolderOwner(made.string()) && owned;
         const bool fresh = !Exists(file);
         request.SaveToDisk(file);
         // A request the dispatcher's user cannot take is not written for it.
-        written = owned && (!fresh || GiveBaseFolderOwner(file));
+        written = owned && (!fresh || GiveFolderOwner(file));
     } catch (const std::exception &) {
         // Reported below with the file's name, as every unwritable file is.
     }

@@ -2,12 +2,10 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
+#include "adminutility/uVeltoAdminUtils.h"
 
-#include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace adminutility {
 
@@ -19,17 +17,6 @@ std::string KeyName(std::string_view section, std::string_view key)
 }
 
 } // namespace
-
-// Only root may give a file away; others create it as their own anyway.
-void GiveFolderOwner(const std::string &fileName)
-{
-    const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
-    struct stat folder {};
-    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
-        throw EUnableToWrite("Unable to write to " + fileName);
-    if (::chown(fileName.c_str(), folder.st_uid, folder.st_gid) != 0 && errno != EPERM)
-        throw EUnableToWrite("Unable to write to " + fileName);
-}
 
 std::string BoolText(bool value)
 {
@@ -116,8 +103,8 @@ void TIniFileModel::Save()
     } catch (const std::exception &) {
         throw EUnableToWrite("Unable to write to " + FFileName);
     }
-    if (created)
-        GiveFolderOwner(FFileName);
+    if (created && !GiveFolderOwner(FFileName))
+        throw EUnableToWrite("Unable to write to " + FFileName);
     Saved();
 }
 

@@ -29,11 +29,6 @@ struct TIniWrite {
     std::optional<std::string> Value;
 };
 
-// A file the utility creates belongs to the owner of its folder, the base
-// folder's owner being the services' user, so that they read and replace it.
-// Raises EUnableToWrite when the folder or the file cannot be reached.
-void GiveFolderOwner(const std::string &fileName);
-
 // The value forms the models write, which the owning programs' readers read
 // back as the same value.
 std::string BoolText(bool value);        // "true" / "false"

@@ -40,7 +40,7 @@ void SaveMailAccount(const std::string &user, const std::string &password)
     const bool created = !StoreExists();
     TVeltoSecurity store(StoreFile());
     if (created)
-        GiveBaseFolderOwner(StoreFile());
+        GiveFolderOwner(StoreFile());
     WriteMailAccount(store, user, password);
     store.SaveToFile();
 }

@@ -1,7 +1,5 @@
 #include "adminutility/uVeltoAdminUtils.h"
 
-#include "platform/uProgramFolder.h"
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fnmatch.h>
@@ -81,12 +79,13 @@ int ListFiles(const std::string &folder, const std::string &mask, bool recursive
     return count;
 }
 
-bool GiveBaseFolderOwner(const std::string &path)
+bool GiveFolderOwner(const std::string &path)
 {
-    struct stat base {};
-    if (::stat(platform::ProgramFolder().c_str(), &base) != 0)
+    const fs::path parent = fs::path(path).parent_path();
+    struct stat folder {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
         return false;
-    return ::chown(path.c_str(), base.st_uid, base.st_gid) == 0 || errno == EPERM;
+    return ::chown(path.c_str(), folder.st_uid, folder.st_gid) == 0 || errno == EPERM;
 }
 
 std::int64_t GetFileSize(const std::string &path)

@@ -12,11 +12,12 @@ namespace adminutility {
 // Returns how many files were added.
 int ListFiles(const std::string &folder, const std::string &mask, bool recursive, std::vector<std::string> &list);
 
-// Gives a file or folder the utility has just created the owner of the base
-// folder, the services' user, so that they read and replace it. Only root
-// may give it away; others leave it their own. False when it exists but
-// cannot be given.
-bool GiveBaseFolderOwner(const std::string &path);
+// Gives a file or folder the utility has just created the owner of the
+// folder it lies in, so that under the base folder it belongs to the
+// services' user, who reads and replaces it (folders made one below the
+// other are given away from the top down). Only root may give it away;
+// others leave it their own. False when it cannot be reached or given.
+bool GiveFolderOwner(const std::string &path);
 
 // The size in bytes of the first file matching `path` (its file-name part
 // may hold wildcards), or -1 when nothing matches.

@@ -6,6 +6,7 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileModel.h"
+#include "adminutility/uVeltoAdminUtils.h"
 #include "platform/uDialogs.h"
 #include "platform/uProgramFolder.h"
 
@@ -267,7 +268,8 @@ void TRemoteMonitoringForm::ToggleExportFile(bool write)
         if (!file.flush())
             throw EUnableToWrite("Unable to write to " + fileName);
     }
-    GiveFolderOwner(fileName);
+    if (!GiveFolderOwner(fileName))
+        throw EUnableToWrite("Unable to write to " + fileName);
 }
 
 void TRemoteMonitoringForm::LabelWebAddressClick()

@@ -551,8 +551,9 @@ TEST_F(MainForm, SaveRestartsTheServicesAndThePanelFollows)
 
     for (int tick = 0; tick < 10 && ServicesPage(window).RestartStatus() != RS_SUCCESS; ++tick) {
         Tick(window);
-        if (ServicesPage(window).RestartStatus() != RS_SUCCESS)
+        if (ServicesPage(window).RestartStatus() != RS_SUCCESS) {
             EXPECT_EQ(StatusShown(window).first, "PanelSaving") << tick;
+        }
     }
     const std::vector<std::string> calls = FServices->Calls();
     const auto called = [&](const std::string &call) { return std::count(calls.begin(), calls.end(), call); };
