@@ -2,6 +2,7 @@
 
 #include "KroShare/uBase64.h"
 #include "testing/uLogCapture.h"
+#include "testing/uMimeParts.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"
 
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
-#include <strings.h>
 
 using namespace adminutility;
 
@@ -21,58 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string User = "mailer";
 const std::string Password = "s3cret-Pa55";
-
-// One part of a MIME message: its header lines (unfolded) and its body.
-struct TPart {
-    std::vector<std::string> Headers;
-    std::string Body;
-
-    std::string Header(const std::string &name) const
-    {
-        for (const std::string &line : Headers)
-            if (line.size() > name.size() + 1 && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0 &&
-                line[name.size()] == ':')
-                return line.substr(name.size() + 2);
-        return "<missing>";
-    }
-};
-
-TPart SplitPart(const std::string &text)
-{
-    TPart part;
-    const auto end = text.find("\r\n\r\n");
-    std::istringstream lines(text.substr(0, end));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.ends_with('\r'))
-            line.pop_back();
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !part.Headers.empty())
-            part.Headers.back() += line;
-        else
-            part.Headers.push_back(line);
-    }
-    part.Body = end == std::string::npos ? "" : text.substr(end + 4);
-    return part;
-}
-
-std::vector<TPart> SubParts(const TPart &message)
-{
-    const std::string type = message.Header("Content-Type");
-    std::string boundary = type.substr(type.find("boundary=") + 9);
-    if (boundary.starts_with('"'))
-        boundary = boundary.substr(1, boundary.find('"', 1) - 1);
-    const std::string delimiter = "\r\n--" + boundary;
-    const std::string body = "\r\n" + message.Body;
-    std::vector<TPart> parts;
-    for (auto start = body.find(delimiter); start != std::string::npos;) {
-        start += delimiter.size();
-        if (body.compare(start, 2, "--") == 0)
-            break;
-        const auto next = body.find(delimiter, start + 2);
-        parts.push_back(SplitPart(body.substr(start + 2, next - start - 2)));
-        start = next;
-    }
-    return parts;
-}
 
 std::string Decoded(std::string base64)
 {
@@ -143,7 +90,7 @@ TEST_F(EmailSenderTest, AMessageReachesTheSinkWithItsHeadersBodyAndExistingAttac
     EXPECT_EQ(messages[0].MailFrom, "admin@example.com");
     // The envelope names the one recipient; the header keeps the list.
     EXPECT_EQ(messages[0].RcptTos, std::vector<std::string>{"data@example.net"});
-    const TPart message = SplitPart(messages[0].Raw);
+    const TMimePart message = SplitMimePart(messages[0].Raw);
     EXPECT_EQ(message.Header("From"), "Velto Admin <admin@example.com>");
     EXPECT_EQ(message.Header("To"), "support@example.com, copy@example.org");
     EXPECT_EQ(message.Header("Sender"), "<admin@example.com>");
@@ -151,7 +98,7 @@ TEST_F(EmailSenderTest, AMessageReachesTheSinkWithItsHeadersBodyAndExistingAttac
     EXPECT_EQ(message.Header("Content-Type").rfind("multipart/mixed", 0), 0u);
 
     // The missing file and the folder are skipped.
-    const auto parts = SubParts(message);
+    const auto parts = MimeSubParts(message);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].Header("Content-Type"), "text/plain; charset=UTF-8");
     EXPECT_EQ(Decoded(parts[0].Body), "Summary Email\r\nZwei: ü\r\n");

@@ -1,5 +1,6 @@
 #include "emaildispatcher/uCvCSVLog.h"
 #include "emaildispatcher/uSecureEmailSender.h"
+#include "testing/uMimeParts.h"
 #include "testing/uSmtpSink.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <optional>
 #include <regex>
-#include <sstream>
 
 namespace {
 
@@ -39,61 +39,6 @@ std::string Base64Decode(std::string text)
     const auto padding = text.size() - text.find_last_not_of('=') - 1;
     out.resize(out.size() - padding);
     return out;
-}
-
-// One part of a MIME message: its header lines (unfolded) and its body.
-struct TPart {
-    std::vector<std::string> Headers;
-    std::string Body;
-
-    std::string Header(const std::string &name) const
-    {
-        for (const std::string &line : Headers)
-            if (line.size() > name.size() && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0 &&
-                line[name.size()] == ':')
-                return line.substr(name.size() + 2);
-        return {};
-    }
-};
-
-TPart SplitPart(const std::string &text)
-{
-    TPart part;
-    const auto end = text.find("\r\n\r\n");
-    std::istringstream lines(text.substr(0, end));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !part.Headers.empty())
-            part.Headers.back() += line;
-        else
-            part.Headers.push_back(line);
-    }
-    part.Body = end == std::string::npos ? "" : text.substr(end + 4);
-    return part;
-}
-
-std::vector<TPart> SubParts(const TPart &message)
-{
-    const std::string type = message.Header("Content-Type");
-    const auto at = type.find("boundary=");
-    EXPECT_NE(at, std::string::npos) << type;
-    std::string boundary = type.substr(at + 9);
-    if (boundary.front() == '"')
-        boundary = boundary.substr(1, boundary.find('"', 1) - 1);
-    std::vector<TPart> parts;
-    const std::string delimiter = "--" + boundary;
-    auto start = message.Body.find(delimiter);
-    while (start != std::string::npos) {
-        start += delimiter.size();
-        if (message.Body.compare(start, 2, "--") == 0)
-            break;
-        start += 2;  // CR LF
-        const auto next = message.Body.find("\r\n" + delimiter, start);
-        parts.push_back(SplitPart(message.Body.substr(start, next - start)));
-        start = next == std::string::npos ? next : next + 2;
-    }
-    return parts;
 }
 
 // RFC 2047 encoded words of UTF-8 in Base64, as the sender writes them.
@@ -427,19 +372,19 @@ TEST_F(SecureEmailSenderTest, TheMessagesShapeAtTheSink)
     EXPECT_EQ(messages[0].MailFrom, "velto@example.com");
     EXPECT_EQ(messages[0].RcptTos, (std::vector<std::string>{"a@example.com", "b@example.org"}));
 
-    const TPart message = SplitPart(messages[0].Raw);
+    const TMimePart message = SplitMimePart(messages[0].Raw);
     EXPECT_EQ(DecodeWords(message.Header("From")), "Velto Überwachung <velto@example.com>");
     EXPECT_EQ(message.Header("To"), "a@example.com, b@example.org");
     EXPECT_NE(message.Header("Subject").find("=?UTF-8?B?"), std::string::npos);
     EXPECT_EQ(DecodeWords(message.Header("Subject")), subject);
     EXPECT_EQ(message.Header("Content-Type").rfind("multipart/mixed", 0), 0u);
 
-    const auto parts = SubParts(message);
+    const auto parts = MimeSubParts(message);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0].Header("Content-Type"), "text/html; charset=UTF-8");
     EXPECT_EQ(Base64Decode(parts[0].Body), "<p>Line one</p>\r\n<p>Zwei: ü</p>\r\n");
     const struct {
-        const TPart &Part;
+        const TMimePart &Part;
         std::string Name;
         std::string Data;
     } attachments[] = {{parts[1], "readings.bin", binary}, {parts[2], "Übersicht report.csv", "a,b\r\n1,2\r\n"}};
@@ -463,7 +408,7 @@ TEST_F(SecureEmailSenderTest, LineBreaksNeverMakeHeaderLines)
                   std::nullopt);
         const auto messages = sink.Messages();
         ASSERT_EQ(messages.size(), 1u);
-        const TPart message = SplitPart(messages[0].Raw);
+        const TMimePart message = SplitMimePart(messages[0].Raw);
         EXPECT_EQ(message.Header("Bcc"), "");
         EXPECT_EQ(message.Header("X-Injected"), "");
         EXPECT_EQ(message.Header("Subject"), "Alarm  Bcc: spy@example.net");
