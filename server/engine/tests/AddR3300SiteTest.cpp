@@ -6,7 +6,9 @@
 #include "server/engine/tests/QueryDatabase.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "testing/uLogCapture.h"
+#include "testing/uLoopbackPeer.h"
 #include "testing/uR3300Simulator.h"
+#include "testing/uTestGate.h"
 
 #include <gtest/gtest.h>
 
@@ -355,14 +357,18 @@ TEST_F(AddR3300Site, TheSiteCheckOfAnUnreachableControllerIsACommsError)
 }
 
 // Of two callers that start a check at the same instant, exactly one is
-// accepted.
+// accepted. The controller holds each check open until both callers have
+// had their answer, so a late second caller still finds it running.
 TEST_F(AddR3300Site, OfTwoSimultaneousSiteChecksExactlyOneIsAccepted)
 {
     TCvAddSiteMgr &manager = Manager(Options());
-    const std::unique_ptr<TR3300AndConnection> bundle = UnreachableBundle();
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
+        TTestGate answered;
+        const TLoopbackPeer controller([&](int) { answered.Pass(); });
+        const std::unique_ptr<TR3300AndConnection> bundle = Bundle("Held", 1, "127.0.0.1", controller.Port());
         EXPECT_EQ(AcceptedOfTwoAtOnce([&] { return manager.SiteCheckStart(*bundle); }), 1);
+        answered.Open();
         ASSERT_TRUE(WaitForSiteCheck(manager));
     }
 }
