@@ -24,6 +24,8 @@ inline constexpr int R3302AuthorizationToken = 12;
 inline constexpr int DispatcherPasswordKey = 13;
 // The password of the zip archives the import service reads.
 inline constexpr int ImportArchivePassword = 14;
+// The password of the administration utility's support summary archives.
+inline constexpr int SummaryArchivePassword = 15;
 } // namespace VeltoSecuritySlot
 
 // The values a new store starts with. Programs fill them from their settings

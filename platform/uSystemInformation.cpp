@@ -54,9 +54,8 @@ std::string ExecutableName(std::uint32_t pid)
     return fs::path(path).filename().string();
 }
 
-// Walks the processes in ascending id order until `matches` takes the
-// executable name of one; answers that process's id.
-std::optional<std::uint32_t> FindProcess(const std::function<bool(const std::string &)> &matches)
+// The ids of the processes, in ascending order.
+std::vector<std::uint32_t> ProcessIds()
 {
     std::vector<std::uint32_t> pids;
     std::error_code ec;
@@ -68,7 +67,14 @@ std::optional<std::uint32_t> FindProcess(const std::function<bool(const std::str
             pids.push_back(pid);
     }
     std::sort(pids.begin(), pids.end());
-    for (const std::uint32_t pid : pids) {
+    return pids;
+}
+
+// Walks the processes in ascending id order until `matches` takes the
+// executable name of one; answers that process's id.
+std::optional<std::uint32_t> FindProcess(const std::function<bool(const std::string &)> &matches)
+{
+    for (const std::uint32_t pid : ProcessIds()) {
         const std::string exe = ExecutableName(pid);
         if (!exe.empty() && matches(Upper(exe)))
             return pid;
@@ -156,6 +162,27 @@ std::string GetPathFromPid(std::uint32_t pid)
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/" + Decimal(pid) + "/exe", ec);
     return ec ? std::string() : exe.string();
+}
+
+std::vector<TProcessEntry> ListProcesses()
+{
+    std::vector<TProcessEntry> processes;
+    for (const std::uint32_t pid : ProcessIds()) {
+        std::string path = GetPathFromPid(pid);
+        constexpr std::string_view deleted = " (deleted)";
+        if (path.ends_with(deleted))
+            path.erase(path.size() - deleted.size());
+        if (path.empty()) {
+            // The command line's first word; kernel threads have none.
+            const std::string commandLine = ReadWholeFile("/proc/" + Decimal(pid) + "/cmdline");
+            path = commandLine.substr(0, commandLine.find('\0'));
+        }
+        if (path.empty())
+            continue;
+        std::string name = fs::path(path).filename().string();
+        processes.push_back({pid, std::move(path), std::move(name)});
+    }
+    return processes;
 }
 
 std::string GetProcessExeName(std::string_view text)

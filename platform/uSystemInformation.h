@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Facts about this machine and its processes, and their text forms. Every
 // function may run on any thread; none keeps state between calls.
@@ -26,6 +27,20 @@ std::int64_t GetServiceMemorySize(std::string_view name);
 // The id of the first process whose executable's file name contains `text`,
 // ignoring case (a substring match, unlike DSiGetProcessID); 0 when none does.
 std::uint32_t ProcessIDFromAppname32(std::string_view text);
+
+// One running program. Path is the full path of its executable; where the
+// system does not show it (another user's process, seen by a user who is not
+// root), the program as its command line names it. Name is the file name
+// part of Path.
+struct TProcessEntry {
+    std::uint32_t Pid = 0;
+    std::string Path;
+    std::string Name;
+};
+
+// Every process that runs a program (kernel threads left out), in ascending
+// id order.
+std::vector<TProcessEntry> ListProcesses();
 
 // The full path of the process's executable; empty when it cannot be read.
 std::string GetPathFromPid(std::uint32_t pid);
