@@ -151,9 +151,11 @@ void R3300MeasurementCallCases(const TCallCaseContext &context, const TRunCallCa
     const auto noDate = [](auto &r) { EXPECT_EQ(r.GetDateTime().Value, 0.0); };
 
     const TCallCases cases = {
-        {"RPC_GET_DATABASE_ENTRY_DATE_RANGE", controller(r3302),
+        // A key without a controller, which has no records: the world's
+        // R3302 is on line to its simulator, and the server may store what
+        // it downloads from it at any moment.
+        {"RPC_GET_DATABASE_ENTRY_DATE_RANGE", controller(c + r3302 + 1000),
          [](auto &r) {
-             // The R3302 has neither events nor summaries.
              EXPECT_NEAR(r.GetDateTime().Value, Now().Value + 1, 1.0 / 24);
              EXPECT_EQ(r.GetDateTime().Value, 0.0);
          }},
