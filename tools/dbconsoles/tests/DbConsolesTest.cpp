@@ -274,3 +274,18 @@ TEST_F(DbConsoles, FailuresAreReportedOnTheConsoleAndInTheLogWithTheirExitCode)
         fs::remove(FFolder.Log(c.Operation));
     }
 }
+
+// The engine cannot write into a missing folder; the log then lies beside
+// the program.
+TEST_F(DbConsoles, AMissingBackupFolderFailsTheBackupAndLogsBesideTheProgram)
+{
+    const fs::path missing = FFolder.FBackups / "missing";
+    TIniFile(FFolder.SettingsFile()).WriteString("SERVER", "BACKUP PATH", missing.string());
+    const TReportProgramResult run = FFolder.Run(AMBRISK_PROGRAM);
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_THAT(run.StandardOutput, HasSubstr("Backup FAILED"));
+    EXPECT_FALSE(fs::exists(missing));
+    const std::vector<std::string> log = ReadLines(FFolder.FHome / (Today() + "_Backup.log"));
+    EXPECT_THAT(log, Contains("Backup Path=" + missing.string()));
+    EXPECT_THAT(log, Contains("Backup FAILED."));
+}
