@@ -289,3 +289,16 @@ TEST_F(DbConsoles, AMissingBackupFolderFailsTheBackupAndLogsBesideTheProgram)
     EXPECT_THAT(log, Contains("Backup Path=" + missing.string()));
     EXPECT_THAT(log, Contains("Backup FAILED."));
 }
+
+TEST_F(DbConsoles, AnUnreadableStoreIsLoggedAndTheFallbackAccountStandsIn)
+{
+    std::ofstream(FFolder.FHome / "security.dat", std::ios::trunc) << "not a store";
+    FFolder.Run(AMBRISK_PROGRAM);
+    const std::vector<std::string> log = ReadLines(FFolder.Log("Backup"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log[0].starts_with("the credentials store could not be read: ") &&
+                log[0].ends_with("; using the fallback account"))
+        << log[0];
+    EXPECT_THAT(log, Contains("Username=" + TVeltoSecurityDefaults().DatabaseUser));
+    EXPECT_THAT(log, Not(Contains(HasSubstr(TVeltoSecurityDefaults().DatabasePassword))));
+}
