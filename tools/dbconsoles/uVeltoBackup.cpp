@@ -135,7 +135,6 @@ int TdmVeltoBackup::Execute(TOperation operation)
     try {
         LoadUsernameAndPassword();
         std::string backupFile;
-        std::string database;
         if (operation == TOperation::opBackup) {
             operationName = "Backup";
             backupFile = GetBackupFilename(Now());
@@ -147,7 +146,7 @@ int TdmVeltoBackup::Execute(TOperation operation)
         }
         const std::string backupPath = GetBackupPath();
         const std::string backup = (fs::path(backupPath) / backupFile).string();
-        database = GetDBFilename();
+        const std::string database = GetDBFilename();
         if (operation == TOperation::opBackup) {
             // The contents file beside the backup lets the utility's list show it.
             try {
