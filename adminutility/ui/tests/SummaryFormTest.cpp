@@ -24,10 +24,9 @@
 #include <sstream>
 
 using namespace adminutility;
-using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::Not;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
@@ -167,10 +166,13 @@ TEST_F(SummaryForm, TheArchiveOpensWithThePasswordAndHoldsTheLayout)
     GetNetworkInterfaces(interfaces);
     const std::vector<std::string> network = Lines(contents.at("System/network.txt"));
     EXPECT_EQ(network.size(), 12 * interfaces.size());
-    EXPECT_EQ(std::count_if(network.begin(), network.end(), [](const std::string &line) { return line.starts_with("Loopback interface         : "); }),
+    EXPECT_EQ(std::count_if(network.begin(), network.end(),
+                            [](const std::string &line) { return line.starts_with("Loopback interface         : "); }),
               static_cast<long>(interfaces.size()));
-    EXPECT_THAT(contents.at("System/services.txt"), HasSubstr("\"CvMonitorServer\",\"CvMonitorServer.service\",\"Running\""));
-    EXPECT_THAT(contents.at("System/files.txt"), StartsWith("\"" + (root / "bin" / "CvMonitorServer").string() + "\",\"7\","));
+    EXPECT_THAT(contents.at("System/services.txt"),
+                HasSubstr("\"CvMonitorServer\",\"CvMonitorServer.service\",\"Running\""));
+    EXPECT_THAT(contents.at("System/files.txt"),
+                StartsWith("\"" + (root / "bin" / "CvMonitorServer").string() + "\",\"7\","));
     EXPECT_EQ(contents.at("Files/CvMonitorServer.ini"), "second");
     EXPECT_EQ(contents.at("Logs/new.log"), "an hour");
 }
@@ -210,14 +212,14 @@ TEST_F(SummaryForm, FailuresAreShownAndAnswerFalse)
     // No password stored: refused before anything is made.
     StorePassword("");
     EXPECT_FALSE(Run(FHome.File("none.vsf")));
-    EXPECT_THAT(FDialogs.Messages(), ::testing::ElementsAre(HasSubstr("VeltoSetup store-summary-password")));
+    EXPECT_THAT(FDialogs.Messages(), ElementsAre(HasSubstr("VeltoSetup store-summary-password")));
     EXPECT_FALSE(fs::exists(FMaintenance));
     StorePassword(Password);
 
     // The database cannot be reached: the working folder stays, no archive.
     FDialogs.Clear();
     EXPECT_FALSE(Run(FHome.File("nodb.vsf"), "localhost:/var/lib/velto/tests/no-such-database.fdb"));
-    EXPECT_THAT(FDialogs.Messages(), ::testing::ElementsAre(HasSubstr("could not be built")));
+    EXPECT_THAT(FDialogs.Messages(), ElementsAre(HasSubstr("could not be built")));
     EXPECT_TRUE(fs::exists(FMaintenance / "1" / "Database" / "Dump"));
     EXPECT_FALSE(fs::exists(FHome / "nodb.vsf"));
 
@@ -225,12 +227,13 @@ TEST_F(SummaryForm, FailuresAreShownAndAnswerFalse)
     FDialogs.Clear();
     const std::string unwritable = (FHome / "no such folder" / "Summary.vsf").string();
     EXPECT_FALSE(Run(unwritable));
-    EXPECT_THAT(FDialogs.Messages(), ::testing::ElementsAre(HasSubstr("Unable to write the archive " + unwritable)));
+    EXPECT_THAT(FDialogs.Messages(), ElementsAre(HasSubstr("Unable to write the archive " + unwritable)));
     EXPECT_TRUE(fs::exists(FMaintenance / "2" / "Database" / "table_count.txt"));
 
     // The builder window as it stays after a failed build, to look at.
     const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
-    const fs::path picture = fs::path(screenshots ? screenshots : FHome.Path().string()) / "AdminUtilitySummaryForm.png";
+    const fs::path picture =
+        fs::path(screenshots ? screenshots : FHome.Path().string()) / "AdminUtilitySummaryForm.png";
     EXPECT_TRUE(FForm.grab().save(QString::fromStdString(picture.string())));
 }
 
