@@ -23,6 +23,9 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace adminutility;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -205,6 +208,29 @@ TEST_F(SummaryForm, TablesFromTheListAndTheWorkingFolderIsTheFirstFreeNumber)
     EXPECT_FALSE(third.contains("System/files.txt"));
     EXPECT_TRUE(fs::exists(FMaintenance / "1"));
     EXPECT_FALSE(fs::exists(FMaintenance / "2"));
+}
+
+// Run as root in the services' base folder, what the builder makes there
+// belongs to the base folder's owner, who may clear it up.
+TEST_F(SummaryForm, WhatItCreatesBelongsToTheBaseFolderOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files away needs root";
+    constexpr uid_t OtherUser = 65534;
+    constexpr gid_t OtherGroup = 65534;
+    ASSERT_EQ(::chown(FHome.Path().c_str(), OtherUser, OtherGroup), 0);
+    FSettings.WriteString("Maintenance", "Path", (FMaintenance / "deeper").string());
+    const std::string summary = (FMaintenance / "deeper" / "Summary1.vsf").string();
+    // The archive fails, so the working folder stays to be looked at.
+    EXPECT_FALSE(Run((FMaintenance / "deeper" / "no such folder" / "x.vsf").string()));
+    ASSERT_TRUE(Run(summary));
+    for (const fs::path &path : {FMaintenance, FMaintenance / "deeper", FMaintenance / "deeper" / "1",
+                                 FMaintenance / "deeper" / "1" / "Database", fs::path(summary)}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_uid, OtherUser) << path;
+        EXPECT_EQ(status.st_gid, OtherGroup) << path;
+    }
 }
 
 TEST_F(SummaryForm, FailuresAreShownAndAnswerFalse)
