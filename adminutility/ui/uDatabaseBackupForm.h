@@ -26,6 +26,8 @@ public:
     void TimerTimer();
 
     int Position() const;
+    const std::string &Filename() const { return FFilename; }
+    std::int64_t TargetFileSize() const { return FTargetFileSize; }
 
 private:
     const bool FRunTimer;
