@@ -76,12 +76,15 @@ TEST_F(DatabaseBackupRestore, RestoreBringsBackTheBackedUpRowsAndKeepsThePreviou
 TEST_F(DatabaseBackupRestore, FailedRestoreLeavesTheLiveDatabaseAsItWas)
 {
     const std::string backup = Backup();
-    // A damaged backup: its first half only.
-    const std::string damaged = (FBackups / "damaged.fbk").string();
+    // A backup cut off half way, which the engine's service restores
+    // without a word, and one that is no backup at all.
+    const std::string truncated = (FBackups / "truncated.fbk").string();
     {
         const std::string whole = ReadWholeFile(backup);
-        std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
+        std::ofstream(truncated, std::ios::binary) << whole.substr(0, whole.size() / 2);
     }
+    const std::string garbage = (FBackups / "garbage.fbk").string();
+    WriteWholeFile(garbage, std::string(4096, 'g'));
     StoreMonitor("Only In The Live Database");
     const TSnapshot live = Snapshot();
 
@@ -93,7 +96,8 @@ TEST_F(DatabaseBackupRestore, FailedRestoreLeavesTheLiveDatabaseAsItWas)
     };
     const TCase cases[] = {
         {"vanished backup", (FBackups / "gone.fbk").string(), "The Backup file does not exist", nullptr},
-        {"damaged backup", damaged, "", "damaged_restore.log"},
+        {"truncated backup", truncated, "incomplete or damaged", "truncated_restore.log"},
+        {"no backup", garbage, "", "garbage_restore.log"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
