@@ -312,7 +312,7 @@ TEST(FormDatabaseBackup, BarFollowsTheFileUpToItsMaximum)
     const struct {
         std::int64_t Size;  // -1: no file
         int Position;
-    } steps[] = {{-1, 0}, {0, 0}, {database / 8, 25}, {database / 2, 100}, {database, 100}};
+    } steps[] = {{-1, 0}, {0, 0}, {database / 8, 25}, {database, 100}, {database / 2, 100}};
     for (const auto &step : steps) {
         SCOPED_TRACE(step.Size);
         if (step.Size >= 0) {
