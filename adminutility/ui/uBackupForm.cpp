@@ -11,12 +11,12 @@
 #include "platform/uOSLog.h"
 #include "qtplatform/uLocaleFormats.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -171,7 +171,6 @@ bool TBackupForm::AddNode(const std::string &backupFile)
             continue;
         auto *site = new QTreeWidgetItem(backup);
         site->setText(0, QString::fromStdString(metaData.ReadString(section, "sitename", "")));
-        site->setData(0, Qt::UserRole + 1, metaData.ReadInteger(section, "siteid", -1));
         site->setText(1, QString::number(metaData.ReadInteger(section, "strings", 0)));
         site->setText(2, QString::number(metaData.ReadInteger(section, "monoblocks", 0)));
         site->setText(3, DayText(ReadDay(metaData, section, "first_discharge")));

@@ -53,6 +53,8 @@ public:
     static std::int64_t ReadFilesize(const std::string &backupFile);
 
     QTreeWidget &List() const { return *FList; }
+    // The backup rows of the list.
+    int NodeCount() const { return FNodeCount; }
     TFormDatabaseBackup &ProgressDialog() const { return *FProgressDialog; }
     const TDatabaseBackupRestore &Worker() const { return FDatabaseBackupRestore; }
 

@@ -140,6 +140,7 @@ TEST_F(BackupForm, ListsCompleteAndUndescribedBackupsAndFollowsTheFolder)
                                        LocalDayText(2024, 1, 1, 18), "-", "-"},
                                       {"South Yard", "0", "0", "-", "-", "-", "-"}}},
                     std::pair{std::string("plain.fbk"), std::vector<std::vector<std::string>>{}}));
+    EXPECT_EQ(page.NodeCount(), 2);
     // Site rows grey, backup rows black.
     const QTreeWidgetItem &complete = *page.List().findItems("complete.fbk", Qt::MatchExactly).front();
     EXPECT_EQ(complete.child(0)->foreground(3).color(), QColor(0x80, 0x80, 0x80));
@@ -164,6 +165,16 @@ TEST_F(BackupForm, WithoutABackupFolderNothingIsListedOrBackedUp)
     page.SpeedButtonBackupClick();
     EXPECT_THAT(FDialogs.Messages(), ElementsAre("No backup folder configured"));
     EXPECT_FALSE(page.Worker().IsRunning());
+}
+
+TEST_F(BackupForm, BackupOfAMissingDatabaseIsRefused)
+{
+    WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=localhost:" + LiveFile() + ".gone\r\n");
+    TBackupForm &page = Page(FBackups.Path().string());
+    page.SpeedButtonBackupClick();
+    EXPECT_THAT(FDialogs.Messages(), ElementsAre("Database does not exist"));
+    EXPECT_FALSE(page.Worker().IsRunning());
+    EXPECT_TRUE(fs::is_empty(FBackups.Path()));
 }
 
 TEST_F(BackupForm, BackupIsListedWithItsSitesAndTheNextNameGetsASuffix)
@@ -236,8 +247,9 @@ TEST_F(BackupForm, RefusedAndFailedRestoresLeaveTheDatabase)
 {
     TTempFolder folder;
     WriteWholeFile(folder / "vanished.fbk", "x");
-    // Not a backup the engine can read.
+    // Not a backup the engine can read, described without a database size.
     WriteWholeFile(folder / "damaged.fbk", std::string(4096, 'g'));
+    WriteWholeFile(folder / "damaged.txt", "[info]\r\nstate=complete\r\n");
     TBackupForm &page = Page(folder.Path().string());
     const TSnapshot live = Snapshot();
     const auto select = [&](const char *name) {
@@ -261,6 +273,9 @@ TEST_F(BackupForm, RefusedAndFailedRestoresLeaveTheDatabase)
     FDialogs.Clear();
     select("damaged.fbk");
     page.ActionRestoreExecute();
+    // Without an expected size there is no progress to show, but the
+    // outcome still is.
+    EXPECT_FALSE(page.ProgressDialog().isVisible());
     Finish(page);
     ASSERT_EQ(FDialogs.Messages().size(), 1U);
     const std::string refusal = page.Worker().ErrorText();
