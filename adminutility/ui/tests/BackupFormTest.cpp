@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTime>
 #include <QTreeWidget>
 
@@ -147,10 +148,13 @@ TEST_F(BackupForm, ListsCompleteAndUndescribedBackupsAndFollowsTheFolder)
     EXPECT_NE(complete.foreground(0).color(), QColor(0x80, 0x80, 0x80));
     EXPECT_FALSE(page.findChild<QLabel *>("LabelNoFolder")->isVisibleTo(&page));
 
-    // A site row stands for its backup.
+    // A site row stands for its backup; "Restore" needs a row.
+    const QPushButton &restore = *page.findChild<QPushButton *>("ButtonRestore");
     EXPECT_EQ(page.GetSelectedFilename(), "");
+    EXPECT_FALSE(restore.isEnabled());
     page.List().setCurrentItem(complete.child(1));
     EXPECT_EQ(page.GetSelectedFilename(), (folder / "complete.fbk").string());
+    EXPECT_TRUE(restore.isEnabled());
 
     fs::remove(folder / "plain.fbk");
     page.TimerScanTimer();
