@@ -7,6 +7,7 @@
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uAlarmsForm.h"
+#include "adminutility/ui/uBackupForm.h"
 #include "adminutility/ui/uEmailForm.h"
 #include "adminutility/ui/uRemoteMonitoringForm.h"
 #include "adminutility/ui/uSMSConfigurationForm.h"
@@ -128,6 +129,8 @@ std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvi
         return std::make_unique<TRemoteMonitoringForm>(environment);
     if (page == FPAGE_SERVICES)
         return std::make_unique<TServicesForm>(environment);
+    if (page == FPAGE_BACKUP)
+        return std::make_unique<TBackupForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);
 }
 
