@@ -1,6 +1,8 @@
 #include "KroShare/uFbServices.h"
 
 #include "KroShare/uFbApi.h"
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
 
 #include <ibase.h>
 
@@ -95,6 +97,34 @@ void RunService(const TFbServiceParams &params, const TFbServiceVerbose &verbose
     });
 }
 
+// The restore service ends without an error on a backup that stops short:
+// it leaves the new database shut down for maintenance, as it keeps it until
+// its last step. Only a database it brought on line holds the whole backup;
+// one left behind holds no more than the backup file does, so it goes.
+void ConfirmRestoredOnline(const TFbServiceParams &params, const std::string &database)
+{
+    TFbConnectionParams connection;
+    connection.Database = (params.Host.empty() ? "" : params.Host + ":") + database;
+    connection.User = params.User;
+    connection.Password = params.Password;
+    TFbAttachment attachment = TFbAttachment::Attach(connection);
+    int mode = 0;
+    {
+        TFbTransaction transaction(attachment);
+        TFbStatement select(transaction, "select MON$SHUTDOWN_MODE as MODE from MON$DATABASE");
+        mode = select.Open(transaction) ? select.Column("MODE").AsInteger() : -1;
+        transaction.Commit();
+    }
+    if (mode == 0)
+        return;
+    try {
+        attachment.Drop();
+    } catch (const EFbError &) {
+        // Still refused as incomplete; the file stays for the administrator.
+    }
+    throw EDatabaseError("The restore did not complete: the backup is incomplete or damaged");
+}
+
 } // namespace
 
 void FbBackupDatabase(const TFbServiceParams &params, const std::string &database, const std::string &backupFile,
@@ -121,6 +151,7 @@ void FbRestoreDatabase(const TFbServiceParams &params, const std::string &backup
         if (verbose)
             spb->insertTag(status, isc_spb_verbose);
     });
+    ConfirmRestoredOnline(params, database);
 }
 
 void FbRepairDatabase(const TFbServiceParams &params, const std::string &database, TFbRepairOptions options,

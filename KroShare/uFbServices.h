@@ -39,7 +39,10 @@ struct TFbRestoreOptions {
     bool Replace = false;
 };
 
-// Restores `database` (a file path on the server) from `backupFile`.
+// Restores `database` (a file path on the server) from `backupFile`. A
+// backup that stops short is restored by the engine without complaint into a
+// database it leaves shut down; that one is dropped and EDatabaseError
+// raised, so a restore that returns has brought back the whole backup.
 void FbRestoreDatabase(const TFbServiceParams &params, const std::string &backupFile, const std::string &database,
                        TFbRestoreOptions options, const TFbServiceVerbose &verbose = {});
 

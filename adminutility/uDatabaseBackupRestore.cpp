@@ -1,12 +1,9 @@
 #include "adminutility/uDatabaseBackupRestore.h"
 
 #include "KroShare/uFbServices.h"
-#include "KroShare/uFbStatement.h"
-#include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "adminutility/uBackupMetaData.h"
-#include "adminutility/uCvDatabaseInformation.h"
 
 #include <cerrno>
 #include <chrono>
@@ -32,19 +29,6 @@ std::string RenameFile(const std::string &from, const std::string &to)
     if (std::rename(from.c_str(), to.c_str()) == 0)
         return {};
     return std::strerror(errno);
-}
-
-// The engine's restore service ends without an error on a backup that
-// stops short: it leaves the new database in maintenance (shut down), as it
-// keeps it until the last step. Only a database it brought online holds the
-// whole backup.
-void ConfirmRestoredOnline(const TFbConnectionParams &params)
-{
-    TFbAttachment attachment = TFbAttachment::Attach(params);
-    TFbTransaction transaction(attachment);
-    TFbStatement select(transaction, "select MON$SHUTDOWN_MODE as MODE from MON$DATABASE");
-    if (!select.Open(transaction) || select.Column("MODE").AsInteger() != 0)
-        throw EDatabaseError("The restore did not complete: the backup is incomplete or damaged");
 }
 
 } // namespace
@@ -152,9 +136,6 @@ void TDatabaseBackupRestore::Restore()
         FbRestoreDatabase({.User = FFiles.DatabaseUsername, .Password = FFiles.DatabasePassword},
                           FFiles.DatabaseBackup, FRestoringFilename, {.Create = true, .Replace = false},
                           [this](const std::string &line) { UIBBackupVerbose(line); });
-        ConfirmRestoredOnline({.Database = DatabaseServerPath(FRestoringFilename),
-                               .User = FFiles.DatabaseUsername,
-                               .Password = FFiles.DatabasePassword});
         SwapInRestoredFile();
     } catch (const std::exception &e) {
         Fail(e.what(), std::string("Exception:") + e.what());

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using ::testing::HasSubstr;
 
@@ -173,4 +175,27 @@ TEST_F(FbServices, RepairOfASoundDatabaseSucceeds)
                      collect);
     FbRepairDatabase(FParams, FDatabase.FilePath().string(), {.Sweep = true}, collect);
     EXPECT_EQ(ReadNames(FDatabase.Params()), FRows);
+}
+
+// A backup cut off half way: the engine restores what it holds without a
+// word and leaves the database shut down. The restore fails and leaves no
+// database behind.
+TEST_F(FbServices, ABackupThatStopsShortFailsTheRestoreAndLeavesNoDatabase)
+{
+    const fs::path backup = FFolder / "whole.fbk";
+    FbBackupDatabase(FParams, FDatabase.FilePath().string(), backup.string());
+    const fs::path cut = FFolder / "cut.fbk";
+    {
+        std::ifstream in(backup, std::ios::binary);
+        const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    }
+    const fs::path restored = FFolder / "cut.fdb";
+    try {
+        FbRestoreDatabase(FParams, cut.string(), restored.string(), {});
+        FAIL() << "a backup that stops short was restored";
+    } catch (const EDatabaseError &e) {
+        EXPECT_THAT(e.what(), HasSubstr("incomplete or damaged"));
+    }
+    EXPECT_FALSE(fs::exists(restored));
 }
