@@ -8,6 +8,7 @@
 #include "adminutility/uIniFileCvTobrelle.h"
 #include "adminutility/ui/uAlarmsForm.h"
 #include "adminutility/ui/uEmailForm.h"
+#include "adminutility/ui/uMaintenanceForm.h"
 #include "adminutility/ui/uRemoteMonitoringForm.h"
 #include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
@@ -128,6 +129,8 @@ std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvi
         return std::make_unique<TRemoteMonitoringForm>(environment);
     if (page == FPAGE_SERVICES)
         return std::make_unique<TServicesForm>(environment);
+    if (page == FPAGE_MAINTENANCE)
+        return std::make_unique<TMaintenanceForm>(environment);
     return std::make_unique<TBaseConfigurationForm>(environment);
 }
 
@@ -277,6 +280,9 @@ void TMainForm::ShowFormNew(int index, bool show)
         if (!RunPageCommand(index, "INITIALIZE")) {
             FPageFailed[index] = true;
             SetNavTabEnabled(index, false);
+        } else if (auto *configuration = dynamic_cast<TMaintenanceForm *>(FPages[index].get())) {
+            // Registered only now, so that loading the edition changes no entry.
+            configuration->SetLaptopModeChangeHandler([this](bool laptopMode) { LaptopModeChanged(laptopMode); });
         }
         try {
             FPages[index]->SetAdmin(FAdmin);
