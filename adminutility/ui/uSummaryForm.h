@@ -2,15 +2,22 @@
 
 #include <QDialog>
 
+#include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
+class QProgressBar;
 class TIniFile;
 
 namespace platform {
 class TDialogs;
+class TServiceControl;
 }
 
 namespace adminutility {
+
+struct TDatabaseCredentials;
 
 // The builder of support summaries: the small window "Building Summary..."
 // with one progress bar, shown while a summary is built. Window thread only.
@@ -18,6 +25,9 @@ class TSummaryForm : public QDialog {
 public:
     // `dialogs` must outlive the form.
     explicit TSummaryForm(platform::TDialogs &dialogs, QWidget *parent = nullptr);
+    // The same with the service manager whose units the summary lists.
+    TSummaryForm(platform::TDialogs &dialogs, std::shared_ptr<platform::TServiceControl> services,
+                 QWidget *parent = nullptr);
     ~TSummaryForm() override;
 
     // Builds the password-protected summary archive at `summaryFilePath`
@@ -27,6 +37,28 @@ public:
     // whether the archive was written; a failure has then been shown to the
     // operator as an error box.
     bool Run(const std::string &databasePath, TIniFile &settings, const std::string &summaryFilePath);
+
+private:
+    void MakeFSummaryPath();
+    void DumpTables(const std::string &databasePath, const TDatabaseCredentials &account);
+    void DumpDatabaseInformation(const std::string &databasePath, const TDatabaseCredentials &account);
+    void DumpSystemInformation();
+    void DumpFiles();
+    void CopyLogs();
+    void ZipFiles(const std::string &password);
+    void MoveProgressBar(int step = 1);
+    static bool MakeFolder(const std::string &folder);
+    std::string WorkPath(const std::string &relative) const;
+
+    platform::TDialogs &FDialogs;
+    std::shared_ptr<platform::TServiceControl> FServices;
+    QProgressBar *FProgressBar;
+    // The state of one build.
+    TIniFile *FSettings = nullptr;
+    std::string FMaintenancePath;
+    std::string FSummaryPath;
+    std::vector<std::string> FSummaryTables;
+    std::string FZipFilename;
 };
 
 } // namespace adminutility
