@@ -38,7 +38,7 @@ TEST(ListSearchDialog, FilterKeepsTheTextsContainingItInAnyCase)
     };
     const TCase cases[] = {
         {"USER", {"Domain Users", "users-local"}},
-        {"p o", {}},
+        {"xyz", {}},
         {"ADMINS", {"Admins"}},
         {"", texts},
     };

@@ -262,7 +262,10 @@ TEST_F(MaintenanceForm, RepairRunsOnlyWhileTheServicesAreStopped)
     EXPECT_FALSE(options.isHidden());
     EXPECT_TRUE(warning.isHidden());
 
+    // A full validation; the engine takes no mending beside it.
     Child<QCheckBox>("CheckBoxValidateDB").setChecked(true);
+    Child<QCheckBox>("CheckBoxMendDB").setChecked(false);
+    Child<QCheckBox>("CheckBoxIgnoreChecksum").setChecked(false);
     Child<QPushButton>("Button2").click();
     EXPECT_EQ(Child<QPlainTextEdit>("MemoRepair").toPlainText().toStdString(), "Running...\nFinished");
 }
