@@ -157,7 +157,9 @@ void SelectEntry(QComboBox &list, const std::string &text)
 
 TMaintenanceForm::TMaintenanceForm(TAdminEnvironment environment, QWidget *parent)
     : TBaseConfigurationForm(std::move(environment), parent),
-      FSummaryForm(std::make_unique<TSummaryForm>(*FEnvironment.Dialogs, this))
+      FSummaryForm(FEnvironment.ServiceControl
+                       ? std::make_unique<TSummaryForm>(*FEnvironment.Dialogs, FEnvironment.ServiceControl, this)
+                       : std::make_unique<TSummaryForm>(*FEnvironment.Dialogs, this))
 {
     BuildLayout();
     if (FEnvironment.RunTimers) {
