@@ -585,18 +585,20 @@ void TMaintenanceForm::LoadSecuritySettings()
     const TMonitorSettings &settings = FMonitorSettings->Settings();
     FLocalHostOnly->setChecked(settings.LOCAL_HOST_ONLY);
     FValidateCertificate->setChecked(settings.TLS_VALIDATE_CONTROLLER_CERTIFICATE);
-    bool initialized = false;
+    // The page works without a database: a database that cannot be reached
+    // or has no catalogue is shown, and the user mode cannot change.
+    std::string problem;
     try {
-        initialized = FDatabaseConnection.IsDatabaseIntialized();
-        if (initialized)
+        if (FDatabaseConnection.IsDatabaseIntialized())
             ShowDatabaseUserMode();
+        else
+            problem = "Database has not been initialized.";
     } catch (const std::exception &error) {
-        platform::WriteOSLog(LogName, std::string("Configuration page: ") + error.what(), true);
+        problem = error.what();
     }
     FDatabaseConnection.Disconnect();
-    if (!initialized)
-        FEnvironment.Dialogs->MessageDlg("Database has not been initialized.", platform::TMsgDlgType::Warning,
-                                         platform::TMsgDlgButtons::Ok);
+    if (!problem.empty())
+        FEnvironment.Dialogs->MessageDlg(problem, platform::TMsgDlgType::Warning, platform::TMsgDlgButtons::Ok);
     FPassword->setText(QString::fromStdString(FStoredPassword));
 }
 

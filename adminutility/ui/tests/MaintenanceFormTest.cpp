@@ -270,10 +270,13 @@ TEST_F(MaintenanceForm, RepairRunsOnlyWhileTheServicesAreStopped)
     EXPECT_EQ(Child<QPlainTextEdit>("MemoRepair").toPlainText().toStdString(), "Running...\nFinished");
 }
 
+// A database that cannot be opened leaves the page working: the load shows
+// the engine's error, and so does the repair.
 TEST_F(MaintenanceForm, RepairOfAMissingDatabaseWritesTheEngineError)
 {
     WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=/var/lib/velto/tests/no such database.fdb\r\n");
     Page();
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("no such database.fdb")));
     FDialogs.Clear();
     FPage->Button2Click();
     EXPECT_THAT(Child<QPlainTextEdit>("MemoRepair").toPlainText().toStdString(),
