@@ -1,7 +1,6 @@
 #include "adminutility/tests/MaintenanceDatabase.h"
 #include "adminutility/uCvDatabaseTableDump.h"
 
-#include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uTestSupport.h"
@@ -12,7 +11,8 @@
 #include <sstream>
 
 using namespace adminutility;
-using ::testing::Contains;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
@@ -71,12 +71,12 @@ TEST_F(CvDatabaseTableDump, ATableIsItsHeaderThenOneQuotedLinePerRowQuotesLeftAs
     const std::vector<std::string> lines = Lines(file);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_THAT(lines[0], StartsWith("\"Primary Key\",\""));
-    EXPECT_THAT(lines[0], ::testing::HasSubstr("\"SiteName\","));
+    EXPECT_THAT(lines[0], HasSubstr("\"SiteName\","));
     for (const std::string &line : lines)
-        EXPECT_THAT(line, ::testing::EndsWith("\","));
+        EXPECT_THAT(line, EndsWith("\","));
     EXPECT_EQ(ValueCount(lines[1]), ValueCount(lines[0])) << "a value per header name";
-    EXPECT_THAT(lines[1], ::testing::HasSubstr(",\"North \"Yard\"\","));
-    EXPECT_THAT(lines[2], ::testing::HasSubstr(",\"\","));
+    EXPECT_THAT(lines[1], HasSubstr(",\"North \"Yard\"\","));
+    EXPECT_THAT(lines[2], HasSubstr(",\"\","));
 
     // Without the header only the rows.
     Dump().DumpTable(29, file.string(), false);
@@ -136,7 +136,7 @@ TEST(CvDatabaseTableDumpCounts, FewerThan79TablesFailAtTheFirstMissingOneAndWrit
         dump.DumpTableCount(folder.File("table_count.txt"));
         ADD_FAILURE() << "no failure";
     } catch (const EFbError &e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("C_4"));
+        EXPECT_THAT(e.what(), HasSubstr("C_4"));
     }
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }

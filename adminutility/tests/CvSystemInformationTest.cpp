@@ -61,7 +61,8 @@ TEST_F(CvSystemInformation, NetworkGivesTenLabelledLinesPerInterface)
     const tNetworkInterface &last = interfaces.back();
     const std::size_t at = 12 * (interfaces.size() - 1);
     const std::vector<std::string> block(lines.begin() + static_cast<long>(at), lines.end());
-    EXPECT_THAT(block, ElementsAre("",                                                               //
+    const auto flag = [](bool value) { return std::string(value ? "True" : "False"); };
+    EXPECT_THAT(block, ElementsAre("",
                                    "#                          : " + std::to_string(interfaces.size() - 1),
                                    "Name                       : " + last.ComputerName,
                                    "IP-Address                 : " + last.AddrIP,
@@ -69,9 +70,9 @@ TEST_F(CvSystemInformation, NetworkGivesTenLabelledLinesPerInterface)
                                    "Net address                : " + last.AddrNet,
                                    "Limited broadcast address  : " + last.AddrLimitedBroadcast,
                                    "Directed Broadcast address : " + last.AddrDirectedBroadcast,
-                                   std::string("Interface up               : ") + (last.IsInterfaceUp ? "True" : "False"),
-                                   std::string("Broadcast supported        : ") + (last.BroadcastSupport ? "True" : "False"),
-                                   std::string("Loopback interface         : ") + (last.IsLoopback ? "True" : "False"),
+                                   "Interface up               : " + flag(last.IsInterfaceUp),
+                                   "Broadcast supported        : " + flag(last.BroadcastSupport),
+                                   "Loopback interface         : " + flag(last.IsLoopback),
                                    ""));
 }
 

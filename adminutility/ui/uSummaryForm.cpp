@@ -171,7 +171,7 @@ void TSummaryForm::MakeFSummaryPath()
         std::error_code ec;
         if (fs::exists(candidate, ec) || ec)
             continue;
-        if (!fs::create_directory(candidate, ec) || ec)
+        if (!MakeFolder(candidate.string()))
             throw EInOutError("Unable to create the folder " + candidate.string());
         FSummaryPath = candidate.string();
         return;
@@ -282,7 +282,14 @@ bool TSummaryForm::MakeFolder(const std::string &folder)
     std::error_code ec;
     if (fs::is_directory(folder, ec))
         return true;
+    // Those to be made, top first, go to the owner of the folder above them,
+    // as everything the utility creates under the base folder does.
+    std::vector<fs::path> missing;
+    for (fs::path at = fs::absolute(folder, ec); !at.empty() && !fs::exists(at, ec); at = at.parent_path())
+        missing.insert(missing.begin(), at);
     fs::create_directories(folder, ec);
+    for (const fs::path &made : missing)
+        GiveFolderOwner(made.string());
     return fs::is_directory(folder, ec);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
