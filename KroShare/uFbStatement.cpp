@@ -185,6 +185,8 @@ TFbStatement::TFbStatement(TFbTransaction &transaction, std::string sql) : FSQL(
         FStatement.reset(transaction.Attachment().Get()->prepare(status, transaction.Get(),
                                                                   static_cast<unsigned>(text.size()), text.c_str(), 3,
                                                                   Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        const unsigned type = FStatement->getType(status);
+        FIsSelect = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
         FInput.reset(FStatement->getInputMetadata(status));
         FOutput.reset(FStatement->getOutputMetadata(status));
         FInBuffer.assign(FInput->getMessageLength(status), 0);
@@ -342,6 +344,21 @@ void TFbStatement::Close()
 int TFbStatement::ColumnCount() const
 {
     return static_cast<int>(FColumnNames.size());
+}
+
+const std::string &TFbStatement::ColumnName(int index) const
+{
+    if (index < 0 || index >= ColumnCount())
+        throw EDatabaseError("Field index out of range (" + std::to_string(index) + ")");
+    return FColumnNames[static_cast<std::size_t>(index)];
+}
+
+std::int64_t TFbStatement::RowsAffected() const
+{
+    return FbApi::Call([&] {
+        FbApi::TStatus holder;
+        return static_cast<std::int64_t>(FStatement->getAffectedRecords(holder.Get()));
+    });
 }
 
 int TFbStatement::ColumnIndex(std::string_view name) const

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroVariant.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ public:
     // Columns of the current row by name (alias, without regard to case) or
     // position. An unknown name raises EDatabaseError "Field 'X' not found".
     int ColumnCount() const;
+    // The column's name as the engine gives it (its alias), upper-cased.
+    const std::string &ColumnName(int index) const;
+    // Whether the statement is a select (also one for update), which answers rows.
+    bool IsSelect() const { return FIsSelect; }
+    // The rows the last Execute inserted, updated or deleted.
+    std::int64_t RowsAffected() const;
     int ColumnIndex(std::string_view name) const;
     TVariant Column(std::string_view name) const;
     TVariant Column(int index) const;
@@ -95,6 +102,7 @@ private:
     std::vector<unsigned char> FOutBuffer;
     std::vector<std::string> FColumnNames;
     bool FEof = true;
+    bool FIsSelect = false;
 };
 
 // The text with each ":NAME" replaced by "?", and the names in order.

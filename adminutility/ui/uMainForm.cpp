@@ -9,6 +9,7 @@
 #include "adminutility/ui/uAlarmsForm.h"
 #include "adminutility/ui/uBackupForm.h"
 #include "adminutility/ui/uEmailForm.h"
+#include "adminutility/ui/uMaintenanceForm.h"
 #include "adminutility/ui/uRemoteMonitoringForm.h"
 #include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace adminutility {
@@ -131,7 +134,9 @@ std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvi
         return std::make_unique<TServicesForm>(environment);
     if (page == FPAGE_BACKUP)
         return std::make_unique<TBackupForm>(environment);
-    return std::make_unique<TBaseConfigurationForm>(environment);
+    if (page == FPAGE_MAINTENANCE)
+        return std::make_unique<TMaintenanceForm>(environment);
+    throw std::out_of_range("The administration utility has no page " + std::to_string(page));
 }
 
 bool AdminSwitchGiven(const std::vector<std::string> &arguments)
@@ -280,6 +285,9 @@ void TMainForm::ShowFormNew(int index, bool show)
         if (!RunPageCommand(index, "INITIALIZE")) {
             FPageFailed[index] = true;
             SetNavTabEnabled(index, false);
+        } else if (auto *configuration = dynamic_cast<TMaintenanceForm *>(FPages[index].get())) {
+            // Registered only now, so that loading the edition changes no entry.
+            configuration->SetLaptopModeChangeHandler([this](bool laptopMode) { LaptopModeChanged(laptopMode); });
         }
         try {
             FPages[index]->SetAdmin(FAdmin);

@@ -43,8 +43,7 @@ enum TPageIndex : int {
 // Makes the page of an entry, not yet initialised.
 using TPageFactory = std::function<std::unique_ptr<TBaseConfigurationForm>(int page, const TAdminEnvironment &)>;
 
-// The program's pages: the Alarms and Services pages and, until their own
-// pages exist, empty pages for the other entries.
+// The program's page of each entry.
 std::unique_ptr<TBaseConfigurationForm> MakeAdminPage(int page, const TAdminEnvironment &environment);
 
 struct TMainFormOptions {

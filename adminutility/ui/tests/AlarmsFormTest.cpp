@@ -400,6 +400,12 @@ TEST_F(AlarmsForm, AnUnreachableDatabaseLeavesThePageDisabled)
         options.Environment.ServiceControl = std::make_shared<TFakeServiceControl>();
         options.Environment.UnitFolder = FHome.File("units");
         options.Environment.RunTimers = false;
+        // The Configuration page, which reports the database on its own, is
+        // tested on its own.
+        options.PageFactory = [](int page, const TAdminEnvironment &environment) {
+            return page == FPAGE_MAINTENANCE ? std::make_unique<TBaseConfigurationForm>(environment)
+                                             : MakeAdminPage(page, environment);
+        };
         TMainForm window(std::move(options));
         ASSERT_EQ(FDialogs.Messages().size(), 1U);
         EXPECT_FALSE(FDialogs.Messages()[0].empty());

@@ -144,14 +144,14 @@ protected:
     }
 
     // The window with the program's own pages on the fake service manager,
-    // where both listed services run. The Alarms page, which needs a
-    // database, is tested on its own.
+    // where both listed services run. The Alarms and Configuration pages,
+    // which need a database, are tested on their own.
     TMainFormOptions ServiceOptions()
     {
         TMainFormOptions options = Options();
         options.PageFactory = [](int page, const TAdminEnvironment &environment) {
-            return page == FPAGE_ALARMS ? std::make_unique<TBaseConfigurationForm>(environment)
-                                        : MakeAdminPage(page, environment);
+            return page == FPAGE_ALARMS || page == FPAGE_MAINTENANCE ? std::make_unique<TBaseConfigurationForm>(environment)
+                                                                     : MakeAdminPage(page, environment);
         };
         FServices->AddService("CvMonitorServer.service", true);
         FServices->AddService("CvEmailDispatcher.service", true);
