@@ -183,15 +183,27 @@ TEST_F(Helvorn, MissingSettingsAreNamed)
     EXPECT_EQ(ReportItems(), 3);
 }
 
+// A wrong password, then no credentials store at all (the fallback account,
+// logged as such, is not the server's).
 TEST_F(Helvorn, ARefusedAccountFailsBeforeAnyCheck)
 {
-    TVeltoSecurity store(FFolder.File("security.dat"));
-    store.WriteData(VeltoSecuritySlot::DatabasePassword, "not the password");
-    store.SaveToFile();
+    {
+        TVeltoSecurity store(FFolder.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::DatabasePassword, "not the password");
+        store.SaveToFile();
+    }
     EXPECT_EQ(Run({"Falwick"}), 1);
     EXPECT_THAT(Result(), HasSubstr("Error - Upgrade step Restart failed: "));
     EXPECT_THAT(Detail(), Not(HasSubstr("Found")));
     EXPECT_THAT(Detail(), Not(HasSubstr("not the password")));
+    EXPECT_THAT(Detail(), Not(HasSubstr("stands in")));
+
+    fs::remove(FFolder / "security.dat");
+    fs::remove(FFolder / "Falwick");
+    EXPECT_EQ(Run({"Falwick"}), 1);
+    EXPECT_THAT(Detail(), HasSubstr("  The default database account stands in: "));
+    EXPECT_THAT(Detail(), Not(HasSubstr(TVeltoSecurityDefaults().DatabasePassword)));
+    EXPECT_FALSE(fs::exists(FFolder / "security.dat")) << "a missing store is not made";
     EXPECT_EQ(ReportItems(), 3);
 }
 
