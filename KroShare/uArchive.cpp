@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -51,8 +52,8 @@ void MoveIntoPlace(const fs::path &temporary, const fs::path &path)
 
 class TZipArchiveWriter::TImpl {
 public:
-    TImpl(std::string archivePath, const std::string &password)
-        : FPath(std::move(archivePath)), FTemporary(TemporaryPathBeside(FPath)),
+    TImpl(std::string archivePath, const std::string &password, TZipWriterOptions options)
+        : FPath(std::move(archivePath)), FTemporary(TemporaryPathBeside(FPath)), FOptions(options),
           FArchive(archive_write_new(), archive_write_free)
     {
         if (!FArchive)
@@ -62,7 +63,8 @@ public:
             Check(archive_write_set_format_option(Handle(), "zip", "compression", "deflate"));
             Check(archive_write_set_format_option(Handle(), "zip", "compression-level", "9"));
             if (!password.empty()) {
-                Check(archive_write_set_format_option(Handle(), "zip", "encryption", "zipcrypt"));
+                const char *method = options.Encryption == TZipEncryption::Aes256 ? "aes256" : "zipcrypt";
+                Check(archive_write_set_format_option(Handle(), "zip", "encryption", method));
                 Check(archive_write_set_passphrase(Handle(), password.c_str()));
             }
             Check(archive_write_open_filename(Handle(), FTemporary.c_str()));
@@ -139,9 +141,9 @@ private:
     void AddEntry(const std::string &name, std::string_view contents, time_t modified)
     {
         UsableOrThrow();
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        if (!UsableName(name))
             throw EArchive("Unable to add an entry named \"" + name + "\" to the archive " + FPath.string() +
-                           ": not a bare file name");
+                           (FOptions.FolderNames ? ": not a relative file name" : ": not a bare file name"));
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
         archive_entry_set_pathname(entry.get(), name.c_str());
         archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -160,6 +162,24 @@ private:
         }
         if (archive_write_finish_entry(Handle()) != ARCHIVE_OK)
             Broken();
+    }
+
+    // Each component between "/" must be a plain name; only with folder
+    // names may there be more than one.
+    bool UsableName(std::string_view name) const
+    {
+        if (!FOptions.FolderNames && name.find('/') != std::string_view::npos)
+            return false;
+        std::size_t begin = 0;
+        for (;;) {
+            const std::size_t end = std::min(name.find('/', begin), name.size());
+            const std::string_view part = name.substr(begin, end - begin);
+            if (part.empty() || part == "." || part == "..")
+                return false;
+            if (end == name.size())
+                return true;
+            begin = end + 1;
+        }
     }
 
     void UsableOrThrow() const
@@ -191,6 +211,7 @@ private:
     // Constant after construction.
     const fs::path FPath;
     const fs::path FTemporary;
+    const TZipWriterOptions FOptions;
     std::unique_ptr<archive, decltype(&archive_write_free)> FArchive;
     // The one thread's state.
     bool FClosed = false;
@@ -198,8 +219,8 @@ private:
     bool FSaved = false;
 };
 
-TZipArchiveWriter::TZipArchiveWriter(std::string archivePath, std::string password)
-    : FImpl(std::make_unique<TImpl>(std::move(archivePath), password))
+TZipArchiveWriter::TZipArchiveWriter(std::string archivePath, std::string password, TZipWriterOptions options)
+    : FImpl(std::make_unique<TImpl>(std::move(archivePath), password, options))
 {
 }
 

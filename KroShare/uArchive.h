@@ -13,16 +13,28 @@
 // An archive could not be written; no file is left at the archive's path.
 KRO_DECLARE_EXCEPTION(EArchive, Exception);
 
+// How a zip writer protects its entries when it has a password:
+// traditional zip encryption, which every unzip opens, or AES-256 (WinZip's
+// form), which resists attack.
+enum class TZipEncryption { Traditional, Aes256 };
+
+struct TZipWriterOptions {
+    TZipEncryption Encryption = TZipEncryption::Traditional;
+    // Entry names may hold folders ("Database/Dump/12.csv"); never an
+    // absolute name nor an empty, "." or ".." component.
+    bool FolderNames = false;
+};
+
 // Writes one zip archive: deflate at the highest level, each entry stored
-// under a bare name, and, with a password, traditional zip encryption, which
-// every unzip opens. The archive is written under a temporary name beside
-// its path and appears there only when Save succeeds.
+// under a bare name unless the options allow folders, and, with a password,
+// encrypted as the options say. The archive is written under a temporary
+// name beside its path and appears there only when Save succeeds.
 //
 // One thread uses an object.
 class TZipArchiveWriter {
 public:
     // An empty password writes the entries unencrypted.
-    TZipArchiveWriter(std::string archivePath, std::string password);
+    TZipArchiveWriter(std::string archivePath, std::string password, TZipWriterOptions options = {});
     // Without Save the partial archive is removed.
     ~TZipArchiveWriter();
     TZipArchiveWriter(const TZipArchiveWriter &) = delete;

@@ -31,6 +31,12 @@
 //                                            standard input; an empty line
 //                                            clears it (the exporter then
 //                                            takes its default)
+//   VeltoSetup store-summary-password       reads the password of the
+//                                            administration utility's
+//                                            support summary archives, one
+//                                            line, from standard input; an
+//                                            empty line clears it (the
+//                                            utility then refuses summaries)
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
@@ -50,6 +56,7 @@ constexpr std::size_t MaxGlobalPasswordLength = 255;
 constexpr std::size_t MaxWatchdogPasswordLength = 255;
 constexpr std::size_t MaxImportPasswordLength = 255;
 constexpr std::size_t MaxExportPasswordLength = 255;
+constexpr std::size_t MaxSummaryPasswordLength = 255;
 // The token goes out as an HTTP header value.
 constexpr std::size_t MaxTokenLength = 2048;
 
@@ -62,7 +69,8 @@ int Usage()
                  "       VeltoSetup store-r3302-token < token\n"
                  "       VeltoSetup store-watchdog-password < password\n"
                  "       VeltoSetup store-import-password < password\n"
-                 "       VeltoSetup store-export-password < password\n";
+                 "       VeltoSetup store-export-password < password\n"
+                 "       VeltoSetup store-summary-password < password\n";
     return 2;
 }
 
@@ -239,6 +247,34 @@ int StoreExportPassword()
     return 0;
 }
 
+// The same for the password of the support summary archives, which the
+// administration utility reads for each summary.
+int StoreSummaryPassword()
+{
+    std::string password;
+    if (!std::getline(std::cin, password)) {
+        std::cerr << "VeltoSetup: expected the summary archive password on one line; an empty line clears it\n";
+        return 2;
+    }
+    if (password.ends_with('\r'))
+        password.pop_back();
+    if (password.size() > MaxSummaryPasswordLength) {
+        std::cerr << "VeltoSetup: the summary archive password is longer than " << MaxSummaryPasswordLength
+                  << " characters\n";
+        return 2;
+    }
+    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the summary archive password holds a control character\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::SummaryArchivePassword, password);
+    store.SaveToFile();
+    std::cout << (password.empty() ? "Summary archive password cleared in " : "Summary archive password stored in ")
+              << store.GetFileName() << '\n';
+    return 0;
+}
+
 int CreateDatabase(const std::string &database)
 {
     const TVeltoSecurity store;
@@ -281,6 +317,8 @@ int main(int argc, char *argv[])
             return StoreImportPassword();
         if (command == "store-export-password" && argc == 2)
             return StoreExportPassword();
+        if (command == "store-summary-password" && argc == 2)
+            return StoreSummaryPassword();
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

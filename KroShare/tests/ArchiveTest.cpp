@@ -264,6 +264,39 @@ TEST_F(ArchiveTest, EntryNamesAreBare)
     EXPECT_EQ(ReadWithLibarchive(FFolder / "names.zip", ""), (TEntries{{"ok.dat", "x"}}));
 }
 
+// The support summary's form: AES-256 entries under folder names, which our
+// reader opens with the password only.
+TEST_F(ArchiveTest, AnAesZipWithFolderNamesOpensWithThePasswordOnly)
+{
+    const fs::path zip = FFolder / "summary.vsf";
+    const std::string binary = RandomBytes(50'000, 7);
+    {
+        TZipArchiveWriter writer(zip.string(), "Summary pass",
+                                 {.Encryption = TZipEncryption::Aes256, .FolderNames = true});
+        for (const std::string name : {"", "/tmp/k/x.csv", "a//b", "a/./b", "a/../b", "a/", "..", "."}) {
+            SCOPED_TRACE(name);
+            EXPECT_THROW(writer.AddData(name, "x"), EArchive);
+        }
+        writer.AddData("tmp/k/Database/Dump/12.csv", "\"Primary Key\",");
+        writer.AddData("bin.dat", binary);
+        writer.Save();
+    }
+    EXPECT_EQ(MethodsBy7zz(zip, "Summary pass"),
+              (std::vector<std::pair<std::string, std::string>>{{"tmp/k/Database/Dump/12.csv", "AES-256 Deflate"},
+                                                                {"bin.dat", "AES-256 Deflate"}}));
+    TArchiveReader reader(zip.string(), TArchiveFormat::Zip, "Summary pass");
+    ASSERT_EQ(reader.Entries().size(), 2u);
+    EXPECT_EQ(reader.Entries()[0].Name, "tmp/k/Database/Dump/12.csv");
+    EXPECT_EQ(reader.ReadEntry("12.csv"), "\"Primary Key\",");
+    EXPECT_EQ(reader.ReadEntry("bin.dat"), binary);
+    EXPECT_THROW(
+        {
+            TArchiveReader wrong(zip.string(), TArchiveFormat::Zip, "wrong");
+            wrong.ReadEntry("bin.dat");
+        },
+        EArchive);
+}
+
 class SevenZipTest : public ArchiveTest {
 protected:
     void SetUp() override

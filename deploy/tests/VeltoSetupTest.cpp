@@ -252,6 +252,26 @@ const TSecretCommand SecretCommands[] = {
                 {"control character", "Ex5\tsecret\n", "the export archive password holds a control character"},
             },
     },
+    {
+        .Name = "SummaryArchivePassword",
+        .Command = "store-summary-password",
+        .Slot = VeltoSecuritySlot::SummaryArchivePassword,
+        .ServerReads = nullptr,
+        .StoredNotice = "Summary archive password stored in ",
+        .ClearedNotice = "Summary archive password cleared in ",
+        .Mark = "secret-",
+        .First = "Sm6-secret-first",
+        .Second = "Sm6-secret-second",
+        .Kept = "Sm6-secret-kept",
+        .Argument = "Sm6-secret-argument",
+        .Longest = std::string(255, 's'),
+        .Refused =
+            {
+                {"no line", "", "expected the summary archive password on one line; an empty line clears it"},
+                {"too long", std::string(256, 's') + "\n", "the summary archive password is longer than 255 characters"},
+                {"control character", "Sm6\tsecret\n", "the summary archive password holds a control character"},
+            },
+    },
 };
 
 class VeltoSetupSecret : public VeltoSetup, public testing::WithParamInterface<TSecretCommand> {};
