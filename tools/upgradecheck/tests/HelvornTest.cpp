@@ -144,6 +144,22 @@ TEST_F(Helvorn, RunningReportProgramsClearTheReportItemsAndAskForARestart)
     }
 }
 
+// The restart stays asked for when the deletion fails after it.
+TEST_F(Helvorn, AFailedDeletionStillAsksForTheRestart)
+{
+    {
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate("CREATE EXCEPTION E_KEEP_REPORTS 'report items are kept'");
+        access->ExecSQLUpdate("CREATE TRIGGER T_KEEP_REPORTS FOR C_47 BEFORE DELETE AS BEGIN "
+                              "EXCEPTION E_KEEP_REPORTS; END");
+    }
+    EXPECT_EQ(Run({"Falwick"}), 2);
+    EXPECT_THAT(Result(), HasSubstr("Error - Upgrade step Restart failed: "));
+    EXPECT_THAT(Result(), HasSubstr("report items are kept"));
+    EXPECT_THAT(Detail(), Not(HasSubstr("All Report Items cleared")));
+    EXPECT_EQ(ReportItems(), 3);
+}
+
 TEST_F(Helvorn, WithoutReportProgramsLeavesTheDatabaseAlone)
 {
     // Only whole names count.
