@@ -239,6 +239,36 @@ TEST(SystemInformation, ProcessorSpeedIsPlausibleAndMeasurementsTakeTurns)
     }
 }
 
+// The list names a started program by its own file name, also once that
+// file was removed (the kernel's link then ends in " (deleted)").
+TEST(SystemInformation, ProcessListNamesAStartedProgramInIdOrder)
+{
+    TTempFolder folder;
+    const std::string name = "VeltoListProbe" + std::to_string(getpid());
+    const fs::path program = folder / name;
+    fs::copy_file("/bin/sleep", program);
+    std::string programText = program.string();
+    std::string seconds = "60";
+    char *argv[] = {programText.data(), seconds.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, programText.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto listed = [&] {
+        for (const platform::TProcessEntry &entry : platform::ListProcesses())
+            if (entry.Pid == static_cast<std::uint32_t>(child))
+                return entry.Name == name && entry.Path == programText;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(listed));
+    fs::remove(program);
+    EXPECT_TRUE(listed()) << "after its file was removed";
+
+    const std::vector<platform::TProcessEntry> processes = platform::ListProcesses();
+    for (std::size_t i = 1; i < processes.size(); ++i)
+        EXPECT_LT(processes[i - 1].Pid, processes[i].Pid);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 TEST(SystemInformation, HostAndUserNamesAreThoseOfTheSystem)
 {
     EXPECT_EQ(platform::GetComputerNetName(), FirstLine("/proc/sys/kernel/hostname"));
