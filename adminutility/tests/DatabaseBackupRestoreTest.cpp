@@ -104,8 +104,9 @@ TEST_F(DatabaseBackupRestore, FailedRestoreLeavesTheLiveDatabaseAsItWas)
         EXPECT_FALSE(RunToEnd(ACTION_RESTORE, c.Backup));
         EXPECT_THAT(FWorker.ErrorText(), HasSubstr(c.Message));
         EXPECT_FALSE(FWorker.ErrorText().empty());
-        if (c.Log)
+        if (c.Log) {
             EXPECT_THAT(ReadWholeFile(FBackups / c.Log), HasSubstr("Exception:" + FWorker.ErrorText()));
+        }
         EXPECT_EQ(Snapshot(), live);
         EXPECT_TRUE(DatabaseCopies().empty());
     }

@@ -186,9 +186,10 @@ TEST(ImporterShippedSettings, AreTheBuiltInValues)
     // appearance is read: a second one would hide its keys.
     std::istringstream lines(ReadWholeFile(shipped / "Importer.ini"));
     std::set<std::string> sections;
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("["))
             EXPECT_TRUE(sections.insert(LowerCase(line)).second) << line << " appears twice";
+    }
 }
 
 } // namespace
