@@ -187,8 +187,9 @@ TEST(ImporterShippedSettings, AreTheBuiltInValues)
     std::istringstream lines(ReadWholeFile(shipped / "Importer.ini"));
     std::set<std::string> sections;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("["))
+        if (line.starts_with("[")) {
             EXPECT_TRUE(sections.insert(LowerCase(line)).second) << line << " appears twice";
+        }
     }
 }
 
