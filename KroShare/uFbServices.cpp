@@ -1,8 +1,6 @@
 #include "KroShare/uFbServices.h"
 
 #include "KroShare/uFbApi.h"
-#include "KroShare/uFbStatement.h"
-#include "KroShare/uFbTransaction.h"
 
 #include <ibase.h>
 
@@ -100,25 +98,28 @@ void RunService(const TFbServiceParams &params, const TFbServiceVerbose &verbose
 // The restore service ends without an error on a backup that stops short:
 // it leaves the new database shut down for maintenance, as it keeps it until
 // its last step. Only a database it brought on line holds the whole backup;
-// one left behind holds no more than the backup file does, so it goes.
+// one left behind holds no more than the backup file does, so it goes. The
+// state is read from the database's header page through the statistics
+// service, which needs no attachment.
 void ConfirmRestoredOnline(const TFbServiceParams &params, const std::string &database)
 {
-    TFbConnectionParams connection;
-    connection.Database = (params.Host.empty() ? "" : params.Host + ":") + database;
-    connection.User = params.User;
-    connection.Password = params.Password;
-    TFbAttachment attachment = TFbAttachment::Attach(connection);
-    int mode = 0;
-    {
-        TFbTransaction transaction(attachment);
-        TFbStatement select(transaction, "select MON$SHUTDOWN_MODE as MODE from MON$DATABASE");
-        mode = select.Open(transaction) ? select.Column("MODE").AsInteger() : -1;
-        transaction.Commit();
-    }
-    if (mode == 0)
+    std::string attributes;
+    RunService(params, [&](const std::string &line) {
+        if (line.find("Attributes") != std::string::npos)
+            attributes = line;
+    }, [&](ThrowStatusWrapper *status, IXpbBuilder *spb) {
+        spb->insertTag(status, isc_action_svc_db_stats);
+        spb->insertString(status, isc_spb_dbname, database.c_str());
+        spb->insertInt(status, isc_spb_options, isc_spb_sts_hdr_pages);
+    });
+    if (attributes.find("shutdown") == std::string::npos && attributes.find("maintenance") == std::string::npos)
         return;
     try {
-        attachment.Drop();
+        TFbConnectionParams connection;
+        connection.Database = (params.Host.empty() ? "" : params.Host + ":") + database;
+        connection.User = params.User;
+        connection.Password = params.Password;
+        TFbAttachment::Attach(connection).Drop();
     } catch (const EFbError &) {
         // Still refused as incomplete; the file stays for the administrator.
     }
