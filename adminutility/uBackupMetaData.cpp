@@ -1,16 +1,15 @@
 #include "adminutility/uBackupMetaData.h"
 
 #include "adminutility/uCvDatabaseInformation.h"
+#include "adminutility/uVeltoAdminUtils.h"
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroDateTime.h"
 
-#include <array>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
 
-#include <locale.h>
 
 namespace adminutility {
 
@@ -20,31 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr const char *InfoSection = "info";
 
-// The environment's LC_TIME, read afresh: the process's own C locale may
-// have been switched by a window toolkit.
-class TTimeLocale {
-public:
-    TTimeLocale() : FLocale(newlocale(LC_TIME_MASK, "", nullptr))
-    {
-        if (!FLocale)
-            FLocale = newlocale(LC_TIME_MASK, "C", nullptr);
-    }
-    ~TTimeLocale()
-    {
-        if (FLocale)
-            freelocale(FLocale);
-    }
-    TTimeLocale(const TTimeLocale &) = delete;
-    TTimeLocale &operator=(const TTimeLocale &) = delete;
-
-    locale_t Get() const { return FLocale; }
-
-private:
-    locale_t FLocale;
-};
-
 // The machine's short date, with its long time unless the value is midnight.
-std::string ShortDateText(TDateTime value, const TTimeLocale &locale)
+std::string ShortDateText(TDateTime value)
 {
     const TDateTimeParts parts = DecodeDateTime(value);
     std::tm tm{};
@@ -55,9 +31,7 @@ std::string ShortDateText(TDateTime value, const TTimeLocale &locale)
     tm.tm_min = parts.Minute;
     tm.tm_sec = parts.Second;
     const bool midnight = parts.Hour == 0 && parts.Minute == 0 && parts.Second == 0 && parts.Millisecond == 0;
-    std::array<char, 128> text{};
-    const std::size_t length = strftime_l(text.data(), text.size(), midnight ? "%x" : "%x %X", &tm, locale.Get());
-    return std::string(text.data(), length);
+    return LocaleDateText(tm, !midnight);
 }
 
 } // namespace
@@ -78,7 +52,6 @@ void WriteMetaDataFile(const std::string &backupFile, const std::string &databas
 
     TCvDatabaseInformation information;
     information.ReadDatabase(user, password, databaseFile);
-    const TTimeLocale locale;
     const auto &sites = information.SiteDetails();
     for (std::size_t i = 0; i < sites.size(); ++i) {
         const TCvDatabaseInformationRecord &site = sites[i];
@@ -96,7 +69,7 @@ void WriteMetaDataFile(const std::string &backupFile, const std::string &databas
         for (const auto &[key, day] : days)
             file.WriteString(section, key, DayNumberText(day));
         for (const auto &[key, day] : days)
-            file.WriteString(section, std::string(key) + "_date", ShortDateText(day, locale));
+            file.WriteString(section, std::string(key) + "_date", ShortDateText(day));
     }
 }
 

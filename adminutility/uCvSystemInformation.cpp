@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fnmatch.h>
 #include <fstream>
-#include <locale.h>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -57,38 +55,13 @@ std::string StateText(std::int32_t state)
     return state >= 1 && state <= 7 ? Texts[state - 1] : "";
 }
 
-bool Matches(const std::string &mask, const std::string &name)
-{
-    // "*.*" is the old spelling of "every file", also of names without a dot.
-    return mask == "*.*" || fnmatch(mask.c_str(), name.c_str(), 0) == 0;
-}
-
-std::vector<fs::directory_entry> SortedEntries(const fs::path &folder)
-{
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.path().filename() < b.path().filename(); });
-    return entries;
-}
-
 } // namespace
 
 std::string ShortDateLongTime(std::time_t time)
 {
     std::tm parts{};
     localtime_r(&time, &parts);
-    char text[128] = {};
-    // The environment's LC_TIME, whatever the process locale was set to.
-    const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> locale(
-        newlocale(LC_TIME_MASK, "", nullptr), &freelocale);
-    if (locale)
-        strftime_l(text, sizeof text, "%x %X", &parts, locale.get());
-    else
-        std::strftime(text, sizeof text, "%x %X", &parts);
-    return text;
+    return LocaleDateText(parts, true);
 }
 
 TCvSystemInformation::TCvSystemInformation(platform::TServiceControl &services) : FServices(services) {}
@@ -196,12 +169,12 @@ int TCvSystemInformation::ListFiles(const std::string &folder, const std::string
                                     std::vector<TListedFile> &list, bool recursive)
 {
     int count = 0;
-    const std::vector<fs::directory_entry> entries = SortedEntries(folder);
+    const std::vector<fs::directory_entry> entries = SortedFolderEntries(folder);
     for (const fs::directory_entry &entry : entries) {
         struct stat status {};
         const std::string path = entry.path().string();
         if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            !Matches(mask, entry.path().filename().string()) || status.st_mtime <= threshold)
+            !FileMaskMatches(mask, entry.path().filename().string()) || status.st_mtime <= threshold)
             continue;
         list.push_back({path, static_cast<std::uint64_t>(status.st_size), status.st_mtime});
         ++count;

@@ -4,40 +4,24 @@
 #include <cerrno>
 #include <fnmatch.h>
 #include <ifaddrs.h>
+#include <locale.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
 namespace adminutility {
 
 namespace {
-
-bool Matches(const std::string &mask, const std::string &name)
-{
-    // "*.*" is the old spelling of "every file", also of names without a dot.
-    return mask == "*.*" || fnmatch(mask.c_str(), name.c_str(), 0) == 0;
-}
-
-// The entries of a folder sorted by name, so lists come out the same on
-// every run; an unreadable folder has none.
-std::vector<fs::directory_entry> Entries(const fs::path &folder)
-{
-    std::vector<fs::directory_entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.path().filename() < b.path().filename(); });
-    return entries;
-}
 
 std::string Dotted(std::uint32_t networkOrder)
 {
@@ -54,14 +38,41 @@ std::uint32_t Address(const sockaddr *address)
 
 } // namespace
 
+bool FileMaskMatches(const std::string &mask, const std::string &name)
+{
+    return mask == "*.*" || fnmatch(mask.c_str(), name.c_str(), 0) == 0;
+}
+
+std::vector<fs::directory_entry> SortedFolderEntries(const fs::path &folder)
+{
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.path().filename() < b.path().filename(); });
+    return entries;
+}
+
+std::string LocaleDateText(const std::tm &parts, bool withTime)
+{
+    const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> locale(
+        newlocale(LC_TIME_MASK, "", nullptr), &freelocale);
+    char text[128] = {};
+    const char *format = withTime ? "%x %X" : "%x";
+    const std::size_t length = locale ? strftime_l(text, sizeof text, format, &parts, locale.get())
+                                      : std::strftime(text, sizeof text, format, &parts);
+    return std::string(text, length);
+}
+
 int ListFiles(const std::string &folder, const std::string &mask, bool recursive, std::vector<std::string> &list)
 {
     int count = 0;
-    const std::vector<fs::directory_entry> entries = Entries(folder);
+    const std::vector<fs::directory_entry> entries = SortedFolderEntries(folder);
     for (const fs::directory_entry &entry : entries) {
         std::error_code ec;
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(ec) && Matches(mask, name)) {
+        if (entry.is_regular_file(ec) && FileMaskMatches(mask, name)) {
             list.push_back(folder + name);
             ++count;
         }
@@ -95,7 +106,7 @@ std::int64_t GetFileSize(const std::string &path)
     if (folder.empty())
         folder = ".";
     const std::string mask = target.filename().string();
-    for (const fs::directory_entry &entry : Entries(folder)) {
+    for (const fs::directory_entry &entry : SortedFolderEntries(folder)) {
         std::error_code ec;
         if (!entry.is_directory(ec) && fnmatch(mask.c_str(), entry.path().filename().c_str(), 0) == 0) {
             const std::uintmax_t size = entry.file_size(ec);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,19 @@ namespace adminutility {
 // same in every subfolder that is not hidden. `folder` ends with "/".
 // Returns how many files were added.
 int ListFiles(const std::string &folder, const std::string &mask, bool recursive, std::vector<std::string> &list);
+
+// Whether a file name matches the wildcard `mask` ("*" and "?"); "*.*" is
+// the old spelling of every file, names without a dot too.
+bool FileMaskMatches(const std::string &mask, const std::string &name);
+
+// The entries of a folder sorted by name, so lists come out the same on
+// every run; an unreadable folder has none.
+std::vector<std::filesystem::directory_entry> SortedFolderEntries(const std::filesystem::path &folder);
+
+// A local time as files for people show it: the environment's short date
+// (its LC_TIME, whatever the process locale was switched to), followed by
+// its long time when `withTime`.
+std::string LocaleDateText(const std::tm &parts, bool withTime);
 
 // Gives a file or folder the utility has just created the owner of the
 // folder it lies in, so that under the base folder it belongs to the
