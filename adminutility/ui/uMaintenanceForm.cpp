@@ -442,7 +442,8 @@ void TMaintenanceForm::SetAdmin(bool admin)
 void TMaintenanceForm::Execute(const std::string &command)
 {
     if (command == "INITIALIZE") {
-        FMaintenancePath = FLocalIniFile->ReadString("Maintenance", "Path", platform::ProgramFolder() + "/temp");
+        const std::string fallback = platform::ProgramFolder() + "/temp";
+        FMaintenancePath = FLocalIniFile->ReadString("Maintenance", "Path", fallback);
         FSupportEmail = FLocalIniFile->ReadString("Maintenance", "Email", DefaultSupportEmail);
         FSupportMailbox = FLocalIniFile->ReadString("Maintenance", "SupportMailbox", DefaultSupportMailbox);
         // Loading sets the buttons without acting on the database.
@@ -458,12 +459,19 @@ void TMaintenanceForm::Execute(const std::string &command)
             throw;
         }
         FInitializing = false;
-        std::error_code error;
-        if (!std::filesystem::is_directory(FMaintenancePath, error)) {
-            if (std::filesystem::create_directories(FMaintenancePath, error))
-                GiveFolderOwner(FMaintenancePath);
-            else
-                FMaintenancePath = std::filesystem::temp_directory_path(error).string();
+        // A folder that cannot be made gives way to the one under the base
+        // folder, as for the summary builder.
+        for (const std::string &folder : {FMaintenancePath, fallback}) {
+            std::error_code error;
+            if (std::filesystem::is_directory(folder, error)) {
+                FMaintenancePath = folder;
+                break;
+            }
+            if (std::filesystem::create_directories(folder, error)) {
+                GiveFolderOwner(folder);
+                FMaintenancePath = folder;
+                break;
+            }
         }
     } else if (command == "SAVE") {
         SaveReportSettings();
