@@ -149,6 +149,13 @@ protected:
         return queued;
     }
 
+    // The producer removes the archive after it queued the last e-mail of
+    // it, so an outbox that shows them all may still have it.
+    bool TempEmptied()
+    {
+        return WaitFor([&] { return fs::is_empty(FConfiguration.Temp); });
+    }
+
     bool WaitForCount(const std::string &outbox, std::size_t count)
     {
         return WaitFor([&] { return Queued(outbox).size() == count; });
@@ -194,7 +201,7 @@ TEST_F(HeartbeatEmailsTest, StartedAfterTheScheduleOneHeartbeatGoesAtOnceAndTheN
     EXPECT_NEAR(queued[0].Email->Expiry - Now(), 30.0, 1e-6) << "720 hours";
     EXPECT_EQ(queued[0].Email->Attachments,
               std::vector<std::string>{"HB_" + std::to_string(TEmailDispatcher::GetUnixTimestamp()) + ".zip"});
-    EXPECT_TRUE(fs::is_empty(FConfiguration.Temp)) << "the archive goes once queued";
+    EXPECT_TRUE(TempEmptied()) << "the archive goes once queued";
     EXPECT_NE(queued[0].Message.find("<div class=\"section-header\">Services</div>"), std::string::npos);
 
     // Later the same day: only the triggers' heartbeats.
@@ -211,7 +218,7 @@ TEST_F(HeartbeatEmailsTest, StartedAfterTheScheduleOneHeartbeatGoesAtOnceAndTheN
     FClock.Advance(1h);
     ASSERT_TRUE(WaitForCount("Heartbeat", 10));
     EXPECT_EQ(Queued("Heartbeat").back().Email->Subject, "Tock Corvane-Plant-GB (8831) (06-03-24)");
-    EXPECT_TRUE(fs::is_empty(FConfiguration.Temp));
+    EXPECT_TRUE(TempEmptied());
 }
 
 TEST_F(HeartbeatEmailsTest, TheArchiveOpensWithThePasswordOfTheHourAndHoldsTheListsAndFiles)
@@ -262,7 +269,7 @@ TEST_F(HeartbeatEmailsTest, TheArchiveOpensWithThePasswordOfTheHourAndHoldsTheLi
     EXPECT_EQ(entries->at("CvMonitorServer.dat"), "recent");
     EXPECT_EQ(entries->at("Sites.dat"), "[Site_2048]\r\nSitename=Far\r\n");
     EXPECT_EQ(entries->at("inicheckfile.dat"), "PORT=5200\r\n");
-    EXPECT_TRUE(fs::is_empty(FConfiguration.Temp));
+    EXPECT_TRUE(TempEmptied());
 }
 
 TEST_F(HeartbeatEmailsTest, TheMiniHeartbeatSendsAResetAtStartAndTicksFromTheNextDay)
