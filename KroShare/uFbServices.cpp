@@ -4,7 +4,10 @@
 
 #include <ibase.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,9 +100,8 @@ void RunService(const TFbServiceParams &params, const TFbServiceVerbose &verbose
 
 // The restore service ends without an error on a backup that stops short:
 // it leaves the new database shut down for maintenance, as it keeps it until
-// its last step. Only a database it brought on line holds the whole backup;
-// one left behind holds no more than the backup file does, so it goes. The
-// state is read from the database's header page through the statistics
+// its last step. Only a database it brought on line holds the whole backup.
+// The state is read from the database's header page through the statistics
 // service, which needs no attachment.
 void ConfirmRestoredOnline(const TFbServiceParams &params, const std::string &database)
 {
@@ -112,21 +114,40 @@ void ConfirmRestoredOnline(const TFbServiceParams &params, const std::string &da
         spb->insertString(status, isc_spb_dbname, database.c_str());
         spb->insertInt(status, isc_spb_options, isc_spb_sts_hdr_pages);
     });
-    if (attributes.find("shutdown") == std::string::npos && attributes.find("maintenance") == std::string::npos)
-        return;
-    try {
-        TFbConnectionParams connection;
-        connection.Database = (params.Host.empty() ? "" : params.Host + ":") + database;
-        connection.User = params.User;
-        connection.Password = params.Password;
-        TFbAttachment::Attach(connection).Drop();
-    } catch (const EFbError &) {
-        // Still refused as incomplete; the file stays for the administrator.
-    }
-    throw EDatabaseError("The restore did not complete: the backup is incomplete or damaged");
+    if (attributes.find("shutdown") != std::string::npos || attributes.find("maintenance") != std::string::npos)
+        throw EDatabaseError("The restore did not complete: the backup is incomplete or damaged");
+}
+
+// The database path as the server attaches to it.
+TFbConnectionParams ServerConnection(const TFbServiceParams &params, const std::string &database)
+{
+    TFbConnectionParams connection;
+    connection.Database = (params.Host.empty() ? "" : params.Host + ":") + database;
+    connection.User = params.User;
+    connection.Password = params.Password;
+    return connection;
 }
 
 } // namespace
+
+bool FbDropDatabase(const TFbServiceParams &params, const std::string &database)
+{
+    // The service that made the database may hold it a moment longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        try {
+            TFbAttachment::Attach(ServerConnection(params, database)).Drop();
+            return true;
+        } catch (const EFbError &) {
+            std::error_code error;
+            if (!std::filesystem::exists(database, error) && !error)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 void FbBackupDatabase(const TFbServiceParams &params, const std::string &database, const std::string &backupFile,
                       const TFbServiceVerbose &verbose)
@@ -143,16 +164,25 @@ void FbBackupDatabase(const TFbServiceParams &params, const std::string &databas
 void FbRestoreDatabase(const TFbServiceParams &params, const std::string &backupFile, const std::string &database,
                        TFbRestoreOptions options, const TFbServiceVerbose &verbose)
 {
-    RunService(params, verbose, [&](ThrowStatusWrapper *status, IXpbBuilder *spb) {
-        spb->insertTag(status, isc_action_svc_restore);
-        spb->insertString(status, isc_spb_bkp_file, backupFile.c_str());
-        spb->insertString(status, isc_spb_dbname, database.c_str());
-        // The engine takes one of the two; replacing also creates a missing file.
-        spb->insertInt(status, isc_spb_options, options.Replace ? isc_spb_res_replace : isc_spb_res_create);
-        if (verbose)
-            spb->insertTag(status, isc_spb_verbose);
-    });
-    ConfirmRestoredOnline(params, database);
+    // Only a database this restore made is its own to take away again.
+    std::error_code error;
+    const bool absent = !std::filesystem::exists(database, error) && !error;
+    try {
+        RunService(params, verbose, [&](ThrowStatusWrapper *status, IXpbBuilder *spb) {
+            spb->insertTag(status, isc_action_svc_restore);
+            spb->insertString(status, isc_spb_bkp_file, backupFile.c_str());
+            spb->insertString(status, isc_spb_dbname, database.c_str());
+            // The engine takes one of the two; replacing also creates a missing file.
+            spb->insertInt(status, isc_spb_options, options.Replace ? isc_spb_res_replace : isc_spb_res_create);
+            if (verbose)
+                spb->insertTag(status, isc_spb_verbose);
+        });
+        ConfirmRestoredOnline(params, database);
+    } catch (...) {
+        if (absent && std::filesystem::exists(database, error))
+            FbDropDatabase(params, database);
+        throw;
+    }
 }
 
 void FbRepairDatabase(const TFbServiceParams &params, const std::string &database, TFbRepairOptions options,

@@ -41,10 +41,19 @@ struct TFbRestoreOptions {
 
 // Restores `database` (a file path on the server) from `backupFile`. A
 // backup that stops short is restored by the engine without complaint into a
-// database it leaves shut down; that one is dropped and EDatabaseError
-// raised, so a restore that returns has brought back the whole backup.
+// database it leaves shut down; that raises EDatabaseError, so a restore
+// that returns has brought back the whole backup. Where no file was before,
+// a failed restore drops what it made (FbDropDatabase).
 void FbRestoreDatabase(const TFbServiceParams &params, const std::string &backupFile, const std::string &database,
                        TFbRestoreOptions options, const TFbServiceVerbose &verbose = {});
+
+// Drops `database` (a file path on the server) through the server, waiting
+// up to 10 s while the server still refuses it (a service that has just
+// ended may hold it a moment). Answers whether it is gone. A database file
+// must never be unlinked behind the server's back: while the server holds
+// it open, a new file that gets the same inode is taken for the old
+// database.
+bool FbDropDatabase(const TFbServiceParams &params, const std::string &database);
 
 // The repair service's options, each the engine's option of that name.
 struct TFbRepairOptions {

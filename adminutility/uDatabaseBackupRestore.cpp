@@ -140,10 +140,10 @@ void TDatabaseBackupRestore::Restore()
     } catch (const std::exception &e) {
         Fail(e.what(), std::string("Exception:") + e.what());
     }
-    if (!FPassed) {
-        std::error_code ignored;
-        fs::remove(FRestoringFilename, ignored);
-    }
+    // A failed restore has dropped what it made; a failed swap leaves a
+    // whole database under the new name, which goes the same way.
+    if (!FPassed && fs::exists(FRestoringFilename))
+        FbDropDatabase({.User = FFiles.DatabaseUsername, .Password = FFiles.DatabasePassword}, FRestoringFilename);
     SaveLog("_restore.log");
 }
 

@@ -179,7 +179,9 @@ void BenchBackup(benchmark::State &state, bool restoreCheck)
         state.PauseTiming();
         state.counters["backup_MB"] = static_cast<double>(fs::file_size(backup)) / (1 << 20);
         fs::remove(backup);
-        fs::remove(restored);
+        // Through the server, which may still hold the database.
+        if (restoreCheck)
+            FbDropDatabase(sites->ServiceParams(), restored);
         state.ResumeTiming();
     }
     Report(state, *sites);

@@ -4,6 +4,7 @@
 #include "KroShare/uFbTransaction.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerFolder.h"
+#include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -178,24 +179,38 @@ TEST_F(FbServices, RepairOfASoundDatabaseSucceeds)
 }
 
 // A backup cut off half way: the engine restores what it holds without a
-// word and leaves the database shut down. The restore fails and leaves no
-// database behind.
-TEST_F(FbServices, ABackupThatStopsShortFailsTheRestoreAndLeavesNoDatabase)
+// word and leaves the database shut down. The restore fails and leaves
+// nothing. On the embedded engine: on the local server (3.0.11) such
+// restores, beside other work, leave it refusing connections and failing
+// reads of other databases.
+TEST(FbServicesEmbedded, ABackupThatStopsShortFailsTheRestoreAndLeavesNothing)
 {
-    const fs::path backup = FFolder / "whole.fbk";
-    FbBackupDatabase(FParams, FDatabase.FilePath().string(), backup.string());
-    const fs::path cut = FFolder / "cut.fbk";
+    TScratchDatabase database(TScratchDatabase::TKind::Embedded);
+    {
+        TFbAttachment attachment = TFbAttachment::Attach(database.Params());
+        TFbTransaction transaction(attachment);
+        transaction.ExecuteImmediate("create table T (ID integer not null primary key, NAME varchar(20))");
+        transaction.Commit();
+        TFbTransaction fill(attachment);
+        fill.ExecuteImmediate("insert into T (ID, NAME) values (1, 'North')");
+        fill.Commit();
+    }
+    const TFbServiceParams embedded{.Host = "", .User = database.Params().User, .Password = database.Params().Password};
+    TTempFolder folder;
+    const fs::path backup = folder / "whole.fbk";
+    FbBackupDatabase(embedded, database.FilePath().string(), backup.string());
+    const fs::path cut = folder / "cut.fbk";
     {
         std::ifstream in(backup, std::ios::binary);
         const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
     }
-    const fs::path restored = FFolder / "cut.fdb";
+    const fs::path restored = folder / "cut.fdb";
     try {
-        FbRestoreDatabase(FParams, cut.string(), restored.string(), {});
+        FbRestoreDatabase(embedded, cut.string(), restored.string(), {});
         FAIL() << "a backup that stops short was restored";
     } catch (const EDatabaseError &e) {
         EXPECT_THAT(e.what(), HasSubstr("incomplete or damaged"));
     }
-    EXPECT_FALSE(fs::exists(restored));
+    EXPECT_FALSE(fs::exists(restored)) << "the engine dropped what the restore made";
 }

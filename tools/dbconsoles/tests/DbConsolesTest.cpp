@@ -257,21 +257,6 @@ TEST_F(DbConsoles, FailuresAreReportedOnTheConsoleAndInTheLogWithTheirExitCode)
          "Cannot find database path value (Section=[SERVER], Parameter=DATABASE) in file:." + FFolder.SettingsFile()},
         {"missing FILENAME", [] {}, WENMARCH_PROGRAM, "Restore", 1,
          "Cannot find restore filename value (Section=[GENERAL], Parameter=FILENAME)."},
-        // Last: it points the settings at a database that is not there.
-        {"backup that stops short",
-         [&] {
-             const fs::path whole = FFolder.FBackups / "whole.fbk";
-             FbBackupDatabase({"localhost", FDatabase.Params().User, FDatabase.Params().Password},
-                              FDatabase.FilePath().string(), whole.string());
-             std::ifstream in(whole, std::ios::binary);
-             const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-             std::ofstream(FFolder.FBackups / "cut.fbk", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-             TIniFile(FFolder.FHome.File("Wenmarch.ini")).WriteString("GENERAL", "FILENAME", "cut.fbk");
-             TIniFile(FFolder.SettingsFile())
-                 .WriteString("SERVER", "DATABASE", (FFolder.FBackups / "cut.fdb").string());
-         },
-         WENMARCH_PROGRAM, "Restore", 1, "The restore did not complete: the backup is incomplete or damaged",
-         [&](const auto &) { EXPECT_FALSE(fs::exists(FFolder.FBackups / "cut.fdb")); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
