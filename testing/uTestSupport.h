@@ -40,6 +40,8 @@ inline std::vector<int> Values(const TIntegerList &list)
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 std::string ReadWholeFile(const std::filesystem::path &path);
+// The file's lines without their line breaks; none for a missing file.
+std::vector<std::string> ReadLines(const std::filesystem::path &path);
 void WriteWholeFile(const std::filesystem::path &path, const std::string &content);
 // The permission bits of a file (0600, 0644, ...).
 unsigned FileMode(const std::filesystem::path &path);

@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const fs::path &file)
-{
-    std::istringstream text(ReadWholeFile(file));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The quoted values of a dump line, each "\"<text>\","; quotes inside a
 // value are not escaped, so this splits only at "\",\"".
 std::size_t ValueCount(const std::string &line)
@@ -68,7 +59,7 @@ TEST_F(CvDatabaseTableDump, ATableIsItsHeaderThenOneQuotedLinePerRowQuotesLeftAs
     WriteWholeFile(file, "an older dump\n");
     Dump().DumpTable(29, file.string(), true);
 
-    const std::vector<std::string> lines = Lines(file);
+    const std::vector<std::string> lines = ReadLines(file);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_THAT(lines[0], StartsWith("\"Primary Key\",\""));
     EXPECT_THAT(lines[0], HasSubstr("\"SiteName\","));
@@ -80,14 +71,14 @@ TEST_F(CvDatabaseTableDump, ATableIsItsHeaderThenOneQuotedLinePerRowQuotesLeftAs
 
     // Without the header only the rows.
     Dump().DumpTable(29, file.string(), false);
-    EXPECT_EQ(Lines(file), (std::vector<std::string>{lines[1], lines[2]}));
+    EXPECT_EQ(ReadLines(file), (std::vector<std::string>{lines[1], lines[2]}));
 }
 
 TEST_F(CvDatabaseTableDump, AnEmptyTableGivesTheHeaderAlone)
 {
     const fs::path file = FFolder / "12.csv";
     Dump().DumpTable(12, file.string(), true);
-    const std::vector<std::string> lines = Lines(file);
+    const std::vector<std::string> lines = ReadLines(file);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], StartsWith("\"Primary Key\",\""));
 }
@@ -110,7 +101,7 @@ TEST_F(CvDatabaseTableDump, TheCountFileHoldsClassAndCountOfTables1To79)
     const fs::path file = FFolder / "table_count.txt";
     Dump().DumpTableCount(file.string());
 
-    const std::vector<std::string> lines = Lines(file);
+    const std::vector<std::string> lines = ReadLines(file);
     ASSERT_EQ(lines.size(), 79u);
     EXPECT_EQ(lines[28], Dump().GetMetaName(29) + "=2");
     EXPECT_FALSE(Dump().GetMetaName(29).empty());

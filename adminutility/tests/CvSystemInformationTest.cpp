@@ -22,15 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const fs::path &file)
-{
-    std::istringstream text(ReadWholeFile(file));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 void SetModified(const fs::path &file, std::chrono::seconds age)
 {
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);
@@ -56,7 +47,7 @@ TEST_F(CvSystemInformation, NetworkGivesTenLabelledLinesPerInterface)
     ASSERT_TRUE(GetNetworkInterfaces(interfaces));
     ASSERT_FALSE(interfaces.empty());
     FInformation.DumpNetworkInformation(FFolder.File("network.txt"));
-    const std::vector<std::string> lines = Lines(FFolder / "network.txt");
+    const std::vector<std::string> lines = ReadLines(FFolder / "network.txt");
     ASSERT_EQ(lines.size(), 12 * interfaces.size());
     const tNetworkInterface &last = interfaces.back();
     const std::size_t at = 12 * (interfaces.size() - 1);
@@ -83,7 +74,7 @@ TEST_F(CvSystemInformation, ServicesGiveEveryUnitWithItsStateText)
     FServices.SetUnit("CvImporter.service", {"loaded", "active", "frozen"});
     FServices.SetUnit("gone.service", {"not-found", "inactive", ""});
     FInformation.DumpServiceInformation(FFolder.File("services.txt"));
-    EXPECT_THAT(Lines(FFolder / "services.txt"),
+    EXPECT_THAT(ReadLines(FFolder / "services.txt"),
                 ElementsAre("\"ServiceName\",\"DisplayName\",\"State\"",
                             "\"CvEmailDispatcher\",\"CvEmailDispatcher.service\",\"Stopped\"",
                             "\"CvImporter\",\"CvImporter.service\",\"Pause\"",
@@ -91,13 +82,13 @@ TEST_F(CvSystemInformation, ServicesGiveEveryUnitWithItsStateText)
 
     FServices.FailList("no manager");
     FInformation.DumpServiceInformation(FFolder.File("services.txt"));
-    EXPECT_THAT(Lines(FFolder / "services.txt"), ElementsAre("\"ServiceName\",\"DisplayName\",\"State\""));
+    EXPECT_THAT(ReadLines(FFolder / "services.txt"), ElementsAre("\"ServiceName\",\"DisplayName\",\"State\""));
 }
 
 TEST_F(CvSystemInformation, FoldersKeepTheirLabelsInOrderWithThePathsThatExistHere)
 {
     FInformation.DumpFolderInformation(FFolder.File("folders.txt"));
-    const std::vector<std::string> lines = Lines(FFolder / "folders.txt");
+    const std::vector<std::string> lines = ReadLines(FFolder / "folders.txt");
     ASSERT_EQ(lines.size(), 28u);
     EXPECT_EQ(lines[0], "CommonFiles:");
     EXPECT_EQ(lines[1], "CurrentFolder: " + fs::current_path().string());
@@ -109,7 +100,7 @@ TEST_F(CvSystemInformation, FoldersKeepTheirLabelsInOrderWithThePathsThatExistHe
 TEST_F(CvSystemInformation, ProcessesAreTheirProgramPaths)
 {
     FInformation.DumpProcessInformation(FFolder.File("processes.txt"));
-    EXPECT_THAT(Lines(FFolder / "processes.txt"), Contains(fs::read_symlink("/proc/self/exe").string()));
+    EXPECT_THAT(ReadLines(FFolder / "processes.txt"), Contains(fs::read_symlink("/proc/self/exe").string()));
 }
 
 TEST_F(CvSystemInformation, TheFileListIsDepthFirstWith64BitSizesAndTheLocalesDateAndTime)
@@ -129,7 +120,7 @@ TEST_F(CvSystemInformation, TheFileListIsDepthFirstWith64BitSizesAndTheLocalesDa
     const auto line = [&](const fs::path &file, const std::string &size) {
         return "\"" + file.string() + "\",\"" + size + "\",\"" + ShortDateLongTime(Modified(file)) + "\"";
     };
-    EXPECT_THAT(Lines(FFolder / "files.txt"),
+    EXPECT_THAT(ReadLines(FFolder / "files.txt"),
                 ElementsAre(line(root / "z.txt", "5"), line(root / "b" / "big.dat", "5000000000"),
                             line(root / "b" / "c.txt", "1"), line(root / "b" / "deep" / "d.txt", "0")));
 }

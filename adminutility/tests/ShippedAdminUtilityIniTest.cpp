@@ -62,8 +62,9 @@ std::map<std::string, std::string> RowsByProcess(const TMemIniFile &ini)
     std::map<std::string, std::string> rows;
     for (int n = 0; n < 255; ++n) {
         const std::string key = "Service" + std::to_string(n) + ".";
-        if (ini.ValueExists("Services", key + "Process"))
+        if (ini.ValueExists("Services", key + "Process")) {
             EXPECT_TRUE(rows.emplace(ini.ReadString("Services", key + "Process", ""), key).second) << key;
+        }
     }
     return rows;
 }

@@ -207,9 +207,10 @@ protected:
                 owed.insert(email.Addresses.begin(), email.Addresses.end());
         }
         for (const auto &[file, to] : Written)
-            if (!fs::exists(file))
+            if (!fs::exists(file)) {
                 for (const std::string &address : to)
                     EXPECT_TRUE(owed.contains(address)) << file << " went before its e-mail to " << address;
+            }
     }
 
     TSmtpSink Sink;

@@ -235,8 +235,9 @@ TEST_F(ThreadAlarmEmailsTest, AlarmFilesGiveEachAddressOneEmailWithItsContentsIn
         EXPECT_EQ(e.R3300ID, 0);
         EXPECT_EQ(Milliseconds(e.WindowStart), Milliseconds(EncodeTime(8, 0, 0, 0)));
         EXPECT_EQ(Milliseconds(e.WindowEnd), Milliseconds(EncodeTime(20, 0, 0, 0)));
-        if (!sms)
+        if (!sms) {
             EXPECT_EQ(e.Subject, "Velto Alarm");
+        }
     }
     EXPECT_EQ(Processor().AlarmCount(), 3);
     EXPECT_FALSE(fs::exists(first));
@@ -455,8 +456,9 @@ TEST_F(ThreadAlarmEmailsTest, TheProducersThreadAndTheOutboxDeliverANotification
     for (const TSmtpSinkMessage &m : sink.Messages()) {
         recipients.push_back(m.RcptTos.at(0));
         EXPECT_EQ(m.MailFrom, "velto@example.test");
-        if (m.RcptTos.at(0) != "0711@gateway.test")
+        if (m.RcptTos.at(0) != "0711@gateway.test") {
             EXPECT_THAT(m.Raw, HasSubstr("Subject: Velto Alarm\r\n"));
+        }
     }
     std::sort(recipients.begin(), recipients.end());
     EXPECT_THAT(recipients, ElementsAre("0711@gateway.test", "a@example.test", "b@example.test"));

@@ -337,9 +337,10 @@ TEST(HeartbeatProducersTest, TheShippedSettingsStartNeitherAndEnablingStartsBoth
         options.MiniHeartbeatPass = 20ms;
         TEmailDispatcher dispatcher(options);
         dispatcher.Start();
-        if (c.Started)
+        if (c.Started) {
             EXPECT_TRUE(WaitFor([&] { return fs::exists(base / "Emails/Outbox/MiniHeartbeat/Email0"); }))
                 << "the reset e-mail";
+        }
         dispatcher.Stop();
         EXPECT_EQ(fs::exists(base / "Emails/Outbox/Heartbeat"), c.Started);
         EXPECT_EQ(fs::exists(base / "Emails/Outbox/MiniHeartbeat"), c.Started);

@@ -32,15 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> ReadLines(const fs::path &file)
-{
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string Today()
 {
     return TdmVeltoBackup::GetDateStamp(LocalDateTimeFromSystem(std::chrono::system_clock::now()));
