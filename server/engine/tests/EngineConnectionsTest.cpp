@@ -257,7 +257,7 @@ TEST_F(EngineSites, ControllerFlagsAndFields)
     FEngine.SetR3300ConfigUpdatingFlag(deleted, true);
     EXPECT_FALSE(Loaded<TCvR3300>(deleted)->GetConfigUpdating());
     EXPECT_FALSE(FEngine.IsR3300Updating(999));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>()) << "nothing announced";
 }
 
 TEST_F(EngineSites, ClockOfTheR3300)
