@@ -1,0 +1,106 @@
+#include "protocol/uCvServerModule.h"
+
+#include "KroShare/uKroChallenge.h"
+#include "KroShare/uKroStrings.h"
+#include "protocol/uTlsSrpClientTransport.h"
+
+namespace {
+
+// The reply's record as the class asked for; a record of another class is
+// as good as none.
+template <class T>
+std::unique_ptr<T> ReplyRecordAs(std::unique_ptr<TItem> record)
+{
+    if (auto *typed = dynamic_cast<T *>(record.get())) {
+        record.release();
+        return std::unique_ptr<T>(typed);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<TCvClientConnection> ConnectCallClient(const TCvCallClientOptions &options)
+{
+    const std::string user = UpperCase(options.UserName);
+    const std::string hash = GetPasswordHash(user, options.Password);
+    auto transport = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, user, hash);
+    transport->Connect(options.Host, options.Port, options.ConnectTimeout);
+    auto client = std::make_unique<TCvClientConnection>(std::move(transport));
+    client->SetReadTimeout(options.ReadTimeout);
+    client->Login({user, hash, false, true, {}});
+    return client;
+}
+
+void TCvServerModule::GetR3300s(TCvR3300s &list)
+{
+    FConnection.Call(
+        "RPC_GETALLR3300S", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
+        [&](TCvParamRIndyCompression &r) { r.GetItems(list); });
+}
+
+void TCvServerModule::GetConnectionInfos(TConnectionInfoes &list)
+{
+    FConnection.Call(
+        "RPC_GETALLCONNECTIONS", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
+        [&](TCvParamRIndyCompression &r) { r.GetItems(list); });
+}
+
+void TCvServerModule::SaveConnectionInfo(const TConnectionInfo &connectionInfo)
+{
+    FConnection.Call(
+        "RPC_SAVECONNECTIONINFO", [&](TCvParamWIndyCompression &w) { w.AddItem(&connectionInfo); },
+        [](TCvParamRIndyCompression &r) { r.GetBoolean(); });
+}
+
+std::unique_ptr<TCvR3300> TCvServerModule::GetR3300(int r3300Id)
+{
+    std::unique_ptr<TItem> record;
+    FConnection.Call(
+        "RPC_GETR3300", [&](TCvParamWIndyCompression &w) { w.AddInteger(r3300Id); },
+        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
+    return ReplyRecordAs<TCvR3300>(std::move(record));
+}
+
+std::unique_ptr<TConnectionInfo> TCvServerModule::GetConnectionInfo(int connectionInfoId)
+{
+    std::unique_ptr<TItem> record;
+    FConnection.Call(
+        "RPC_GETCONNECTIONINFO", [&](TCvParamWIndyCompression &w) { w.AddInteger(connectionInfoId); },
+        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
+    return ReplyRecordAs<TConnectionInfo>(std::move(record));
+}
+
+std::unique_ptr<TSiteInfo> TCvServerModule::GetSiteInfoForR3300(int r3300Id)
+{
+    std::unique_ptr<TItem> record;
+    FConnection.Call(
+        "RPC_GETSITEINFOFORR3300", [&](TCvParamWIndyCompression &w) { w.AddInteger(r3300Id); },
+        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
+    return ReplyRecordAs<TSiteInfo>(std::move(record));
+}
+
+void TCvServerModule::SaveR3300(TR3300AndConnection &bundle)
+{
+    TCvR3300 *r3300 = bundle.GetR3300();
+    TConnectionInfo *connectionInfo = bundle.GetConnectionInfo();
+    if (!r3300)
+        throw Exception("Cannot save system configuration, no device information.");
+    if (!connectionInfo)
+        throw Exception("Cannot save system configuration, no connection information.");
+    int r3300Id = 0;
+    int connectionInfoId = 0;
+    FConnection.Call(
+        "RPC_SAVER3300",
+        [&](TCvParamWIndyCompression &w) {
+            w.AddItem(r3300);
+            w.AddItem(connectionInfo);
+            w.AddItem(bundle.GetSiteInfo());
+        },
+        [&](TCvParamRIndyCompression &r) {
+            r3300Id = r.GetInteger();
+            connectionInfoId = r.GetInteger();
+        });
+    r3300->SetR3300ID(r3300Id);
+    connectionInfo->SetConnectionInfoID(connectionInfoId);
+}
