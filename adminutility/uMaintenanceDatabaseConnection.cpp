@@ -111,9 +111,11 @@ void TMaintenanceDatabaseConnection::ChangeDatabasePassword(const std::string &u
     });
 }
 
-TCatalogueEntity TMaintenanceDatabaseConnection::GetTableEntity(const std::string &className)
+namespace {
+
+TCatalogueEntity TableEntity(TFbAttachment &database, const std::string &className)
 {
-    return InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
+    return InOwnTransaction(database, [&](TFbTransaction &transaction) {
         TFbStatement query(transaction, "SELECT CLASSIDX, ENTITY FROM META_ WHERE CLASSNAME = :CLASSNAME");
         query.SetParam("CLASSNAME", TVariant(className));
         TCatalogueEntity entity;
@@ -123,9 +125,9 @@ TCatalogueEntity TMaintenanceDatabaseConnection::GetTableEntity(const std::strin
     });
 }
 
-TCatalogueEntity TMaintenanceDatabaseConnection::GetColumnEntity(int classIndex, const std::string &fieldName)
+TCatalogueEntity ColumnEntity(TFbAttachment &database, int classIndex, const std::string &fieldName)
 {
-    return InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
+    return InOwnTransaction(database, [&](TFbTransaction &transaction) {
         TFbStatement query(transaction, "SELECT FIDX, ENTITYF FROM META_F_ WHERE CLASSID = :CLASSID AND FNAME = :FNAME");
         query.SetParam("CLASSID", TVariant(classIndex));
         query.SetParam("FNAME", TVariant(fieldName));
@@ -136,9 +138,11 @@ TCatalogueEntity TMaintenanceDatabaseConnection::GetColumnEntity(int classIndex,
     });
 }
 
-TCatalogueEntity TMaintenanceDatabaseConnection::Table(const std::string &className)
+} // namespace
+
+TCatalogueEntity CatalogueTable(TFbAttachment &database, const std::string &className)
 {
-    TCatalogueEntity table = GetTableEntity(className);
+    TCatalogueEntity table = TableEntity(database, className);
     if (table.Name.empty())
         throw EDatabaseError(className + " is not in the catalogue");
     if (!IsCatalogueTable(table.Name))
@@ -147,16 +151,26 @@ TCatalogueEntity TMaintenanceDatabaseConnection::Table(const std::string &classN
     return table;
 }
 
-std::string TMaintenanceDatabaseConnection::Column(const TCatalogueEntity &table, const std::string &className,
-                                                   const std::string &fieldName)
+std::string CatalogueColumn(TFbAttachment &database, const TCatalogueEntity &table, const std::string &className,
+                            const std::string &fieldName)
 {
-    TCatalogueEntity column = GetColumnEntity(table.Index, fieldName);
+    TCatalogueEntity column = ColumnEntity(database, table.Index, fieldName);
     if (column.Name.empty())
         throw EDatabaseError(className + "." + fieldName + " is not in the catalogue");
     if (!IsCatalogueColumn(column.Name))
         throw EDatabaseError("The catalogue names the column of " + className + "." + fieldName + " \"" +
                              column.Name + "\", which is not a catalogue column name");
     return column.Name;
+}
+
+TCatalogueEntity TMaintenanceDatabaseConnection::GetTableEntity(const std::string &className)
+{
+    return TableEntity(Database(), className);
+}
+
+TCatalogueEntity TMaintenanceDatabaseConnection::GetColumnEntity(int classIndex, const std::string &fieldName)
+{
+    return ColumnEntity(Database(), classIndex, fieldName);
 }
 
 int TMaintenanceDatabaseConnection::Count(const std::string &className)

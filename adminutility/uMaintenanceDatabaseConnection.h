@@ -34,6 +34,16 @@ struct TSiteEntry {
     bool operator==(const TSiteEntry &) const = default;
 };
 
+// The table of a record class as the catalogue names it, checked to be of
+// the catalogue's form (C_<n>); raises EDatabaseError when the class is not
+// in the catalogue or the name is of another form. The lookups run in a
+// transaction of their own.
+TCatalogueEntity CatalogueTable(TFbAttachment &database, const std::string &className);
+// The column of one of the class's own fields, checked likewise (C_<n>_F<n>
+// or PKEY).
+std::string CatalogueColumn(TFbAttachment &database, const TCatalogueEntity &table, const std::string &className,
+                            const std::string &fieldName);
+
 // The maintenance tools' direct SQL connection to the database, beside the
 // item layer. Tables and columns come from the catalogue (META_, META_F_)
 // by class and field name, and only in the forms the catalogue writes
@@ -90,10 +100,11 @@ public:
 
 private:
     TFbAttachment &Database();
-    // The table of a catalogued class; raises when the class is not in the
-    // catalogue or the name is not of the catalogue's form.
-    TCatalogueEntity Table(const std::string &className);
-    std::string Column(const TCatalogueEntity &table, const std::string &className, const std::string &fieldName);
+    TCatalogueEntity Table(const std::string &className) { return CatalogueTable(Database(), className); }
+    std::string Column(const TCatalogueEntity &table, const std::string &className, const std::string &fieldName)
+    {
+        return CatalogueColumn(Database(), table, className, fieldName);
+    }
     // Runs the WRITE_ procedure of the class's table with a value for each
     // of its fields, by field name; answers the key it gave, -1 when none.
     int WriteRecord(TItemClass itemClass, const TFbParams &values);
