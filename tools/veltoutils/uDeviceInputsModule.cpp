@@ -6,6 +6,7 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroUtils.h"
 #include "adminutility/uDatabaseCredentials.h"
+#include "adminutility/uVeltoAdminUtils.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
@@ -15,11 +16,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "tools/veltoutils/uDeviceInputsToCSV.h"
 
-#include <array>
 #include <ctime>
 #include <filesystem>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace veltoutils {
 
@@ -28,15 +26,10 @@ namespace {
 // Now in the short date and long time forms of the process's LC_TIME.
 std::string LocaleNow()
 {
-    const locale_t locale = ::newlocale(LC_TIME_MASK, "", locale_t(0));
-    const locale_t used = locale ? locale : ::newlocale(LC_TIME_MASK, "C", locale_t(0));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    std::array<char, 128> buffer{};
-    const std::size_t length = ::strftime_l(buffer.data(), buffer.size(), "%x %X", &local, used);
-    ::freelocale(used);
-    return std::string(buffer.data(), length);
+    return adminutility::LocaleDateText(local, true);
 }
 
 // The item layer on the database, the stores the engine answers from, this

@@ -1,0 +1,260 @@
+#include "tools/veltoutils/uDeviceInputsToCSV.h"
+
+#include "KroShare/uVeltoSecurity.h"
+#include "adminutility/tests/MaintenanceDatabase.h"
+#include "model/inputs/uDeviceInputAmbientTemperature.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputImpedance.h"
+#include "model/inputs/uDeviceInputMBPostTemp.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
+#include "testing/uReportProgramRun.h"
+#include "testing/uTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using TLines = std::vector<std::string>;
+
+constexpr float Unset = -1000000;
+
+// The limits every kind has, in the order of the column lines.
+struct TLimits {
+    float FloatLow = 0, FloatHigh = 0, ChgLow = 0, ChgHigh = 0, DchgLow = 0, DchgHigh = 0;
+};
+
+void SetLimits(TDeviceInput &input, int r3300Id, int string, int monoblock, const TLimits &limits)
+{
+    input.SetR3300ID(r3300Id);
+    input.SetMBStringNum(string);
+    input.SetMBNum(monoblock);
+    input.SetFloatLimitLow(limits.FloatLow);
+    input.SetFloatLimitHigh(limits.FloatHigh);
+    input.SetChgLimitLow(limits.ChgLow);
+    input.SetChgLimitHigh(limits.ChgHigh);
+    input.SetDchgLimitLow(limits.DchgLow);
+    input.SetDchgLimitHigh(limits.DchgHigh);
+}
+
+template <class T, class TFill>
+void AddInput(TDeviceInputs &inputs, TFill fill)
+{
+    auto *input = static_cast<T *>(inputs.Add(&T::StaticClass()));
+    fill(*input);
+    input->EndUpdate();
+}
+
+// The strings in the order they first appear, not sorted; a site-level
+// input (string 0) is left out; kinds without inputs keep their header.
+TEST(DeviceInputsToCSV, WritesSixTablesPerStringInOrderOfFirstAppearance)
+{
+    TDeviceInputs inputs;
+    AddInput<TDeviceInputMonoblockVoltage>(inputs, [](auto &input) {
+        SetLimits(input, 7, 2, 3, {13.6f, Unset, 1, 2, 3, 4});
+    });
+    AddInput<TDeviceInputStringVoltage>(inputs, [](auto &input) {
+        SetLimits(input, 7, 2, 0, {13.6f, Unset, 0.3f, -1.5f, 100, 0});
+        input.SetMBVariationLimit(0.5f);
+    });
+    AddInput<TDeviceInputAmbientTemperature>(inputs, [](auto &input) { SetLimits(input, 7, 0, 0, {1, 2, 3, 4, 5, 6}); });
+    AddInput<TDeviceInputImpedance>(inputs, [](auto &input) {
+        SetLimits(input, 7, 1, 12, {Unset, 0.1f, 0, 0, 0, 0});
+        input.SetBaseline(4.5f);
+        input.SetLimitPercent(20);
+        input.SetLimit(Unset);
+    });
+    AddInput<TDeviceInputCurrent>(inputs, [](auto &input) {
+        SetLimits(input, 7, 2, 0, {-10, 10, -20, 20, -30, 30});
+        input.SetDischargeThreshold(-2.75);
+    });
+    AddInput<TDeviceInputMBPostTemp>(inputs, [](auto &input) { SetLimits(input, 7, 1, 1, {5, 40, 5, 40, 5, 40}); });
+
+    const std::string expected = "North Depot (time)\n"
+                                 "String Voltage (1)\n"
+                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
+                                 "MBVariationLimit\n"
+                                 "13.6,-1000000.0,0.3,-1.5,100.0,0.0,0.5\n"
+                                 "\n"
+                                 "String Current (1)\n"
+                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
+                                 "DischargeThreshold\n"
+                                 "-10.0,10.0,-20.0,20.0,-30.0,30.0,-2.8\n"
+                                 "\n"
+                                 "String Temperature (0)\n"
+                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
+                                 "\n"
+                                 "Monoblock Voltage (1)\n"
+                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
+                                 "3,13.6000003814697,null,1,2,3,4\n"
+                                 "\n"
+                                 "Monoblock Impedance (0)\n"
+                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
+                                 "Baseline,LimitPercent,Limit\n"
+                                 "\n"
+                                 "Monoblock Post Temperature (0)\n"
+                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
+                                 "\n"
+                                 "String Voltage (0)\n"
+                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
+                                 "MBVariationLimit\n"
+                                 "\n"
+                                 "String Current (0)\n"
+                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
+                                 "DischargeThreshold\n"
+                                 "\n"
+                                 "String Temperature (0)\n"
+                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
+                                 "\n"
+                                 "Monoblock Voltage (0)\n"
+                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
+                                 "\n"
+                                 "Monoblock Impedance (1)\n"
+                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
+                                 "Baseline,LimitPercent,Limit\n"
+                                 "12,null,0.100000001490116,0,0,0,0,4.5,20,null\n"
+                                 "\n"
+                                 "Monoblock Post Temperature (1)\n"
+                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
+                                 "1,5,40,5,40,5,40\n"
+                                 "\n";
+    EXPECT_EQ(veltoutils::TDeviceInputsToCSV().ToText("North Depot (time)", inputs), expected);
+}
+
+TEST(DeviceInputsToCSV, AFileThatCannotBeWrittenRaises)
+{
+    TTempFolder folder;
+    TDeviceInputs inputs;
+    EXPECT_THROW(veltoutils::TDeviceInputsToCSV().WriteHtml(folder.File("missing/inputs.csv"), "T", inputs),
+                 EInOutError);
+}
+
+// VeltoUtils as a child process against a server-kind database holding a
+// monitor of two strings, its account in the credentials store beside it.
+class DeviceInputsProgram : public MaintenanceDatabase {
+protected:
+    DeviceInputsProgram()
+    {
+        ::setenv("VELTO_MACHINE_KEY", FHome.File("machine.key").c_str(), 1);
+        TVeltoSecurity store(FHome.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::DatabaseUser, Params().User);
+        store.WriteData(VeltoSecuritySlot::DatabasePassword, Params().Password);
+        store.SaveToFile();
+    }
+    ~DeviceInputsProgram() override { ::unsetenv("VELTO_MACHINE_KEY"); }
+
+    // Monitor "North Depot": per string a string voltage, a current and two
+    // monoblock voltages; a site-level temperature. The store tells the kinds
+    // apart by their device type.
+    int StoreSite()
+    {
+        const int site = StoreMonitor("North Depot");
+        Stored<TDeviceInputAmbientTemperature>([&](auto &input) {
+            SetLimits(input, site, 0, 0, {});
+            input.SetDeviceType("2");
+        });
+        for (int string = 1; string <= 2; ++string) {
+            Stored<TDeviceInputStringVoltage>([&](auto &input) {
+                SetLimits(input, site, string, 0, {Unset, 2.0f * string, 0, 0, 0, 0});
+                input.SetDeviceType("3");
+            });
+            Stored<TDeviceInputCurrent>([&](auto &input) {
+                SetLimits(input, site, string, 0, {});
+                input.SetDeviceType("4");
+            });
+            for (int monoblock = 1; monoblock <= 2; ++monoblock)
+                Stored<TDeviceInputMonoblockVoltage>([&](auto &input) {
+                    SetLimits(input, site, string, monoblock, {13.6f, Unset, 0, 0, 0, 0});
+                    input.SetDeviceType("1");
+                });
+        }
+        return site;
+    }
+
+    TReportProgramResult Run(const TLines &arguments)
+    {
+        return RunReportProgram(VELTOUTILS_PROGRAM, arguments,
+                                {"VELTO_HOME=" + FHome.Path().string(),
+                                 "VELTO_MACHINE_KEY=" + FHome.File("machine.key")},
+                                FHome.Path());
+    }
+
+    std::string Database() const { return FDatabase.Database().FilePath().string(); }
+
+    TTempFolder FHome;
+};
+
+TEST_F(DeviceInputsProgram, WritesTwelveTablesForTwoStringsAndListsEveryInputsClass)
+{
+    const int site = StoreSite();
+    const TReportProgramResult run =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", std::to_string(site), "-Output", FHome.File("i.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.StandardOutput << run.StandardError;
+    EXPECT_THAT(run.StandardOutput, HasSubstr("\n[DeviceInputs]\nR3300ID=" + std::to_string(site) +
+                                              "\nList DeviceInputs\nTDeviceInputAmbientTemperature\n"
+                                              "TDeviceInputStringVoltage\nTDeviceInputCurrent\n"
+                                              "TDeviceInputMonoblockVoltage\nTDeviceInputMonoblockVoltage\n"
+                                              "TDeviceInputStringVoltage\n"));
+
+    const TLines lines = ReadLines(FHome / "i.csv");
+    ASSERT_FALSE(lines.empty());
+    // The short date and long time of en_GB.
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(North Depot \(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\))"))) << lines[0];
+    TLines headers;
+    for (const std::string &line : lines)
+        if (line.ends_with(")") && line.find('(') != std::string::npos && &line != &lines[0])
+            headers.push_back(line);
+    EXPECT_EQ(headers, (TLines{"String Voltage (1)", "String Current (1)", "String Temperature (0)",
+                               "Monoblock Voltage (2)", "Monoblock Impedance (0)", "Monoblock Post Temperature (0)",
+                               "String Voltage (1)", "String Current (1)", "String Temperature (0)",
+                               "Monoblock Voltage (2)", "Monoblock Impedance (0)", "Monoblock Post Temperature (0)"}));
+    EXPECT_THAT(lines, ::testing::Contains("-1000000.0,4.0,0.0,0.0,0.0,0.0,0.0"));
+    EXPECT_THAT(lines, ::testing::Contains("2,13.6000003814697,null,0,0,0,0"));
+}
+
+TEST_F(DeviceInputsProgram, AKeyNoMonitorHasWritesTheTitleAlone)
+{
+    StoreSite();
+    const TReportProgramResult run =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "999", "-Output", FHome.File("i.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.StandardOutput << run.StandardError;
+    const TLines lines = ReadLines(FHome / "i.csv");
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("Unknown system (")) << lines[0];
+    EXPECT_THAT(run.StandardOutput, HasSubstr("List DeviceInputs\nComplete\n"));
+}
+
+TEST_F(DeviceInputsProgram, RefusesWhatItCannotRun)
+{
+    const std::string missing = FHome.File("none.fdb");
+    struct Case {
+        TLines arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"-DeviceInputs", "-Database", Database(), "-R3300ID", "1"}, "Nothing to do. No task was specified"},
+        {{"-DeviceInputs", "-Database", Database(), "-Output", "o.csv"}, "Nothing to do. No task was specified"},
+        {{"-DeviceInputs", "-Database", Database(), "-R3300ID", "x1", "-Output", "o.csv"},
+         "Connect:Invalid R3300ID:x1"},
+        {{"-DeviceInputs", "-Database", missing, "-R3300ID", "x1", "-Output", "o.csv"}, "Missing database:" + missing},
+    };
+    for (const Case &c : cases) {
+        const TReportProgramResult run = Run(c.arguments);
+        EXPECT_EQ(run.ExitCode, 1) << c.error;
+        EXPECT_THAT(run.StandardOutput, HasSubstr("[DeviceInputs Error]\n" + c.error + "\n")) << run.StandardOutput;
+        EXPECT_FALSE(std::filesystem::exists(FHome / "o.csv"));
+    }
+    // An error while it runs is the error line, after the item layer closed.
+    const TReportProgramResult run =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", FHome.File("no/such/o.csv")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.StandardOutput, HasSubstr("Complete\nEInOutError: Cannot write the file "));
+}
+
+} // namespace
