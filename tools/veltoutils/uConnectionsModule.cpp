@@ -6,6 +6,7 @@
 #include "KroShare/uVeltoSecurity.h"
 #include "model/uModelClasses.h"
 #include "platform/uProgramFolder.h"
+#include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
 #include "server/uServerParameters.h"
 
@@ -38,8 +39,9 @@ std::string CallPassword()
 }
 
 // The call connection of one task: logged in when made, dropped when it
-// goes, also after an error. A refused login names the setting that chose
-// the user, since a new database knows no "Admin" until one is made.
+// goes, also after an error. A failed login names the setting that chose
+// the user, since a new database knows no "Admin" until one is made; the
+// server's TLS-SRP refusal arrives as a failure of the stream.
 std::unique_ptr<TCvClientConnection> ConnectToServer()
 {
     const TMemIniFile settings(BesideProgram("VeltoUtils.ini").string());
@@ -49,11 +51,14 @@ std::unique_ptr<TCvClientConnection> ConnectToServer()
     options.Port = server.ReadInteger("SERVER", "PORT", ServerIniDefaults::Port);
     options.UserName = settings.ReadString("Connections", "User", DefaultCallUser);
     options.Password = CallPassword();
+    const std::string as = "; the console logs in as \"" + options.UserName + "\" ([Connections] User in " +
+                           settings.FileName() + ")";
     try {
         return ConnectCallClient(options);
     } catch (const ECvLoginRefused &e) {
-        throw ECvLoginRefused(std::string(e.what()) + " (user \"" + options.UserName + "\" of [Connections] User in " +
-                              settings.FileName() + ")");
+        throw ECvLoginRefused(e.what() + as);
+    } catch (const ECvNetworkError &e) {
+        throw ECvNetworkError(e.what() + as);
     }
 }
 
@@ -173,7 +178,7 @@ void TConnectionsModule::SetAll(bool enabled)
             FServer->SaveConnectionInfo(*connection);
             Console() << EnabledText(enabled) << " site:" << monitor->GetSiteName() << "\n";
         } catch (const std::exception &e) {
-            Console() << "Failed to change site:" << monitor->GetSiteName() << " reason:" << ExceptionClassName(e)
+            Console() << "Failed to change site:" << monitor->GetSiteName() << " reason:" << CvExceptionClassName(e)
                       << " " << e.what() << "\n";
         }
     }
