@@ -163,11 +163,21 @@ TEST_F(ConnectionsModule, ListsDisconnectsAllAndRestoresTheStatesFromItsList)
     ASSERT_EQ(Run({"-UseList", empty}).ExitCode, 0);
     EXPECT_EQ(States(), (TStates{{alpha, false}, {bravo, false}, {charlie, true}}));
 
-    run = Run({"-Connect", Key(FBravo)});
-    EXPECT_THAT(run.StandardOutput, HasSubstr("Changed connection state for R3300:" + Key(FBravo) + " to:Enabled\n"));
+    run = Run({"-ConnectAll"});
+    EXPECT_THAT(run.StandardOutput, HasSubstr("[Connections]\nEnabled site:Alpha\nEnabled site:Bravo\nComplete\n"));
+    EXPECT_EQ(States(), (TStates{{alpha, true}, {bravo, true}, {charlie, true}}));
+
+    // One monitor by key; one without a connection record is reported all the same.
+    run = Run({"-Disconnect", Key(FBravo)});
+    EXPECT_THAT(run.StandardOutput,
+                HasSubstr("[Connections]\nChanged connection state for R3300:" + Key(FBravo) + " to:Disabled\n"));
+    run = Run({"-Connect", Key(FDelta)});
+    EXPECT_THAT(run.StandardOutput,
+                HasSubstr("[Connections]\nChanged connection state for R3300:" + Key(FDelta) + " to:Enabled\n"));
     run = Run({"-Connect", "999"});
+    EXPECT_EQ(run.ExitCode, 0);
     EXPECT_THAT(run.StandardOutput, HasSubstr("[Connections]\nFailed to find R3300 for Id:999\nComplete\n"));
-    EXPECT_EQ(States(), (TStates{{alpha, false}, {bravo, true}, {charlie, true}}));
+    EXPECT_EQ(States(), (TStates{{alpha, true}, {bravo, false}, {charlie, true}}));
 }
 
 TEST_F(ConnectionsModule, ARefusedLoginEndsTheRunAndChangesNothing)
