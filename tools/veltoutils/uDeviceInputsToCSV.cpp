@@ -102,9 +102,11 @@ std::string Row(const TDeviceInput &input, const TInputTable &table)
 std::string TDeviceInputsToCSV::ToText(const std::string &title, const TDeviceInputs &inputs) const
 {
     std::vector<int> strings;
-    for (const TDeviceInput *input : inputs.Records())
-        if (const int number = input->GetMBStringNum(); number != 0 && std::ranges::find(strings, number) == strings.end())
+    for (const TDeviceInput *input : inputs.Records()) {
+        const int number = input->GetMBStringNum();
+        if (number != 0 && std::ranges::find(strings, number) == strings.end())
             strings.push_back(number);
+    }
 
     std::string text = title + "\n";
     for (const int number : strings) {

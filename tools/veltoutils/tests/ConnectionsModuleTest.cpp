@@ -41,7 +41,8 @@ protected:
           }))
     {
         FDaemon.Start();
-        FGlobal = ConnectCallClient({.Port = FDaemon.Port(), .UserName = "GLOBAL", .Password = FDaemon.GlobalPassword()});
+        FGlobal = ConnectCallClient(
+            {.Port = FDaemon.Port(), .UserName = "GLOBAL", .Password = FDaemon.GlobalPassword()});
     }
 
     // A user of the level whose password the console's store holds.
@@ -223,11 +224,9 @@ TEST_F(ConnectionsModule, ALevelWithoutTheRightGetsTheServersRefusalPerSite)
     AddConsoleUser("ADMIN", "Guest");
     const TReportProgramResult run = Run({"-DisconnectAll"});
     EXPECT_EQ(run.ExitCode, 0) << run.StandardOutput;
-    EXPECT_THAT(run.StandardOutput,
-                HasSubstr("[Connections]\n"
-                          "Failed to change site:Alpha reason:ERPCServerException Access denied: RPC_SAVECONNECTIONINFO\n"
-                          "Failed to change site:Bravo reason:ERPCServerException Access denied: RPC_SAVECONNECTIONINFO\n"
-                          "Complete\n"));
+    const std::string reason = " reason:ERPCServerException Access denied: RPC_SAVECONNECTIONINFO\n";
+    EXPECT_THAT(run.StandardOutput, HasSubstr("[Connections]\nFailed to change site:Alpha" + reason +
+                                              "Failed to change site:Bravo" + reason + "Complete\n"));
     EXPECT_EQ(States(), Seeded());
 }
 

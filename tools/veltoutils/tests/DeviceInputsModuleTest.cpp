@@ -25,6 +25,11 @@ using TLines = std::vector<std::string>;
 
 constexpr float Unset = -1000000;
 
+std::string Key(int key)
+{
+    return std::to_string(key);
+}
+
 // The limits every kind has, in the order of the column lines.
 struct TLimits {
     float FloatLow = 0, FloatHigh = 0, ChgLow = 0, ChgHigh = 0, DchgLow = 0, DchgHigh = 0;
@@ -63,7 +68,8 @@ TEST(DeviceInputsToCSV, WritesSixTablesPerStringInOrderOfFirstAppearance)
         SetLimits(input, 7, 2, 0, {13.6f, Unset, 0.3f, -1.5f, 100, 0});
         input.SetMBVariationLimit(0.5f);
     });
-    AddInput<TDeviceInputAmbientTemperature>(inputs, [](auto &input) { SetLimits(input, 7, 0, 0, {1, 2, 3, 4, 5, 6}); });
+    AddInput<TDeviceInputAmbientTemperature>(inputs,
+                                             [](auto &input) { SetLimits(input, 7, 0, 0, {1, 2, 3, 4, 5, 6}); });
     AddInput<TDeviceInputImpedance>(inputs, [](auto &input) {
         SetLimits(input, 7, 1, 12, {Unset, 0.1f, 0, 0, 0, 0});
         input.SetBaseline(4.5f);
@@ -76,54 +82,49 @@ TEST(DeviceInputsToCSV, WritesSixTablesPerStringInOrderOfFirstAppearance)
     });
     AddInput<TDeviceInputMBPostTemp>(inputs, [](auto &input) { SetLimits(input, 7, 1, 1, {5, 40, 5, 40, 5, 40}); });
 
-    const std::string expected = "North Depot (time)\n"
-                                 "String Voltage (1)\n"
-                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
-                                 "MBVariationLimit\n"
-                                 "13.6,-1000000.0,0.3,-1.5,100.0,0.0,0.5\n"
-                                 "\n"
-                                 "String Current (1)\n"
-                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
-                                 "DischargeThreshold\n"
-                                 "-10.0,10.0,-20.0,20.0,-30.0,30.0,-2.8\n"
-                                 "\n"
-                                 "String Temperature (0)\n"
-                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
-                                 "\n"
-                                 "Monoblock Voltage (1)\n"
-                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
-                                 "3,13.6000003814697,null,1,2,3,4\n"
-                                 "\n"
-                                 "Monoblock Impedance (0)\n"
-                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
-                                 "Baseline,LimitPercent,Limit\n"
-                                 "\n"
-                                 "Monoblock Post Temperature (0)\n"
-                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
-                                 "\n"
-                                 "String Voltage (0)\n"
-                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
-                                 "MBVariationLimit\n"
-                                 "\n"
-                                 "String Current (0)\n"
-                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
-                                 "DischargeThreshold\n"
-                                 "\n"
-                                 "String Temperature (0)\n"
-                                 "FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
-                                 "\n"
-                                 "Monoblock Voltage (0)\n"
-                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
-                                 "\n"
-                                 "Monoblock Impedance (1)\n"
-                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,"
-                                 "Baseline,LimitPercent,Limit\n"
-                                 "12,null,0.100000001490116,0,0,0,0,4.5,20,null\n"
-                                 "\n"
-                                 "Monoblock Post Temperature (1)\n"
-                                 "MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh\n"
-                                 "1,5,40,5,40,5,40\n"
-                                 "\n";
+    const std::string expected = R"(North Depot (time)
+String Voltage (1)
+FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,MBVariationLimit
+13.6,-1000000.0,0.3,-1.5,100.0,0.0,0.5
+
+String Current (1)
+FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,DischargeThreshold
+-10.0,10.0,-20.0,20.0,-30.0,30.0,-2.8
+
+String Temperature (0)
+FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh
+
+Monoblock Voltage (1)
+MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh
+3,13.6000003814697,null,1,2,3,4
+
+Monoblock Impedance (0)
+MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,Baseline,LimitPercent,Limit
+
+Monoblock Post Temperature (0)
+MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh
+
+String Voltage (0)
+FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,MBVariationLimit
+
+String Current (0)
+FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,DischargeThreshold
+
+String Temperature (0)
+FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh
+
+Monoblock Voltage (0)
+MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh
+
+Monoblock Impedance (1)
+MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh,Baseline,LimitPercent,Limit
+12,null,0.100000001490116,0,0,0,0,4.5,20,null
+
+Monoblock Post Temperature (1)
+MBNum,FloatLimitLow,FloatLimitHigh,ChgLimitLow,ChgLimitHigh,DchgLimitLow,DchgLimitHigh
+1,5,40,5,40,5,40
+
+)";
     EXPECT_EQ(veltoutils::TDeviceInputsToCSV().ToText("North Depot (time)", inputs), expected);
 }
 
@@ -194,9 +195,9 @@ TEST_F(DeviceInputsProgram, WritesTwelveTablesForTwoStringsAndListsEveryInputsCl
 {
     const int site = StoreSite();
     const TReportProgramResult run =
-        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", std::to_string(site), "-Output", FHome.File("i.csv")});
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", Key(site), "-Output", FHome.File("i.csv")});
     ASSERT_EQ(run.ExitCode, 0) << run.StandardOutput << run.StandardError;
-    EXPECT_THAT(run.StandardOutput, HasSubstr("\n[DeviceInputs]\nR3300ID=" + std::to_string(site) +
+    EXPECT_THAT(run.StandardOutput, HasSubstr("\n[DeviceInputs]\nR3300ID=" + Key(site) +
                                               "\nList DeviceInputs\nTDeviceInputAmbientTemperature\n"
                                               "TDeviceInputStringVoltage\nTDeviceInputCurrent\n"
                                               "TDeviceInputMonoblockVoltage\nTDeviceInputMonoblockVoltage\n"

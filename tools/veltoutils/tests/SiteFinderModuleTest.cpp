@@ -62,7 +62,8 @@ TEST_F(SiteFinderModule, NumbersEachControllerWithItsAddressAndName)
 {
     // A second controller on the same ports of another address.
     TLoopbackAddress otherAddress{{}};
-    TR3300Simulator other{{.Address = otherAddress.Text(), .Port = FSimulator.Port(), .ProbePort = FSimulator.ProbePort()}};
+    TR3300Simulator other{
+        {.Address = otherAddress.Text(), .Port = FSimulator.Port(), .ProbePort = FSimulator.ProbePort()}};
     FSimulator.SetSiteName(247, "North Depot");
     other.SetSiteName(247, "South Depot");
     const TLines lines = Scan(Options({Adapter(Host(), "255.255.255.255", Host()),
@@ -91,8 +92,8 @@ TEST_F(SiteFinderModule, ShowsEachErrorCodeAsItsTextAndCountsIt)
         if (c.script)
             FSimulator.Script(*c.script);
         TLoopbackAddress adapterAddress{{}};
-        TSiteFinderOptions options = c.otherNetwork ? Options({Adapter(adapterAddress.Text(), "255.255.255.255", Host())})
-                                                    : Options();
+        TSiteFinderOptions options =
+            c.otherNetwork ? Options({Adapter(adapterAddress.Text(), "255.255.255.255", Host())}) : Options();
         if (c.siteNamePort != 0)
             options.SiteNamePort = c.siteNamePort;
         EXPECT_EQ(Scan(options), (TLines{"Searching for sites...", "[0]" + Host() + "=" + c.text, "Found: 1 sites"}))
