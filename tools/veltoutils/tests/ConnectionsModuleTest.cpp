@@ -193,11 +193,11 @@ TEST_F(ConnectionsModule, ARefusedLoginEndsTheRunAndChangesNothing)
     };
     const Case cases[] = {
         {"a wrong password in slot 11", "not-the-password", "",
-         "TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
+         "ECvNetworkError: TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
         {"an empty slot 11: the built-in text", "", "",
-         "TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
+         "ECvNetworkError: TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
         {"a user the server does not know", AdminPassword, "[Connections]\nUser=Nobody\n",
-         "TLS-SRP login refused: unknown user; the console logs in as \"Nobody\"" + setting},
+         "ECvNetworkError: TLS-SRP login refused: unknown user; the console logs in as \"Nobody\"" + setting},
     };
     for (const Case &c : cases) {
         StoreConsolePassword(c.password);
@@ -205,7 +205,8 @@ TEST_F(ConnectionsModule, ARefusedLoginEndsTheRunAndChangesNothing)
         const TReportProgramResult run = Run({"-DisconnectAll"});
         EXPECT_EQ(run.ExitCode, 1) << c.what;
         EXPECT_THAT(run.StandardOutput, HasSubstr("[Connections]\nComplete\n")) << c.what;
-        EXPECT_THAT(run.StandardOutput, HasSubstr(c.errorLine + "\n")) << c.what << "\n" << run.StandardOutput;
+        EXPECT_THAT(run.StandardOutput, HasSubstr("Complete\n" + c.errorLine + "\n"))
+            << c.what << "\n" << run.StandardOutput;
         EXPECT_THAT(run.StandardOutput, Not(HasSubstr("Disabled site:"))) << c.what;
         EXPECT_EQ(States(), Seeded()) << c.what;
     }
