@@ -11,6 +11,7 @@
 #include "server/uServerParameters.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace veltoutils {
 
@@ -69,10 +70,6 @@ std::string EnabledText(bool enabled)
 
 } // namespace
 
-TConnectionsModule::TConnectionsModule(const TModuleContext &context) : TVeltoUtilsModule(context) {}
-
-TConnectionsModule::~TConnectionsModule() = default;
-
 void TConnectionsModule::ListParams(std::vector<std::string> &lines)
 {
     lines.emplace_back("=Velto V3 RPC==========================================");
@@ -118,36 +115,31 @@ void TConnectionsModule::Execute(std::vector<std::string> &)
     RegisterModelClasses();
     const std::unique_ptr<TCvClientConnection> connection = ConnectToServer();
     TCvServerModule server(*connection);
-    FServer = &server;
-    struct TReset {
-        TCvServerModule *&Server;
-        ~TReset() { Server = nullptr; }
-    } reset{FServer};
 
     std::string value;
     int key = 0;
     if (ParamExists("List"))
-        List();
+        List(server);
     else if (ParseParam("Connect", value) && TryStrToInt(value, key))
-        SetOne(key, true);
+        SetOne(server, key, true);
     else if (ParseParam("Disconnect", value) && TryStrToInt(value, key))
-        SetOne(key, false);
+        SetOne(server, key, false);
     else if (ParamExists("DisconnectAll"))
-        SetAll(false);
+        SetAll(server, false);
     else if (ParamExists("ConnectAll"))
-        SetAll(true);
+        SetAll(server, true);
     else if (ParseParam("MakeList", value))
-        MakeList(value);
+        MakeList(server, value);
     else if (ParseParam("UseList", value))
-        UseList(value);
+        UseList(server, value);
 }
 
-void TConnectionsModule::List()
+void TConnectionsModule::List(TCvServerModule &server)
 {
     TCvR3300s monitors;
     TConnectionInfoes connections;
-    FServer->GetR3300s(monitors);
-    FServer->GetConnectionInfos(connections);
+    server.GetR3300s(monitors);
+    server.GetConnectionInfos(connections);
     for (const TCvR3300 *monitor : monitors.Records()) {
         std::string line = monitor->GetSiteName() + " - " + " R3300 Id:" + std::to_string(monitor->GetR3300ID()) +
                            " connection Id:" + std::to_string(monitor->GetConnectionInfoID());
@@ -159,12 +151,12 @@ void TConnectionsModule::List()
     }
 }
 
-void TConnectionsModule::SetAll(bool enabled)
+void TConnectionsModule::SetAll(TCvServerModule &server, bool enabled)
 {
     TCvR3300s monitors;
     TConnectionInfoes connections;
-    FServer->GetR3300s(monitors);
-    FServer->GetConnectionInfos(connections);
+    server.GetR3300s(monitors);
+    server.GetConnectionInfos(connections);
     for (const TCvR3300 *monitor : monitors.Records()) {
         if (monitor->GetDeleted()) {
             Console() << "Skip deleted site:" << monitor->GetSiteName() << "\n";
@@ -175,7 +167,7 @@ void TConnectionsModule::SetAll(bool enabled)
             continue;
         try {
             connection->SetEnabled(enabled);
-            FServer->SaveConnectionInfo(*connection);
+            server.SaveConnectionInfo(*connection);
             Console() << EnabledText(enabled) << " site:" << monitor->GetSiteName() << "\n";
         } catch (const std::exception &e) {
             Console() << "Failed to change site:" << monitor->GetSiteName() << " reason:" << CvExceptionClassName(e)
@@ -184,30 +176,30 @@ void TConnectionsModule::SetAll(bool enabled)
     }
 }
 
-void TConnectionsModule::SetOne(int r3300Id, bool enabled)
+void TConnectionsModule::SetOne(TCvServerModule &server, int r3300Id, bool enabled)
 {
     TCvR3300s monitors;
-    FServer->GetR3300s(monitors);
+    server.GetR3300s(monitors);
     const TCvR3300 *monitor = monitors.GetItemByPrimaryKey(r3300Id);
     if (!monitor) {
         Console() << "Failed to find R3300 for Id:" << r3300Id << "\n";
         return;
     }
     TConnectionInfoes connections;
-    FServer->GetConnectionInfos(connections);
+    server.GetConnectionInfos(connections);
     if (TConnectionInfo *connection = connections.GetItemByPrimaryKey(monitor->GetConnectionInfoID())) {
         connection->SetEnabled(enabled);
-        FServer->SaveConnectionInfo(*connection);
+        server.SaveConnectionInfo(*connection);
     }
     Console() << "Changed connection state for R3300:" << r3300Id << " to:" << EnabledText(enabled) << "\n";
 }
 
-void TConnectionsModule::MakeList(const std::string &fileName)
+void TConnectionsModule::MakeList(TCvServerModule &server, const std::string &fileName)
 {
     TCvR3300s monitors;
     TConnectionInfoes connections;
-    FServer->GetR3300s(monitors);
-    FServer->GetConnectionInfos(connections);
+    server.GetR3300s(monitors);
+    server.GetConnectionInfos(connections);
     const fs::path folder = fs::path(fileName).parent_path();
     if (!folder.empty())
         fs::create_directories(folder);
@@ -222,12 +214,12 @@ void TConnectionsModule::MakeList(const std::string &fileName)
     }
 }
 
-void TConnectionsModule::UseList(const std::string &fileName)
+void TConnectionsModule::UseList(TCvServerModule &server, const std::string &fileName)
 {
     TCvR3300s monitors;
     TConnectionInfoes connections;
-    FServer->GetR3300s(monitors);
-    FServer->GetConnectionInfos(connections);
+    server.GetR3300s(monitors);
+    server.GetConnectionInfos(connections);
     const TMemIniFile list(fileName);
     for (const TCvR3300 *monitor : monitors.Records()) {
         TConnectionInfo *connection = connections.GetItemByPrimaryKey(monitor->GetConnectionInfoID());
@@ -238,7 +230,7 @@ void TConnectionsModule::UseList(const std::string &fileName)
         if (!deleted)
             connection->SetEnabled(
                 list.ReadBool("R3300_" + std::to_string(monitor->GetR3300ID()), "Enabled", false));
-        FServer->SaveConnectionInfo(*connection);
+        server.SaveConnectionInfo(*connection);
         const bool shownEnabled = !deleted && connection->GetEnabled();
         Console() << "Saved R3300:" << monitor->GetSiteName() << " (" << EnabledText(shownEnabled) << ")"
                   << (deleted ? " (Deleted)" : "") << "\n";

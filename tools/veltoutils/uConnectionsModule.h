@@ -2,10 +2,8 @@
 
 #include "tools/veltoutils/uVeltoUtilsModule.h"
 
-#include <memory>
 #include <string>
 
-class TCvClientConnection;
 class TCvServerModule;
 
 namespace veltoutils {
@@ -19,22 +17,19 @@ namespace veltoutils {
 // ("QUORV" while the slot is empty). It never opens the database.
 class TConnectionsModule final : public TVeltoUtilsModule {
 public:
-    explicit TConnectionsModule(const TModuleContext &context);
-    ~TConnectionsModule() override;
+    using TVeltoUtilsModule::TVeltoUtilsModule;
 
     void ListParams(std::vector<std::string> &lines) override;
     bool ValidateParams(std::vector<std::string> &errors) override;
     void Execute(std::vector<std::string> &output) override;
 
 private:
-    void List();
-    void SetAll(bool enabled);
-    void SetOne(int r3300Id, bool enabled);
-    void MakeList(const std::string &fileName);
-    void UseList(const std::string &fileName);
-
-    // Set while a task runs.
-    TCvServerModule *FServer = nullptr;
+    // The tasks, each on the connection of the run.
+    void List(TCvServerModule &server);
+    void SetAll(TCvServerModule &server, bool enabled);
+    void SetOne(TCvServerModule &server, int r3300Id, bool enabled);
+    void MakeList(TCvServerModule &server, const std::string &fileName);
+    void UseList(TCvServerModule &server, const std::string &fileName);
 };
 
 } // namespace veltoutils
