@@ -39,19 +39,32 @@ class TEngineSession {
 public:
     TEngineSession(const std::string &database, const std::string &user, const std::string &password)
     {
-        RegisterFrameworkClasses();
-        RegisterModelClasses();
-        InitializeDBAccess(database, user, password, 1, 2, PersistedClasses());
-        ItemAccessPool().Lock(true);
-        FAccessHeld = true;
-        TAltOODBConnectionMgr::Singleton().Init(database, user, password);
-        FConnectionSettingsMade = true;
-        FStoresMade = true;
-        TDeviceInputControl::Singleton();
-        TCvR3300Mgr::Singleton().Load();
-        FEngine = std::make_unique<TVeltoServerEngine>();
+        try {
+            RegisterFrameworkClasses();
+            RegisterModelClasses();
+            InitializeDBAccess(database, user, password, 1, 2, PersistedClasses());
+            ItemAccessPool().Lock(true);
+            FAccessHeld = true;
+            TAltOODBConnectionMgr::Singleton().Init(database, user, password);
+            FConnectionSettingsMade = true;
+            FStoresMade = true;
+            TDeviceInputControl::Singleton();
+            TCvR3300Mgr::Singleton().Load();
+            FEngine = std::make_unique<TVeltoServerEngine>();
+        } catch (...) {
+            // No destructor runs for a session that was never made.
+            Close();
+            throw;
+        }
     }
-    ~TEngineSession()
+    ~TEngineSession() { Close(); }
+    TEngineSession(const TEngineSession &) = delete;
+    TEngineSession &operator=(const TEngineSession &) = delete;
+
+    TVeltoServerEngine &Engine() { return *FEngine; }
+
+private:
+    void Close() noexcept
     {
         FEngine.reset();
         try {
@@ -68,13 +81,9 @@ public:
         } catch (const std::exception &e) {
             KroLog(std::string("[TDeviceInputsModule.Execute]") + e.what(), kltError);
         }
+        FAccessHeld = FConnectionSettingsMade = FStoresMade = false;
     }
-    TEngineSession(const TEngineSession &) = delete;
-    TEngineSession &operator=(const TEngineSession &) = delete;
 
-    TVeltoServerEngine &Engine() { return *FEngine; }
-
-private:
     bool FAccessHeld = false;
     bool FConnectionSettingsMade = false;
     bool FStoresMade = false;

@@ -251,11 +251,23 @@ TEST_F(DeviceInputsProgram, RefusesWhatItCannotRun)
         EXPECT_THAT(run.StandardOutput, HasSubstr("[DeviceInputs Error]\n" + c.error + "\n")) << run.StandardOutput;
         EXPECT_FALSE(std::filesystem::exists(FHome / "o.csv"));
     }
-    // An error while it runs is the error line, after the item layer closed.
+    // Errors while it runs end with the error line: a file that cannot be
+    // written, an account the database refuses.
     const TReportProgramResult run =
         Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", FHome.File("no/such/o.csv")});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_THAT(run.StandardOutput, HasSubstr("Complete\nEInOutError: Cannot write the file "));
+
+    TVeltoSecurity store(FHome.File("security.dat"));
+    store.WriteData(VeltoSecuritySlot::DatabasePassword, "not-the-password");
+    store.SaveToFile();
+    const TReportProgramResult refused =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", FHome.File("o.csv")});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_THAT(refused.StandardOutput,
+                HasSubstr("[DeviceInputs]\nComplete\nEFbError: Your user name and password are not defined."))
+        << refused.StandardOutput;
+    EXPECT_FALSE(std::filesystem::exists(FHome / "o.csv"));
 }
 
 } // namespace
