@@ -265,11 +265,42 @@ TEST_P(ConnectionDll, DisconnectRecordsTheSitesAndConnectBringsBackExactlyThoseT
     EXPECT_FALSE(state.SectionExists(Section(East)));
 }
 
-TEST_P(ConnectionDll, RefusalsAreAnsweredWithTheErrorsClassAndTheServersText)
+TEST_P(ConnectionDll, AFailureEndsTheCallWithTheErrorsClassAndTextAndKeepsWhatWasDone)
 {
-    // A wrong password: refused before any site is read.
-    EXPECT_THAT(Call("DisconnectSites", "GLOBAL", "not-the-password"), ::testing::StartsWith("FAIL:"));
+    // A login the TLS-SRP handshake refuses, and a server that is not
+    // there: nothing is read, nothing written.
+    const struct {
+        const char *Case;
+        std::string User;
+        std::string Password;
+        int Port;
+        std::string Answer;
+    } logins[] = {
+        {"wrong password", "GLOBAL", "not-the-password", FDaemon.Port(),
+         "FAIL:ECvNetworkError:TLS-SRP login refused: wrong password\n"},
+        {"unknown user", "NOBODY", "any-password", FDaemon.Port(),
+         "FAIL:ECvNetworkError:TLS-SRP login refused: unknown user\n"},
+        {"no server", "GLOBAL", FDaemon.GlobalPassword(), 9,
+         "FAIL:ECvNetworkError:Cannot connect to 127.0.0.1:9: Connection refused\n"},
+    };
+    for (const auto &login : logins) {
+        SCOPED_TRACE(login.Case);
+        for (const char *function : {"DisconnectSites", "ConnectSites"}) {
+            const TRun run = RunProgram({LOAD_CONNECTION_DLL, GetParam().Path, function, login.User, login.Password,
+                                         "127.0.0.1", std::to_string(login.Port), FStateFile.string()},
+                                        FFolder.Path());
+            EXPECT_EQ(run.Output, login.Answer) << function;
+        }
+    }
     EXPECT_FALSE(fs::exists(FStateFile));
+    EXPECT_EQ(EnabledFlags(), Flags(true, false, true));
+
+    // A state file that cannot be written stops the disconnection before
+    // the first site is switched off.
+    const std::string unwritable = (FFolder / "missing/Sites.ini").string();
+    EXPECT_EQ(Call("DisconnectSites", "GLOBAL", FDaemon.GlobalPassword(), unwritable),
+              "FAIL:EIniFileException:Unable to write to " + unwritable + ": No such file or directory\n");
+    EXPECT_EQ(EnabledFlags(), Flags(true, false, true));
 
     // A Guest may read the sites but not save them: the first section is
     // written, the first site to switch off stops the run, and nothing is
@@ -282,6 +313,19 @@ TEST_P(ConnectionDll, RefusalsAreAnsweredWithTheErrorsClassAndTheServersText)
     EXPECT_EQ(EnabledFlags(), Flags(true, false, true));
     // The file now lists North as on: switching it on is refused the same way.
     EXPECT_EQ(Call("ConnectSites", "visitor", "V1sitor-pw"), "FAIL:ERPCServerException:Access denied: RPC_SAVER3300\n");
+
+    // A site listed as on whose connection record is gone ends the
+    // connection there. The server lists its monitors in the order they
+    // were last saved: South, which never was, comes before West, and
+    // North, saved by the disconnection, last.
+    ASSERT_EQ(CallAsGlobal("DisconnectSites"), "SUCCESS\n");
+    ASSERT_EQ(EnabledFlags(), Flags(false, false, true));
+    TIniFile edited(FStateFile.string());
+    edited.WriteBool(Section(South), "Enabled", true);
+    edited.WriteBool(Section(West), "Enabled", true);
+    EXPECT_EQ(CallAsGlobal("ConnectSites"),
+              "FAIL:Exception:Cannot save system configuration, no connection information.\n");
+    EXPECT_EQ(EnabledFlags(), Flags(false, true, true)) << "South switched on stays on; North is not reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ConnectionDll, ::testing::ValuesIn(Libraries),
