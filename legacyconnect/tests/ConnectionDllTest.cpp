@@ -259,8 +259,17 @@ TEST_P(ConnectionDll, DisconnectRecordsTheSitesAndConnectBringsBackExactlyThoseT
     EXPECT_EQ(CallAsGlobal("DisconnectSites"), "SUCCESS\n");
     for (const TMonitor &monitor : {North, South})
         EXPECT_EQ(state.ReadString(Section(monitor), "Enabled", "?"), "0");
+    // A monitor added meanwhile (stored while the server is down, as
+    // the server accepts only a configured one) has no section and is not
+    // touched.
+    ASSERT_EQ(FDaemon.Stop(), 0);
+    const TMonitor added = StoreMonitor("Added Later", false, false);
+    FDaemon.Start();
     EXPECT_EQ(CallAsGlobal("ConnectSites"), "SUCCESS\n");
-    EXPECT_EQ(EnabledFlags(), Flags(false, false, true));
+    std::map<int, bool> expected = Flags(false, false, true);
+    expected[added.ConnectionInfoId] = false;
+    EXPECT_EQ(EnabledFlags(), expected);
+    EXPECT_FALSE(state.SectionExists(Section(added)));
     EXPECT_FALSE(state.ValueExists(Section(West), "Enabled"));
     EXPECT_FALSE(state.SectionExists(Section(East)));
 }
