@@ -19,7 +19,10 @@ constexpr bool RpcTimer = VELTO_RPC_TIMER;
 
 // The library keeps its own copy of the log, with no writer of its own. A
 // host program of ours that runs a log writer and exports its symbols
-// receives the library's entries through its own log sink.
+// receives the library's entries through its own log sink, found by the
+// mangled name of LogProcCallback(const std::string &, TKroLogType): the
+// library's copy of that function is local, so only the host's is seen.
+// Without such a host the entries go nowhere.
 void UseTheHostsLog()
 {
     static constexpr const char *HostSink =

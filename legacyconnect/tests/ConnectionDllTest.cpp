@@ -8,14 +8,12 @@
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
 #include "platform/uChildProcess.h"
-#include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
 #include "testing/uRecordRoundTrip.h"
 #include "testing/uServerDaemon.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +25,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace {
 
