@@ -5,7 +5,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/uModelClasses.h"
 #include "protocol/uCvServerModule.h"
-#include "protocol/uCvTransport.h"
+#include "protocol/uCvProtocolErrors.h"
 
 #include <chrono>
 #include <dlfcn.h>
@@ -30,15 +30,6 @@ void UseTheHostsLog()
     TKroLogSink sink = nullptr;
     *reinterpret_cast<void **>(&sink) = dlsym(RTLD_DEFAULT, HostSink);
     KroLogSetSink(sink);
-}
-
-// Network errors stand beside our exception hierarchy and name their class
-// themselves.
-std::string ClassNameOf(const std::exception &e)
-{
-    if (const auto *network = dynamic_cast<const ECvNetworkError *>(&e))
-        return network->ClassName();
-    return ExceptionClassName(e);
 }
 
 std::string SectionOf(int r3300Id)
@@ -140,7 +131,7 @@ const char *Run(const char *user, const char *password, const char *host, uint16
         work(server, state);
         result = "SUCCESS";
     } catch (const std::exception &e) {
-        result = "FAIL:" + ClassNameOf(e) + ":" + e.what();
+        result = "FAIL:" + CvExceptionClassName(e) + ":" + e.what();
     }
     return result.c_str();
 }
