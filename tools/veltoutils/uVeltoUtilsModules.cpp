@@ -1,12 +1,15 @@
 #include "tools/veltoutils/uVeltoUtilsProgram.h"
 
 #include "tools/veltoutils/uAlarmsModule.h"
+#include "tools/veltoutils/uSiteRepairModule.h"
 
 namespace veltoutils {
 
 void RegisterVeltoUtilsModules(TVeltoUtilsProgram &program)
 {
-    program.RegisterModule("SiteRepair", {}, "Recreates Missing TConnectionInfoes", true);
+    program.RegisterModule(
+        "SiteRepair", [](const TModuleContext &c) { return std::make_unique<TSiteRepairModule>(c); },
+        "Recreates Missing TConnectionInfoes", true);
     program.RegisterModule("Connections", {}, "Toggles R3300 connections (Using Velto 3 RPC)", false);
     program.RegisterModule("RawConnections", {}, "Forces R3300 connections (Using Database + Windows API)", true);
     program.RegisterModule(
