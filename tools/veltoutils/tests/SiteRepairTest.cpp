@@ -200,9 +200,12 @@ TEST_F(VeltoUtilsSiteRepair, ScanDetailedGivesSixLinesPerMonitorTheNumberPaddedT
                 ElementsAre("System-Number = 12345<DELETED>    Birch Lane",
                             "ConnectionInfoID = " + std::to_string(FBirchSocket), "    Base=N",
                             "    Socket=Y, Host=10.0.0.2, Port=502", "    Serial=N", " "));
-    EXPECT_THAT(Block(lines, "ConnectionInfoID = " + std::to_string(FCedarBase)),
-                ElementsAre("ConnectionInfoID = " + std::to_string(FCedarBase), "    Base=Y, Enabled=Y, Deleted=N",
-                            "    Socket=N", "    Serial=N", " ", ::testing::_));
+    std::string cedar = "System-Number = " + std::to_string(FCedar);
+    cedar.resize(21, ' ');
+    cedar += "<ACTIVE>     Cedar Works";
+    EXPECT_THAT(Block(lines, cedar),
+                ElementsAre(cedar, "ConnectionInfoID = " + std::to_string(FCedarBase),
+                            "    Base=Y, Enabled=Y, Deleted=N", "    Socket=N", "    Serial=N", " "));
     EXPECT_THAT(lines, Contains("    Serial=Y, Port=3, Baud=9600"));
     EXPECT_THAT(lines, Contains("    Socket=Y, Host=10.0.0.5, Port=505"));
 }
