@@ -56,13 +56,10 @@ bool TAlarmsModule::ValidateParams(std::vector<std::string> &errors)
         if (!ParseParam("from", from) || !ParseParam("to", to))
             return fail("Missing -from and -to params");
         // With both dates bad the message names the "to" value.
-        std::string bad;
-        if (!ParseShortDate(from))
-            bad = from;
         if (!ParseShortDate(to))
-            bad = to;
-        if (!ParseShortDate(from) || !ParseShortDate(to))
-            return fail(bad + " is not a valid date format");
+            return fail(to + " is not a valid date format");
+        if (!ParseShortDate(from))
+            return fail(from + " is not a valid date format");
     }
 
     if (ParamExists("convert")) {
