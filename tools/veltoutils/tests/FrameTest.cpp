@@ -1,10 +1,13 @@
 #include "tools/veltoutils/uVeltoUtilsModule.h"
+#include "tools/veltoutils/uVeltoUtilsProgram.h"
 
 #include "adminutility/tests/MaintenanceDatabase.h"
 #include "tools/veltoutils/tests/VeltoUtilsConsole.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using namespace veltoutils;
 using ::testing::Contains;
@@ -170,4 +173,15 @@ TEST_F(VeltoUtilsFrameModules, TheLastSelectedModuleInRegistrationOrderRunsAndAF
         EXPECT_THAT(run.Lines, Contains("Opened database"));
         EXPECT_EQ(run.ExitCode, 1) << c.Arguments.front();
     }
+}
+
+TEST(VeltoUtilsFrame, AModuleWithoutClassIsNamedAndTheRunFails)
+{
+    const TTempFolder folder;
+    std::ostringstream console;
+    TVeltoUtilsProgram program(CommandLine({"-Spare"}), console, {folder.File("v.fdb"), folder.File("security.dat")});
+    program.RegisterModule("Spare", {}, "Not made", false);
+
+    EXPECT_EQ(program.Run(), 1);
+    EXPECT_THAT(console.str(), HasSubstr("\nError: Missing class for module:Spare\nComplete\n"));
 }
