@@ -52,19 +52,21 @@ TEST_F(ControllerBackupRun, MonthsFollowTheScheduleAndTheTwoLatestStay)
     EXPECT_EQ(Backup("North Depot 3-2024.bak"), march);
 
     // Present files are not fetched again.
-    controller.SetBackup(Zip("april"));
+    const std::string april = Zip("april");
+    controller.SetBackup(april);
     RunAt(*backup, EncodeDateTime(2024, 3, 31, 22, 30, 0, 0), 2);
     EXPECT_EQ(Backup("North Depot 3-2024.bak"), march);
     RunAt(*backup, EncodeDateTime(2024, 4, 1, 23, 0, 0, 0), 3);
     EXPECT_EQ(Backup("North Depot initial.bak"), march);
     EXPECT_EQ(Backup("North Depot 3-2024.bak"), march) << "the previous month stays";
-    EXPECT_EQ(Backup("North Depot 4-2024.bak"), Zip("april"));
+    EXPECT_EQ(Backup("North Depot 4-2024.bak"), april);
 
-    controller.SetBackup(Zip("may"));
+    const std::string may = Zip("may");
+    controller.SetBackup(may);
     RunAt(*backup, EncodeDateTime(2024, 5, 2, 22, 0, 30, 0), 4);
     EXPECT_FALSE(Exists("North Depot 3-2024.bak"));
     EXPECT_TRUE(Exists("North Depot 4-2024.bak"));
-    EXPECT_EQ(Backup("North Depot 5-2024.bak"), Zip("may"));
+    EXPECT_EQ(Backup("North Depot 5-2024.bak"), may);
     EXPECT_EQ(Backup("North Depot initial.bak"), march);
 
     const std::vector<TR3302SimRequest> requests = controller.Requests();
