@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -130,6 +132,24 @@ TEST(ControllerBackupSettings, MissingFileAndDefaults)
     EXPECT_EQ(set.BackupPath, "/srv/backups");
     EXPECT_EQ(set.Schedule, EncodeTime(6, 30, 0, 0));
     EXPECT_TRUE(set.ValidateCertificate);
+}
+
+// The shipped file holds the values the program takes without it.
+TEST(ControllerBackupSettings, TheShippedFileIsTheBuiltInValues)
+{
+    TTempFolder shipped, bare;
+    const char *source = std::getenv("VELTO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::copy_file(std::filesystem::path(source) / "deploy" / "CvControllerBackup.ini",
+                               shipped / "CvControllerBackup.ini");
+    WriteWholeFile(bare / "CvControllerBackup.ini", "");
+    const TControllerBackupSettings withFile = ReadControllerBackupSettings(shipped.Path());
+    const TControllerBackupSettings without = ReadControllerBackupSettings(bare.Path());
+    EXPECT_EQ(withFile.Database, without.Database);
+    EXPECT_EQ(withFile.DatabaseDLL, without.DatabaseDLL);
+    EXPECT_EQ(withFile.BackupPath.lexically_relative(shipped.Path()), "Backups/Controllers");
+    EXPECT_EQ(withFile.Schedule, without.Schedule);
+    EXPECT_FALSE(withFile.ValidateCertificate);
 }
 
 TEST(ControllerBackupSettings, TimeOfDay)
