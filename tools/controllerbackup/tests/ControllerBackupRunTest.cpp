@@ -4,6 +4,8 @@
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -138,6 +140,44 @@ TEST_F(ControllerBackupRun, FailingSitesAreLoggedAndLeaveNoFile)
     for (const auto &line : expected)
         EXPECT_EQ(Errors(line.Line).size(), 1u) << line.Line;
     EXPECT_EQ(Errors("Failed to load list of sites for backup from database. Exception:").size(), 1u);
+}
+
+// Two controllers that report the same name (here none: "Unknown") share
+// the files: the second finds them present and is not downloaded.
+TEST_F(ControllerBackupRun, ControllersOfOneNameShareTheirFiles)
+{
+    TR3302Simulator first, second;
+    for (TR3302Simulator *controller : {&first, &second})
+        controller->SetReply("GET", R3302SimPath::Configuration, nlohmann::json{{"system_info", nlohmann::json::object()}});
+    ListControllers({first.Address(), second.Address()});
+    const auto backup = Start();
+    RunAt(*backup, EncodeDateTime(2024, 3, 15, 22, 0, 1, 0), 1);
+    EXPECT_TRUE(Exists("Unknown initial.bak"));
+    EXPECT_TRUE(Exists("Unknown 3-2024.bak"));
+    EXPECT_EQ(first.Requests("GET", R3302SimPath::Backup).size(), 2u);
+    EXPECT_EQ(second.Requests("GET", R3302SimPath::Configuration).size(), 1u);
+    EXPECT_TRUE(second.Requests("GET", R3302SimPath::Backup).empty());
+}
+
+// With certificate validation on, a controller is backed up only when its
+// certificate leads to a trusted one and names its address.
+TEST_F(ControllerBackupRun, ValidationOnRefusesAnUntrustedCertificate)
+{
+    TR3302Simulator trusted, untrusted;
+    trusted.SetSystemInfo("Trusted", "2.4.1");
+    untrusted.SetSystemInfo("Untrusted", "2.4.1");
+    Setting("Main", "TLS_VALIDATE_CONTROLLER_CERTIFICATE", "true");
+    ListControllers({trusted.Address(), untrusted.Address()});
+    TControllerBackupOptions options = Options();
+    options.CaFile = trusted.Certificate().Certificate.string();
+    TControllerBackup backup(options);
+    FLog.emplace();
+    RunAt(backup, EncodeDateTime(2024, 3, 15, 22, 0, 1, 0), 1);
+    EXPECT_TRUE(Exists("Trusted 3-2024.bak"));
+    EXPECT_FALSE(Exists("Untrusted 3-2024.bak"));
+    EXPECT_EQ(Errors("Failed to backup site:@" + untrusted.Address() + ":443 Exception:Certificate rejected: ").size(),
+              1u);
+    EXPECT_TRUE(untrusted.Requests().empty());
 }
 
 // A monthly file that is no zip archive is set aside as "<name>.invalid"
