@@ -18,7 +18,7 @@ constexpr const char *BackupPath = "api-v1.0/backup";
 // A controller list line without a port is the HTTPS API's.
 constexpr int DefaultPort = 443;
 // What validation may expand of a backup's first entry.
-constexpr TArchiveLimits ValidationLimits{.MaxEntries = 100000, .MaxExpandedBytes = std::uint64_t(1) << 30};
+constexpr TArchiveLimits ValidationLimits{.MaxEntries = 100000, .MaxExpandedBytes = std::uint64_t(256) << 20};
 
 TDateTime DateOf(TDateTime value)
 {
