@@ -1,3 +1,4 @@
+#include "tools/veltoutils/uRawConnectionsModule.h"
 #include "tools/veltoutils/uVeltoUtilsProgram.h"
 
 namespace veltoutils {
@@ -6,7 +7,9 @@ void RegisterVeltoUtilsModules(TVeltoUtilsProgram &program)
 {
     program.RegisterModule("SiteRepair", {}, "Recreates Missing TConnectionInfoes", true);
     program.RegisterModule("Connections", {}, "Toggles R3300 connections (Using Velto 3 RPC)", false);
-    program.RegisterModule("RawConnections", {}, "Forces R3300 connections (Using Database + Windows API)", true);
+    program.RegisterModule("RawConnections",
+                           [](const TModuleContext &c) { return std::make_unique<TRawConnectionsModule>(c); },
+                           "Forces R3300 connections (Using Database + Windows API)", true);
     program.RegisterModule("Alarms", {}, "Manage Alarms", true);
     program.RegisterModule("SiteFinder", {}, "Finds R3300s on a network", false);
     program.RegisterModule("DeviceInputs", {}, "Site Configuration Information", false);
