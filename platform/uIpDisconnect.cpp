@@ -1,5 +1,7 @@
 #include "platform/uIpDisconnect.h"
 
+#include "platform/uFileHandle.h"
+
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -18,30 +20,13 @@ namespace {
 
 constexpr int NoMatch = 1;
 
-class TNetlinkSocket {
-public:
-    TNetlinkSocket() : FFd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~TNetlinkSocket()
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TNetlinkSocket(const TNetlinkSocket &) = delete;
-    TNetlinkSocket &operator=(const TNetlinkSocket &) = delete;
-
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 struct TDiagRequest {
     nlmsghdr Header;
     inet_diag_req_v2 Body;
 };
 
 // 0 or the errno.
-int Send(const TNetlinkSocket &link, std::uint16_t type, std::uint16_t flags, const inet_diag_req_v2 &body)
+int Send(const platform::TFileHandle &link, std::uint16_t type, std::uint16_t flags, const inet_diag_req_v2 &body)
 {
     TDiagRequest request{};
     request.Header.nlmsg_len = sizeof(request);
@@ -50,7 +35,7 @@ int Send(const TNetlinkSocket &link, std::uint16_t type, std::uint16_t flags, co
     request.Body = body;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(link.Fd(), &request, sizeof(request), 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof(kernel)) < 0)
+    if (sendto(link.Get(), &request, sizeof(request), 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof(kernel)) < 0)
         return errno;
     return 0;
 }
@@ -64,11 +49,11 @@ struct alignas(nlmsghdr) TReceiveBuffer {
 // acknowledgement of a request). Each inet_diag_msg goes to the call;
 // answers 0 or the errno the kernel or the socket reported.
 template <typename TOnSocket>
-int Receive(const TNetlinkSocket &link, TOnSocket onSocket)
+int Receive(const platform::TFileHandle &link, TOnSocket onSocket)
 {
     TReceiveBuffer buffer;
     for (;;) {
-        const ssize_t length = recv(link.Fd(), buffer.Bytes.data(), buffer.Bytes.size(), 0);
+        const ssize_t length = recv(link.Get(), buffer.Bytes.data(), buffer.Bytes.size(), 0);
         if (length < 0) {
             if (errno == EINTR)
                 continue;
@@ -98,8 +83,8 @@ int DisconnectIp(const std::string &address, int port)
     if (port < 1 || port > 65535 || inet_pton(AF_INET, address.c_str(), &remote) != 1)
         return NoMatch;
 
-    TNetlinkSocket link;
-    if (link.Fd() < 0)
+    const platform::TFileHandle link(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!link.IsOpen())
         return errno;
 
     inet_diag_req_v2 dump{};

@@ -22,49 +22,43 @@ namespace {
 
 } // namespace
 
-TLoopbackConnection::TFd::~TFd()
-{
-    if (Value >= 0)
-        close(Value);
-}
-
 TLoopbackConnection::TLoopbackConnection(const std::string &address) : FAddress(address)
 {
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
     if (inet_pton(AF_INET, address.c_str(), &endpoint.sin_addr) != 1)
         throw std::runtime_error("Loopback connection: not an IPv4 address: " + address);
-    FListener.Value = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FListener.Value < 0)
+    FListener.emplace(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!FListener->IsOpen())
         Fail("socket");
-    if (bind(FListener.Value, reinterpret_cast<sockaddr *>(&endpoint), sizeof(endpoint)) != 0 ||
-        listen(FListener.Value, 1) != 0)
+    if (bind(FListener->Get(), reinterpret_cast<sockaddr *>(&endpoint), sizeof(endpoint)) != 0 ||
+        listen(FListener->Get(), 1) != 0)
         Fail("listen");
     socklen_t length = sizeof(endpoint);
-    if (getsockname(FListener.Value, reinterpret_cast<sockaddr *>(&endpoint), &length) != 0)
+    if (getsockname(FListener->Get(), reinterpret_cast<sockaddr *>(&endpoint), &length) != 0)
         Fail("getsockname");
     FPort = ntohs(endpoint.sin_port);
-    FClient.Value = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (FClient.Value < 0 || connect(FClient.Value, reinterpret_cast<sockaddr *>(&endpoint), sizeof(endpoint)) != 0)
+    FClient.emplace(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!FClient->IsOpen() || connect(FClient->Get(), reinterpret_cast<sockaddr *>(&endpoint), sizeof(endpoint)) != 0)
         Fail("connect");
-    FAccepted.Value = accept4(FListener.Value, nullptr, nullptr, SOCK_CLOEXEC);
-    if (FAccepted.Value < 0)
+    FAccepted.emplace(accept4(FListener->Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!FAccepted->IsOpen())
         Fail("accept");
 }
 
 bool TLoopbackConnection::ClientOpen() const
 {
-    pollfd client{FClient.Value, POLLIN, 0};
+    pollfd client{FClient->Get(), POLLIN, 0};
     return poll(&client, 1, 0) == 0;
 }
 
 int TLoopbackConnection::ClientReadError() const
 {
-    pollfd client{FClient.Value, POLLIN, 0};
+    pollfd client{FClient->Get(), POLLIN, 0};
     if (poll(&client, 1, 10000) == 0)
         return ETIMEDOUT;
     char byte = 0;
-    return recv(FClient.Value, &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
+    return recv(FClient->Get(), &byte, 1, MSG_DONTWAIT) < 0 ? errno : 0;
 }
 
 bool HasNetAdminCapability()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/uFileHandle.h"
+
+#include <optional>
 #include <string>
 
 // One live TCP connection made inside the test process: a listener on the
@@ -26,20 +29,11 @@ public:
     int ClientReadError() const;
 
 private:
-    // Closes its descriptor when it goes.
-    struct TFd {
-        int Value = -1;
-        TFd() = default;
-        TFd(const TFd &) = delete;
-        TFd &operator=(const TFd &) = delete;
-        ~TFd();
-    };
-
     std::string FAddress;
     int FPort = 0;
-    TFd FListener;
-    TFd FClient;
-    TFd FAccepted;
+    std::optional<platform::TFileHandle> FListener;
+    std::optional<platform::TFileHandle> FClient;
+    std::optional<platform::TFileHandle> FAccepted;
 };
 
 // Whether this process holds CAP_NET_ADMIN, which dropping another socket's

@@ -198,23 +198,30 @@ void TRawConnectionsModule::SetAllEnabled(bool enabled)
         SetEnabled(r, enabled);
 }
 
+// The file holds this save only: a section left from an earlier one would be
+// restored by LoadStates. It is written in one go.
 void TRawConnectionsModule::SaveStates(const std::string &fileName)
 {
-    TMemIniFile states(fileName);
-    int n = 0;
-    for (const TConnectionState &state : ReadConnectionStates(DatabaseConnection())) {
-        const std::string section = "Site(" + std::to_string(++n) + ")";
-        states.WriteInteger(section, "R3300Key", state.R3300Key);
-        states.WriteString(section, "Sitename", state.Sitename);
-        states.WriteBool(section, "Enabled", state.Enabled);
-        states.WriteBool(section, "Deleted", state.Deleted);
-        states.WriteInteger(section, "ConnectionInfoKey", state.ConnectionInfoKey);
-        states.WriteString(section, "IpAddress", state.IpAddress);
-        states.WriteInteger(section, "IpPort", state.IpPort);
-        states.WriteInteger(section, "SerialPort", state.SerialPort);
-        states.WriteInteger(section, "SerialBaud", state.SerialBaud);
-        Console() << "Wrote Site:" << state.Sitename << "\n";
+    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+    const std::vector<TConnectionState> states = ReadConnectionStates(DatabaseConnection());
+    std::vector<TIniFile::TSectionValues> sections;
+    for (const TConnectionState &state : states) {
+        sections.push_back({"Site(" + std::to_string(sections.size() + 1) + ")",
+                            {
+                                {"R3300Key", std::to_string(state.R3300Key)},
+                                {"Sitename", state.Sitename},
+                                {"Enabled", flag(state.Enabled)},
+                                {"Deleted", flag(state.Deleted)},
+                                {"ConnectionInfoKey", std::to_string(state.ConnectionInfoKey)},
+                                {"IpAddress", state.IpAddress},
+                                {"IpPort", std::to_string(state.IpPort)},
+                                {"SerialPort", std::to_string(state.SerialPort)},
+                                {"SerialBaud", std::to_string(state.SerialBaud)},
+                            }});
     }
+    TIniFile(fileName).Rewrite(sections);
+    for (const TConnectionState &state : states)
+        Console() << "Wrote Site:" << state.Sitename << "\n";
 }
 
 // Every "Site(n)" section the file holds, whatever its number: SaveStates
