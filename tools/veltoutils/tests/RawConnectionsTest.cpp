@@ -78,10 +78,13 @@ protected:
         return access->Get<TCvR3300>(monitorKey)->GetConnectionInfoID();
     }
 
-    static int EnabledCount()
+    static std::string EnabledColumn()
     {
-        return Count(&TConnectionInfo::StaticClass(), "C_27_F4 = 'Y'");
+        TKroItemAccessLock access;
+        return access->PropertyNameToField(&TConnectionInfo::StaticClass(), "Enabled");
     }
+
+    static int EnabledCount() { return Count(&TConnectionInfo::StaticClass(), EnabledColumn() + " = 'Y'"); }
 
     TTempFolder FHome;
     TTempFolder FKeyFolder;
@@ -208,7 +211,7 @@ TEST_F(RawConnections, LoadStatesRestoresMoreThan1023Records)
     ASSERT_EQ(run.ExitCode, 0) << run.StandardOutput;
     {
         TKroItemAccessLock access;
-        access->ExecSQLUpdate("UPDATE " + Table(&TConnectionInfo::StaticClass()) + " SET C_27_F4 = 'N'");
+        access->ExecSQLUpdate("UPDATE " + Table(&TConnectionInfo::StaticClass()) + " SET " + EnabledColumn() + " = 'N'");
     }
     ASSERT_EQ(EnabledCount(), 0);
 
