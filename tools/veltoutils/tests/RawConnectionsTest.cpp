@@ -165,6 +165,9 @@ TEST_F(RawConnections, SaveStatesThenLoadStatesBringsBackTheEnabledRecordsOnly)
         c.SetPort(10001);
     });
     const std::string file = FHome.File("states.ini");
+    // A section of an earlier save, which LoadStates would restore.
+    TIniFile(file).WriteString("Site(9)", "Enabled", "1");
+    TIniFile(file).WriteInteger("Site(9)", "ConnectionInfoKey", ConnectionOf(south));
 
     TReportProgramResult run = Run({"-SaveStates", file});
     EXPECT_EQ(run.ExitCode, 0) << run.StandardOutput;
