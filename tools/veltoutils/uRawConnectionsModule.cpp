@@ -78,16 +78,13 @@ std::vector<TConnectionState> ReadConnectionStates(TDatabaseConnection &database
     return states;
 }
 
-void SetConnectionEnabled(TDatabaseConnection &database, int connectionInfoKey, bool enabled)
+// The update of one connection record's Enabled flag.
+std::string SetEnabledSql(TDatabaseConnection &database)
 {
     TFbAttachment &attachment = database.Attachment();
     const TCatalogueEntity connection = CatalogueTable(attachment, "TConnectionInfo");
-    auto update = database.CreateNewQuery("UPDATE " + connection.Name + " SET " +
-                                          CatalogueColumn(attachment, connection, "TConnectionInfo", "Enabled") +
-                                          " = :ENABLED WHERE PKEY = :KEY");
-    update->SetParam("ENABLED", TVariant(enabled ? "Y" : "N"));
-    update->SetParam("KEY", TVariant(connectionInfoKey));
-    update->Execute();
+    return "UPDATE " + connection.Name + " SET " +
+           CatalogueColumn(attachment, connection, "TConnectionInfo", "Enabled") + " = :ENABLED WHERE PKEY = :KEY";
 }
 
 bool IsInteger(const std::string &text)
@@ -135,6 +132,7 @@ bool TRawConnectionsModule::ValidateParams(std::vector<std::string> &errors)
 void TRawConnectionsModule::Execute(std::vector<std::string> &output)
 {
     FOutput = &output;
+    FSetEnabledSql = SetEnabledSql(DatabaseConnection());
     LoadR3300s(DatabaseConnection(), std::nullopt, true, FR3300s);
     std::string value;
     if (ParamExists("List"))
@@ -174,10 +172,18 @@ void TRawConnectionsModule::List()
     }
 }
 
+void TRawConnectionsModule::SetConnectionEnabled(int connectionInfoKey, bool enabled)
+{
+    auto update = DatabaseConnection().CreateNewQuery(FSetEnabledSql);
+    update->SetParam("ENABLED", TVariant(enabled ? "Y" : "N"));
+    update->SetParam("KEY", TVariant(connectionInfoKey));
+    update->Execute();
+}
+
 // A monitor without a connection record updates no row but still reports.
 void TRawConnectionsModule::SetEnabled(const TR3300 &monitor, bool enabled)
 {
-    SetConnectionEnabled(DatabaseConnection(), monitor.ConnectionInfoId, enabled);
+    SetConnectionEnabled(monitor.ConnectionInfoId, enabled);
     FOutput->push_back((enabled ? "Enabled Site:" : "Disabled Site:") + monitor.Sitename);
 }
 
@@ -236,7 +242,7 @@ void TRawConnectionsModule::LoadStates(const std::string &fileName)
         const std::string sitename = states.ReadString(section, "Sitename", "");
         if (!states.ReadBool(section, "Enabled", false) || states.ReadBool(section, "Deleted", false))
             continue;
-        SetConnectionEnabled(DatabaseConnection(), states.ReadInteger(section, "ConnectionInfoKey", 0), true);
+        SetConnectionEnabled(states.ReadInteger(section, "ConnectionInfoKey", 0), true);
         Console() << "Enable site:" << sitename << "\n";
     }
 }

@@ -22,6 +22,7 @@ public:
 
 private:
     void List();
+    void SetConnectionEnabled(int connectionInfoKey, bool enabled);
     void SetEnabled(const TR3300 &monitor, bool enabled);
     void SetEnabled(int r3300Id, bool enabled);
     void SetAllEnabled(bool enabled);
@@ -29,6 +30,7 @@ private:
     void LoadStates(const std::string &fileName);
     void ForceDisconnects();
 
+    std::string FSetEnabledSql;
     std::vector<TR3300> FR3300s;
     std::vector<std::string> *FOutput = nullptr;
 };
