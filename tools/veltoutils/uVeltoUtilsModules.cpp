@@ -1,6 +1,7 @@
 #include "tools/veltoutils/uVeltoUtilsProgram.h"
 
 #include "tools/veltoutils/uAlarmsModule.h"
+#include "tools/veltoutils/uRawConnectionsModule.h"
 #include "tools/veltoutils/uSiteRepairModule.h"
 
 namespace veltoutils {
@@ -11,7 +12,9 @@ void RegisterVeltoUtilsModules(TVeltoUtilsProgram &program)
         "SiteRepair", [](const TModuleContext &c) { return std::make_unique<TSiteRepairModule>(c); },
         "Recreates Missing TConnectionInfoes", true);
     program.RegisterModule("Connections", {}, "Toggles R3300 connections (Using Velto 3 RPC)", false);
-    program.RegisterModule("RawConnections", {}, "Forces R3300 connections (Using Database + Windows API)", true);
+    program.RegisterModule(
+        "RawConnections", [](const TModuleContext &c) { return std::make_unique<TRawConnectionsModule>(c); },
+        "Forces R3300 connections (Using Database + Windows API)", true);
     program.RegisterModule(
         "Alarms", [](const TModuleContext &c) { return std::make_unique<TAlarmsModule>(c); }, "Manage Alarms", true);
     program.RegisterModule("SiteFinder", {}, "Finds R3300s on a network", false);
