@@ -329,6 +329,26 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     Keep(content);
 }
 
+void TIniFile::Rewrite(const std::vector<TSectionValues> &sections)
+{
+    TContent content;
+    for (const TSectionValues &section : sections) {
+        CheckNames(section.Name, "Key");
+        if (!content.lines.empty())
+            content.lines.emplace_back();
+        content.lines.push_back("[" + std::string(Trim(section.Name)) + "]");
+        for (const auto &[key, value] : section.Values) {
+            CheckNames(section.Name, key);
+            if (HasLineBreak(value))
+                throw EIniFileException("Invalid value for key \"" + key + "\": line breaks are not allowed");
+            content.lines.push_back(std::string(Trim(key)) + "=" + value);
+        }
+    }
+    const std::lock_guard lock(WriteLock);
+    Save(content);
+    Keep(content);
+}
+
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
 {
     WriteString(section, key, IntToStr(value));

@@ -53,6 +53,18 @@ public:
     // "1" or "0".
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // One section of Rewrite: its name and its keys with their values, in
+    // file order.
+    struct TSectionValues {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Values;
+    };
+    // Replaces the whole file by these sections in one write: a file of
+    // thousands of keys written key by key would be rewritten as often.
+    // Names and values follow the rules of WriteString; a fault raises and
+    // leaves the file alone.
+    void Rewrite(const std::vector<TSectionValues> &sections);
+
     // True when the section holds at least one key.
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;

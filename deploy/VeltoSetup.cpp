@@ -37,6 +37,12 @@
 //                                            line, from standard input; an
 //                                            empty line clears it (the
 //                                            utility then refuses summaries)
+//   VeltoSetup store-console-password       reads the password of the
+//                                            maintenance console's call
+//                                            login, one line, from standard
+//                                            input; an empty line clears it
+//                                            (the console then takes its
+//                                            default)
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
@@ -57,6 +63,7 @@ constexpr std::size_t MaxWatchdogPasswordLength = 255;
 constexpr std::size_t MaxImportPasswordLength = 255;
 constexpr std::size_t MaxExportPasswordLength = 255;
 constexpr std::size_t MaxSummaryPasswordLength = 255;
+constexpr std::size_t MaxConsolePasswordLength = 255;
 // The token goes out as an HTTP header value.
 constexpr std::size_t MaxTokenLength = 2048;
 
@@ -70,7 +77,8 @@ int Usage()
                  "       VeltoSetup store-watchdog-password < password\n"
                  "       VeltoSetup store-import-password < password\n"
                  "       VeltoSetup store-export-password < password\n"
-                 "       VeltoSetup store-summary-password < password\n";
+                 "       VeltoSetup store-summary-password < password\n"
+                 "       VeltoSetup store-console-password < password\n";
     return 2;
 }
 
@@ -275,6 +283,34 @@ int StoreSummaryPassword()
     return 0;
 }
 
+// The same for the password with which the maintenance console logs in to
+// the server's calls.
+int StoreConsolePassword()
+{
+    std::string password;
+    if (!std::getline(std::cin, password)) {
+        std::cerr << "VeltoSetup: expected the console call password on one line; an empty line clears it\n";
+        return 2;
+    }
+    if (password.ends_with('\r'))
+        password.pop_back();
+    if (password.size() > MaxConsolePasswordLength) {
+        std::cerr << "VeltoSetup: the console call password is longer than " << MaxConsolePasswordLength
+                  << " characters\n";
+        return 2;
+    }
+    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the console call password holds a control character\n";
+        return 2;
+    }
+    TVeltoSecurity store;
+    store.WriteData(VeltoSecuritySlot::ConsoleCallPassword, password);
+    store.SaveToFile();
+    std::cout << (password.empty() ? "Console call password cleared in " : "Console call password stored in ")
+              << store.GetFileName() << '\n';
+    return 0;
+}
+
 int CreateDatabase(const std::string &database)
 {
     const TVeltoSecurity store;
@@ -319,6 +355,8 @@ int main(int argc, char *argv[])
             return StoreExportPassword();
         if (command == "store-summary-password" && argc == 2)
             return StoreSummaryPassword();
+        if (command == "store-console-password" && argc == 2)
+            return StoreConsolePassword();
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

@@ -326,6 +326,19 @@ void TR3302Simulator::SetRawReply(const std::string &method, const std::string &
                    {"body", TSimulatorProcess::BytesToJsonText(body)}});
 }
 
+void TR3302Simulator::SetSystemInfo(const std::string &name, const std::string &softwareVersion,
+                                    std::optional<int> platformId)
+{
+    nlohmann::json values = {{"name", name}, {"software_version", softwareVersion}};
+    values["platform_id"] = platformId ? nlohmann::json(*platformId) : nlohmann::json(nullptr);
+    FProcess.Call({{"cmd", "system_info"}, {"values", values}});
+}
+
+void TR3302Simulator::SetBackup(const std::string &body, int status)
+{
+    SetRawReply("GET", R3302SimPath::Backup, body, status, "application/zip");
+}
+
 void TR3302Simulator::ResetReplies()
 {
     FProcess.Call({{"cmd", "reset_replies"}});

@@ -26,6 +26,7 @@ namespace R3302SimPath {
 inline constexpr const char *Configuration = "/api-velto-v1.0/configuration";
 inline constexpr const char *SystemInfo = "/api-velto-v1.0/configuration/system-info";
 inline constexpr const char *SiteNames = "/api-v1.0/system-settings/names";
+inline constexpr const char *Backup = "/api-v1.0/backup";  // a small zip unless set
 inline constexpr const char *LimitsVersion = "/api-velto-v1.0/limits/version";
 inline constexpr const char *Limits = "/api-velto-v1.0/limits";
 inline constexpr const char *Realtime = "/api-velto-v1.0/realtime";  // + "/" + string sh_id: its monoblocks
@@ -210,6 +211,12 @@ public:
     void SetReply(const std::string &method, const std::string &path, const nlohmann::json &body, int status = 200);
     void SetRawReply(const std::string &method, const std::string &path, const std::string &body, int status = 200,
                      const std::string &contentType = "application/json");
+    // "system_info" of the configuration answer from now on: these values
+    // over the fixture's; a platform id of none leaves "platform_id" out.
+    void SetSystemInfo(const std::string &name, const std::string &softwareVersion,
+                       std::optional<int> platformId = std::nullopt);
+    // What the controller's backup answers from now on (a small zip at start).
+    void SetBackup(const std::string &body, int status = 200);
     // Every endpoint back to its fixture.
     void ResetReplies();
 

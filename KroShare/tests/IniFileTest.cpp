@@ -211,6 +211,20 @@ TEST_F(IniFile, BadNamesAndValuesChangeNothing)
     EXPECT_EQ(Content(), before);
 }
 
+TEST_F(IniFile, RewriteReplacesTheWholeFileInOrder)
+{
+    SetContent("[Old]\nK=1\n");
+    FIni.Rewrite({{"A", {{"One", "1"}, {"Two", ""}}}, {"B", {{"Three", "x=y"}}}});
+    EXPECT_EQ(Content(), "[A]\r\nOne=1\r\nTwo=\r\n\r\n[B]\r\nThree=x=y\r\n");
+    EXPECT_FALSE(FIni.SectionExists("Old"));
+
+    const std::string before = Content();
+    EXPECT_THROW(FIni.Rewrite({{"A", {{"K", "two\nlines"}}}}), EIniFileException);
+    EXPECT_THROW(FIni.Rewrite({{"A", {{"a=b", "1"}}}}), EIniFileException);
+    EXPECT_THROW(FIni.Rewrite({{"A]", {}}}), EIniFileException);
+    EXPECT_EQ(Content(), before);
+}
+
 TEST_F(IniFile, ModeLinkAndByteOrderMarkAreKept)
 {
     SetContent("\xEF\xBB\xBF[S]\nK=1\n");

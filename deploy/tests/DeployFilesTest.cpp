@@ -161,6 +161,24 @@ TEST(DeployFiles, SystemdAcceptsTheExportersUnitAndItMatchesTheServers)
               "ReadWritePaths=/var/lib/velto-server/Exports /var/lib/velto-server/LOG /var/lib/velto-server");
 }
 
+// The controller backup service runs beside the monitoring server as the
+// import service does: in its base folder (which holds Backups/ and the log
+// folder), as its user, under the same hardening, after the same database.
+TEST(DeployFiles, SystemdAcceptsTheControllerBackupsUnitAndItMatchesTheServers)
+{
+    ExpectSystemdAccepts("CvControllerBackup.service", "/opt/velto/bin/CvControllerBackup");
+    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
+    const std::string backup = ReadWholeFile(SourceFile("deploy/CvControllerBackup.service"));
+    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=",
+                            "Environment=LANG=", "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=",
+                            "ProtectSystem=", "ProtectHome=", "PrivateTmp=", "ReadWritePaths=", "UMask=",
+                            "WantedBy="}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(UnitLine(server, key), "");
+        EXPECT_EQ(UnitLine(backup, key), UnitLine(server, key));
+    }
+}
+
 // The shipped Exporter.ini holds every key with the value the export
 // service takes without it.
 TEST(DeployFiles, ExporterSettingsAreTheBuiltInValues)

@@ -272,6 +272,26 @@ const TSecretCommand SecretCommands[] = {
                 {"control character", "Sm6\tsecret\n", "the summary archive password holds a control character"},
             },
     },
+    {
+        .Name = "ConsoleCallPassword",
+        .Command = "store-console-password",
+        .Slot = VeltoSecuritySlot::ConsoleCallPassword,
+        .ServerReads = nullptr,
+        .StoredNotice = "Console call password stored in ",
+        .ClearedNotice = "Console call password cleared in ",
+        .Mark = "secret-",
+        .First = "Cc7-secret-first",
+        .Second = "Cc7-secret-second",
+        .Kept = "Cc7-secret-kept",
+        .Argument = "Cc7-secret-argument",
+        .Longest = std::string(255, 'c'),
+        .Refused =
+            {
+                {"no line", "", "expected the console call password on one line; an empty line clears it"},
+                {"too long", std::string(256, 'c') + "\n", "the console call password is longer than 255 characters"},
+                {"control character", "Cc7\tsecret\n", "the console call password holds a control character"},
+            },
+    },
 };
 
 class VeltoSetupSecret : public VeltoSetup, public testing::WithParamInterface<TSecretCommand> {};

@@ -5,7 +5,8 @@ start) until a test sets a reply of its own for the method and path. The two
 measurement-log downloads answer a zip archive built from the CSV fixture
 that the request body selects; a test may install CSV texts of its own or
 queue whole answers (a CSV to zip, raw bytes, an empty body) for the next
-downloads.
+downloads. The controller backup answers a small zip archive, and the
+configuration's "system_info" takes the values a test lays over it.
 
 Paths are matched with runs of "/" taken as one and without the query, so
 "//api-velto-v1.0/x" is "/api-velto-v1.0/x"; the request record keeps what
@@ -19,6 +20,7 @@ import re
 import zipfile
 
 API = "/api-velto-v1.0"
+BACKUP = "/api-v1.0/backup"
 TRIGGERED_DOWNLOAD = API + "/measurement-logs/triggered/download"
 CONTINUOUS_DOWNLOAD = API + "/measurement-logs/continuous/download"
 REALTIME_OF_STRING = re.compile(re.escape(API) + r"/realtime/(\d+)")
@@ -105,6 +107,8 @@ class Api:
         self.replies = {}  # (method, path) -> (status, content type, body)
         self.logs = {}  # ("triggered", ts, string, sub_type) or ("continuous", string, ts) -> CSV bytes
         self.next_downloads = {kind: [] for kind in LOG_KINDS}  # [answer, count left]
+        # "system_info" values laid over the configuration fixture's (None: the key is absent).
+        self.system_info = {}
 
     # ---- scenario interface ----
 
@@ -113,6 +117,10 @@ class Api:
 
     def reset_replies(self):
         self.replies.clear()
+        self.system_info.clear()
+
+    def set_system_info(self, values):
+        self.system_info.update(values)
 
     def set_triggered_log(self, file_timestamp, string_index, sub_type, csv):
         self.logs[("triggered", file_timestamp, string_index, sub_type)] = csv
@@ -138,6 +146,10 @@ class Api:
         reply = self.replies.get((method, path))
         if reply is not None:
             return reply
+        if method == "GET" and path == BACKUP:
+            return 200, ZIP, zipped("backup.json", b'{"controller": "R3302", "backup": 1}')
+        if method == "GET" and path == API + "/configuration" and self.system_info:
+            return 200, JSON, self.configuration()
         if method == "POST" and path == TRIGGERED_DOWNLOAD:
             return self.download("triggered", body)
         if method == "POST" and path == CONTINUOUS_DOWNLOAD:
@@ -152,6 +164,16 @@ class Api:
         if name not in self.fixtures:
             return error_reply(404, f"no fixture {name}")
         return 200, JSON, self.fixtures[name]
+
+    def configuration(self):
+        document = json.loads(self.fixtures["configuration.json"])
+        system_info = document.setdefault("system_info", {})
+        for key, value in self.system_info.items():
+            if value is None:
+                system_info.pop(key, None)
+            else:
+                system_info[key] = value
+        return json.dumps(document).encode()
 
     def download(self, kind, body):
         queue = self.next_downloads[kind]

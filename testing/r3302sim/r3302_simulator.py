@@ -616,6 +616,13 @@ def command_reply(simulator, command):
                                 command.get("content_type", r3302_api.JSON), to_bytes(command["body"]))
 
 
+def command_system_info(simulator, command):
+    """"values" laid over "system_info" of the configuration answer; a null
+    value leaves that key out."""
+    with simulator.lock:
+        simulator.api.set_system_info(dict(command["values"]))
+
+
 def command_reset_replies(simulator, _command):
     with simulator.lock:
         simulator.api.reset_replies()
@@ -761,6 +768,7 @@ COMMANDS = {
     "disconnect": command_disconnect,
     "reply": command_reply,
     "reset_replies": command_reset_replies,
+    "system_info": command_system_info,
     "fault": command_fault,
     "clear_faults": command_clear_faults,
     "requests": command_requests,

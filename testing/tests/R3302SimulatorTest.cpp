@@ -437,6 +437,46 @@ TEST(R3302SimulatorTest, RepliesSetByATestReplaceTheFixtureUntilReset)
     EXPECT_EQ(reply->Body, TR3302Simulator::FixtureText("alarms.json"));
 }
 
+// The controller backup answers a small zip until a test sets its body or
+// status; "system_info" of the configuration takes the values laid over it,
+// the rest of the document staying the fixture's, until reset.
+TEST(R3302SimulatorTest, BackupAndSystemInfoAreScripted)
+{
+    TR3302Simulator simulator;
+    const std::optional<THttpReply> backup = Fetch(simulator, TR3302Listener::Https, "GET", R3302SimPath::Backup);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->Status, 200);
+    EXPECT_EQ(backup->Header("Content-Type"), "application/zip");
+    const std::optional<TZipEntry> entry = FirstZipEntry(backup->Body);
+    ASSERT_TRUE(entry) << "a valid zip archive";
+    EXPECT_FALSE(entry->Data.empty());
+    simulator.SetBackup("missing", 404);
+    EXPECT_EQ(Fetch(simulator, TR3302Listener::Http, "GET", R3302SimPath::Backup).value().Status, 404);
+
+    const nlohmann::json fixture = nlohmann::json::parse(TR3302Simulator::FixtureText("configuration.json"));
+    const auto systemInfo = [&] {
+        const std::optional<THttpReply> reply = Fetch(simulator, TR3302Listener::Http, "GET", R3302SimPath::Configuration);
+        EXPECT_TRUE(reply && reply->Status == 200);
+        const nlohmann::json document = nlohmann::json::parse(reply ? reply->Body : "{}");
+        EXPECT_EQ(document.value("string_settings", nlohmann::json()), fixture["string_settings"]);
+        return document.value("system_info", nlohmann::json());
+    };
+    simulator.SetSystemInfo("A/B: C", " 2.8.4 ", 7);
+    nlohmann::json info = systemInfo();
+    EXPECT_EQ(info["name"], "A/B: C");
+    EXPECT_EQ(info["software_version"], " 2.8.4 ");
+    EXPECT_EQ(info["platform_id"], 7);
+    EXPECT_EQ(info["serial_number"], fixture["system_info"]["serial_number"]);
+    simulator.SetSystemInfo("North Depot", "2.80");
+    info = systemInfo();
+    EXPECT_EQ(info["name"], "North Depot");
+    EXPECT_FALSE(info.contains("platform_id"));
+
+    simulator.ResetReplies();
+    EXPECT_EQ(systemInfo(), fixture["system_info"]);
+    EXPECT_TRUE(FirstZipEntry(Fetch(simulator, TR3302Listener::Http, "GET", R3302SimPath::Backup).value().Body));
+}
+
 TEST(R3302SimulatorTest, FaultsMisbehaveForTheRequestsTheyMatch)
 {
     TR3302Simulator simulator;
