@@ -1,35 +1,42 @@
 #include "tools/veltoutils/uDeviceInputsModule.h"
 
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroClock.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroUtils.h"
 #include "adminutility/uDatabaseCredentials.h"
-#include "adminutility/uVeltoAdminUtils.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
+#include "qtplatform/uLocaleFormats.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "tools/veltoutils/uConsoleDates.h"
 #include "tools/veltoutils/uDeviceInputsToCSV.h"
 
-#include <ctime>
+#include <QLocale>
+#include <QTime>
+
 #include <filesystem>
 
 namespace veltoutils {
 
 namespace {
 
-// Now in the short date and long time forms of the process's LC_TIME.
+// Now in the short date and long time forms of the process locale, as the
+// console shows every date.
 std::string LocaleNow()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    return adminutility::LocaleDateText(local, true);
+    const TDateTime now = Now();
+    const TDateTimeParts parts = DecodeDateTime(now);
+    const QLocale locale = QLocale::system();
+    const QString time = locale.toString(QTime(parts.Hour, parts.Minute, parts.Second),
+                                         TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    return ShortDate(now) + " " + time.toStdString();
 }
 
 // The item layer on the database, the stores the engine answers from, this

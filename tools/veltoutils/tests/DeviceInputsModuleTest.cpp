@@ -206,7 +206,7 @@ TEST_F(DeviceInputsProgram, WritesTwelveTablesForTwoStringsAndListsEveryInputsCl
     const TLines lines = ReadLines(FHome / "i.csv");
     ASSERT_FALSE(lines.empty());
     // The short date and long time of en_GB.
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(North Depot \(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\))"))) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(North Depot \(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\))"))) << lines[0];
     TLines headers;
     for (const std::string &line : lines)
         if (line.ends_with(")") && line.find('(') != std::string::npos && &line != &lines[0])
