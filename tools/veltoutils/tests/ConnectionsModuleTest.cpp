@@ -9,6 +9,7 @@
 #include "testing/uReportProgramRun.h"
 #include "testing/uServerDaemon.h"
 #include "testing/uTestSupport.h"
+#include "tools/veltoutils/tests/VeltoUtilsConsole.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -234,8 +235,8 @@ TEST_F(ConnectionsModule, ALevelWithoutTheRightGetsTheServersRefusalPerSite)
 // Validation runs before any connection: no server needed.
 TEST(ConnectionsModuleParams, RefusesWhatItCannotRun)
 {
-    TTempFolder home;
-    const std::string missing = home.File("none.ini");
+    const TConsoleHome home;
+    const std::string missing = home.Folder().File("none.ini");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "Nothing to do. No task was specified"},
         {{"-Connect"}, "Connect:Invalid R3300ID:"},
@@ -246,10 +247,9 @@ TEST(ConnectionsModuleParams, RefusesWhatItCannotRun)
     for (const auto &[arguments, error] : cases) {
         std::vector<std::string> all = {"-Connections"};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        const TReportProgramResult run =
-            RunReportProgram(VELTOUTILS_PROGRAM, all, {"VELTO_HOME=" + home.Path().string()}, home.Path());
+        const TConsoleRun run = home.Run(all);
         EXPECT_EQ(run.ExitCode, 1) << error;
-        EXPECT_THAT(run.StandardOutput, HasSubstr("[Connections Error]\n" + error + "\n")) << run.StandardOutput;
+        EXPECT_EQ(run.After("[Connections Error]"), (std::vector<std::string>{error})) << run.Output;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "tools/veltoutils/uDeviceInputsToCSV.h"
 
-#include "KroShare/uVeltoSecurity.h"
 #include "adminutility/tests/MaintenanceDatabase.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/inputs/uDeviceInputCurrent.h"
@@ -8,13 +7,12 @@
 #include "model/inputs/uDeviceInputMBPostTemp.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "testing/uReportProgramRun.h"
 #include "testing/uTestSupport.h"
+#include "tools/veltoutils/tests/VeltoUtilsConsole.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 
 namespace {
@@ -140,16 +138,6 @@ TEST(DeviceInputsToCSV, AFileThatCannotBeWrittenRaises)
 // monitor of two strings, its account in the credentials store beside it.
 class DeviceInputsProgram : public MaintenanceDatabase {
 protected:
-    DeviceInputsProgram()
-    {
-        ::setenv("VELTO_MACHINE_KEY", FHome.File("machine.key").c_str(), 1);
-        TVeltoSecurity store(FHome.File("security.dat"));
-        store.WriteData(VeltoSecuritySlot::DatabaseUser, Params().User);
-        store.WriteData(VeltoSecuritySlot::DatabasePassword, Params().Password);
-        store.SaveToFile();
-    }
-    ~DeviceInputsProgram() override { ::unsetenv("VELTO_MACHINE_KEY"); }
-
     // Monitor "North Depot": per string a string voltage, a current and two
     // monoblock voltages; a site-level temperature. The store tells the kinds
     // apart by their device type.
@@ -178,32 +166,26 @@ protected:
         return site;
     }
 
-    TReportProgramResult Run(const TLines &arguments)
-    {
-        return RunReportProgram(VELTOUTILS_PROGRAM, arguments,
-                                {"VELTO_HOME=" + FHome.Path().string(),
-                                 "VELTO_MACHINE_KEY=" + FHome.File("machine.key")},
-                                FHome.Path());
-    }
-
+    TConsoleRun Run(const TLines &arguments) const { return FHome.Run(arguments); }
+    std::string File(const std::string &name) const { return FHome.Folder().File(name); }
     std::string Database() const { return FDatabase.Database().FilePath().string(); }
 
-    TTempFolder FHome;
+    const TConsoleHome FHome{Params()};
 };
 
 TEST_F(DeviceInputsProgram, WritesTwelveTablesForTwoStringsAndListsEveryInputsClass)
 {
     const int site = StoreSite();
-    const TReportProgramResult run =
-        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", Key(site), "-Output", FHome.File("i.csv")});
-    ASSERT_EQ(run.ExitCode, 0) << run.StandardOutput << run.StandardError;
-    EXPECT_THAT(run.StandardOutput, HasSubstr("\n[DeviceInputs]\nR3300ID=" + Key(site) +
+    const TConsoleRun run =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", Key(site), "-Output", File("i.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_THAT(run.Output, HasSubstr("\n[DeviceInputs]\nR3300ID=" + Key(site) +
                                               "\nList DeviceInputs\nTDeviceInputAmbientTemperature\n"
                                               "TDeviceInputStringVoltage\nTDeviceInputCurrent\n"
                                               "TDeviceInputMonoblockVoltage\nTDeviceInputMonoblockVoltage\n"
                                               "TDeviceInputStringVoltage\n"));
 
-    const TLines lines = ReadLines(FHome / "i.csv");
+    const TLines lines = ReadLines(File("i.csv"));
     ASSERT_FALSE(lines.empty());
     // The short date and long time of en_GB.
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(North Depot \(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\))"))) << lines[0];
@@ -222,18 +204,18 @@ TEST_F(DeviceInputsProgram, WritesTwelveTablesForTwoStringsAndListsEveryInputsCl
 TEST_F(DeviceInputsProgram, AKeyNoMonitorHasWritesTheTitleAlone)
 {
     StoreSite();
-    const TReportProgramResult run =
-        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "999", "-Output", FHome.File("i.csv")});
-    ASSERT_EQ(run.ExitCode, 0) << run.StandardOutput << run.StandardError;
-    const TLines lines = ReadLines(FHome / "i.csv");
+    const TConsoleRun run =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "999", "-Output", File("i.csv")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    const TLines lines = ReadLines(File("i.csv"));
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_TRUE(lines[0].starts_with("Unknown system (")) << lines[0];
-    EXPECT_THAT(run.StandardOutput, HasSubstr("List DeviceInputs\nComplete\n"));
+    EXPECT_THAT(run.Output, HasSubstr("List DeviceInputs\nComplete\n"));
 }
 
 TEST_F(DeviceInputsProgram, RefusesWhatItCannotRun)
 {
-    const std::string missing = FHome.File("none.fdb");
+    const std::string missing = File("none.fdb");
     struct Case {
         TLines arguments;
         std::string error;
@@ -246,28 +228,26 @@ TEST_F(DeviceInputsProgram, RefusesWhatItCannotRun)
         {{"-DeviceInputs", "-Database", missing, "-R3300ID", "x1", "-Output", "o.csv"}, "Missing database:" + missing},
     };
     for (const Case &c : cases) {
-        const TReportProgramResult run = Run(c.arguments);
+        const TConsoleRun run = Run(c.arguments);
         EXPECT_EQ(run.ExitCode, 1) << c.error;
-        EXPECT_THAT(run.StandardOutput, HasSubstr("[DeviceInputs Error]\n" + c.error + "\n")) << run.StandardOutput;
-        EXPECT_FALSE(std::filesystem::exists(FHome / "o.csv"));
+        EXPECT_THAT(run.Output, HasSubstr("[DeviceInputs Error]\n" + c.error + "\n")) << run.Output;
+        EXPECT_FALSE(std::filesystem::exists(File("o.csv")));
     }
     // Errors while it runs end with the error line: a file that cannot be
     // written, an account the database refuses.
-    const TReportProgramResult run =
-        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", FHome.File("no/such/o.csv")});
+    const TConsoleRun run =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", File("no/such/o.csv")});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_THAT(run.StandardOutput, HasSubstr("Complete\nEInOutError: Cannot write the file "));
+    EXPECT_THAT(run.Output, HasSubstr("Complete\nEInOutError: Cannot write the file "));
 
-    TVeltoSecurity store(FHome.File("security.dat"));
-    store.WriteData(VeltoSecuritySlot::DatabasePassword, "not-the-password");
-    store.SaveToFile();
-    const TReportProgramResult refused =
-        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", FHome.File("o.csv")});
+    FHome.StoreCredentials(Params().User, "not-the-password");
+    const TConsoleRun refused =
+        Run({"-DeviceInputs", "-Database", Database(), "-R3300ID", "1", "-Output", File("o.csv")});
     EXPECT_EQ(refused.ExitCode, 1);
-    EXPECT_THAT(refused.StandardOutput,
+    EXPECT_THAT(refused.Output,
                 HasSubstr("[DeviceInputs]\nComplete\nEFbError: Your user name and password are not defined."))
-        << refused.StandardOutput;
-    EXPECT_FALSE(std::filesystem::exists(FHome / "o.csv"));
+        << refused.Output;
+    EXPECT_FALSE(std::filesystem::exists(File("o.csv")));
 }
 
 } // namespace
