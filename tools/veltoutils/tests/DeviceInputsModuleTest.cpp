@@ -188,7 +188,8 @@ TEST_F(DeviceInputsProgram, WritesTwelveTablesForTwoStringsAndListsEveryInputsCl
     const TLines lines = ReadLines(File("i.csv"));
     ASSERT_FALSE(lines.empty());
     // The short date and long time of en_GB.
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(North Depot \(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\))"))) << lines[0];
+    const std::regex title(R"(North Depot \(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\))");
+    EXPECT_TRUE(std::regex_match(lines[0], title)) << lines[0];
     TLines headers;
     for (const std::string &line : lines)
         if (line.ends_with(")") && line.find('(') != std::string::npos && &line != &lines[0])
