@@ -2,8 +2,19 @@
 
 #include "tools/veltoutils/uVeltoUtilsModule.h"
 
+#include <string>
+
+class TCvServerModule;
+
 namespace veltoutils {
 
+// Switches the monitors' connections on and off through the running server,
+// with the server's own calls, so the server learns of each change at once.
+// It logs in to the server on this machine over TLS-SRP as the user of the
+// console setting [Connections] "User" of VeltoUtils.ini beside the program
+// (default "Admin"), on the PORT of the server's CvMonitorServer.ini beside
+// the program, with the password of the credentials store's slot 11
+// ("QUORV" while the slot is empty). It never opens the database.
 class TConnectionsModule final : public TVeltoUtilsModule {
 public:
     using TVeltoUtilsModule::TVeltoUtilsModule;
@@ -11,6 +22,14 @@ public:
     void ListParams(std::vector<std::string> &lines) override;
     bool ValidateParams(std::vector<std::string> &errors) override;
     void Execute(std::vector<std::string> &output) override;
+
+private:
+    // The tasks, each on the connection of the run.
+    void List(TCvServerModule &server);
+    void SetAll(TCvServerModule &server, bool enabled);
+    void SetOne(TCvServerModule &server, int r3300Id, bool enabled);
+    void MakeList(TCvServerModule &server, const std::string &fileName);
+    void UseList(TCvServerModule &server, const std::string &fileName);
 };
 
 } // namespace veltoutils

@@ -5,6 +5,7 @@
 #include "KroShare/uKroStrings.h"
 #include "adminutility/uDatabaseCredentials.h"
 #include "platform/uProgramFolder.h"
+#include "protocol/uCvProtocolErrors.h"
 #include "server/uServerParameters.h"
 
 #include <filesystem>
@@ -146,7 +147,8 @@ int TVeltoUtilsProgram::Run()
             ListModules();
         }
     } catch (const std::exception &e) {
-        errorLine = ExceptionClassName(e) + ": " + e.what();
+        // The call connection's failures are no Exception, yet have classes of their own.
+        errorLine = CvExceptionClassName(e) + ": " + e.what();
         exitCode = 1;
     }
     FConsole << "Complete\n";

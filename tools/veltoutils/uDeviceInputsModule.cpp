@@ -1,0 +1,153 @@
+#include "tools/veltoutils/uDeviceInputsModule.h"
+
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroUtils.h"
+#include "adminutility/uDatabaseCredentials.h"
+#include "model/inputs/uDeviceInput.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "qtplatform/uLocaleFormats.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "tools/veltoutils/uConsoleDates.h"
+#include "tools/veltoutils/uDeviceInputsToCSV.h"
+
+#include <QLocale>
+#include <QTime>
+
+#include <filesystem>
+
+namespace veltoutils {
+
+namespace {
+
+// Now in the short date and long time forms of the process locale, as the
+// console shows every date.
+std::string LocaleNow()
+{
+    const TDateTime now = Now();
+    const TDateTimeParts parts = DecodeDateTime(now);
+    const QLocale locale = QLocale::system();
+    const QString time = locale.toString(QTime(parts.Hour, parts.Minute, parts.Second),
+                                         TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    return ShortDate(now) + " " + time.toStdString();
+}
+
+// The item layer on the database, the stores the engine answers from, this
+// thread's item access and the engine, undone in reverse order also when a
+// step fails.
+class TEngineSession {
+public:
+    TEngineSession(const std::string &database, const std::string &user, const std::string &password)
+    {
+        try {
+            RegisterFrameworkClasses();
+            RegisterModelClasses();
+            InitializeDBAccess(database, user, password, 1, 2, PersistedClasses());
+            ItemAccessPool().Lock(true);
+            FAccessHeld = true;
+            TAltOODBConnectionMgr::Singleton().Init(database, user, password);
+            FConnectionSettingsMade = true;
+            FStoresMade = true;
+            TDeviceInputControl::Singleton();
+            TCvR3300Mgr::Singleton().Load();
+            FEngine = std::make_unique<TVeltoServerEngine>();
+        } catch (...) {
+            // No destructor runs for a session that was never made.
+            Close();
+            throw;
+        }
+    }
+    ~TEngineSession() { Close(); }
+    TEngineSession(const TEngineSession &) = delete;
+    TEngineSession &operator=(const TEngineSession &) = delete;
+
+    TVeltoServerEngine &Engine() { return *FEngine; }
+
+private:
+    void Close() noexcept
+    {
+        FEngine.reset();
+        try {
+            if (FAccessHeld)
+                ItemAccessPool().UnLock();
+            if (DBAccessInitialized())
+                FinalizeDBAccess();
+            if (FStoresMade) {
+                TCvR3300Mgr::FreeSingleton();
+                TDeviceInputControl::CloseSingleton();
+            }
+            if (FConnectionSettingsMade)
+                TAltOODBConnectionMgr::FreeSingleton();
+        } catch (const std::exception &e) {
+            KroLog(std::string("[TDeviceInputsModule.Execute]") + e.what(), kltError);
+        }
+        FAccessHeld = FConnectionSettingsMade = FStoresMade = false;
+    }
+
+    bool FAccessHeld = false;
+    bool FConnectionSettingsMade = false;
+    bool FStoresMade = false;
+    std::unique_ptr<TVeltoServerEngine> FEngine;
+};
+
+} // namespace
+
+void TDeviceInputsModule::ListParams(std::vector<std::string> &lines)
+{
+    lines.emplace_back("=TDeviceInputsModule====================================");
+    lines.emplace_back("-R3300ID: Database ID of the site to use");
+    lines.emplace_back("-Output: File to write output to");
+}
+
+bool TDeviceInputsModule::ValidateParams(std::vector<std::string> &errors)
+{
+    std::string r3300Id, output;
+    if (!ParseParam("R3300ID", r3300Id) || !ParseParam("Output", output)) {
+        errors.emplace_back("Nothing to do. No task was specified");
+        return false;
+    }
+    const std::string &database = DatabaseConnection().Filename;
+    std::error_code error;
+    if (!std::filesystem::exists(database, error)) {
+        errors.emplace_back("Missing database:" + database);
+        return false;
+    }
+    int key = 0;
+    if (!TryStrToInt(r3300Id, key)) {
+        errors.emplace_back("Connect:Invalid R3300ID:" + r3300Id);
+        return false;
+    }
+    errors.emplace_back();
+    return true;
+}
+
+void TDeviceInputsModule::Execute(std::vector<std::string> &output)
+{
+    output.emplace_back("List DeviceInputs");
+    std::string r3300IdText, outputFile;
+    ParseParam("R3300ID", r3300IdText);
+    ParseParam("Output", outputFile);
+    int r3300Id = 0;
+    TryStrToInt(r3300IdText, r3300Id);
+
+    const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
+    TEngineSession session(DatabaseConnection().DatabaseName(), credentials.User, credentials.Password);
+    TDeviceInputs inputs;
+    Console() << "R3300ID=" << r3300IdText << "\n";
+    const std::string title = session.Engine().GetSitename(r3300Id) + " (" + LocaleNow() + ")";
+    TIntegerList keys;
+    session.Engine().GetDeviceInputIDsForR3300(r3300Id, keys, false);
+    session.Engine().GetDeviceInputsByID(keys, &inputs, false);
+    TDeviceInputsToCSV().WriteHtml(outputFile, title, inputs);
+    for (const TDeviceInput *input : inputs.Records())
+        output.push_back(input->ClassName());
+}
+
+} // namespace veltoutils
