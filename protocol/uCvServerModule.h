@@ -22,8 +22,9 @@ struct TCvCallClientOptions {
 
 // A call connection over TLS-SRP (the server speaks nothing else), logged in
 // with the older "#VERIFY" exchange, which asks nothing of a domain. Raises
-// ECvNetworkError when the server cannot be reached and ECvLoginRefused with
-// the server's text when it refuses the login.
+// ECvNetworkError when the server cannot be reached or the handshake refuses
+// the user or password (SRP checks both), and ECvLoginRefused with the
+// server's text when the server refuses the login after the handshake.
 std::unique_ptr<TCvClientConnection> ConnectCallClient(const TCvCallClientOptions &options);
 
 // The server's calls on monitors and their connection records, typed. The
