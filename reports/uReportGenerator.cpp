@@ -3,14 +3,10 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "model/uModelClasses.h"
-#include "model/uPersistedClasses.h"
 #include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uShellOpen.h"
@@ -19,10 +15,7 @@
 #include "reports/uReportPages.h"
 #include "reports/uReportParameters.h"
 #include "reports/uReportPrinter.h"
-#include "server/controllers/uCvR3300Mgr.h"
-#include "server/engine/uAltOODB.h"
-#include "server/engine/uDeviceInputControl.h"
-#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uEngineSession.h"
 
 #include <qcustomplot.h>
 
@@ -90,21 +83,7 @@ TReportGenerator::~TReportGenerator()
     FCompanyLogo.reset();
     FLogoBitmap.reset();
     FReportItem.reset();
-    FEngine.reset();
-    try {
-        if (FAccessHeld)
-            ItemAccessPool().UnLock();
-        if (DBAccessInitialized())
-            FinalizeDBAccess();
-        if (FStoresMade) {
-            TCvR3300Mgr::FreeSingleton();
-            TDeviceInputControl::CloseSingleton();
-        }
-        if (FConnectionSettingsMade)
-            TAltOODBConnectionMgr::FreeSingleton();
-    } catch (const std::exception &e) {
-        KroLog(std::string("[TReportGenerator.Destroy]") + e.what(), kltError);
-    }
+    FSession.reset();
 }
 
 void TReportGenerator::Create(const std::vector<std::string> &arguments)
@@ -141,17 +120,8 @@ void TReportGenerator::Create(const std::vector<std::string> &arguments)
     }
 
     // 3. Database access, the engine and the stores it answers from.
-    RegisterFrameworkClasses();
-    RegisterModelClasses();
-    InitializeDBAccess(database, user, password, 1, 1, PersistedClasses());
-    ItemAccessPool().Lock(true);
-    FAccessHeld = true;
-    FConnectionSettingsMade = true;
-    TAltOODBConnectionMgr::Singleton().Init(database, user, password);
-    FEngine = std::make_unique<TVeltoServerEngine>();
-    FStoresMade = true;
-    TDeviceInputControl::Singleton();
-    TCvR3300Mgr::Singleton().Load();
+    FSession = std::make_unique<TEngineSession>(database, user, password, 1);
+    FEngine = &FSession->Engine();
 
     // 4. The command line.
     if (arguments.empty()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCustomPlot;
+class TEngineSession;
 class TIniFile;
 class TVeltoServerEngine;
 
@@ -72,7 +73,8 @@ protected:
     std::unique_ptr<TReportItem> FReportItem;
     std::string FParameterFileName;
     std::string FOutputFileName;
-    std::unique_ptr<TVeltoServerEngine> FEngine;
+    // The engine of the session Create makes; null until then.
+    TVeltoServerEngine *FEngine = nullptr;
     bool FDeleteParameterFile = false;
     std::optional<QImage> FLogoBitmap;  // none when missing or unreadable
     std::optional<QImage> FCompanyLogo;
@@ -99,10 +101,7 @@ private:
     // write it goes to standard error only.
     void WriteTrace(const std::vector<std::string> &trace) const;
 
-    // What Create has set up, for the destructor to give back.
-    bool FAccessHeld = false;
-    bool FConnectionSettingsMade = false;
-    bool FStoresMade = false;
+    std::unique_ptr<TEngineSession> FSession;
 };
 
 // The start of every report program: a QApplication on the offscreen

@@ -2,19 +2,11 @@
 
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "KroShare/uKroItemAccessPool.h"
-#include "KroShare/uKroLog.h"
 #include "KroShare/uKroUtils.h"
 #include "adminutility/uDatabaseCredentials.h"
 #include "model/inputs/uDeviceInput.h"
-#include "model/uModelClasses.h"
-#include "model/uPersistedClasses.h"
 #include "qtplatform/uLocaleFormats.h"
-#include "server/controllers/uCvR3300Mgr.h"
-#include "server/engine/uAltOODB.h"
-#include "server/engine/uDeviceInputControl.h"
-#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uEngineSession.h"
 #include "tools/veltoutils/uConsoleDates.h"
 #include "tools/veltoutils/uDeviceInputsToCSV.h"
 
@@ -38,64 +30,6 @@ std::string LocaleNow()
                                          TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
     return ShortDate(now) + " " + time.toStdString();
 }
-
-// The item layer on the database, the stores the engine answers from, this
-// thread's item access and the engine, undone in reverse order also when a
-// step fails.
-class TEngineSession {
-public:
-    TEngineSession(const std::string &database, const std::string &user, const std::string &password)
-    {
-        try {
-            RegisterFrameworkClasses();
-            RegisterModelClasses();
-            InitializeDBAccess(database, user, password, 1, 2, PersistedClasses());
-            ItemAccessPool().Lock(true);
-            FAccessHeld = true;
-            TAltOODBConnectionMgr::Singleton().Init(database, user, password);
-            FConnectionSettingsMade = true;
-            FStoresMade = true;
-            TDeviceInputControl::Singleton();
-            TCvR3300Mgr::Singleton().Load();
-            FEngine = std::make_unique<TVeltoServerEngine>();
-        } catch (...) {
-            // No destructor runs for a session that was never made.
-            Close();
-            throw;
-        }
-    }
-    ~TEngineSession() { Close(); }
-    TEngineSession(const TEngineSession &) = delete;
-    TEngineSession &operator=(const TEngineSession &) = delete;
-
-    TVeltoServerEngine &Engine() { return *FEngine; }
-
-private:
-    void Close() noexcept
-    {
-        FEngine.reset();
-        try {
-            if (FAccessHeld)
-                ItemAccessPool().UnLock();
-            if (DBAccessInitialized())
-                FinalizeDBAccess();
-            if (FStoresMade) {
-                TCvR3300Mgr::FreeSingleton();
-                TDeviceInputControl::CloseSingleton();
-            }
-            if (FConnectionSettingsMade)
-                TAltOODBConnectionMgr::FreeSingleton();
-        } catch (const std::exception &e) {
-            KroLog(std::string("[TDeviceInputsModule.Execute]") + e.what(), kltError);
-        }
-        FAccessHeld = FConnectionSettingsMade = FStoresMade = false;
-    }
-
-    bool FAccessHeld = false;
-    bool FConnectionSettingsMade = false;
-    bool FStoresMade = false;
-    std::unique_ptr<TVeltoServerEngine> FEngine;
-};
 
 } // namespace
 
@@ -138,7 +72,7 @@ void TDeviceInputsModule::Execute(std::vector<std::string> &output)
     TryStrToInt(r3300IdText, r3300Id);
 
     const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
-    TEngineSession session(DatabaseConnection().DatabaseName(), credentials.User, credentials.Password);
+    TEngineSession session(DatabaseConnection().DatabaseName(), credentials.User, credentials.Password, 2);
     TDeviceInputs inputs;
     Console() << "R3300ID=" << r3300IdText << "\n";
     const std::string title = session.Engine().GetSitename(r3300Id) + " (" + LocaleNow() + ")";

@@ -1,0 +1,57 @@
+#include "server/engine/uEngineSession.h"
+
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroLog.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/engine/uAltOODB.h"
+#include "server/engine/uDeviceInputControl.h"
+
+TEngineSession::TEngineSession(const std::string &database, const std::string &user, const std::string &password,
+                               int maxAccesses)
+{
+    try {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+        InitializeDBAccess(database, user, password, 1, maxAccesses, PersistedClasses());
+        ItemAccessPool().Lock(true);
+        FAccessHeld = true;
+        TAltOODBConnectionMgr::Singleton().Init(database, user, password);
+        FConnectionSettingsMade = true;
+        FStoresMade = true;
+        TDeviceInputControl::Singleton();
+        TCvR3300Mgr::Singleton().Load();
+        FEngine = std::make_unique<TVeltoServerEngine>();
+    } catch (...) {
+        // No destructor runs for a session that was never made.
+        Close();
+        throw;
+    }
+}
+
+TEngineSession::~TEngineSession()
+{
+    Close();
+}
+
+void TEngineSession::Close() noexcept
+{
+    FEngine.reset();
+    try {
+        if (FAccessHeld)
+            ItemAccessPool().UnLock();
+        if (DBAccessInitialized())
+            FinalizeDBAccess();
+        if (FStoresMade) {
+            TCvR3300Mgr::FreeSingleton();
+            TDeviceInputControl::CloseSingleton();
+        }
+        if (FConnectionSettingsMade)
+            TAltOODBConnectionMgr::FreeSingleton();
+    } catch (const std::exception &e) {
+        KroLog(std::string("[TEngineSession.Close]") + e.what(), kltError);
+    }
+    FAccessHeld = FConnectionSettingsMade = FStoresMade = false;
+}

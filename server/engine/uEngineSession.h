@@ -1,0 +1,31 @@
+#pragma once
+
+#include "server/engine/uVeltoServerEngine.h"
+
+#include <memory>
+#include <string>
+
+// For a program that runs one engine on one thread (a report program, a
+// console): the item layer on the database, the stores the engine answers
+// from (the controller registry and the device-input cache), this thread's
+// item access and the engine, undone in reverse order when the session
+// goes, and also when a step of its making fails.
+class TEngineSession {
+public:
+    // The item layer keeps one to maxAccesses accesses.
+    TEngineSession(const std::string &database, const std::string &user, const std::string &password,
+                   int maxAccesses);
+    ~TEngineSession();
+    TEngineSession(const TEngineSession &) = delete;
+    TEngineSession &operator=(const TEngineSession &) = delete;
+
+    TVeltoServerEngine &Engine() const { return *FEngine; }
+
+private:
+    void Close() noexcept;
+
+    bool FAccessHeld = false;
+    bool FConnectionSettingsMade = false;
+    bool FStoresMade = false;
+    std::unique_ptr<TVeltoServerEngine> FEngine;
+};
