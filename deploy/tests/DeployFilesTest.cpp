@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -122,61 +123,51 @@ TEST(DeployFiles, TheDispatchersUnitMatchesTheServersWithoutTheDatabase)
     EXPECT_EQ(UnitLine(dispatcher, "Wants="), "");
 }
 
-// The import service runs beside the monitoring server: in its base folder
-// (which holds the import folder, Imports/ and the log folder it writes),
-// as its user, under the same hardening, after the same database.
-TEST(DeployFiles, SystemdAcceptsTheImportersUnitAndItMatchesTheServers)
+namespace {
+
+// The keys a service unit running beside the monitoring server shares with
+// the server's unit: its base folder, user, hardening and database.
+const std::vector<std::string> ServerUnitKeys = {
+    "After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=", "Environment=LANG=",
+    "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=", "ProtectSystem=", "ProtectHome=",
+    "PrivateTmp=", "ReadWritePaths=", "UMask=", "WantedBy="};
+
+// systemd accepts the unit, and it holds each key as the server's unit does,
+// but for the keys it sets apart; answers the unit's text.
+std::string ExpectUnitMatchesTheServers(const std::string &unit, const std::string &program,
+                                        const std::set<std::string> &apart = {})
 {
-    ExpectSystemdAccepts("CvImporter.service", "/opt/velto/bin/CvImporter");
+    ExpectSystemdAccepts(unit, program);
     const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
-    const std::string importer = ReadWholeFile(SourceFile("deploy/CvImporter.service"));
-    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=",
-                            "Environment=LANG=", "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=",
-                            "ProtectSystem=", "ProtectHome=", "PrivateTmp=", "ReadWritePaths=", "UMask=",
-                            "WantedBy="}) {
-        SCOPED_TRACE(key);
+    const std::string text = ReadWholeFile(SourceFile("deploy/" + unit));
+    for (const std::string &key : ServerUnitKeys) {
+        if (apart.contains(key))
+            continue;
+        SCOPED_TRACE(unit + " " + key);
         EXPECT_NE(UnitLine(server, key), "");
-        EXPECT_EQ(UnitLine(importer, key), UnitLine(server, key));
+        EXPECT_EQ(UnitLine(text, key), UnitLine(server, key));
     }
+    return text;
+}
+
+} // namespace
+
+// The import service and the controller backup service run beside the
+// monitoring server: in its base folder (which holds the import folder,
+// Imports/, Backups/ and the log folder they write), as its user, under the
+// same hardening, after the same database. The export service too, but it
+// may write only its exports, the log folder and the base folder, where it
+// deletes the trigger files.
+TEST(DeployFiles, SystemdAcceptsTheServicesUnitsAndTheyMatchTheServers)
+{
+    const std::string importer = ExpectUnitMatchesTheServers("CvImporter.service", "/opt/velto/bin/CvImporter");
     EXPECT_EQ(UnitLine(importer, "Type="), "Type=exec");
     EXPECT_EQ(UnitLine(importer, "User="), "User=velto");
-}
-
-// The export service runs beside the monitoring server as the import
-// service does; it may write only its exports, the log folder and the base
-// folder, where it deletes the trigger files.
-TEST(DeployFiles, SystemdAcceptsTheExportersUnitAndItMatchesTheServers)
-{
-    ExpectSystemdAccepts("CvExporter.service", "/opt/velto/bin/CvExporter");
-    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
-    const std::string exporter = ReadWholeFile(SourceFile("deploy/CvExporter.service"));
-    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=",
-                            "Environment=LANG=", "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=",
-                            "ProtectSystem=", "ProtectHome=", "PrivateTmp=", "UMask=", "WantedBy="}) {
-        SCOPED_TRACE(key);
-        EXPECT_NE(UnitLine(server, key), "");
-        EXPECT_EQ(UnitLine(exporter, key), UnitLine(server, key));
-    }
+    ExpectUnitMatchesTheServers("CvControllerBackup.service", "/opt/velto/bin/CvControllerBackup");
+    const std::string exporter =
+        ExpectUnitMatchesTheServers("CvExporter.service", "/opt/velto/bin/CvExporter", {"ReadWritePaths="});
     EXPECT_EQ(UnitLine(exporter, "ReadWritePaths="),
               "ReadWritePaths=/var/lib/velto-server/Exports /var/lib/velto-server/LOG /var/lib/velto-server");
-}
-
-// The controller backup service runs beside the monitoring server as the
-// import service does: in its base folder (which holds Backups/ and the log
-// folder), as its user, under the same hardening, after the same database.
-TEST(DeployFiles, SystemdAcceptsTheControllerBackupsUnitAndItMatchesTheServers)
-{
-    ExpectSystemdAccepts("CvControllerBackup.service", "/opt/velto/bin/CvControllerBackup");
-    const std::string server = ReadWholeFile(SourceFile("deploy/CvMonitorServer.service"));
-    const std::string backup = ReadWholeFile(SourceFile("deploy/CvControllerBackup.service"));
-    for (const char *key : {"After=", "Wants=", "Type=", "User=", "Group=", "Environment=VELTO_HOME=",
-                            "Environment=LANG=", "EnvironmentFile=", "Restart=", "KillSignal=", "NoNewPrivileges=",
-                            "ProtectSystem=", "ProtectHome=", "PrivateTmp=", "ReadWritePaths=", "UMask=",
-                            "WantedBy="}) {
-        SCOPED_TRACE(key);
-        EXPECT_NE(UnitLine(server, key), "");
-        EXPECT_EQ(UnitLine(backup, key), UnitLine(server, key));
-    }
 }
 
 // The shipped Exporter.ini holds every key with the value the export
