@@ -216,9 +216,9 @@ int TMaintenanceDatabaseConnection::GetAccessLevel(const std::string &accessLeve
 // class's levels in the order the record class declares them, as the
 // catalogue builds it; the values are put in that order by field name, so
 // a change of the record class cannot shift them into other columns.
-int TMaintenanceDatabaseConnection::WriteRecord(TItemClass itemClass, const TFbParams &values)
+int WriteCatalogueRecord(TFbTransaction &transaction, TItemClass itemClass, const TFbParams &values)
 {
-    const TCatalogueEntity table = Table(itemClass->ClassName());
+    const TCatalogueEntity table = CatalogueTable(transaction.Attachment(), itemClass->ClassName());
     std::string sql = "EXECUTE PROCEDURE WRITE_" + table.Name;
     std::vector<const TVariant *> ordered;
     for (const TItemField &field : itemClass->Fields()) {
@@ -234,12 +234,17 @@ int TMaintenanceDatabaseConnection::WriteRecord(TItemClass itemClass, const TFbP
     if (ordered.size() != values.size())
         throw EDatabaseError("A value to write is not a stored field of " + itemClass->ClassName());
 
+    TFbStatement write(transaction, sql);
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        write.SetParam("V" + std::to_string(i), *ordered[i]);
+    write.Execute(transaction);
+    return KeyOf(write.Column(0));
+}
+
+int TMaintenanceDatabaseConnection::WriteRecord(TItemClass itemClass, const TFbParams &values)
+{
     return InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
-        TFbStatement write(transaction, sql);
-        for (std::size_t i = 0; i < ordered.size(); ++i)
-            write.SetParam("V" + std::to_string(i), *ordered[i]);
-        write.Execute(transaction);
-        return KeyOf(write.Column(0));
+        return WriteCatalogueRecord(transaction, itemClass, values);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
 #include "KroShare/uItem.h"
 
 #include <optional>
@@ -43,6 +44,13 @@ TCatalogueEntity CatalogueTable(TFbAttachment &database, const std::string &clas
 // or PKEY).
 std::string CatalogueColumn(TFbAttachment &database, const TCatalogueEntity &table, const std::string &className,
                             const std::string &fieldName);
+
+// Runs the WRITE_ procedure of the class's table in the transaction, with a
+// value for each of the class's stored fields (all its levels), by field
+// name, in the order the class declares them; answers the key it gave, -1
+// when none. Raises EDatabaseError when a field has no value or a value
+// names no stored field.
+int WriteCatalogueRecord(TFbTransaction &transaction, TItemClass itemClass, const TFbParams &values);
 
 // The maintenance tools' direct SQL connection to the database, beside the
 // item layer. Tables and columns come from the catalogue (META_, META_F_)
@@ -105,8 +113,7 @@ private:
     {
         return CatalogueColumn(Database(), table, className, fieldName);
     }
-    // Runs the WRITE_ procedure of the class's table with a value for each
-    // of its fields, by field name; answers the key it gave, -1 when none.
+    // WriteCatalogueRecord in a transaction of its own.
     int WriteRecord(TItemClass itemClass, const TFbParams &values);
 
     TFbConnectionParams FParams;

@@ -85,13 +85,11 @@ void Disconnect(TCvServerModule &server, TIniFile &state)
         state.WriteString(section, "Sitename", r3300->GetSiteName());
         state.WriteInteger(section, "Id", r3300Id);
         state.WriteBool(section, "Deleted", r3300->GetDeleted());
-        for (const TConnectionInfo *connectionInfo : connectionInfos.Records()) {
-            if (connectionInfo->GetConnectionInfoID() != r3300->GetConnectionInfoID())
-                continue;
+        if (const TConnectionInfo *connectionInfo =
+                connectionInfos.GetItemByPrimaryKey(r3300->GetConnectionInfoID())) {
             state.WriteBool(section, "Enabled", connectionInfo->GetEnabled());
             if (connectionInfo->GetEnabled())
                 SetSiteEnabled(server, r3300Id, false);
-            break;
         }
     }
 }

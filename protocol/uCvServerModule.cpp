@@ -4,22 +4,6 @@
 #include "KroShare/uKroStrings.h"
 #include "protocol/uTlsSrpClientTransport.h"
 
-namespace {
-
-// The reply's record as the class asked for; a record of another class is
-// as good as none.
-template <class T>
-std::unique_ptr<T> ReplyRecordAs(std::unique_ptr<TItem> record)
-{
-    if (auto *typed = dynamic_cast<T *>(record.get())) {
-        record.release();
-        return std::unique_ptr<T>(typed);
-    }
-    return nullptr;
-}
-
-} // namespace
-
 std::unique_ptr<TCvClientConnection> ConnectCallClient(const TCvCallClientOptions &options)
 {
     const std::string user = UpperCase(options.UserName);
@@ -30,6 +14,22 @@ std::unique_ptr<TCvClientConnection> ConnectCallClient(const TCvCallClientOption
     client->SetReadTimeout(options.ReadTimeout);
     client->Login({user, hash, false, true, {}});
     return client;
+}
+
+// The reply's record as the class asked for; a record of another class is
+// as good as none.
+template <class T>
+std::unique_ptr<T> TCvServerModule::GetRecord(std::string_view call, int key)
+{
+    std::unique_ptr<TItem> record;
+    FConnection.Call(
+        call, [&](TCvParamWIndyCompression &w) { w.AddInteger(key); },
+        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
+    if (auto *typed = dynamic_cast<T *>(record.get())) {
+        record.release();
+        return std::unique_ptr<T>(typed);
+    }
+    return nullptr;
 }
 
 void TCvServerModule::GetR3300s(TCvR3300s &list)
@@ -55,29 +55,17 @@ void TCvServerModule::SaveConnectionInfo(const TConnectionInfo &connectionInfo)
 
 std::unique_ptr<TCvR3300> TCvServerModule::GetR3300(int r3300Id)
 {
-    std::unique_ptr<TItem> record;
-    FConnection.Call(
-        "RPC_GETR3300", [&](TCvParamWIndyCompression &w) { w.AddInteger(r3300Id); },
-        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
-    return ReplyRecordAs<TCvR3300>(std::move(record));
+    return GetRecord<TCvR3300>("RPC_GETR3300", r3300Id);
 }
 
 std::unique_ptr<TConnectionInfo> TCvServerModule::GetConnectionInfo(int connectionInfoId)
 {
-    std::unique_ptr<TItem> record;
-    FConnection.Call(
-        "RPC_GETCONNECTIONINFO", [&](TCvParamWIndyCompression &w) { w.AddInteger(connectionInfoId); },
-        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
-    return ReplyRecordAs<TConnectionInfo>(std::move(record));
+    return GetRecord<TConnectionInfo>("RPC_GETCONNECTIONINFO", connectionInfoId);
 }
 
 std::unique_ptr<TSiteInfo> TCvServerModule::GetSiteInfoForR3300(int r3300Id)
 {
-    std::unique_ptr<TItem> record;
-    FConnection.Call(
-        "RPC_GETSITEINFOFORR3300", [&](TCvParamWIndyCompression &w) { w.AddInteger(r3300Id); },
-        [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
-    return ReplyRecordAs<TSiteInfo>(std::move(record));
+    return GetRecord<TSiteInfo>("RPC_GETSITEINFOFORR3300", r3300Id);
 }
 
 void TCvServerModule::SaveR3300(TR3300AndConnection &bundle)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Where and as whom a program outside the client logs in to the call server.
 struct TCvCallClientOptions {
@@ -55,5 +56,9 @@ public:
     void SaveR3300(TR3300AndConnection &bundle);
 
 private:
+    // The record the call answers for the key, or null.
+    template <class T>
+    std::unique_ptr<T> GetRecord(std::string_view call, int key);
+
     TCvClientConnection &FConnection;
 };

@@ -1,6 +1,8 @@
 #include "tools/controllerbackup/uControllerAPI.h"
 
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
+#include "platform/uAtomicFile.h"
 #include "server/controllers/uAsioSteps.h"
 
 #include <boost/asio/connect.hpp>
@@ -14,7 +16,6 @@
 
 #include <charconv>
 #include <limits>
-#include <fstream>
 #include <optional>
 
 namespace asio = boost::asio;
@@ -27,14 +28,6 @@ using boost::system::error_code;
 namespace {
 
 constexpr const char *ConfigurationPath = "api-velto-v1.0/configuration";
-
-std::string Trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 [[noreturn]] void Fail(const error_code &error, const std::string &what)
 {
@@ -151,7 +144,7 @@ TMonitorInfo ReadMonitorInfo(std::string_view body)
     if (const auto name = systemInfo->find("name"); name != systemInfo->end() && name->is_string())
         info.Name = name->get<std::string>();
     if (const auto version = systemInfo->find("software_version"); version != systemInfo->end() && version->is_string())
-        info.SoftwareVersion = Trimmed(version->get<std::string>());
+        info.SoftwareVersion = std::string(Trim(version->get<std::string>()));
     const auto platform = systemInfo->find("platform_id");
     if (platform != systemInfo->end() && platform->is_number_integer() &&
         platform->get<long long>() >= std::numeric_limits<int>::min() &&
@@ -210,19 +203,6 @@ void TControllerAPI::Download(const std::string &path, const fs::path &file)
     const unsigned status = Get(path);
     if (status != 200)
         throw EControllerAPI("HTTP ERROR:" + std::to_string(status));
-    // Written beside the file and moved over it, so a failed write leaves
-    // no partial backup under the backup's name.
-    fs::path partial = file;
-    partial += ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(FBuffer.data(), static_cast<std::streamsize>(FBuffer.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            throw EControllerAPI("Cannot write " + file.string());
-        }
-    }
-    fs::rename(partial, file);
+    // A failed write leaves no partial backup under the backup's name.
+    platform::WriteFileAtomic(file.string(), FBuffer);
 }

@@ -19,7 +19,8 @@ struct TControllerBackupSettings {
     // [Main] BackupPath; relative to the base folder, Backups/Controllers
     // when missing.
     std::filesystem::path BackupPath;
-    // [Main] Schedule: the time of day after which the daily run starts.
+    // [Main] Schedule: the time of day after which the daily run starts, in
+    // the server's form ("h:n" or "h:n:s"); 22:00 when it is in no such form.
     TDateTime Schedule = TDateTime(22.0 / 24.0);
     // [Main] TLS_VALIDATE_CONTROLLER_CERTIFICATE, off as the server's.
     bool ValidateCertificate = false;
@@ -30,6 +31,3 @@ struct TControllerBackupSettings {
 // Reads the settings of the program in `baseFolder`. Raises
 // EControllerBackupSettings "Missing INI file:" + path without the file.
 TControllerBackupSettings ReadControllerBackupSettings(const std::filesystem::path &baseFolder);
-
-// "hh:mm" or "hh:mm:ss" as a time of day; false when the text is neither.
-bool ReadTimeOfDay(const std::string &text, TDateTime &time);

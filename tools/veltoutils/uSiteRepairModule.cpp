@@ -1,11 +1,9 @@
 #include "tools/veltoutils/uSiteRepairModule.h"
 
 #include "KroShare/uFbTransaction.h"
+#include "KroShare/uKroUtils.h"
 #include "adminutility/uMaintenanceDatabaseConnection.h"
 #include "model/sites/uConnectionInfoSocket.h"
-
-#include <algorithm>
-#include <charconv>
 
 namespace veltoutils {
 
@@ -14,16 +12,7 @@ namespace {
 using adminutility::CatalogueColumn;
 using adminutility::CatalogueTable;
 using adminutility::TCatalogueEntity;
-
-// The whole text as a decimal integer.
-std::optional<int> ToInteger(const std::string &text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
+using adminutility::WriteCatalogueRecord;
 
 // A repaired monitor's connection: disabled, to the default address of an
 // R3300 (hence MonitorType 1), with the usual time-outs.
@@ -63,7 +52,7 @@ bool TSiteRepairModule::ValidateParams(std::vector<std::string> &errors)
             errors.emplace_back("FixR3300 requires a R3300ID");
             return false;
         }
-        if (!ToInteger(key)) {
+        if (int value = 0; !TryStrToInt(key, value)) {
             errors.push_back("Invalid R3300ID:" + key);
             return false;
         }
@@ -82,7 +71,7 @@ void TSiteRepairModule::Execute(std::vector<std::string> &output)
     else if (ParamExists("ScanDetailed"))
         ScanDetailed(output);
     else if (ParseParam("FixR3300", key))
-        Fix(ToInteger(key).value(), output);
+        Fix(StrToIntDef(key, 0), output);
     else if (ParamExists("FixAll"))
         Fix(std::nullopt, output);
     else if (ParamExists("ClearUpdating"))
@@ -159,22 +148,6 @@ void TSiteRepairModule::RepairR3300(const TR3300 &r3300, std::vector<std::string
     const TCatalogueEntity monitors = CatalogueTable(database, "TCvR3300");
     const std::string connectionInfo = CatalogueColumn(database, monitors, "TCvR3300", "ConnectionInfoID");
 
-    // The write procedure takes a value for every stored field of all the
-    // record's levels, in the order the record class declares them.
-    std::string write = "SELECT P.ID FROM WRITE_" + socket.Name + "(";
-    std::vector<const TVariant *> values;
-    for (const TItemField &field : socketClass->Fields()) {
-        if (field.Kind == TFieldKind::Class)
-            continue;
-        const auto value = std::find_if(NewConnectionInfo.begin(), NewConnectionInfo.end(),
-                                        [&](const auto &named) { return named.first == field.Name; });
-        if (value == NewConnectionInfo.end())
-            throw EDatabaseError("No value for " + socketClass->ClassName() + "." + field.Name + " to write");
-        write += (values.empty() ? ":V" : ", :V") + std::to_string(values.size());
-        values.push_back(&value->second);
-    }
-    write += ") P";
-
     TFbTransaction transaction(database);
     for (const TCatalogueEntity &level : {base, socket}) {
         TFbStatement remove(transaction, "DELETE FROM " + level.Name + " WHERE PKEY = :KEY");
@@ -182,13 +155,9 @@ void TSiteRepairModule::RepairR3300(const TR3300 &r3300, std::vector<std::string
         remove.Execute(transaction);
     }
 
-    TFbStatement insert(transaction, write);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        insert.SetParam("V" + std::to_string(i), *values[i]);
-    if (!insert.Open(transaction) || insert.Column("ID").IsEmpty())
+    const int newKey = WriteCatalogueRecord(transaction, socketClass, NewConnectionInfo);
+    if (newKey < 0)
         throw EDatabaseError("WRITE_" + socket.Name + " gave no key");
-    const int newKey = static_cast<int>(insert.Column("ID").AsInteger());
-    insert.Close();
 
     TFbStatement update(transaction,
                         "UPDATE " + monitors.Name + " SET " + connectionInfo + " = :CONNECTIONINFO WHERE PKEY = :KEY");

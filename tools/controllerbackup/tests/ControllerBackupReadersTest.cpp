@@ -165,12 +165,18 @@ TEST(ControllerBackupSettings, TimeOfDay)
         {"22:00:00:00", false, {}},                 {"22:00pm", false, {}},
         {"", false, {}},
     };
+    // A schedule in no time-of-day form leaves the default, 22:00.
+    const TDateTime unread = EncodeTime(22, 0, 0, 0);
+    TTempFolder home;
+    TIniFile file((home / "CvControllerBackup.ini").string());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text);
-        TDateTime time;
-        EXPECT_EQ(ReadTimeOfDay(c.Text, time), c.Valid);
+        file.WriteString("Main", "Schedule", c.Text);
+        const TDateTime time = ReadControllerBackupSettings(home.Path()).Schedule;
         if (c.Valid) {
             EXPECT_EQ(time, c.Time);
+        } else {
+            EXPECT_EQ(time, unread);
         }
     }
 }
