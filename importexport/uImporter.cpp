@@ -7,6 +7,7 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uNamedLog.h"
+#include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uImportFileName.h"
 #include "importexport/uImporterSettings.h"
@@ -144,6 +145,9 @@ void TImporter::TImpl::Create()
     }
     if (FZipPassword.empty())
         FZipPassword = DefaultZipPassword;
+    for (const std::string &warning : PublishedSecretWarnings(
+             credentialsFile.string(), {{VeltoSecuritySlot::ImportArchivePassword, DefaultZipPassword}}))
+        KroLog(warning, kltError);
 
     // This thread and one access per worker.
     InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.Threads + 1, PersistedClasses());

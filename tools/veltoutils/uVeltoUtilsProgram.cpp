@@ -125,6 +125,8 @@ bool TVeltoUtilsProgram::ExecuteModule(const TVeltoUtilsModuleItem &module)
         module.ModuleClass(TModuleContext{FDatabaseConnection, FArguments, FConsole});
     std::vector<std::string> errors;
     if (instance->ValidateParams(errors)) {
+        for (const std::string &warning : instance->Warnings())
+            FConsole << "/!\\" << warning << "\n";
         FConsole << "\n[" << module.ModuleParam << "]\n";
         std::vector<std::string> output;
         instance->Execute(output);
