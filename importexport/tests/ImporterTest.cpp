@@ -173,24 +173,42 @@ TEST_F(Importer, SevenZipOfAnR3302SiteImportsItsDischarge)
 // An encrypted record XML file, alone or as the site structure of a zip
 // beside an encrypted data file, opened with the import service's stored
 // settings: the site is made with its inputs, and the file's header,
-// samples, summaries and alarm are stored under it.
+// samples, summaries and alarm are stored under it. While no pass phrase is
+// stored a data file opens with its site's name.
 TEST_F(Importer, AnEncryptedSiteStructureImportsItsSiteAndRecords)
 {
     TExportXMLWriter structure;
     FillSiteStructure(structure, "Sealed");
     structure.SaveToFile(FTemp.File("structure.xml"));
-    const std::string sealedStructure =
-        EncryptedItemXml(Contents(FTemp / "structure.xml"), SealedCipher, SealedPassPhrase);
-    const std::string sealedSite = EncryptedItemXml(SealedSiteDocument("Sealed"), SealedCipher, SealedPassPhrase);
-    StoreXmlCipher(SealedCipher, SealedPassPhrase);
-    for (const bool zip : {false, true}) {
-        SCOPED_TRACE(zip ? "a zip of the structure and a data file" : "one file");
+    const std::string plainStructure = Contents(FTemp / "structure.xml");
+    const std::string plainSite = SealedSiteDocument("Sealed");
+    const struct {
+        const char *Name;
+        std::string StoredPassPhrase;
+        std::string File;
+        std::map<std::string, std::string> Entries; // of a zip; else the file's contents
+        std::string Contents;
+    } cases[] = {
+        {"one file", SealedPassPhrase, "Sealed.xml", {},
+         EncryptedItemXml(plainSite, SealedCipher, SealedPassPhrase)},
+        {"a zip of the structure and a data file", SealedPassPhrase, "Sealed.zip",
+         {{"SITE STRUCTURE.xml", EncryptedItemXml(plainStructure, SealedCipher, SealedPassPhrase)},
+          {"Sealed - [Summary].xml", EncryptedItemXml(plainSite, SealedCipher, SealedPassPhrase)}},
+         ""},
+        {"a plain structure, a data file under the site's name", "", "Sealed.zip",
+         {{"SITE STRUCTURE.xml", plainStructure},
+          {"Sealed - [Summary].xml", EncryptedItemXml(plainSite, SealedCipher, "Sealed")}},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        StoreXmlCipher(SealedCipher, c.StoredPassPhrase);
         StartImporter();
-        const std::string file = zip ? "Sealed.zip" : "Sealed.xml";
-        if (zip)
-            UploadZip(file, {{"SITE STRUCTURE.xml", sealedStructure}, {"Sealed - [Summary].xml", sealedSite}});
+        const std::string &file = c.File;
+        if (c.Entries.empty())
+            Upload(file, c.Contents);
         else
-            Upload(file, sealedSite);
+            UploadZip(file, c.Entries);
         const int key = QueueJob(file);
         ASSERT_TRUE(PassUntilFinished({key}));
 
