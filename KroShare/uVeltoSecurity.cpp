@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -219,4 +220,16 @@ void TVeltoSecurity::Decipher(std::string_view content)
         if (SlotLength(reinterpret_cast<const unsigned char *>(block.data()) + slot * SlotSize) > SlotDataSize)
             throw EInOutError(unusable("The credentials store " + FFileName + " is damaged"));
     FBlock.assign(block.begin(), block.end());
+}
+
+TVeltoDatabaseAccount ReadDatabaseAccount(const std::string &storeFile)
+{
+    // Opening a missing store would make one with the engine's built-in
+    // credentials.
+    if (!std::filesystem::exists(storeFile))
+        throw Exception("The credentials store " + storeFile +
+                        " does not exist: store the database credentials with \"VeltoSetup "
+                        "store-database-credentials\"");
+    const TVeltoSecurity store(storeFile);
+    return {store.ReadData(VeltoSecuritySlot::DatabaseUser), store.ReadData(VeltoSecuritySlot::DatabasePassword)};
 }

@@ -26,6 +26,14 @@ inline constexpr int DispatcherPasswordKey = 13;
 inline constexpr int ImportArchivePassword = 14;
 // The password of the administration utility's support summary archives.
 inline constexpr int SummaryArchivePassword = 15;
+// The import service's settings of encrypted record XML files, none with a
+// built-in value: the 32-character marker a file of that form begins with,
+// the 8-byte salt of its key, the 16-byte initial vector of its cipher, and
+// the pass phrase.
+inline constexpr int ImportXmlMarker = 16;
+inline constexpr int ImportXmlSalt = 17;
+inline constexpr int ImportXmlInitialVector = 18;
+inline constexpr int ImportXmlPassPhrase = 19;
 } // namespace VeltoSecuritySlot
 
 // The values a new store starts with. Programs fill them from their settings
@@ -34,6 +42,18 @@ struct TVeltoSecurityDefaults {
     std::string DatabaseUser = "sysdba";
     std::string DatabasePassword = "masterkey";
 };
+
+// The database account of a program: slots 0 and 1.
+struct TVeltoDatabaseAccount {
+    std::string User;
+    std::string Password;
+};
+
+// The database account in the store at `storeFile`. No program runs on the
+// engine's built-in account in its place: a missing store raises Exception
+// naming the set-up command (and is not created), one that cannot be read
+// raises the store's own error.
+TVeltoDatabaseAccount ReadDatabaseAccount(const std::string &storeFile);
 
 // The secrets a program needs before it reaches the database, in 32 slots of
 // the file "security.dat" beside the program. Each slot holds its text

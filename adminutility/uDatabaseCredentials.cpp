@@ -9,25 +9,10 @@ namespace adminutility {
 
 namespace fs = std::filesystem;
 
-TDatabaseCredentials LoadDatabaseCredentials(const std::string &storeFile, const TVeltoSecurityDefaults &fallback)
+TDatabaseCredentials LoadDatabaseCredentials(const std::string &storeFile)
 {
-    const std::string file =
-        storeFile.empty() ? (fs::path(platform::ProgramFolder()) / "security.dat").string() : storeFile;
-    TDatabaseCredentials credentials{fallback.DatabaseUser, fallback.DatabasePassword, true, {}};
-    // Opening a missing store would write one with the fallback account.
-    if (!fs::exists(file)) {
-        credentials.Reason = "The credentials store " + file + " does not exist";
-        return credentials;
-    }
-    try {
-        const TVeltoSecurity store(file, fallback);
-        credentials.User = store.ReadData(VeltoSecuritySlot::DatabaseUser);
-        credentials.Password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
-        credentials.FromDefaults = false;
-    } catch (const std::exception &e) {
-        credentials = {fallback.DatabaseUser, fallback.DatabasePassword, true, e.what()};
-    }
-    return credentials;
+    return ReadDatabaseAccount(storeFile.empty() ? (fs::path(platform::ProgramFolder()) / "security.dat").string()
+                                                 : storeFile);
 }
 
 std::string DatabaseFilePath(const std::string &database)

@@ -17,32 +17,38 @@
 //                                            from standard input; an empty
 //                                            line clears it. A token left in
 //                                            CvMonitorServer.ini is removed.
-//   VeltoSetup store-watchdog-password      reads the password of the
-//                                            watchdog account, one line,
-//                                            from standard input; an empty
-//                                            line clears it
-//   VeltoSetup store-import-password        reads the password of the import
-//                                            service's zip archives, one
-//                                            line, from standard input; an
-//                                            empty line clears it (the
-//                                            importer then takes its default)
-//   VeltoSetup store-export-password        reads the password of the client
-//                                            export archives, one line, from
-//                                            standard input; an empty line
-//                                            clears it (the exporter then
-//                                            takes its default)
-//   VeltoSetup store-summary-password       reads the password of the
-//                                            administration utility's
-//                                            support summary archives, one
-//                                            line, from standard input; an
-//                                            empty line clears it (the
-//                                            utility then refuses summaries)
-//   VeltoSetup store-console-password       reads the password of the
-//                                            maintenance console's call
-//                                            login, one line, from standard
-//                                            input; an empty line clears it
-//                                            (the console then takes its
-//                                            default)
+//   VeltoSetup <command>                    reads a secret of the command,
+//                                            one line, from standard input;
+//                                            an empty line clears it:
+//     store-watchdog-password                the watchdog account's password
+//                                            (while empty the account is
+//                                            refused)
+//     store-import-password                  the import archives' password
+//     store-export-password                  the export archives' password
+//     store-summary-password                 the support summaries' password
+//                                            (while empty summaries are
+//                                            refused)
+//     store-console-password                 the maintenance console's call
+//                                            password
+//     store-email-object-key                 the key of the e-mail object
+//                                            files (16 characters or more)
+//     store-test-request-key                 the key of the e-mail test
+//                                            request files (16 or more)
+//     store-direct-data-password             the direct-data archives'
+//                                            password
+//     store-dispatcher-key                   the key of the dispatcher's
+//                                            stored SMTP password and SMS
+//                                            templates (16 or more)
+//     store-import-xml-marker                the marker of encrypted record
+//                                            XML files (32 characters)
+//     store-import-xml-salt                  their salt (8 characters or 16
+//                                            hexadecimal digits)
+//     store-import-xml-iv                    their initial vector (16
+//                                            characters or 32 hexadecimal
+//                                            digits)
+//     store-import-xml-passphrase            their pass phrase
+//   While a slot is empty its program takes the published default, or
+//   refuses what needs the secret.
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
@@ -51,36 +57,25 @@
 #include "platform/uProgramFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <ibase.h>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t MaxGlobalPasswordLength = 255;
-constexpr std::size_t MaxWatchdogPasswordLength = 255;
-constexpr std::size_t MaxImportPasswordLength = 255;
-constexpr std::size_t MaxExportPasswordLength = 255;
-constexpr std::size_t MaxSummaryPasswordLength = 255;
-constexpr std::size_t MaxConsolePasswordLength = 255;
+constexpr std::size_t MaxPasswordLength = 255;
+constexpr std::size_t MinCipherKeyLength = 16;
+// Of the encrypted record XML files.
+constexpr std::size_t MarkerLength = 32;
+constexpr std::size_t SaltLength = 8;
+constexpr std::size_t InitialVectorLength = 16;
 // The token goes out as an HTTP header value.
 constexpr std::size_t MaxTokenLength = 2048;
-
-int Usage()
-{
-    std::cerr << "usage: VeltoSetup store-database-credentials < user-and-password\n"
-                 "       VeltoSetup store-global-password < password\n"
-                 "       VeltoSetup has-global-password\n"
-                 "       VeltoSetup create-database <database>\n"
-                 "       VeltoSetup store-r3302-token < token\n"
-                 "       VeltoSetup store-watchdog-password < password\n"
-                 "       VeltoSetup store-import-password < password\n"
-                 "       VeltoSetup store-export-password < password\n"
-                 "       VeltoSetup store-summary-password < password\n"
-                 "       VeltoSetup store-console-password < password\n";
-    return 2;
-}
 
 int StoreDatabaseCredentials()
 {
@@ -170,145 +165,151 @@ int StoreR3302Token()
     return 0;
 }
 
-// The password is never an argument (other users see a command line) and is
-// never echoed. The server reads it from the store at its next start; while
-// it is empty the watchdog account cannot log in.
-int StoreWatchdogPassword()
+// A secret that one line of standard input stores into its slot; an empty
+// line clears it. A secret is never an argument (other users see a command
+// line) and is never echoed; the programs read it at their next start.
+struct TLineSecret {
+    const char *Command;
+    int Slot; // of VeltoSecuritySlot
+    // In messages: "the <Name> is longer than ...".
+    const char *Name;
+    std::size_t MaxLength;
+    // Further rules of a non-empty line; may turn it into what the slot
+    // holds. Answers the refusal, or nothing.
+    std::optional<std::string> (*Check)(std::string &line, const TLineSecret &secret) = nullptr;
+};
+
+bool PrintableAscii(std::string_view text)
 {
-    std::string password;
-    if (!std::getline(std::cin, password)) {
-        std::cerr << "VeltoSetup: expected the watchdog password on one line; an empty line clears it\n";
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// A key's first 16 characters key its cipher: a shorter one is weaker.
+std::optional<std::string> CipherKeyText(std::string &line, const TLineSecret &secret)
+{
+    if (line.size() < MinCipherKeyLength)
+        return std::string("the ") + secret.Name + " is shorter than " + std::to_string(MinCipherKeyLength) +
+               " characters";
+    return std::nullopt;
+}
+
+// The encrypted files begin with the marker as it stands.
+std::optional<std::string> MarkerText(std::string &line, const TLineSecret &secret)
+{
+    if (line.size() != MarkerLength || !PrintableAscii(line))
+        return std::string("the ") + secret.Name + " must be " + std::to_string(MarkerLength) +
+               " printable ASCII characters";
+    return std::nullopt;
+}
+
+// `bytes` characters as they stand, or twice as many hexadecimal digits for
+// any bytes, kept as the bytes.
+std::optional<std::string> FixedBytes(std::string &line, const TLineSecret &secret, std::size_t bytes)
+{
+    if (line.size() == bytes && PrintableAscii(line))
+        return std::nullopt;
+    if (line.size() == 2 * bytes && std::all_of(line.begin(), line.end(), [](unsigned char c) {
+            return std::isxdigit(c) != 0;
+        })) {
+        std::string decoded;
+        for (std::size_t at = 0; at < line.size(); at += 2)
+            decoded += static_cast<char>(std::stoi(line.substr(at, 2), nullptr, 16));
+        line = std::move(decoded);
+        return std::nullopt;
+    }
+    return std::string("the ") + secret.Name + " must be " + std::to_string(bytes) +
+           " printable ASCII characters or " + std::to_string(2 * bytes) + " hexadecimal digits";
+}
+
+std::optional<std::string> SaltBytes(std::string &line, const TLineSecret &secret)
+{
+    return FixedBytes(line, secret, SaltLength);
+}
+
+std::optional<std::string> InitialVectorBytes(std::string &line, const TLineSecret &secret)
+{
+    return FixedBytes(line, secret, InitialVectorLength);
+}
+
+constexpr TLineSecret LineSecrets[] = {
+    // The server's watchdog account; while empty the account cannot log in.
+    {"store-watchdog-password", VeltoSecuritySlot::WatchdogPassword, "watchdog password", MaxPasswordLength},
+    // The import service's zip archives (empty: the importer's default).
+    {"store-import-password", VeltoSecuritySlot::ImportArchivePassword, "import archive password",
+     MaxPasswordLength},
+    // The client export archives (empty: the exporter's default).
+    {"store-export-password", VeltoSecuritySlot::ExportArchivePassword, "export archive password",
+     MaxPasswordLength},
+    // The administration utility's support summaries (empty: refused).
+    {"store-summary-password", VeltoSecuritySlot::SummaryArchivePassword, "summary archive password",
+     MaxPasswordLength},
+    // The maintenance console's call login (empty: the console's default).
+    {"store-console-password", VeltoSecuritySlot::ConsoleCallPassword, "console call password",
+     MaxPasswordLength},
+    // The credentials in the e-mail dispatcher's e-mail object files, the
+    // test request files the administration utility writes for it, the
+    // dispatcher's direct-data archives and the SMTP password and SMS
+    // templates in its settings file (empty: the shared defaults).
+    {"store-email-object-key", VeltoSecuritySlot::MailObjectKey, "e-mail object key", MaxPasswordLength,
+     CipherKeyText},
+    {"store-test-request-key", VeltoSecuritySlot::TestRequestKey, "test request key", MaxPasswordLength,
+     CipherKeyText},
+    {"store-direct-data-password", VeltoSecuritySlot::DirectDataArchivePassword, "direct-data archive password",
+     MaxPasswordLength},
+    {"store-dispatcher-key", VeltoSecuritySlot::DispatcherPasswordKey, "dispatcher key", MaxPasswordLength,
+     CipherKeyText},
+    // The import service's encrypted record XML files (empty: refused).
+    {"store-import-xml-marker", VeltoSecuritySlot::ImportXmlMarker, "import XML marker", MarkerLength,
+     MarkerText},
+    {"store-import-xml-salt", VeltoSecuritySlot::ImportXmlSalt, "import XML salt", 2 * SaltLength, SaltBytes},
+    {"store-import-xml-iv", VeltoSecuritySlot::ImportXmlInitialVector, "import XML initial vector",
+     2 * InitialVectorLength, InitialVectorBytes},
+    {"store-import-xml-passphrase", VeltoSecuritySlot::ImportXmlPassPhrase, "import XML pass phrase",
+     MaxPasswordLength},
+};
+
+int StoreLineSecret(const TLineSecret &secret)
+{
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        std::cerr << "VeltoSetup: expected the " << secret.Name << " on one line; an empty line clears it\n";
         return 2;
     }
-    if (password.ends_with('\r'))
-        password.pop_back();
-    if (password.size() > MaxWatchdogPasswordLength) {
-        std::cerr << "VeltoSetup: the watchdog password is longer than " << MaxWatchdogPasswordLength
-                  << " characters\n";
+    if (line.ends_with('\r'))
+        line.pop_back();
+    if (line.size() > secret.MaxLength) {
+        std::cerr << "VeltoSetup: the " << secret.Name << " is longer than " << secret.MaxLength << " characters\n";
         return 2;
     }
-    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
-        std::cerr << "VeltoSetup: the watchdog password holds a control character\n";
+    if (std::any_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::cerr << "VeltoSetup: the " << secret.Name << " holds a control character\n";
         return 2;
     }
+    if (!line.empty() && secret.Check)
+        if (const std::optional<std::string> refusal = secret.Check(line, secret)) {
+            std::cerr << "VeltoSetup: " << *refusal << '\n';
+            return 2;
+        }
     TVeltoSecurity store;
-    store.WriteData(VeltoSecuritySlot::WatchdogPassword, password);
+    store.WriteData(secret.Slot, line);
     store.SaveToFile();
-    std::cout << (password.empty() ? "Watchdog password cleared in " : "Watchdog password stored in ")
-              << store.GetFileName() << '\n';
+    std::string title = secret.Name;
+    title.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(title.front())));
+    std::cout << title << (line.empty() ? " cleared in " : " stored in ") << store.GetFileName() << '\n';
     return 0;
 }
 
-// The password is never an argument (other users see a command line) and is
-// never echoed. The import service reads it from the store at its next start.
-int StoreImportPassword()
+int Usage()
 {
-    std::string password;
-    if (!std::getline(std::cin, password)) {
-        std::cerr << "VeltoSetup: expected the import archive password on one line; an empty line clears it\n";
-        return 2;
-    }
-    if (password.ends_with('\r'))
-        password.pop_back();
-    if (password.size() > MaxImportPasswordLength) {
-        std::cerr << "VeltoSetup: the import archive password is longer than " << MaxImportPasswordLength
-                  << " characters\n";
-        return 2;
-    }
-    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
-        std::cerr << "VeltoSetup: the import archive password holds a control character\n";
-        return 2;
-    }
-    TVeltoSecurity store;
-    store.WriteData(VeltoSecuritySlot::ImportArchivePassword, password);
-    store.SaveToFile();
-    std::cout << (password.empty() ? "Import archive password cleared in " : "Import archive password stored in ")
-              << store.GetFileName() << '\n';
-    return 0;
-}
-
-// The same for the password of the client export archives, which the export
-// service reads at its next start.
-int StoreExportPassword()
-{
-    std::string password;
-    if (!std::getline(std::cin, password)) {
-        std::cerr << "VeltoSetup: expected the export archive password on one line; an empty line clears it\n";
-        return 2;
-    }
-    if (password.ends_with('\r'))
-        password.pop_back();
-    if (password.size() > MaxExportPasswordLength) {
-        std::cerr << "VeltoSetup: the export archive password is longer than " << MaxExportPasswordLength
-                  << " characters\n";
-        return 2;
-    }
-    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
-        std::cerr << "VeltoSetup: the export archive password holds a control character\n";
-        return 2;
-    }
-    TVeltoSecurity store;
-    store.WriteData(VeltoSecuritySlot::ExportArchivePassword, password);
-    store.SaveToFile();
-    std::cout << (password.empty() ? "Export archive password cleared in " : "Export archive password stored in ")
-              << store.GetFileName() << '\n';
-    return 0;
-}
-
-// The same for the password of the support summary archives, which the
-// administration utility reads for each summary.
-int StoreSummaryPassword()
-{
-    std::string password;
-    if (!std::getline(std::cin, password)) {
-        std::cerr << "VeltoSetup: expected the summary archive password on one line; an empty line clears it\n";
-        return 2;
-    }
-    if (password.ends_with('\r'))
-        password.pop_back();
-    if (password.size() > MaxSummaryPasswordLength) {
-        std::cerr << "VeltoSetup: the summary archive password is longer than " << MaxSummaryPasswordLength
-                  << " characters\n";
-        return 2;
-    }
-    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
-        std::cerr << "VeltoSetup: the summary archive password holds a control character\n";
-        return 2;
-    }
-    TVeltoSecurity store;
-    store.WriteData(VeltoSecuritySlot::SummaryArchivePassword, password);
-    store.SaveToFile();
-    std::cout << (password.empty() ? "Summary archive password cleared in " : "Summary archive password stored in ")
-              << store.GetFileName() << '\n';
-    return 0;
-}
-
-// The same for the password with which the maintenance console logs in to
-// the server's calls.
-int StoreConsolePassword()
-{
-    std::string password;
-    if (!std::getline(std::cin, password)) {
-        std::cerr << "VeltoSetup: expected the console call password on one line; an empty line clears it\n";
-        return 2;
-    }
-    if (password.ends_with('\r'))
-        password.pop_back();
-    if (password.size() > MaxConsolePasswordLength) {
-        std::cerr << "VeltoSetup: the console call password is longer than " << MaxConsolePasswordLength
-                  << " characters\n";
-        return 2;
-    }
-    if (std::any_of(password.begin(), password.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
-        std::cerr << "VeltoSetup: the console call password holds a control character\n";
-        return 2;
-    }
-    TVeltoSecurity store;
-    store.WriteData(VeltoSecuritySlot::ConsoleCallPassword, password);
-    store.SaveToFile();
-    std::cout << (password.empty() ? "Console call password cleared in " : "Console call password stored in ")
-              << store.GetFileName() << '\n';
-    return 0;
+    std::cerr << "usage: VeltoSetup store-database-credentials < user-and-password\n"
+                 "       VeltoSetup store-global-password < password\n"
+                 "       VeltoSetup has-global-password\n"
+                 "       VeltoSetup create-database <database>\n"
+                 "       VeltoSetup store-r3302-token < token\n"
+                 "       VeltoSetup <command> < secret, the command one of\n";
+    for (const TLineSecret &secret : LineSecrets)
+        std::cerr << "         " << secret.Command << '\n';
+    return 2;
 }
 
 int CreateDatabase(const std::string &database)
@@ -347,16 +348,9 @@ int main(int argc, char *argv[])
             return CreateDatabase(argv[2]);
         if (command == "store-r3302-token" && argc == 2)
             return StoreR3302Token();
-        if (command == "store-watchdog-password" && argc == 2)
-            return StoreWatchdogPassword();
-        if (command == "store-import-password" && argc == 2)
-            return StoreImportPassword();
-        if (command == "store-export-password" && argc == 2)
-            return StoreExportPassword();
-        if (command == "store-summary-password" && argc == 2)
-            return StoreSummaryPassword();
-        if (command == "store-console-password" && argc == 2)
-            return StoreConsolePassword();
+        for (const TLineSecret &secret : LineSecrets)
+            if (command == secret.Command && argc == 2)
+                return StoreLineSecret(secret);
         return Usage();
     } catch (const std::exception &e) {
         std::cerr << "VeltoSetup: " << ExceptionClassName(e) << ": " << e.what() << '\n';

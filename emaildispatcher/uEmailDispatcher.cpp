@@ -15,6 +15,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
 #include "KroShare/uKroVersion.h"
+#include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 
 #include <algorithm>
@@ -217,6 +218,13 @@ public:
         FLog = std::make_unique<TCvCSVLog>();
         FLog->SetFilename((fs::path(FConfiguration->Log) / "CvEmailDispatcher.log").string());
         FLog->Log("[Start CvEmailDispatcher V" + ProgramVersion() + "]" + std::string(StartLineRule, '='));
+        for (const std::string &warning :
+             PublishedSecretWarnings((FOptions.BaseFolder / "security.dat").string(),
+                                     {{VeltoSecuritySlot::MailObjectKey, DefaultEmailObjectKey},
+                                      {VeltoSecuritySlot::TestRequestKey, DefaultTestRequestKey},
+                                      {VeltoSecuritySlot::DirectDataArchivePassword, DefaultDirectDataArchivePassword},
+                                      {VeltoSecuritySlot::DispatcherPasswordKey, DefaultDispatcherPasswordKey}}))
+            FLog->Log("[Warning]" + warning);
 
         const std::string objectKey = ObjectKey(FOptions.BaseFolder);
         FOutbox = std::make_unique<TThreadEmailOutbox>(OutboxOptions(*FConfiguration, FOptions, objectKey), *FLog);

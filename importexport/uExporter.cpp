@@ -10,6 +10,7 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
 #include "KroShare/uKroVersion.h"
+#include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uDirectExporterWorkerThread.h"
 #include "importexport/uExportFileTypes.h"
@@ -203,6 +204,9 @@ void TExporter::TImpl::Create()
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
     }
     FArchivePassword = ExportArchivePassword(credentialsFile.string());
+    for (const std::string &warning : PublishedSecretWarnings(
+             credentialsFile.string(), {{VeltoSecuritySlot::ExportArchivePassword, DefaultExportArchivePassword}}))
+        KroLog(warning, kltError);
 
     // This thread and one access per worker.
     InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses());

@@ -7,8 +7,10 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uNamedLog.h"
+#include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uImportFileName.h"
+#include "importexport/uImportXmlCipher.h"
 #include "importexport/uImporterSettings.h"
 #include "importexport/uImporterSiteConfigurator.h"
 #include "importexport/uImporterWorkerThread.h"
@@ -85,6 +87,7 @@ private:
     // Constant after construction.
     const TImporterOptions FOptions;
     std::string FZipPassword;
+    TSiteXmlFileCipher FXmlCipher;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
     std::unique_ptr<TVeltoServerEngine> FEngine;
     bool FAccessHeld = false;
@@ -141,9 +144,13 @@ void TImporter::TImpl::Create()
         user = store.ReadData(VeltoSecuritySlot::DatabaseUser);
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
         FZipPassword = store.ReadData(VeltoSecuritySlot::ImportArchivePassword);
+        FXmlCipher = ImportXmlCipher(store);
     }
     if (FZipPassword.empty())
         FZipPassword = DefaultZipPassword;
+    for (const std::string &warning : PublishedSecretWarnings(
+             credentialsFile.string(), {{VeltoSecuritySlot::ImportArchivePassword, DefaultZipPassword}}))
+        KroLog(warning, kltError);
 
     // This thread and one access per worker.
     InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.Threads + 1, PersistedClasses());
@@ -264,7 +271,7 @@ void TImporter::TImpl::RunImportJob(TImportJob &job)
     job.SetFileName(file.string());
 
     TImporterSiteConfigurator configurator(*FEngine, FSettings.WorkingFolder.string(), FZipPassword,
-                                           FSettings.ArchiveLimits);
+                                           FSettings.ArchiveLimits, FXmlCipher);
     if (job.GetR3300ID() == -1)
         job.SetR3300ID(configurator.GetImportSiteId(file.string()));
 
@@ -282,6 +289,7 @@ void TImporter::TImpl::RunImportJob(TImportJob &job)
         .FileName = file,
         .ZipPassword = FZipPassword,
         .ArchiveLimits = FSettings.ArchiveLimits,
+        .XmlCipher = FXmlCipher,
     });
     job.SetState(ijsProcessing);
 }

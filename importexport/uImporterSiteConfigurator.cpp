@@ -1,6 +1,7 @@
 #include "importexport/uImporterSiteConfigurator.h"
 
 #include "KroShare/uKroExceptions.h"
+#include "importexport/uImportXmlCipher.h"
 #include "importexport/uSiteConfigurationControl.h"
 #include "importexport/uSiteConfigurationFromJSON.h"
 #include "importexport/uSiteLimitsFromJSON.h"
@@ -56,7 +57,8 @@ void ReadConfigurationText(const std::string &entryName, const std::string &text
                            TSiteConfigurationDetails &details)
 {
     if (Lower(entryName) == SiteStructureXml)
-        TSiteConfigurationFromXML(cipher).LoadConfigurationFromString(text, details);
+        ReadImportXml(text, cipher,
+                      [&] { TSiteConfigurationFromXML(cipher).LoadConfigurationFromString(text, details); });
     else
         TSiteConfigurationFromJSON().LoadConfigurationFromString(text, details);
 }
@@ -76,7 +78,8 @@ bool TImporterSiteConfigurator::LoadConfiguration(const std::string &file, TSite
     const std::string extension = fs::path(file).extension().string();
     const std::string kind = Lower(extension);
     if (kind == ".xml")
-        TSiteConfigurationFromXML(FXmlCipher).LoadConfiguration(file, details);
+        ReadImportXml(FileHead(file), FXmlCipher,
+                      [&] { TSiteConfigurationFromXML(FXmlCipher).LoadConfiguration(file, details); });
     else if (kind == ".zip")
         LoadZip(file, details);
     else if (kind == ".7z")

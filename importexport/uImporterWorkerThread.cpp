@@ -5,6 +5,7 @@
 #include "KroShare/uNamedLog.h"
 #include "importexport/uCSVFileImporter.h"
 #include "importexport/uImportFileName.h"
+#include "importexport/uImportXmlCipher.h"
 #include "importexport/uSiteConfigurationDetails.h"
 #include "importexport/uSiteConfigurationFromJSON.h"
 #include "importexport/uSiteLimitsFromJSON.h"
@@ -135,14 +136,18 @@ void TImporterWorkerThread::ImportFrom(TKroThread &thread, const fs::path &tempF
 
     TSiteConfigurationDetails details;
     bool found = false;
+    const auto loadXml = [&](const fs::path &file) {
+        ReadImportXml(FileHead(file.string()), FOptions.XmlCipher,
+                      [&] { TSiteConfigurationFromXML(FOptions.XmlCipher).LoadConfiguration(file.string(), details); });
+    };
     if (files.size() == 1) {
-        TSiteConfigurationFromXML().LoadConfiguration(files.front().string(), details);
+        loadXml(files.front());
         found = true;
     } else {
         for (const fs::path &file : files) {
             const std::string name = Lower(file.filename().string());
             if (name == "site structure.xml") {
-                TSiteConfigurationFromXML().LoadConfiguration(file.string(), details);
+                loadXml(file);
                 found = true;
             } else if (name == "site structure.json" || name == "configuration.json") {
                 TSiteConfigurationFromJSON().LoadConfigurationFromFile(file.string(), details);
@@ -264,7 +269,7 @@ void TImporterWorkerThread::ImportOneFile(TVeltoServerEngine &engine, TSiteConfi
         logName = FLogName;
     }
     if (extension == ".xml") {
-        TXMLFileImporter importer(engine, logName);
+        TXMLFileImporter importer(engine, logName, FOptions.XmlCipher);
         importer.ImportFile(FOptions.SiteId, details.DeviceInputs(), FOptions.CheckDuplicates,
                             FOptions.OverwriteData, file.string(), details.SiteName(), progress);
     } else if (extension == ".csv") {

@@ -3,6 +3,7 @@
 #include "KroShare/uArchive.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
+#include "importexport/uSiteConfigurationDetails.h"
 
 #include <atomic>
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class TSiteConfigurationDetails;
 class TVeltoServerEngine;
 
 enum TImporterWorkerThreadState : int {
@@ -34,6 +34,8 @@ struct TImporterWorkerOptions {
     // Of zip inputs; never logged.
     std::string ZipPassword;
     TArchiveLimits ArchiveLimits;
+    // Of encrypted record XML files; never logged.
+    TSiteXmlFileCipher XmlCipher;
 };
 
 // Imports the file of one import job on a thread of its own, with its own

@@ -36,7 +36,7 @@ void TSiteConfigurationFromXML::LoadConfigurationFromString(std::string_view xml
                                                             TSiteConfigurationDetails &details) const
 {
     TExportItems items;
-    TItemXmlReader(FCipher.Settings).LoadItemsFromXmlString(items, xmlText);
+    TItemXmlReader(FCipher.Settings).LoadItemsFromXmlData(items, xmlText, FCipher.PassPhrase);
     Populate(items, details);
 }
 

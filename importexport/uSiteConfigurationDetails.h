@@ -68,6 +68,8 @@ public:
     // Read the records, then fill the details from the first export item.
     // A document that is no record XML raises the reader's error and leaves
     // the details as they were; one without an export item fills nothing.
+    // The text may also be the bytes of an encrypted file (an archive's
+    // entry), which the cipher opens.
     void LoadConfigurationFromString(std::string_view xmlText, TSiteConfigurationDetails &details) const;
     // The same from a plain or encrypted record XML file.
     void LoadConfiguration(const std::string &fileName, TSiteConfigurationDetails &details) const;

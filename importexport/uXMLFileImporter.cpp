@@ -1,5 +1,6 @@
 #include "importexport/uXMLFileImporter.h"
 
+#include "importexport/uImportXmlCipher.h"
 #include "model/exports/uExportItem.h"
 #include "model/exports/uItemXmlReader.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
@@ -40,8 +41,8 @@ void DropUnmatched(TItems &list)
 
 } // namespace
 
-TXMLFileImporter::TXMLFileImporter(TVeltoServerEngine &engine, std::string logName)
-    : TFileImporter(engine, std::move(logName))
+TXMLFileImporter::TXMLFileImporter(TVeltoServerEngine &engine, std::string logName, TSiteXmlFileCipher cipher)
+    : TFileImporter(engine, std::move(logName)), FCipher(std::move(cipher))
 {
 }
 
@@ -66,8 +67,11 @@ void TXMLFileImporter::ImportFile(int siteId, const TDeviceInputs &importDeviceI
         }
     } release{*this, items};
 
-    TItemXmlReader reader;
-    reader.LoadItemsFromXmlFile(items, fileName, siteName);
+    TSiteXmlFileCipher cipher = FCipher;
+    if (cipher.PassPhrase.empty())
+        cipher.PassPhrase = siteName;
+    TItemXmlReader reader(cipher.Settings);
+    ReadImportXml(FileHead(fileName), cipher, [&] { reader.LoadItemsFromXmlFile(items, fileName, cipher.PassPhrase); });
     if (items.IsEmpty())
         throw Exception("No export item in " + fileName);
     TExportItem &item = *items.GetItem(0);

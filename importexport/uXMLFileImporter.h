@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importexport/uFileImporter.h"
+#include "importexport/uSiteConfigurationDetails.h"
 #include "model/events/uCvEvent.h"
 
 #include <string>
@@ -10,8 +11,9 @@
 // thread.
 class TXMLFileImporter : public TFileImporter {
 public:
-    // `engine` must outlive the importer.
-    TXMLFileImporter(TVeltoServerEngine &engine, std::string logName);
+    // `engine` must outlive the importer. `cipher` opens encrypted files;
+    // without its pass phrase the site's name is the pass phrase.
+    TXMLFileImporter(TVeltoServerEngine &engine, std::string logName, TSiteXmlFileCipher cipher = {});
 
     // Records whose device input matches none of the site's stored inputs
     // are dropped. With `checkDuplicates` the records already stored are
@@ -25,5 +27,6 @@ private:
     // (-1 when none) and at the site.
     void Remap(TItem &record, int siteId);
 
+    const TSiteXmlFileCipher FCipher;
     TCvEvents FAlarms;
 };

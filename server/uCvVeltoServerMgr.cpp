@@ -26,7 +26,6 @@
 #include "server/uVeltoDBScript.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -120,19 +119,7 @@ void TCvVeltoServerMgr::StartServer()
 {
     const std::string credentialsFile =
         FOptions.CredentialsFile.empty() ? platform::ProgramFolder() + "/security.dat" : FOptions.CredentialsFile;
-    // Opening a missing store would make one with the engine's built-in
-    // credentials.
-    if (!std::filesystem::exists(credentialsFile))
-        throw Exception("The credentials store " + credentialsFile +
-                        " does not exist: store the database credentials with \"VeltoSetup "
-                        "store-database-credentials\"");
-    std::string user;
-    std::string password;
-    {
-        const TVeltoSecurity store(credentialsFile);
-        user = store.ReadData(VeltoSecuritySlot::DatabaseUser);
-        password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
-    }
+    const auto [user, password] = ReadDatabaseAccount(credentialsFile);
     const std::string &database = FParams.Server.Database;
     if (database.empty() || UpperCase(database).find("LOCALHOST:") == std::string::npos)
         throw Exception("Invalid database path.");

@@ -4,9 +4,13 @@
 // starts it in administrator mode. Service control needs root; run as the
 // daemons' user the rest works and service actions show the refusal.
 
+#include "KroShare/uPublishedSecrets.h"
+#include "KroShare/uVeltoSecurity.h"
 #include "adminutility/ui/uMainForm.h"
+#include "emaildispatcher/uEmailConfiguration.h"
 #include "platform/uCvServiceStatus.h"
 #include "platform/uDialogs.h"
+#include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uWindowProgram.h"
@@ -31,6 +35,13 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("VeltoAdminUtility");
     TQtDialogs dialogs;
+
+    // The keys of the dispatcher's files that the utility writes and reads.
+    for (const std::string &warning :
+         PublishedSecretWarnings(platform::ProgramFolder() + "/security.dat",
+                                 {{VeltoSecuritySlot::TestRequestKey, DefaultTestRequestKey},
+                                  {VeltoSecuritySlot::DispatcherPasswordKey, DefaultDispatcherPasswordKey}}))
+        platform::WriteOSLog("VeltoAdminUtility", warning, true);
 
     adminutility::TMainFormOptions options;
     options.IniFileName = platform::ProgramFolder() + "/VeltoAdminUtility.ini";

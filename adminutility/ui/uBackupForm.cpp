@@ -8,7 +8,6 @@
 #include "adminutility/uVeltoAdminUtils.h"
 #include "adminutility/ui/uDatabaseBackupForm.h"
 #include "platform/uDialogs.h"
-#include "platform/uOSLog.h"
 #include "qtplatform/uLocaleFormats.h"
 
 #include <QDate>
@@ -217,14 +216,18 @@ std::int64_t TBackupForm::ReadFilesize(const std::string &backupFile)
     return 2 * GetFileSize(backupFile);
 }
 
-TDatabaseBackupRestoreFiles TBackupForm::LoadDatabaseUsernameAndPassword(TDatabaseBackupRestoreFiles files) const
+std::optional<TDatabaseBackupRestoreFiles>
+TBackupForm::LoadDatabaseUsernameAndPassword(TDatabaseBackupRestoreFiles files, const std::string &failure) const
 {
-    const TDatabaseCredentials credentials = LoadDatabaseCredentials();
-    if (credentials.FromDefaults)
-        platform::WriteOSLog("VeltoAdminUtility", "The database account's defaults are used: " + credentials.Reason,
-                             false);
-    files.DatabaseUsername = credentials.User;
-    files.DatabasePassword = credentials.Password;
+    // As the server, never on the engine's built-in account.
+    try {
+        const TDatabaseCredentials credentials = LoadDatabaseCredentials();
+        files.DatabaseUsername = credentials.User;
+        files.DatabasePassword = credentials.Password;
+    } catch (const std::exception &e) {
+        ShowMessage(failure + e.what());
+        return std::nullopt;
+    }
     return files;
 }
 
@@ -253,8 +256,8 @@ void TBackupForm::SpeedButtonBackupClick()
         return;
     }
     const std::int64_t expectedSize = static_cast<std::int64_t>(fs::file_size(database) / 2);
-    StartAction(ACTION_BACKUP, LoadDatabaseUsernameAndPassword({database, backupFile, {}, {}}), backupFile,
-                expectedSize);
+    if (auto files = LoadDatabaseUsernameAndPassword({database, backupFile, {}, {}}, "Backup failed - "))
+        StartAction(ACTION_BACKUP, std::move(*files), backupFile, expectedSize);
 }
 
 void TBackupForm::ActionRestoreExecute()
@@ -270,8 +273,8 @@ void TBackupForm::ActionRestoreExecute()
         ShowMessage("The Backup file does not exist");
         return;
     }
-    StartAction(ACTION_RESTORE, LoadDatabaseUsernameAndPassword({DatabaseFilename(), backupFile, {}, {}}), {},
-                ReadFilesize(backupFile));
+    if (auto files = LoadDatabaseUsernameAndPassword({DatabaseFilename(), backupFile, {}, {}}, "Restore failed - "))
+        StartAction(ACTION_RESTORE, std::move(*files), {}, ReadFilesize(backupFile));
 }
 
 void TBackupForm::StartAction(TDatabaseBackupRestoreAction action, TDatabaseBackupRestoreFiles files,

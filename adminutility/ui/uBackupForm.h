@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,10 @@ private:
     bool AddNode(const std::string &backupFile);
     std::vector<std::string> ScanBackups() const;
     std::string DatabaseFilename() const;
-    TDatabaseBackupRestoreFiles LoadDatabaseUsernameAndPassword(TDatabaseBackupRestoreFiles files) const;
+    // The files with the account of the credentials store; nothing, the
+    // failure and the store's message shown, when it cannot be read.
+    std::optional<TDatabaseBackupRestoreFiles> LoadDatabaseUsernameAndPassword(TDatabaseBackupRestoreFiles files,
+                                                                           const std::string &failure) const;
     void StartAction(TDatabaseBackupRestoreAction action, TDatabaseBackupRestoreFiles files,
                      const std::string &watchedFile, std::int64_t expectedSize);
     void ShowMessage(const std::string &text) const;

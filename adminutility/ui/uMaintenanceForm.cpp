@@ -16,7 +16,6 @@
 #include "adminutility/ui/uListSearchDialog.h"
 #include "adminutility/ui/uSummaryForm.h"
 #include "platform/uDialogs.h"
-#include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uVeltoDomain.h"
 
@@ -49,7 +48,6 @@ namespace adminutility {
 
 namespace {
 
-constexpr const char *LogName = "VeltoAdminUtility";
 constexpr const char *DefaultSupportEmail = "support@example.org";
 constexpr const char *DefaultSupportMailbox = "support-data@example.org";
 constexpr const char *GlobalUser = "GLOBAL";
@@ -558,8 +556,6 @@ void TMaintenanceForm::RadioButtonSecurityModeLegacyClick()
 void TMaintenanceForm::IntializeDatabase()
 {
     const TDatabaseCredentials credentials = LoadDatabaseCredentials();
-    if (credentials.FromDefaults)
-        platform::WriteOSLog(LogName, "Database account from the defaults: " + credentials.Reason, false);
     FStoreFile = platform::ProgramFolder() + "/security.dat";
     FDatabaseUser = credentials.User;
     FStoredPassword = credentials.Password;

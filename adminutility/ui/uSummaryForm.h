@@ -1,5 +1,7 @@
 #pragma once
 
+#include "adminutility/uDatabaseCredentials.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -15,8 +17,6 @@ class TServiceControl;
 }
 
 namespace adminutility {
-
-struct TDatabaseCredentials;
 
 // The builder of support summaries: the small window "Building Summary..."
 // with one progress bar, shown while a summary is built. Window thread only.

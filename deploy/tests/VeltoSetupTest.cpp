@@ -1,11 +1,14 @@
+#include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdlib.h>
 #include <string>
@@ -158,6 +161,8 @@ struct TSecretCommand {
     std::string Kept;
     std::string Argument;
     std::string Longest;
+    // What the slot holds after Longest, when the command turns it.
+    std::optional<std::string> LongestStored;
     struct TRefusal {
         const char *Case;
         std::string Input;
@@ -169,6 +174,34 @@ struct TSecretCommand {
 void PrintTo(const TSecretCommand &secret, std::ostream *out)
 {
     *out << secret.Command;
+}
+
+// The refusals every such command shares: no line, a line one longer than
+// `longest`, a control character inside `sample`.
+std::vector<TSecretCommand::TRefusal> LineRefusals(const std::string &name, const std::string &longest,
+                                                   std::string sample)
+{
+    sample.insert(sample.size() / 2, "\t");
+    return {
+        {"no line", "", "expected the " + name + " on one line; an empty line clears it"},
+        {"too long", longest + "x\n",
+         "the " + name + " is longer than " + std::to_string(longest.size()) + " characters"},
+        {"control character", sample + "\n", "the " + name + " holds a control character"},
+    };
+}
+
+// A text of `size` characters that begins with `start`.
+std::string Padded(std::string start, std::size_t size)
+{
+    start.resize(size, '.');
+    return start;
+}
+
+std::vector<TSecretCommand::TRefusal> Joined(std::vector<TSecretCommand::TRefusal> first,
+                                             const std::vector<TSecretCommand::TRefusal> &more)
+{
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
 }
 
 const TSecretCommand SecretCommands[] = {
@@ -292,6 +325,146 @@ const TSecretCommand SecretCommands[] = {
                 {"control character", "Cc7\tsecret\n", "the console call password holds a control character"},
             },
     },
+    {
+        .Name = "EmailObjectKey",
+        .Command = "store-email-object-key",
+        .Slot = VeltoSecuritySlot::MailObjectKey,
+        .ServerReads = nullptr,
+        .StoredNotice = "E-mail object key stored in ",
+        .ClearedNotice = "E-mail object key cleared in ",
+        .Mark = "secret-",
+        .First = "Eo1-secret-first-key",
+        .Second = "Eo1-secret-second-key",
+        .Kept = "Eo1-secret-kept-key",
+        .Argument = "Eo1-secret-argument-key",
+        .Longest = std::string(255, 'o'),
+        .Refused = Joined(LineRefusals("e-mail object key", std::string(255, 'o'), "Eo1-secret-key-text"),
+                          {{"shorter than its cipher's key", "Eo1-secret-15ch\n",
+                            "the e-mail object key is shorter than 16 characters"}}),
+    },
+    {
+        .Name = "TestRequestKey",
+        .Command = "store-test-request-key",
+        .Slot = VeltoSecuritySlot::TestRequestKey,
+        .ServerReads = nullptr,
+        .StoredNotice = "Test request key stored in ",
+        .ClearedNotice = "Test request key cleared in ",
+        .Mark = "secret-",
+        .First = "Tr2-secret-first-key",
+        .Second = "Tr2-secret-second-key",
+        .Kept = "Tr2-secret-kept-key",
+        .Argument = "Tr2-secret-argument-key",
+        .Longest = std::string(255, 'r'),
+        .Refused = Joined(LineRefusals("test request key", std::string(255, 'r'), "Tr2-secret-key-text"),
+                          {{"shorter than its cipher's key", "Tr2-secret-15ch\n",
+                            "the test request key is shorter than 16 characters"}}),
+    },
+    {
+        .Name = "DirectDataArchivePassword",
+        .Command = "store-direct-data-password",
+        .Slot = VeltoSecuritySlot::DirectDataArchivePassword,
+        .ServerReads = nullptr,
+        .StoredNotice = "Direct-data archive password stored in ",
+        .ClearedNotice = "Direct-data archive password cleared in ",
+        .Mark = "secret-",
+        .First = "Dd3-secret-first",
+        .Second = "Dd3-secret-second",
+        .Kept = "Dd3-secret-kept",
+        .Argument = "Dd3-secret-argument",
+        .Longest = std::string(255, 'd'),
+        .Refused = LineRefusals("direct-data archive password", std::string(255, 'd'), "Dd3-secret"),
+    },
+    {
+        .Name = "DispatcherKey",
+        .Command = "store-dispatcher-key",
+        .Slot = VeltoSecuritySlot::DispatcherPasswordKey,
+        .ServerReads = nullptr,
+        .StoredNotice = "Dispatcher key stored in ",
+        .ClearedNotice = "Dispatcher key cleared in ",
+        .Mark = "secret-",
+        .First = "Dk4-secret-first-key",
+        .Second = "Dk4-secret-second-key",
+        .Kept = "Dk4-secret-kept-key",
+        .Argument = "Dk4-secret-argument-key",
+        .Longest = std::string(255, 'k'),
+        .Refused = Joined(LineRefusals("dispatcher key", std::string(255, 'k'), "Dk4-secret-key-text"),
+                          {{"shorter than its cipher's key", "Dk4-secret-15ch\n",
+                            "the dispatcher key is shorter than 16 characters"}}),
+    },
+    {
+        .Name = "ImportXmlMarker",
+        .Command = "store-import-xml-marker",
+        .Slot = VeltoSecuritySlot::ImportXmlMarker,
+        .ServerReads = nullptr,
+        .StoredNotice = "Import XML marker stored in ",
+        .ClearedNotice = "Import XML marker cleared in ",
+        .Mark = "MRK-",
+        .First = Padded("MRK-first", 32),
+        .Second = Padded("MRK-second", 32),
+        .Kept = Padded("MRK-kept", 32),
+        .Argument = Padded("MRK-argument", 32),
+        .Longest = std::string(32, 'M'),
+        .Refused = Joined(LineRefusals("import XML marker", std::string(32, 'M'), Padded("MRK-", 31)),
+                          {{"shorter", Padded("MRK-", 31) + "\n",
+                            "the import XML marker must be 32 printable ASCII characters"},
+                           {"not ASCII", Padded("MRK-\xc3\xa9", 32) + "\n",
+                            "the import XML marker must be 32 printable ASCII characters"}}),
+    },
+    {
+        .Name = "ImportXmlSalt",
+        .Command = "store-import-xml-salt",
+        .Slot = VeltoSecuritySlot::ImportXmlSalt,
+        .ServerReads = nullptr,
+        .StoredNotice = "Import XML salt stored in ",
+        .ClearedNotice = "Import XML salt cleared in ",
+        .Mark = "s7-",
+        .First = "s7-first",
+        .Second = "s7-secnd",
+        .Kept = "s7-kept!",
+        .Argument = "s7-argum",
+        // Any bytes, as hexadecimal digits.
+        .Longest = "00ff7f0a80c3e9fe",
+        .LongestStored = std::string("\x00\xff\x7f\x0a\x80\xc3\xe9\xfe", 8),
+        .Refused = Joined(LineRefusals("import XML salt", "00ff7f0a80c3e9fe", "s7-salt!"),
+                          {{"seven characters", "s7-salt\n",
+                            "the import XML salt must be 8 printable ASCII characters or 16 hexadecimal digits"},
+                           {"sixteen, not hexadecimal", "00ff7f0a80c3e9fg\n",
+                            "the import XML salt must be 8 printable ASCII characters or 16 hexadecimal digits"}}),
+    },
+    {
+        .Name = "ImportXmlInitialVector",
+        .Command = "store-import-xml-iv",
+        .Slot = VeltoSecuritySlot::ImportXmlInitialVector,
+        .ServerReads = nullptr,
+        .StoredNotice = "Import XML initial vector stored in ",
+        .ClearedNotice = "Import XML initial vector cleared in ",
+        .Mark = "iv5-",
+        .First = "iv5-first-vector",
+        .Second = "iv5-second-vectr",
+        .Kept = "iv5-kept-vector!",
+        .Argument = "iv5-argument-vec",
+        .Longest = "000102030405060708090a0b0c0d0eFF",
+        .LongestStored = std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\xff", 16),
+        .Refused = Joined(
+            LineRefusals("import XML initial vector", "000102030405060708090a0b0c0d0eFF", "iv5-vector-text!"),
+            {{"seventeen characters", "iv5-vector-text!!\n",
+              "the import XML initial vector must be 16 printable ASCII characters or 32 hexadecimal digits"}}),
+    },
+    {
+        .Name = "ImportXmlPassPhrase",
+        .Command = "store-import-xml-passphrase",
+        .Slot = VeltoSecuritySlot::ImportXmlPassPhrase,
+        .ServerReads = nullptr,
+        .StoredNotice = "Import XML pass phrase stored in ",
+        .ClearedNotice = "Import XML pass phrase cleared in ",
+        .Mark = "secret-",
+        .First = "Xp6 secret-first phrase",
+        .Second = "Xp6 secret-second phrase",
+        .Kept = "Xp6 secret-kept phrase",
+        .Argument = "Xp6-secret-argument",
+        .Longest = std::string(255, 'p'),
+        .Refused = LineRefusals("import XML pass phrase", std::string(255, 'p'), "Xp6 secret"),
+    },
 };
 
 class VeltoSetupSecret : public VeltoSetup, public testing::WithParamInterface<TSecretCommand> {};
@@ -309,7 +482,8 @@ TEST_P(VeltoSetupSecret, IsStoredReplacedAndClearedFromStandardInput)
         {"stored", secret.First + "\n", secret.First, secret.StoredNotice + FStore + "\n"},
         {"replaced, a CR LF line end is no part of it", secret.Second + "\r\n", secret.Second,
          secret.StoredNotice + FStore + "\n"},
-        {"as long as it may be", secret.Longest + "\n", secret.Longest, secret.StoredNotice + FStore + "\n"},
+        {"as long as it may be", secret.Longest + "\n", secret.LongestStored.value_or(secret.Longest),
+         secret.StoredNotice + FStore + "\n"},
         {"cleared by an empty line", "\n", "", secret.ClearedNotice + FStore + "\n"},
     };
     for (const auto &step : steps) {
@@ -350,6 +524,19 @@ TEST_P(VeltoSetupSecret, OneThatCannotBeSentIsRefusedAndTheStoredOneKept)
 
 INSTANTIATE_TEST_SUITE_P(Commands, VeltoSetupSecret, testing::ValuesIn(SecretCommands),
                          [](const testing::TestParamInfo<TSecretCommand> &info) { return info.param.Name; });
+
+// The command a program's warning names for a secret at its published
+// default is the one above that stores that slot.
+TEST(VeltoSetupCommands, EveryPublishedSecretsCommandStoresItsSlot)
+{
+    for (const TPublishedSecretSlot &slot : PublishedSecretSlots()) {
+        SCOPED_TRACE(slot.SetupCommand);
+        const auto command = std::ranges::find_if(
+            SecretCommands, [&](const TSecretCommand &secret) { return secret.Command == slot.SetupCommand; });
+        ASSERT_NE(command, std::end(SecretCommands));
+        EXPECT_EQ(command->Slot, slot.Slot);
+    }
+}
 
 // The token's old place, in clear text in the settings file: the first store
 // takes the key out and says so; later ones find nothing to take out.

@@ -4,9 +4,11 @@
 #include "KroShare/uKroIBSessionManager.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
+#include "KroShare/uVeltoSecurity.h"
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uTestEmailObject.h"
+#include "emaildispatcher/uThreadDirectDataEmails.h"
 #include "testing/uEmailDispatcherDaemon.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -208,6 +210,75 @@ TEST(EmailDispatcherProgram, StopSignalsEndTheDaemonAndTheSwitchShowsTheWindow)
             EXPECT_EQ(daemon.Stop(c.Signal), 0) << daemon.Errors();
             EXPECT_EQ(daemon.CountInErrors("Service started."), 0) << daemon.Errors();
         }
+    }
+}
+
+// Each of the dispatcher's secrets still at its published default (without
+// a store, with its slot empty or holding that value) is named once in the
+// log at the start with its set-up command; one of the installation's own
+// is not; no line shows a value.
+TEST(EmailDispatcherProgram, SecretsAtTheirPublishedDefaultsAreNamedOnceAtTheStart)
+{
+    const struct {
+        int Slot;
+        std::string Published;
+        std::string Own;
+        std::string Warning;
+    } secrets[] = {
+        {VeltoSecuritySlot::MailObjectKey, std::string(DefaultEmailObjectKey), "own-object-key-4Hq9z",
+         "The key of the e-mail object files (credentials slot 7) is the published default: store this "
+         "installation's own with \"VeltoSetup store-email-object-key\""},
+        {VeltoSecuritySlot::TestRequestKey, std::string(DefaultTestRequestKey), "own-request-key-8Lw2c",
+         "The key of the e-mail test request files (credentials slot 8) is the published default: store this "
+         "installation's own with \"VeltoSetup store-test-request-key\""},
+        {VeltoSecuritySlot::DirectDataArchivePassword, std::string(DefaultDirectDataArchivePassword),
+         "own-archive-pass-3Vt", "The password of the direct-data archives (credentials slot 9) is the published "
+                                 "default: store this installation's own with \"VeltoSetup "
+                                 "store-direct-data-password\""},
+        {VeltoSecuritySlot::DispatcherPasswordKey, std::string(DefaultDispatcherPasswordKey),
+         "own-dispatcher-key-6Rm1", "The key of the e-mail dispatcher's stored SMTP password and SMS templates "
+                                    "(credentials slot 13) is the published default: store this installation's "
+                                    "own with \"VeltoSetup store-dispatcher-key\""},
+    };
+    // Which secrets hold their own value; a store in every case but the first.
+    const struct {
+        const char *Case;
+        bool Store;
+        std::vector<bool> Own;
+        // Of the secrets left at the default, the published value stored.
+        bool StorePublished;
+    } cases[] = {
+        {"no store", false, {false, false, false, false}, false},
+        {"every slot empty", true, {false, false, false, false}, false},
+        {"every one its own", true, {true, true, true, true}, false},
+        {"two published values stored", true, {true, false, false, true}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TEmailDispatcherDaemon daemon;
+        if (c.Store) {
+            TVeltoSecurity store((daemon.Home() / "security.dat").string());
+            for (std::size_t i = 0; i < std::size(secrets); ++i)
+                store.WriteData(secrets[i].Slot,
+                                c.Own[i] ? secrets[i].Own : c.StorePublished ? secrets[i].Published : "");
+            store.SaveToFile();
+        }
+        daemon.Start();
+        EXPECT_EQ(daemon.Stop(), 0) << daemon.Errors();
+        const std::string log = daemon.Log();
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < std::size(secrets); ++i) {
+            // The log is CSV: its quotes are doubled.
+            std::string quoted;
+            for (const char ch : secrets[i].Warning)
+                quoted += ch == '"' ? std::string(2, ch) : std::string(1, ch);
+            EXPECT_EQ(Count(log, quoted), c.Own[i] ? 0u : 1u) << secrets[i].Slot << "\n" << log;
+            expected += c.Own[i] ? 0 : 1;
+            for (const std::string &value : {secrets[i].Published, secrets[i].Own})
+                EXPECT_EQ(log.find(value), std::string::npos) << log;
+        }
+        EXPECT_EQ(Count(log, "is the published default"), expected) << log;
+        EXPECT_LT(log.find("[Start CvEmailDispatcher"), log.find("[Warning]")) << log;
     }
 }
 

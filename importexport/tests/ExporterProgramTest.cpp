@@ -1,4 +1,6 @@
 #include "KroShare/uKroVersion.h"
+#include "KroShare/uVeltoSecurity.h"
+#include "importexport/uExportArchivePassword.h"
 #include "testing/uServiceDaemon.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -100,6 +102,37 @@ TEST_F(ExporterProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
     for (const char *text : {": Unable to start. ", ": Velto Export Service failed to start. "})
         EXPECT_NE(errors.find(text), std::string::npos) << text << "\n" << errors;
     EXPECT_EQ(errors.find(": Started.\n"), std::string::npos) << errors;
+}
+
+// The export archives' password while it is the published default is named
+// once at the start with its set-up command; one of the installation's own
+// is not; no line shows a value.
+TEST_F(ExporterProgram, AnExportPasswordAtItsPublishedDefaultIsNamedOnceAtTheStart)
+{
+    const std::string warning = "The password of the export archives (credentials slot 10) is the published "
+                                "default: store this installation's own with \"VeltoSetup store-export-password\"";
+    const std::string published(DefaultExportArchivePassword);
+    const struct {
+        const char *Case;
+        std::string Stored;
+        std::size_t Warnings;
+    } cases[] = {{"none stored", "", 1}, {"the published one", published, 1}, {"its own", "Own-Export-5w", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TServiceDaemon program(Database->Database(), {.Program = ExportService()});
+        {
+            TVeltoSecurity store((program.Home() / "security.dat").string());
+            store.WriteData(VeltoSecuritySlot::ExportArchivePassword, c.Stored);
+            store.SaveToFile();
+        }
+        program.Start();
+        EXPECT_EQ(program.Stop(), 0) << program.Errors();
+        const std::string log = program.Log();
+        EXPECT_EQ(Count(log, warning), c.Warnings) << log;
+        EXPECT_EQ(Count(log, "is the published default"), c.Warnings) << log;
+        for (const std::string &secret : {published, std::string("Own-Export-5w")})
+            EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    }
 }
 
 // "-app" opens the window, which starts nothing by itself, and a stop signal

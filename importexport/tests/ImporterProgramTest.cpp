@@ -1,5 +1,6 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
+#include "KroShare/uVeltoSecurity.h"
 #include "importexport/uImporterSettings.h"
 #include "testing/uServiceDaemon.h"
 #include "testing/uReportDatabase.h"
@@ -103,6 +104,38 @@ TEST_F(ImporterProgram, AnUnreachableDatabaseEndsTheProgramNonZero)
     for (const char *text : {": Unable to start. ", ": Velto Import Service failed to start. "})
         EXPECT_NE(errors.find(text), std::string::npos) << text << "\n" << errors;
     EXPECT_EQ(errors.find(": Started.\n"), std::string::npos) << errors;
+}
+
+// The import archives' password while it is the published default (no own
+// one stored, or that very value) is named once at the start with its
+// set-up command; one of the installation's own is not; no line shows a
+// value.
+TEST_F(ImporterProgram, AnImportPasswordAtItsPublishedDefaultIsNamedOnceAtTheStart)
+{
+    const std::string warning = "The password of the import archives (credentials slot 14) is the published "
+                                "default: store this installation's own with \"VeltoSetup store-import-password\"";
+    const std::string published = "Tk4wRq7z";
+    const struct {
+        const char *Case;
+        std::string Stored;
+        std::size_t Warnings;
+    } cases[] = {{"none stored", "", 1}, {"the published one", published, 1}, {"its own", "Own-Import-7q", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TServiceDaemon program(Database->Database(), {.Program = ImportService()});
+        {
+            TVeltoSecurity store((program.Home() / "security.dat").string());
+            store.WriteData(VeltoSecuritySlot::ImportArchivePassword, c.Stored);
+            store.SaveToFile();
+        }
+        program.Start();
+        EXPECT_EQ(program.Stop(), 0) << program.Errors();
+        const std::string log = program.Log();
+        EXPECT_EQ(Count(log, warning), c.Warnings) << log;
+        EXPECT_EQ(Count(log, "is the published default"), c.Warnings) << log;
+        for (const std::string &secret : {published, std::string("Own-Import-7q")})
+            EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    }
 }
 
 // "-APP" opens the window (which starts nothing by itself) and a stop signal

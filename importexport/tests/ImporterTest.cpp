@@ -3,7 +3,10 @@
 #include "KroShare/uIntegerList.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/events/uCvEvent.h"
+#include "model/measurements/uDeviceInputSummary.h"
 #include "model/sites/uConnectionInfoSocket.h"
+#include "testing/uEncryptedItemXml.h"
 #include "testing/uFakeClock.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +44,73 @@ protected:
     }
 
     static std::string Contents(const fs::path &file) { return ReadWholeFile(file); }
+
+    // The import service's settings of encrypted files, in its store; an
+    // empty text clears a slot.
+    void StoreXmlCipher(const TItemXmlCipherSettings &cipher, const std::string &passPhrase)
+    {
+        TVeltoSecurity store((FHome / "security.dat").string());
+        store.WriteData(VeltoSecuritySlot::ImportXmlMarker, cipher.Marker);
+        store.WriteData(VeltoSecuritySlot::ImportXmlSalt, cipher.Salt);
+        store.WriteData(VeltoSecuritySlot::ImportXmlInitialVector, cipher.InitialVector);
+        store.WriteData(VeltoSecuritySlot::ImportXmlPassPhrase, passPhrase);
+        store.SaveToFile();
+    }
+
+    // The record XML an export of the site writes: its structure, and for
+    // string 1's first block (key 100 of the exporting system) a header of
+    // three samples and two summaries, with one alarm of the site.
+    std::string SealedSiteDocument(const std::string &siteName)
+    {
+        TExportXMLWriter writer;
+        FillSiteStructure(writer, siteName);
+        const TDateTime start = EncodeDateTime(2025, 6, 1, 8, 0, 0, 0);
+        TDeviceInputDataHeaders headers;
+        TDeviceInputDataHeader &header = *headers.Add();
+        header.SetDeviceInputDataHeaderID(40);
+        header.SetDeviceInputID(100);
+        header.SetStartDate(start);
+        header.SetMode("D");
+        header.EndUpdate();
+        writer.AddDataHeaders(headers);
+        TDeviceInputDataDetails details;
+        for (int i = 0; i < 3; ++i) {
+            TDeviceInputDataDetail &detail = *details.Add();
+            detail.SetDeviceInputDataDetailID(50 + i);
+            detail.SetDeviceInputDataHeaderID(40);
+            detail.SetValue(12.5F + static_cast<float>(i));
+            detail.SetRecordedTime(start + i * OneSecond);
+            detail.EndUpdate();
+        }
+        writer.AddDataDetails(details);
+        TDeviceInputSummarys summaries;
+        for (int i = 0; i < 2; ++i) {
+            TDeviceInputSummary &summary = *summaries.Add();
+            summary.SetDeviceInputSummaryID(60 + i);
+            summary.SetDeviceInputID(100);
+            summary.SetInputTime(start + i);
+            summary.SetAverage(13.25F);
+            summary.EndUpdate();
+        }
+        writer.AddDataSummaries(summaries);
+        TItems &alarms = *writer.ExportItem().ItemClass()->FindField("CvEvents")->List(writer.ExportItem());
+        auto &alarm = static_cast<TCvEvent &>(*alarms.Add(&TCvEvent::StaticClass()));
+        alarm.SetEventID(70);
+        alarm.SetR3300ID(7);
+        alarm.SetEventTypeID(3);
+        alarm.SetEventTime(start);
+        alarm.EndUpdate();
+        const fs::path file = FTemp / (siteName + ".plain.xml");
+        writer.SaveToFile(file.string());
+        return Contents(file);
+    }
 };
+
+// The settings an installation stores for encrypted files: a salt of any
+// bytes.
+const TItemXmlCipherSettings SealedCipher{"VELTO-SEALED-SITE-MARKER-0123456", std::string("\x00\x9fsal\xfft\x01", 8),
+                                          "sealed-iv-16byte"};
+const std::string SealedPassPhrase = "sealed site phrase";
 
 // The 7z an R3302 system exports: its configuration and limits documents
 // and a discharge log give a new site on port 80 at the document's address,
@@ -99,6 +168,135 @@ TEST_F(Importer, SevenZipOfAnR3302SiteImportsItsDischarge)
     EXPECT_EQ(history.GetFilesCount(), 3);
     EXPECT_EQ(history.GetTotalFileSize(), 3);
     EXPECT_EQ(history.GetReason(), "");
+}
+
+// An encrypted record XML file, alone or as the site structure of a zip
+// beside an encrypted data file, opened with the import service's stored
+// settings: the site is made with its inputs, and the file's header,
+// samples, summaries and alarm are stored under it. While no pass phrase is
+// stored a data file opens with its site's name.
+TEST_F(Importer, AnEncryptedSiteStructureImportsItsSiteAndRecords)
+{
+    TExportXMLWriter structure;
+    FillSiteStructure(structure, "Sealed");
+    structure.SaveToFile(FTemp.File("structure.xml"));
+    const std::string plainStructure = Contents(FTemp / "structure.xml");
+    const std::string plainSite = SealedSiteDocument("Sealed");
+    const struct {
+        const char *Name;
+        std::string StoredPassPhrase;
+        std::string File;
+        std::map<std::string, std::string> Entries; // of a zip; else the file's contents
+        std::string Contents;
+    } cases[] = {
+        {"one file", SealedPassPhrase, "Sealed.xml", {},
+         EncryptedItemXml(plainSite, SealedCipher, SealedPassPhrase)},
+        {"a zip of the structure and a data file", SealedPassPhrase, "Sealed.zip",
+         {{"SITE STRUCTURE.xml", EncryptedItemXml(plainStructure, SealedCipher, SealedPassPhrase)},
+          {"Sealed - [Summary].xml", EncryptedItemXml(plainSite, SealedCipher, SealedPassPhrase)}},
+         ""},
+        {"a plain structure, a data file under the site's name", "", "Sealed.zip",
+         {{"SITE STRUCTURE.xml", plainStructure},
+          {"Sealed - [Summary].xml", EncryptedItemXml(plainSite, SealedCipher, "Sealed")}},
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        StoreXmlCipher(SealedCipher, c.StoredPassPhrase);
+        StartImporter();
+        const std::string &file = c.File;
+        if (c.Entries.empty())
+            Upload(file, c.Contents);
+        else
+            UploadZip(file, c.Entries);
+        const int key = QueueJob(file);
+        ASSERT_TRUE(PassUntilFinished({key}));
+
+        const std::unique_ptr<TImportJob> job = Job(key);
+        EXPECT_EQ(job->GetState(), ijsComplete) << job->GetReason();
+        ASSERT_TRUE(Sites().contains("Sealed"));
+        const int site = Sites().at("Sealed");
+        EXPECT_EQ(job->GetR3300ID(), site);
+        TIntegerList inputKeys;
+        TVeltoServerEngine().GetDeviceInputIDsForR3300(site, inputKeys, true);
+        EXPECT_EQ(inputKeys.Count(), 6);
+        EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 1);
+        EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 3);
+        const auto summaries = StoredRecords<TDeviceInputSummarys>();
+        ASSERT_EQ(summaries->Count(), 2);
+        const auto input = Loaded<TDeviceInput>(summaries->GetItem(0)->GetDeviceInputID());
+        EXPECT_EQ(input->GetR3300ID(), site);
+        EXPECT_EQ(input->GetMBStringNum(), 1);
+        EXPECT_EQ(input->GetMBNum(), 1);
+        EXPECT_EQ(Count(&TCvEvent::StaticClass()), 1);
+        EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{file});
+
+        StopImporter();
+        ClearData();
+        for (TItemClass itemClass : {&TDeviceInputSummary::StaticClass(), &TCvEvent::StaticClass(),
+                                     &TCvR3300::StaticClass(), &TDeviceInput::StaticClass()}) {
+            TKroItemAccessLock access;
+            access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(itemClass));
+        }
+    }
+}
+
+// An encrypted file the stored settings cannot open fails its job at once
+// with a reason naming the set-up command to run, and stores nothing: a
+// wrong pass phrase, settings missing, no marker stored.
+TEST_F(Importer, AnEncryptedFileTheSettingsCannotOpenFailsWithTheCommandToRun)
+{
+    const std::string decompression =
+        "The document cannot be decompressed: wrong pass phrase or damaged file; check the pass phrase, salt and "
+        "initial vector (\"VeltoSetup store-import-xml-passphrase\", -salt, -iv)";
+    const struct {
+        const char *Name;
+        TItemXmlCipherSettings Stored;
+        std::string PassPhrase;
+        std::string Reason;
+        bool ReasonIsSuffix = false;
+    } cases[] = {
+        {"a wrong pass phrase", SealedCipher, "not the phrase", decompression},
+        {"a wrong salt", {SealedCipher.Marker, "saltsalt", SealedCipher.InitialVector}, SealedPassPhrase,
+         decompression},
+        {"no initial vector nor pass phrase", {SealedCipher.Marker, SealedCipher.Salt, ""}, "",
+         "The file is encrypted; store the import service's initial vector with \"VeltoSetup store-import-xml-iv\" "
+         "and pass phrase with \"VeltoSetup store-import-xml-passphrase\""},
+        {"no marker", {"", SealedCipher.Salt, SealedCipher.InitialVector}, SealedPassPhrase,
+         "; an encrypted file begins with the import service's marker, which is not stored: store it with "
+         "\"VeltoSetup store-import-xml-marker\"",
+         true},
+    };
+    const std::string sealed = EncryptedItemXml(SealedSiteDocument("Sealed"), SealedCipher, SealedPassPhrase);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        StoreXmlCipher(c.Stored, c.PassPhrase);
+        StartImporter();
+        Upload("Sealed.xml", sealed);
+        const int key = QueueJob("Sealed.xml");
+        FImporter->TimerCallback();
+
+        const std::unique_ptr<TImportJob> job = Job(key);
+        EXPECT_EQ(job->GetState(), ijsFailed);
+        const std::string reason = job->GetReason();
+        if (c.ReasonIsSuffix)
+            EXPECT_TRUE(reason.starts_with("The document is not well-formed XML") && reason.ends_with(c.Reason))
+                << reason;
+        else
+            EXPECT_EQ(reason, c.Reason);
+        const auto histories = Histories();
+        ASSERT_EQ(histories->Count(), 1);
+        EXPECT_EQ(histories->GetItem(0)->GetReason(), reason);
+        EXPECT_EQ(Count(&TCvR3300::StaticClass()), 0);
+        EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 0);
+        EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 0);
+        EXPECT_EQ(Count(&TCvEvent::StaticClass()), 0);
+        EXPECT_EQ(Names(FCompleteFolder), std::vector<std::string>{});
+        EXPECT_EQ(reason.find(SealedPassPhrase), std::string::npos);
+
+        StopImporter();
+        ClearData();
+    }
 }
 
 // A job that cannot be prepared fails at once: state 4, the reason, a history

@@ -231,13 +231,23 @@ void TItemXmlReader::LoadItemsFromXmlFile(TItems &list, const std::string &fileN
     // broken, and so does this one.
     if (data.size() < MarkerSize)
         throw EInOutError("File \"" + fileName + "\" is shorter than its marker");
-    if (!FCipher.Marker.empty() && data.compare(0, FCipher.Marker.size(), FCipher.Marker) == 0) {
-        const std::string document = Decrypted(std::string_view(data).substr(FCipher.Marker.size()), passPhrase);
+    LoadItemsFromXmlData(list, data, passPhrase);
+}
+
+void TItemXmlReader::LoadItemsFromXmlData(TItems &list, std::string_view data, std::string_view passPhrase)
+{
+    if (IsEncrypted(data)) {
+        const std::string document = Decrypted(data.substr(FCipher.Marker.size()), passPhrase);
         Parse(document.data(), document.size());
     } else {
         Parse(data.data(), data.size());
     }
     ReadDocument(list);
+}
+
+bool TItemXmlReader::IsEncrypted(std::string_view data) const
+{
+    return !FCipher.Marker.empty() && data.starts_with(FCipher.Marker);
 }
 
 std::string TItemXmlReader::Decrypted(std::string_view data, std::string_view passPhrase) const

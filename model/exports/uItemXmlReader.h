@@ -60,6 +60,10 @@ public:
     void LoadItemsFromXmlString(TItems &list, std::string_view text);
     // A plain or encrypted file; the pass phrase opens the encrypted form.
     void LoadItemsFromXmlFile(TItems &list, const std::string &fileName, std::string_view passPhrase = {});
+    // The same of a file's bytes (an archive's entry), of any length.
+    void LoadItemsFromXmlData(TItems &list, std::string_view data, std::string_view passPhrase = {});
+    // Whether the bytes are of the encrypted form: they begin with the marker.
+    bool IsEncrypted(std::string_view data) const;
 
     // The length of the encrypted form's marker; no file is shorter.
     static constexpr std::size_t MarkerSize = 32;

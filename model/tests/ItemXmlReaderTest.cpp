@@ -3,14 +3,11 @@
 #include "model/exports/uItemXmlReader.h"
 #include "model/tests/ExportFixture.h"
 #include "model/uModelClasses.h"
+#include "testing/uEncryptedItemXml.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-#include <zlib.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -239,40 +236,12 @@ TEST_F(ItemXmlReader, BadDocumentsFailAndLeaveTheCallersListUnfilled)
 
 const TItemXmlCipherSettings TestCipher{"VELTO-TEST-MARKER-0123456789ABCD", "saltsalt", "0123456789abcdef"};
 
-// The encrypted form made with OpenSSL: zlib, then AES-256 in CBC mode over
-// the full blocks and the last partial block XORed with the encryption of
-// the last cipher block.
+// The encrypted form with a last partial block.
 std::string Encrypted(const std::string &document, const std::string &passPhrase)
 {
-    uLongf size = compressBound(document.size());
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(document.data()),
-             document.size());
-    packed.resize(size);
-    const std::string keyText = TestCipher.Salt + std::string(passPhrase.rbegin(), passPhrase.rend());
-    unsigned char key[32];
-    SHA256(reinterpret_cast<const unsigned char *>(keyText.data()), keyText.size(), key);
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    unsigned char chain[16];
-    std::memcpy(chain, TestCipher.InitialVector.data(), 16);
-    std::string out = packed;
-    const std::size_t full = packed.size() / 16 * 16;
-    int length = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, chain);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &length,
-                      reinterpret_cast<const unsigned char *>(packed.data()), static_cast<int>(full));
-    if (full >= 16)
-        std::memcpy(chain, out.data() + full - 16, 16);
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    unsigned char pad[16];
-    EVP_EncryptUpdate(ctx, pad, &length, chain, 16);
-    EVP_CIPHER_CTX_free(ctx);
-    for (std::size_t i = full; i < packed.size(); ++i)
-        out[i] = static_cast<char>(packed[i] ^ pad[i - full]);
-    EXPECT_NE(packed.size() % 16, 0u) << "the test wants a last partial block";
-    return TestCipher.Marker + out;
+    const std::string encrypted = EncryptedItemXml(document, TestCipher, passPhrase);
+    EXPECT_NE((encrypted.size() - TestCipher.Marker.size()) % 16, 0u) << "the test wants a last partial block";
+    return encrypted;
 }
 
 TEST_F(ItemXmlReader, EncryptedFilesReadWithTheRightPassPhraseOnly)

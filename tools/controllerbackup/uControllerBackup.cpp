@@ -72,10 +72,9 @@ TControllerBackup::TControllerBackup(TControllerBackupOptions options)
     FLogWriter = StartDailyLogWriter(logFolder.string(), "ControllerBackup");
 
     FSettings = ReadControllerBackupSettings(FOptions.BaseFolder);
+    // As the server: a store that cannot be read fails the start.
     const adminutility::TDatabaseCredentials credentials =
         adminutility::LoadDatabaseCredentials((FOptions.BaseFolder / "security.dat").string());
-    if (credentials.FromDefaults)
-        KroLog("Database account from the defaults: " + credentials.Reason, kltError);
     FDatabaseUsername = credentials.User;
     FDatabasePassword = credentials.Password;
     fs::create_directories(FSettings.BackupPath, error);

@@ -109,13 +109,10 @@ std::string TdmVeltoBackup::GetTimeStamp(TDateTime now)
     return FormatDateTime("hhnnss", now);
 }
 
-// The password is never logged, nor the reason's secret (it names none).
+// The password is never logged. A store that cannot be read raises.
 void TdmVeltoBackup::LoadUsernameAndPassword()
 {
     const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
-    if (credentials.FromDefaults)
-        FLog.push_back("the credentials store could not be read: " + credentials.Reason +
-                       "; using the fallback account");
     FUsername = credentials.User;
     FPassword = credentials.Password;
 }
@@ -131,19 +128,26 @@ int TdmVeltoBackup::Execute(TOperation operation)
 {
     int result = 1;
     FLog.clear();
-    std::string operationName;
+    const std::string operationName = operation == TOperation::opBackup    ? "Backup"
+                                      : operation == TOperation::opRestore ? "Restore"
+                                                                           : "";
     try {
         LoadUsernameAndPassword();
+    } catch (const std::exception &e) {
+        // As the server, never on the engine's built-in account.
+        std::cout << "Unable to start: " << e.what() << "\nExiting program..." << std::endl;
+        FLog.push_back("Unable to start: " + std::string(e.what()));
+        SaveLog(operationName, Now());
+        return 1;
+    }
+    try {
         std::string backupFile;
-        if (operation == TOperation::opBackup) {
-            operationName = "Backup";
+        if (operation == TOperation::opBackup)
             backupFile = GetBackupFilename(Now());
-        } else if (operation == TOperation::opRestore) {
-            operationName = "Restore";
+        else if (operation == TOperation::opRestore)
             backupFile = GetRestoreFilename();
-        } else {
+        else
             throw Exception("Unknown operation type.");
-        }
         const std::string backupPath = GetBackupPath();
         const std::string backup = (fs::path(backupPath) / backupFile).string();
         const std::string database = GetDBFilename();

@@ -133,9 +133,8 @@ void TVeltoUpgrade::ReadServerIni()
 
 void TVeltoUpgrade::ConnectDatabase()
 {
+    // As the server: a store that cannot be read fails the step.
     const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
-    if (credentials.FromDefaults)
-        LogDetail("    The default database account stands in: " + credentials.Reason);
     LogDetail("    User = " + credentials.User);
     // The server holds the file open, so only a connection through it gets in.
     FAttachment = TFbAttachment::Attach(

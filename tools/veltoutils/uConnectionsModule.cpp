@@ -3,6 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"
+#include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "model/uModelClasses.h"
 #include "platform/uProgramFolder.h"
@@ -108,6 +109,12 @@ bool TConnectionsModule::ValidateParams(std::vector<std::string> &errors)
     }
     errors.emplace_back();
     return true;
+}
+
+std::vector<std::string> TConnectionsModule::Warnings() const
+{
+    return PublishedSecretWarnings(BesideProgram("security.dat").string(),
+                                   {{VeltoSecuritySlot::ConsoleCallPassword, DefaultCallPassword}});
 }
 
 void TConnectionsModule::Execute(std::vector<std::string> &)

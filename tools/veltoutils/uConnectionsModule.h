@@ -22,6 +22,8 @@ public:
     void ListParams(std::vector<std::string> &lines) override;
     bool ValidateParams(std::vector<std::string> &errors) override;
     void Execute(std::vector<std::string> &output) override;
+    // The call password while it is the published default.
+    std::vector<std::string> Warnings() const override;
 
 private:
     // The tasks, each on the connection of the run.

@@ -1,5 +1,7 @@
 #include "tools/veltoutils/uDatabaseConnection.h"
 
+#include "KroShare/uKroExceptions.h"
+
 namespace veltoutils {
 
 TDatabaseQuery::TDatabaseQuery(TFbAttachment &attachment, std::string sql)
@@ -25,8 +27,15 @@ std::string TDatabaseConnection::DatabaseName() const
     return (Hostname.empty() ? std::string("localhost") : Hostname) + ":" + Filename;
 }
 
+void TDatabaseConnection::CheckAccount() const
+{
+    if (!AccountError.empty())
+        throw Exception(AccountError);
+}
+
 void TDatabaseConnection::Connect()
 {
+    CheckAccount();
     FDatabase = TFbAttachment::Attach({DatabaseName(), Username, Password});
 }
 

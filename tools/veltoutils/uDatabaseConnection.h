@@ -55,10 +55,15 @@ public:
     std::string Filename = "Velto.fdb";
     std::string Hostname;
     std::string DllName;
+    // Why there is no account: the credentials store could not be read and
+    // the command line named none. Never the engine's built-in account.
+    std::string AccountError;
 
     // The name Connect attaches to.
     std::string DatabaseName() const;
-    // Raises EFbError when the engine refuses.
+    // Raises Exception with AccountError when it is set.
+    void CheckAccount() const;
+    // Raises as CheckAccount, or EFbError when the engine refuses.
     void Connect();
     bool Connected() const { return FDatabase.has_value(); }
 

@@ -3,7 +3,6 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroUtils.h"
-#include "adminutility/uDatabaseCredentials.h"
 #include "model/inputs/uDeviceInput.h"
 #include "qtplatform/uLocaleFormats.h"
 #include "server/engine/uEngineSession.h"
@@ -71,8 +70,10 @@ void TDeviceInputsModule::Execute(std::vector<std::string> &output)
     int r3300Id = 0;
     TryStrToInt(r3300IdText, r3300Id);
 
-    const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
-    TEngineSession session(DatabaseConnection().DatabaseName(), credentials.User, credentials.Password, 2);
+    // The console's account, also where the command line named it.
+    const TDatabaseConnection &connection = DatabaseConnection();
+    connection.CheckAccount();
+    TEngineSession session(connection.DatabaseName(), connection.Username, connection.Password, 2);
     TDeviceInputs inputs;
     Console() << "R3300ID=" << r3300IdText << "\n";
     const std::string title = session.Engine().GetSitename(r3300Id) + " (" + LocaleNow() + ")";

@@ -38,6 +38,9 @@ public:
     // line to the errors, empty when there is no error.
     virtual bool ValidateParams(std::vector<std::string> &errors) = 0;
     virtual void Execute(std::vector<std::string> &output) = 0;
+    // Warnings of a validated task, printed before it runs: secrets of its
+    // own still at their published defaults.
+    virtual std::vector<std::string> Warnings() const { return {}; }
 
 protected:
     // Whether "-" + name is an argument, both compared in lower case.

@@ -49,21 +49,30 @@ void TVeltoUtilsProgram::ParseDatabaseParams()
 {
     FConsole << "[Database Settings]-------------------------------\n";
     // The account of the credentials store, as every tool of the server
-    // uses it; the command line may still name another.
-    const adminutility::TDatabaseCredentials credentials =
-        adminutility::LoadDatabaseCredentials(FOptions.CredentialsStore);
-    FDatabaseConnection.Username = credentials.User;
-    FDatabaseConnection.Password = credentials.Password;
+    // uses it; the command line may still name another. As the server, the
+    // console never takes the engine's built-in account in its place.
+    try {
+        const adminutility::TDatabaseCredentials credentials =
+            adminutility::LoadDatabaseCredentials(FOptions.CredentialsStore);
+        FDatabaseConnection.Username = credentials.User;
+        FDatabaseConnection.Password = credentials.Password;
+    } catch (const std::exception &e) {
+        FDatabaseConnection.Username.clear();
+        FDatabaseConnection.AccountError = e.what();
+    }
 
     std::string value;
     FDatabaseConnection.Filename = ParseDatabaseParam("database", value) ? value : FOptions.DefaultDatabase;
     if (ParseDatabaseParam("hostname", value))
         FDatabaseConnection.Hostname = value;
-    if (ParseDatabaseParam("username", value))
+    const bool userGiven = ParseDatabaseParam("username", value);
+    if (userGiven)
         FDatabaseConnection.Username = value;
     const bool passwordGiven = ParseDatabaseParam("password", value);
     if (passwordGiven)
         FDatabaseConnection.Password = value;
+    if (userGiven && passwordGiven)
+        FDatabaseConnection.AccountError.clear();
     if (ParseDatabaseParam("dll", value))
         FDatabaseConnection.DllName = value;
 
@@ -71,8 +80,8 @@ void TVeltoUtilsProgram::ParseDatabaseParams()
     FConsole << "-Username " << FDatabaseConnection.Username << "\n";
     FConsole << "-Password " << std::string(FDatabaseConnection.Password.size(), '*') << "\n";
     FConsole << "-DLL " << FDatabaseConnection.DllName << "\n";
-    if (credentials.FromDefaults)
-        FConsole << "/!\\Using the database engine's default account: " << credentials.Reason << "\n";
+    if (!FDatabaseConnection.AccountError.empty())
+        FConsole << "/!\\No database account: " << FDatabaseConnection.AccountError << "\n";
     if (passwordGiven)
         FConsole << "/!\\A password on the command line can be seen by other users of this machine\n";
     std::error_code error;
@@ -116,6 +125,8 @@ bool TVeltoUtilsProgram::ExecuteModule(const TVeltoUtilsModuleItem &module)
         module.ModuleClass(TModuleContext{FDatabaseConnection, FArguments, FConsole});
     std::vector<std::string> errors;
     if (instance->ValidateParams(errors)) {
+        for (const std::string &warning : instance->Warnings())
+            FConsole << "/!\\" << warning << "\n";
         FConsole << "\n[" << module.ModuleParam << "]\n";
         std::vector<std::string> output;
         instance->Execute(output);
@@ -138,6 +149,7 @@ int TVeltoUtilsProgram::Run()
         ParseDatabaseParams();
         if (const TVeltoUtilsModuleItem *module = GetSelectedModule()) {
             if (module->ModuleRequiresDatabase) {
+                FDatabaseConnection.CheckAccount();
                 FConsole << "Opened database\n";
                 FDatabaseConnection.Connect();
             }

@@ -33,15 +33,35 @@ protected:
                              .Throw = Raise}};
 };
 
-TEST_F(ControllerBackupProgram, WithoutItsSettingsFileItDoesNotStart)
+// Without its settings file, or (as the server) without a credentials store
+// to take the database account from, it does not start.
+TEST_F(ControllerBackupProgram, WithoutItsSettingsFileOrCredentialsStoreItDoesNotStart)
 {
-    std::filesystem::create_directories(FTemp / "home");
-    FProgram.Spawn({}, {});
-    const std::optional<int> exitCode = FProgram.WaitForExit(30s);
-    ASSERT_TRUE(exitCode) << FProgram.Errors();
-    EXPECT_NE(*exitCode, 0);
-    const std::string missing = "Missing INI file:" + (FTemp / "home" / "CvControllerBackup.ini").string();
-    EXPECT_NE(FProgram.Errors().find("Unable to start. " + missing), std::string::npos) << FProgram.Errors();
+    const std::filesystem::path home = FTemp / "home";
+    const std::string store = (home / "security.dat").string();
+    const struct {
+        const char *Case;
+        bool Settings;
+        std::string Message;
+    } cases[] = {
+        {"no settings file", false, "Missing INI file:" + (home / "CvControllerBackup.ini").string()},
+        {"no credentials store", true,
+         "The credentials store " + store +
+             " does not exist: store the database credentials with \"VeltoSetup store-database-credentials\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::filesystem::create_directories(home);
+        if (c.Settings)
+            TIniFile((home / "CvControllerBackup.ini").string())
+                .WriteString("Database", "Name", "localhost:" + (FTemp / "missing.fdb").string());
+        FProgram.Spawn({}, {});
+        const std::optional<int> exitCode = FProgram.WaitForExit(30s);
+        ASSERT_TRUE(exitCode) << FProgram.Errors();
+        EXPECT_NE(*exitCode, 0);
+        EXPECT_NE(FProgram.Errors().find("Unable to start. " + c.Message), std::string::npos) << FProgram.Errors();
+        EXPECT_FALSE(std::filesystem::exists(store)) << "a missing store is not made";
+    }
 }
 
 // Started, paused and continued by signals, and stopped by SIGTERM with 0.

@@ -282,15 +282,39 @@ TEST_F(DbConsoles, AMissingBackupFolderFailsTheBackupAndLogsBesideTheProgram)
     EXPECT_THAT(log, Contains("Backup FAILED."));
 }
 
-TEST_F(DbConsoles, AnUnreadableStoreIsLoggedAndTheFallbackAccountStandsIn)
+// As the server, neither console runs on the engine's built-in account: a
+// store that is missing or cannot be read ends the run before the engine is
+// asked, with the server's message on the console and in the log.
+TEST_F(DbConsoles, AStoreThatIsMissingOrUnreadableRefusesTheRunWithTheServersMessage)
 {
-    std::ofstream(FFolder.FHome / "security.dat", std::ios::trunc) << "not a store";
-    FFolder.Run(AMBRISK_PROGRAM);
-    const std::vector<std::string> log = ReadLines(FFolder.Log("Backup"));
-    ASSERT_FALSE(log.empty());
-    EXPECT_TRUE(log[0].starts_with("the credentials store could not be read: ") &&
-                log[0].ends_with("; using the fallback account"))
-        << log[0];
-    EXPECT_THAT(log, Contains("Username=" + TVeltoSecurityDefaults().DatabaseUser));
-    EXPECT_THAT(log, Not(Contains(HasSubstr(TVeltoSecurityDefaults().DatabasePassword))));
+    const fs::path store = FFolder.FHome / "security.dat";
+    const struct {
+        const char *Case;
+        bool Missing;
+        std::string Message;
+    } cases[] = {
+        {"missing", true,
+         "Unable to start: The credentials store " + store.string() +
+             " does not exist: store the database credentials with \"VeltoSetup store-database-credentials\""},
+        {"unreadable", false, "Unable to start: " + store.string() + " is not a credentials store. It is left as it is"},
+    };
+    for (const auto &c : cases)
+        for (const auto &[program, operation] :
+             {std::pair{AMBRISK_PROGRAM, "Backup"}, std::pair{WENMARCH_PROGRAM, "Restore"}}) {
+            SCOPED_TRACE(std::string(c.Case) + " " + operation);
+            fs::remove(store);
+            if (!c.Missing)
+                std::ofstream(store, std::ios::trunc) << "not a store";
+            const TReportProgramResult run = FFolder.Run(program);
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_THAT(run.StandardOutput, HasSubstr(c.Message));
+            EXPECT_THAT(run.StandardOutput, Not(HasSubstr("Start " + std::string(operation))));
+            EXPECT_THAT(run.StandardOutput, Not(HasSubstr(TVeltoSecurityDefaults().DatabasePassword)));
+            const std::vector<std::string> log = ReadLines(FFolder.Log(operation));
+            ASSERT_FALSE(log.empty());
+            EXPECT_THAT(log[0], StartsWith(c.Message));
+            EXPECT_THAT(log, Not(Contains(StartsWith("Username="))));
+            EXPECT_EQ(fs::exists(store), !c.Missing) << "a missing store is not made";
+            EXPECT_TRUE(Backups(FFolder.FBackups.Path()).empty());
+        }
 }

@@ -199,8 +199,9 @@ TEST_F(Helvorn, MissingSettingsAreNamed)
     EXPECT_EQ(ReportItems(), 3);
 }
 
-// A wrong password, then no credentials store at all (the fallback account,
-// logged as such, is not the server's).
+// A wrong password, then no credentials store at all: as the server, the
+// step fails with the server's message, never on the engine's built-in
+// account.
 TEST_F(Helvorn, ARefusedAccountFailsBeforeAnyCheck)
 {
     {
@@ -212,12 +213,15 @@ TEST_F(Helvorn, ARefusedAccountFailsBeforeAnyCheck)
     EXPECT_THAT(Result(), HasSubstr("Error - Upgrade step Restart failed: "));
     EXPECT_THAT(Detail(), Not(HasSubstr("Found")));
     EXPECT_THAT(Detail(), Not(HasSubstr("not the password")));
-    EXPECT_THAT(Detail(), Not(HasSubstr("stands in")));
 
     fs::remove(FFolder / "security.dat");
     fs::remove(FFolder / "Falwick");
     EXPECT_EQ(Run({"Falwick"}), 1);
-    EXPECT_THAT(Detail(), HasSubstr("  The default database account stands in: "));
+    EXPECT_THAT(Result(), HasSubstr("Error - Upgrade step Restart failed: The credentials store " +
+                                    FFolder.File("security.dat") +
+                                    " does not exist: store the database credentials with \"VeltoSetup "
+                                    "store-database-credentials\""));
+    EXPECT_THAT(Detail(), Not(HasSubstr("User = ")));
     EXPECT_THAT(Detail(), Not(HasSubstr(TVeltoSecurityDefaults().DatabasePassword)));
     EXPECT_FALSE(fs::exists(FFolder / "security.dat")) << "a missing store is not made";
     EXPECT_EQ(ReportItems(), 3);

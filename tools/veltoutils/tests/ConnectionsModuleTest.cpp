@@ -212,13 +212,28 @@ TEST_F(ConnectionsModule, ARefusedLoginEndsTheRunAndChangesNothing)
         EXPECT_EQ(States(), Seeded()) << c.what;
     }
 
-    // With slot 11 empty the console logs in with the built-in text.
-    StoreConsolePassword("");
+    // With slot 11 empty, or holding the built-in text, the console logs in
+    // with that text and says so once before the task, naming the set-up
+    // command; with its own password it says nothing.
+    const std::string warning = "/!\\The password of the maintenance console's login (credentials slot 11) is the "
+                                "published default: store this installation's own with \"VeltoSetup "
+                                "store-console-password\"\n\n[Connections]\n";
     WriteWholeFile(FDaemon.Home() / "VeltoUtils.ini", "[Connections]\nUser=Keeper\n");
     AddUser("KEEPER", "Admin", "QUORV");
-    const TReportProgramResult run = Run({"-List"});
-    EXPECT_EQ(run.ExitCode, 0) << run.StandardOutput;
-    EXPECT_THAT(run.StandardOutput, HasSubstr("[Connections]\nAlpha - "));
+    for (const std::string &stored : {std::string(), std::string("QUORV")}) {
+        StoreConsolePassword(stored);
+        const TReportProgramResult run = Run({"-List"});
+        EXPECT_EQ(run.ExitCode, 0) << run.StandardOutput;
+        EXPECT_THAT(run.StandardOutput, HasSubstr(warning + "Alpha - ")) << run.StandardOutput;
+        EXPECT_EQ(run.StandardOutput.find("published default"), run.StandardOutput.rfind("published default"));
+    }
+    StoreConsolePassword(AdminPassword);
+    WriteWholeFile(FDaemon.Home() / "VeltoUtils.ini", "");
+    const TReportProgramResult own = Run({"-List"});
+    EXPECT_EQ(own.ExitCode, 0) << own.StandardOutput;
+    EXPECT_THAT(own.StandardOutput, HasSubstr("[Connections]\nAlpha - "));
+    EXPECT_THAT(own.StandardOutput, Not(HasSubstr("published default")));
+    EXPECT_THAT(own.StandardOutput, Not(HasSubstr(AdminPassword)));
 }
 
 TEST_F(ConnectionsModule, ALevelWithoutTheRightGetsTheServersRefusalPerSite)

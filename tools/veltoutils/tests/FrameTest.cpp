@@ -116,19 +116,64 @@ TEST(VeltoUtilsFrame, TheDatabaseOptionsOverTheStoreArePrintedThePasswordAsStars
     }
 }
 
-TEST(VeltoUtilsFrame, AStoreThatCannotBeReadGivesTheDefaultAccountAndNeverItsPassword)
+// As the server, the console never takes the engine's built-in account: with
+// a store that is missing or cannot be read a module of the database ends
+// with the server's message before any connection, unless the command line
+// names the whole account. The list of modules still shows.
+TEST(VeltoUtilsFrame, AStoreThatCannotBeReadRefusesTheDatabaseUnlessTheCommandLineNamesTheAccount)
 {
     const TConsoleHome home;
-    WriteWholeFile(home.Folder() / "security.dat", "not a credentials store");
-
-    const TConsoleRun run = home.Run({});
-
+    const std::string store = home.Folder().File("security.dat");
     const TVeltoSecurityDefaults defaults;
-    EXPECT_THAT(run.Lines, Contains("-Username " + defaults.DatabaseUser));
-    EXPECT_THAT(run.Lines, Contains("-Password " + std::string(defaults.DatabasePassword.size(), '*')));
-    EXPECT_THAT(run.Output, HasSubstr("/!\\Using the database engine's default account: "));
-    EXPECT_THAT(run.Output, Not(HasSubstr(defaults.DatabasePassword)));
-    EXPECT_EQ(run.ExitCode, 0);
+    const struct {
+        const char *Case;
+        std::string Contents; // empty: no store
+        std::string Message;
+    } cases[] = {
+        {"missing", "",
+         "The credentials store " + store +
+             " does not exist: store the database credentials with \"VeltoSetup store-database-credentials\""},
+        {"unreadable", "not a credentials store", store + " is not a credentials store. It is left as it is"},
+    };
+    WriteWholeFile(home.Folder() / "CvMonitorServer.ini", "");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        std::filesystem::remove(store);
+        if (!c.Contents.empty())
+            WriteWholeFile(store, c.Contents);
+
+        const TConsoleRun listed = home.Run({});
+        EXPECT_THAT(listed.Lines, Contains("-Username "));
+        EXPECT_THAT(listed.Lines, Contains("-Password "));
+        EXPECT_THAT(listed.Output, HasSubstr("/!\\No database account: " + c.Message));
+        EXPECT_THAT(listed.Output, HasSubstr("[Modules]"));
+        EXPECT_EQ(listed.ExitCode, 0);
+
+        for (const std::vector<std::string> &arguments :
+             {std::vector<std::string>{"-Alarms", "-list", "-database", "/nowhere/v.fdb"},
+              {"-Alarms", "-list", "-database", "/nowhere/v.fdb", "-Username", "maint"},
+              // Its own session; the file only passes its validation.
+              {"-DeviceInputs", "-database", home.Folder().File("CvMonitorServer.ini"), "-R3300ID", "1", "-Output",
+               home.Folder().File("i.csv")}}) {
+            SCOPED_TRACE(arguments.front() + " " + arguments.back());
+            const TConsoleRun refused = home.Run(arguments);
+            EXPECT_THAT(refused.Lines, Not(Contains("Opened database")));
+            ASSERT_FALSE(refused.Lines.empty());
+            EXPECT_THAT(refused.Lines.back(), ::testing::StartsWith("Exception: " + c.Message));
+            EXPECT_THAT(refused.Output, Not(HasSubstr(defaults.DatabasePassword)));
+            EXPECT_EQ(refused.ExitCode, 1);
+        }
+
+        // The account of the command line reaches the engine.
+        const TConsoleRun given = home.Run(
+            {"-Alarms", "-list", "-database", "/nowhere/v.fdb", "-Username", "maint", "-Password", "given"});
+        EXPECT_THAT(given.Lines, Contains("-Username maint"));
+        EXPECT_THAT(given.Lines, Not(Contains(HasSubstr("No database account"))));
+        EXPECT_THAT(given.Lines, Contains("Opened database"));
+        EXPECT_THAT(given.Lines.back(), ::testing::StartsWith("EFbError: "));
+        EXPECT_EQ(given.ExitCode, 1);
+        EXPECT_EQ(std::filesystem::exists(store), !c.Contents.empty()) << "a missing store is not made";
+    }
 }
 
 TEST(VeltoUtilsFrame, AFailedConnectionEndsWithCompleteThenTheErrorLineAndExitCodeOne)
