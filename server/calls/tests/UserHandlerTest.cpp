@@ -145,11 +145,14 @@ TEST_F(UserCalls, ANewUserIsSavedAnnouncedAndLogsInOnceItsPasswordIsSet)
 // dispatch's prefix), stores nothing and leaves the connection in step.
 TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
 {
-    const TTestUser admin = AddUser("admin", "Admin", "Adm1n-pw");
-    const auto stored = [&] { return GetUser(admin.UserID); };
+    // The administrator, the account of the seeding.
+    const int admin = FEngine.GetUserIDFromName("GLOBAL");
+    ASSERT_GT(admin, 0);
+    const int adminLevel = LevelID("Admin");
+    const auto stored = [&] { return GetUser(admin); };
     const auto renamed = stored();
     renamed->BeginUpdate();
-    renamed->SetUserName("ADMIN2");
+    renamed->SetUserName("GLOBAL2");
     renamed->EndUpdate();
     const auto demoted = stored();
     demoted->BeginUpdate();
@@ -168,16 +171,16 @@ TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
         {"a name another user has", [&] { SaveCall(*FClient, "RPC_SAVEUSER", duplicate.get()); },
          "User name already exists"},
         {"the administrator renamed", [&] { SaveCall(*FClient, "RPC_SAVEUSER", renamed.get()); },
-         "Cannot modify ADMIN user name."},
+         "Cannot modify GLOBAL user name."},
         {"the administrator's level changed", [&] { SaveCall(*FClient, "RPC_SAVEUSER", demoted.get()); },
-         "Cannot modify ADMIN user access level."},
+         "Cannot modify GLOBAL user access level."},
         {"a record of another class", [&] { SaveCall(*FClient, "RPC_SAVEUSER", level.get()); },
          "Velto error: Invalid class typecast"},
         {"a missing record", [&] { SaveCall(*FClient, "RPC_SAVEUSER", nullptr); },
          "Velto error: Invalid class typecast"},
         {"the administrator deleted",
-         [&] { FClient->Call("RPC_DELETEUSER", [&](auto &w) { w.AddInteger(admin.UserID); }); },
-         "Cannot delete ADMIN user"},
+         [&] { FClient->Call("RPC_DELETEUSER", [&](auto &w) { w.AddInteger(admin); }); },
+         "Cannot delete GLOBAL user"},
     };
     const int users = Committed(&TCvUser::StaticClass());
     const int passwords = Committed(&TUserPassword::StaticClass());
@@ -189,10 +192,10 @@ TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
         EXPECT_EQ(Committed(&TUserPassword::StaticClass()), passwords);
         EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), levels);
         const auto now = stored();
-        EXPECT_EQ(now->GetUserName(), "ADMIN");
-        EXPECT_EQ(now->GetAccessLevel(), admin.AccessLevelID);
+        EXPECT_EQ(now->GetUserName(), "GLOBAL");
+        EXPECT_EQ(now->GetAccessLevel(), adminLevel);
     }
-    EXPECT_EQ(UserNames(), (std::vector<std::string>{"GLOBAL", "CHIEF", "ADMIN"}));
+    EXPECT_EQ(UserNames(), (std::vector<std::string>{"GLOBAL", "CHIEF"}));
 }
 
 TEST_F(UserCalls, AChangedUserIsStoredAndADeletedOneGoesWithItsPassword)
