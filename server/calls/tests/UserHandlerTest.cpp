@@ -159,6 +159,13 @@ TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
     demoted->SetAccessLevel(LevelID("Guest"));
     demoted->EndUpdate();
     const auto duplicate = NewUser("global", LevelID("User"));
+    // Another user takes the administrator's name in a record that claims
+    // to be unchanged.
+    const auto impostor = GetUser(FAdmin.UserID);
+    impostor->BeginUpdate();
+    impostor->SetUserName("GLOBAL");
+    impostor->EndUpdate();
+    impostor->ForceState(isPersistent);
     const auto level = TAccessLevel::Create();
     level->SetName("NotAUser");
     level->EndUpdate();
@@ -170,6 +177,8 @@ TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
     } cases[] = {
         {"a name another user has", [&] { SaveCall(*FClient, "RPC_SAVEUSER", duplicate.get()); },
          "User name already exists"},
+        {"another user renamed to the administrator's name, claimed unchanged",
+         [&] { SaveCall(*FClient, "RPC_SAVEUSER", impostor.get()); }, "User name already exists"},
         {"the administrator renamed", [&] { SaveCall(*FClient, "RPC_SAVEUSER", renamed.get()); },
          "Cannot modify GLOBAL user name."},
         {"the administrator's level changed", [&] { SaveCall(*FClient, "RPC_SAVEUSER", demoted.get()); },

@@ -72,7 +72,20 @@ TEST_F(EngineUsers, DuplicateNamesAreRefusedOnlyForNewAndChangedUsers)
     newcomer->SetUserName("Bob");
     newcomer->EndUpdate();
     EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*newcomer); }), "EVeltoServerEngine: User name already exists");
+    // A client's record says itself whether it changed: one that claims to
+    // be unchanged is checked all the same unless it has the stored name of
+    // its key.
+    auto claimed = CachedUser(bob);
+    claimed->SetUserName("ANN");
+    claimed->ForceState(isPersistent);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*claimed); }), "EVeltoServerEngine: User name already exists");
+    auto unknown = CachedUser(bob);
+    unknown->SetUserID(bob + 100);
+    unknown->SetUserName("ANN");
+    unknown->ForceState(isPersistent);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*unknown); }), "EVeltoServerEngine: User name already exists");
     EXPECT_EQ(Committed(&TCvUser::StaticClass()), 3);
+    EXPECT_EQ(Loaded<TCvUser>(bob)->GetUserName(), "BOB");
 
     auto ownName = CachedUser(bob);
     ownName->SetUserName("bob");
@@ -124,7 +137,8 @@ TEST_F(EngineUsers, TheAdministratorKeepsItsNameItsLevelAndItsExistence)
     EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: Cannot modify GLOBAL user name.");
     EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*moved); }),
               "EVeltoServerEngine: Cannot modify GLOBAL user access level.");
-    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteUser(*CachedUser(admin)); }), "EVeltoServerEngine: Cannot delete GLOBAL user");
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteUser(*CachedUser(admin)); }),
+              "EVeltoServerEngine: Cannot delete GLOBAL user");
     auto stored = Loaded<TCvUser>(admin);
     EXPECT_EQ(stored->GetUserName(), "GLOBAL");
     EXPECT_EQ(stored->GetAccessLevel(), 7);
