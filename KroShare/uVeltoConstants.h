@@ -47,7 +47,8 @@ inline constexpr std::string_view SServerCommunicationError =
 inline constexpr std::string_view SUsernameDoesNotExist = "Username does not exist.";
 inline constexpr std::string_view SIncorrectPassword = "Incorrect password.";
 
-// The administrator account that the administration utility creates. The
-// server keeps its name and access level and refuses to delete it; user
-// names are held in upper case, and this one is compared exactly.
-inline constexpr std::string_view AdministratorUserName = "ADMIN";
+// The administrator: the shared account that the server's security seeding
+// creates on a new database at level Admin. The server keeps its name and
+// access level and refuses to delete it; user names are held in upper case,
+// and this one is compared exactly.
+inline constexpr std::string_view AdministratorUserName = "GLOBAL";

@@ -2,6 +2,7 @@
 
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroChallenge.h"
+#include "KroShare/uVeltoConstants.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
@@ -245,12 +246,12 @@ void TInitialiseSecuritySettings::CreateGlobalUser(const std::string &password)
         throw EInitialiseSecuritySettings("The user GLOBAL cannot be created: there is not exactly one access level "
                                           "named \"Admin\"");
     auto passwordRecord = TUserPassword::Create();
-    passwordRecord->SetPassword(GetPasswordHash(std::string(GlobalUserName), password));
+    passwordRecord->SetPassword(GetPasswordHash(std::string(AdministratorUserName), password));
     passwordRecord->EndUpdate();
     FEngine.SaveUserPassword(*passwordRecord);
 
     auto user = TCvUser::Create();
-    user->SetUserName(std::string(GlobalUserName));
+    user->SetUserName(std::string(AdministratorUserName));
     user->SetAccessLevel(adminId);
     user->SetUserPasswordID(passwordRecord->GetUserPasswordID());
     user->EndUpdate();

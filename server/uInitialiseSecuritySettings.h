@@ -7,16 +7,12 @@
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <string>
-#include <string_view>
 
 class TGlobalDataCache;
 
 // A seeding that cannot go on: the shared account's password is not set, or
 // the level it belongs to cannot be found.
 KRO_DECLARE_EXCEPTION(EInitialiseSecuritySettings, Exception);
-
-// The name of the shared account that a new database gets at level Admin.
-inline constexpr std::string_view GlobalUserName = "GLOBAL";
 
 // The access rights a server start makes sure of: on a new database (one
 // without users) the levels Guest, User and Admin, the client's guarded

@@ -6,6 +6,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uVeltoConstants.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "adminutility/uDatabaseCredentials.h"
 #include "adminutility/uEmailSender.h"
@@ -50,7 +51,8 @@ namespace {
 
 constexpr const char *DefaultSupportEmail = "support@example.org";
 constexpr const char *DefaultSupportMailbox = "support-data@example.org";
-constexpr const char *GlobalUser = "GLOBAL";
+// The shared account of the basic user mode, the server's administrator.
+const std::string GlobalUser(AdministratorUserName);
 
 // The work tables of "Database Tables": the class and the label's unit.
 struct TCountedTable {

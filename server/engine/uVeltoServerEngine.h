@@ -191,8 +191,9 @@ public:
     bool UserNameExists(const TCvUser &user);
     // A copy of the administrator; nullptr when there is none.
     std::unique_ptr<TCvUser> GetAdminUser();
-    // Refuses a name another user has (new or changed records only) and a
-    // change of the administrator's name or level. A user without a password
+    // Refuses a name another user has (new or changed records only, and
+    // any whose name is not the stored one of its key) and a change of the
+    // administrator's name or level. A user without a password
     // record gets one that no login passes until SaveUserPassword sets a
     // hash. Then the cache and "MLEVENT_USERUPDATE".
     void SaveUser(TCvUser &user);
@@ -1411,6 +1412,8 @@ private:
     void UpdateUserAfterCommit(const TCvUser &user, bool deleted);
     // The engine's copy of the administrator; nullptr when there is none.
     const TCvUser *AdminUser();
+    // Whether a stored user has the record's key and exactly its name.
+    bool HasStoredName(const TCvUser &user);
     // The stored hash of the password record; "User password not found".
     std::string StoredPasswordHash(int passwordId);
 

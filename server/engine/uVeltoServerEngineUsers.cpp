@@ -83,6 +83,15 @@ bool TVeltoServerEngine::UserNameExists(const TCvUser &user)
     return false;
 }
 
+bool TVeltoServerEngine::HasStoredName(const TCvUser &user)
+{
+    CheckUsers();
+    for (const TCvUser *stored : FUsers->Records())
+        if (stored->GetUserID() == user.GetUserID())
+            return stored->GetUserName() == user.GetUserName();
+    return false;
+}
+
 std::unique_ptr<TCvUser> TVeltoServerEngine::GetAdminUser()
 {
     const TCvUser *admin = AdminUser();
@@ -96,8 +105,10 @@ std::unique_ptr<TCvUser> TVeltoServerEngine::GetAdminUser()
 
 void TVeltoServerEngine::SaveUser(TCvUser &user)
 {
+    // The state comes with a client's record: a name that the stored user
+    // of the key does not have is a change, whatever the state says.
     const TItemState state = user.State();
-    if ((state == isCreated || state == isPersistentModified) && UserNameExists(user))
+    if ((state == isCreated || state == isPersistentModified || !HasStoredName(user)) && UserNameExists(user))
         throw EVeltoServerEngine("User name already exists");
     if (const TCvUser *admin = AdminUser(); admin && user.GetUserID() == admin->GetUserID()) {
         if (user.GetUserName() != admin->GetUserName())

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,48 @@ TEST_F(EventCalls, KeyListsByStateDateAndFilters)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Call);
         EXPECT_EQ(Keys(c.Call, c.Request), c.Expected);
+    }
+}
+
+// Each of the event history's seven filters reads its own column: event i
+// holds 10 in column i alone (10 + (j - i) mod 7 in column j), so a filter
+// of 10 read into another column, or not at all, finds other events.
+TEST_F(EventCalls, EachFilterOfTheEventHistoryReadsItsOwnColumn)
+{
+    using TSetter = std::function<void(TCvEvent &, int)>;
+    // In the order of the request.
+    const struct {
+        const char *Filter;
+        TSetter Set;
+    } columns[] = {
+        {"alarm type", [](TCvEvent &e, int v) { e.SetVeltoAlarmTypeId(v); }},
+        {"event source", [](TCvEvent &e, int v) { e.SetEventSource(v); }},
+        {"severity", [](TCvEvent &e, int v) { e.SetSeverity(v); }},
+        {"string state", [](TCvEvent &e, int v) { e.SetStringState(v); }},
+        {"string number", [](TCvEvent &e, int v) { e.SetStringNumber(v); }},
+        {"monoblock number", [](TCvEvent &e, int v) { e.SetMonoblockNumber(v); }},
+        {"reading state", [](TCvEvent &e, int v) { e.SetReadingState(v); }},
+    };
+    constexpr int Count = static_cast<int>(std::size(columns));
+    std::vector<int> events;
+    for (int i = 0; i < Count; ++i)
+        events.push_back(Event(1, "H  ", At(2, 1 + i), [&](TCvEvent &e) {
+            for (int j = 0; j < Count; ++j)
+                columns[j].Set(e, 10 + (j - i + Count) % Count);
+        }));
+    const auto history = [&](int column, int value) {
+        return [=](TCvParamWIndyCompression &w) {
+            w.AddInteger(1);
+            w.AddDateTime(At(1, 1));
+            w.AddDateTime(At(9, 1));
+            for (int j = 0; j < Count; ++j)
+                w.AddInteger(j == column ? value : -2);
+        };
+    };
+    EXPECT_EQ(Keys("RPC_GETEVENTHISTORY", history(-1, 0)), events) << "no filter";
+    for (int column = 0; column < Count; ++column) {
+        SCOPED_TRACE(columns[column].Filter);
+        EXPECT_EQ(Keys("RPC_GETEVENTHISTORY", history(column, 10)), std::vector<int>{events[column]});
     }
 }
 

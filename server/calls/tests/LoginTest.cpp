@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -171,6 +172,54 @@ TEST_F(Login, AFirstTextThatIsNoLoginEndsTheConnectionUnanswered)
             EXPECT_EQ(lines[0].Level, kltNormal);
         }
     }
+}
+
+// A client that speaks the exchange itself: only the whole answer to the
+// challenge passes, for a stored user and for the watchdog account alike;
+// a part of it, or more, is a wrong password.
+TEST_F(Login, OnlyTheWholeAnswerToTheChallengePasses)
+{
+    const struct {
+        const char *Account;
+        std::string Hash;
+        std::string Refusal;
+    } accounts[] = {
+        {"OPERATOR", FUser.Hash(), ""},
+        {"GUARDIAN", GetPasswordHash("GUARDIAN", "W4tch-d0g"), "Username does not exist."},
+    };
+    const struct {
+        const char *Label;
+        std::function<std::string(const std::string &)> Answer;
+        bool Passes;
+    } answers[] = {
+        {"empty", [](const std::string &) { return std::string(); }, false},
+        {"the first 16 characters", [](const std::string &right) { return right.substr(0, 16); }, false},
+        {"the first 31 characters", [](const std::string &right) { return right.substr(0, 31); }, false},
+        {"one character more", [](const std::string &right) { return right + "0"; }, false},
+        {"the answer", [](const std::string &right) { return right; }, true},
+    };
+    for (const auto &account : accounts)
+        for (const auto &answer : answers) {
+            SCOPED_TRACE(std::string(account.Account) + ", " + answer.Label);
+            TMemoryConnection connection(FServer, account.Account);
+            connection.Send("#VERIFY:DOMAIN");
+            connection.Send("0");
+            const std::string challenge = connection.Receive();
+            const std::string right = GetRandomChallenge(account.Hash, challenge);
+            ASSERT_EQ(right.size(), 32u);
+            connection.Send(account.Account);
+            connection.Send(answer.Answer(right));
+            if (!answer.Passes) {
+                EXPECT_EQ(connection.Receive(), account.Refusal);
+                EXPECT_TRUE(connection.EndedSilently());
+                continue;
+            }
+            EXPECT_EQ(connection.Receive(), "0") << "the domain check's switch: past the password";
+            EXPECT_EQ(connection.Receive(), "");
+            EXPECT_EQ(connection.Receive(), "");
+            connection.Send("0");
+            EXPECT_EQ(connection.Receive(), "#VERIFY:DOMAIN");
+        }
 }
 
 TEST_F(Login, TheDomainCheckOffSendsTheNamesAndTakesAnyAnswer)

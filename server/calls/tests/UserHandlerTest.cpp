@@ -145,17 +145,27 @@ TEST_F(UserCalls, ANewUserIsSavedAnnouncedAndLogsInOnceItsPasswordIsSet)
 // dispatch's prefix), stores nothing and leaves the connection in step.
 TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
 {
-    const TTestUser admin = AddUser("admin", "Admin", "Adm1n-pw");
-    const auto stored = [&] { return GetUser(admin.UserID); };
+    // The administrator, the account of the seeding.
+    const int admin = FEngine.GetUserIDFromName("GLOBAL");
+    ASSERT_GT(admin, 0);
+    const int adminLevel = LevelID("Admin");
+    const auto stored = [&] { return GetUser(admin); };
     const auto renamed = stored();
     renamed->BeginUpdate();
-    renamed->SetUserName("ADMIN2");
+    renamed->SetUserName("GLOBAL2");
     renamed->EndUpdate();
     const auto demoted = stored();
     demoted->BeginUpdate();
     demoted->SetAccessLevel(LevelID("Guest"));
     demoted->EndUpdate();
     const auto duplicate = NewUser("global", LevelID("User"));
+    // Another user takes the administrator's name in a record that claims
+    // to be unchanged.
+    const auto impostor = GetUser(FAdmin.UserID);
+    impostor->BeginUpdate();
+    impostor->SetUserName("GLOBAL");
+    impostor->EndUpdate();
+    impostor->ForceState(isPersistent);
     const auto level = TAccessLevel::Create();
     level->SetName("NotAUser");
     level->EndUpdate();
@@ -167,17 +177,19 @@ TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
     } cases[] = {
         {"a name another user has", [&] { SaveCall(*FClient, "RPC_SAVEUSER", duplicate.get()); },
          "User name already exists"},
+        {"another user renamed to the administrator's name, claimed unchanged",
+         [&] { SaveCall(*FClient, "RPC_SAVEUSER", impostor.get()); }, "User name already exists"},
         {"the administrator renamed", [&] { SaveCall(*FClient, "RPC_SAVEUSER", renamed.get()); },
-         "Cannot modify ADMIN user name."},
+         "Cannot modify GLOBAL user name."},
         {"the administrator's level changed", [&] { SaveCall(*FClient, "RPC_SAVEUSER", demoted.get()); },
-         "Cannot modify ADMIN user access level."},
+         "Cannot modify GLOBAL user access level."},
         {"a record of another class", [&] { SaveCall(*FClient, "RPC_SAVEUSER", level.get()); },
          "Velto error: Invalid class typecast"},
         {"a missing record", [&] { SaveCall(*FClient, "RPC_SAVEUSER", nullptr); },
          "Velto error: Invalid class typecast"},
         {"the administrator deleted",
-         [&] { FClient->Call("RPC_DELETEUSER", [&](auto &w) { w.AddInteger(admin.UserID); }); },
-         "Cannot delete ADMIN user"},
+         [&] { FClient->Call("RPC_DELETEUSER", [&](auto &w) { w.AddInteger(admin); }); },
+         "Cannot delete GLOBAL user"},
     };
     const int users = Committed(&TCvUser::StaticClass());
     const int passwords = Committed(&TUserPassword::StaticClass());
@@ -189,10 +201,10 @@ TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
         EXPECT_EQ(Committed(&TUserPassword::StaticClass()), passwords);
         EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), levels);
         const auto now = stored();
-        EXPECT_EQ(now->GetUserName(), "ADMIN");
-        EXPECT_EQ(now->GetAccessLevel(), admin.AccessLevelID);
+        EXPECT_EQ(now->GetUserName(), "GLOBAL");
+        EXPECT_EQ(now->GetAccessLevel(), adminLevel);
     }
-    EXPECT_EQ(UserNames(), (std::vector<std::string>{"GLOBAL", "CHIEF", "ADMIN"}));
+    EXPECT_EQ(UserNames(), (std::vector<std::string>{"GLOBAL", "CHIEF"}));
 }
 
 TEST_F(UserCalls, AChangedUserIsStoredAndADeletedOneGoesWithItsPassword)

@@ -1,7 +1,6 @@
 #include "server/engine/tests/EngineOperations.h"
 
 #include "KroShare/uKroChallenge.h"
-#include "KroShare/uVeltoConstants.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
@@ -73,7 +72,20 @@ TEST_F(EngineUsers, DuplicateNamesAreRefusedOnlyForNewAndChangedUsers)
     newcomer->SetUserName("Bob");
     newcomer->EndUpdate();
     EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*newcomer); }), "EVeltoServerEngine: User name already exists");
+    // A client's record says itself whether it changed: one that claims to
+    // be unchanged is checked all the same unless it has the stored name of
+    // its key.
+    auto claimed = CachedUser(bob);
+    claimed->SetUserName("ANN");
+    claimed->ForceState(isPersistent);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*claimed); }), "EVeltoServerEngine: User name already exists");
+    auto unknown = CachedUser(bob);
+    unknown->SetUserID(bob + 100);
+    unknown->SetUserName("ANN");
+    unknown->ForceState(isPersistent);
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*unknown); }), "EVeltoServerEngine: User name already exists");
     EXPECT_EQ(Committed(&TCvUser::StaticClass()), 3);
+    EXPECT_EQ(Loaded<TCvUser>(bob)->GetUserName(), "BOB");
 
     auto ownName = CachedUser(bob);
     ownName->SetUserName("bob");
@@ -88,39 +100,60 @@ TEST_F(EngineUsers, DuplicateNamesAreRefusedOnlyForNewAndChangedUsers)
                                                          "MLEVENT_USERUPDATE:" + std::to_string(bob)}));
 }
 
+// The administrator is the account the security seeding creates, GLOBAL;
+// "ADMIN" is a user like any other.
 TEST_F(EngineUsers, TheAdministratorKeepsItsNameItsLevelAndItsExistence)
 {
     {
         // The name exactly: no other user is the administrator.
-        const int near = StoreUser("ADMINISTRATOR", 7);
+        const int former = StoreUser("ADMIN", 7);
+        const int shorter = StoreUser("GLOBA", 7);
+        const int longer = StoreUser("GLOBAL2", 7);
         TGlobalDataCache before;
         TVeltoServerEngine engine(before);
         EXPECT_EQ(engine.GetAdminUser(), nullptr);
-        auto moved = Loaded<TCvUser>(near);
-        moved->SetAccessLevel(1);
-        EXPECT_EQ(ErrorOf([&] { engine.SaveUser(*moved); }), "no error");
+        for (const int key : {former, shorter, longer}) {
+            SCOPED_TRACE(key);
+            auto moved = Loaded<TCvUser>(key);
+            moved->SetAccessLevel(1);
+            EXPECT_EQ(ErrorOf([&] { engine.SaveUser(*moved); }), "no error");
+        }
+        auto renamed = Loaded<TCvUser>(former);
+        renamed->SetUserName("ROOT");
+        EXPECT_EQ(ErrorOf([&] { engine.SaveUser(*renamed); }), "no error");
+        for (const int key : {former, shorter, longer})
+            EXPECT_EQ(ErrorOf([&] { engine.DeleteUser(*Loaded<TCvUser>(key)); }), "no error");
+        FBus.Clear();
     }
-    const int admin = StoreUser(std::string(AdministratorUserName), 7, StorePassword(GetPasswordHash("ADMIN", "x")));
+    const int admin = StoreUser("GLOBAL", 7, StorePassword(GetPasswordHash("GLOBAL", "x")));
+    const int other = StoreUser("OTHER");
     ASSERT_NE(FEngine.GetAdminUser(), nullptr);
     EXPECT_EQ(FEngine.GetAdminUser()->GetUserID(), admin);
 
     auto renamed = CachedUser(admin);
-    renamed->SetUserName("ROOT");
+    renamed->SetUserName("GLOBAL2");
     auto moved = CachedUser(admin);
     moved->SetAccessLevel(1);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: Cannot modify ADMIN user name.");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: Cannot modify GLOBAL user name.");
     EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*moved); }),
-              "EVeltoServerEngine: Cannot modify ADMIN user access level.");
-    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteUser(*CachedUser(admin)); }), "EVeltoServerEngine: Cannot delete ADMIN user");
+              "EVeltoServerEngine: Cannot modify GLOBAL user access level.");
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteUser(*CachedUser(admin)); }),
+              "EVeltoServerEngine: Cannot delete GLOBAL user");
     auto stored = Loaded<TCvUser>(admin);
-    EXPECT_EQ(stored->GetUserName(), "ADMIN");
+    EXPECT_EQ(stored->GetUserName(), "GLOBAL");
     EXPECT_EQ(stored->GetAccessLevel(), 7);
-    EXPECT_EQ(FBus.Messages().size(), 1u) << "only the other user's save";
+    EXPECT_EQ(Committed(&TUserPassword::StaticClass()), 1);
+    EXPECT_TRUE(FBus.Messages().empty());
 
     auto mail = CachedUser(admin);
     mail->SetEMail("admin@example.com");
     EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*mail); }), "no error");
     EXPECT_EQ(Loaded<TCvUser>(admin)->GetEMail(), "admin@example.com");
+    // Another user may not take the name either.
+    auto impostor = CachedUser(other);
+    impostor->SetUserName("GLOBAL");
+    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*impostor); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(Loaded<TCvUser>(other)->GetUserName(), "OTHER");
 }
 
 TEST_F(EngineUsers, ANewUserLogsInOnlyOnceItsPasswordIsSet)
