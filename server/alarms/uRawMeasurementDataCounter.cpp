@@ -84,8 +84,9 @@ TRawMeasurementDataCount TRawMeasurementDataCounter::CountCSV(std::istream &stre
             count.FirstDataRow = row + 1;
         }
         // Values hold no delimiter, so the data rows cost no header test.
+        const auto delimiter = [](char c) { return c == ':' || c == '|'; };
         int parts[3];
-        if (headerCellRow != row && text.find_first_of(":|") != std::string::npos && ReadRawHeaderCell(text, parts))
+        if (headerCellRow != row && std::ranges::any_of(text, delimiter) && ReadRawHeaderCell(text, parts))
             headerCellRow = row;
     };
     parser.ParseFromStream(stream, count.StartPosition);
