@@ -1,7 +1,8 @@
 // R3302 measurement logs read into a grid and turned into summaries, data
 // headers, samples and a recalculated string voltage. Whatever the log, the
 // reader either refuses it with an error or gives a grid of the counted size,
-// and every record made from it belongs to an input and to a used row.
+// and every record made from it belongs to an input and to a used row. The
+// column headers' two forms read alike: "|" made ":" gives the same grid.
 
 #include "fuzz/FuzzSupport.h"
 #include "KroShare/uKroExceptions.h"
@@ -16,12 +17,15 @@
 #include "server/alarms/uRawMeasurementDataToEvents.h"
 #include "server/alarms/uRawMeasurementDataToSummaries.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -65,6 +69,41 @@ std::set<std::int32_t> UsedTimes(const TRawMeasurementData &data)
     return times;
 }
 
+// The log with every "|" below its first line made ":", when that cannot
+// change anything but the headers' delimiter: those lines hold no ":" (no
+// header of mixed form) and no blank (no date-time can arise).
+std::optional<std::string> ColonForm(const std::string &text)
+{
+    const std::size_t body = text.find('\n');
+    if (body == std::string::npos || text.find_first_of(": ", body) != std::string::npos)
+        return std::nullopt;
+    std::string colon = text;
+    std::replace(colon.begin() + static_cast<std::ptrdiff_t>(body), colon.end(), '|', ':');
+    return colon;
+}
+
+// The same grid: size, headers, timestamps and which cells are set.
+bool SameGrid(const TRawMeasurementData &a, const TRawMeasurementData &b)
+{
+    if (a.RowCount() != b.RowCount() || a.ColumnCount() != b.ColumnCount())
+        return false;
+    for (int column = 0; column < a.ColumnCount(); ++column) {
+        const TRawMeasurementDataColumn &x = a.GetHeader(column), &y = b.GetHeader(column);
+        if (x.Used != y.Used || x.ScopeHierarchy != y.ScopeHierarchy || x.MeasurementType != y.MeasurementType ||
+            x.SubType != y.SubType)
+            return false;
+    }
+    std::string_view text;
+    for (int row = 0; row < a.RowCount(); ++row) {
+        if (a.RowUsed(row) != b.RowUsed(row) || a.GetTimestamp(row) != b.GetTimestamp(row))
+            return false;
+        for (int column = 0; column < a.ColumnCount(); ++column)
+            if (a.GetData(row, column, text) != b.GetData(row, column, text))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size)
@@ -83,6 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     }
     Require(data->RowCount() == count.RowCount && data->ColumnCount() == count.ColumnCount,
             "the grid has the counted size");
+    if (const std::optional<std::string> colon = ColonForm(text)) {
+        std::istringstream colonStream(*colon);
+        Require(SameGrid(*data, *TRawMeasurementDataReader(MaxCells).ReadDataFromStream(colonStream)),
+                "the \":\" form reads as the \"|\" form");
+    }
 
     TDeviceInputSummarys summaries;
     TRawMeasurementDataToSummaries::GenerateSummariesFromRawData(Inputs(), summaries, *data);

@@ -3,11 +3,13 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 #include "server/alarms/uRawMeasurementData.h"
+#include "server/controllers/uMeasurementLogColumn.h"
 #include "server/controllers/uPbCSVParser.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,15 +48,29 @@ void SetUpRawLogParser(TPbCSVParser &parser)
     parser.CSVOptions.clear();
 }
 
+bool ReadRawHeaderCell(std::string_view text, int (&parts)[3])
+{
+    const std::vector<std::string_view> split = SplitMeasurementLogColumn(text);
+    if (split.size() < 2 || split.size() > 3)
+        return false;
+    parts[2] = RawStatisticNone;
+    for (std::size_t i = 0; i < split.size(); ++i)
+        if (!TryStrToInt(split[i], parts[i]))
+            return false;
+    return true;
+}
+
 // The parser numbers every line's fields from column 0 and reports every
 // line, so the highest index + 1 is the number of distinct indexes.
 TRawMeasurementDataCount TRawMeasurementDataCounter::CountCSV(std::istream &stream)
 {
     TRawMeasurementDataCount count;
     count.StartPosition = FindStartPosition(stream);
+    // The last row holding a column header so far; -2 while none has.
+    std::int64_t headerCellRow = -2;
     TPbCSVParser parser;
     SetUpRawLogParser(parser);
-    parser.OnValue = [&count](std::int64_t row, std::int64_t column, const std::string &text) {
+    parser.OnValue = [&](std::int64_t row, std::int64_t column, const std::string &text) {
         count.RowCount = std::max(count.RowCount, row + 1);
         count.ColumnCount = std::max(count.ColumnCount, column + 1);
         if (count.TimestampColumn < 0 && IsFirstTimestamp(text)) {
@@ -64,9 +80,14 @@ TRawMeasurementDataCount TRawMeasurementDataCounter::CountCSV(std::istream &stre
         }
         if (IsTimestampName(text)) {
             count.TimestampColumn = column;
-            count.HeaderRow = row - 1;
+            count.HeaderRow = headerCellRow == row - 1 ? row - 1 : row;
             count.FirstDataRow = row + 1;
         }
+        // Values hold no delimiter, so the data rows cost no header test.
+        const auto delimiter = [](char c) { return c == ':' || c == '|'; };
+        int parts[3];
+        if (headerCellRow != row && std::ranges::any_of(text, delimiter) && ReadRawHeaderCell(text, parts))
+            headerCellRow = row;
     };
     parser.ParseFromStream(stream, count.StartPosition);
     return count;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <string_view>
 
 class TPbCSVParser;
 
@@ -25,8 +26,10 @@ struct TRawMeasurementDataCount {
 //     other than -1, or a date-time text, RawTimestampFromText): the data
 //     start at its row, the header row is the one above;
 //  2. any field reading "time" or "timestamp" (any case), the name of the
-//     timestamp column in a names line below the header row: the header row
-//     is the one above, the data start below it.
+//     timestamp column: the data start below it. Below a row of column
+//     headers it stands in a names line and the header row is the one
+//     above; otherwise it heads the time column of the header row itself,
+//     as in the logs the controller writes.
 //
 // Not thread-safe: one pass at a time, on one thread.
 class TRawMeasurementDataCounter {
@@ -38,3 +41,9 @@ public:
 // A CSV parser set up for R3302 measurement logs: "," between fields, no
 // header row of its own.
 void SetUpRawLogParser(TPbCSVParser &parser);
+
+// A column header of a log: the scope, the measurement type and the
+// statistic, two or three integers split by SplitMeasurementLogColumn ("1|3",
+// "1|3|2", "1:3:2"); the statistic is RawStatisticNone when absent. False
+// for any other text.
+bool ReadRawHeaderCell(std::string_view text, int (&parts)[3]);

@@ -1,32 +1,10 @@
 #include "server/alarms/uRawMeasurementDataReader.h"
 
 #include "KroShare/uKroExceptions.h"
-#include "KroShare/uKroUtils.h"
 #include "server/controllers/uPbCSVParser.h"
 
 #include <algorithm>
 #include <string>
-#include <string_view>
-
-namespace {
-
-// "scope|type" or "scope|type|statistic"; the statistic is -1 when absent.
-bool ReadHeaderCell(std::string_view text, int (&parts)[3])
-{
-    parts[2] = RawStatisticNone;
-    int count = 0;
-    for (;;) {
-        const std::size_t bar = text.find('|');
-        if (count == 3 || !TryStrToInt(text.substr(0, bar), parts[count]))
-            return false;
-        ++count;
-        if (bar == std::string_view::npos)
-            return count >= 2;
-        text.remove_prefix(bar + 1);
-    }
-}
-
-} // namespace
 
 TRawMeasurementDataCount TRawMeasurementDataReader::GetCount(std::istream &stream)
 {
@@ -51,7 +29,7 @@ std::unique_ptr<TRawMeasurementData> TRawMeasurementDataReader::ReadDataFromStre
         const int column = static_cast<int>(std::min<std::int64_t>(column64, INT32_MAX));
         if (row64 == count.HeaderRow && column64 != count.TimestampColumn) {
             int parts[3];
-            if (ReadHeaderCell(text, parts))
+            if (ReadRawHeaderCell(text, parts))
                 data->SetHeader(column, parts[0], parts[1], parts[2]);
         } else if (hasData && row64 >= count.FirstDataRow) {
             std::int32_t timestamp = 0;

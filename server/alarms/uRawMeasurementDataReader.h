@@ -9,10 +9,11 @@
 
 // Reads an R3302 measurement log into a grid: a counting pass sizes the
 // grid, a second pass from the same start fills it. The header row gives
-// the columns' headers ("scope|type" or "scope|type|statistic", three
-// integers; any other cell leaves its column without one), the timestamp
-// column of each data row its timestamp, the other fields of the data rows
-// the cells; the lines above the header and a names line are ignored.
+// the columns' headers ("scope|type" or "scope|type|statistic", integers,
+// or the same with ":" as the controller writes them; any other cell
+// leaves its column without one), the timestamp column of each data row its
+// timestamp, the other fields of the data rows the cells; the lines above
+// the header and a names line are ignored.
 //
 // Not thread-safe: one read at a time, on one thread.
 class TRawMeasurementDataReader {

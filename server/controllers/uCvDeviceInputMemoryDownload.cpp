@@ -323,8 +323,10 @@ void TCvDeviceInputMemoryDownload::AddSummaries(TDeviceInputSummarys &summaries,
                                                 const TRawMemoryData &average, const TRawMemoryData *minimum,
                                                 const TRawMemoryData *maximum)
 {
-    // The last sample of a read is never summarised.
-    if (average.Count() <= 2)
+    // The last sample of a read is never summarised. A memory that holds no
+    // sample yet still answers a full read, of no readings, and its unset
+    // start time reads as 1 January 1900: none of it is a summary.
+    if (average.Count() <= 2 || FR3kGetMemory->MemoryInfo().wPosition() == 0)
         return;
     const TDateTime timestamp = FR3kGetMemory->MemoryInfo().GetTimestamp();
     const int inputId = DeviceInput().GetDeviceInputID();

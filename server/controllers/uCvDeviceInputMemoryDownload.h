@@ -119,7 +119,8 @@ public:
     void GetDischargeData(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &details,
                           const TMemoryParams &params, bool withLimits);
     // Daily summaries of the long-term memories; a summary needs the
-    // average, so without it none is made.
+    // average, so without it none is made. A memory whose information
+    // block reports no stored sample gives none either.
     void GetSummaryData(TDeviceInputSummarys &summaries, bool withMin, bool withAverage, bool withMax);
     // Daily summaries of the long-term ohmic value memory (average only).
     void GetImpedanceData(TDeviceInputSummarys &summaries);
@@ -156,8 +157,8 @@ private:
     void AddMonitorMemoryToDataDetails(int skipIndex, TMemoryTypes memoryType, int headerId,
                                        TDeviceInputDataDetails &details, TDateTime startTime);
     void AddSummaryData(TDeviceInputSummarys &summaries, bool withMin, bool withAverage, bool withMax);
-    // Summaries of the valid averages but the last; a missing minimum or
-    // maximum reads -1000000.
+    // Summaries of the valid averages but the last, none while the memory
+    // holds no sample; a missing minimum or maximum reads -1000000.
     void AddSummaries(TDeviceInputSummarys &summaries, TMemoryTypes timing, const TRawMemoryData &average,
                       const TRawMemoryData *minimum, const TRawMemoryData *maximum);
     // Runs a long-term read; the load errors not worth a retry and the

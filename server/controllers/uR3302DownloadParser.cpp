@@ -5,6 +5,7 @@
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInput.h"
 #include "server/alarms/uMeasurementCodeConv.h"
+#include "server/controllers/uMeasurementLogColumn.h"
 #include "server/uServerParameters.h"
 
 #include <algorithm>
@@ -45,18 +46,6 @@ bool TryStrToInt64(std::string_view text, std::int64_t &value)
         return false;
     value = parsed;
     return true;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char delimiter)
-{
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t at = text.find(delimiter);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return parts;
-        text.remove_prefix(at + 1);
-    }
 }
 
 } // namespace
@@ -126,7 +115,7 @@ void TR3302DownloadParser::AddColumn(const std::string &text, std::int64_t colum
 {
     if (column > MaxColumn)
         return;
-    const std::vector<std::string_view> parts = Split(text, text.find(':') != std::string::npos ? ':' : '|');
+    const std::vector<std::string_view> parts = SplitMeasurementLogColumn(text);
     if (parts.size() < 2)
         return;
     int numbers[3] = {0, 0, 0};

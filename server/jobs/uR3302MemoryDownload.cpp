@@ -60,6 +60,21 @@ std::unique_ptr<TRawMeasurementData> ReadLog(const std::string &text)
     return TRawMeasurementDataReader().ReadDataFromStream(stream);
 }
 
+// Why a log gave nothing to store, with what of it was read: a log whose
+// headers could not be read names no column, and one whose columns are of
+// other inputs names columns but matches none.
+std::string NoSampleMatched(const TRawMeasurementData &data, int stringNumber)
+{
+    int columns = 0, rows = 0;
+    for (int column = 0; column < data.ColumnCount(); ++column)
+        columns += data.GetHeader(column).Used ? 1 : 0;
+    for (int row = 0; row < data.RowCount(); ++row)
+        rows += data.RowUsed(row) ? 1 : 0;
+    return "No sample of the measurement log matches a measurement input of string " + std::to_string(stringNumber) +
+           ": its headers name " + std::to_string(columns) + " columns and " + std::to_string(rows) +
+           " rows have a time";
+}
+
 } // namespace
 
 TR3302MemoryDownload::TR3302MemoryDownload(TMemoryDownloadWorkerThread &worker)
@@ -188,6 +203,9 @@ void TR3302MemoryDownload::StoreRecordings(TDeviceInputs &inputs, const TRawMeas
         }
         FWorker.SetProgress(40);
         TRawMeasurementDataToEvents::GenerateDetailsFromRawData(inputs, headers, data, details);
+        // A listed log holds samples: none matched means it was not read.
+        if (details.IsEmpty())
+            throw Exception(NoSampleMatched(data, FStringNumber));
         FWorker.SetProgress(60);
         DetailLog("Save " + std::to_string(details.Count()) + " details to database");
         FWorker.SaveSamples(details);
@@ -252,6 +270,10 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
                         "[Memories]Failed to persist zip download file:",
                         "[Memories]Failed to persist csv download file:");
 
+        // The controller listed these days as held: no summary means the
+        // log was not read. The raw files above are kept for a look.
+        if (summaries.IsEmpty())
+            throw Exception(NoSampleMatched(*data, FStringNumber));
         // One transaction: a failure stores none of them.
         Engine().SaveSummaryData(summaries);
         FWorker.SetProgress(80);

@@ -21,7 +21,9 @@ class TVeltoServerEngine;
 //
 // A failed download leaves nothing of its own in the database: the headers
 // a triggered log stored before a save failed are removed again, with their
-// samples, so that the retry stores the log once.
+// samples, so that the retry stores the log once. A log of which no sample
+// matches a measurement input of the string fails the download, its reason
+// in the Downloads.csv line: the controller listed it, so it holds data.
 //
 // Made for one run on the worker's thread, and used there only.
 class TR3302MemoryDownload {
@@ -46,8 +48,8 @@ private:
     // The Downloads.csv line, then the hand-back: done, or a retry and the
     // exception "Failed to download R3302 Item".
     void Finish(bool success, const std::string &errorText, const std::string &exportBaseName);
-    // Saves each header, then their samples in one call; on a failure
-    // removes what it stored and raises again.
+    // Saves each header, then their samples in one call; on a failure, or
+    // when the log gave no sample, removes what it stored and raises.
     void StoreRecordings(TDeviceInputs &inputs, const TRawMeasurementData &data);
     // Keeps the archive (through `saveZip`, given the file name) and the
     // unpacked log text as raw files, as the options ask; a failure is

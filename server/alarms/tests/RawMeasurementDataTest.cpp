@@ -96,6 +96,10 @@ TEST(RawMeasurementData, TheCountingPassFindsHeaderDataAndTimestampColumn)
         {"the -1 placeholder is no time", "log 1\n1|3,\n-1,12.5\n", {6, -1, -1, -1, 2, 2}},
         {"no time anywhere", "log 1\n,1|3\n", {6, -1, -1, -1, 2, 1}},
         {"no line feed at all", "log 1,1700000000", {16, -1, -1, -1, 0, 0}},
+        {"colon codes and a names line", "log 1\n,1:3\nTime,Volts\n1700000000,12.5\n", {6, 2, 0, 0, 2, 3}},
+        {"the header row names the time column", "log 1\ntimestamp,1:3,1:3:1\n1700000000,12.5,12.4\n",
+         {6, 1, 0, 0, 3, 2}},
+        {"a names line without codes above", "log 1\n,volts\nTime,Volts\n1700000000,12.5\n", {6, 2, 0, 1, 2, 3}},
     };
     for (const auto &c : cases) {
         std::istringstream stream(c.Text);
@@ -157,6 +161,40 @@ TEST(RawMeasurementData, TheReaderFillsHeadersTimestampsAndCells)
     EXPECT_EQ(data->FindHeader(1, 3, 2), -1);
     EXPECT_EQ(data->FindFirstSHID(7, 3), 4);
     EXPECT_EQ(data->GetFirstTimestamp(), 1700000000);
+}
+
+// The controller writes its column headers with ":" and names the time
+// column in the header row itself: such a log reads as the same log in the
+// "|" form, with or without a names line.
+TEST(RawMeasurementData, TheColonFormReadsAsTheBarForm)
+{
+    // The used columns' headers, then each used row's time and cells.
+    const auto contents = [](const std::string &text) {
+        const auto data = Read(text);
+        std::vector<std::string> lines;
+        for (int column = 0; column < data->ColumnCount(); ++column)
+            if (const TRawMeasurementDataColumn &h = data->GetHeader(column); h.Used)
+                lines.push_back(std::to_string(column) + ":" + std::to_string(h.ScopeHierarchy) + "," +
+                                std::to_string(h.MeasurementType) + "," + std::to_string(h.SubType));
+        for (int row = 0; row < data->RowCount(); ++row) {
+            if (!data->RowUsed(row))
+                continue;
+            std::string line = std::to_string(data->GetTimestamp(row));
+            for (int column = 1; column < data->ColumnCount(); ++column) {
+                std::string_view cell;
+                line += "," + std::string(data->GetData(row, column, cell) ? cell : "-");
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::string rows = "1700000000,54.1,13.5,nan\n1700000060,54.0,13.4,13.3\n";
+    const std::vector<std::string> bar = contents("log\n,10|7,11|1|3,12|1\n" + rows);
+    ASSERT_EQ(bar, (std::vector<std::string>{"1:10,7,-1", "2:11,1,3", "3:12,1,-1", "1700000000,54.1,13.5,nan",
+                                             "1700000060,54.0,13.4,13.3"}));
+    for (const char *header : {"timestamp,10:7,11:1:3,12:1\n", ",10:7,11:1:3,12:1\n", "Timestamp,10|7,11|1|3,12|1\n",
+                               ",10:7,11:1:3,12:1\nTime,String,Block 1,Block 2\n"})
+        EXPECT_EQ(contents("log\n" + std::string(header) + rows), bar) << header;
 }
 
 // Every access outside the grid names the index, the bound and the

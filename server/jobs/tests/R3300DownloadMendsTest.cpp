@@ -194,3 +194,22 @@ TEST_F(R3300DownloadMends, AFailedDeletionAfterALongTermDownloadTakesBackItsSumm
     ASSERT_EQ(stored->Count(), 1);
     EXPECT_EQ((*stored->Records().begin())->GetAverage(), 1000);
 }
+
+// A controller whose memories hold nothing yet answers full reads of no
+// readings with an unset start time (1 January 1900): the long-term and
+// ohmic value jobs end as done and store no summary.
+TEST_F(R3300DownloadMends, EmptyMemoriesGiveNoSummaries)
+{
+    FOptions.Statistics.StrVoltage = FOptions.Statistics.StrCurrent = FOptions.Statistics.StrTemperature =
+        FOptions.Statistics.MBVoltage = FOptions.Statistics.MBImpedance = TMinAvgMax{true, true, true};
+    CreateInputs();
+    for (const int type : {LongTerm, Impedance}) {
+        SCOPED_TRACE(type);
+        Start();
+        Request(type);
+        ASSERT_TRUE(Outcome(2));
+        EXPECT_FALSE(SampleLoads().empty()) << "the memories were read";
+        EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 0);
+        Forget();
+    }
+}

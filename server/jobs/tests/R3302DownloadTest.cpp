@@ -505,10 +505,74 @@ TEST_F(R3302Download, AFailedSaveTakesBackWhatTheDownloadStoredAndTheRetryStores
 TEST_F(R3302Download, ASiteNameCannotLeadTheRawFilesOutOfTheirFolder)
 {
     const int up = AddR3302("../Up");
+    // A block of its own, so that the log gives a sample to store.
+    AddInput(1, 1, 11, 1, [&](TDeviceInput &input) { input.SetR3300ID(up); });
+    TDeviceInputControl::CloseSingleton();
     FOptions.PersistZip = false;
     Start();
     Request(Discharge, up, false, LogTime);
     ASSERT_TRUE(Outcome(2));
     EXPECT_EQ(FileNames(RawFolder()), std::set<std::string>{".._Up_String1_Discharge_1700000000_0.csv"});
     EXPECT_EQ(FileNames(FFolder / "Backups"), std::set<std::string>{"Downloads"});
+}
+
+// A log of which no sample matches an input of the string fails the
+// download with the reason in its Downloads.csv line, stores nothing and is
+// retried: the controller listed it, so it holds data that was not read.
+TEST_F(R3302Download, ALogWithoutASampleOfTheStringsInputsFailsWithItsReason)
+{
+    const struct {
+        const char *Name;
+        int Type;
+        std::string Log;
+        std::string Reason;
+    } cases[] = {
+        {"columns of another string", Discharge, "Triggered log\n,99|7,99:1\n1700000000,54.1,13.5\n",
+         "its headers name 2 columns and 1 rows have a time"},
+        {"headers that do not read", Discharge, "Triggered log\ntimestamp,10/7,11/1\n1700000000,54.1,13.5\n",
+         "its headers name 0 columns and 1 rows have a time"},
+        {"a summary of another string", LongTerm, "Continuous log\ntimestamp,99:7:3,99:1:3\n1699920000,54.1,13.5\n",
+         "its headers name 2 columns and 1 rows have a time"},
+    };
+    // The other listed day is stored: the summary request asks for one day.
+    Stored<TDeviceInputSummary>([&](TDeviceInputSummary &summary) {
+        summary.SetID1(FWest);
+        summary.SetID2(String);
+        summary.SetID3(StoredDay);
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Type == LongTerm)
+            FSimulator.SetContinuousLog(String, NewDay, c.Log);
+        else
+            FSimulator.SetTriggeredLog(LogTime, String, "discharge", c.Log);
+        Start();
+        const std::optional<TListedJob> job = Run(c.Type, c.Type == LongTerm ? 0 : LogTime, 0);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->Attempt, 1);
+        EXPECT_EQ(Headers(), 0);
+        EXPECT_EQ(Samples(), 0);
+        EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 1);
+        const std::string reason =
+            "No sample of the measurement log matches a measurement input of string 1: " + c.Reason;
+        const std::vector<std::vector<std::string>> lines = DownloadLines();
+        ASSERT_FALSE(lines.empty());
+        ASSERT_EQ(lines.back().size(), 8u);
+        EXPECT_EQ(lines.back()[6], "Fail");
+        EXPECT_EQ(lines.back()[7], reason);
+        EXPECT_EQ(Logged(std::string(c.Type == LongTerm ? "Summary memory download error Exception:"
+                                                        : "Triggered log download error Exception:") +
+                         reason),
+                  1u);
+        // The text is kept for a look at what the controller sent.
+        const std::string kept =
+            c.Type == LongTerm ? "West_String1_Summary_0_0.csv" : "West_String1_Discharge_1700000000_0.csv";
+        EXPECT_EQ(ReadWholeFile(RawFolder() / kept), c.Log);
+
+        FManager.reset();
+        fs::remove_all(RawFolder());
+        ClearLog();
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(&TCvMemoryDownloadQueueItem::StaticClass()));
+    }
 }
