@@ -21,6 +21,7 @@
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,9 +175,7 @@ protected:
 
     static void ExpectPasses(const std::optional<std::string> &outcome)
     {
-        if (outcome) {
-            EXPECT_EQ(outcome->find("Access denied"), std::string::npos) << *outcome;
-        }
+        EXPECT_THAT(outcome.value_or(""), ::testing::Not(::testing::HasSubstr("Access denied")));
     }
 
     // What a guarded call of the table could change: the rows it stores, the
@@ -311,7 +310,9 @@ TEST_F(CallRightsTable, EachRowLetsPassTheSeededLevelsHoldingItsRightAndRefusesT
     auto listener = std::make_unique<TLoopbackPeer>([&](int) { ++dialled; });
     const int port = listener->Port();
     const auto admin = World().LogIn(World().Admin());
+    // The first event type, to have its notify switch turned over.
     int eventType = 0;
+    bool notifies = false;
     admin->Call(
         "RPC_GETEVENTTYPES", [](auto &w) { w.AddBoolean(false); },
         [&](auto &r) {
@@ -319,6 +320,7 @@ TEST_F(CallRightsTable, EachRowLetsPassTheSeededLevelsHoldingItsRightAndRefusesT
             r.GetItems(types);
             ASSERT_GT(types.Count(), 0);
             eventType = types.GetItem(0)->GetCvEventTypeID();
+            notifies = types.GetItem(0)->GetNotify();
         });
     const auto upload = [](int kind) {
         return Same([kind](auto &w) {
@@ -356,7 +358,7 @@ TEST_F(CallRightsTable, EachRowLetsPassTheSeededLevelsHoldingItsRightAndRefusesT
         {"RPC_SETEVENTTYPENOTIFY", "RPC_SETEVENTTYPENOTIFY",
          Same([&](auto &w) {
              w.AddInteger(eventType);
-             w.AddBoolean(true);
+             w.AddBoolean(!notifies);
          }),
          false, false},
         {"RPC_CLEARALARM_V2", "RPC_CLEARALARM_V2", Same(Integer(987654)), false, true},
