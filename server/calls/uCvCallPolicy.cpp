@@ -1,10 +1,15 @@
 #include "server/calls/uCvCallPolicy.h"
 
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroStrings.h"
+#include "model/jobs/uReportItem.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvParamReader.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -39,18 +44,72 @@ bool HasAnyAction(const TCvConnectionUser &user, TVeltoServerEngine &engine,
     return false;
 }
 
-// The password record the request names: its first value. A request that
-// does not open with an integer names none.
-std::optional<int> RequestedPasswordRecord(const TCvParamRIndyCompression *request)
+// What `read` takes from the request, read from a copy so that the handler
+// still reads the request whole; nothing without a request or when it does
+// not read so.
+template <class TRead>
+auto Peek(const TCvParamRIndyCompression *request, TRead read)
+    -> std::optional<std::invoke_result_t<TRead, TCvParamRIndyCompression &>>
 {
     if (!request)
         return std::nullopt;
     TCvParamRIndyCompression copy = *request;
     try {
-        return copy.GetInteger();
+        return read(copy);
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+// The password record the request names: its first value. A request that
+// does not open with an integer names none.
+std::optional<int> RequestedPasswordRecord(const TCvParamRIndyCompression *request)
+{
+    return Peek(request, [](TCvParamRIndyCompression &r) { return r.GetInteger(); });
+}
+
+// A memory check's delete flag, after the controller, the string and the
+// download types.
+bool DeleteFlag(TCvParamRIndyCompression &r)
+{
+    r.GetInteger();
+    r.GetInteger();
+    TIntegerList types;
+    r.GetIntegers(types);
+    return r.GetBoolean();
+}
+
+// An upload's folder kind, after the file name and the piece.
+int FolderKind(TCvParamRIndyCompression &r)
+{
+    r.GetParam();
+    r.GetBytes();
+    return r.GetInteger();
+}
+
+// The key of the report item the request holds (0 or less for a new one).
+int ReportItemKey(TCvParamRIndyCompression &r)
+{
+    const std::unique_ptr<TItem> record = r.GetItem();
+    const auto *item = dynamic_cast<const TReportItem *>(record.get());
+    if (!item)
+        throw ECvParamError("The request holds no report item");
+    return item->GetReportItemID();
+}
+
+// A new report item (no key, or a key under which nothing is stored) is
+// anyone's to store; a stored one belongs to the user it names as stored,
+// whatever the request says, and to the administrator.
+bool MayStoreReportItem(const TCvConnectionUser &user, TVeltoServerEngine &engine,
+                        const TCvParamRIndyCompression *request)
+{
+    const std::optional<int> key = Peek(request, ReportItemKey);
+    if (!key)
+        return false;
+    if (*key <= 0 || IsAdministrator(user))
+        return true;
+    const std::unique_ptr<TReportItem> stored = engine.GetReportItem(*key);
+    return !stored || (!user.Watchdog && SameText(stored->GetUsername(), user.UserName));
 }
 
 } // namespace
@@ -72,18 +131,27 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
     // The server's diagnostics: its logging switches and its log files.
     for (const char *name : {"RPC_SETLOGGINGFLAG", "RPC_LIST_LOG_FILES", "RPC_FETCH_LOG_FILE"})
         policy.SetRule(name, {TCvCallRight::Administrator, {}});
-    // The right to delete or reset all covers one as well.
+    // Queued downloads and communication statistics: the right to delete or
+    // reset all covers one as well; the download queue's changes are
+    // priorities.
     policy.SetRule("RPC_DELETE_MEMORYDOWNLOAD_ITEM",
                    {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_DELETE, ACTION_MEMORY_DOWNLOAD_DELETEALL}});
+    policy.SetRule("RPC_UPDATE_MEMORYDOWNLOAD_ITEM", {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_PRIORITY}});
     policy.SetRule("RPC_SITECONNSTATS_RESETSITE", {TCvCallRight::Action, {ACTION_COMMS_RESET_SITE, ACTION_COMMS_RESET}});
     policy.SetRule("RPC_SITECONNSTATS_RESETALL", {TCvCallRight::Action, {ACTION_COMMS_RESET}});
-    // Changing controllers and their configuration; reads, searches, checks
-    // and real-time values stay open.
+    policy.SetRule("RPC_SITECONNSTATS_UPDATEVERSION", {TCvCallRight::Action, {ACTION_COMMS_FORCE_UPDATE}});
+    // Changing controllers and their configuration, and the connection
+    // tests of the add-site screen, which dial the address the client
+    // gives; reads, searches and real-time values stay open.
     for (const char *name : {"RPC_SAVER3300", "RPC_SAVENEWR3300", "RPC_UPDATE_SITE", "RPC_DELR3300",
                              "RPC_DELETENEWR3300", "RPC_WIPE_R3300", "RPC_BUILDSITE", "RPC_RESET_CONNECTION_STRINGS",
                              "RPC_SAVE_R3K_CONFIG", "RPC_BEGIN_ADD_SITE", "RPC_CANCEL_ADD_SITE",
-                             "RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", "RPC_SET_GLOBAL_READING_STATUS"})
+                             "RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", "RPC_SET_GLOBAL_READING_STATUS",
+                             "RPC_GETCHECKCONNECTION", "RPC_SITE_CHECK_START"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
+    // The battery types that sites are configured with.
+    for (const char *name : {"SAVEBATTERYTYPE", "DELETEBATTERYTYPE"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_BATTERY_TYPES_EDIT}});
     // The client enables and disables a connection by saving it.
     policy.SetRule("RPC_SAVECONNECTIONINFO",
                    {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT, ACTION_SITE_CONFIG_ENABLE_DISABLE}});
@@ -94,10 +162,24 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
     policy.SetRule("RPC_SETR3300_DATETIME",
                    {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_TIME, ACTION_SITE_CONFIG_SET_TIME}});
     // Its delete flag removes the memories from the controller.
-    policy.SetRule("RPC_FORCESITEMEMORYCHECK", {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_FORCE}});
+    policy.SetRule("RPC_FORCESITEMEMORYCHECK", {.Right = TCvCallRight::ActionAndFlaggedAction,
+                                                .Actions = {ACTION_MEMORY_DOWNLOAD_FORCE},
+                                                .FlaggedActions = {ACTION_MEMORY_DOWNLOAD_DELETE}});
+    // A fresh reading of the dashboard's status.
+    policy.SetRule("RPC_FORCESTATUSCHECK", {TCvCallRight::Action, {ACTION_DASHBOARD_REFRESH}});
     // Deletes memories whether downloaded or not.
     policy.SetRule("RPC_DELETESITEMEMORIES", {TCvCallRight::Administrator, {}});
-    // Site logs: reading stays open, writing them is a right of its own.
+    // Alarms: clearing from either screen that offers it, notes, archiving
+    // and sending one on demand.
+    policy.SetRule("RPC_CLEARALARM_V2",
+                   {TCvCallRight::Action, {ACTION_ALARM_STATUS_CLEAR, ACTION_REALTIME_CLEAR_ALARMS}});
+    policy.SetRule("RPC_SAVENOTE", {TCvCallRight::Action, {ACTION_ALARM_STATUS_SAVE_NOTES}});
+    policy.SetRule("RPC_ARCHIVEALARMS_V2", {TCvCallRight::Action, {ACTION_ALARM_STATUS_ARCHIVE}});
+    for (const char *name : {"RPC_EMAILEVENT", "RPC_SMSEVENT"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_ALARM_STATUS_NOTIFY}});
+    policy.SetRule("RPC_SETEVENTTYPENOTIFY", {TCvCallRight::Action, {ACTION_NOTIFICATIONS_EDIT}});
+    // Site logs: each of reading and writing them is a right of its own.
+    policy.SetRule("RPC_GET_SITE_LOGS", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_VIEW}});
     policy.SetRule("RPC_SAVE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_ADD}});
     policy.SetRule("RPC_DELETE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_DELETE}});
     // Virtual-site configuration: flags, jobs and device inputs change a controller's set-up.
@@ -106,13 +188,19 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
                              "RPC_CREATE_DEVICEINPUTS", "RPC_CREATE_STRING_DEVICE_INPUTS"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
     policy.SetRule("RPC_SYNC_VELTO_TO_MONITOR", {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_STRCONFIG}});
-    // Reports, imports and exports: uploads feed the importer and the report
-    // programs; storing and stopping jobs are the rights of their screens.
-    // Reading stays open, the files read being confined to their folders.
-    policy.SetRule("UPLOAD_FILE_BYNAME", {TCvCallRight::Action, {ACTION_IMPORT_NEW, ACTION_REPORTS_NEW}});
-    policy.SetRule("SAVE_IMPORT_JOB", {TCvCallRight::Action, {ACTION_IMPORT_NEW, ACTION_IMPORT_CANCEL}});
-    policy.SetRule("SAVEREPORTITEM", {TCvCallRight::Action, {ACTION_REPORTS_NEW, ACTION_REPORTS_CANCEL}});
-    for (const char *name : {"SAVE_EXPORT_REQUESTS", "RPC_PUSH_EXPORT_CONTROL_REQUEST"})
+    // Reports, imports and exports: uploads feed the importer (folder kind
+    // 0) and the report programs (kind 1); the error folder's files become
+    // the mail-server check's events. Storing and stopping jobs are the
+    // rights of their screens. Reading stays open, the files read being
+    // confined to their folders.
+    policy.SetRule("UPLOAD_FILE_BYNAME", {.Right = TCvCallRight::ActionByFolderKind,
+                                          .KindActions = {{0, {ACTION_IMPORT_NEW}}, {1, {ACTION_REPORTS_NEW}}}});
+    for (const char *name : {"SAVE_IMPORT_JOB", "RPC_DELETE_IMPORT_HISTORY"})
+        policy.SetRule(name, {TCvCallRight::Action, {ACTION_IMPORT_NEW, ACTION_IMPORT_CANCEL}});
+    policy.SetRule("SAVEREPORTITEM",
+                   {TCvCallRight::ActionAndOwnReportItem, {ACTION_REPORTS_NEW, ACTION_REPORTS_CANCEL}});
+    // The client marks the export jobs it fetches.
+    for (const char *name : {"SAVE_EXPORT_REQUESTS", "RPC_PUSH_EXPORT_CONTROL_REQUEST", "SAVE_EXPORT_JOB"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_NEW}});
     for (const char *name : {"RPC_PUSH_EXPORT_CONTROL_CANCEL", "RPC_CANCEL_EXPORT_REQUEST"})
         policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_CANCEL}});
@@ -123,6 +211,12 @@ TCvCallPolicy TCvCallPolicy::ServerPolicy()
     for (const char *name : {"RPC_SETSERVERINIFILE", "RPC_SETEMAILSERVERINIFILE", "RPC_SETSERVERMISCSETTINGS",
                              "RPC_UPLOADCOMPANYLOGO", "RPC_TAKE_MEMORY_SNAPSHOT"})
         policy.SetRule(name, {TCvCallRight::Administrator, {}});
+    // The mail host and account; a text pushed to every client; the
+    // server's download schedule and status readings, and its restart flag.
+    for (const char *name : {"RPC_GETEMAILSERVERINIFILE", "RPC_TEST_LOCAL_MESSAGE",
+                             "RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", "RPC_STOP_STATUSREADING"})
+        policy.SetRule(name, {TCvCallRight::Administrator, {}});
+    policy.SetRule("RPC_GET_SERVERSTATE", {TCvCallRight::AdministratorWhenRequested, {}});
     return policy;
 }
 
@@ -139,7 +233,19 @@ const TCvCallRule &TCvCallPolicy::Rule(std::string_view callName) const
 
 bool TCvCallPolicy::NeedsRequest(std::string_view callName) const
 {
-    return Rule(callName).Right == TCvCallRight::OwnPasswordOrAdministrator;
+    switch (Rule(callName).Right) {
+    case TCvCallRight::Open:
+    case TCvCallRight::Action:
+    case TCvCallRight::Administrator:
+        return false;
+    case TCvCallRight::OwnPasswordOrAdministrator:
+    case TCvCallRight::ActionAndFlaggedAction:
+    case TCvCallRight::ActionByFolderKind:
+    case TCvCallRight::ActionAndOwnReportItem:
+    case TCvCallRight::AdministratorWhenRequested:
+        return true;
+    }
+    return true;
 }
 
 std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const TCvConnectionUser &user,
@@ -165,6 +271,25 @@ std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const
             const std::optional<int> record = RequestedPasswordRecord(request);
             allowed = !user.Watchdog && user.UserPasswordID > 0 && record == user.UserPasswordID;
         }
+        break;
+    case TCvCallRight::ActionAndFlaggedAction:
+        if (const std::optional<bool> flagged = Peek(request, DeleteFlag); flagged && engine)
+            allowed = HasAnyAction(user, *engine, rule.Actions) &&
+                      (!*flagged || HasAnyAction(user, *engine, rule.FlaggedActions));
+        break;
+    case TCvCallRight::ActionByFolderKind:
+        if (const std::optional<int> kind = Peek(request, FolderKind)) {
+            const auto rights = rule.KindActions.find(*kind);
+            allowed = rights == rule.KindActions.end() ? IsAdministrator(user)
+                                                       : engine && HasAnyAction(user, *engine, rights->second);
+        }
+        break;
+    case TCvCallRight::ActionAndOwnReportItem:
+        allowed = engine && HasAnyAction(user, *engine, rule.Actions) && MayStoreReportItem(user, *engine, request);
+        break;
+    case TCvCallRight::AdministratorWhenRequested:
+        if (const std::optional<bool> restart = Peek(request, [](TCvParamRIndyCompression &r) { return r.GetBoolean(); }))
+            allowed = !*restart || IsAdministrator(user);
         break;
     }
     if (allowed)

@@ -23,12 +23,30 @@ enum class TCvCallRight {
     // The caller's own password record (the request's first integer), or
     // the administrator.
     OwnPasswordOrAdministrator,
+    // As Action; a request whose delete flag is set (its fourth value, after
+    // the controller, the string and the download types) needs one of
+    // FlaggedActions as well.
+    ActionAndFlaggedAction,
+    // By the upload's folder kind (its third value, after the file name and
+    // the piece): one of that kind's KindActions; a kind without rights
+    // there is the administrator's.
+    ActionByFolderKind,
+    // As Action; a report item that is stored (the request's record, by its
+    // key) is changed only by the user it names or the administrator.
+    ActionAndOwnReportItem,
+    // Anyone logged in; a request whose first value is true (asking for a
+    // restart) is the administrator's.
+    AdministratorWhenRequested,
 };
 
 struct TCvCallRule {
     TCvCallRight Right = TCvCallRight::Open;
-    // For Action: any one suffices.
+    // For Action and the rights built on it: any one suffices.
     std::vector<TVeltoActionCode> Actions;
+    // For ActionAndFlaggedAction: any one suffices.
+    std::vector<TVeltoActionCode> FlaggedActions;
+    // For ActionByFolderKind, by folder kind: any one suffices.
+    std::map<int, std::vector<TVeltoActionCode>> KindActions;
 };
 
 // The name of the level whose users may do everything.
@@ -44,11 +62,11 @@ inline constexpr std::string_view GuestLevelName = "Guest";
 // check calls, each with its own connection's engine.
 class TCvCallPolicy {
 public:
-    // The server's rows: writing users and the rights, the logging switches
-    // and the log files administrator only; the password calls own record or
-    // administrator; deleting queued downloads, resetting communication
-    // statistics and changing controllers, their connections, names and
-    // clocks by the level's rights.
+    // The server's rows: writing users and the rights, the logging switches,
+    // the log files, the server's settings and run-time switches
+    // administrator only; the password calls own record or administrator;
+    // everything else that changes what the server stores or does by the
+    // level's right of the client screen that makes the call.
     static TCvCallPolicy ServerPolicy();
 
     void SetRule(std::string callName, TCvCallRule rule);
@@ -59,8 +77,9 @@ public:
 
     // The refusal text, or nothing when the user may make the call. The
     // request is the call's request packet when NeedsRequest says so (it is
-    // looked into, not consumed); the engine is the connection's (without
-    // one, no action right is granted).
+    // looked into, not consumed; one that does not read as the rule expects
+    // is refused); the engine is the connection's (without one, no action
+    // right is granted and no stored record is read).
     std::optional<std::string> Check(std::string_view callName, const TCvConnectionUser &user,
                                      TVeltoServerEngine *engine, const TCvParamRIndyCompression *request) const;
 

@@ -1,12 +1,17 @@
 #include "server/calls/uCvCallPolicy.h"
 
+#include "KroShare/uIntegerList.h"
+#include "model/jobs/uReportItem.h"
 #include "protocol/uCvMemoryTransport.h"
 #include "server/calls/tests/CallsDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,114 @@ TEST_F(CallPolicy, ActionRowsFollowTheLevelsRightsWithGuestsForTheWatchdogAndUnk
     EXPECT_FALSE(Allowed("RPC_REFRESH", FGuest));
     EXPECT_FALSE(Allowed("RPC_REFRESH", FWatchdog));
     EXPECT_TRUE(Allowed("RPC_REFRESH", FUser));
+}
+
+// The rows whose decision depends on the request: what each reads, and that
+// a request that does not read so is refused, whoever sends it, and that the
+// look leaves the request whole for the handler.
+TEST_F(CallPolicy, RequestDependentRowsDecideByWhatTheRequestHolds)
+{
+    const auto memoryCheck = [](bool deleting) {
+        return Request([=](TCvParamWIndyCompression &w) {
+            w.AddInteger(7);
+            w.AddInteger(-2);
+            TIntegerList types;
+            types.Add(0);
+            w.AddIntegers(types);
+            w.AddBoolean(deleting);
+        });
+    };
+    const auto upload = [](int kind) {
+        return Request([=](TCvParamWIndyCompression &w) {
+            w.AddParam("C:\\client\\piece.txt");
+            w.AddBytes("piece");
+            w.AddInteger(kind);
+            w.AddBoolean(false);
+        });
+    };
+    const auto serverState = [](bool restart) {
+        return Request([=](TCvParamWIndyCompression &w) { w.AddBoolean(restart); });
+    };
+    const auto reportItem = [](int key) {
+        return Request([=](TCvParamWIndyCompression &w) {
+            auto item = TReportItem::Create();
+            item->SetReportItemID(key);
+            item->SetUsername("WHOEVER");
+            item->EndUpdate();
+            w.AddItem(item.get());
+        });
+    };
+    // Stored items of the Guest, of a user who is none of the callers and of
+    // the watchdog account's name.
+    const auto stored = [&](const std::string &owner) {
+        auto item = TReportItem::Create();
+        item->SetUsername(owner);
+        item->SetState(risRequested);
+        item->EndUpdate();
+        FEngine.SaveReportItem(*item);
+        return item->GetReportItemID();
+    };
+    const int guests = stored(FGuest.UserName), outsiders = stored("OUTSIDER"), guardians = stored("guardian");
+    const TCvParamRIndyCompression empty = Request([](TCvParamWIndyCompression &) {});
+    const TCvParamRIndyCompression textFirst = Request([](TCvParamWIndyCompression &w) { w.AddParam("1"); });
+    const TCvParamRIndyCompression shortCheck = Request([](TCvParamWIndyCompression &w) {
+        w.AddInteger(7);
+        w.AddInteger(-2);
+    });
+    const TCvParamRIndyCompression userRecord = Request([](TCvParamWIndyCompression &w) {
+        auto user = TCvUser::Create();
+        user->SetUserName("NOT A REPORT");
+        user->EndUpdate();
+        w.AddItem(user.get());
+    });
+
+    struct TCase {
+        const char *Label;
+        const char *Call;
+        TCvParamRIndyCompression Request;
+        bool Admin, User, Guest, Watchdog;
+    };
+    const TCase cases[] = {
+        // The Guest holds the download right but not the delete right.
+        {"memory check", "RPC_FORCESITEMEMORYCHECK", memoryCheck(false), true, true, true, true},
+        {"memory check deleting", "RPC_FORCESITEMEMORYCHECK", memoryCheck(true), true, true, false, false},
+        {"memory check without flag", "RPC_FORCESITEMEMORYCHECK", shortCheck, false, false, false, false},
+        // Both hold the report right, neither the import right.
+        {"upload to the imports", "UPLOAD_FILE_BYNAME", upload(0), true, false, false, false},
+        {"upload to the report data", "UPLOAD_FILE_BYNAME", upload(1), true, true, true, true},
+        {"upload to the errors", "UPLOAD_FILE_BYNAME", upload(2), true, false, false, false},
+        {"upload of a text first", "UPLOAD_FILE_BYNAME", textFirst, false, false, false, false},
+        {"new report item", "SAVEREPORTITEM", reportItem(0), true, true, true, true},
+        {"report item under an unused key", "SAVEREPORTITEM", reportItem(outsiders + 1000), true, true, true, true},
+        {"the Guest's report item", "SAVEREPORTITEM", reportItem(guests), true, false, true, false},
+        {"another user's report item", "SAVEREPORTITEM", reportItem(outsiders), true, false, false, false},
+        {"an item of the watchdog's name", "SAVEREPORTITEM", reportItem(guardians), true, false, false, false},
+        {"a user record as report item", "SAVEREPORTITEM", userRecord, false, false, false, false},
+        {"server state", "RPC_GET_SERVERSTATE", serverState(false), true, true, true, true},
+        {"restart request", "RPC_GET_SERVERSTATE", serverState(true), true, false, false, false},
+        {"server state of a text", "RPC_GET_SERVERSTATE", textFirst, false, false, false, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Label);
+        EXPECT_TRUE(FPolicy.NeedsRequest(c.Call));
+        EXPECT_EQ(Allowed(c.Call, FAdmin, &c.Request), c.Admin);
+        EXPECT_EQ(Allowed(c.Call, FUser, &c.Request), c.User);
+        EXPECT_EQ(Allowed(c.Call, FGuest, &c.Request), c.Guest);
+        EXPECT_EQ(Allowed(c.Call, FWatchdog, &c.Request), c.Watchdog);
+        EXPECT_FALSE(Allowed(c.Call, FAdmin, &empty));
+        EXPECT_FALSE(Allowed(c.Call, FAdmin, nullptr));
+        EXPECT_EQ(c.Request.ParamsRead(), 0);
+    }
+
+    // The stored item's user counts, not the one the request names.
+    const TCvParamRIndyCompression claimed = Request([&](TCvParamWIndyCompression &w) {
+        auto item = TReportItem::Create();
+        item->SetReportItemID(outsiders);
+        item->SetUsername(FGuest.UserName);
+        item->EndUpdate();
+        w.AddItem(item.get());
+    });
+    EXPECT_FALSE(Allowed("SAVEREPORTITEM", FGuest, &claimed));
 }
 
 TEST_F(CallPolicy, NamesMatchRowsExactly)

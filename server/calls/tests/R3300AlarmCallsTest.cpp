@@ -312,8 +312,8 @@ TEST_F(R3300AlarmCalls, AWronglyTypedParameterGetsTheReadersErrorAndChangesNothi
 }
 
 // Writing site logs takes its own rights: a Guest is refused and nothing
-// changes; the seeded User level holds both; an Admin passes. Reading
-// stays open.
+// changes; the seeded User level holds both; an Admin passes. Reading them
+// is a right of its own as well, which the Guest lacks.
 TEST_F(R3300AlarmCalls, SiteLogWritesPassByTheCallersRights)
 {
     struct TCaller {
@@ -339,8 +339,13 @@ TEST_F(R3300AlarmCalls, SiteLogWritesPassByTheCallersRights)
             EXPECT_EQ(saveError, std::optional<std::string>("Access denied: RPC_SAVE_SITE_LOG"));
             EXPECT_EQ(deleteError, std::optional<std::string>("Access denied: RPC_DELETE_SITE_LOG"));
             EXPECT_EQ(StoredLogs(), before);
-            EXPECT_EQ(LogsBetween(*client, World().R3302(), EarlyLog, EarlyLog), std::vector<int>{FStoredLogs[0]})
-                << "reading stays open";
+            EXPECT_EQ(ErrorReply(*client, "RPC_GET_SITE_LOGS",
+                                 [](auto &w) {
+                                     w.AddInteger(World().R3302());
+                                     w.AddDateTime(TDateTime(EarlyLog));
+                                     w.AddDateTime(TDateTime(EarlyLog));
+                                 }),
+                      std::optional<std::string>("Access denied: RPC_GET_SITE_LOGS"));
             continue;
         }
         EXPECT_FALSE(saveError.has_value()) << *saveError;

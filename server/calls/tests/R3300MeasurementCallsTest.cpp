@@ -342,9 +342,11 @@ TEST_F(R3300MeasurementCalls, DownloadRequestsAndDeletionsPassByTheCallersRights
     const struct {
         const char *Call;
         std::function<void(TCvParamWIndyCompression &)> Request;
-        // Whether the seeded Guest and User levels hold the right asked for.
+        // Whether the seeded Guest and User levels hold the rights asked for.
         bool Guest, User;
     } rows[] = {
+        // Deleting after the download asks for the delete right as well,
+        // which the Guest lacks.
         {"RPC_FORCESITEMEMORYCHECK",
          [](auto &w) {
              w.AddInteger(987654);
@@ -352,7 +354,7 @@ TEST_F(R3300MeasurementCalls, DownloadRequestsAndDeletionsPassByTheCallersRights
              w.AddIntegers(ListOf({0}));
              w.AddBoolean(true);
          },
-         true, true},
+         false, true},
         {"RPC_DELETESITEMEMORIES", [](auto &w) { w.AddInteger(World().R3300()); }, false, false},
     };
     const struct {
@@ -384,8 +386,8 @@ TEST_F(R3300MeasurementCalls, DownloadRequestsAndDeletionsPassByTheCallersRights
 }
 
 // With an hour's start delay the memory-download schedule counts down and
-// tells the clients every 15 s; a client that postpones the downloads ends
-// the delay, so the next notice says 0 seconds are left.
+// tells the clients every 15 s; an administrator's client that postpones the
+// downloads ends the delay, so the next notice says 0 seconds are left.
 class R3300DownloadPostponement : public R3300HandlerCalls {
 protected:
     static void SetUpTestSuite()
@@ -404,8 +406,9 @@ TEST_F(R3300DownloadPostponement, TheScheduleCountsDownNoFurther)
                 seconds.push_back(data);
         return seconds;
     };
-    World().LogIn(World().User())->Call("RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", [](auto &w) { w.AddBoolean(true); },
-                                        [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
+    World().LogIn(World().Admin())->Call("RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS",
+                                         [](auto &w) { w.AddBoolean(true); },
+                                         [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
     ASSERT_TRUE(WaitFor([&] { return !countdowns().empty() && countdowns().back() == "0"; }, 20s))
         << "countdowns seen: " << testing::PrintToString(countdowns());
 }

@@ -112,16 +112,18 @@ protected:
     static std::vector<TRow> Rows()
     {
         const auto integer = [](int value) { return [value](auto &w) { w.AddInteger(value); }; };
+        const auto upload = [](int kind) {
+            return [kind](auto &w) {
+                w.AddParam("C:\\client\\rights.txt");
+                w.AddBytes("piece");
+                w.AddInteger(kind);
+                w.AddBoolean(false);
+            };
+        };
         return {
-            {"UPLOAD_FILE_BYNAME",
-             [](auto &w) {
-                 w.AddParam("C:\\client\\rights.txt");
-                 w.AddBytes("piece");
-                 w.AddInteger(0);
-                 w.AddBoolean(false);
-             },
-             {ACTION_IMPORT_NEW, ACTION_REPORTS_NEW},
-             true},
+            // Into the import folder, then the report programs' data folder.
+            {"UPLOAD_FILE_BYNAME", upload(0), {ACTION_IMPORT_NEW}, false},
+            {"UPLOAD_FILE_BYNAME", upload(1), {ACTION_REPORTS_NEW}, true},
             {"SAVE_IMPORT_JOB",
              [](auto &w) {
                  auto job = TImportJob::Create();
@@ -196,8 +198,9 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
     };
 
     // Every refusal first: Guest's of every row, User's of all but the two
-    // its report rights let pass. A message of the bus after them reaches
-    // the clients behind anything the refused calls told.
+    // its report rights let pass. A message of the bus after them (the
+    // administrator's) reaches the clients behind anything the refused calls
+    // told.
     int refused = 0;
     for (TCaller &caller : callers)
         for (const TRow &row : Rows())
@@ -206,8 +209,8 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
                 ExpectRefused(*caller.Client, row);
                 ++refused;
             }
-    EXPECT_EQ(refused, 9 + 7);
-    callers[0].Client->Call("RPC_TEST_LOCAL_MESSAGE", [](auto &w) { w.AddParam("refusals done"); },
+    EXPECT_EQ(refused, 10 + 8);
+    callers[2].Client->Call("RPC_TEST_LOCAL_MESSAGE", [](auto &w) { w.AddParam("refusals done"); },
                             [](auto &r) { r.GetParam(); });
     ASSERT_TRUE(WaitFor([&] { return told("MLEVENT_TESTLOCALMESSAGE"); }));
     for (const auto &[name, data] : pushed.Received()) {

@@ -219,7 +219,7 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
     // none of them queued anything.
     for (TCaller &caller : callers)
         caller.Client = World().LogIn(caller.User);
-    DrainActionQueue(*callers[0].Client);
+    DrainActionQueue(*callers[2].Client);
     const std::string actionsBefore = ActionsRun();
     for (TCaller &caller : callers)
         for (const TRow &row : rows) {
@@ -231,7 +231,7 @@ TEST_F(SiteCallRights, GuardedCallsPassByTheCallersRights)
             EXPECT_EQ(outcome(caller, row), std::string("Access denied: ") + row.Call);
             EXPECT_EQ(State(), before);
         }
-    DrainActionQueue(*callers[0].Client);
+    DrainActionQueue(*callers[2].Client);
     EXPECT_EQ(ActionsRun(), actionsBefore) << "a refused call's action ran";
 
     for (TCaller &caller : callers)
