@@ -63,6 +63,11 @@ bool IsDateTime(const TItemField &field)
     return field.TypeName == "TDateTime";
 }
 
+bool IsSingle(const TItemField &field)
+{
+    return field.TypeName == "Single";
+}
+
 } // namespace
 
 // ---- TItemPersistence ----
@@ -106,6 +111,8 @@ void TItemPersistence::WriteFields(const TItem &item)
         case TFieldKind::Float:
             if (IsDateTime(field))
                 WriteDateTime(field.Name, field.Get(item).AsDateTime());
+            else if (IsSingle(field))
+                WriteSingle(field.Name, field.Get(item).AsSingle());
             else
                 WriteDouble(field.Name, field.Get(item).AsDouble());
             break;
@@ -307,11 +314,19 @@ void TItemPersistence_XML::WriteInteger(std::string_view name, int value)
 
 void TItemPersistence_XML::WriteDouble(std::string_view name, double value)
 {
+    WriteValue(name, KroFloatToExactStr(value));
+}
+
+void TItemPersistence_XML::WriteSingle(std::string_view name, float value)
+{
     WriteValue(name, KroFloatToStr(value));
 }
 
 void TItemPersistence_XML::WriteDateTime(std::string_view name, TDateTime value)
 {
+    // The reader takes four digits of year.
+    if (!TryDecodeEncodableDateTime(value))
+        throw EConvertError(std::string(name) + ": date-time out of range to write");
     WriteValue(name, FormatDateTime("yyyymmddhhnnsszzz", value));
 }
 
