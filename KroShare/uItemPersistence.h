@@ -150,9 +150,10 @@ private:
     void WriteLine(std::initializer_list<std::string_view> parts);
     void WriteValue(std::string_view name, std::string_view value);
     void ReadLine();
-    // The value of the field's line: everything after VALUE=" but the line's
-    // last three characters.
-    std::string_view ReadValue(std::string_view name, std::string_view attribute = "VALUE=\"");
+    // The value of the field's line: everything between VALUE=" and the
+    // closing that ends the line.
+    std::string_view ReadValue(std::string_view name, std::string_view attribute = "VALUE=\"",
+                               std::string_view closing = "\"/>");
 
     std::string *FOut = nullptr;
     int FIndent = 0;

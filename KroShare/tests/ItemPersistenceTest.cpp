@@ -382,6 +382,10 @@ TEST_F(ItemPersistence, MalformedDocumentsAreRefusedWithTheirError)
         {TReader::PartsItem, "STATE=\"0\"", "STATE=\"\"", "EItemPersistence: STATE does not match"},
         {TReader::PartsItem, "<Name VALUE=", "<Name VAL=", "EItemPersistence: Value Match not found"},
         {TReader::PartsList, "COUNT=", "CNT=", "EItemPersistence: Value Match not found"},
+        // A line without its closing: its last three bytes may cut a character.
+        {TReader::PartsItem, "<Name VALUE=\"one\"/>", "<Name VALUE=\"\xC3\xA8/>", "EItemPersistence: Value Match not found"},
+        {TReader::PartsItem, "<Name VALUE=\"one\"/>", "<Name VALUE=\"/>", "EItemPersistence: Value Match not found"},
+        {TReader::PartsList, "COUNT=\"2\" >", "COUNT=\"2\">", "EItemPersistence: Value Match not found"},
         {TReader::PartsItem, "</TTestPart>", "</TTestParts>", "EItemPersistence: EndTag does not match Item Class"},
         {TReader::PartsList, "COUNT=\"2\"", "COUNT=\"-1\"", "EItemPersistence: COUNT does not match"},
         {TReader::PartsList, "COUNT=\"2\"", "COUNT=\"6\"", "EItemPersistence: COUNT does not match"},
