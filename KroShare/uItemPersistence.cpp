@@ -63,6 +63,11 @@ bool IsDateTime(const TItemField &field)
     return field.TypeName == "TDateTime";
 }
 
+bool IsSingle(const TItemField &field)
+{
+    return field.TypeName == "Single";
+}
+
 } // namespace
 
 // ---- TItemPersistence ----
@@ -106,6 +111,8 @@ void TItemPersistence::WriteFields(const TItem &item)
         case TFieldKind::Float:
             if (IsDateTime(field))
                 WriteDateTime(field.Name, field.Get(item).AsDateTime());
+            else if (IsSingle(field))
+                WriteSingle(field.Name, field.Get(item).AsSingle());
             else
                 WriteDouble(field.Name, field.Get(item).AsDouble());
             break;
@@ -307,11 +314,19 @@ void TItemPersistence_XML::WriteInteger(std::string_view name, int value)
 
 void TItemPersistence_XML::WriteDouble(std::string_view name, double value)
 {
+    WriteValue(name, KroFloatToExactStr(value));
+}
+
+void TItemPersistence_XML::WriteSingle(std::string_view name, float value)
+{
     WriteValue(name, KroFloatToStr(value));
 }
 
 void TItemPersistence_XML::WriteDateTime(std::string_view name, TDateTime value)
 {
+    // The reader takes four digits of year.
+    if (!TryDecodeEncodableDateTime(value))
+        throw EConvertError(std::string(name) + ": date-time out of range to write");
     WriteValue(name, FormatDateTime("yyyymmddhhnnsszzz", value));
 }
 
@@ -339,7 +354,8 @@ void TItemPersistence_XML::ReadLine()
     --FLinesLeft;
 }
 
-std::string_view TItemPersistence_XML::ReadValue(std::string_view name, std::string_view attribute)
+std::string_view TItemPersistence_XML::ReadValue(std::string_view name, std::string_view attribute,
+                                                std::string_view closing)
 {
     ReadLine();
     const std::string_view line = TrimLeft(FLine);
@@ -349,11 +365,12 @@ std::string_view TItemPersistence_XML::ReadValue(std::string_view name, std::str
     if (at == std::string_view::npos)
         throw EItemPersistence("Value Match not found");
     // Everything up to the closing "/> (or " > of a list): a value may hold
-    // quotes and brackets of its own.
+    // quotes and brackets of its own. A line without its closing is damaged;
+    // cut at its last three bytes it could end inside a character.
     const std::size_t start = at + attribute.size();
-    if (line.size() < start + 3)
-        return {};
-    return line.substr(start, line.size() - 3 - start);
+    if (line.size() < start + closing.size() || !line.ends_with(closing))
+        throw EItemPersistence("Value Match not found");
+    return line.substr(start, line.size() - closing.size() - start);
 }
 
 std::unique_ptr<TItem> TItemPersistence_XML::ReadStartItem(std::string_view name, TItemClass itemClass)
@@ -410,7 +427,7 @@ void TItemPersistence_XML::ReadEndItem(std::string_view name, TItem *item)
 
 int TItemPersistence_XML::ReadStartItemList(std::string_view name)
 {
-    const int count = StrToInt(ReadValue(name, "COUNT=\""));
+    const int count = StrToInt(ReadValue(name, "COUNT=\"", "\" >"));
     // Each record takes at least two lines, and the list's closing one more.
     if (count < 0 || 2 * std::int64_t{count} + 1 > FLinesLeft)
         throw EItemPersistence("COUNT does not match");

@@ -41,6 +41,8 @@ public:
     virtual ~TItemPersistence() = default;
 
     // The record (or, for nullptr, a missing one) under the root "MAIN".
+    // Every value written reads back equal (a date-time to the millisecond);
+    // a date-time outside the years 1 to 9999 raises EConvertError.
     void WriteItem(const TItem *item);
     // The records under the root list "MAINITEMS".
     void WriteItems(const TItems &items);
@@ -79,6 +81,7 @@ protected:
     // Values of simple fields.
     virtual void WriteInteger(std::string_view name, int value) = 0;
     virtual void WriteDouble(std::string_view name, double value) = 0;
+    virtual void WriteSingle(std::string_view name, float value) = 0;
     virtual void WriteDateTime(std::string_view name, TDateTime value) = 0;
     virtual void WriteBoolean(std::string_view name, bool value) = 0;
     virtual void WriteString(std::string_view name, std::string_view value) = 0;
@@ -129,7 +132,11 @@ protected:
     void ReadEndItemList(std::string_view name) override;
 
     void WriteInteger(std::string_view name, int value) override;
+    // With the fewest digits that read back as exactly the value.
     void WriteDouble(std::string_view name, double value) override;
+    // Widened to a double with 15 significant digits ("0.100000001490116"),
+    // which read back as the same single.
+    void WriteSingle(std::string_view name, float value) override;
     void WriteDateTime(std::string_view name, TDateTime value) override;
     void WriteBoolean(std::string_view name, bool value) override;
     void WriteString(std::string_view name, std::string_view value) override;
@@ -143,9 +150,10 @@ private:
     void WriteLine(std::initializer_list<std::string_view> parts);
     void WriteValue(std::string_view name, std::string_view value);
     void ReadLine();
-    // The value of the field's line: everything after VALUE=" but the line's
-    // last three characters.
-    std::string_view ReadValue(std::string_view name, std::string_view attribute = "VALUE=\"");
+    // The value of the field's line: everything between VALUE=" and the
+    // closing that ends the line.
+    std::string_view ReadValue(std::string_view name, std::string_view attribute = "VALUE=\"",
+                               std::string_view closing = "\"/>");
 
     std::string *FOut = nullptr;
     int FIndent = 0;

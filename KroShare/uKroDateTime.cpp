@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroUtils.h"
 #include "KroShare/uWindowsTimeZones.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <date/date.h>
 #include <date/tz.h>
 
@@ -18,6 +20,12 @@ using namespace std::chrono;
 
 // 30 December 1899 counted from 1 January 1970.
 constexpr int DeltaDays = 25569;
+// The first and last day of the years the calendar holds (its year is 16
+// bits wide), counted from 30 December 1899.
+constexpr int FirstDecodableDay =
+    date::sys_days(date::year::min() / 1 / 1).time_since_epoch().count() + DeltaDays;
+constexpr int LastDecodableDay =
+    date::sys_days(date::year::max() / 12 / 31).time_since_epoch().count() + DeltaDays;
 
 bool IsLeap(int year)
 {
@@ -88,14 +96,20 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return TDateTime(date >= 0 ? date + time : date - time);
 }
 
-TDateTimeParts DecodeDateTime(TDateTime value)
+std::optional<TDateTimeParts> TryDecodeDateTime(TDateTime value)
 {
+    // Days past the calendar's years fail here, before any conversion to an
+    // integer: not a number, the infinities and a huge value among them.
+    if (!(value.Value > FirstDecodableDay - 1 && value.Value < LastDecodableDay + 1))
+        return std::nullopt;
     double whole = std::trunc(value.Value);
     auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value.Value - whole) * MSecsPerDay));
     if (ms >= static_cast<std::int64_t>(MSecsPerDay)) {
         ms -= static_cast<std::int64_t>(MSecsPerDay);
         whole += value.Value < 0 ? -1 : 1;
     }
+    if (whole < FirstDecodableDay || whole > LastDecodableDay)
+        return std::nullopt;
     const date::year_month_day ymd{date::sys_days(date::days(static_cast<int>(whole) - DeltaDays))};
     TDateTimeParts parts;
     parts.Year = static_cast<int>(ymd.year());
@@ -105,6 +119,22 @@ TDateTimeParts DecodeDateTime(TDateTime value)
     parts.Minute = static_cast<int>(ms / 60000 % 60);
     parts.Second = static_cast<int>(ms / 1000 % 60);
     parts.Millisecond = static_cast<int>(ms % 1000);
+    return parts;
+}
+
+TDateTimeParts DecodeDateTime(TDateTime value)
+{
+    const std::optional<TDateTimeParts> parts = TryDecodeDateTime(value);
+    if (!parts)
+        throw EConvertError("'" + KroFloatToStr(value.Value) + "' is not a valid date-time value");
+    return *parts;
+}
+
+std::optional<TDateTimeParts> TryDecodeEncodableDateTime(TDateTime value)
+{
+    std::optional<TDateTimeParts> parts = TryDecodeDateTime(value);
+    if (parts && (parts->Year < 1 || parts->Year > 9999))
+        parts.reset();
     return parts;
 }
 

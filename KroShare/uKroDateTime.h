@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <compare>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,14 @@ struct TDateTimeParts {
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
+// The parts of any value in the years -32767 to 32767; nothing for a value
+// beyond them, not a number and the infinities included.
+std::optional<TDateTimeParts> TryDecodeDateTime(TDateTime value);
+// The same; EConvertError for a value that has no parts.
 TDateTimeParts DecodeDateTime(TDateTime value);
+// The parts of a value in the years 1 to 9999, the years the encoders take
+// and the date-time texts between programs carry; nothing for any other.
+std::optional<TDateTimeParts> TryDecodeEncodableDateTime(TDateTime value);
 
 // Conversions from the system clock: as UTC, or as the machine's local time
 // (the TZ environment variable and /etc/localtime decide the zone).

@@ -15,8 +15,9 @@ namespace {
 
 // General format with the given number of significant digits: fixed notation
 // for magnitudes from 0.00001 below that many integer digits, otherwise
-// scientific with "E".
-std::string FloatToText(double value, int significantDigits)
+// scientific with "E". With `shortest` the digits are the fewest that read
+// back as the value (up to 17) instead of the value rounded to that many.
+std::string FloatToText(double value, int significantDigits, bool shortest = false)
 {
     if (std::isnan(value))
         return "NAN";
@@ -25,17 +26,20 @@ std::string FloatToText(double value, int significantDigits)
     if (value == 0)
         return "0";
 
-    // Rounded: "[-]d.ddd…e[+-]xx".
+    // "[-]d.ddd…e[+-]xx", or "[-]de[+-]xx" for a single digit.
     std::array<char, 40> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific, significantDigits - 1);
+    const auto result =
+        shortest ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific)
+                 : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific,
+                                 significantDigits - 1);
     std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     const bool negative = text.front() == '-';
     if (negative)
         text.remove_prefix(1);
     const auto e = text.find('e');
     std::string digits(1, text.front());
-    digits += text.substr(2, e - 2);
+    if (e > 1)
+        digits += text.substr(2, e - 2);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string_view exponentText = text.substr(e + 1);
@@ -78,6 +82,11 @@ std::string FloatToText(double value, int significantDigits)
 std::string KroFloatToStr(double value)
 {
     return FloatToText(value, 15);
+}
+
+std::string KroFloatToExactStr(double value)
+{
+    return FloatToText(value, 15, true);
 }
 
 std::string KroSingleToStr(float value)

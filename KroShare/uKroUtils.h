@@ -11,6 +11,12 @@
 // General format with up to 15 significant digits: fixed notation from
 // 0.00001 up to 15 integer digits, otherwise scientific ("1.5E-6", "1E20").
 std::string KroFloatToStr(double value);
+// The same layout with the fewest significant digits (up to 17) that read
+// back as exactly the value, for texts that carry values between programs:
+// 0.1 gives "0.1", 1.0 / 3 "0.3333333333333333", DBL_MAX
+// "1.7976931348623157E308". Not a number and the infinities give "NAN",
+// "INF" and "-INF" as there.
+std::string KroFloatToExactStr(double value);
 // The same with the 7 significant digits a single holds (0.1f gives "0.1").
 std::string KroSingleToStr(float value);
 

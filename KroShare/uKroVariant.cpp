@@ -107,7 +107,10 @@ double TVariant::AsDouble() const
 float TVariant::AsSingle() const
 {
     const double value = AsDouble();
-    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+    // Up to half a unit above the largest single the value rounds to it, as
+    // the text of a single at its limit reads back ("3.40282346638529E38").
+    constexpr double Overflow = 0x1.ffffffp+127;
+    if (std::isfinite(value) && std::fabs(value) >= Overflow)
         CastError("Single");
     return static_cast<float>(value);
 }

@@ -38,6 +38,7 @@ public:
     std::int64_t AsInteger() const;
     bool AsBoolean() const;
     double AsDouble() const;
+    // The nearest single; a finite value beyond the singles' range raises.
     float AsSingle() const;
     TDateTime AsDateTime() const;
     // Integers in decimal, floats through KroFloatToStr, Booleans "True" or

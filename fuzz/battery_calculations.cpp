@@ -3,6 +3,7 @@
 // capacity and cycles answer a number or -1 without raising, and sorting a
 // table keeps every pair and orders the values that compare.
 
+#include "KroShare/uKroExceptions.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/topology/uBatteryType.h"
 
@@ -11,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<double> values;
     try {
         LoadArraysFromString(keys, values, text);
-    } catch (const std::exception &) {
+    } catch (const Exception &) {
+        // The system's own errors only: any other is a fault.
         Require(capacity == -1, "an unreadable table gives no capacity");
         return 0;
     }

@@ -1,10 +1,13 @@
-// Compressed packets as a peer sends them. What the reader accepts stays
-// within the packet cap and travels again unchanged.
+// Compressed packets as a peer sends them, read under the server's packet
+// cap. What the reader accepts stays within the cap and travels again
+// unchanged, and no allocation on the way is larger than the cap allows.
 
 #include "KroShare/uKroLog.h"
 #include "fuzz/FuzzSupport.h"
 #include "protocol/uCvMemoryTransport.h"
 #include "protocol/uIndyCompression.h"
+
+#include <sanitizer/allocator_interface.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +15,28 @@
 #include <string_view>
 
 namespace {
-// Small, so that the fuzzer also meets the cap.
-constexpr std::size_t MaxPacket = 1024 * 1024;
+
+// The server's own cap when its settings name none.
+constexpr std::size_t MaxPacket = CvDefaultMaxPacket;
+// The packet's bytes, the byte its last slice's inflation probes with and
+// the string's end mark.
+constexpr std::size_t MaxAllocation = MaxPacket + 2;
+
+void CheckAllocation(const volatile void *, std::size_t size)
+{
+    Require(size <= MaxAllocation, "no allocation beyond the packet cap");
+}
+
+void IgnoreFree(const volatile void *) {}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Require(__sanitizer_install_malloc_and_free_hooks(CheckAllocation, IgnoreFree) != 0,
+            "the allocation hook can be installed");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -8,12 +8,14 @@
 //         it, to reach the inflation and the parser behind the cipher with
 //         any stream.
 // A load that fails leaves the caller's list unfilled; one that succeeds
-// gives it the reader's one export record.
+// gives it the reader's one export record, which the item XML writer writes
+// to a file that reads back to the same records.
 
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/exports/uItemXmlReader.h"
+#include "model/exports/uItemXmlWriter.h"
 #include "model/uModelClasses.h"
 
 #include <openssl/evp.h>
@@ -22,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +74,21 @@ std::string Enciphered(std::string_view packed)
     return Cipher.Marker + out;
 }
 
+// The item XML file that the writer makes of the record.
+std::string Written(const TExportItem &record)
+{
+    const std::string file = Folder().File("written.xml");
+    TItemXmlWriter writer(false, Folder().File("ExportID.txt"));
+    writer.ExportItem().Assign(record);
+    try {
+        writer.SaveToFile(file, false);
+    } catch (const Exception &) {
+        Require(false, "the writer writes every record the reader reads");
+    }
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -95,5 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     Require(list.Count() == 1, "a load gives the caller the one export record");
+
+    const std::string written = Written(*list.GetItem(0));
+    TExportItems again;
+    try {
+        TItemXmlReader().LoadItemsFromXmlFile(again, Folder().File("written.xml"));
+    } catch (const Exception &) {
+        Require(false, "a written file reads back");
+    }
+    Require(again.Count() == 1, "a written file holds one export record");
+    Require(Written(*again.GetItem(0)) == written, "a written file reads back to the same records");
     return 0;
 }

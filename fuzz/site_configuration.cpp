@@ -4,8 +4,8 @@
 //   0: ".xml", a record XML site structure;
 //   1: ".zip", opened with the fuzzer's own password (the seeds use it);
 //   2: ".7z".
-// A load either fills device inputs or raises; a configuration is never
-// unpacked into the working folder.
+// A load either fills device inputs or raises one of the system's own
+// exceptions; a configuration is never unpacked into the working folder.
 
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroFrameworkClasses.h"
@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -60,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         Require(configurator.LoadConfiguration(file, details), "a load that does not raise answers true");
         Require(!details.DeviceInputs().IsEmpty(), "a configuration that loads has device inputs");
-    } catch (const std::exception &) {
+    } catch (const Exception &) {
+        // The system's own errors only: any other leaving the load is a fault.
     }
     Require(std::filesystem::is_empty(Folder().File("Working")), "nothing is unpacked into the working folder");
     return 0;

@@ -11,6 +11,30 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+
+namespace {
+
+// The value in whole units, worked out on the integer so that every digit
+// travels: fixed notation without trailing zeros, as the number text of a
+// double has it ("12.3456", "-0.5", "922337203685477.5807").
+std::string CurrencyText(TCurrency value)
+{
+    // The magnitude as unsigned, so that the most negative value has one.
+    const std::uint64_t magnitude =
+        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string text = value < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10000);
+    if (const std::uint64_t fraction = magnitude % 10000; fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 4 - digits.size(), '0');
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += '.' + digits;
+    }
+    return text;
+}
+
+} // namespace
 
 TCvParamWIndyCompression::TCvParamWIndyCompression(TIndyCompression &transport, bool pass)
     : FIndyCompression(transport), FPass(pass), FUncaughtAtCreation(std::uncaught_exceptions()),
@@ -69,22 +93,22 @@ void TCvParamWIndyCompression::AddIntegers(const TIntegerList &list)
 
 void TCvParamWIndyCompression::AddDouble(double value)
 {
-    AddShortText(cvDouble, KroFloatToStr(value));
+    AddShortText(cvDouble, KroFloatToExactStr(value));
 }
 
 void TCvParamWIndyCompression::AddCurrency(TCurrency value)
 {
-    AddShortText(cvCurrency, KroFloatToStr(static_cast<double>(value) / 10000.0));
+    AddShortText(cvCurrency, CurrencyText(value));
 }
 
 void TCvParamWIndyCompression::AddDateTime(TDateTime value)
 {
-    const TDateTimeParts parts = DecodeDateTime(value);
-    if (parts.Year < 1 || parts.Year > 9999)
+    const std::optional<TDateTimeParts> parts = TryDecodeEncodableDateTime(value);
+    if (!parts)
         throw EConvertError("Date-time out of range to send");
     char digits[18];
-    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%03d", parts.Year, parts.Month, parts.Day, parts.Hour,
-                  parts.Minute, parts.Second, parts.Millisecond);
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%03d", parts->Year, parts->Month, parts->Day,
+                  parts->Hour, parts->Minute, parts->Second, parts->Millisecond);
     AddShortText(cvDateTime, digits);
 }
 

@@ -36,9 +36,12 @@ public:
     void AddBytes(std::string_view bytes);
     void AddInteger(std::int32_t value);
     void AddIntegers(const TIntegerList &list);
+    // With the fewest digits that read back as exactly the value.
     void AddDouble(double value);
+    // Every digit of the value, so the reader gets exactly the value.
     void AddCurrency(TCurrency value);
-    // Years 1 to 9999; another raises EConvertError.
+    // Years 1 to 9999, to the millisecond; another value (not a number,
+    // infinite) raises EConvertError and writes nothing.
     void AddDateTime(TDateTime value);
     void AddBoolean(bool value);
     void AddBooleans(const std::vector<bool> &values);

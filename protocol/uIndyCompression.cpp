@@ -100,6 +100,18 @@ void TIndyCompression::ReceivePacketEx(std::string &out, std::size_t maxBytes)
     ReadExactly(out.data() + start, length);
 }
 
+void TIndyCompression::Grow(std::string &out, std::size_t needed, std::size_t most)
+{
+    if (out.capacity() >= needed)
+        return;
+    // A string's own growth doubles past any bound; a fresh one reserves
+    // exactly what it is asked for.
+    std::string grown;
+    grown.reserve(std::min(std::max(needed, 2 * out.capacity()), most));
+    grown += out;
+    out.swap(grown);
+}
+
 void TIndyCompression::InflateSlice(std::string_view slice, std::size_t limit, std::string &out)
 {
     z_stream stream{};
@@ -132,13 +144,17 @@ void TIndyCompression::ReceivePacketExUnZip(std::string &out)
     if (total > FMaxPacket)
         throw ECvProtocolError("Packet of " + std::to_string(total) + " bytes exceeds the limit of " +
                                std::to_string(FMaxPacket));
+    const std::size_t start = out.size();
     std::size_t inflated = 0;
     std::string slice;
     do {
         slice.clear();
         ReceivePacketEx(slice, MaxCompressedSlice);
         const std::size_t before = out.size();
-        InflateSlice(slice, std::min(SliceSize, total - inflated), out);
+        const std::size_t limit = std::min(SliceSize, total - inflated);
+        // The inflation writes up to one byte beyond the limit.
+        Grow(out, before + limit + 1, start + total + 1);
+        InflateSlice(slice, limit, out);
         inflated += out.size() - before;
     } while (inflated < total);
 }

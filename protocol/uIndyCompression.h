@@ -9,8 +9,9 @@
 #include <string_view>
 
 // The packet cap when the caller names none: the largest packet a reader
-// takes (the server's comes from its settings).
-inline constexpr std::size_t CvDefaultMaxPacket = 256u * 1024 * 1024;
+// takes. The server's comes from its settings, whose default it is.
+inline constexpr int CvDefaultMaxPacketMB = 256;
+inline constexpr std::size_t CvDefaultMaxPacket = std::size_t{CvDefaultMaxPacketMB} * 1024 * 1024;
 
 // Asked when a packet read times out: true waits again for the same bytes,
 // false gives up (the connection is then closed and the time-out raised).
@@ -49,7 +50,8 @@ public:
     // above the packet cap, a slice longer than MaxCompressedSlice, a slice
     // that is no complete zlib stream or that inflates beyond 65,536 bytes or
     // beyond the announced total, and a length that is no hexadecimal number
-    // raise ECvProtocolError: the stream cannot be trusted after them.
+    // raise ECvProtocolError: the stream cannot be trusted after them. Room
+    // grows with the bytes inflated, never beyond the announced total.
     void ReceivePacketExUnZip(std::string &out);
 
     // A plain sub-packet: 8 hexadecimal digits of the length, then the bytes.
@@ -61,6 +63,10 @@ private:
     // Reads exactly count bytes, consulting the time-out hook.
     void ReadExactly(char *buffer, std::size_t count);
     std::size_t ReadLength(const char *what);
+    // Room for `needed` bytes in out, doubling its room as it grows but
+    // never past `most`: what the packet cap allows, however the announced
+    // total compares with a power of two.
+    static void Grow(std::string &out, std::size_t needed, std::size_t most);
     // Inflates one zlib stream, appending at most limit bytes to out.
     static void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
 

@@ -371,7 +371,7 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     s.CallTLSMinVersion = ReadTLSVersion(r, notices);
     s.WatchdogAccountName = UpperCase(r.Text("SERVER", "WATCHDOG_ACCOUNT_NAME", "GUARDIAN"));
     s.CallMaxConnections = r.Integer("SERVER", "CALL_MAX_CONNECTIONS", 32, CallConnections);
-    s.CallMaxPacketMB = r.Integer("SERVER", "CALL_MAX_PACKET_MB", 256, PacketMegabytes);
+    s.CallMaxPacketMB = r.Integer("SERVER", "CALL_MAX_PACKET_MB", CvDefaultMaxPacketMB, PacketMegabytes);
 
     auto &ss = p.StatusSchedule;
     ss.ReadingStatusEnabled =

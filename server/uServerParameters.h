@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "protocol/uIndyCompression.h"
 #include "protocol/uTlsVersion.h"
 
 #include <array>
@@ -99,7 +100,7 @@ struct TServerParameters {
         // access of the pool while it lasts.
         int CallMaxConnections = 32;
         // The largest packet a logged-in client may send, in MiB.
-        int CallMaxPacketMB = 256;
+        int CallMaxPacketMB = CvDefaultMaxPacketMB;
     } Server;
 
     struct TStatusSchedule {

@@ -2,8 +2,12 @@
 #include "KroShare/uKroExceptions.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScopedZone.h"
+#include "testing/uTestSupport.h"
 
+#include <cfloat>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <tuple>
@@ -76,6 +80,52 @@ TEST(DateTimeTest, InvalidDatesAreConvertErrors)
     EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
     EXPECT_THROW(EncodeDate(2024, 13, 1), EConvertError);
     EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+}
+
+// Any double decodes or is refused: the calendar's years end at -32767 and
+// 32767, and a value beyond them (huge, infinite, not a number) has no parts
+// rather than a year wrapped through 16 bits.
+TEST(DateTimeTest, DecodingAnyValueDecodesItOrRefusesIt)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        double value;
+        std::optional<int> year; // none: no parts
+        bool encodable;
+    } cases[] = {
+        {"year 1", EncodeDate(1, 1, 1).Value, 1, true},
+        {"year 9999", EncodeDateTime(9999, 12, 31, 23, 59, 59, 999).Value, 9999, true},
+        {"year 10000", EncodeDate(9999, 12, 31).Value + 1, 10000, false},
+        {"year 0", EncodeDate(1, 1, 1).Value - 1, 0, false},
+        {"the last day of year 32767", 11274306.5, 32767, false},
+        {"year 32768", 11274307, std::nullopt, false},
+        {"the last day of 32767 rounding into 32768", 11274307 - OneMillisecond / 4, std::nullopt, false},
+        {"the first day of year -32767", -12661859, -32767, false},
+        {"before year -32767", -12661860, std::nullopt, false},
+        {"year 65537, year 1 through 16 bits", 23243104, std::nullopt, false},
+        {"huge", 1e300, std::nullopt, false},
+        {"huge negative", -DBL_MAX, std::nullopt, false},
+        {"infinite", infinity, std::nullopt, false},
+        {"minus infinite", -infinity, std::nullopt, false},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TDateTimeParts> parts = TryDecodeDateTime(TDateTime(c.value));
+        EXPECT_EQ(TryDecodeEncodableDateTime(TDateTime(c.value)).has_value(), c.encodable);
+        if (!c.year) {
+            EXPECT_FALSE(parts.has_value());
+            EXPECT_THROW(DecodeDateTime(TDateTime(c.value)), EConvertError);
+            EXPECT_THROW(FormatDateTime("yyyy", TDateTime(c.value)), EConvertError);
+        } else {
+            ASSERT_TRUE(parts.has_value());
+            EXPECT_EQ(parts->Year, c.year);
+            EXPECT_EQ(DecodeDateTime(TDateTime(c.value)).Year, c.year);
+        }
+    }
+    EXPECT_EQ(ErrorOf([&] { DecodeDateTime(TDateTime(infinity)); }),
+              "EConvertError: 'INF' is not a valid date-time value");
 }
 
 TEST(DateTimeTest, FormatsTheSystemsPatterns)

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+
 namespace {
 
 // A record whose constructor gives it a sub-record, with two lists.
@@ -158,6 +163,48 @@ TEST_F(ItemPersistence, WritesTheExactDocument)
     EXPECT_EQ(copy.GetParts().GetItem(1)->GetWeight(), -1E20);
     EXPECT_EQ(copy.GetParts().GetItem(1)->State(), isPersistentModified);
     EXPECT_EQ(TItemPersistence_XML::AsString(read.get()), document);
+}
+
+// Values at the edges of the number and date forms read back equal; a
+// date-time outside the four-digit years is refused before anything is
+// written.
+TEST_F(ItemPersistence, EdgeValuesReadBackEqualOrTheWriterRefusesThem)
+{
+    const auto written = [](const std::function<void(TTestRecord &)> &set) {
+        auto record = TTestRecord::Create();
+        set(*record);
+        Close(record.get(), isPersistent);
+        return TItemPersistence_XML::AsString(record.get());
+    };
+    const auto read = [](const std::string &text) {
+        std::unique_ptr<TItem> item = TItemPersistence_XML::AsItem(text);
+        return std::unique_ptr<TTestRecord>(static_cast<TTestRecord *>(item.release()));
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double amount : {DBL_MAX, -DBL_MAX, DBL_TRUE_MIN, 1.0 / 3, 0.1 + 0.2, 1e15, infinity, -infinity})
+        EXPECT_EQ(read(written([&](auto &r) { r.SetAmount(amount); }))->GetAmount(), amount) << amount;
+    EXPECT_TRUE(std::isnan(read(written([](auto &r) { r.SetAmount(std::nan("")); }))->GetAmount()));
+    // Singles keep their 15 digits: the largest one rounds past its limit
+    // there, and still reads back as itself.
+    EXPECT_NE(written([](auto &r) { r.SetRatio(FLT_MAX); }).find("<Ratio VALUE=\"3.40282346638529E38\"/>"),
+              std::string::npos);
+    for (const float ratio : {FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, 0.1F, 1.0F / 3})
+        EXPECT_EQ(read(written([&](auto &r) { r.SetRatio(ratio); }))->GetRatio(), ratio) << ratio;
+    for (const TDateTime stamp : {EncodeDateTime(1, 1, 1, 0, 0, 0, 0), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+                                  EncodeDateTime(1850, 6, 1, 13, 14, 15, 16)})
+        EXPECT_EQ(read(written([&](auto &r) { r.SetStamp(stamp); }))->GetStamp(), stamp) << stamp.Value;
+    for (const char *name : {" ", "   ", "\t", "  a  "})
+        EXPECT_EQ(read(written([&](auto &r) { r.SetName(name); }))->GetName(), name) << "'" << name << "'";
+
+    for (const double stamp : {std::nan(""), infinity, 1e300, EncodeDate(9999, 12, 31).Value + 1,
+                               EncodeDate(1, 1, 1).Value - 1, 23243104.0}) {
+        auto record = TTestRecord::Create();
+        record->SetStamp(TDateTime(stamp));
+        Close(record.get(), isPersistent);
+        EXPECT_EQ(ErrorOf([&] { TItemPersistence_XML::AsString(record.get()); }),
+                  "EConvertError: Stamp: date-time out of range to write")
+            << stamp;
+    }
 }
 
 TEST_F(ItemPersistence, RecordRoundTripKeepsEveryValueAndState)
@@ -335,6 +382,10 @@ TEST_F(ItemPersistence, MalformedDocumentsAreRefusedWithTheirError)
         {TReader::PartsItem, "STATE=\"0\"", "STATE=\"\"", "EItemPersistence: STATE does not match"},
         {TReader::PartsItem, "<Name VALUE=", "<Name VAL=", "EItemPersistence: Value Match not found"},
         {TReader::PartsList, "COUNT=", "CNT=", "EItemPersistence: Value Match not found"},
+        // A line without its closing: its last three bytes may cut a character.
+        {TReader::PartsItem, "<Name VALUE=\"one\"/>", "<Name VALUE=\"\xC3\xA8/>", "EItemPersistence: Value Match not found"},
+        {TReader::PartsItem, "<Name VALUE=\"one\"/>", "<Name VALUE=\"/>", "EItemPersistence: Value Match not found"},
+        {TReader::PartsList, "COUNT=\"2\" >", "COUNT=\"2\">", "EItemPersistence: Value Match not found"},
         {TReader::PartsItem, "</TTestPart>", "</TTestParts>", "EItemPersistence: EndTag does not match Item Class"},
         {TReader::PartsList, "COUNT=\"2\"", "COUNT=\"-1\"", "EItemPersistence: COUNT does not match"},
         {TReader::PartsList, "COUNT=\"2\"", "COUNT=\"6\"", "EItemPersistence: COUNT does not match"},

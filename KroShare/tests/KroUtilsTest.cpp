@@ -2,6 +2,7 @@
 #include "KroShare/uKroUtils.h"
 #include "testing/uTestSupport.h"
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -56,6 +57,41 @@ TEST(KroStrToFloat, ReadsWhatKroFloatToStrWrites)
     EXPECT_EQ(KroStrToFloat(" +1.5 "), 1.5);
     EXPECT_EQ(KroStrToFloat("-3"), -3);
     EXPECT_EQ(KroStrToFloat("2e3"), 2000);
+}
+
+// The exact form has the layout of the general one but as many digits as
+// reading back needs, so every double, its limits included, travels as it is.
+TEST(KroFloatToExactStr, FewestDigitsThatReadBackAsTheValue)
+{
+    const TFloatCase cases[] = {
+        {0, "0"},
+        {0.1, "0.1"},
+        {-2.25, "-2.25"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456789012345, "123456789012345"},
+        {123456789012345.67, "123456789012345.67"},
+        {1e15, "1E15"},
+        {1e20, "1E20"},
+        {0.00001, "0.00001"},
+        {1.5e-6, "1.5E-6"},
+        {DBL_MAX, "1.7976931348623157E308"},
+        {-DBL_MAX, "-1.7976931348623157E308"},
+        {DBL_MIN, "2.2250738585072014E-308"},
+        {DBL_TRUE_MIN, "5E-324"},
+        {static_cast<double>(0.1F), "0.10000000149011612"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KroFloatToExactStr(c.value), c.text) << c.text;
+        if (!std::isnan(c.value))
+            EXPECT_EQ(KroStrToFloat(KroFloatToExactStr(c.value)), c.value) << c.text;
+    }
+    // What 15 digits carry is written as the general form writes it.
+    for (const double value : {0.5, 1234567890.12346, 1e-7, -3.5e200, 999999999999999.0})
+        EXPECT_EQ(KroFloatToExactStr(value), KroFloatToStr(value));
 }
 
 TEST(KroStrToFloat, InvalidTextIsAConversionError)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -20,9 +21,13 @@ bool IsDateTime(const TItemField &field)
     return field.TypeName == "TDateTime";
 }
 
-std::string DateTimeText(TDateTime value)
+// The reader takes four digits of year; `name` is the field's.
+std::string DateTimeText(TDateTime value, std::string_view name)
 {
-    const TDateTimeParts p = DecodeDateTime(value);
+    const std::optional<TDateTimeParts> parts = TryDecodeEncodableDateTime(value);
+    if (!parts)
+        throw EConvertError(std::string(name) + ": date-time out of range to write");
+    const TDateTimeParts &p = *parts;
     char text[40];
     if (p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.Millisecond == 0)
         std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d", p.Year, p.Month, p.Day);
@@ -44,12 +49,13 @@ std::string EscapedText(std::string_view text)
         case '\'': escaped += "&apos;"; break;
         case '"': escaped += "&quot;"; break;
         case '\r':
-            // A line break pair keeps the element on one line; a lone CR stays.
+            // A line break pair keeps the element on one line; a lone CR is a
+            // character reference, since a reader turns a literal one into LF.
             if (i + 1 < text.size() && text[i + 1] == '\n') {
                 escaped += "||";
                 ++i;
             } else {
-                escaped += c;
+                escaped += "&#13;";
             }
             break;
         default: escaped += c;
@@ -92,6 +98,8 @@ void TExportItemPersistence::WriteFields(const TItem &item)
         case TFieldKind::Float:
             if (IsDateTime(field))
                 WriteDateTime(field.Name, field.Get(item).AsDateTime());
+            else if (field.TypeName == "Single")
+                WriteSingle(field.Name, field.Get(item).AsSingle());
             else
                 WriteDouble(field.Name, field.Get(item).AsDouble());
             break;
@@ -220,12 +228,17 @@ void TExportItemPersistence_XML::WriteInteger(std::string_view name, int value)
 
 void TExportItemPersistence_XML::WriteDouble(std::string_view name, double value)
 {
+    WriteValue(name, KroFloatToExactStr(value));
+}
+
+void TExportItemPersistence_XML::WriteSingle(std::string_view name, float value)
+{
     WriteValue(name, KroFloatToStr(value));
 }
 
 void TExportItemPersistence_XML::WriteDateTime(std::string_view name, TDateTime value)
 {
-    WriteValue(name, DateTimeText(value));
+    WriteValue(name, DateTimeText(value, name));
 }
 
 void TExportItemPersistence_XML::WriteBoolean(std::string_view name, bool value)

@@ -51,6 +51,7 @@ protected:
     virtual void WriteEndItemList(std::string_view name) = 0;
     virtual void WriteInteger(std::string_view name, int value) = 0;
     virtual void WriteDouble(std::string_view name, double value) = 0;
+    virtual void WriteSingle(std::string_view name, float value) = 0;
     virtual void WriteDateTime(std::string_view name, TDateTime value) = 0;
     virtual void WriteBoolean(std::string_view name, bool value) = 0;
     virtual void WriteString(std::string_view name, std::string_view value) = 0;
@@ -66,7 +67,8 @@ public:
 
     // Creates the file (replacing one that exists) and writes the list into
     // it. EInOutError when the file cannot be created or written; a field
-    // that cannot be written stops the file where it is.
+    // that cannot be written (EConvertError for a date-time outside the
+    // years 1 to 9999) stops the file where it is.
     template <typename TList>
     static void AsFile(const TList &items, const std::string &path)
     {
@@ -82,7 +84,11 @@ protected:
     void WriteStartItemList(std::string_view name, int count) override;
     void WriteEndItemList(std::string_view name) override;
     void WriteInteger(std::string_view name, int value) override;
+    // With the fewest digits that read back as exactly the value.
     void WriteDouble(std::string_view name, double value) override;
+    // Widened to a double with 15 significant digits, which read back as the
+    // same single.
+    void WriteSingle(std::string_view name, float value) override;
     void WriteDateTime(std::string_view name, TDateTime value) override;
     void WriteBoolean(std::string_view name, bool value) override;
     void WriteString(std::string_view name, std::string_view value) override;

@@ -321,7 +321,10 @@ std::string TItemXmlReader::Decrypted(std::string_view data, std::string_view pa
 
 void TItemXmlReader::Parse(const void *data, std::size_t size)
 {
-    const pugi::xml_parse_result result = FXmlDoc.load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8);
+    // A text of blanks alone is a value like any other: the element that
+    // holds only it keeps it (the blanks between elements are dropped).
+    const pugi::xml_parse_result result =
+        FXmlDoc.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!result)
         throw EItemXmlError(std::string("The document is not well-formed XML: ") + result.description() +
                             " at offset " + std::to_string(result.offset));

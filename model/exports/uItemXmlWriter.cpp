@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -194,9 +195,12 @@ private:
             return;
         case TFieldKind::Float:
             if (field.TypeName == "TDateTime")
-                Value(field.Name, DateTimeText(field.Get(record).AsDateTime()));
+                Value(field.Name, DateTimeText(field.Get(record).AsDateTime(), record.ClassName() + "." + field.Name));
+            else if (field.TypeName == "Single")
+                // 15 digits of the widened value read back as the same single.
+                Value(field.Name, KroFloatToStr(field.Get(record).AsSingle()));
             else
-                Value(field.Name, KroFloatToStr(field.Get(record).AsDouble()));
+                Value(field.Name, KroFloatToExactStr(field.Get(record).AsDouble()));
             return;
         case TFieldKind::Class:
             if (field.IsList()) {
@@ -232,9 +236,13 @@ private:
         throw Exception(record.ClassName() + "." + field.Name + " is of unknown type");
     }
 
-    std::string DateTimeText(TDateTime value) const
+    // The reader takes four digits of year; `what` names the field.
+    std::string DateTimeText(TDateTime value, const std::string &what) const
     {
-        const TDateTimeParts p = DecodeDateTime(value);
+        const std::optional<TDateTimeParts> parts = TryDecodeEncodableDateTime(value);
+        if (!parts)
+            throw EConvertError(what + ": date-time out of range to write");
+        const TDateTimeParts &p = *parts;
         char text[48];
         if (std::floor(value.Value) == value.Value)
             std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d", p.Year, p.Month, p.Day);

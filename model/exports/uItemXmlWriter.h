@@ -69,8 +69,9 @@ public:
     // When HasData: writes the file (creating or replacing it) and clears the
     // writer; otherwise does nothing. The document is built before the file
     // is opened, so a record that cannot be written (Exception "<class>.<field>
-    // is of unknown type") leaves no file; EInOutError when the file cannot
-    // be written. The writer is cleared also when the save fails.
+    // is of unknown type", EConvertError for a date-time outside the years 1
+    // to 9999) leaves no file; EInOutError when the file cannot be written.
+    // The writer is cleared also when the save fails.
     void SaveToFile(const std::string &fileName, bool timeZone);
     // Empties the document and every list of the export record.
     void ClearData();

@@ -204,7 +204,7 @@ TEST(ExportXmlFile, EscapesTextsAndKeepsLocalTimesAsHeld)
         const char *StampLine;
     };
     const TCase cases[] = {
-        {"a\rb\nc", EncodeDateTime(2024, 6, 10, 23, 59, 59, 999), "<Note>a\rb\nc</Note>",
+        {"a\rb\nc", EncodeDateTime(2024, 6, 10, 23, 59, 59, 999), "<Note>a&#13;b\nc</Note>",
          "<Stamp>2024-06-10T23:59:59.999Z</Stamp>"},
         {"&amp; <x> 'q' \"d\"", EncodeDateTime(1999, 12, 31, 12, 0, 0, 5),
          "<Note>&amp;amp; &lt;x&gt; &apos;q&apos; &quot;d&quot;</Note>", "<Stamp>1999-12-31T12:00:00.005Z</Stamp>"},

@@ -1,20 +1,26 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/events/uCvEvCurrent.h"
 #include "model/events/uCvEvMBVoltage.h"
+#include "model/exports/uExportXMLWriter.h"
 #include "model/exports/uItemXmlReader.h"
 #include "model/exports/uItemXmlWriter.h"
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/inputs/uDeviceInputHumidity.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
+#include "model/sites/uSiteInfo.h"
 #include "model/tests/ExportFixture.h"
 #include "model/uModelClasses.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <string>
@@ -344,6 +350,79 @@ TEST_F(ItemXmlWriter, AWrittenFileReadsBackIntoEqualRecordsButForHiddenFields)
         lists += field.List(const_cast<TExportItem &>(source))->IsEmpty() ? 0 : 1;
     }
     EXPECT_EQ(lists, 8) << "inputs of two kinds, alarms, logs, statistics, headers, details, summaries";
+}
+
+// The site record as the reader gets it back from a file of either writer:
+// the item XML writer's or the export writer's.
+std::unique_ptr<TSiteInfo> ThroughFile(const TSiteInfo &site, bool exportWriter, const TTempFolder &folder)
+{
+    TSiteInfoes sites;
+    TItemUpdate bracket(*sites.Add(), false);
+    sites.GetItem(0)->Assign(site);
+    const std::string file = folder.File("site.xml");
+    if (exportWriter) {
+        TExportXMLWriter writer;
+        writer.AddSiteInfoes(sites);
+        writer.SaveToFile(file);
+    } else {
+        TItemXmlWriter writer(false, folder.File("ExportID.txt"));
+        writer.ExportItem().SetSiteInfoes(sites);
+        writer.SaveToFile(file, false);
+    }
+    TExportItems list;
+    TItemXmlReader().LoadItemsFromXmlFile(list, file);
+    const TSiteInfoes &read = list.GetItem(0)->GetSiteInfoes();
+    if (read.Count() != 1)
+        throw EAssertionFailed("one site expected, " + std::to_string(read.Count()) + " read");
+    auto copy = TSiteInfo::Create();
+    copy->Assign(*read.GetItem(0));
+    copy->EndUpdate();
+    return copy;
+}
+
+// Values at the edges of each form, through both writers: everything they
+// take reads back equal, and a date-time outside the four-digit years is
+// refused before a file is written.
+TEST_F(ItemXmlWriter, EdgeValuesReadBackEqualOrTheWritersRefuseThem)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const bool exportWriter : {false, true}) {
+        SCOPED_TRACE(exportWriter ? "export writer" : "item XML writer");
+        const auto site = [](const std::function<void(TSiteInfo &)> &set) {
+            auto record = TSiteInfo::Create();
+            record->SetSiteInfoID(10);
+            set(*record);
+            record->EndUpdate();
+            return record;
+        };
+        const auto back = [&](const std::function<void(TSiteInfo &)> &set) {
+            return ThroughFile(*site(set), exportWriter, Folder);
+        };
+        for (const double vco : {DBL_MAX, -DBL_MAX, DBL_TRUE_MIN, 1.0 / 3, 0.1 + 0.2, 1e15, infinity, -infinity})
+            EXPECT_EQ(back([&](auto &r) { r.SetVco(vco); })->GetVco(), vco) << vco;
+        EXPECT_TRUE(std::isnan(back([](auto &r) { r.SetVco(std::nan("")); })->GetVco()));
+        for (const float age : {FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, 0.1F, 1.0F / 3})
+            EXPECT_EQ(back([&](auto &r) { r.SetBatteryAge(age); })->GetBatteryAge(), age) << age;
+        for (const TDateTime when : {EncodeDateTime(1, 1, 1, 0, 0, 0, 0), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+                                     EncodeDateTime(1850, 6, 1, 13, 14, 15, 16), EncodeDate(1850, 6, 1)})
+            EXPECT_EQ(back([&](auto &r) { r.SetLastBatteryReplacement(when); })->GetLastBatteryReplacement(), when)
+                << when.Value;
+        for (const char *text : {" ", "   ", "\t", " \r\n ", "  a  ", "a\rb"})
+            EXPECT_EQ(back([&](auto &r) { r.SetDescription(text); })->GetDescription(), text)
+                << "'" << text << "'";
+
+        for (const double when : {std::nan(""), infinity, 1e300, EncodeDate(9999, 12, 31).Value + 1,
+                                  EncodeDate(1, 1, 1).Value - 1, 23243104.0}) {
+            std::filesystem::remove(Folder.File("site.xml"));
+            const auto refused = site([&](auto &r) { r.SetLastBatteryReplacement(TDateTime(when)); });
+            EXPECT_EQ(ErrorOf([&] { ThroughFile(*refused, exportWriter, Folder); }),
+                      exportWriter ? "EConvertError: LastBatteryReplacement: date-time out of range to write"
+                                   : "EConvertError: TSiteInfo.LastBatteryReplacement: date-time out of range to write")
+                << when;
+            if (!exportWriter)
+                EXPECT_FALSE(std::filesystem::exists(Folder.File("site.xml")));
+        }
+    }
 }
 
 TEST_F(ItemXmlWriter, TheNumberFileIsCreatedHoldingOneAndLeftAloneWhenPresent)

@@ -163,6 +163,25 @@ TEST_F(CompressedPacketTest, PacketCapHoldsAtItsEdge)
     EXPECT_THROW(reader.ReceivePacketExUnZip(out), ECvProtocolError);
 }
 
+// The room for a packet grows with the slices inflated but never beyond the
+// announced total: a string left to itself doubles past it, which at the
+// server's cap would take twice the cap.
+TEST_F(CompressedPacketTest, RoomForAPacketNeverExceedsItsTotal)
+{
+    for (const std::size_t size : {3 * TIndyCompression::SliceSize + 5, 5 * TIndyCompression::SliceSize}) {
+        const std::string packet = Sample(size, 7);
+        std::string wire = CvHex8(static_cast<std::uint32_t>(size));
+        for (std::size_t at = 0; at < size; at += TIndyCompression::SliceSize)
+            wire += SubPacket(Deflate(std::string_view(packet).substr(at, TIndyCompression::SliceSize)));
+        FLocal->Write(wire);
+        TIndyCompression reader(*FPeer, size);
+        std::string out = "held";
+        reader.ReceivePacketExUnZip(out);
+        EXPECT_EQ(out, "held" + packet);
+        EXPECT_LE(out.capacity(), 4 + size + 1) << size;
+    }
+}
+
 TEST_F(CompressedPacketTest, CompressedSliceCapHoldsAtItsEdge)
 {
     std::string content;

@@ -1,5 +1,6 @@
 #include "KroShare/uItemPersistence.h"
 #include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroUtils.h"
 #include "model/uModelClasses.h"
 #include "model/users/uCvUser.h"
 #include "protocol/uCvBitmap.h"
@@ -10,9 +11,12 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "testing/uLogCapture.h"
 
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -108,6 +112,10 @@ TEST_F(ParamCodecTest, WriterLaysParametersOutByteForByte)
         {"double", [](auto &w) { w.AddDouble(0.1); }, "Y\x02\x03" "0.100000001"s},
         {"scientific double", [](auto &w) { w.AddDouble(-1e-7); }, "Y\x02\x05-1E-700000001"s},
         {"currency", [](auto &w) { w.AddCurrency(123456); }, "Y\x03\x07" "12.345600000001"s},
+        {"largest double", [](auto &w) { w.AddDouble(DBL_MAX); }, "Y\x02\x16" "1.7976931348623157E30800000001"s},
+        {"double of 17 digits", [](auto &w) { w.AddDouble(0.1 + 0.2); }, "Y\x02\x13" "0.3000000000000000400000001"s},
+        {"smallest currency", [](auto &w) { w.AddCurrency(INT64_MIN); }, "Y\x03\x15-922337203685477.580800000001"s},
+        {"currency of whole units", [](auto &w) { w.AddCurrency(-50000); }, "Y\x03\x02-500000001"s},
         {"empty text", [](auto &w) { w.AddParam(""); }, "Y\x00" "0000000000000001"s},
         {"text in the 8-bit code page", [](auto &w) { w.AddParam("\xC3\xA9\xE2\x82\xAC"); },
          "Y\x00" "00000002\xE9\x80" "00000001"s},
@@ -165,10 +173,9 @@ TEST_F(ParamCodecTest, EveryTypeTravelsBothWays)
     reader.GetIntegers(received);
     EXPECT_EQ(received.GetCommaDelimited(), "99,3,-2,2147483647");
     EXPECT_EQ(reader.ParamsRead(), 8);
-    EXPECT_EQ(reader.GetDouble(), 0.333333333333333);
+    EXPECT_EQ(reader.GetDouble(), 1.0 / 3);
     EXPECT_EQ(reader.GetDouble(), 2.5e20);
-    // 15 significant digits survive; the last of this one does not.
-    EXPECT_EQ(reader.GetCurrency(), -1234567890123460);
+    EXPECT_EQ(reader.GetCurrency(), -1234567890123456);
     EXPECT_EQ(reader.GetDateTime(), stamp);
     EXPECT_EQ(reader.GetBooleans(), (std::vector<bool>{true, false, true}));
     const std::unique_ptr<TItem> user = reader.GetItem();
@@ -227,6 +234,60 @@ TEST_F(ParamCodecTest, NumberTextsIgnoreTheLocale)
     EXPECT_EQ(first, 0.1);
     EXPECT_EQ(second, -1234.5);
     EXPECT_EQ(currency, 123456);
+}
+
+// Values at the edges of what each number and date form holds: everything
+// the writer takes reads back equal, and what the form cannot hold the
+// writer refuses with its own error before it writes anything.
+TEST_F(ParamCodecTest, EdgeValuesReadBackEqualOrTheWriterRefusesThem)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double value : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
+                               1.0 / 3, 0.1 + 0.2, 1e15, 123456789012345.67, 1e-5, 9.999999999999999e-6, infinity,
+                               -infinity, std::numeric_limits<double>::quiet_NaN()}) {
+        const double read = TCvParamRIndyCompression::FromPacket(Written([&](auto &w) { w.AddDouble(value); })).GetDouble();
+        if (std::isnan(value))
+            EXPECT_TRUE(std::isnan(read));
+        else
+            EXPECT_EQ(read, value) << KroFloatToExactStr(value);
+    }
+
+    for (const TCurrency value : {INT64_MAX, INT64_MIN, INT64_MIN + 1, TCurrency{1234567890123456},
+                                  TCurrency{-99999999999999999}, TCurrency{1}, TCurrency{-1}, TCurrency{0}, TCurrency{10000}})
+        EXPECT_EQ(TCvParamRIndyCompression::FromPacket(Written([&](auto &w) { w.AddCurrency(value); })).GetCurrency(),
+                  value);
+
+    for (const TDateTime value : {EncodeDateTime(1, 1, 1, 0, 0, 0, 0), EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+                                  EncodeDateTime(1850, 6, 1, 13, 14, 15, 16), EncodeDateTime(1899, 12, 30, 0, 0, 0, 1)})
+        EXPECT_EQ(TCvParamRIndyCompression::FromPacket(Written([&](auto &w) { w.AddDateTime(value); })).GetDateTime(),
+                  value) << value.Value;
+
+    const struct {
+        const char *name;
+        double value;
+    } refused[] = {
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+        {"infinite", infinity},
+        {"minus infinite", -infinity},
+        {"huge", 1e300},
+        {"huge negative", -DBL_MAX},
+        {"year 10000", EncodeDate(9999, 12, 31).Value + 1},
+        {"a millisecond short of year 10000 rounds into it", EncodeDate(9999, 12, 31).Value + 1 - OneMillisecond / 4},
+        {"year 0", EncodeDate(1, 1, 1).Value - 1},
+        {"year 32768", 11274307.5},
+        {"year 65537, which a 16-bit year takes for year 1", 23243104},
+    };
+    for (const auto &c : refused) {
+        TCvParamWIndyCompression writer(FWire, true);
+        try {
+            writer.AddDateTime(TDateTime(c.value));
+            ADD_FAILURE() << c.name << ": sent";
+        } catch (const EConvertError &e) {
+            EXPECT_STREQ(e.what(), "Date-time out of range to send") << c.name;
+        }
+        writer.Commit();
+        EXPECT_EQ(SentPacket(), "Y00000000") << c.name;
+    }
 }
 
 TEST(ParamReader, CurrencyRoundsToTheNearestTenThousandthHalvesToEven)

@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
+#include "protocol/uIndyCompression.h"
 #include "protocol/uSrpVerifierStore.h"
 #include "protocol/uTCPMessageQueue.h"
 #include "protocol/uTlsSrpServerTransport.h"
@@ -52,7 +53,7 @@ struct TCallServerOptions {
     // Connections at once, logged in or not; one more is closed at accept.
     int MaxConnections = 32;
     // The largest request packet a logged-in client may send.
-    std::size_t MaxPacket = 256u * 1024 * 1024;
+    std::size_t MaxPacket = CvDefaultMaxPacket;
     // Messages a notification connection may have waiting; one more ends it.
     std::size_t NotificationQueueCapacity = TTCPMessageQueue::DefaultCapacity;
     // How often a notification connection that has nothing to send looks
