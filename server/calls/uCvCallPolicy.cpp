@@ -2,6 +2,7 @@
 
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvParamReader.h"
+#include "server/calls/uCvLevelRights.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <algorithm>
@@ -13,30 +14,6 @@ const TCvCallRule OpenRule;
 std::string Refusal(std::string_view callName)
 {
     return "Access denied: " + std::string(callName);
-}
-
-// The level whose rights apply to the user: its own, or Guest's for the
-// watchdog account and a level that does not exist; -1 when there is none.
-int RightsLevel(const TCvConnectionUser &user, TVeltoServerEngine &engine)
-{
-    if (!user.Watchdog && !user.AccessLevelName.empty())
-        return user.AccessLevelID;
-    return engine.GetAccessLevelIdByName(std::string(GuestLevelName));
-}
-
-bool HasAnyAction(const TCvConnectionUser &user, TVeltoServerEngine &engine,
-                  const std::vector<TVeltoActionCode> &actions)
-{
-    const int level = RightsLevel(user, engine);
-    if (level <= 0)
-        return false;
-    TVeltoActionSettings settings;
-    engine.GetVeltoActionSettings(settings, level);
-    for (const TVeltoActionSetting *setting : settings.Records())
-        if (std::ranges::find(actions, setting->GetVeltoActionCode()) != actions.end() &&
-            DecodeVeltoActionSettings(setting->GetSettings()).Enabled)
-            return true;
-    return false;
 }
 
 // The password record the request names: its first value. A request that
@@ -55,9 +32,16 @@ std::optional<int> RequestedPasswordRecord(const TCvParamRIndyCompression *reque
 
 } // namespace
 
-bool IsAdministrator(const TCvConnectionUser &user)
+bool TCvCallPolicy::IsAdministrator(const TCvConnectionUser &user) const
 {
-    return !user.Watchdog && user.AccessLevelName == AdministratorLevelName;
+    return FLevelRights && FLevelRights->IsAdministrator(user);
+}
+
+// The user's own level, Guest's for the watchdog account and a level that
+// does not exist, none for a user deleted since its login.
+bool TCvCallPolicy::HasAnyAction(const TCvConnectionUser &user, const std::vector<TVeltoActionCode> &actions) const
+{
+    return FLevelRights && FLevelRights->HasAnyAction(user, actions);
 }
 
 TCvCallPolicy TCvCallPolicy::ServerPolicy()
@@ -153,7 +137,7 @@ std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const
         allowed = true;
         break;
     case TCvCallRight::Action:
-        allowed = engine && HasAnyAction(user, *engine, rule.Actions);
+        allowed = engine && HasAnyAction(user, rule.Actions);
         break;
     case TCvCallRight::Administrator:
         allowed = IsAdministrator(user);

@@ -297,6 +297,14 @@ TEST_F(Login, AUserWrittenByAnotherProgramLogsIn)
             return false;
         }
     }));
+    // Its level's rights hold from its first call: the login shows the
+    // rights in memory a user they lack.
+    const auto client = LogIn(FServer, "outsider", "0utside");
+    bool reset = false;
+    client->Call(
+        "RPC_SITECONNSTATS_RESETSITE", [](auto &w) { w.AddInteger(987654); },
+        [&](auto &r) { reset = r.GetBoolean(); });
+    EXPECT_TRUE(reset);
 }
 
 TEST_F(Login, ChangedUsersReloadTheAccountsOfTheHandshakes)
