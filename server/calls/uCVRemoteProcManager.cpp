@@ -168,7 +168,7 @@ void TCVRemoteProcManager::SetActive(bool active)
     tls.HandshakeTimeout = FOptions.HandshakeTimeout;
     auto context = std::make_unique<TTlsSrpServerContext>(tls);
     auto credentials = std::make_shared<TSrpVerifierStore>([this] { return LoadAccounts(); }, WatchdogAccount());
-    auto rights = std::make_shared<TCvLevelRights>([this] { return LoadRights(); });
+    auto rights = std::make_unique<TCvLevelRights>([this] { return LoadRights(); });
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
@@ -193,7 +193,7 @@ void TCVRemoteProcManager::SetActive(bool active)
         FCredentials = std::move(credentials);
     }
     FLevelRights = std::move(rights);
-    FPolicy.SetLevelRights(FLevelRights);
+    FPolicy.SetLevelRights(FLevelRights.get());
     FListener = listener;
     FBoundPort = ntohs(address.sin_port);
     FPool = std::make_unique<TCvConnectionThreadPool>("CallConnection");

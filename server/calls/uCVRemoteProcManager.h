@@ -197,8 +197,8 @@ private:
     std::shared_ptr<TSrpVerifierStore> FCredentials;
 
     // Made by SetActive(true), dropped by SetActive(false); the thread and
-    // the pool go first. The policy holds the level rights while active.
-    std::shared_ptr<TCvLevelRights> FLevelRights;
+    // the pool go first. The policy reads the level rights while active.
+    std::unique_ptr<TCvLevelRights> FLevelRights;
     std::unique_ptr<TTlsSrpServerContext> FTlsContext;
     std::unique_ptr<TCvConnectionThreadPool> FPool;
     std::unique_ptr<TKroThread> FListenerThread;

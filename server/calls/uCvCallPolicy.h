@@ -4,7 +4,6 @@
 #include "server/calls/uCVTCPConnectionManager.h"
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,9 +69,9 @@ public:
     std::optional<std::string> Check(std::string_view callName, const TCvConnectionUser &user,
                                      TVeltoServerEngine *engine, const TCvParamRIndyCompression *request) const;
 
-    // The rights the checks read; the call server sets them while it starts
-    // and stops.
-    void SetLevelRights(std::shared_ptr<TCvLevelRights> rights) { FLevelRights = std::move(rights); }
+    // The rights the checks read, which must outlive them; the call server
+    // sets them as it starts and unsets them (nullptr) as it stops.
+    void SetLevelRights(TCvLevelRights *rights) { FLevelRights = rights; }
     // Whether the user counts as the administrator now: a stored user of the
     // level named exactly "Admin" (never the watchdog account).
     bool IsAdministrator(const TCvConnectionUser &user) const;
@@ -81,5 +80,5 @@ private:
     bool HasAnyAction(const TCvConnectionUser &user, const std::vector<TVeltoActionCode> &actions) const;
 
     std::map<std::string, TCvCallRule, std::less<>> FRules;
-    std::shared_ptr<TCvLevelRights> FLevelRights;
+    TCvLevelRights *FLevelRights = nullptr;
 };

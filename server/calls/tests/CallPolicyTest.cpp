@@ -25,7 +25,7 @@ TCvParamRIndyCompression Request(const std::function<void(TCvParamWIndyCompressi
 
 class CallPolicy : public CallsDatabase {
 protected:
-    CallPolicy() { FPolicy.SetLevelRights(FRights); }
+    CallPolicy() { FPolicy.SetLevelRights(&FRights); }
 
     // A level the engine would refuse (its name differs from another's in
     // letter case only), stored directly.
@@ -57,8 +57,7 @@ protected:
     // The rights the server's call server gives its policy, loaded on an
     // engine of their own.
     TVeltoServerEngine FRightsEngine{FCache};
-    std::shared_ptr<TCvLevelRights> FRights =
-        std::make_shared<TCvLevelRights>([this] { return LoadLevelRights(FRightsEngine); });
+    TCvLevelRights FRights{[this] { return LoadLevelRights(FRightsEngine); }};
 };
 
 TEST_F(CallPolicy, WritingUsersAndRightsIsForTheAdministratorOnly)

@@ -300,11 +300,10 @@ TEST_F(Login, AUserWrittenByAnotherProgramLogsIn)
     // Its level's rights hold from its first call: the login shows the
     // rights in memory a user they lack.
     const auto client = LogIn(FServer, "outsider", "0utside");
-    bool reset = false;
+    bool deleted = false;
     client->Call(
-        "RPC_SITECONNSTATS_RESETSITE", [](auto &w) { w.AddInteger(987654); },
-        [&](auto &r) { reset = r.GetBoolean(); });
-    EXPECT_TRUE(reset);
+        "RPC_DELETE_SITE_LOG", [](auto &w) { w.AddInteger(987654); }, [&](auto &r) { deleted = r.GetBoolean(); });
+    EXPECT_TRUE(deleted);
 }
 
 TEST_F(Login, ChangedUsersReloadTheAccountsOfTheHandshakes)
