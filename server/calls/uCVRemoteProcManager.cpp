@@ -154,6 +154,8 @@ void TCVRemoteProcManager::SetActive(bool active)
             std::lock_guard guard(FCredentialsLock);
             FCredentials.reset();
         }
+        FPolicy.SetLevelRights(nullptr);
+        FLevelRights.reset();
         FTlsContext.reset();
         FBoundPort = 0;
         FActive = false;
@@ -166,6 +168,7 @@ void TCVRemoteProcManager::SetActive(bool active)
     tls.HandshakeTimeout = FOptions.HandshakeTimeout;
     auto context = std::make_unique<TTlsSrpServerContext>(tls);
     auto credentials = std::make_shared<TSrpVerifierStore>([this] { return LoadAccounts(); }, WatchdogAccount());
+    auto rights = std::make_unique<TCvLevelRights>([this] { return LoadRights(); });
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
@@ -189,6 +192,8 @@ void TCVRemoteProcManager::SetActive(bool active)
         std::lock_guard guard(FCredentialsLock);
         FCredentials = std::move(credentials);
     }
+    FLevelRights = std::move(rights);
+    FPolicy.SetLevelRights(FLevelRights.get());
     FListener = listener;
     FBoundPort = ntohs(address.sin_port);
     FPool = std::make_unique<TCvConnectionThreadPool>("CallConnection");
@@ -472,6 +477,9 @@ std::optional<TCvConnectionUser> TCVRemoteProcManager::Authenticate(TCvTransport
 void TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, TCvTransport &transport)
 {
     std::unique_ptr<TCVTCPConnectionManager> manager = CreateConnectionManager(transport);
+    // A user that other programs stored or moved since the last load.
+    if (FLevelRights)
+        FLevelRights->LoggedIn(login.User);
     manager->SetUser(login.User);
     // The caller's reply waits for the new set, so that the password it has
     // just set works for the next handshake.
@@ -513,6 +521,12 @@ std::vector<TSrpAccount> TCVRemoteProcManager::LoadAccounts()
         if (const auto hash = hashes.find(user->GetUserPasswordID()); hash != hashes.end())
             accounts.push_back({user->GetUserName(), hash->second});
     return accounts;
+}
+
+TCvLevelRightsSet TCVRemoteProcManager::LoadRights()
+{
+    std::lock_guard guard(FLoginLock);
+    return LoadLevelRights(FLoginEngine);
 }
 
 std::optional<TSrpAccount> TCVRemoteProcManager::WatchdogAccount() const

@@ -10,6 +10,7 @@
 #include "server/calls/uCVRemoteProcHandler.h"
 #include "server/calls/uCvCallPolicy.h"
 #include "server/calls/uCvConnectionThreadPool.h"
+#include "server/calls/uCvLevelRights.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <chrono>
@@ -161,6 +162,7 @@ private:
     // One call; false when the connection must end.
     bool Dispatch(TCVTCPConnectionManager &manager, const std::string &name);
     std::vector<TSrpAccount> LoadAccounts();
+    TCvLevelRightsSet LoadRights();
     std::shared_ptr<TSrpVerifierStore> Credentials() const;
     std::optional<TSrpAccount> WatchdogAccount() const;
 
@@ -176,7 +178,8 @@ private:
     int FBoundPort = 0;
     int FListener = -1;
 
-    // The login's engine, one login at a time, and the accounts' loads.
+    // The login's engine, one login at a time, and the loads of the accounts
+    // and of the level rights.
     std::mutex FLoginLock;
     TVeltoServerEngine FLoginEngine;
 
@@ -195,7 +198,8 @@ private:
     std::shared_ptr<TSrpVerifierStore> FCredentials;
 
     // Made by SetActive(true), dropped by SetActive(false); the thread and
-    // the pool go first.
+    // the pool go first. The policy reads the level rights while active.
+    std::unique_ptr<TCvLevelRights> FLevelRights;
     std::unique_ptr<TTlsSrpServerContext> FTlsContext;
     std::unique_ptr<TCvConnectionThreadPool> FPool;
     std::unique_ptr<TKroThread> FListenerThread;

@@ -3,11 +3,10 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroStrings.h"
 #include "model/jobs/uReportItem.h"
-#include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvParamReader.h"
+#include "server/calls/uCvLevelRights.h"
 #include "server/engine/uVeltoServerEngine.h"
 
-#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -18,30 +17,6 @@ const TCvCallRule OpenRule;
 std::string Refusal(std::string_view callName)
 {
     return "Access denied: " + std::string(callName);
-}
-
-// The level whose rights apply to the user: its own, or Guest's for the
-// watchdog account and a level that does not exist; -1 when there is none.
-int RightsLevel(const TCvConnectionUser &user, TVeltoServerEngine &engine)
-{
-    if (!user.Watchdog && !user.AccessLevelName.empty())
-        return user.AccessLevelID;
-    return engine.GetAccessLevelIdByName(std::string(GuestLevelName));
-}
-
-bool HasAnyAction(const TCvConnectionUser &user, TVeltoServerEngine &engine,
-                  const std::vector<TVeltoActionCode> &actions)
-{
-    const int level = RightsLevel(user, engine);
-    if (level <= 0)
-        return false;
-    TVeltoActionSettings settings;
-    engine.GetVeltoActionSettings(settings, level);
-    for (const TVeltoActionSetting *setting : settings.Records())
-        if (std::ranges::find(actions, setting->GetVeltoActionCode()) != actions.end() &&
-            DecodeVeltoActionSettings(setting->GetSettings()).Enabled)
-            return true;
-    return false;
 }
 
 // What `read` takes from the request, read from a copy so that the handler
@@ -100,13 +75,13 @@ int ReportItemKey(TCvParamRIndyCompression &r)
 // A new report item (no key, or a key under which nothing is stored) is
 // anyone's to store; a stored one belongs to the user it names as stored,
 // whatever the request says, and to the administrator.
-bool MayStoreReportItem(const TCvConnectionUser &user, TVeltoServerEngine &engine,
+bool MayStoreReportItem(const TCvConnectionUser &user, bool administrator, TVeltoServerEngine &engine,
                         const TCvParamRIndyCompression *request)
 {
     const std::optional<int> key = Peek(request, ReportItemKey);
     if (!key)
         return false;
-    if (*key <= 0 || IsAdministrator(user))
+    if (*key <= 0 || administrator)
         return true;
     const std::unique_ptr<TReportItem> stored = engine.GetReportItem(*key);
     return !stored || (!user.Watchdog && SameText(stored->GetUsername(), user.UserName));
@@ -114,9 +89,16 @@ bool MayStoreReportItem(const TCvConnectionUser &user, TVeltoServerEngine &engin
 
 } // namespace
 
-bool IsAdministrator(const TCvConnectionUser &user)
+bool TCvCallPolicy::IsAdministrator(const TCvConnectionUser &user) const
 {
-    return !user.Watchdog && user.AccessLevelName == AdministratorLevelName;
+    return FLevelRights && FLevelRights->IsAdministrator(user);
+}
+
+// The user's own level, Guest's for the watchdog account and a level that
+// does not exist, none for a user deleted since its login.
+bool TCvCallPolicy::HasAnyAction(const TCvConnectionUser &user, const std::vector<TVeltoActionCode> &actions) const
+{
+    return FLevelRights && FLevelRights->HasAnyAction(user, actions);
 }
 
 TCvCallPolicy TCvCallPolicy::ServerPolicy()
@@ -259,7 +241,7 @@ std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const
         allowed = true;
         break;
     case TCvCallRight::Action:
-        allowed = engine && HasAnyAction(user, *engine, rule.Actions);
+        allowed = engine && HasAnyAction(user, rule.Actions);
         break;
     case TCvCallRight::Administrator:
         allowed = IsAdministrator(user);
@@ -274,18 +256,18 @@ std::optional<std::string> TCvCallPolicy::Check(std::string_view callName, const
         break;
     case TCvCallRight::ActionAndFlaggedAction:
         if (const std::optional<bool> flagged = Peek(request, DeleteFlag); flagged && engine)
-            allowed = HasAnyAction(user, *engine, rule.Actions) &&
-                      (!*flagged || HasAnyAction(user, *engine, rule.FlaggedActions));
+            allowed = HasAnyAction(user, rule.Actions) &&
+                      (!*flagged || HasAnyAction(user, rule.FlaggedActions));
         break;
     case TCvCallRight::ActionByFolderKind:
         if (const std::optional<int> kind = Peek(request, FolderKind)) {
             const auto rights = rule.KindActions.find(*kind);
             allowed = rights == rule.KindActions.end() ? IsAdministrator(user)
-                                                       : engine && HasAnyAction(user, *engine, rights->second);
+                                                       : engine && HasAnyAction(user, rights->second);
         }
         break;
     case TCvCallRight::ActionAndOwnReportItem:
-        allowed = engine && HasAnyAction(user, *engine, rule.Actions) && MayStoreReportItem(user, *engine, request);
+        allowed = engine && HasAnyAction(user, rule.Actions) && MayStoreReportItem(user, IsAdministrator(user), *engine, request);
         break;
     case TCvCallRight::AdministratorWhenRequested:
         if (const std::optional<bool> restart = Peek(request, [](TCvParamRIndyCompression &r) { return r.GetBoolean(); }))

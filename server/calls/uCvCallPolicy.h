@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class TCvLevelRights;
 class TCvParamRIndyCompression;
 class TVeltoServerEngine;
 
@@ -56,10 +57,14 @@ inline constexpr std::string_view AdministratorLevelName = "Admin";
 inline constexpr std::string_view GuestLevelName = "Guest";
 
 // Which user may make which call, consulted by the dispatch before a handler
-// runs. A call without a row is open to every logged-in user.
+// runs. A call without a row is open to every logged-in user. Who is the
+// administrator and what a level may do comes from the level rights in
+// memory, which follow every change of users, levels and rights; without
+// them no action or administrator right is granted, and a check that cannot
+// have them raises ECvLevelRights.
 //
-// Not thread-safe while rows are set; afterwards any number of threads may
-// check calls, each with its own connection's engine.
+// Not thread-safe while rows and the level rights are set; afterwards any
+// number of threads may check calls, each with its own connection's engine.
 class TCvCallPolicy {
 public:
     // The server's rows: writing users and the rights, the logging switches,
@@ -83,10 +88,16 @@ public:
     std::optional<std::string> Check(std::string_view callName, const TCvConnectionUser &user,
                                      TVeltoServerEngine *engine, const TCvParamRIndyCompression *request) const;
 
-private:
-    std::map<std::string, TCvCallRule, std::less<>> FRules;
-};
+    // The rights the checks read, which must outlive them; the call server
+    // sets them as it starts and unsets them (nullptr) as it stops.
+    void SetLevelRights(TCvLevelRights *rights) { FLevelRights = rights; }
+    // Whether the user counts as the administrator now: a stored user of the
+    // level named exactly "Admin" (never the watchdog account).
+    bool IsAdministrator(const TCvConnectionUser &user) const;
 
-// Whether the user counts as the administrator: a stored user of the level
-// named exactly "Admin" (never the watchdog account).
-bool IsAdministrator(const TCvConnectionUser &user);
+private:
+    bool HasAnyAction(const TCvConnectionUser &user, const std::vector<TVeltoActionCode> &actions) const;
+
+    std::map<std::string, TCvCallRule, std::less<>> FRules;
+    TCvLevelRights *FLevelRights = nullptr;
+};

@@ -233,6 +233,8 @@ public:
     void GetVeltoActionSettings(TVeltoActionSettings &list, int accessLevelId);
     // Copies the setting into the caller's record; unchanged when none has the key.
     void GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting);
+    // Each saved setting announced by "MLEVENT_VELTOACTIONSETTINGUPDATE", a
+    // deleted one by "MLEVENT_VELTOACTIONSETTINGDELETE", with its key.
     void SetVeltoActionSetting(TVeltoActionSetting &setting);
     void SetVeltoActionSettings(TVeltoActionSettings &list);
     void DeleteVeltoActionSetting(TVeltoActionSetting &setting);

@@ -315,18 +315,22 @@ void TVeltoServerEngine::SetVeltoActionSetting(TVeltoActionSetting &setting)
 {
     TOODBTransaction transaction(*FOODB);
     FOODB->SetVeltoActionSetting(setting);
+    SendAfterCommit("MLEVENT_VELTOACTIONSETTINGUPDATE", std::to_string(setting.GetVeltoActionSettingID()));
 }
 
 void TVeltoServerEngine::SetVeltoActionSettings(TVeltoActionSettings &list)
 {
     TOODBTransaction transaction(*FOODB);
     FOODB->SetVeltoActionSettings(list);
+    for (const TVeltoActionSetting *setting : list.Records())
+        SendAfterCommit("MLEVENT_VELTOACTIONSETTINGUPDATE", std::to_string(setting->GetVeltoActionSettingID()));
 }
 
 void TVeltoServerEngine::DeleteVeltoActionSetting(TVeltoActionSetting &setting)
 {
     TOODBTransaction transaction(*FOODB);
     FOODB->DeleteVeltoActionSetting(setting);
+    SendAfterCommit("MLEVENT_VELTOACTIONSETTINGDELETE", std::to_string(setting.GetVeltoActionSettingID()));
 }
 
 bool TVeltoServerEngine::SettingsAlreadyExist(int accessLevelId)

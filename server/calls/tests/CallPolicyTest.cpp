@@ -4,6 +4,8 @@
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvMemoryTransport.h"
 #include "server/calls/tests/CallsDatabase.h"
+#include "server/calls/uCvLevelRights.h"
+#include "server/engine/uVeltoServerOODB.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,19 @@ TCvParamRIndyCompression Request(const std::function<void(TCvParamWIndyCompressi
 
 class CallPolicy : public CallsDatabase {
 protected:
+    CallPolicy() { FPolicy.SetLevelRights(&FRights); }
+
+    // A level the engine would refuse (its name differs from another's in
+    // letter case only), stored directly.
+    void StoreLevel(const std::string &name)
+    {
+        auto level = TAccessLevel::Create();
+        level->SetName(name);
+        level->EndUpdate();
+        TOODBTransaction transaction(FEngine.OODB());
+        FEngine.OODB().SetAccessLevel(*level);
+    }
+
     bool Allowed(const std::string &call, const TCvConnectionUser &user,
                  const TCvParamRIndyCompression *request = nullptr)
     {
@@ -44,21 +59,32 @@ protected:
     TCvConnectionUser FGuest = AsConnectionUser(AddUser("visitor", "Guest", "v1sitor"));
     TCvConnectionUser FNoLevel = AsConnectionUser(AddUser("stray", "Nowhere", "str4y"));
     TCvConnectionUser FWatchdog{-1, "GUARDIAN", 0, "", 0, true};
+    // The rights the server's call server gives its policy, loaded on an
+    // engine of their own.
+    TVeltoServerEngine FRightsEngine{FCache};
+    TCvLevelRights FRights{[this] { return LoadLevelRights(FRightsEngine); }};
 };
 
 TEST_F(CallPolicy, WritingUsersAndRightsIsForTheAdministratorOnly)
 {
-    TCvConnectionUser lowerCaseAdmin = FAdmin;
-    lowerCaseAdmin.AccessLevelName = "admin";
+    StoreLevel("admin");
+    const TCvConnectionUser lowerCaseAdmin = AsConnectionUser(AddUser("lower", "admin", "l0wer"));
     TCvConnectionUser watchdogAtAdmin = FWatchdog;
+    watchdogAtAdmin.AccessLevelID = FAdmin.AccessLevelID;
     watchdogAtAdmin.AccessLevelName = "Admin";
+    // What the connection found at the login counts for nothing: the
+    // stored level does.
+    TCvConnectionUser userSeenAtAdmin = FUser;
+    userSeenAtAdmin.AccessLevelID = FAdmin.AccessLevelID;
+    userSeenAtAdmin.AccessLevelName = "Admin";
     for (const char *call : {"RPC_SAVEUSER", "RPC_DELETEUSER", "RPC_SECURITY_SETVELTOACTION",
                              "RPC_SECURITY_SETACCESSLEVEL", "RPC_SECURITY_DELETEACCESSLEVEL",
                              "RPC_SECURITY_SETVELTOACTIONSETTING"}) {
         SCOPED_TRACE(call);
         EXPECT_FALSE(FPolicy.NeedsRequest(call));
         EXPECT_TRUE(Allowed(call, FAdmin));
-        for (const TCvConnectionUser &other : {FUser, FGuest, FNoLevel, FWatchdog, lowerCaseAdmin, watchdogAtAdmin}) {
+        for (const TCvConnectionUser &other :
+             {FUser, FGuest, FNoLevel, FWatchdog, lowerCaseAdmin, watchdogAtAdmin, userSeenAtAdmin}) {
             SCOPED_TRACE(other.UserName + " at '" + other.AccessLevelName + "'");
             EXPECT_FALSE(Allowed(call, other));
         }

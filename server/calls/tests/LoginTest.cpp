@@ -346,6 +346,13 @@ TEST_F(Login, AUserWrittenByAnotherProgramLogsIn)
             return false;
         }
     }));
+    // Its level's rights hold from its first call: the login shows the
+    // rights in memory a user they lack.
+    const auto client = LogIn(FServer, "outsider", "0utside");
+    bool deleted = false;
+    client->Call(
+        "RPC_DELETE_SITE_LOG", [](auto &w) { w.AddInteger(987654); }, [&](auto &r) { deleted = r.GetBoolean(); });
+    EXPECT_TRUE(deleted);
 }
 
 TEST_F(Login, ChangedUsersReloadTheAccountsOfTheHandshakes)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -57,14 +58,13 @@ protected:
         R3300HandlerCalls::TearDownTestSuite();
     }
 
-    // Enables exactly the granted ones of the guarded actions on the level;
-    // answers the settings' texts as they were, by setting key.
-    static std::map<int, std::string> SetRights(TVeltoServerEngine &engine, int level,
-                                                const std::vector<TVeltoActionCode> &granted)
+    // Enables exactly the granted ones of the guarded actions among the
+    // level's settings, saving each; answers the settings' texts as they
+    // were, by setting key.
+    static std::map<int, std::string> Grant(TVeltoActionSettings &settings, const std::vector<TVeltoActionCode> &granted,
+                                            const std::function<void(TVeltoActionSetting &)> &save)
     {
         std::map<int, std::string> before;
-        TVeltoActionSettings settings;
-        engine.GetVeltoActionSettings(settings, level);
         for (TVeltoActionSetting *setting : settings.Records()) {
             const auto code = static_cast<TVeltoActionCode>(setting->GetVeltoActionCode());
             if (std::ranges::find(GuardedActions, code) == GuardedActions.end())
@@ -74,10 +74,38 @@ protected:
             setting->BeginUpdate();
             setting->SetSettings(EncodeVeltoActionSettings(std::ranges::find(granted, code) != granted.end(), visible));
             setting->EndUpdate();
-            engine.SetVeltoActionSetting(*setting);
+            save(*setting);
         }
         EXPECT_EQ(before.size(), GuardedActions.size()) << "the level lacks a setting of a guarded action";
         return before;
+    }
+
+    // With the program stopped, through this process's engine.
+    static std::map<int, std::string> SetRights(TVeltoServerEngine &engine, int level,
+                                                const std::vector<TVeltoActionCode> &granted)
+    {
+        TVeltoActionSettings settings;
+        engine.GetVeltoActionSettings(settings, level);
+        return Grant(settings, granted, [&](TVeltoActionSetting &setting) { engine.SetVeltoActionSetting(setting); });
+    }
+
+    // While it runs, through an administrator's connection: the rights the
+    // program holds follow the changes it stores.
+    static std::map<int, std::string> SetRights(TCvClientConnection &admin, int level,
+                                                const std::vector<TVeltoActionCode> &granted)
+    {
+        TVeltoActionSettings settings;
+        admin.Call(
+            "RPC_SECURITY_GETVELTOACTIONSETTINGSFILTERED", [&](auto &w) { w.AddInteger(level); },
+            [&](auto &r) { r.GetItems(settings); });
+        return Grant(settings, granted, [&](TVeltoActionSetting &setting) { SaveSetting(admin, setting); });
+    }
+
+    // The call has no reply: the next one shows that it was made.
+    static void SaveSetting(TCvClientConnection &admin, const TVeltoActionSetting &setting)
+    {
+        admin.Call("RPC_SECURITY_SETVELTOACTIONSETTING", [&](auto &w) { w.AddItem(&setting); });
+        ExpectLegacyVersionInStep(admin, "RPC_SECURITY_SETVELTOACTIONSETTING");
     }
 
     static fs::path Home() { return World().Daemon().Home(); }
@@ -235,14 +263,14 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
 TEST_F(ReportImportExportRights, AnyOneOfACallsRightsSuffices)
 {
     TGlobalDataCache cache;
-    TVeltoServerEngine engine(cache);
-    const int level = engine.GetAccessLevelIdByName("User");
-    const std::map<int, std::string> seeded = SetRights(engine, level, {});
+    const int level = TVeltoServerEngine(cache).GetAccessLevelIdByName("User");
+    const auto global = World().LogInAsGlobal();
+    const std::map<int, std::string> seeded = SetRights(*global, level, {});
     const auto client = World().LogIn(World().User());
     for (const TRow &row : Rows()) {
         for (const TVeltoActionCode right : row.Rights) {
             SCOPED_TRACE(std::string(row.Call) + " holding right " + std::to_string(right));
-            SetRights(engine, level, {right});
+            SetRights(*global, level, {right});
             EXPECT_EQ(ErrorReply(*client, row.Call, row.Request), std::nullopt);
         }
         SCOPED_TRACE(std::string(row.Call) + " holding none of its rights");
@@ -251,13 +279,22 @@ TEST_F(ReportImportExportRights, AnyOneOfACallsRightsSuffices)
         std::ranges::copy_if(GuardedActions, std::back_inserter(others), [&](TVeltoActionCode code) {
             return std::ranges::find(row.Rights, code) == row.Rights.end();
         });
-        SetRights(engine, level, others);
+        SetRights(*global, level, others);
         ExpectRefused(*client, row);
     }
 
     // The seeded rights again, for the suite's other tests.
-    for (const auto &[key, settings] : seeded)
-        Change<TVeltoActionSetting>(key, [&](TVeltoActionSetting &setting) { setting.SetSettings(settings); });
+    TVeltoActionSettings settings;
+    global->Call(
+        "RPC_SECURITY_GETVELTOACTIONSETTINGSFILTERED", [&](auto &w) { w.AddInteger(level); },
+        [&](auto &r) { r.GetItems(settings); });
+    for (TVeltoActionSetting *setting : settings.Records())
+        if (const auto text = seeded.find(setting->GetVeltoActionSettingID()); text != seeded.end()) {
+            setting->BeginUpdate();
+            setting->SetSettings(text->second);
+            setting->EndUpdate();
+            SaveSetting(*global, *setting);
+        }
 }
 
 } // namespace

@@ -321,3 +321,47 @@ TEST_F(EngineUsers, ANewLevelGetsOneVisibleDisabledRightPerActionAnnouncedBefore
     EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), 0);
     EXPECT_EQ(Committed(&TVeltoActionSetting::StaticClass()), 3) << "the engine leaves a deleted level's rights";
 }
+
+// What the call server's rights in memory follow: every right saved or
+// deleted is announced with its key, after the commit, and a save the
+// database refuses is not.
+TEST_F(EngineUsers, SavedAndDeletedRightsAreAnnouncedAfterTheCommit)
+{
+    const int level = StoreLevel("Operators");
+    TVeltoActionSettings settings;
+    for (const int code : {ACTION_COMMS_RESET, ACTION_COMMS_RESET_SITE}) {
+        TVeltoActionSetting *setting = settings.Add();
+        setting->SetAccessLevelID(level);
+        setting->SetVeltoActionCode(code);
+        setting->SetSettings(EncodeVeltoActionSettings(true, true));
+        setting->EndUpdate();
+    }
+    {
+        TOODBTransaction transaction(FEngine.OODB());
+        FEngine.SetVeltoActionSettings(settings);
+        EXPECT_TRUE(FBus.Messages().empty()) << "announced after the commit";
+    }
+    const std::string first = std::to_string(settings.GetItem(0)->GetVeltoActionSettingID());
+    const std::string second = std::to_string(settings.GetItem(1)->GetVeltoActionSettingID());
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_VELTOACTIONSETTINGUPDATE:" + first,
+                                                         "MLEVENT_VELTOACTIONSETTINGUPDATE:" + second}));
+
+    FBus.Clear();
+    TVeltoActionSetting &one = *settings.GetItem(0);
+    one.BeginUpdate();
+    one.SetSettings(EncodeVeltoActionSettings(false, true));
+    one.EndUpdate();
+    FEngine.SetVeltoActionSetting(one);
+    FEngine.DeleteVeltoActionSetting(*settings.GetItem(1));
+    EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_VELTOACTIONSETTINGUPDATE:" + first,
+                                                         "MLEVENT_VELTOACTIONSETTINGDELETE:" + second}));
+
+    FBus.Clear();
+    try {
+        TOODBTransaction transaction(FEngine.OODB());
+        FEngine.SetVeltoActionSetting(one);
+        throw std::runtime_error("rolled back");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_TRUE(FBus.Messages().empty());
+}
