@@ -133,12 +133,23 @@ TEST_F(ChildProcessTest, TheChildStartsClean)
     EXPECT_EQ(standard("SigBlk"), 0u);
     EXPECT_EQ(standard("SigIgn"), 0u);
 
-    // The start returns once the program runs; its output streams are ours.
-    std::set<std::string> descriptors;
-    for (const fs::directory_entry &entry : fs::directory_iterator("/proc/" + std::to_string(child.Pid()) + "/fd"))
-        descriptors.insert(entry.path().filename().string() + " " + fs::read_symlink(entry).string());
-    EXPECT_EQ(descriptors, (std::set<std::string>{"0 /dev/null", "1 " + fs::read_symlink("/proc/self/fd/1").string(),
-                                                  "2 " + fs::read_symlink("/proc/self/fd/2").string()}));
+    // Its output streams are ours and nothing else is inherited. The
+    // program's own loader may hold a descriptor for a moment after the start
+    // returns, so the set is read until it settles; an inherited one stays.
+    const std::set<std::string> expected{"0 /dev/null", "1 " + fs::read_symlink("/proc/self/fd/1").string(),
+                                         "2 " + fs::read_symlink("/proc/self/fd/2").string()};
+    const auto descriptors = [&] {
+        std::set<std::string> open;
+        for (const fs::directory_entry &entry : fs::directory_iterator("/proc/" + std::to_string(child.Pid()) + "/fd")) {
+            std::error_code gone;
+            const fs::path target = fs::read_symlink(entry, gone);
+            if (!gone)
+                open.insert(entry.path().filename().string() + " " + target.string());
+        }
+        return open;
+    };
+    WaitFor([&] { return descriptors() == expected; }, 5s);
+    EXPECT_EQ(descriptors(), expected);
     EndOf(child);
 }
 
