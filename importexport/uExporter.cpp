@@ -204,8 +204,10 @@ void TExporter::TImpl::Create()
     }
     FArchivePassword = ExportArchivePassword(credentialsFile.string());
 
-    // This thread and one access per worker.
-    InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses());
+    // This thread and one access per worker; the monitoring server builds
+    // the tables of a new database.
+    InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses(),
+                       TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
     TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);

@@ -72,7 +72,10 @@ void TDeviceInputsModule::Execute(std::vector<std::string> &output)
     TryStrToInt(r3300IdText, r3300Id);
 
     const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
-    TEngineSession session(DatabaseConnection().DatabaseName(), credentials.User, credentials.Password, 2);
+    // The monitoring server builds the tables; a console run on a database
+    // without them fails at once rather than wait.
+    TEngineSession session(DatabaseConnection().DatabaseName(), credentials.User, credentials.Password, 2,
+                           TSchemaPolicy::Await(std::chrono::milliseconds(0)));
     TDeviceInputs inputs;
     Console() << "R3300ID=" << r3300IdText << "\n";
     const std::string title = session.Engine().GetSitename(r3300Id) + " (" + LocaleNow() + ")";
