@@ -234,6 +234,17 @@ void TReportGenerator::Run()
     }
 }
 
+void TReportGenerator::RequireFormat(std::initializer_list<std::string_view> formats) const
+{
+    std::string written;
+    for (const std::string_view format : formats) {
+        if (SameText(FReportFormat, format))
+            return;
+        written += (written.empty() ? "\"" : " or \"") + std::string(format) + "\"";
+    }
+    throw Exception("Report format not supported: \"" + FReportFormat + "\"; this report is written as " + written);
+}
+
 void TReportGenerator::RequireOutputFile() const
 {
     if (!fs::is_regular_file(FOutputFileName))
