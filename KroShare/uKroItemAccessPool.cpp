@@ -21,11 +21,12 @@ std::unique_ptr<TKroItemAccessPool> Pool;
 // ---- the connection ----
 
 TKroItemTableAccessConnectionDBXpress::TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params,
-                                                                             const TItemClassList &classes)
+                                                                             const TItemClassList &classes,
+                                                                             TSchemaPolicy schema)
 {
     std::lock_guard guard(KroFrameworkLock());
     FSession = std::make_unique<TKroIBSessionManager>(params);
-    FStructures = std::make_unique<TKroItemStructuresDBXpress>(*FSession, classes);
+    FStructures = std::make_unique<TKroItemStructuresDBXpress>(*FSession, classes, schema);
     FAssociations = std::make_unique<TKroItemAssociationsDBXpress>(*FStructures, *FSession);
     FAccess = std::make_unique<TKroItemTableAccessDBXpress>(*FStructures, *FSession, *FAssociations);
     KroLog("++++++++++++++++++++++++++TKroItemTableAccessConnectionDBXpress.Create", kltOutputDebugString);
@@ -90,8 +91,9 @@ int TKroItemTableAccessConnectionDBXpress::GetKey(TItemClass itemClass)
 // ---- the pool ----
 
 TKroItemAccessPool::TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params,
-                                       TItemClassList classes)
-    : FPoolMinimum(poolMinimum), FPoolMaximum(poolMaximum), FParams(std::move(params)), FClasses(std::move(classes))
+                                       TItemClassList classes, TSchemaPolicy schema)
+    : FPoolMinimum(poolMinimum), FPoolMaximum(poolMaximum), FParams(std::move(params)), FClasses(std::move(classes)),
+      FSchema(schema)
 {
     KroLog("Creating database access pool,", kltDebug);
 }
@@ -117,7 +119,7 @@ TKroItemAccessPoolInfo *TKroItemAccessPool::ThreadInfo()
 
 std::unique_ptr<TKroItemTableAccessConnectionDBXpress> TKroItemAccessPool::NewConnection()
 {
-    auto connection = std::make_unique<TKroItemTableAccessConnectionDBXpress>(FParams, FClasses);
+    auto connection = std::make_unique<TKroItemTableAccessConnectionDBXpress>(FParams, FClasses, FSchema);
     SetFirstConnection(false);
     return connection;
 }
@@ -200,13 +202,13 @@ void TKroItemAccessPool::UnLockAccess(TKroItemAccess *&access, bool failing)
 // ---- the process-wide pool ----
 
 void InitializeDBAccess(const std::string &database, const std::string &user, const std::string &password,
-                        int poolMinimum, int poolMaximum, const TItemClassList &classes)
+                        int poolMinimum, int poolMaximum, const TItemClassList &classes, TSchemaPolicy schema)
 {
     TFbConnectionParams params;
     params.Database = database;
     params.User = user;
     params.Password = password;
-    auto pool = std::make_unique<TKroItemAccessPool>(poolMinimum, poolMaximum, std::move(params), classes);
+    auto pool = std::make_unique<TKroItemAccessPool>(poolMinimum, poolMaximum, std::move(params), classes, schema);
     std::lock_guard guard(PoolLock);
     SetFirstConnection(true);
     Pool = std::move(pool);

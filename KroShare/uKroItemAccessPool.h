@@ -3,6 +3,7 @@
 #include "KroShare/uFbClient.h"
 #include "KroShare/uItem.h"
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uSchemaPolicy.h"
 
 #include <exception>
 #include <map>
@@ -28,8 +29,10 @@ class TKroItemTableAccessDBXpress;
 class TKroItemTableAccessConnectionDBXpress {
 public:
     // `classes` must outlive the connection: the catalogue keeps it (the
-    // pool's list does).
-    TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params, const TItemClassList &classes);
+    // pool's list does). `schema` tells a first connection whether it builds
+    // or waits for the schema.
+    TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params, const TItemClassList &classes,
+                                          TSchemaPolicy schema = {});
     ~TKroItemTableAccessConnectionDBXpress();
     TKroItemTableAccessConnectionDBXpress(const TKroItemTableAccessConnectionDBXpress &) = delete;
     TKroItemTableAccessConnectionDBXpress &operator=(const TKroItemTableAccessConnectionDBXpress &) = delete;
@@ -83,7 +86,8 @@ struct TKroItemAccessPoolInfo {
 // when no thread uses it any more.
 class TKroItemAccessPool {
 public:
-    TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params, TItemClassList classes);
+    TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params, TItemClassList classes,
+                       TSchemaPolicy schema = {});
     // Frees the accesses still held, logging "ItemAccess not freed: <thread>".
     ~TKroItemAccessPool();
     TKroItemAccessPool(const TKroItemAccessPool &) = delete;
@@ -113,6 +117,7 @@ private:
     int FPoolMaximum;
     TFbConnectionParams FParams;
     TItemClassList FClasses;
+    TSchemaPolicy FSchema;
 
     std::mutex FLock;
     // Guarded by FLock; each entry belongs to its thread (see
@@ -121,10 +126,11 @@ private:
 };
 
 // The process-wide pool. InitializeDBAccess marks the next connection as the
-// process's first, so that it reads and builds the schema. Program start
-// and end call these, before and after the threads that use the pool.
+// process's first, so that it reads and builds the schema, or, under a
+// waiting policy, waits for the monitoring server to have built it. Program
+// start and end call these, before and after the threads that use the pool.
 void InitializeDBAccess(const std::string &database, const std::string &user, const std::string &password,
-                        int poolMinimum, int poolMaximum, const TItemClassList &classes);
+                        int poolMinimum, int poolMaximum, const TItemClassList &classes, TSchemaPolicy schema = {});
 // Frees the pool; accesses still held are logged. No thread may be inside
 // the pool meanwhile: their connections go with it.
 void FinalizeDBAccess();

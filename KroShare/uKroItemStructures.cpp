@@ -10,9 +10,12 @@
 #include "KroShare/uKroUtils.h"
 #include "platform/uProgramFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -198,6 +201,13 @@ void BuildStep(TKroIBSessionManager &session, const std::string &failurePrefix, 
     }
 }
 
+// A wait as its settings give it: whole seconds, else milliseconds.
+std::string WaitText(std::chrono::milliseconds wait)
+{
+    return wait.count() % 1000 == 0 ? IntToStr(static_cast<int>(wait.count() / 1000)) + " s"
+                                    : IntToStr(static_cast<int>(wait.count())) + " ms";
+}
+
 // The profile lies beside a local database. Behind a server name the path
 // is the server's, not ours, so the profile lies beside the program.
 std::string IndexScriptFolder(const std::string &database)
@@ -287,12 +297,13 @@ const TItemFieldStructures &TKroItemStructures::FieldStructures() const
 
 // ---- TKroItemStructuresDBXpress ----
 
-TKroItemStructuresDBXpress::TKroItemStructuresDBXpress(TKroIBSessionManager &session, const TItemClassList &classes)
-    : FSession(session), FPersistedClasses(classes)
+TKroItemStructuresDBXpress::TKroItemStructuresDBXpress(TKroIBSessionManager &session, const TItemClassList &classes,
+                                                       TSchemaPolicy schema)
+    : FSession(session), FPersistedClasses(classes), FSchema(schema)
 {
     const std::lock_guard lock(KroFrameworkLock());
     LoadStructure();
-    if (IsFirstConnection())
+    if (IsFirstConnection() && FSchema.Build)
         BuildIndexes();
 }
 
@@ -307,9 +318,12 @@ void TKroItemStructuresDBXpress::LoadStructure()
         return;
     }
 
-    if (!FSession.TableExists("META_"))
+    if (!FSchema.Build)
+        AwaitSchema();
+    else if (!FSession.TableExists("META_"))
         BuildMeta();
-    if (FSession.TableExists("KroSystem"))
+    // The rebuild request is for the program that builds the schema.
+    if (FSchema.Build && FSession.TableExists("KroSystem"))
         ReadKroSystem();
     for (TItemClass itemClass : FPersistedClasses)
         BuildClassLevelData(itemClass);
@@ -318,6 +332,33 @@ void TKroItemStructuresDBXpress::LoadStructure()
 
     processCopy.Classes.Assign(*FClasses);
     processCopy.Fields.Assign(*FFields);
+}
+
+void TKroItemStructuresDBXpress::AwaitSchema()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds Poll{500};
+    const Clock::time_point deadline = Clock::now() + FSchema.Timeout;
+    bool logged = false;
+    for (;;) {
+        const std::string gap = SchemaGap(FSession, FPersistedClasses);
+        if (gap.empty())
+            return;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            throw Exception("The tables of " + FSession.Database() + " are not built (missing: " + gap + ")" +
+                            (FSchema.Timeout.count() > 0 ? " after a wait of " + WaitText(FSchema.Timeout) : "") +
+                            ": the monitoring server CvMonitorServer builds them at its first start on a new "
+                            "database");
+        if (!logged) {
+            KroLog("Waiting up to " + WaitText(FSchema.Timeout) + " for the monitoring server to build the tables of " +
+                       FSession.Database() + " (missing: " + gap + ")",
+                   kltNormal);
+            logged = true;
+        }
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(Poll, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
+    }
 }
 
 void TKroItemStructuresDBXpress::BuildMeta()
@@ -367,7 +408,8 @@ void TKroItemStructuresDBXpress::BuildClassLevelData(TItemClass itemClass)
         return;
     BuildStep(FSession, "Unable to populate meta detials for class " + itemClass->ClassName() + ". Exception ",
               [&](TFbTransaction &transaction) { LoadClassLevelData(itemClass, transaction); });
-    BuildClassLevelTable(itemClass);
+    if (FSchema.Build)
+        BuildClassLevelTable(itemClass);
 }
 
 // Reads the class's rows from the catalogue tables, or writes them for a
@@ -377,6 +419,8 @@ void TKroItemStructuresDBXpress::LoadClassLevelData(TItemClass itemClass, TFbTra
     TFbStatement classQuery(transaction, "SELECT * from META_ WHERE CLASSNAME = :CLASSNAME ");
     classQuery.SetParam("CLASSNAME", TVariant(itemClass->ClassName()));
     if (!classQuery.Open(transaction)) {
+        if (!FSchema.Build)
+            throw Exception(itemClass->ClassName() + " is not catalogued");
         CatalogueNewClass(itemClass, transaction);
         return;
     }
@@ -609,6 +653,45 @@ void TKroItemStructuresDBXpress::BuildIndexes()
         return;
     KroLog("Rebuilding database indexes. ", kltDebug);
     BuildStep(FSession, "Unable to re index database. Exception=", [&](TFbTransaction &) { builder.Go(); });
+}
+
+// ---- the schema check ----
+
+std::string SchemaGap(TKroIBSessionManager &session, const TItemClassList &classes)
+{
+    return session.WithTransaction([&](TFbTransaction &transaction) -> std::string {
+        // System names are upper case, padded with blanks.
+        const auto names = [&transaction](const char *sql) {
+            std::set<std::string> found;
+            TFbStatement query(transaction, sql);
+            for (bool row = query.Open(transaction); row; row = query.Next())
+                found.insert(UpperCase(Trim(query.Column(0).AsString())));
+            return found;
+        };
+        const std::set<std::string> tables = names("select RDB$RELATION_NAME from RDB$RELATIONS");
+        for (const char *table : {"META_", "META_F_", "ASSOC_"})
+            if (!tables.contains(table))
+                return std::string("table ") + table;
+        const std::set<std::string> procedures = names("select RDB$PROCEDURE_NAME from RDB$PROCEDURES");
+        std::map<std::string, std::string, std::less<>> entities;
+        {
+            TFbStatement query(transaction, "select CLASSNAME, ENTITY from META_");
+            for (bool row = query.Open(transaction); row; row = query.Next())
+                entities.emplace(query.Column("CLASSNAME").AsString(), query.Column("ENTITY").AsString());
+        }
+        for (TItemClass persisted : classes)
+            for (TItemClass level = persisted; level && level->ItemClassParent(); level = level->ItemClassParent()) {
+                const auto entry = entities.find(level->ClassName());
+                if (entry == entities.end())
+                    return "the catalogue row of " + level->ClassName();
+                const std::string table = UpperCase(entry->second);
+                if (!tables.contains(table))
+                    return "table " + entry->second + " of " + level->ClassName();
+                if (!procedures.contains("WRITE_" + table))
+                    return "procedure WRITE_" + entry->second + " of " + level->ClassName();
+            }
+        return {};
+    });
 }
 
 // ---- process-wide state ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uItem.h"
+#include "KroShare/uSchemaPolicy.h"
 
 #include <memory>
 #include <mutex>
@@ -56,17 +57,24 @@ protected:
 // reads "META_"/"META_F_", builds what is missing (catalogue tables, class
 // tables, generators, key and write procedures), honours the rebuild request
 // of "krosystem", runs the index profile and keeps a process copy; every
-// later connection copies the process copy and touches no schema.
+// later connection copies the process copy and touches no schema. Under a
+// waiting policy the first connection builds and changes nothing: it waits
+// until the schema of every class is there (SchemaGap), then reads the
+// catalogue.
 class TKroItemStructuresDBXpress : public TKroItemStructures {
 public:
     // `session` and `classes` must outlive the catalogue.
-    TKroItemStructuresDBXpress(TKroIBSessionManager &session, const TItemClassList &classes);
+    TKroItemStructuresDBXpress(TKroIBSessionManager &session, const TItemClassList &classes,
+                               TSchemaPolicy schema = {});
 
     // The text of the class's write procedure ("CREATE" or "ALTER").
     std::string BuildWriteProcedure(TItemClass itemClass);
 
 private:
     void LoadStructure();
+    // Under a waiting policy: returns once SchemaGap finds nothing missing,
+    // raises once the policy's time-out has passed.
+    void AwaitSchema();
     void BuildMeta();
     void ReadKroSystem();
     void ClearKroSystem();
@@ -82,9 +90,17 @@ private:
     // Constant after construction.
     TKroIBSessionManager &FSession;
     const TItemClassList &FPersistedClasses;
+    const TSchemaPolicy FSchema;
     // Used while loading, under the framework lock.
     bool FRebuildProcedures = false;
 };
+
+// The first part of the schema of `classes` that the database lacks, as
+// "table ASSOC_", "the catalogue row of TReportItem", "table C_47 of
+// TReportItem" or "procedure WRITE_C_47 of TReportItem" (for each class and
+// its ancestors); empty when every part is there. Reads the system tables
+// and the catalogue in a transaction of its own.
+std::string SchemaGap(TKroIBSessionManager &session, const TItemClassList &classes);
 
 // The framework lock: one process-wide re-entrant lock held while a
 // connection is built, the catalogue is loaded or built, and keys are drawn.

@@ -13,6 +13,8 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroThread.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uPublishedSecrets.h"
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char *ApplicationName = "CvEmailDispatcher";
 constexpr double SecondsPerDay = 86400.0;
 constexpr long long SecondsPerHour = 3600;
 constexpr std::size_t StartLineRule = 219;
@@ -53,6 +56,9 @@ using TRunningProducer = std::shared_ptr<void>;
 
 struct TProducerEntry {
     bool (*Enabled)(const TEmailConfiguration &);
+    // Why an enabled producer cannot run on these settings; empty when it
+    // can. Null for a producer that always can.
+    std::string (*Unusable)(const TEmailConfiguration &);
     // Below the base folder.
     const char *OutboxFolder;
     // Producers are ended in rising order of this rank.
@@ -97,6 +103,17 @@ TRunningProducer CreateMiniHeartbeatEmails(const TProducerContext &context)
     options.ProgramFolder = context.Options.BaseFolder.string();
     options.Pass = context.Options.MiniHeartbeatPass;
     return std::make_shared<TThreadMiniHeartbeatEmails>(std::move(options), context.Configuration, context.Log);
+}
+
+// The mail server refuses a message without a sender, so every alarm and
+// notification would fail in the outbox: the producer does not start, and
+// the drop files wait for a start with the setting.
+std::string AlarmEmailsUnusable(const TEmailConfiguration &configuration)
+{
+    if (!Trim(configuration.NotificationsSenderAddress).empty())
+        return {};
+    return "The alarm and notification e-mails are not started: [Notifications] sender_address in "
+           "CvEmailDispatcher.ini is empty; set the sender's address there and start the dispatcher again";
 }
 
 TRunningProducer CreateAlarmEmails(const TProducerContext &context)
@@ -146,14 +163,17 @@ TRunningProducer CreateReportEmails(const TProducerContext &context)
 // place in the stop order: test, mini heartbeat, heartbeat, alarm, data,
 // direct data, report.
 const TProducerEntry Producers[] = {
-    {[](const TEmailConfiguration &c) { return c.NotificationsEnabled; }, "Emails/Outbox/Alarms", 3, CreateAlarmEmails},
-    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, "Emails/Outbox/Export", 4, CreateDataEmails},
-    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, "Emails/Outbox/DirectExport", 5,
+    {[](const TEmailConfiguration &c) { return c.NotificationsEnabled; }, AlarmEmailsUnusable, "Emails/Outbox/Alarms", 3,
+     CreateAlarmEmails},
+    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, nullptr, "Emails/Outbox/Export", 4,
+     CreateDataEmails},
+    {[](const TEmailConfiguration &c) { return c.ExportEnabled; }, nullptr, "Emails/Outbox/DirectExport", 5,
      CreateDirectDataEmails},
-    {HeartbeatEnabled, "Emails/Outbox/Heartbeat", 2, CreateHeartbeatEmails},
-    {HeartbeatEnabled, "Emails/Outbox/MiniHeartbeat", 1, CreateMiniHeartbeatEmails},
-    {[](const TEmailConfiguration &c) { return c.ReportsEnabled; }, "Emails/Outbox/Reports", 6, CreateReportEmails},
-    {[](const TEmailConfiguration &) { return true; }, "Emails/Outbox/Test", 0, CreateTestEmails},
+    {HeartbeatEnabled, nullptr, "Emails/Outbox/Heartbeat", 2, CreateHeartbeatEmails},
+    {HeartbeatEnabled, nullptr, "Emails/Outbox/MiniHeartbeat", 1, CreateMiniHeartbeatEmails},
+    {[](const TEmailConfiguration &c) { return c.ReportsEnabled; }, nullptr, "Emails/Outbox/Reports", 6,
+     CreateReportEmails},
+    {[](const TEmailConfiguration &) { return true; }, nullptr, "Emails/Outbox/Test", 0, CreateTestEmails},
 };
 
 // The key of the e-mail object files' cipher: the credentials store's, or
@@ -232,6 +252,12 @@ public:
         for (const TProducerEntry &entry : Producers) {
             if (!entry.Enabled(*FConfiguration))
                 continue;
+            if (const std::string unusable = entry.Unusable ? entry.Unusable(*FConfiguration) : std::string();
+                !unusable.empty()) {
+                FLog->Log(unusable);
+                LogToOSLog(ApplicationName, unusable, true);
+                continue;
+            }
             const TProducerContext context{*FConfiguration,
                                            *FLog,
                                            FOptions,

@@ -21,10 +21,10 @@ std::string WithoutUnitSuffix(std::string unit)
     return unit;
 }
 
-void Measure(TServiceSummaryItem &service, platform::TServiceControl &control)
+void Measure(TServiceSummaryItem &service, platform::TServiceControl &control, const TServiceProcesses &processes)
 {
     service.State = platform::GetServiceStatus("", service.ServiceName + std::string(UnitSuffix), control);
-    service.Memory = platform::GetServiceMemorySize(service.ExeName);
+    service.Memory = processes.MemorySize(service.ExeName);
     try {
         service.Version = platform::GetExternalExeVersion((fs::path(service.Folder) / service.ExeName).string());
     } catch (const std::exception &) {
@@ -34,7 +34,14 @@ void Measure(TServiceSummaryItem &service, platform::TServiceControl &control)
 
 } // namespace
 
-TServiceSummary::TServiceSummary(const std::string &adminUtilityIni, platform::TServiceControl &control)
+TServiceProcesses TServiceProcesses::Machine()
+{
+    return {.MemorySize = [](std::string_view exeName) { return platform::GetServiceMemorySize(exeName); },
+            .ExePath = [](std::string_view text) { return platform::GetProcessExeName(text); }};
+}
+
+TServiceSummary::TServiceSummary(const std::string &adminUtilityIni, platform::TServiceControl &control,
+                                 const TServiceProcesses &processes)
 {
     constexpr std::string_view Section = "Services";
     const TMemIniFile ini(adminUtilityIni);
@@ -52,10 +59,10 @@ TServiceSummary::TServiceSummary(const std::string &adminUtilityIni, platform::T
 
     TServiceSummaryItem database;
     database.ServiceName = DatabaseUnit;
-    database.Folder = fs::path(platform::GetProcessExeName(DatabaseProcess)).parent_path().string();
+    database.Folder = fs::path(processes.ExePath(DatabaseProcess)).parent_path().string();
     database.ExeName = DatabaseProcess;
     FServices.push_back(std::move(database));
 
     for (TServiceSummaryItem &service : FServices)
-        Measure(service, control);
+        Measure(service, control, processes);
 }

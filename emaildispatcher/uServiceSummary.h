@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -22,6 +24,19 @@ struct TServiceSummaryItem {
     std::string Version = "?";
 };
 
+// The running programs as the summary sees them: the machine's (/proc) unless
+// a test gives a table of its own.
+struct TServiceProcesses {
+    // The resident bytes of the first process whose executable's file name is
+    // `exeName` (letter case and a trailing ".exe" ignored); 0 when none runs.
+    std::function<std::int64_t(std::string_view exeName)> MemorySize;
+    // The executable path of the first process whose executable's file name
+    // contains `text` (letter case ignored); empty when none runs.
+    std::function<std::string(std::string_view text)> ExePath;
+
+    static TServiceProcesses Machine();
+};
+
 // The system's services as the administration utility lists them
 // ([Services] of its settings file: Service<n>.Process names the unit,
 // .Path and .Exename the program, n from 0 to MaxServices - 1, each service
@@ -37,8 +52,9 @@ public:
     static constexpr const char *DatabaseProcess = "firebird";
 
     // A missing settings file lists the database server alone. `control`
-    // is used only during construction.
-    TServiceSummary(const std::string &adminUtilityIni, platform::TServiceControl &control);
+    // and `processes` are used only during construction.
+    TServiceSummary(const std::string &adminUtilityIni, platform::TServiceControl &control,
+                    const TServiceProcesses &processes = TServiceProcesses::Machine());
 
     const std::vector<TServiceSummaryItem> &Services() const { return FServices; }
 

@@ -208,8 +208,10 @@ void TExporter::TImpl::Create()
              credentialsFile.string(), {{VeltoSecuritySlot::ExportArchivePassword, DefaultExportArchivePassword}}))
         KroLog(warning, kltError);
 
-    // This thread and one access per worker.
-    InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses());
+    // This thread and one access per worker; the monitoring server builds
+    // the tables of a new database.
+    InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.MaxThreads + 1, PersistedClasses(),
+                       TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
     TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);

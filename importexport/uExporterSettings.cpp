@@ -39,5 +39,6 @@ TExporterSettings ReadExporterSettings(const fs::path &baseFolder)
     s.AutomaticAlarms = BoolOr(file, Automatic, "Alarms", s.AutomaticAlarms);
     s.AutomaticSiteLogs = BoolOr(file, Automatic, "SiteLogs", s.AutomaticSiteLogs);
     s.AutomaticCommStats = BoolOr(file, Automatic, "CommStats", s.AutomaticCommStats);
+    s.SchemaWait = std::chrono::seconds(NumberOr(file, Main, "SchemaWait", s.SchemaWait.count(), 0));
     return s;
 }

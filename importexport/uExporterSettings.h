@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KroShare/uSchemaPolicy.h"
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -31,6 +34,9 @@ struct TExporterSettings {
     bool AutomaticAlarms = true;
     bool AutomaticSiteLogs = true;
     bool AutomaticCommStats = true;
+    // [Main] "SchemaWait": how long the start waits for the monitoring
+    // server to build the tables of a new database.
+    std::chrono::seconds SchemaWait = DefaultSchemaWait;
 };
 
 TExporterSettings ReadExporterSettings(const std::filesystem::path &baseFolder);

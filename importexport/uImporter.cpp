@@ -152,8 +152,10 @@ void TImporter::TImpl::Create()
              credentialsFile.string(), {{VeltoSecuritySlot::ImportArchivePassword, DefaultZipPassword}}))
         KroLog(warning, kltError);
 
-    // This thread and one access per worker.
-    InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.Threads + 1, PersistedClasses());
+    // This thread and one access per worker; the monitoring server builds
+    // the tables of a new database.
+    InitializeDBAccess(FSettings.Database, user, password, 1, FSettings.Threads + 1, PersistedClasses(),
+                       TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
     TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);

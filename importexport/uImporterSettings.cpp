@@ -34,5 +34,6 @@ TImporterSettings ReadImporterSettings(const fs::path &baseFolder)
     s.CheckDuplicates = BoolOr(file, Main, "CheckDuplicates", s.CheckDuplicates);
     s.ArchiveLimits.MaxEntries = NumberOr(file, Main, "MaxArchiveEntries", s.ArchiveLimits.MaxEntries, 1);
     s.ArchiveLimits.MaxExpandedBytes = NumberOr(file, Main, "MaxExpandedBytes", s.ArchiveLimits.MaxExpandedBytes, 1);
+    s.SchemaWait = std::chrono::seconds(NumberOr(file, Main, "SchemaWait", s.SchemaWait.count(), 0));
     return s;
 }

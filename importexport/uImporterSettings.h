@@ -2,6 +2,9 @@
 
 #include "KroShare/uArchive.h"
 
+#include "KroShare/uSchemaPolicy.h"
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +33,9 @@ struct TImporterSettings {
     // [Main] "MaxArchiveEntries" and "MaxExpandedBytes": what reading one
     // import archive may cost.
     TArchiveLimits ArchiveLimits;
+    // [Main] "SchemaWait": how long the start waits for the monitoring
+    // server to build the tables of a new database.
+    std::chrono::seconds SchemaWait = DefaultSchemaWait;
 };
 
 TImporterSettings ReadImporterSettings(const std::filesystem::path &baseFolder);

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -91,6 +93,7 @@ void TReportGenerator::Create(const std::vector<std::string> &arguments)
     // 1. Settings.
     const std::string programFolder = platform::ProgramFolder();
     std::string database, user, password, logoFile, companyLogoFile;
+    std::chrono::seconds schemaWait = DefaultSchemaWait;
     {
         const TMemIniFile settings((fs::path(programFolder) / "reports.ini").string());
         database = settings.ReadString("Main", "Database", "");
@@ -98,6 +101,8 @@ void TReportGenerator::Create(const std::vector<std::string> &arguments)
         FFontName = FUseUnicode ? settings.ReadString("Main", "UnicodeFont", "Tahoma")
                                 : settings.ReadString("Main", "Font", "Arial");
         FFontSizeAdjust = settings.ReadInteger("Main", "FontSizeAdjust", 0);
+        schemaWait = std::chrono::seconds(
+            std::max(0, settings.ReadInteger("Main", "SchemaWait", static_cast<int>(DefaultSchemaWait.count()))));
         FDataPath = SettingsFolder(settings.ReadString("Main", "DataPath", "ReportData"));
         const std::string images = WithTrailingSlash(SettingsFolder(settings.ReadString("Main", "ImagesPath", ".")));
         logoFile = images + settings.ReadString("Images", "Logo", "CorvaneLogo.bmp");
@@ -119,8 +124,9 @@ void TReportGenerator::Create(const std::vector<std::string> &arguments)
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
     }
 
-    // 3. Database access, the engine and the stores it answers from.
-    FSession = std::make_unique<TEngineSession>(database, user, password, 1);
+    // 3. Database access, the engine and the stores it answers from; the
+    // monitoring server builds the tables of a new database.
+    FSession = std::make_unique<TEngineSession>(database, user, password, 1, TSchemaPolicy::Await(schemaWait));
     FEngine = &FSession->Engine();
 
     // 4. The command line.
@@ -226,6 +232,17 @@ void TReportGenerator::Run()
     } catch (const std::exception &e) {
         KroLog(std::string("[TReportGenerator.Run]Saving the report item failed: ") + e.what(), kltError);
     }
+}
+
+void TReportGenerator::RequireFormat(std::initializer_list<std::string_view> formats) const
+{
+    std::string written;
+    for (const std::string_view format : formats) {
+        if (SameText(FReportFormat, format))
+            return;
+        written += (written.empty() ? "\"" : " or \"") + std::string(format) + "\"";
+    }
+    throw Exception("Report format not supported: \"" + FReportFormat + "\"; this report is written as " + written);
 }
 
 void TReportGenerator::RequireOutputFile() const

@@ -7,9 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCustomPlot;
@@ -62,6 +64,11 @@ protected:
     // through a report archive and the conversion library; raises when no
     // output file results.
     void PrintReport(TReportDocument &document);
+    // Raises "Report format not supported: …" unless FReportFormat is one of
+    // `formats` (compared without case), so that a request in a format the
+    // program cannot write fails its item instead of getting a file of
+    // another kind under that format's name. Generate calls it first.
+    void RequireFormat(std::initializer_list<std::string_view> formats) const;
     // FFontName and FFontSizeAdjust on every text of the document, and on
     // the fonts of a chart.
     void SetFont(TReportDocument &document) const;

@@ -191,8 +191,10 @@ void TReportLauncher::TImpl::Create()
         password = store.ReadData(VeltoSecuritySlot::DatabasePassword);
     }
 
-    // The pool serves this thread and the discharge-summary thread.
-    InitializeDBAccess(FSettings.Database, user, password, 2, 1, PersistedClasses());
+    // The pool serves this thread and the discharge-summary thread. The
+    // monitoring server builds the tables of a new database.
+    InitializeDBAccess(FSettings.Database, user, password, 2, 1, PersistedClasses(),
+                       TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
     TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);

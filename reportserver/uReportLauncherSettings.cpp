@@ -78,6 +78,8 @@ TReportLauncherSettings ReadReportLauncherSettings(const TIniFile &settings, con
     s.EmailDropFolder = SettingsFolder(settings.ReadString(Main, "EmailDropFolder", "Emails/Drop/Reports"), baseFolder);
     s.ReportProcessLevel = settings.ReadString(Main, "ReportProcessLevel", s.ReportProcessLevel);
     s.LogFolder = ReportLauncherLogFolder(settings, baseFolder);
+    s.SchemaWait = std::chrono::seconds(
+        std::max(0, ReadSettingInteger(settings, Main, "SchemaWait", static_cast<int>(s.SchemaWait.count()))));
     return s;
 }
 

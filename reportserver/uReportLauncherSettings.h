@@ -1,5 +1,8 @@
 #pragma once
 
+#include "KroShare/uSchemaPolicy.h"
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +24,9 @@ struct TReportLauncherSettings {
     std::filesystem::path EmailDropFolder;
     std::string ReportProcessLevel = "NORMAL_PRIORITY_CLASS";
     std::filesystem::path LogFolder;
+    // How long the start waits for the monitoring server to build the
+    // tables of a new database ("SchemaWait", seconds; below 0 is 0).
+    std::chrono::seconds SchemaWait = DefaultSchemaWait;
 };
 
 // Section "Main" and the log folder of "DIRECTORIES".

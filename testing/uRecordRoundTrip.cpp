@@ -209,10 +209,14 @@ TStoredClassesDatabase::TStoredClassesDatabase(TScratchDatabase::TKind kind, con
     const bool copied = embedded && CopyTemplate(schemaTemplate, FDatabase.FilePath());
     const TFbConnectionParams &params = FDatabase.Params();
     InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, classes);
-    if (embedded && !copied) {
-        // The first connection builds the schema; the file is complete once it closes.
+    if (!copied) {
+        // The first connection builds the schema, as the monitoring server
+        // does, before a program under test connects: the programs wait for
+        // the schema and build none. An embedded file is complete once the
+        // connection closes.
         { TKroItemAccessLock access; }
-        SaveTemplate(FDatabase.FilePath(), schemaTemplate);
+        if (embedded)
+            SaveTemplate(FDatabase.FilePath(), schemaTemplate);
     }
 }
 

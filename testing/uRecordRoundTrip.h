@@ -26,8 +26,9 @@ void ExpectXmlRoundTrip(TItemClass itemClass);
 // database access of TStoredClassesDatabase.
 void ExpectStoredRoundTrip(TItemClass itemClass);
 
-// A scratch database with the given classes registered and stored in it, the
-// process's database access pointed at it for the life of the object.
+// A scratch database with the given classes registered and their schema
+// built in it, the process's database access pointed at it for the life of
+// the object.
 class TStoredClassesDatabase {
 public:
     TStoredClassesDatabase(TScratchDatabase::TKind kind, const TItemClassList &classes,

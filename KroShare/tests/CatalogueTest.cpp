@@ -13,7 +13,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -496,6 +499,97 @@ TEST_P(Catalogue, UnstorableFieldFailsTheTableBuild)
                     SizeIs(1));
         EXPECT_FALSE(session->TableExists("C_" + std::to_string(++classIndex)));
     }
+}
+
+// ---- a first connection that waits for the schema ----
+
+const char *const AssociationsTable = "CREATE TABLE ASSOC_ (Master Integer not null, Detail Integer not null, "
+                                      "Class SmallInt not null, Field SmallInt not null, FClass SmallInt not null)";
+
+// What a program that does not build the schema finds: each missing part is
+// named, at once with no wait and after the wait otherwise (logged once), and
+// nothing is built or changed.
+TEST_P(Catalogue, AWaitingFirstConnectionBuildsNothingAndNamesWhatIsMissing)
+{
+    const auto session = Connect();
+    const std::string database = FDatabase.Params().Database;
+    const auto refusal = [&](const std::string &missing, const std::string &wait = "") {
+        return "Exception: The tables of " + database + " are not built (missing: " + missing + ")" + wait +
+               ": the monitoring server CvMonitorServer builds them at its first start on a new database";
+    };
+    const auto schema = [&] {
+        return Rows(*session, "select trim(RDB$RELATION_NAME) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 "
+                              "union all select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES order by 1");
+    };
+    const auto waitFor = [&](const TItemClassList &classes, std::chrono::milliseconds timeout) {
+        SetFirstConnection(true);
+        return ErrorOf([&] { TKroItemStructuresDBXpress structures(*session, classes, TSchemaPolicy::Await(timeout)); });
+    };
+
+    EXPECT_EQ(waitFor(CatalogueClasses, std::chrono::milliseconds(0)), refusal("table META_"));
+    EXPECT_THAT(schema(), SizeIs(0));
+
+    BuildSchema();
+    EXPECT_EQ(waitFor(CatalogueClasses, std::chrono::milliseconds(0)), refusal("table ASSOC_"));
+    Execute(*session, AssociationsTable);
+    const auto withTestSample = [] {
+        TItemClassList classes = CatalogueClasses;
+        classes.push_back(&TTestSample::StaticClass());
+        return classes;
+    }();
+    EXPECT_EQ(waitFor(withTestSample, std::chrono::milliseconds(0)), refusal("the catalogue row of TTestSample"));
+    Execute(*session, "DROP PROCEDURE WRITE_C_4");
+    EXPECT_EQ(waitFor(CatalogueClasses, std::chrono::milliseconds(0)),
+              refusal("procedure WRITE_C_4 of TCatGrandChild"));
+    Execute(*session, "DROP PROCEDURE WRITE_C_2");
+    Execute(*session, "DROP TABLE C_2");
+    const std::vector<std::string> before = schema();
+
+    FLog.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitFor(CatalogueClasses, std::chrono::milliseconds(1200)),
+              refusal("table C_2 of TCatChild", " after a wait of 1200 ms"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    EXPECT_THAT(TLogCapture::Containing("Waiting up to "),
+                ElementsAre(::testing::Field(&TLogCapture::TLine::Message,
+                                             "Waiting up to 1200 ms for the monitoring server to build the tables of " +
+                                                 database + " (missing: table C_2 of TCatChild)")));
+    EXPECT_EQ(schema(), before);
+}
+
+// Once the server has built the last part, the waiting connection reads the
+// catalogue as it stands: a rebuild request and an outdated write procedure
+// are the building program's to deal with.
+TEST_P(Catalogue, AWaitingFirstConnectionReadsTheCatalogueOnceTheSchemaIsThere)
+{
+    BuildSchema();
+    const auto session = Connect();
+    Execute(*session, "create table krosystem (KroSystemID integer not null primary key, RowActive char(1))");
+    Execute(*session, "insert into krosystem values (1, 'Y')");
+    Execute(*session, "ALTER PROCEDURE WRITE_C_3 RETURNS (ID INTEGER) AS BEGIN ID = -1; SUSPEND; END");
+
+    SetFirstConnection(true);
+    std::optional<std::string> failure;
+    int classes = 0;
+    std::thread waiting([&] {
+        try {
+            const auto own = Connect();
+            TKroItemStructuresDBXpress structures(*own, CatalogueClasses,
+                                                  TSchemaPolicy::Await(std::chrono::seconds(60)));
+            classes = structures.ClassCount();
+        } catch (const std::exception &e) {
+            failure = e.what();
+        }
+    });
+    const bool logged = TLogCapture::WaitFor("(missing: table ASSOC_)");
+    Execute(*session, AssociationsTable);
+    waiting.join();
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(classes, 5);
+    EXPECT_THAT(TLogCapture::Containing("Waiting up to "), SizeIs(1));
+    EXPECT_THAT(Rows(*session, "select RowActive from krosystem"), ElementsAre("Y"));
+    EXPECT_NE(ProcedureSource(*session, "WRITE_C_3").find("ID = -1"), std::string::npos);
 }
 
 TEST(CatalogueRecords, VersionRecordHasItsStoredLayout)

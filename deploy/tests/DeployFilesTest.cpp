@@ -191,13 +191,15 @@ TEST(DeployFiles, ExporterSettingsAreTheBuiltInValues)
     EXPECT_EQ(withFile.Debug, without.Debug);
     EXPECT_EQ(withFile.MaxExportDays, 3660);
     EXPECT_EQ(withFile.MaxExportDays, without.MaxExportDays);
+    EXPECT_EQ(withFile.SchemaWait, std::chrono::seconds(300));
+    EXPECT_EQ(withFile.SchemaWait, without.SchemaWait);
     EXPECT_TRUE(withFile.AutomaticEnabled && withFile.AutomaticAlarms && withFile.AutomaticSiteLogs &&
                 withFile.AutomaticCommStats);
     // Every key the service reads is in the file, commented or set.
     const std::string text = ReadWholeFile(shipped / "Exporter.ini");
     for (const char *key : {"log=", "Working=", "Complete=", "DirectExport=", "Database=", "PerformanceLogging=",
-                            "KeepExports=", "MaxThreads=", "Debug=", "MaxExportDays=", "Enabled=", "Alarms=",
-                            "SiteLogs=", "CommStats="}) {
+                            "KeepExports=", "MaxThreads=", "Debug=", "MaxExportDays=", "SchemaWait=", "Enabled=",
+                            "Alarms=", "SiteLogs=", "CommStats="}) {
         const bool set = text.find(std::string("\n") + key) != std::string::npos;
         const bool commented = text.find(std::string("\n;") + key) != std::string::npos;
         EXPECT_TRUE(set || commented) << key;
@@ -232,6 +234,7 @@ TEST(DeployFiles, ReportSettingsHoldEveryKeyWithItsDefault)
     };
     const TKey keys[] = {
         {"Main", "Database", server.Server.Database},
+        {"Main", "SchemaWait", "300"},
         {"Main", "UseUnicode", "FALSE"},
         {"Main", "Font", "Arial"},
         {"Main", "UnicodeFont", "Tahoma"},

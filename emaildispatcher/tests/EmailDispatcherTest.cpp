@@ -5,6 +5,7 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroVersion.h"
+#include "server/uSimpleMail.h"
 #include "testing/uFakeClock.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"
@@ -16,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -118,6 +120,47 @@ TEST(EmailDispatcherTest, WithNothingEnabledOnlyTheTestOutboxIsSentFrom)
     for (const fs::directory_entry &entry : fs::directory_iterator(base / "Emails/Outbox"))
         outboxes.insert(entry.path().filename().string());
     EXPECT_EQ(outboxes, (std::set<std::string>{"Alarms", "Test"}));
+}
+
+// The mail server refuses a message without a sender: with notifications on
+// and no [Notifications] sender_address the alarm and notification producer
+// does not start, its log line names the setting, and a notification's drop
+// file waits for a start with the setting. The rest of the dispatcher runs.
+TEST(EmailDispatcherTest, WithoutASenderAddressTheAlarmEmailsDoNotStart)
+{
+    for (const std::string sender : {"", "   "}) {
+        SCOPED_TRACE("sender \"" + sender + "\"");
+        TTempFolder base;
+        TSmtpSink sink;
+        WriteWholeFile(base / "CvEmailDispatcher.ini",
+                       "[server]\r\nhost=" + sink.Host() + "\r\nport=" + std::to_string(sink.Port()) +
+                           "\r\nvalidate=0\r\n[Notifications]\r\nenabled=true\r\nsender_address=" + sender + "\r\n");
+        TSimpleMailParams mail;
+        mail.UserRequested = true;
+        mail.SiteID = 42;
+        mail.Addresses = "operator@example.test";
+        mail.Subject = "String 1 alarm";
+        mail.BodyText = "Door open";
+        const std::string drop = TSimpleMail::SendAttachments(Settings(base).ImmediateDrop, mail);
+
+        TEmailDispatcher dispatcher(FastOptions(base.Path()));
+        dispatcher.Start();
+        ASSERT_TRUE(TestSent(base, 1));
+        std::this_thread::sleep_for(1500ms);
+        dispatcher.Stop();
+
+        EXPECT_EQ(sink.Received(), 1) << "the test e-mail alone";
+        EXPECT_TRUE(fs::exists(drop));
+        EXPECT_FALSE(fs::exists(base / "Emails/Outbox/Alarms"));
+        std::size_t lines = 0;
+        for (const std::string &line : LogLines(base))
+            lines += line.ends_with("The alarm and notification e-mails are not started: [Notifications] "
+                                    "sender_address in CvEmailDispatcher.ini is empty; set the sender's address "
+                                    "there and start the dispatcher again\",")
+                         ? 1
+                         : 0;
+        EXPECT_EQ(lines, 1u) << ReadWholeFile(base / "LOG/CvEmailDispatcher.log");
+    }
 }
 
 TEST(EmailDispatcherTest, EachStartReadsTheSettingsAfreshAndLeavesOneSetOfThreads)

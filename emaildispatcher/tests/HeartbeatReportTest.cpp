@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -164,17 +165,30 @@ TEST_F(HeartbeatReportTest, DownloadsGiveOneRowPerDaySiteAndStringWithABreakAfte
         << FLogged[0];
 }
 
+// The programs the summary finds run in a process table of the test's own,
+// whatever else runs on the machine: the monitoring server's program
+// (resident 5 MiB) with its version file beside it, and the database server.
 TEST_F(HeartbeatReportTest, ServicesComeFromTheUtilitysListThenTheDatabaseServer)
 {
-    // This test program stands for a running service, with its version file beside a stand-in.
-    const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
-    WriteWholeFile(FFolder / self, "");
-    WriteWholeFile(FFolder / (self + ".version"), "5.0.1.101\n");
     const std::string folder = FFolder.Path().string();
+    WriteWholeFile(FFolder / "CvMonitorServer", "");
+    WriteWholeFile(FFolder / "CvMonitorServer.version", "5.0.1.101\n");
+    const fs::path database = FFolder / "fb/firebird";
+    fs::create_directories(database.parent_path());
+    WriteWholeFile(database, "");
+    WriteWholeFile(database.string() + ".version", "3.0.11.0\n");
+    std::vector<std::string> asked;
+    const TServiceProcesses processes{
+        .MemorySize =
+            [&](std::string_view name) -> std::int64_t {
+                asked.emplace_back(name);
+                return name == "CvMonitorServer" ? 5 * 1048576 : name == "firebird" ? 2048 : 0;
+            },
+        .ExePath = [&](std::string_view text) { return text == "firebird" ? database.string() : std::string(); }};
     const fs::path ini = FFolder / "VeltoAdminUtility.ini";
     WriteWholeFile(ini, "[Ini]\r\nRoot=" + folder + "\r\n[Services]\r\n"
                         "Service0.Process=CvMonitorServer.service\r\nService0.Path=" + folder +
-                        "\r\nService0.Exename=" + self + "\r\nService0.Description=Monitor\r\n"
+                        "\r\nService0.Exename=CvMonitorServer\r\nService0.Description=Monitor\r\n"
                         // Not all three keys: no service.
                         "Service1.Process=CvEmailDispatcher\r\nService1.Exename=CvEmailDispatcher\r\n"
                         "Service40.Process=CvReportServer\r\nService40.Path=" + folder +
@@ -184,14 +198,15 @@ TEST_F(HeartbeatReportTest, ServicesComeFromTheUtilitysListThenTheDatabaseServer
     control.SetUnit("CvMonitorServer.service", {"loaded", "active"});
     control.SetUnit("firebird3.0.service", {"loaded", "active"});
 
-    const TServiceSummary summary(ini.string(), control);
+    const TServiceSummary summary(ini.string(), control, processes);
     const std::vector<TServiceSummaryItem> &services = summary.Services();
     ASSERT_EQ(services.size(), 3u);
     EXPECT_EQ(control.Queried(),
               (std::vector<std::string>{"CvMonitorServer.service", "CvReportServer.service", "firebird3.0.service"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"CvMonitorServer", "CvReportServer", "firebird"}));
     EXPECT_EQ(services[0].ServiceName, "CvMonitorServer");
     EXPECT_EQ(services[0].State, platform::ServiceRunning);
-    EXPECT_GT(services[0].Memory, 0);
+    EXPECT_EQ(services[0].Memory, 5 * 1048576);
     EXPECT_EQ(services[0].Version, "5.0.1.101");
     EXPECT_EQ(services[1].ServiceName, "CvReportServer");
     EXPECT_EQ(services[1].State, platform::ServiceStopped) << "a unit that is not installed";
@@ -199,18 +214,19 @@ TEST_F(HeartbeatReportTest, ServicesComeFromTheUtilitysListThenTheDatabaseServer
     EXPECT_EQ(services[1].Version, "?");
     EXPECT_EQ(services[2].ServiceName, "firebird3.0");
     EXPECT_EQ(services[2].ExeName, "firebird");
+    EXPECT_EQ(services[2].Folder, database.parent_path().string());
+    EXPECT_EQ(services[2].Version, "3.0.11.0");
 
     FReport.AddServices(services);
-    const std::vector<std::string> rows = Rows(FReport.Lines());
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_TRUE(rows[0].starts_with("<tr class=\"table-row alt-row\"><td>CvMonitorServer</td><td>" + self +
-                                    "</td><td>5.0.1.101</td><td>"))
-        << rows[0];
-    EXPECT_TRUE(rows[0].ends_with("<td class=\"status-running\">Running</td></tr>")) << rows[0];
-    EXPECT_EQ(rows[1], "<tr class=\"table-row\"><td>CvReportServer</td><td>CvReportServer</td><td>?</td>"
-                       "<td> bytes</td><td class=\"status-not-running\">Stopped</td></tr>");
-    EXPECT_TRUE(rows[2].starts_with("<tr class=\"table-row alt-row\"><td>firebird3.0</td><td>firebird</td>"))
-        << rows[2];
+    EXPECT_EQ(Rows(FReport.Lines()),
+              (std::vector<std::string>{
+                  "<tr class=\"table-row alt-row\"><td>CvMonitorServer</td><td>CvMonitorServer</td><td>5.0.1.101</td>"
+                  "<td>5 MB</td><td class=\"status-running\">Running</td></tr>",
+                  "<tr class=\"table-row\"><td>CvReportServer</td><td>CvReportServer</td><td>?</td>"
+                  "<td> bytes</td><td class=\"status-not-running\">Stopped</td></tr>",
+                  "<tr class=\"table-row alt-row\"><td>firebird3.0</td><td>firebird</td><td>3.0.11.0</td>"
+                  "<td>2 KB</td><td class=\"status-running\">Running</td></tr>"}))
+        << Joined(FReport.Lines());
     EXPECT_NE(Joined(FReport.Lines()).find("<tr class=\"table-header\"><td>Service Name</td><td>Exe Name</td>"
                                            "<td>Version</td><td>Memory Usage</td><td>Status</td></tr>"),
               std::string::npos);

@@ -212,6 +212,7 @@ TEST(ImporterShippedSettings, AreTheBuiltInValues)
     EXPECT_EQ(a.CheckDuplicates, b.CheckDuplicates);
     EXPECT_EQ(a.ArchiveLimits.MaxEntries, b.ArchiveLimits.MaxEntries);
     EXPECT_EQ(a.ArchiveLimits.MaxExpandedBytes, b.ArchiveLimits.MaxExpandedBytes);
+    EXPECT_EQ(a.SchemaWait, b.SchemaWait);
     // The import folder is the server's, where its uploads go.
     EXPECT_EQ(relative(a.ImportFolder, shipped), fs::path("Imports"));
 

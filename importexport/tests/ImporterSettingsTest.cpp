@@ -66,15 +66,17 @@ TEST(ImporterSettings, MainKeysAndArchiveLimits)
         EXPECT_FALSE(s.Debug);
         EXPECT_EQ(s.ArchiveLimits.MaxEntries, 10000u);
         EXPECT_EQ(s.ArchiveLimits.MaxExpandedBytes, std::uint64_t(4) << 30);
+        EXPECT_EQ(s.SchemaWait, std::chrono::seconds(300));
     }
     WriteText(base / "Importer.ini", "[Main]\nThreads=2\nCheckDuplicates=False\nDebug=1\nMaxArchiveEntries=5\n"
-                                     "MaxExpandedBytes=1048576\n");
+                                     "MaxExpandedBytes=1048576\nSchemaWait=0\n");
     const TImporterSettings s = ReadImporterSettings(base.Path());
     EXPECT_EQ(s.Threads, 2);
     EXPECT_FALSE(s.CheckDuplicates);
     EXPECT_TRUE(s.Debug);
     EXPECT_EQ(s.ArchiveLimits.MaxEntries, 5u);
     EXPECT_EQ(s.ArchiveLimits.MaxExpandedBytes, 1048576u);
+    EXPECT_EQ(s.SchemaWait, std::chrono::seconds(0));
 }
 
 // A job's FileName comes from a row any client writes: only the plain name

@@ -2,6 +2,7 @@
 
 #include "KroShare/uIntegerList.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/events/uCvEvent.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/events/uCvEvent.h"
 #include "model/measurements/uDeviceInputSummary.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <regex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -297,6 +300,56 @@ TEST_F(Importer, AnEncryptedFileTheSettingsCannotOpenFailsWithTheCommandToRun)
         StopImporter();
         ClearData();
     }
+}
+
+// An archive of a site structure and two record files, one of them holding
+// an alarm the database refuses to store (a trigger): that file fails with
+// its line in the import's log and is not counted; the other two are
+// imported, and the job and its history say two of three.
+TEST_F(Importer, AFileWhoseAlarmsTheDatabaseRefusesIsNotCountedAsImported)
+{
+    const auto recordFile = [&](const std::function<void(TExportXMLWriter &)> &fill) {
+        TExportXMLWriter writer;
+        fill(writer);
+        const fs::path file = FTemp / "record.xml";
+        writer.SaveToFile(file.string());
+        return Contents(file);
+    };
+    const std::string structure = recordFile([](TExportXMLWriter &writer) { FillSiteStructure(writer, "Hall"); });
+    const std::string alarms = recordFile([](TExportXMLWriter &writer) {
+        TItems &list = *writer.ExportItem().ItemClass()->FindField("CvEvents")->List(writer.ExportItem());
+        auto &alarm = static_cast<TCvEvent &>(*list.Add(&TCvEvent::StaticClass()));
+        alarm.SetEventID(7);
+        alarm.SetR3300ID(7);
+        alarm.SetEventTypeID(3);
+        alarm.SetEventTime(EncodeDateTime(2025, 6, 1, 8, 0, 0, 0));
+        alarm.EndUpdate();
+    });
+    UploadZip("Hall.zip", {{"SITE STRUCTURE.xml", structure}, {"Alarms.xml", alarms}, {"More.xml", structure}});
+    {
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate("CREATE EXCEPTION E_ALARMS_REFUSED 'alarms refused'");
+    }
+    {
+        TKroItemAccessLock access;
+        access->ExecSQLUpdate("CREATE TRIGGER T_ALARMS_REFUSED FOR " + access->ClassNameToTable(&TCvEvent::StaticClass()) +
+                              " BEFORE INSERT AS BEGIN EXCEPTION E_ALARMS_REFUSED; END");
+    }
+    StartImporter();
+    const int key = QueueJob("Hall.zip");
+    ASSERT_TRUE(PassUntilFinished({key}));
+
+    EXPECT_EQ(Job(key)->GetState(), ijsComplete) << Job(key)->GetReason();
+    const auto histories = Histories();
+    ASSERT_EQ(histories->Count(), 1);
+    EXPECT_EQ(histories->GetItem(0)->GetState(), ijsComplete);
+    EXPECT_EQ(histories->GetItem(0)->GetFilesCount(), 3);
+    EXPECT_EQ(histories->GetItem(0)->GetTotalFileSize(), 2) << "the files imported without error";
+    EXPECT_EQ(Count(&TCvEvent::StaticClass()), 0);
+    const std::string log = Contents(FLoggingFolder / "Hall-1.log");
+    const std::regex refused("Exception:[A-Za-z]+-Saving 1 Alarms failed importing file:[^\\n]*/Alarms\\.xml");
+    EXPECT_TRUE(std::regex_search(log, refused)) << log;
+    EXPECT_EQ(log.find(" importing file:"), log.rfind(" importing file:")) << "one file failed:\n" << log;
 }
 
 // A job that cannot be prepared fails at once: state 4, the reason, a history

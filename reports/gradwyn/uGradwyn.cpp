@@ -141,6 +141,7 @@ void TGradwyn::ParseParameters(const TIniFile &parameters)
 
 void TGradwyn::Generate()
 {
+    RequireFormat({"csv"});
     switch (FParameters.DataSource) {
     case 0:
         LoadTestData();

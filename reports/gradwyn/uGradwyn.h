@@ -18,7 +18,8 @@ namespace reports {
 // one string of the report item's controller, the daily summaries of its
 // voltage, post temperature and ohmic value and of its string's
 // temperature, and the site's discharges of the period (whose stored
-// headers it brings up to date on the way), as one CSV text. The gathered
+// headers it brings up to date on the way), as one CSV text; a request in
+// any format but "csv" fails. The gathered
 // inputs and summaries also go to data files beside the parameter file, from
 // which a later run can be fed. Single-threaded, as its base.
 class TGradwyn : public TReportGenerator {

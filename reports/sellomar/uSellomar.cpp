@@ -6,6 +6,7 @@ namespace reports {
 
 void TSellomar::Generate()
 {
+    RequireFormat({"csv"});
     SaveReportLines(SiteLogReportLines(*FEngine, *FReportItem), FOutputFileName);
 }
 

@@ -5,8 +5,8 @@
 namespace reports {
 
 // The site log report program's generator (report type 10): one CSV text
-// for the report item's controller, or for all of them, saved under the
-// output name whatever its extension. It reads only the base's parameters.
+// for the report item's controller, or for all of them; a request in any
+// format but "csv" fails. It reads only the base's parameters.
 //
 // Single-threaded, as its base.
 class TSellomar : public TReportGenerator {

@@ -2,6 +2,8 @@
 // report server runs a program: a child process against the seeded server
 // database, its outcome read back from the report item.
 
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
@@ -367,6 +369,30 @@ TEST_F(ReportGenerator, AFailedStartLeavesTheItemAndReachesTheSystemLog)
         EXPECT_EQ(outcome.Reason, "");
         EXPECT_EQ(outcome.Filename, "Report");
     }
+}
+
+// On a database without its tables the program builds none: it waits
+// "SchemaWait" seconds for the monitoring server to build them, then its
+// start fails saying so.
+TEST_F(ReportGenerator, OnADatabaseWithoutTablesTheStartWaitsAndBuildsNone)
+{
+    const TScratchDatabase empty(TScratchDatabase::TKind::Server);
+    const std::string database = empty.Params().Database;
+    FFolder->WriteSettings({{"Main", "Database", database}, {"Main", "SchemaWait", "1"}});
+    WriteParameters(Parameters("Action=csv", "Start=01/03/2024"), "paramfile.txt");
+    const TReportProgramResult result = Run({"paramfile.txt"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_GE(result.Seconds, 1.0);
+    EXPECT_THAT(result.StandardError, HasSubstr("Waiting up to 1 s for the monitoring server to build the tables of " +
+                                                database + " (missing: table META_)"));
+    EXPECT_THAT(result.StandardError,
+                HasSubstr("Error: The tables of " + database + " are not built (missing: table META_) after a wait of "
+                          "1 s: the monitoring server CvMonitorServer builds them at its first start on a new database"));
+    TFbAttachment attachment = TFbAttachment::Attach(empty.Params());
+    TFbTransaction transaction(attachment);
+    TFbStatement tables(transaction, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0");
+    tables.Open(transaction);
+    EXPECT_EQ(tables.Column(0).AsInteger(), 0);
 }
 
 TEST_F(ReportGenerator, NoArgumentFailsTheStart)

@@ -259,6 +259,13 @@ TEST_F(ReportLauncher, TheProgramGetsExactlyItsParameterFileAndItemNumber)
 {
     const fs::path program = standins::Write(Base(), "Varnholt", TStandInAction::RecordArguments);
     Start();
+    // The launches of type 6 so far; none is stored before the first.
+    int launches = 0;
+    try {
+        launches = FEngine->GetReportUsage(6)->GetCount();
+    } catch (const std::exception &e) {
+        ASSERT_EQ(std::string(e.what()), "Key data not located 6 for Class:TReportUsage at level:TReportUsage");
+    }
     const std::string parameters = "[Report]\r\nStart=01/03/2026 00:00:00\r\nR3300=7\r\n[Varnholt]\r\nX=\"a b\"\r\n";
     const int key = AddItem(6, risRequested, parameters);
     Tick();
@@ -269,7 +276,7 @@ TEST_F(ReportLauncher, TheProgramGetsExactlyItsParameterFileAndItemNumber)
     EXPECT_EQ(ReadFile(parameterFile), parameters);
     const std::unique_ptr<TReportUsage> usage = FEngine->GetReportUsage(6);
     ASSERT_TRUE(usage);
-    EXPECT_GE(usage->GetCount(), 1);
+    EXPECT_EQ(usage->GetCount(), launches + 1);
     EXPECT_EQ(usage->GetExeName(), "Varnholt");
 }
 
@@ -420,9 +427,11 @@ TEST_F(ReportLauncher, AScheduledReportOutsideTheReportFolderIsNotHandedOn)
     Settings({{"ReportSchedule0", "Type", "SiteLog"}, {"ReportSchedule0", "ScheduleType", "monthly"}});
     Start();
     Tick();
+    TCvR3300s controllers;
+    FEngine->GetR3300sFromDB(controllers, false);
     TReportItems items;
     FEngine->GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
-    ASSERT_GE(items.Count(), 1);
+    ASSERT_EQ(items.Count(), controllers.Count());
     // A client may have set Filename to any file the service can read.
     std::ofstream(Base() / "secret.pdf.bak") << "x";
     for (const fs::path &file : {FFolder->CredentialsFile(), Base() / "secret.pdf.bak"}) {
@@ -462,11 +471,12 @@ TEST_F(ReportLauncher, ManualTriggersStartARunAndGo)
         TReportItems after;
         FEngine->GetReportItemsInStates(after, {risRequested, risProcessing, risFailed});
         EXPECT_EQ(after.Count(), before.Count() + controllers.Count()) << "the unknown report makes nothing";
-        for (const TReportItem *item : after.Records()) {
-            if (item->GetRequestTime() == now) {
-                EXPECT_NE(item->GetParameters().find(c.Start), std::string::npos) << item->GetParameters();
-            }
-        }
+        // Each controller's item of this trigger, none other, with its period.
+        int made = 0;
+        for (const TReportItem *item : after.Records())
+            if (item->GetRequestTime() == now && item->GetParameters().find(c.Start) != std::string::npos)
+                ++made;
+        EXPECT_EQ(made, controllers.Count());
         for (TReportItem *item : after.Records())
             FEngine->DeleteReportItem(item->GetReportItemID());
     }
@@ -558,9 +568,11 @@ TEST_F(ReportLauncher, AScheduledItemTheCleanUpDeletedLeavesTheListAndLaterTicks
     TFakeClock clock(EncodeDateTime(2026, 3, 10, 12, 0, 0, 0));
     Start();
     Tick();
+    TCvR3300s controllers;
+    FEngine->GetR3300sFromDB(controllers, false);
     TReportItems items;
     FEngine->GetReportItemsInStates(items, {risRequested, risProcessing});
-    ASSERT_GE(items.Count(), 1);
+    ASSERT_EQ(items.Count(), controllers.Count());
     // Every scheduled item fails; the clean-up an hour later deletes them.
     for (TReportItem *item : items.Records())
         SetState(item->GetReportItemID(), risFailed);

@@ -10,12 +10,12 @@
 #include "server/engine/uDeviceInputControl.h"
 
 TEngineSession::TEngineSession(const std::string &database, const std::string &user, const std::string &password,
-                               int maxAccesses)
+                               int maxAccesses, TSchemaPolicy schema)
 {
     try {
         RegisterFrameworkClasses();
         RegisterModelClasses();
-        InitializeDBAccess(database, user, password, 1, maxAccesses, PersistedClasses());
+        InitializeDBAccess(database, user, password, 1, maxAccesses, PersistedClasses(), schema);
         ItemAccessPool().Lock(true);
         FAccessHeld = true;
         TAltOODBConnectionMgr::Singleton().Init(database, user, password);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KroShare/uSchemaPolicy.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <memory>
@@ -12,9 +13,10 @@
 // goes, and also when a step of its making fails.
 class TEngineSession {
 public:
-    // The item layer keeps one to maxAccesses accesses.
+    // The item layer keeps one to maxAccesses accesses; on a database
+    // without its tables the session waits for them as `schema` says.
     TEngineSession(const std::string &database, const std::string &user, const std::string &password,
-                   int maxAccesses);
+                   int maxAccesses, TSchemaPolicy schema);
     ~TEngineSession();
     TEngineSession(const TEngineSession &) = delete;
     TEngineSession &operator=(const TEngineSession &) = delete;

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include <chrono>
 #include <filesystem>
 
 namespace veltoutils {
@@ -70,10 +71,13 @@ void TDeviceInputsModule::Execute(std::vector<std::string> &output)
     int r3300Id = 0;
     TryStrToInt(r3300IdText, r3300Id);
 
-    // The console's account, also where the command line named it.
+    // The console's account, also where the command line named it. The
+    // monitoring server builds the tables; a console run on a database
+    // without them fails at once rather than wait.
     const TDatabaseConnection &connection = DatabaseConnection();
     connection.CheckAccount();
-    TEngineSession session(connection.DatabaseName(), connection.Username, connection.Password, 2);
+    TEngineSession session(connection.DatabaseName(), connection.Username, connection.Password, 2,
+                           TSchemaPolicy::Await(std::chrono::milliseconds(0)));
     TDeviceInputs inputs;
     Console() << "R3300ID=" << r3300IdText << "\n";
     const std::string title = session.Engine().GetSitename(r3300Id) + " (" + LocaleNow() + ")";

@@ -207,9 +207,10 @@ protected:
         std::string Csv;  // the output's text, empty without one
     };
 
-    // A run on a new requested item of the controller for March 2026 with
-    // `gradwyn` as section "Gradwyn" ("key=value" lines, CR LF).
-    TRun Run(int controller, const std::string &gradwyn)
+    // A run on a new requested item of the controller for March 2026 in
+    // `format` (none: the key left out) with `gradwyn` as section "Gradwyn"
+    // ("key=value" lines, CR LF).
+    TRun Run(int controller, const std::string &gradwyn, const std::string &format = "csv")
     {
         TRun run;
         run.Key = Db().AddReportItem(rtGradwyn, risRequested, "", controller);
@@ -219,8 +220,8 @@ protected:
         });
         const fs::path parameters = FWork.Path() / ("Report4_" + std::to_string(run.Key) + ".tmp");
         std::ofstream(parameters, std::ios::binary)
-            << "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=31/03/2026 23:59:59\r\nR3300=" << controller
-            << "\r\n[Gradwyn]\r\n"
+            << "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=31/03/2026 23:59:59\r\nR3300=" << controller << "\r\n"
+            << (format.empty() ? "" : "Format=" + format + "\r\n") << "[Gradwyn]\r\n"
             << gradwyn;
         run.Program = RunReportProgram(GRADWYN_PROGRAM, {parameters.string(), std::to_string(run.Key)},
                                        FFolder.Environment(), FWork.Path());
@@ -356,6 +357,21 @@ TEST_F(GradwynProgram, ARunFromTheDataFilesRepeatsTheMeasurements)
     EXPECT_EQ(second.Csv, WithoutDischarges(first.Csv));
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(FileText(FWork.Path() / files[i]), written[i]) << files[i];
+}
+
+// The report is CSV text only: a request for another format, the default
+// "pdf" too, fails its item with the reason and writes no file.
+TEST_F(GradwynProgram, AFormatOtherThanCsvFailsItsItem)
+{
+    for (const std::string format : {"", "pdf", "xls"}) {
+        SCOPED_TRACE("format " + format);
+        const TRun run = Run(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\n", format);
+        const std::string named = format.empty() ? "pdf" : format;
+        EXPECT_EQ(run.Outcome.State, risFailed) << run.Program.StandardError;
+        EXPECT_EQ(run.Outcome.Reason,
+                  "Report format not supported: \"" + named + "\"; this report is written as \"csv\"");
+        EXPECT_FALSE(fs::exists(FWork.Path() / ("Block." + named)));
+    }
 }
 
 TEST_F(GradwynProgram, ARunFromMissingDataFilesFails)

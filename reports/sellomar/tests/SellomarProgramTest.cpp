@@ -40,7 +40,8 @@ protected:
     }
 
     // Runs the program on a new requested item for the controller, whose
-    // output is named "Site log"; answers the item's key.
+    // output is named "Site log"; answers the item's key. An empty format
+    // leaves the key out.
     int Run(int controller, const std::string &format = "csv")
     {
         const int key = SellomarDatabase().AddReportItem(rtSiteLog, risRequested, "");
@@ -50,8 +51,8 @@ protected:
         });
         FParameterFile = FWork / ("Report10_" + std::to_string(key) + ".tmp");
         std::ofstream(FParameterFile, std::ios::binary)
-            << "[Report]\r\nStart=01/03/2026\r\nEnd=31/03/2026 23:59:59\r\nR3300=" << controller
-            << "\r\nFormat=" << format << "\r\n";
+            << "[Report]\r\nStart=01/03/2026\r\nEnd=31/03/2026 23:59:59\r\nR3300=" << controller << "\r\n"
+            << (format.empty() ? "" : "Format=" + format + "\r\n");
         std::vector<std::string> environment = FFolder.Environment();
         const TReportProgramResult run =
             RunReportProgram(SELLOMAR_PROGRAM, {FParameterFile.string(), std::to_string(key)}, environment,
@@ -80,8 +81,8 @@ TEST_F(SellomarProgram, WritesTheReportBesideTheParameterFile)
         {"North.csv", SellomarSeed().North, "csv"},
         {"South.csv", SellomarSeed().South, "csv"},
         {"AllSystems.csv", -2, "csv"},
-        // Saved as CSV whatever the extension.
-        {"North.csv", SellomarSeed().North, "txt"},
+        // The format in any letter case.
+        {"North.csv", SellomarSeed().North, "CSV"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Expected) + " as " + c.Format);
@@ -95,6 +96,22 @@ TEST_F(SellomarProgram, WritesTheReportBesideTheParameterFile)
         EXPECT_TRUE(std::regex_search(text, std::regex("\r\n\"Generated:\",\"\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\",\r\n")));
         EXPECT_EQ(MaskedGenerated(text), ExpectedFile("reports/sellomar/tests", c.Expected));
         fs::remove(output);
+    }
+}
+
+// The report is CSV text only: a request for another format, the default
+// "pdf" too, fails its item with the reason and writes no file.
+TEST_F(SellomarProgram, AFormatOtherThanCsvFailsItsItem)
+{
+    for (const std::string format : {"", "pdf", "txt"}) {
+        SCOPED_TRACE("format " + format);
+        const int key = Run(SellomarSeed().North, format);
+        const TReportItemOutcome outcome = SellomarDatabase().ReadReportItem(key);
+        EXPECT_EQ(outcome.State, risFailed);
+        EXPECT_EQ(outcome.Reason, "Report format not supported: \"" + (format.empty() ? "pdf" : format) +
+                                      "\"; this report is written as \"csv\"");
+        EXPECT_TRUE(fs::exists(FParameterFile));
+        EXPECT_FALSE(fs::exists(FWork / ("Site log." + (format.empty() ? "pdf" : format))));
     }
 }
 

@@ -210,11 +210,15 @@ TEST_F(CompanyLogoCalls, RefusedLogosAnswerFalseAndWriteNothing)
     }
 }
 
+// The settings file the logo is named in is no file: the upload fails with
+// the settings file's own error, and no picture is left behind.
 TEST_F(CompanyLogoCalls, AReportsIniThatCannotBeWrittenFailsTheUpload)
 {
     fs::create_directory(ReportsIni());
+    const std::string before = FilesState();
     const auto error = ErrorReply([&] { Upload("Plant", EncodeBitmap(Stripes())); });
-    EXPECT_TRUE(error.has_value());
+    EXPECT_EQ(error, "Velto error: Unable to read " + ReportsIni().string() + ": Is a directory");
+    EXPECT_EQ(FilesState(), before);
     ExpectLegacyVersionInStep(*FClient, "the failed upload");
 }
 

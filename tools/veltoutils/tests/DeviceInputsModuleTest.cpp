@@ -1,5 +1,7 @@
 #include "tools/veltoutils/uDeviceInputsToCSV.h"
 
+#include "KroShare/uFbStatement.h"
+#include "KroShare/uFbTransaction.h"
 #include "adminutility/tests/MaintenanceDatabase.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/inputs/uDeviceInputCurrent.h"
@@ -7,6 +9,7 @@
 #include "model/inputs/uDeviceInputMBPostTemp.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
+#include "testing/uScratchDatabase.h"
 #include "testing/uTestSupport.h"
 #include "tools/veltoutils/tests/VeltoUtilsConsole.h"
 
@@ -249,6 +252,25 @@ TEST_F(DeviceInputsProgram, RefusesWhatItCannotRun)
                 HasSubstr("[DeviceInputs]\nComplete\nEFbError: Your user name and password are not defined."))
         << refused.Output;
     EXPECT_FALSE(std::filesystem::exists(File("o.csv")));
+}
+
+// The monitoring server builds the tables: on a database without them the
+// console builds none and ends at once with the error saying so.
+TEST_F(DeviceInputsProgram, ADatabaseWithoutTablesIsRefusedAndLeftAsItIs)
+{
+    const TScratchDatabase empty(TScratchDatabase::TKind::Server);
+    const TConsoleRun run = Run({"-DeviceInputs", "-Database", empty.FilePath().string(), "-R3300ID", "1", "-Output",
+                                 File("o.csv")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Output, HasSubstr("are not built (missing: table META_): the monitoring server CvMonitorServer "
+                                      "builds them at its first start on a new database"))
+        << run.Output;
+    EXPECT_FALSE(std::filesystem::exists(File("o.csv")));
+    TFbAttachment attachment = TFbAttachment::Attach(empty.Params());
+    TFbTransaction transaction(attachment);
+    TFbStatement tables(transaction, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0");
+    tables.Open(transaction);
+    EXPECT_EQ(tables.Column(0).AsInteger(), 0);
 }
 
 } // namespace
