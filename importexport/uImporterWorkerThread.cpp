@@ -91,16 +91,16 @@ void TImporterWorkerThread::Execute(TKroThread &thread)
         const std::lock_guard guard(FLock);
         FProcessStartTime = Now();
     }
+    TImporterWorkerThreadState outcome = IMPORTER_FAILED;
     try {
         TKroItemAccessLock access(true);
-        Import(thread);
+        outcome = Import(thread);
     } catch (const std::exception &e) {
         {
             const std::lock_guard guard(FLock);
             FError = e.what();
         }
         Log(std::string("Import failed:") + e.what());
-        FState.store(IMPORTER_FAILED);
     }
     TDateTime start;
     {
@@ -115,14 +115,16 @@ void TImporterWorkerThread::Execute(TKroThread &thread)
         name = FLogName;
     }
     UnregisterNamedLog(name);
+    // The owner reads the times once it sees the outcome, so the outcome comes last.
+    FState.store(outcome);
 }
 
-void TImporterWorkerThread::Import(TKroThread &thread)
+TImporterWorkerThreadState TImporterWorkerThread::Import(TKroThread &thread)
 {
     SetUpLog();
     const fs::path tempFolder = MakeTempFolder();
     try {
-        ImportFrom(thread, tempFolder);
+        return ImportFrom(thread, tempFolder);
     } catch (...) {
         // A failed unpacking or configuration leaves no temporary folder.
         CleanUp(tempFolder, {});
@@ -130,7 +132,7 @@ void TImporterWorkerThread::Import(TKroThread &thread)
     }
 }
 
-void TImporterWorkerThread::ImportFrom(TKroThread &thread, const fs::path &tempFolder)
+TImporterWorkerThreadState TImporterWorkerThread::ImportFrom(TKroThread &thread, const fs::path &tempFolder)
 {
     const std::vector<fs::path> files = GatherFiles(tempFolder);
 
@@ -185,11 +187,10 @@ void TImporterWorkerThread::ImportFrom(TKroThread &thread, const fs::path &tempF
             const std::lock_guard guard(FLock);
             FError = "Import stopped";
         }
-        FState.store(IMPORTER_FAILED);
-        return;
+        return IMPORTER_FAILED;
     }
     MoveToComplete();
-    FState.store(IMPORTER_SUCCESS);
+    return IMPORTER_SUCCESS;
 }
 
 void TImporterWorkerThread::SetUpLog()

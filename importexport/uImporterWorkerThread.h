@@ -74,8 +74,8 @@ public:
 
 private:
     void Execute(TKroThread &thread);
-    void Import(TKroThread &thread);
-    void ImportFrom(TKroThread &thread, const std::filesystem::path &tempFolder);
+    TImporterWorkerThreadState Import(TKroThread &thread);
+    TImporterWorkerThreadState ImportFrom(TKroThread &thread, const std::filesystem::path &tempFolder);
     void SetUpLog();
     std::filesystem::path MakeTempFolder();
     std::vector<std::filesystem::path> GatherFiles(const std::filesystem::path &tempFolder);

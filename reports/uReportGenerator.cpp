@@ -194,7 +194,7 @@ void TReportGenerator::Create(const std::vector<std::string> &arguments)
 
 void TReportGenerator::ParseParameters(const TIniFile &parameters)
 {
-    const TReportParameters values = ReadReportParameters(parameters, Now());
+    const TReportParameters values = ReadReportParameters(parameters, Now(), DefaultFormat());
     TItemUpdate update(*FReportItem);
     FReportItem->SetStartTime(values.Start);
     FReportItem->SetEndTime(values.End);

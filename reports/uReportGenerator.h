@@ -57,6 +57,10 @@ protected:
     // this first.
     virtual void ParseParameters(const TIniFile &parameters);
     virtual TReportType GetReportType() const = 0;
+    // The format of a request that names none: "pdf", or the one format of
+    // a program that writes only one other (a schedule's request names no
+    // format).
+    virtual std::string_view DefaultFormat() const { return "pdf"; }
     // Gathers the data and writes FOutputFileName.
     virtual void Generate() = 0;
 

@@ -86,7 +86,7 @@ std::string FileNamePart(std::string_view text)
     return name;
 }
 
-TReportParameters ReadReportParameters(const TIniFile &parameters, TDateTime now)
+TReportParameters ReadReportParameters(const TIniFile &parameters, TDateTime now, std::string_view format)
 {
     TReportParameters result;
     // A missing Start reads as its default, which is no date.
@@ -95,7 +95,7 @@ TReportParameters ReadReportParameters(const TIniFile &parameters, TDateTime now
     result.End = end.empty() ? now : ParameterDateTime(end);
     result.R3300ID = parameters.ReadInteger(Section, "R3300", 0);
     result.AutoShow = parameters.ReadInteger(Section, "Auto Show", 0) != 0;
-    result.Format = parameters.ReadString(Section, "Format", "pdf");
+    result.Format = parameters.ReadString(Section, "Format", std::string(format));
     result.TestNote = parameters.ReadString(Section, "TestNote", "");
     return result;
 }

@@ -20,10 +20,10 @@ struct TReportParameters {
     std::string TestNote;
 };
 
-// Reads section "Report"; `now` stands for a missing or empty "End". A
-// missing or unreadable "Start", or an unreadable "End", raises
-// EConvertError. Any thread.
-TReportParameters ReadReportParameters(const TIniFile &parameters, TDateTime now);
+// Reads section "Report"; `now` stands for a missing or empty "End" and
+// `format` for a missing "Format". A missing or unreadable "Start", or an
+// unreadable "End", raises EConvertError. Any thread.
+TReportParameters ReadReportParameters(const TIniFile &parameters, TDateTime now, std::string_view format = "pdf");
 
 // A parameter file's date and time, "dd/mm/yyyy hh:nn:ss" or the date alone
 // (midnight); day and month may have one digit, the seconds may be left out.

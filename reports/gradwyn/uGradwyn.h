@@ -18,10 +18,10 @@ namespace reports {
 // one string of the report item's controller, the daily summaries of its
 // voltage, post temperature and ohmic value and of its string's
 // temperature, and the site's discharges of the period (whose stored
-// headers it brings up to date on the way), as one CSV text; a request in
-// any format but "csv" fails. The gathered
-// inputs and summaries also go to data files beside the parameter file, from
-// which a later run can be fed. Single-threaded, as its base.
+// headers it brings up to date on the way), as one CSV text; a request that
+// names another format than "csv" fails. The gathered inputs and summaries
+// also go to data files beside the parameter file, from which a later run
+// can be fed. Single-threaded, as its base.
 class TGradwyn : public TReportGenerator {
 public:
     // The data files' names: the parameter file's folder, the number and
@@ -33,6 +33,7 @@ protected:
     // which kinds of block input the site has.
     void ParseParameters(const TIniFile &parameters) override;
     TReportType GetReportType() const override { return rtGradwyn; }
+    std::string_view DefaultFormat() const override { return "csv"; }
     void Generate() override;
 
 private:

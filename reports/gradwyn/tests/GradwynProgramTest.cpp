@@ -359,19 +359,23 @@ TEST_F(GradwynProgram, ARunFromTheDataFilesRepeatsTheMeasurements)
         EXPECT_EQ(FileText(FWork.Path() / files[i]), written[i]) << files[i];
 }
 
-// The report is CSV text only: a request for another format, the default
-// "pdf" too, fails its item with the reason and writes no file.
+// The report is CSV text only: a request that names another format fails
+// its item with the reason and writes no file; one that names none, as a
+// schedule's, is written as CSV under a ".csv" name.
 TEST_F(GradwynProgram, AFormatOtherThanCsvFailsItsItem)
 {
-    for (const std::string format : {"", "pdf", "xls"}) {
+    for (const std::string format : {"pdf", "xls"}) {
         SCOPED_TRACE("format " + format);
         const TRun run = Run(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\n", format);
-        const std::string named = format.empty() ? "pdf" : format;
         EXPECT_EQ(run.Outcome.State, risFailed) << run.Program.StandardError;
         EXPECT_EQ(run.Outcome.Reason,
-                  "Report format not supported: \"" + named + "\"; this report is written as \"csv\"");
-        EXPECT_FALSE(fs::exists(FWork.Path() / ("Block." + named)));
+                  "Report format not supported: \"" + format + "\"; this report is written as \"csv\"");
+        EXPECT_FALSE(fs::exists(FWork.Path() / ("Block." + format)));
     }
+    const TRun unnamed = Run(Seed().LeadAcid, "MBString=1\r\nMBNumber=2\r\n", "");
+    EXPECT_EQ(unnamed.Outcome.State, risGenerated) << unnamed.Outcome.Reason << "\n" << unnamed.Program.StandardError;
+    EXPECT_EQ(unnamed.Outcome.Filename, (FWork.Path() / "Block.csv").string());
+    EXPECT_EQ(unnamed.Csv, ExpectedFile(ExpectedFolder, "OakHillCelsius.csv"));
 }
 
 TEST_F(GradwynProgram, ARunFromMissingDataFilesFails)

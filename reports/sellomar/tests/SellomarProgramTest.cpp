@@ -99,20 +99,32 @@ TEST_F(SellomarProgram, WritesTheReportBesideTheParameterFile)
     }
 }
 
-// The report is CSV text only: a request for another format, the default
-// "pdf" too, fails its item with the reason and writes no file.
+// The report is CSV text only: a request that names another format fails
+// its item with the reason and writes no file.
 TEST_F(SellomarProgram, AFormatOtherThanCsvFailsItsItem)
 {
-    for (const std::string format : {"", "pdf", "txt"}) {
+    for (const std::string format : {"pdf", "txt"}) {
         SCOPED_TRACE("format " + format);
         const int key = Run(SellomarSeed().North, format);
         const TReportItemOutcome outcome = SellomarDatabase().ReadReportItem(key);
         EXPECT_EQ(outcome.State, risFailed);
-        EXPECT_EQ(outcome.Reason, "Report format not supported: \"" + (format.empty() ? "pdf" : format) +
-                                      "\"; this report is written as \"csv\"");
+        EXPECT_EQ(outcome.Reason, "Report format not supported: \"" + format + "\"; this report is written as \"csv\"");
         EXPECT_TRUE(fs::exists(FParameterFile));
-        EXPECT_FALSE(fs::exists(FWork / ("Site log." + (format.empty() ? "pdf" : format))));
+        EXPECT_FALSE(fs::exists(FWork / ("Site log." + format)));
     }
+}
+
+// A request that names no format, as a schedule's, is written as CSV under
+// a ".csv" name.
+TEST_F(SellomarProgram, ARequestWithoutAFormatIsWrittenAsCsv)
+{
+    const int key = Run(SellomarSeed().North, "");
+    const TReportItemOutcome outcome = SellomarDatabase().ReadReportItem(key);
+    const fs::path output = FWork / "Site log.csv";
+    EXPECT_EQ(outcome.State, risGenerated) << outcome.Reason << "\n" << FStandardError;
+    EXPECT_EQ(outcome.Filename, output.string());
+    EXPECT_EQ(MaskedGenerated(ReadText(output)), ExpectedFile("reports/sellomar/tests", "North.csv"));
+    EXPECT_FALSE(fs::exists(FWork / "Site log.pdf"));
 }
 
 // The item fails with the reason, the parameter file stays and no output is
