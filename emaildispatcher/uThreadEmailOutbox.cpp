@@ -268,18 +268,28 @@ void TEmailOutboxProcessor::SendEmail(TDue &due, const TPause &pause)
     Detail("[TThreadEmailOutbox]SendEmail in directory:" + due.Folder);
     email.Retries += 1;
     email.LastRetry = Now();
+    bool outage = false;
     try {
-        DispatchEmail(due.Folder, email, pause);
+        DispatchEmail(due.Folder, email, pause, outage);
         email.Status = "SENT";
     } catch (const TStopped &) {
         // Nothing was tried; the e-mail stays as it is on disk.
         return;
     } catch (const std::exception &e) {
+        // A mail server that is out (refused connect, no answer in time) says
+        // nothing about the e-mail: the attempt spends no retry and keeps the
+        // priority, so the e-mail waits for the server until it expires. A
+        // test e-mail, which asks whether the server can be reached, has its
+        // answer.
+        const bool spent = !outage || email.IsTest;
+        if (!spent)
+            email.Retries -= 1;
         FLog.Log("[Exception:" + ExceptionClassName(e) + "," + e.what() +
                  "]TThreadEmailOutbox.RunOutbox Sending:" + DescribeEmail(email));
-        // Each failure lowers the e-mail behind the others of its former priority.
+        // Each spent attempt lowers the e-mail behind the others of its former priority.
         if (email.Priority > 0) {
-            email.Priority -= 1;
+            if (spent)
+                email.Priority -= 1;
             email.Status = "FAIL";
             email.LastError = e.what();
         }
@@ -299,7 +309,8 @@ void TEmailOutboxProcessor::SaveState(const std::string &folder, TEmailObject &e
     email.SaveToDisk(Join(FStateCopyFolder, "Email" + std::to_string(email.Id) + ".log"));
 }
 
-void TEmailOutboxProcessor::DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause)
+void TEmailOutboxProcessor::DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause,
+                                          bool &outage)
 {
     Detail("[TThreadEmailOutbox]Dispatch Email To:");
     TSmtpConnection connection;
@@ -363,6 +374,7 @@ void TEmailOutboxProcessor::DispatchEmail(const std::string &folder, TEmailObjec
         sender.SendEmail(email.SenderAddress, email.SenderDescription, email.Subject, email.Addresses, body, true,
                          attachments);
     } catch (...) {
+        outage = sender.LastFailureWasOutage();
         saveTranscript();
         throw;
     }
