@@ -82,7 +82,10 @@ private:
     std::vector<TDue> BuildEmailList(bool retryTrigger);
     void Decide(const std::string &folder, bool retryTrigger, std::vector<TDue> &list);
     void ProcessEmails(const TPause &pause);
-    void SendEmail(TDue &due, const TPause &pause);
+    // Answers whether the e-mail's mail server was out.
+    bool SendEmail(TDue &due, const TPause &pause);
+    // The host and port an e-mail is sent to.
+    std::string ServerOf(const TEmailObject &email) const;
     // Raises when the e-mail was not sent; outage tells whether the server
     // was out rather than refusing it.
     void DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause, bool &outage);

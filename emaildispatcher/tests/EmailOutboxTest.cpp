@@ -161,7 +161,8 @@ TEST_F(EmailOutboxTest, RefusedAlarmIsTriedRetriesMaxTimesThenDeletedWithOneFail
 // A mail server that is out spends no attempt: the alarm outlives its
 // retries, keeps its priority and goes once the server answers, while one
 // that expires meanwhile ends with its failure report. A test e-mail, which
-// asks whether the server answers, fails at its first attempt.
+// asks whether the server answers, fails at its first attempt. Once found
+// out, the server is not tried again in the same pass.
 TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheEmailExpires)
 {
     TSmtpSink silent;
@@ -181,6 +182,7 @@ TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheE
         for (const std::string &name : Emails())
             fs::remove_all(Folder(name));
         fs::remove_all(FTemp.File("ERROR"));
+        fs::remove(FTemp.File("LOG/CvEmailDispatcher.log"));
         TEmailOutboxOptions options = Options(c.Host, c.Port);
         options.ConnectTimeout = 1s;
         options.SendTimeout = 1s;
@@ -188,6 +190,8 @@ TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheE
         ASSERT_TRUE(FWriter.AddEmail(Alarm("Waits")));
         TEmailParameters expiring = Alarm("Expires");
         expiring.Expiry = Now() + 25.0 / 86400;
+        // Behind the other alarm, so only that one meets the server.
+        expiring.Priority = 999;
         ASSERT_TRUE(FWriter.AddEmail(expiring));
         TEmailObject test;
         test.IsTest = true;
@@ -205,8 +209,9 @@ TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheE
         test.WindowEnd = WholeDayEnd;
         FWriter.AddEmailObject(test, {}, {"<p>test</p>"}, {});
 
-        // One attempt more than the alarm may spend.
-        for (int attempt = 0; attempt < 4; ++attempt)
+        // The test e-mail takes the first pass; the alarm then gets one
+        // attempt more than it may spend.
+        for (int pass = 0; pass < 5; ++pass)
             AdvanceAndPass(10s);
         const std::vector<std::string> left = Emails();
         ASSERT_EQ(left.size(), 1u);
@@ -216,11 +221,13 @@ TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheE
         EXPECT_EQ(waiting.Priority, 1000);
         EXPECT_EQ(waiting.Status, "FAIL");
         EXPECT_FALSE(waiting.LastError.empty());
+        EXPECT_EQ(Count("]TThreadEmailOutbox.RunOutbox Sending:Address=operator@site.example, Subject=Waits"), 4);
+        EXPECT_EQ(Count("]TThreadEmailOutbox.RunOutbox Sending:Address=operator@site.example, Subject=Expires"), 0);
         EXPECT_EQ(Load(FTemp.File("Emails/EmailTest/EmailTestResult/Test7/Email.ini")).Status, "FAIL");
+        EXPECT_EQ(Count("[EmailDeleted][Maximum Retries reached:1]Address=admin@site.example, Subject=Test"), 1);
         ASSERT_EQ(Names(FTemp.File("ERROR")), std::vector<std::string>{"EmailEvent1.txt"});
-        const TEmailObject report = Load(FTemp.File("ERROR/EmailEvent1.txt"));
-        EXPECT_EQ(report.Subject, "Expires");
-        EXPECT_FALSE(report.LastError.empty());
+        EXPECT_EQ(Load(FTemp.File("ERROR/EmailEvent1.txt")).Subject, "Expires");
+        EXPECT_EQ(Count("[EmailDeleted][Email Expired:"), 1);
 
         TSmtpSink answering;
         Start(answering.Host(), answering.Port());
@@ -229,10 +236,8 @@ TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheE
         AdvanceAndPass(10s);
         EXPECT_TRUE(Emails().empty());
         EXPECT_EQ(Names(FTemp.File("ERROR")).size(), 1u);
+        EXPECT_EQ(Count("[EmailDeleted][Maximum Retries reached:3]"), 0);
     }
-    EXPECT_EQ(Count("[EmailDeleted][Maximum Retries reached:1]Address=admin@site.example, Subject=Test"), 3);
-    EXPECT_EQ(Count("[EmailDeleted][Email Expired:"), 3);
-    EXPECT_EQ(Count("[EmailDeleted][Maximum Retries reached:3]"), 0);
 }
 
 TEST_F(EmailOutboxTest, SentEmailIsDeletedOnTheNextPassWithoutFailureReport)
