@@ -162,6 +162,7 @@ public:
 
     const TSmtpReply &LastReply() const { return FLastReply; }
     int LastTransportError() const { return FLastTransportError; }
+    bool LastFailureWasOutage() const { return FLastFailureWasOutage; }
 
 private:
     void Detailed(std::string_view text)
@@ -188,6 +189,7 @@ private:
     std::string FLastRefusal;  // the last reply refusing a command
     TSmtpReply FLastReply;
     int FLastTransportError = 0;
+    bool FLastFailureWasOutage = false;
 
     // Open between sends while the connection is kept.
     TEasy FKept;
@@ -265,6 +267,7 @@ void TSecureEmailSender::TImpl::Send(const TSmtpMessage &message, const std::vec
     FLastRefusal.clear();
     FLastReply = {};
     FLastTransportError = 0;
+    FLastFailureWasOutage = false;
 
     const std::string &senderAddress = message.SenderAddress;
     Detailed("SendEmail:" + message.Subject);
@@ -374,6 +377,9 @@ void TSecureEmailSender::TImpl::Send(const TSmtpMessage &message, const std::vec
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &socketError);
         FLastTransportError = socketError != 0 ? static_cast<int>(socketError) : static_cast<int>(result);
         FLastReply = FLastRefusal.empty() ? TSmtpReply{} : ReplyOf(FLastRefusal);
+        // A connect that fails and every time-out (the connect's, a reply's,
+        // the whole send's) say the server is out, not that it refused.
+        FLastFailureWasOutage = result == CURLE_COULDNT_CONNECT || result == CURLE_OPERATION_TIMEDOUT;
     }
     if (FConnection.KeepConnection)
         curl_easy_reset(curl);  // drops this send's options, which point into it; the connection stays
@@ -432,4 +438,9 @@ const TSmtpReply &TSecureEmailSender::LastReply() const
 int TSecureEmailSender::LastTransportError() const
 {
     return FImpl->LastTransportError();
+}
+
+bool TSecureEmailSender::LastFailureWasOutage() const
+{
+    return FImpl->LastFailureWasOutage();
 }

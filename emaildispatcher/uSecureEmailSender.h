@@ -92,6 +92,10 @@ public:
     // the transport's own code; 0 after a success or a failure before
     // connecting.
     int LastTransportError() const;
+    // Whether the last send failed because the server was out: the connect
+    // was refused or could not be made, or the server did not answer within
+    // the time-outs. Nothing was refused by the server itself.
+    bool LastFailureWasOutage() const;
 
 private:
     class TImpl;

@@ -191,10 +191,16 @@ void TEmailOutboxProcessor::ProcessEmails(const TPause &pause)
     // Highest priority first; of equal ones, the one found first.
     std::stable_sort(list.begin(), list.end(),
                      [](const TDue &a, const TDue &b) { return a.Email->Priority > b.Email->Priority; });
+    // A server found out is not tried again in this pass: each attempt
+    // would only wait out its time-outs, holding back the e-mails of other
+    // servers and the next pass. Its e-mails stay as they are.
+    std::set<std::string> out;
     for (TDue &due : list) {
         if (!pause(std::chrono::milliseconds::zero()))
             break;
-        SendEmail(due, pause);
+        const std::string server = ServerOf(*due.Email);
+        if (!out.contains(server) && SendEmail(due, pause))
+            out.insert(server);
     }
     Detail("[TThreadEmailOutbox]Free and nil email objects");
 }
@@ -262,24 +268,40 @@ void TEmailOutboxProcessor::Decide(const std::string &folder, bool retryTrigger,
     list.push_back({folder, std::move(fresh)});
 }
 
-void TEmailOutboxProcessor::SendEmail(TDue &due, const TPause &pause)
+std::string TEmailOutboxProcessor::ServerOf(const TEmailObject &email) const
+{
+    return email.HasSMTPServer() ? email.SMTPHost + ":" + std::to_string(email.SMTPPort)
+                                 : FOptions.Host + ":" + FOptions.Port;
+}
+
+bool TEmailOutboxProcessor::SendEmail(TDue &due, const TPause &pause)
 {
     TEmailObject &email = *due.Email;
     Detail("[TThreadEmailOutbox]SendEmail in directory:" + due.Folder);
     email.Retries += 1;
     email.LastRetry = Now();
+    bool outage = false;
     try {
-        DispatchEmail(due.Folder, email, pause);
+        DispatchEmail(due.Folder, email, pause, outage);
         email.Status = "SENT";
     } catch (const TStopped &) {
         // Nothing was tried; the e-mail stays as it is on disk.
-        return;
+        return false;
     } catch (const std::exception &e) {
+        // A mail server that is out (refused connect, no answer in time) says
+        // nothing about the e-mail: the attempt spends no retry and keeps the
+        // priority, so the e-mail waits for the server until it expires. A
+        // test e-mail, which asks whether the server can be reached, has its
+        // answer.
+        const bool spent = !outage || email.IsTest;
+        if (!spent)
+            email.Retries -= 1;
         FLog.Log("[Exception:" + ExceptionClassName(e) + "," + e.what() +
                  "]TThreadEmailOutbox.RunOutbox Sending:" + DescribeEmail(email));
-        // Each failure lowers the e-mail behind the others of its former priority.
+        // Each spent attempt lowers the e-mail behind the others of its former priority.
         if (email.Priority > 0) {
-            email.Priority -= 1;
+            if (spent)
+                email.Priority -= 1;
             email.Status = "FAIL";
             email.LastError = e.what();
         }
@@ -290,6 +312,7 @@ void TEmailOutboxProcessor::SendEmail(TDue &due, const TPause &pause)
         FLog.Log("[Exception:" + ExceptionClassName(e) + "," + e.what() +
                  "]TThreadEmailOutbox.RunOutbox Updating:" + DescribeEmail(email));
     }
+    return outage;
 }
 
 void TEmailOutboxProcessor::SaveState(const std::string &folder, TEmailObject &email)
@@ -299,7 +322,8 @@ void TEmailOutboxProcessor::SaveState(const std::string &folder, TEmailObject &e
     email.SaveToDisk(Join(FStateCopyFolder, "Email" + std::to_string(email.Id) + ".log"));
 }
 
-void TEmailOutboxProcessor::DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause)
+void TEmailOutboxProcessor::DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause,
+                                          bool &outage)
 {
     Detail("[TThreadEmailOutbox]Dispatch Email To:");
     TSmtpConnection connection;
@@ -363,6 +387,7 @@ void TEmailOutboxProcessor::DispatchEmail(const std::string &folder, TEmailObjec
         sender.SendEmail(email.SenderAddress, email.SenderDescription, email.Subject, email.Addresses, body, true,
                          attachments);
     } catch (...) {
+        outage = sender.LastFailureWasOutage();
         saveTranscript();
         throw;
     }

@@ -82,8 +82,13 @@ private:
     std::vector<TDue> BuildEmailList(bool retryTrigger);
     void Decide(const std::string &folder, bool retryTrigger, std::vector<TDue> &list);
     void ProcessEmails(const TPause &pause);
-    void SendEmail(TDue &due, const TPause &pause);
-    void DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause);
+    // Answers whether the e-mail's mail server was out.
+    bool SendEmail(TDue &due, const TPause &pause);
+    // The host and port an e-mail is sent to.
+    std::string ServerOf(const TEmailObject &email) const;
+    // Raises when the e-mail was not sent; outage tells whether the server
+    // was out rather than refusing it.
+    void DispatchEmail(const std::string &folder, TEmailObject &email, const TPause &pause, bool &outage);
     // Trashes or deletes the folder, writing the failure report of an
     // unsent e-mail that raises an alarm.
     void DeleteEmail(const std::string &folder, TEmailObject &email, const std::string &reason, bool trash);

@@ -7,6 +7,7 @@
 #include "testing/uFakeClock.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uSmtpSink.h"
+#include "testing/uStalledListener.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,88 @@ TEST_F(EmailOutboxTest, RefusedAlarmIsTriedRetriesMaxTimesThenDeletedWithOneFail
     EXPECT_EQ(Count("[EmailEvent]Rasied Velto Alarm for email:"), 1);
 }
 
+// A mail server that is out spends no attempt: the alarm outlives its
+// retries, keeps its priority and goes once the server answers, while one
+// that expires meanwhile ends with its failure report. A test e-mail, which
+// asks whether the server answers, fails at its first attempt. Once found
+// out, the server is not tried again in the same pass.
+TEST_F(EmailOutboxTest, MailServerOutageSpendsNoRetryUntilTheServerAnswersOrTheEmailExpires)
+{
+    TSmtpSink silent;
+    silent.SetMode({.Silent = true});
+    const TStalledListener stalled;
+    const struct {
+        const char *Name;
+        std::string Host;
+        int Port;
+    } cases[] = {
+        {"connect refused", FClosed.Text(), ClosedPort},
+        {"connect never completes", "127.0.0.1", stalled.Port()},
+        {"never greets", silent.Host(), silent.Port()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string &name : Emails())
+            fs::remove_all(Folder(name));
+        fs::remove_all(FTemp.File("ERROR"));
+        fs::remove(FTemp.File("LOG/CvEmailDispatcher.log"));
+        TEmailOutboxOptions options = Options(c.Host, c.Port);
+        options.ConnectTimeout = 1s;
+        options.SendTimeout = 1s;
+        Start(options);
+        ASSERT_TRUE(FWriter.AddEmail(Alarm("Waits")));
+        TEmailParameters expiring = Alarm("Expires");
+        expiring.Expiry = Now() + 25.0 / 86400;
+        // Behind the other alarm, so only that one meets the server.
+        expiring.Priority = 999;
+        ASSERT_TRUE(FWriter.AddEmail(expiring));
+        TEmailObject test;
+        test.IsTest = true;
+        test.TestId = 7;
+        test.Addresses = {"admin@site.example"};
+        test.Subject = "Test";
+        test.SenderAddress = "velto@site.example";
+        test.Priority = 10000;
+        test.RetriesMax = 1;
+        test.RetryInterval = 1;
+        test.Delete = true;
+        test.Schedule = Now() - 1.0 / 86400;
+        test.Expiry = Now() + 1.0;
+        test.WindowStart = WholeDayStart;
+        test.WindowEnd = WholeDayEnd;
+        FWriter.AddEmailObject(test, {}, {"<p>test</p>"}, {});
+
+        // The test e-mail takes the first pass; the alarm then gets one
+        // attempt more than it may spend.
+        for (int pass = 0; pass < 5; ++pass)
+            AdvanceAndPass(10s);
+        const std::vector<std::string> left = Emails();
+        ASSERT_EQ(left.size(), 1u);
+        const TEmailObject waiting = LoadEmail(left[0]);
+        EXPECT_EQ(waiting.Subject, "Waits");
+        EXPECT_EQ(waiting.Retries, 0);
+        EXPECT_EQ(waiting.Priority, 1000);
+        EXPECT_EQ(waiting.Status, "FAIL");
+        EXPECT_FALSE(waiting.LastError.empty());
+        EXPECT_EQ(Count("]TThreadEmailOutbox.RunOutbox Sending:Address=operator@site.example, Subject=Waits"), 4);
+        EXPECT_EQ(Count("]TThreadEmailOutbox.RunOutbox Sending:Address=operator@site.example, Subject=Expires"), 0);
+        EXPECT_EQ(Load(FTemp.File("Emails/EmailTest/EmailTestResult/Test7/Email.ini")).Status, "FAIL");
+        EXPECT_EQ(Count("[EmailDeleted][Maximum Retries reached:1]Address=admin@site.example, Subject=Test"), 1);
+        ASSERT_EQ(Names(FTemp.File("ERROR")), std::vector<std::string>{"EmailEvent1.txt"});
+        EXPECT_EQ(Load(FTemp.File("ERROR/EmailEvent1.txt")).Subject, "Expires");
+        EXPECT_EQ(Count("[EmailDeleted][Email Expired:"), 1);
+
+        TSmtpSink answering;
+        Start(answering.Host(), answering.Port());
+        AdvanceAndPass(10s);
+        EXPECT_EQ(answering.Received(), 1);
+        AdvanceAndPass(10s);
+        EXPECT_TRUE(Emails().empty());
+        EXPECT_EQ(Names(FTemp.File("ERROR")).size(), 1u);
+        EXPECT_EQ(Count("[EmailDeleted][Maximum Retries reached:3]"), 0);
+    }
+}
+
 TEST_F(EmailOutboxTest, SentEmailIsDeletedOnTheNextPassWithoutFailureReport)
 {
     TSmtpSink sink;
@@ -265,6 +348,10 @@ TEST(EmailOutboxWindow, TimesStrictlyInsideTheWindowAreOpenAndAStartAfterTheEndO
 // last millisecond, and an overnight window opens.
 TEST_F(EmailOutboxTest, QueuedWindowDecidesWhetherAPassTriesTheEmail)
 {
+    // A server that refuses the recipient: every attempt is spent.
+    TSmtpSink sink;
+    sink.SetMode({.RcptReply = 550});
+    Start(sink.Host(), sink.Port());
     const struct {
         TDateTime Start, End;
         int H, N, S, Ms;
@@ -293,6 +380,10 @@ TEST_F(EmailOutboxTest, QueuedWindowDecidesWhetherAPassTriesTheEmail)
 
 TEST_F(EmailOutboxTest, RetryTriggerSendsWhateverScheduleWindowAndIntervalButStillEndsFinishedEmails)
 {
+    // A server that refuses the recipient: every attempt is spent.
+    TSmtpSink sink;
+    sink.SetMode({.RcptReply = 550});
+    Start(sink.Host(), sink.Port());
     const struct {
         const char *Name;
         double ScheduleDays;
@@ -359,6 +450,10 @@ TEST_F(EmailOutboxTest, EmailWithoutRecipientFailsWithoutSmtpTraffic)
 
 TEST_F(EmailOutboxTest, FailureLowersPriorityAndRecordsTheErrorExceptAtPriorityZero)
 {
+    // A server that refuses the recipient: every attempt is spent.
+    TSmtpSink sink;
+    sink.SetMode({.RcptReply = 550});
+    Start(sink.Host(), sink.Port());
     const struct {
         int Priority;
         int PriorityAfter;

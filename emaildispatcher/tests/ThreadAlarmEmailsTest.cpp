@@ -464,4 +464,49 @@ TEST_F(ThreadAlarmEmailsTest, TheProducersThreadAndTheOutboxDeliverANotification
     EXPECT_THAT(recipients, ElementsAre("0711@gateway.test", "a@example.test", "b@example.test"));
 }
 
+// A mail server that accepts and never answers is out, not refusing: the
+// notification outlives its attempts and goes once the server answers.
+TEST_F(ThreadAlarmEmailsTest, ANotificationWaitsThroughASilentMailServerAndGoesWhenItAnswers)
+{
+    TSmtpSink sink;
+    sink.SetMode({.Silent = true});
+    TEmailOutboxOptions outbox;
+    outbox.Host = sink.Host();
+    outbox.Port = std::to_string(sink.Port());
+    outbox.Validate = false;
+    outbox.LogFolder = FConfiguration.Log;
+    outbox.TrashFolder = FBase.File("Emails/Trash");
+    outbox.ErrorFolder = FBase.File("Error");
+    outbox.TestResultFolder = FBase.File("Emails/TestResults");
+    outbox.ProgramFolder = FBase.Path().string();
+    outbox.PauseBeforeSend = 0ms;
+    outbox.ConnectTimeout = 1s;
+    outbox.SendTimeout = 1s;
+    TEmailOutboxProcessor sender(outbox, FLog);
+    sender.RegisterOutbox(OutboxFolder());
+    const auto pass = [&] {
+        FClock.Advance(10s);
+        sender.Pass([](std::chrono::milliseconds) { return true; });
+    };
+
+    Drop(true, "a@example.test", "", "Door open");
+    Processor().Pass();
+    ASSERT_EQ(Queued().size(), 1u);
+    const int allowed = Queued()[0].Email->RetriesMax;
+    for (int attempt = 0; attempt <= allowed; ++attempt)
+        pass();
+    ASSERT_EQ(Queued().size(), 1u) << LogText();
+    EXPECT_EQ(Queued()[0].Email->Status, "FAIL");
+    EXPECT_EQ(Queued()[0].Email->Retries, 0);
+    EXPECT_EQ(sink.Received(), 0);
+
+    sink.SetMode({});
+    pass();
+    ASSERT_EQ(sink.Received(), 1);
+    EXPECT_EQ(sink.Messages()[0].RcptTos, std::vector<std::string>{"a@example.test"});
+    pass();
+    EXPECT_THAT(Queued(), IsEmpty());
+    EXPECT_FALSE(fs::exists(FBase.File("Error")) && !fs::is_empty(FBase.File("Error")));
+}
+
 } // namespace
