@@ -1,7 +1,7 @@
 #include "server/jobs/tests/R3300DownloadFixture.h"
 
 #include "model/events/uCvEvDownloadError.h"
-#include "server/jobs/tests/AttachmentCut.h"
+#include "testing/uAttachmentCut.h"
 
 #include <set>
 
@@ -238,7 +238,7 @@ TEST_F(R3300DownloadMends, ADownloadCutOffWhileStoringItsSamplesIsStoredWholeByI
     Start();
     {
         // In the bulk insert's second round trip, past rows already sent.
-        TAttachmentCut cut(FDatabase.Database(), &TDeviceInputDataDetail::StaticClass(), 250);
+        TAttachmentCut cut(FDatabase.Database(), TRefusedRows::Table(&TDeviceInputDataDetail::StaticClass()), 250);
         Request(Charge);
         ASSERT_TRUE(cut.Cut(30s));
         const std::optional<TListedJob> job = Outcome(0);

@@ -3,10 +3,9 @@
 #include "KroShare/uFbClient.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
-#include "KroShare/uItemClass.h"
-#include "KroShare/uKroItemAccessPool.h"
 #include "testing/uScratchDatabase.h"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,21 +14,17 @@
 #include <thread>
 
 // Cuts the database attachment that inserts the `row`th row (counted from
-// the object's start) into the record class's table. A trigger of the
-// test's own holds that insert, its transaction open, until Cut deletes the
-// attachment through the monitoring table as the database's owner: only an
-// attachment of this process to this scratch database. The test's thread
-// only; the trigger stays until the database goes, holding nothing more.
+// the object's start) into the table. A trigger of the test's own holds
+// that insert, its transaction open, until Cut deletes the attachment
+// through the monitoring table as the database's owner: only an attachment
+// of the process (this one, or a program the test started) to this scratch
+// database. The test's thread only; the trigger stays until the database
+// goes, holding nothing more once the object is gone.
 class TAttachmentCut {
 public:
-    TAttachmentCut(const TScratchDatabase &database, TItemClass itemClass, int row)
-        : FDatabase(database), FAttachment(TFbAttachment::Attach(database.Params()))
+    TAttachmentCut(const TScratchDatabase &database, const std::string &table, int row, pid_t process = getpid())
+        : FDatabase(database), FProcess(process), FAttachment(TFbAttachment::Attach(database.Params()))
     {
-        std::string table;
-        {
-            TKroItemAccessLock access;
-            table = access->ClassNameToTable(itemClass);
-        }
         TFbTransaction transaction(FAttachment);
         for (const char *sequence : {"TEST_CUT_ROWS", "TEST_CUT_HELD", "TEST_CUT_RELEASE"})
             transaction.ExecuteImmediate(std::string("CREATE SEQUENCE ") + sequence);
@@ -80,8 +75,8 @@ public:
                                       "MON$SERVER_PID = :SERVERPID)");
         cut.SetParams({{"ID", held},
                        {"NAME", std::filesystem::weakly_canonical(FDatabase.FilePath()).string()},
-                       {"PID", static_cast<int>(getpid())},
-                       {"SERVERPID", static_cast<int>(getpid())}});
+                       {"PID", static_cast<int>(FProcess)},
+                       {"SERVERPID", static_cast<int>(FProcess)}});
         cut.Execute(transaction);
         const bool done = cut.RowsAffected() == 1;
         transaction.Commit();
@@ -101,5 +96,6 @@ private:
     }
 
     const TScratchDatabase &FDatabase;
+    const pid_t FProcess;
     TFbAttachment FAttachment;
 };
