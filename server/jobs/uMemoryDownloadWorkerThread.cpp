@@ -480,6 +480,9 @@ void TMemoryDownloadWorkerThread::SaveRecordings(TDeviceInputDataHeaders &header
 
 void TMemoryDownloadWorkerThread::DeleteStoredRecordings(TDeviceInputDataHeaders &storedHeaders)
 {
+    // Nothing stored needs no database, which may be the one gone.
+    if (storedHeaders.IsEmpty())
+        return;
     DeleteStoredSamples(storedHeaders);
     Engine().DeleteDeviceInputDataHeaders(storedHeaders);
 }
