@@ -3,21 +3,23 @@
 
 #include "server/calls/tests/R3300HandlerFixture.h"
 
-#include "server/alarms/uR3300MeasCodeConv.h"
-#include "server/calls/tests/HandlerCallHelpers.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uIntegerList.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/alarms/uR3300MeasCodeConv.h"
+#include "server/calls/tests/HandlerCallHelpers.h"
 #include "testing/uAttachmentCut.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
