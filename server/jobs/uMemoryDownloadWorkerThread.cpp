@@ -449,19 +449,56 @@ void TMemoryDownloadWorkerThread::SaveSamples(TDeviceInputDataDetails &samples)
     Engine().SaveDeviceInputDataDetails(samples);
 }
 
+void TMemoryDownloadWorkerThread::AssignHeaderKeys(TDeviceInputDataHeaders &headers)
+{
+    for (TDeviceInputDataHeader *header : headers.Records())
+        if (header->GetDeviceInputDataHeaderID() <= 0) {
+            TItemUpdate bracket(*header);
+            header->SetDeviceInputDataHeaderID(Engine().NewPrimaryKey(header->ItemClass(), 1));
+        }
+}
+
+void TMemoryDownloadWorkerThread::SaveRecordings(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &samples)
+{
+    // The samples go through the bulk path's own attachment, the headers
+    // through the item access: the two cannot commit together.
+    SaveSamples(samples);
+    try {
+        TOODBTransaction transaction(Engine().OODB());
+        for (TDeviceInputDataHeader *header : headers.Records())
+            Engine().SaveDeviceInputDataHeader(*header);
+    } catch (...) {
+        try {
+            DeleteStoredSamples(headers);
+        } catch (const std::exception &e) {
+            LogMemoryDownloadEvent(std::string("The samples stored could not be removed again: ") + e.what(),
+                                   ltError);
+        }
+        throw;
+    }
+}
+
 void TMemoryDownloadWorkerThread::DeleteStoredRecordings(TDeviceInputDataHeaders &storedHeaders)
+{
+    // Nothing stored needs no database, which may be the one gone.
+    if (storedHeaders.IsEmpty())
+        return;
+    DeleteStoredSamples(storedHeaders);
+    Engine().DeleteDeviceInputDataHeaders(storedHeaders);
+}
+
+void TMemoryDownloadWorkerThread::DeleteStoredSamples(const TDeviceInputDataHeaders &headers)
 {
     // The bulk path stored the samples under keys of its own: find them by
     // their headers.
     std::vector<std::int64_t> sampleKeys;
-    for (const TDeviceInputDataHeader *header : storedHeaders.Records()) {
+    for (const TDeviceInputDataHeader *header : headers.Records()) {
         TDeviceInputDataDetails stored;
         Engine().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), stored);
         for (const TDeviceInputDataDetail *sample : stored.Records())
             sampleKeys.push_back(JoinSampleKey({sample->GetDeviceInputDataDetailID(), sample->GetPKEY2()}));
     }
     Engine().DeleteDeviceInputDetailsById(sampleKeys);
-    Engine().DeleteDeviceInputDataHeaders(storedHeaders);
 }
 
 void TMemoryDownloadWorkerThread::DeleteStoredSummaries(const TDeviceInputSummarys &summaries)

@@ -149,10 +149,24 @@ public:
     // storing nothing, when that path is not ready: samples saved one by one
     // would lose their 64-bit keys.
     void SaveSamples(TDeviceInputDataDetails &samples);
+    // Gives every header of the list without a key one of its class's
+    // generator, for the samples to point at before it is stored.
+    void AssignHeaderKeys(TDeviceInputDataHeaders &headers);
+    // Stores a download's samples, then its headers in one transaction: a
+    // stored header is what makes a memory count as downloaded (for the
+    // retry, the duplicate checks and every reader), so none is stored
+    // without its samples. When the headers fail, the samples are taken
+    // back (a failure to do so is logged: samples under keys no header has
+    // are read by nobody) and the failure passes to the caller. Every
+    // header must carry its key.
+    void SaveRecordings(TDeviceInputDataHeaders &headers, TDeviceInputDataDetails &samples);
     // Deletes the stored headers of the list and every stored sample of
     // theirs (by its whole 64-bit key), whatever keys the list's samples
     // carry; headers of the list that were never stored must not be in it.
     void DeleteStoredRecordings(TDeviceInputDataHeaders &storedHeaders);
+    // Deletes every stored sample under the keys of the list's headers,
+    // stored or not.
+    void DeleteStoredSamples(const TDeviceInputDataHeaders &headers);
     // Deletes the stored summaries that have the input and time of one of
     // the list's.
     void DeleteStoredSummaries(const TDeviceInputSummarys &summaries);

@@ -611,13 +611,13 @@ void TR3300MemoryDownload::SaveMonitorMemories(TDeviceInputs &inputs)
                     std::to_string(FWorker.TotalDetails().Count()) + "Details.",
                 ltDebug);
     }
-    for (TDeviceInputDataHeader *header : FWorker.TotalHeaders().Records()) {
-        engine.SaveDeviceInputDataHeader(*header);
+    // The readers gave every header its key.
+    FWorker.SaveRecordings(FWorker.TotalHeaders(), FWorker.TotalDetails());
+    for (const TDeviceInputDataHeader *header : FWorker.TotalHeaders().Records()) {
         TItem &stored = *FStoredHeaders->Add(header->ItemClass());
         TItemUpdate bracket(stored, false);
         stored.Assign(*header);
     }
-    FWorker.SaveSamples(FWorker.TotalDetails());
 }
 
 bool TR3300MemoryDownload::DeleteStoredData()

@@ -100,7 +100,8 @@ private:
     TMBLimitsTable FMBLimitsTable;
     TIntegerItems FImpLimitsTable;
     TR3300StrVLimit FStringVoltageLimits;
-    // The headers saved so far, as copies: what a failure takes back.
+    // Copies of the headers once they and their samples are stored: what a
+    // failed deletion on the controller takes back.
     std::unique_ptr<TDeviceInputDataHeaders> FStoredHeaders;
     bool FStored = false;
 };

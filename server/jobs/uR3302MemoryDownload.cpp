@@ -189,39 +189,19 @@ void TR3302MemoryDownload::StoreRecordings(TDeviceInputs &inputs, const TRawMeas
 {
     TDeviceInputDataHeaders &headers = FWorker.TotalHeaders();
     TDeviceInputDataDetails &details = FWorker.TotalDetails();
-    // Copies of the headers stored so far: only those may be taken back.
-    TDeviceInputDataHeaders stored;
-    try {
-        DetailLog("Save " + std::to_string(headers.Count()) + " headers to the database");
-        for (TDeviceInputDataHeader *header : headers.Records()) {
-            // A header that is not stored fails the download: its samples
-            // would be stored under no header at all.
-            Engine().SaveDeviceInputDataHeader(*header);
-            TItem *copy = stored.Add(header->ItemClass());
-            copy->Assign(*header);
-            copy->EndUpdate();
-        }
-        FWorker.SetProgress(40);
-        TRawMeasurementDataToEvents::GenerateDetailsFromRawData(inputs, headers, data, details);
-        // A listed log holds samples: none matched means it was not read.
-        if (details.IsEmpty())
-            throw Exception(NoSampleMatched(data, FStringNumber));
-        FWorker.SetProgress(60);
-        DetailLog("Save " + std::to_string(details.Count()) + " details to database");
-        FWorker.SaveSamples(details);
-        FWorker.SetProgress(80);
-    } catch (const std::exception &) {
-        // The retry downloads the whole log again.
-        try {
-            FWorker.DeleteStoredRecordings(stored);
-        } catch (const std::exception &e) {
-            Log(FR3300ID,
-                "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]Failed to remove the " +
-                    std::to_string(stored.Count()) + " headers stored by the failed download:" + e.what(),
-                ltException);
-        }
-        throw;
-    }
+    // Nothing is stored unless all is: the retry downloads the whole log
+    // again.
+    FWorker.AssignHeaderKeys(headers);
+    FWorker.SetProgress(40);
+    TRawMeasurementDataToEvents::GenerateDetailsFromRawData(inputs, headers, data, details);
+    // A listed log holds samples: none matched means it was not read.
+    if (details.IsEmpty())
+        throw Exception(NoSampleMatched(data, FStringNumber));
+    FWorker.SetProgress(60);
+    DetailLog("Save " + std::to_string(headers.Count()) + " headers to the database");
+    DetailLog("Save " + std::to_string(details.Count()) + " details to database");
+    FWorker.SaveRecordings(headers, details);
+    FWorker.SetProgress(80);
 }
 
 // ---- the summaries of a string ----

@@ -48,8 +48,8 @@ private:
     // The Downloads.csv line, then the hand-back: done, or a retry and the
     // exception "Failed to download R3302 Item".
     void Finish(bool success, const std::string &errorText, const std::string &exportBaseName);
-    // Saves each header, then their samples in one call; on a failure, or
-    // when the log gave no sample, removes what it stored and raises.
+    // Keys the headers, makes their samples and stores both; on a failure,
+    // or when the log gave no sample, raises with nothing stored.
     void StoreRecordings(TDeviceInputs &inputs, const TRawMeasurementData &data);
     // Keeps the archive (through `saveZip`, given the file name) and the
     // unpacked log text as raw files, as the options ask; a failure is

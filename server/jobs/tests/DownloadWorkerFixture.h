@@ -60,14 +60,14 @@ public:
         return access->PropertyNameToField(itemClass, field);
     }
 
-private:
-    static constexpr const char *Constraint = "TEST_REFUSED_ROWS";
-
     static std::string Table(TItemClass itemClass)
     {
         TKroItemAccessLock access;
         return access->ClassNameToTable(itemClass);
     }
+
+private:
+    static constexpr const char *Constraint = "TEST_REFUSED_ROWS";
 
     const std::string FTable;
 };

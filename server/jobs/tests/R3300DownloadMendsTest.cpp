@@ -1,6 +1,9 @@
 #include "server/jobs/tests/R3300DownloadFixture.h"
 
 #include "model/events/uCvEvDownloadError.h"
+#include "testing/uAttachmentCut.h"
+
+#include <set>
 
 namespace {
 
@@ -211,5 +214,60 @@ TEST_F(R3300DownloadMends, EmptyMemoriesGiveNoSummaries)
         EXPECT_FALSE(SampleLoads().empty()) << "the memories were read";
         EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 0);
         Forget();
+    }
+}
+
+// The attachment of the samples' bulk insert is cut in the middle of it:
+// the job stores nothing, so that its retry does not take the memory for
+// stored, and the retry stores every sample of it once.
+TEST_F(R3300DownloadMends, ADownloadCutOffWhileStoringItsSamplesIsStoredWholeByItsRetry)
+{
+    CreateInputs();
+    // A charge memory holds 50 samples of each input.
+    constexpr int PerInput = 50;
+    TSamples stringVoltage, current, blockVoltage;
+    for (int i = 0; i < PerInput; ++i) {
+        stringVoltage.push_back(52 + i * 0.1);
+        current.push_back(20 - i * 0.1);
+        blockVoltage.push_back(13 + i * 0.001);
+    }
+    FSimulator.SetChargeMemory(Slave, String,
+                               {.Start = "2024-03-01 09:00:00", .Interval = 60,
+                                .Inputs = StringMemories(stringVoltage, current, blockVoltage)});
+    
+    Start();
+    {
+        // In the bulk insert's second round trip, past rows already sent.
+        TAttachmentCut cut(FDatabase.Database(), TRefusedRows::Table(&TDeviceInputDataDetail::StaticClass()), 250);
+        Request(Charge);
+        ASSERT_TRUE(cut.Cut(30s));
+        const std::optional<TListedJob> job = Outcome(0);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->Attempt, 1);
+        EXPECT_EQ(Logged("Failed to save the downloaded memories: "), 1u);
+        EXPECT_EQ(Headers(), 0);
+        EXPECT_EQ(Samples(), 0);
+    }
+    ASSERT_TRUE(Retried(2));
+    const auto headers = StoredRecords<TDeviceInputDataHeaders>();
+    ASSERT_EQ(headers->Count(), 3 + Blocks);
+    EXPECT_EQ(Samples(), PerInput * (3 + Blocks));
+    const int stringInput = InputKeys()[{3, 0}];
+    for (const TDeviceInputDataHeader *header : headers->Records()) {
+        TDeviceInputDataDetails stored;
+        FEngine.GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), stored);
+        std::set<double> times;
+        for (const TDeviceInputDataDetail *sample : stored.Records())
+            times.insert(sample->GetRecordedTime().Value);
+        EXPECT_EQ(stored.Count(), PerInput) << header->GetDeviceInputID();
+        EXPECT_EQ(times.size(), static_cast<std::size_t>(PerInput)) << "once each";
+        if (header->GetDeviceInputID() != stringInput)
+            continue;
+        std::vector<std::pair<double, float>> values;
+        for (const TDeviceInputDataDetail *sample : stored.Records())
+            values.emplace_back(sample->GetRecordedTime().Value, sample->GetValue());
+        std::ranges::sort(values);
+        for (int i = 0; i < PerInput; ++i)
+            EXPECT_NEAR(values[i].second, *stringVoltage[i], 0.03) << i;
     }
 }

@@ -18,6 +18,7 @@
 #include "testing/uStoredRecord.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/tests/CsvRecords.h"
+#include "testing/uAttachmentCut.h"
 #include "testing/uR3302Simulator.h"
 
 #include <filesystem>
@@ -498,6 +499,30 @@ TEST_F(R3302Download, AFailedSaveTakesBackWhatTheDownloadStoredAndTheRetryStores
                                        &TCvMemoryDownloadQueueItem::StaticClass()})
             access->ExecSQLUpdate("DELETE FROM " + access->ClassNameToTable(table));
     }
+}
+
+// The attachment of the samples' bulk insert is cut in the middle of it:
+// the download stores no header without its samples, and the retry stores
+// the log once.
+TEST_F(R3302Download, ADownloadCutOffWhileStoringItsSamplesLeavesNoHeaderAndTheRetryStoresTheLogOnce)
+{
+    Start();
+    {
+        TAttachmentCut cut(FDatabase.Database(), TRefusedRows::Table(&TDeviceInputDataDetail::StaticClass()), 10);
+        Request(Discharge, FWest, false, LogTime);
+        ASSERT_TRUE(cut.Cut(30s));
+        const std::optional<TListedJob> job = Outcome(0);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->Attempt, 1);
+        EXPECT_EQ(Headers(), 0);
+        EXPECT_EQ(Samples(), 0);
+    }
+    ASSERT_TRUE(Retried(2));
+    EXPECT_EQ(Headers(), EventInputs);
+    EXPECT_EQ(Samples(), EventInputs * LogRows);
+    EXPECT_EQ(OrphanSamples(), 0);
+    for (const int block : FBlocks)
+        EXPECT_EQ(StoredValues(block).size(), static_cast<std::size_t>(LogRows));
 }
 
 // A site name is one component of the raw file's name: it cannot lead out
