@@ -4,6 +4,7 @@
 #include "KroShare/uKroUtils.h"
 #include "platform/uFileHandle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -22,6 +23,8 @@ using platform::TFileHandle;
 struct TIniFile::TContent {
     bool byteOrderMark = false;
     std::vector<std::string> lines;
+    // The last line has no line end after it.
+    bool lastLineCut = false;
 };
 
 // What reads need of the file; the first section of a name holds that
@@ -36,6 +39,8 @@ struct TIniFile::TParsed {
     std::vector<std::string> SectionNames;
     std::map<std::string, TSection, TTextLess> Sections;
     TIgnoredLines Ignored;
+    TLineCount ControlLines;
+    bool LastLineCut = false;
 
     const std::string *Find(std::string_view section, std::string_view key) const
     {
@@ -121,6 +126,12 @@ std::optional<std::size_t> FindKey(const TLines &lines, std::string_view section
     return std::nullopt;
 }
 
+// A tab is a blank; a lone CR, a NUL or DEL has no place in a text line.
+bool IsControlCharacter(char c)
+{
+    return (static_cast<unsigned char>(c) < ' ' && c != '\t') || c == '\x7F';
+}
+
 bool HasLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -181,12 +192,13 @@ TIniFile::TContent TIniFile::Load() const
         if (line.ends_with('\r'))
             line.remove_suffix(1);
         content.lines.emplace_back(line);
+        content.lastLineCut = end == std::string_view::npos;
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     return content;
 }
 
-void TIniFile::Save(const TContent &content) const
+void TIniFile::Save(TContent &content) const
 {
     std::string text = content.byteOrderMark ? std::string(ByteOrderMark) : std::string();
     for (const std::string &line : content.lines) {
@@ -221,13 +233,17 @@ void TIniFile::Save(const TContent &content) const
         unlink(temp.c_str());
         RaiseWriteError(FFileName, error);
     }
+    content.lastLineCut = false;
 }
 
 std::unique_ptr<const TIniFile::TParsed> TIniFile::Parse(const TContent &content)
 {
     auto parsed = std::make_unique<TParsed>();
+    parsed->LastLineCut = content.lastLineCut;
     TParsed::TSection *section = nullptr;
     for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        if (std::ranges::any_of(content.lines[i], IsControlCharacter) && parsed->ControlLines.Count++ == 0)
+            parsed->ControlLines.First = i + 1;
         const TLine line = ParseLine(content.lines[i]);
         switch (line.kind) {
         case TLineKind::Comment:
@@ -391,6 +407,18 @@ TIniFile::TIgnoredLines TIniFile::IgnoredLines() const
 {
     const std::lock_guard lock(FLock);
     return Parsed().Ignored;
+}
+
+TIniFile::TLineCount TIniFile::ControlCharacterLines() const
+{
+    const std::lock_guard lock(FLock);
+    return Parsed().ControlLines;
+}
+
+bool TIniFile::LastLineCut() const
+{
+    const std::lock_guard lock(FLock);
+    return Parsed().LastLineCut;
 }
 
 void TIniFile::EraseSection(std::string_view section)

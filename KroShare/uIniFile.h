@@ -73,14 +73,23 @@ public:
     // The sections' names in file order.
     std::vector<std::string> ReadSections() const;
 
-    // The lines that no read uses: neither blank, a comment, a section
-    // header nor a key within a section.
-    struct TIgnoredLines {
+    // Lines a check of the file found: how many, and the first.
+    struct TLineCount {
         std::size_t Count = 0;
         // Counted from 1; 0 when there is none.
         std::size_t First = 0;
     };
+    using TIgnoredLines = TLineCount;
+    // The lines that no read uses: neither blank, a comment, a section
+    // header nor a key within a section.
     TIgnoredLines IgnoredLines() const;
+    // For a reader that must have the file whole: the lines holding a
+    // control character other than a tab (the NUL bytes a crash leaves, or
+    // binary data), which reads take as they are apart from leading and
+    // trailing ones, and whether the file ends within its last line (no
+    // line end after it), as a file cut short does.
+    TLineCount ControlCharacterLines() const;
+    bool LastLineCut() const;
 
     // Removes the section's header and every line up to the next section.
     void EraseSection(std::string_view section);
@@ -95,7 +104,8 @@ private:
     struct TParsed;
 
     TContent Load() const;
-    void Save(const TContent &content) const;
+    // Every line written ends with a line end.
+    void Save(TContent &content) const;
     static std::unique_ptr<const TParsed> Parse(const TContent &content);
     // The parsed file: read afresh, or kept from the first call. Requires FLock.
     const TParsed &Parsed() const;

@@ -8,8 +8,10 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -62,6 +64,59 @@ std::vector<std::string> SplitNames(std::string_view entry)
     }
 }
 
+// One index entry of a class section and the line it stands on (from 1).
+struct TProfileEntry {
+    std::string Text;
+    std::size_t Line = 0;
+};
+
+std::vector<TProfileEntry> SectionEntries(const std::string &profile, std::string_view section)
+{
+    std::vector<TProfileEntry> entries;
+    bool inSection = false;
+    std::size_t number = 0;
+    for (const std::string &line : ReadLines(profile)) {
+        ++number;
+        const std::string_view name = SectionName(line);
+        if (!name.empty()) {
+            if (inSection)
+                break;
+            inSection = SameText(name, section);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const std::string_view entry = Trim(std::string_view(line).substr(0, line.find('=')));
+        if (!entry.empty() && entry.front() != '#')
+            entries.push_back({std::string(entry), number});
+    }
+    return entries;
+}
+
+// A line of a damaged profile as a log line may quote it: short, with
+// anything but printable ASCII shown as "?".
+std::string Quoted(std::string_view text)
+{
+    constexpr std::size_t MaxShown = 60;
+    std::string shown(text.substr(0, MaxShown));
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return "\"" + shown + (text.size() > MaxShown ? "...\"" : "\"");
+}
+
+// Whether every name of the entry is a field of the class (its own, an
+// inherited or a class-typed one: the builder decides what it can index),
+// in a line of text.
+bool NamesFieldsOnly(TItemClass itemClass, std::string_view entry)
+{
+    const auto control = [](char c) { return (static_cast<unsigned char>(c) < ' ' && c != '\t') || c == '\x7F'; };
+    if (std::ranges::any_of(entry, control))
+        return false;
+    return std::ranges::all_of(SplitNames(entry),
+                               [&](const std::string &name) { return itemClass->FindField(name) != nullptr; });
+}
+
 } // namespace
 
 TItemIndexIB::TItemIndexIB(TKroIBSessionManager &session, const TKroItemStructures &itemStructure)
@@ -92,6 +147,22 @@ void TItemIndexIB::Go()
             continue;
         const TItemClass itemClass = ItemClassByName(section);
         if (!itemClass) {
+            KroLog("Index profile " + FIndexScript + ": section " + Quoted(section) +
+                       " names no record class; it is skipped",
+                   kltError);
+            failed = true;
+            continue;
+        }
+        // A line that cannot be read (a damaged or cut profile) leaves the
+        // class's indexes as they are: dropped, they would not come back.
+        const std::vector<TProfileEntry> entries = SectionEntries(FIndexScript, section);
+        const auto unread = std::ranges::find_if(
+            entries, [&](const TProfileEntry &entry) { return !NamesFieldsOnly(itemClass, entry.Text); });
+        if (unread != entries.end()) {
+            KroLog("Index profile " + FIndexScript + " line " + std::to_string(unread->Line) + ": " +
+                       Quoted(unread->Text) + " names no field of " + section + "; the indexes of " + section +
+                       " are left as they are",
+                   kltError);
             failed = true;
             continue;
         }
@@ -101,8 +172,11 @@ void TItemIndexIB::Go()
             failed = true;
             continue;
         }
+        std::vector<std::string> fields;
+        for (const TProfileEntry &entry : entries)
+            fields.push_back(entry.Text);
         try {
-            CreateIndexesForClass(itemClass, IndexProfileEntries(FIndexScript, section));
+            CreateIndexesForClass(itemClass, std::move(fields));
         } catch (const std::exception &) {
             failed = true;
         }
@@ -113,21 +187,8 @@ void TItemIndexIB::Go()
 std::vector<std::string> IndexProfileEntries(const std::string &profile, std::string_view section)
 {
     std::vector<std::string> entries;
-    bool inSection = false;
-    for (const std::string &line : ReadLines(profile)) {
-        const std::string_view name = SectionName(line);
-        if (!name.empty()) {
-            if (inSection)
-                break;
-            inSection = SameText(name, section);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const std::string_view entry = Trim(std::string_view(line).substr(0, line.find('=')));
-        if (!entry.empty() && entry.front() != '#')
-            entries.emplace_back(entry);
-    }
+    for (TProfileEntry &entry : SectionEntries(profile, section))
+        entries.push_back(std::move(entry.Text));
     return entries;
 }
 

@@ -38,7 +38,10 @@ public:
 
     // Drops and creates the indexes of every class section, in file order,
     // then writes the switch back: "0" after a clean run, "1" when a section
-    // failed (an unknown class, for one), so the next start tries again.
+    // failed (an unknown class, for one), so the next start tries again. A
+    // section with a line that names anything but fields of its class (a
+    // damaged or cut profile) is logged with that line and keeps the
+    // class's indexes as they are.
     // Without a profile it does nothing. Runs in the caller's transaction;
     // each class's drops and creations are a nested bracket of their own.
     void Go();

@@ -60,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string fileName =
         folder.Write("settings.ini", std::string_view(reinterpret_cast<const char *>(data), size));
     TIniFile ini(fileName);
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const TIniFile::TLineCount control = ini.ControlCharacterLines();
+    Require((control.Count == 0) == (control.First == 0), "control lines have a first one exactly when counted");
+    Require(ini.LastLineCut() == (!text.empty() && text != "\xEF\xBB\xBF" && !text.ends_with('\n')),
+            "a file is cut exactly when it does not end with a line end");
 
     const TValues before = ReadAll(ini);
     const std::vector<std::string> sections = ini.ReadSections();
@@ -75,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     Require(ini.ReadString(section, key, "") == "written value", "a written value reads back");
+    Require(!ini.LastLineCut(), "a write ends every line");
     ExpectUnchangedBut(ini, before, section, key);
 
     // Erasing the section takes its first occurrence and nothing else.

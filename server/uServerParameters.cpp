@@ -214,7 +214,30 @@ public:
         return FProgramFolder + text;
     }
 
-    TIniFile::TIgnoredLines IgnoredLines() const { return FIni.IgnoredLines(); }
+    // A file that exists must be read whole: an empty, damaged or cut one
+    // would otherwise start the server on the defaults, the default
+    // database included, without a word. A missing file gives the defaults.
+    void CheckWhole() const
+    {
+        std::error_code error;
+        if (!fs::exists(FIni.FileName(), error))
+            return;
+        const std::string name = fs::path(FIni.FileName()).filename().string();
+        const auto more = [](const TIniFile::TLineCount &lines) {
+            return lines.Count > 1 ? " (and " + std::to_string(lines.Count - 1) + " more)" : std::string();
+        };
+        if (const auto control = FIni.ControlCharacterLines(); control.Count > 0)
+            throw EIniFileException(name + " line " + std::to_string(control.First) + more(control) +
+                                    ": control characters such as NUL bytes; the file is damaged");
+        if (FIni.LastLineCut())
+            throw EIniFileException(name + " ends within its last line; the file is cut short");
+        if (const auto ignored = FIni.IgnoredLines(); ignored.Count > 0)
+            throw EIniFileException(name + " line " + std::to_string(ignored.First) + more(ignored) +
+                                    ": neither a section, a key in a section nor a comment");
+        if (FIni.ReadSections().empty())
+            throw EIniFileException(name + " is empty: it holds no section");
+    }
+
     bool KeyHasValue(std::string_view section, std::string_view key) const { return !Text(section, key, "").empty(); }
     std::vector<std::string> Keys(std::string_view section) const { return FIni.ReadSection(section); }
 
@@ -316,17 +339,13 @@ void ReadSerialPorts(const TSettingsReader &r, std::vector<std::string> &notices
 }
 
 // Reads every key in file order, so a bad value leaves the keys before it
-// loaded. Answers the lines to log once the log writer runs.
+// loaded; a file that cannot be read whole loads nothing. Answers the lines
+// to log once the log writer runs.
 std::vector<std::string> ReadSettingsFile(TServerParameters &p)
 {
     std::vector<std::string> notices;
     const TSettingsReader r(p.ProgramFolder + ApplicationName + ".ini", p.ProgramFolder, notices);
-    // Such lines are usually a mistake; a file that is not text at all
-    // would otherwise start the server on the defaults without a word.
-    if (const auto ignored = r.IgnoredLines(); ignored.Count > 0)
-        notices.push_back(std::string(ApplicationName) + ".ini: " + std::to_string(ignored.Count) +
-                          (ignored.Count == 1 ? " line was" : " lines were") +
-                          " not understood and ignored, the first is line " + std::to_string(ignored.First));
+    r.CheckWhole();
     p.ModbusQueueRequests = true;
 
     auto &s = p.Server;

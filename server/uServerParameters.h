@@ -420,8 +420,11 @@ using TOSLogWriter = std::function<void(const std::string &text)>;
 // platform::ProgramFolder(), writes the check file, applies the laptop
 // overrides, starts the log writer and creates the server's folders. Once,
 // at program start, before any other thread reads the values.
-// False when any of this failed; the failure is in the operating system's
-// log and the program must not start.
+// False when any of this failed (among others a file that exists but is
+// empty, holds control characters or lines that are neither a section, a
+// key nor a comment, or ends within a line); the failure is in the
+// operating system's log and the program must not start. A missing file
+// gives the defaults.
 bool InitialiseSettings();
 // The same on the given values and folder; entries for the operating
 // system's log go to `osLog` (LogToOSLog under "CvMonitorServer" when empty).

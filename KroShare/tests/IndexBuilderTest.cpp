@@ -202,6 +202,58 @@ TEST_P(IndexBuilder, UnknownClassSectionLeavesTheRequestStanding)
     EXPECT_EQ(TIniFile(ProfilePath().string()).ReadString("Main.INFO", "REINDEX", ""), "1");
 }
 
+// A damaged profile still asking for a rebuild: a class section with a line
+// that names anything but the class's fields keeps its indexes, the line is
+// logged, and the request stands; sound sections are rebuilt as usual.
+TEST_P(IndexBuilder, UnreadableLinesLeaveTheirClassesIndexesAlone)
+{
+    using namespace std::string_literals;
+    WriteWholeFile(ProfilePath(), Profile);
+    Restart();
+    const auto built = Indexes("C_2");
+    ASSERT_THAT(built, SizeIs(3));
+
+    const struct {
+        const char *Case;
+        std::string Profile;
+        std::string Logged;
+    } cases[] = {
+        {"binary garbage", Replaced(Profile, "Code, Level\r\n", "\x89PN\0G\x1A\x01\r\n"s),
+         "line 13: \"?PN?G\" names no field of TIdxChild"},
+        {"an entry cut short", Replaced(Profile, "Code, Level\r\n", "Code, Lev\r\n"),
+         "line 13: \"Code, Lev\" names no field of TIdxChild"},
+        {"a header cut short", Replaced(Profile, "Code, Level\r\n", "Code, Level\r\n[TIdxCh\r\n"),
+         "line 14: \"[TIdxCh\" names no field of TIdxChild"},
+        {"a name left empty", Replaced(Profile, "Code, Level\r\n", "Code,\r\n"),
+         "line 13: \"Code,\" names no field of TIdxChild"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TLogCapture::Clear();
+        Execute("DROP INDEX IDX_C_1_C_1_F1");
+        WriteWholeFile(ProfilePath(), c.Profile);
+
+        Restart();
+
+        EXPECT_EQ(Indexes("C_2"), built);
+        EXPECT_THAT(Indexes("C_1"), ::testing::Contains("IDX_C_1_C_1_F1: C_1_F1"));
+        const auto logged = TLogCapture::Containing("Index profile " + ProfilePath().string() + " " + c.Logged +
+                                                    "; the indexes of TIdxChild are left as they are");
+        EXPECT_THAT(logged, SizeIs(1));
+        if (!logged.empty()) {
+            EXPECT_EQ(logged.front().Level, kltError);
+        }
+        EXPECT_EQ(TIniFile(ProfilePath().string()).ReadString("Main.INFO", "REINDEX", ""), "1");
+    }
+
+    // A header that names no class is logged too.
+    TLogCapture::Clear();
+    WriteWholeFile(ProfilePath(), Profile + "[\x89PNG\x01X]\r\nName\r\n"s);
+    Restart();
+    EXPECT_THAT(TLogCapture::Containing("section \"?PNG?X\" names no record class; it is skipped"), SizeIs(1));
+    EXPECT_EQ(Indexes("C_2"), built);
+}
+
 // Without a profile, or with its switch off, the indexes stay as they are
 // and no profile is written.
 TEST_P(IndexBuilder, NothingChangesWithoutARequest)

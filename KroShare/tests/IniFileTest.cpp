@@ -198,6 +198,38 @@ TEST_F(IniFile, LinesNoReadUsesAreCounted)
     }
 }
 
+// What a reader that must have the file whole checks: control characters
+// (a blank line of NULs among them) and a last line without its line end.
+TEST_F(IniFile, ControlCharactersAndACutLastLineAreFound)
+{
+    using namespace std::string_literals;
+    struct {
+        std::string text;
+        std::size_t count, first;
+        bool cut;
+    } const cases[] = {
+        {"", 0, 0, false},
+        {"[S]\r\nK=a\tb\r\n", 0, 0, false},
+        {"[S]\nK=1", 0, 0, true},
+        {"[S]\nK=1\n\0\0\0\0"s, 1, 3, true},
+        {"[S]\nK=1\r\rL=2\n\x7F\n"s, 2, 2, false},
+    };
+    for (const auto &c : cases) {
+        SetContent(c.text);
+        const TIniFile ini(FFile);
+        EXPECT_EQ(ini.ControlCharacterLines().Count, c.count) << c.text;
+        EXPECT_EQ(ini.ControlCharacterLines().First, c.first) << c.text;
+        EXPECT_EQ(ini.LastLineCut(), c.cut) << c.text;
+    }
+    // A write ends every line, and a kept object knows it.
+    SetContent("[S]\nK=1");
+    TMemIniFile kept(FFile);
+    EXPECT_TRUE(kept.LastLineCut());
+    kept.WriteString("S", "L", "2");
+    EXPECT_FALSE(kept.LastLineCut());
+    EXPECT_FALSE(TIniFile(FFile).LastLineCut());
+}
+
 TEST_F(IniFile, BadNamesAndValuesChangeNothing)
 {
     SetContent("[S]\nK=1\n");

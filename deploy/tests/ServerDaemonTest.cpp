@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <mutex>
 #include <ostream>
@@ -355,7 +356,16 @@ struct TFailureCase {
     // In the operating-system log (echoed on standard error) and the log.
     std::vector<std::string> OSLog;
     std::vector<std::string> Log;
+    // Done to the settings file once written, e.g. cutting it short.
+    std::function<void(const fs::path &)> Damage = {};
 };
+
+// The settings file as a crash or a full disk may leave it.
+void CutBefore(const fs::path &file, const std::string &text)
+{
+    const std::string content = ReadWholeFile(file);
+    fs::resize_file(file, content.find(text));
+}
 
 void PrintTo(const TFailureCase &failure, std::ostream *out)
 {
@@ -371,6 +381,36 @@ const TFailureCase FailureCases[] = {
         .GlobalPassword = "Gl0bal-Test-Pa55word",
         .OSLog = {"Error in reading  CvMonitorServer.ini file."},
         .Log = {},
+    },
+    {
+        .Name = "GarbageAfterTheDatabase",
+        .Settings = {},
+        .GlobalPassword = "Gl0bal-Test-Pa55word",
+        .OSLog = {"Error in reading  CvMonitorServer.ini file.",
+                  "CvMonitorServer.ini line 6 (and 1 more): control characters such as NUL bytes; the file is "
+                  "damaged"},
+        .Log = {},
+        .Damage =
+            [](const fs::path &file) {
+                WriteWholeFile(file, ReadWholeFile(file) + "\x89PNG\r\n\x1A\n" + std::string(600, '\0'));
+            },
+    },
+    {
+        .Name = "CutBeforeTheDatabase",
+        .Settings = {},
+        .GlobalPassword = "Gl0bal-Test-Pa55word",
+        .OSLog = {"Error in reading  CvMonitorServer.ini file.",
+                  "CvMonitorServer.ini ends within its last line; the file is cut short"},
+        .Log = {},
+        .Damage = [](const fs::path &file) { CutBefore(file, "BASE="); },
+    },
+    {
+        .Name = "EmptySettingsFile",
+        .Settings = {},
+        .GlobalPassword = "Gl0bal-Test-Pa55word",
+        .OSLog = {"Error in reading  CvMonitorServer.ini file.", "CvMonitorServer.ini is empty: it holds no section"},
+        .Log = {},
+        .Damage = [](const fs::path &file) { fs::resize_file(file, 0); },
     },
     {
         .Name = "UnreachableDatabase",
@@ -401,6 +441,8 @@ TEST_P(ServerDaemonFailure, EndsTheProgramWithTheReason)
     options.Settings = failure.Settings;
     options.GlobalPassword = failure.GlobalPassword;
     TServerDaemon daemon(database, options);
+    if (failure.Damage)
+        failure.Damage(daemon.SettingsFile());
     daemon.Spawn();
     const std::optional<int> code = daemon.WaitForExit(150s);
     ASSERT_TRUE(code.has_value()) << "the program must end by itself";

@@ -1371,8 +1371,9 @@ public:
     std::string GenerateUploadFilename(const std::string &fileName, int kind);
     // Appends the data to the upload's file (a new or emptied one unless
     // append is set and it exists), then "MLEVENT_FILEUPLOADPROGRESS" with
-    // "<fileName>|<size>". A failed write sets failed and errorText; a file
-    // that cannot be opened raises.
+    // "<fileName>|<size>". A failed write sets failed and errorText (with
+    // the system's reason) and leaves the file as it was before the call;
+    // a file that cannot be opened or created raises.
     void UploadFileByName(const std::string &fileName, const std::string &data, int kind, bool append, bool &failed,
                           std::string &errorText);
 

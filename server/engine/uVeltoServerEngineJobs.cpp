@@ -16,14 +16,20 @@
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
 #include "model/jobs/uReportItem.h"
+#include "platform/uFileHandle.h"
 #include "server/alarms/uItemUtils.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/uServerParameters.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -326,17 +332,32 @@ void TVeltoServerEngine::UploadFileByName(const std::string &fileName, const std
     failed = false;
     errorText.clear();
     const std::string path = GenerateUploadFilename(fileName, kind);
-    const bool appending = append && fs::exists(path);
-    std::ofstream stream(path, std::ios::binary | (appending ? std::ios::app : std::ios::trunc));
-    if (!stream)
-        throw EVeltoServerEngine("File " + path + " cannot be opened for writing");
-    stream.write(data.data(), static_cast<std::streamsize>(data.size()));
-    stream.flush();
-    if (!stream) {
-        failed = true;
-        errorText = "Writing " + path + " failed";
+    // A part that fails (a full disk) leaves the file as it was before it,
+    // so the client's retry of the part neither doubles nor loses bytes.
+    if (append && fs::exists(path)) {
+        const platform::TFileHandle file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        struct stat before {};
+        if (!file.IsOpen() || ::fstat(file.Get(), &before) != 0)
+            throw EVeltoServerEngine("File " + path + " cannot be opened for writing");
+        if (!platform::WriteAt(file.Get(), data, before.st_size)) {
+            failed = true;
+            errorText = "Writing " + path + " failed: " + std::strerror(errno);
+            if (::ftruncate(file.Get(), before.st_size) != 0)
+                errorText += "; the part written could not be taken back: " + std::string(std::strerror(errno));
+        }
+    } else {
+        // Written beside the file and put in place whole: a failed first
+        // part leaves the file that was there, or none.
+        std::string temp = path + ".XXXXXX";
+        const platform::TFileHandle file(::mkstemp(temp.data()));
+        if (!file.IsOpen())
+            throw EVeltoServerEngine("File " + path + " cannot be created");
+        if (!platform::WriteAt(file.Get(), data, 0) || ::rename(temp.c_str(), path.c_str()) != 0) {
+            failed = true;
+            errorText = "Writing " + path + " failed: " + std::strerror(errno);
+            ::unlink(temp.c_str());
+        }
     }
-    stream.close();
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
     SendAfterCommit("MLEVENT_FILEUPLOADPROGRESS", fileName + "|" + std::to_string(error ? 0 : size));

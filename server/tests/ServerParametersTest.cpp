@@ -73,12 +73,8 @@ protected:
     std::vector<std::string> FOSLog;
 };
 
-class FileDefaults : public ServerParametersTest, public testing::WithParamInterface<bool> {};
-
-TEST_P(FileDefaults, MissingOrEmptyFileGivesTheFileDefaults)
+TEST_F(ServerParametersTest, MissingFileGivesTheFileDefaults)
 {
-    if (GetParam())
-        WriteIni("");
     // Built-in values that the file defaults replace.
     EXPECT_EQ(FParams.Communications.DischargeCountLimit, 50);
     EXPECT_EQ(FParams.Debugging.DownloadMgrThreadInterval, 120);
@@ -171,9 +167,6 @@ TEST_P(FileDefaults, MissingOrEmptyFileGivesTheFileDefaults)
     EXPECT_TRUE(fs::exists(FTemp / "inicheckfile.txt"));
     EXPECT_FALSE(fs::exists(FTemp / "security.dat"));
 }
-
-INSTANTIATE_TEST_SUITE_P(MissingAndEmpty, FileDefaults, testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "EmptyFile" : "MissingFile"; });
 
 TEST_F(ServerParametersTest, CraftedFileReadsEveryKindOfValue)
 {
@@ -393,7 +386,7 @@ TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
          "[TIME SYNC] TEST_INTERVAL 34561 is more than 34560; 1 is used"},
         {"COMMUNICATIONS", "CHECKR3KLINK_INTERVAL", "0", linkInterval, 60,
          "[COMMUNICATIONS] CHECKR3KLINK_INTERVAL 0 is less than 1; 60 is used"},
-        {"AUTO CLEAR", "THREAD_COUNT", "lo\x01ts", threads, 3,
+        {"AUTO CLEAR", "THREAD_COUNT", "lo\tts", threads, 3,
          "[AUTO CLEAR] THREAD_COUNT 'lo?ts' is not a number; 3 is used"},
         {"SERVER", "CALL_MAX_CONNECTIONS", "1", connections, 1, ""},
         {"SERVER", "CALL_MAX_CONNECTIONS", "0", connections, 32,
@@ -424,31 +417,54 @@ TEST_F(ServerParametersTest, NumbersOutOfRangeTakeTheDefaultWithALogLine)
     }
 }
 
-TEST_F(ServerParametersTest, LinesNotUnderstoodAreCountedInOneLogLine)
+// A file that is there but cannot be read whole (empty, damaged, cut
+// short) ends the load before any key is taken from it, as a bad Boolean
+// does: it would otherwise start the server on the defaults, the default
+// database included.
+TEST_F(ServerParametersTest, AFileThatCannotBeReadWholeEndsTheLoad)
 {
     using namespace std::string_literals;
+    const std::string head = "; settings\n[SERVER]\nPORT=15000\nDATABASE=/srv/velto/plant.fdb\n";
     const struct {
-        std::string text, line;
+        const char *Case;
+        std::string Text;
+        std::string Error;
     } cases[] = {
-        // Not a settings file at all: the defaults, and a word about it.
-        {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR\x01\x02\n\xFF\xD8\xFF\xE0 JFIF\n"s,
-         "CvMonitorServer.ini: 3 lines were not understood and ignored, the first is line 1"},
-        {"; settings\nPORT=15000\n[SERVER]\nLOCAL_HOST_ONLY=TRUE\n",
-         "CvMonitorServer.ini: 1 line was not understood and ignored, the first is line 2"},
-        {"; settings\n\n[SERVER]\nLOCAL_HOST_ONLY=TRUE\n", ""},
+        {"empty", "", "CvMonitorServer.ini is empty: it holds no section"},
+        {"blanks and comments only", "\n  \r\n; nothing else\n", "CvMonitorServer.ini is empty: it holds no section"},
+        {"NUL bytes after the database", head + std::string(512, '\0'),
+         "CvMonitorServer.ini line 5: control characters such as NUL bytes; the file is damaged"},
+        {"binary data after the database", head + "\x89PNG\r\n\x1A\n\x01\x02\xFF\n"s,
+         "CvMonitorServer.ini line 6 (and 1 more): control characters such as NUL bytes; the file is damaged"},
+        {"a line that is no key", head + "[LOG]\nLogShutdown=No\nthis is not a key\n",
+         "CvMonitorServer.ini line 7: neither a section, a key in a section nor a comment"},
+        {"a key before any section", "PORT=15000\n" + head + "PORT9\n",
+         "CvMonitorServer.ini line 1 (and 1 more): neither a section, a key in a section nor a comment"},
+        {"cut before the database", "; settings\n[SERVER]\nPORT=15000\nDATAB",
+         "CvMonitorServer.ini ends within its last line; the file is cut short"},
+        {"cut after the database", head + "[LOG]\nLogShut",
+         "CvMonitorServer.ini ends within its last line; the file is cut short"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.line);
-        WriteIni(c.text);
+        SCOPED_TRACE(c.Case);
+        WriteIni(c.Text);
         TServerParameters p;
-        ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+        std::vector<std::string> osLog;
+        EXPECT_FALSE(InitialiseSettings(p, FTemp.Path().string(), [&](const std::string &text) { osLog.push_back(text); }));
+        EXPECT_EQ(osLog, (std::vector<std::string>{ReadError, c.Error}));
         EXPECT_EQ(p.Server.Port, 14000);
-        const std::string log = DailyLog();
-        if (c.line.empty())
-            EXPECT_EQ(log.find("not understood"), std::string::npos) << log;
-        else
-            EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        fs::remove_all(FTemp / "LOG");
+        EXPECT_EQ(p.Server.Database, "/var/lib/velto/velto.fdb");
+        EXPECT_FALSE(fs::exists(FTemp / "inicheckfile.txt"));
+        EXPECT_FALSE(fs::exists(FTemp / "LOG"));
+    }
+
+    // Whole: read, with or without CR, a byte order mark and tabs.
+    for (const std::string &text : {head, "\xEF\xBB\xBF[SERVER]\r\nPORT=\t15000\r\n"s}) {
+        WriteIni(text);
+        TServerParameters p;
+        EXPECT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {})) << text;
+        EXPECT_EQ(p.Server.Port, 15000);
+        StopLogWriter();
     }
 }
 

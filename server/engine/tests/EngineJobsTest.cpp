@@ -11,10 +11,13 @@
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -497,16 +500,87 @@ TEST_F(EngineFileTransfer, AnUploadReplacesOrAppendsAndReportsItsSize)
                   std::vector<std::string>{"MLEVENT_FILEUPLOADPROGRESS:C:\\x\\site.xml|" +
                                            std::to_string(c.After.size())});
     }
+}
 
-    // A write that fails is reported and still announced.
-    fs::create_symlink("/dev/full", FImports / "full");
-    FBus.Clear();
-    bool failed = false;
-    std::string errorText;
-    FEngine.UploadFileByName("full", "data", 0, false, failed, errorText);
-    EXPECT_TRUE(failed);
-    EXPECT_NE(errorText, "");
-    EXPECT_EQ(FBus.Messages(), std::vector<std::string>{"MLEVENT_FILEUPLOADPROGRESS:full|0"});
+// Writes that reach the size fail as on a full disk while the object lives
+// (EFBIG, after a short write of what still fits). The whole process is
+// limited, so it lives no longer than one call.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) : FOldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limited = FOld;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+
+private:
+    void (*FOldHandler)(int);
+    rlimit FOld{};
+};
+
+// A part that the disk cannot hold is reported, announced with the size the
+// file kept, and leaves the file as it was before the part, so the client's
+// retry of the part gives the file whole.
+TEST_F(EngineFileTransfer, AFailedPartLeavesTheFileAsBeforeItAndItsRetryCompletesIt)
+{
+    const fs::path file = FImports / "site.zip";
+    const std::string old = "old content";
+    std::string part(200000, '\0');
+    for (std::size_t i = 0; i < part.size(); ++i)
+        part[i] = static_cast<char>(i * 13 % 251);
+    const struct {
+        const char *Case;
+        bool Exists;
+        bool Append;
+        std::string After;
+    } cases[] = {
+        {"existing, appending", true, true, old + part},
+        {"existing replaced", true, false, part},
+        {"new, appending", false, true, part},
+        {"new", false, false, part},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        fs::remove_all(FImports);
+        fs::create_directories(FImports);
+        if (c.Exists)
+            WriteWholeFile(file, old);
+        const std::string before = c.Exists ? old : "";
+        FBus.Clear();
+        bool failed = false;
+        std::string errorText;
+        {
+            const TFileSizeLimit disk(100000);
+            FEngine.UploadFileByName("C:\\x\\site.zip", part, 0, c.Append, failed, errorText);
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_NE(errorText.find("File too large"), std::string::npos) << errorText;
+        EXPECT_EQ(fs::exists(file), c.Exists);
+        // Sizes and flags: a failure would print the whole file.
+        if (c.Exists) {
+            EXPECT_EQ(ReadWholeFile(file).size(), old.size());
+            EXPECT_TRUE(ReadWholeFile(file) == old);
+        }
+        EXPECT_EQ(FBus.Messages(), std::vector<std::string>{"MLEVENT_FILEUPLOADPROGRESS:C:\\x\\site.zip|" +
+                                                            std::to_string(before.size())});
+        // Nothing else is left behind in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(FImports), fs::directory_iterator()), c.Exists ? 1 : 0);
+
+        FEngine.UploadFileByName("C:\\x\\site.zip", part, 0, c.Append, failed, errorText);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(errorText, "");
+        EXPECT_EQ(ReadWholeFile(file).size(), c.After.size());
+        EXPECT_TRUE(ReadWholeFile(file) == c.After);
+    }
 }
 
 } // namespace
