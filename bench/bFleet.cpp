@@ -161,9 +161,6 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
 
         TGlobalDataCache cache;
         TVeltoServerEngine engine(cache);
-        std::vector<int> before;
-        for (int k : targets)
-            before.push_back(EventCount(engine, sites[static_cast<std::size_t>(k)]));
 
         daemon.Start();
         // Settling: the links open and the first rounds of polling pass.
@@ -171,6 +168,7 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
 
         const TClock::time_point start = TClock::now();
         std::vector<TClock::time_point> raised(AlarmCount), stored(AlarmCount);
+        std::vector<int> before(AlarmCount);  // the controller's stored events at the raise
         std::vector<bool> done(AlarmCount, false);
         const auto check = [&](int upTo) {
             for (int j = 0; j < upTo; ++j)
@@ -184,6 +182,7 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
         while (TClock::now() < start + window) {
             if (next < AlarmCount && TClock::now() >= start + next * spacing) {
                 const int k = targets[next];
+                before[next] = EventCount(engine, sites[static_cast<std::size_t>(k)]);
                 fleet.SetAlarmDetail(k, Slave, AlarmIndex,
                                      {.Category = 1, .Location = 2, .String = 1, .Time = Now(), .MBNum1 = 4,
                                       .MBNum2 = 4});
