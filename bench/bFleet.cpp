@@ -43,7 +43,6 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +166,7 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
         std::this_thread::sleep_for(std::min<std::chrono::seconds>(window / 4, 30s));
 
         const TClock::time_point start = TClock::now();
+        const double startMs = fleet.ClockMs();
         std::vector<TClock::time_point> raised(AlarmCount), stored(AlarmCount);
         std::vector<int> before(AlarmCount);  // the controller's stored events at the raise
         std::vector<bool> done(AlarmCount, false);
@@ -204,15 +204,10 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
         std::vector<double> intervals;
         int polledTwice = 0;
         for (const std::vector<double> &times : reads) {
-            // The last window's worth of reads: the fleet's times share no epoch
-            // with ours, so the window is counted back from the newest read.
             std::vector<double> gaps;
-            if (!times.empty()) {
-                const double from = times.back() - windowMs;
-                for (std::size_t i = 1; i < times.size(); ++i)
-                    if (times[i - 1] >= from)
-                        gaps.push_back(times[i] - times[i - 1]);
-            }
+            for (std::size_t i = 1; i < times.size(); ++i)
+                if (times[i - 1] >= startMs)
+                    gaps.push_back(times[i] - times[i - 1]);
             if (gaps.empty()) {
                 intervals.push_back(windowMs / 1000);
             } else {

@@ -80,3 +80,8 @@ std::vector<std::vector<double>> TR3300Fleet::AlarmStatusReads(const std::vector
         .at("reads")
         .get<std::vector<std::vector<double>>>();
 }
+
+double TR3300Fleet::ClockMs()
+{
+    return FProcess.Call({{"cmd", "clock"}}).at("ms").get<double>();
+}

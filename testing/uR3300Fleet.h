@@ -41,6 +41,8 @@ public:
     // When each controller's alarm-status reads (either block) came, in ms
     // since the fleet started; the last 10,000 of each.
     std::vector<std::vector<double>> AlarmStatusReads(const std::vector<int> &controllers);
+    // The fleet's clock of those reads: ms since it started.
+    double ClockMs();
 
 private:
     TSimulatorProcess FProcess;

@@ -17,6 +17,7 @@ alarm_detail, ...); the fleet's own commands are:
   ports                                -> {"ports": [port of controller 0, ...]}
   mode {"controller", "mode"}          alive, refused or silent, from now on
   status_reads {"controllers": [...]}  -> {"reads": [[ms since start, ...], ...]}
+  clock                                -> {"ms": ms since start}
   quit
 
 On start it prints READY {"control": ..., "count": ...}; it ends on quit, on
@@ -99,6 +100,8 @@ class FleetControl:
         if name == "status_reads":
             indexes = [self.controller_index(value) for value in command["controllers"]]
             return {"reads": [list(self.controllers[i].status_reads) for i in indexes]}
+        if name == "clock":
+            return {"ms": (time.monotonic() - self.controllers[0].started) * 1000}
         if name == "quit":
             self.stopped.set()
             return None
