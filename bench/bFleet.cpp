@@ -42,7 +42,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +56,9 @@ using namespace std::chrono_literals;
 
 constexpr int Slave = 1;
 constexpr int AlarmCount = 20;
-constexpr int AlarmIndex = 3;
+// A controller that takes more than one of the alarms (a fleet of fewer
+// than 20 healthy ones) raises each next one beside those before.
+constexpr int AlarmIndexes[] = {3, 7, 10};
 constexpr int TimeOutMs = 3000;
 
 enum class TDead { None, Refused, Silent };
@@ -154,6 +158,8 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
             if (!IsDead(k, dead))
                 healthy.push_back(k);
         // The alarms go to healthy controllers spread over the fleet.
+        if (healthy.size() * std::size(AlarmIndexes) < AlarmCount)
+            throw std::invalid_argument("a fleet of at least 7 healthy controllers takes the 20 alarms");
         std::vector<int> targets;
         for (int j = 0; j < AlarmCount; ++j)
             targets.push_back(healthy[static_cast<std::size_t>(j) * healthy.size() / AlarmCount]);
@@ -177,16 +183,20 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
                     stored[j] = TClock::now();
                 }
         };
+        std::map<int, std::vector<int>> active;  // by controller
         int next = 0;
         const TClock::duration spacing = window / 2 / AlarmCount;
         while (TClock::now() < start + window) {
             if (next < AlarmCount && TClock::now() >= start + next * spacing) {
                 const int k = targets[next];
                 before[next] = EventCount(engine, sites[static_cast<std::size_t>(k)]);
-                fleet.SetAlarmDetail(k, Slave, AlarmIndex,
+                std::vector<int> &indexes = active[k];
+                const int index = AlarmIndexes[indexes.size()];
+                fleet.SetAlarmDetail(k, Slave, index,
                                      {.Category = 1, .Location = 2, .String = 1, .Time = Now(), .MBNum1 = 4,
                                       .MBNum2 = 4});
-                fleet.SetActiveAlarms(k, Slave, {AlarmIndex});
+                indexes.push_back(index);
+                fleet.SetActiveAlarms(k, Slave, indexes);
                 raised[next] = TClock::now();
                 ++next;
             }
