@@ -116,8 +116,8 @@ public:
     // when it still runs after the time.
     std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
     bool Running() const { return FProcess.Running(); }
-    // The running program's process id, e.g. to pick its database
-    // attachments out of the monitoring tables.
+    // The running program's process id (-1 while none runs), e.g. to pick
+    // its database attachments out of the monitoring tables.
     pid_t Pid() const { return FProcess.Pid(); }
 
     // The program's port; a start moves it when another program has taken
