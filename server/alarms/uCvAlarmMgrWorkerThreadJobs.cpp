@@ -37,21 +37,31 @@ void TCvAlarmMgrWorkerThreadJobs::AddJob(const TCvAlarmMgrWorkerThreadJob &job)
 {
     {
         const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.AddJob");
-        if (FJobsList.size() < static_cast<std::size_t>(AlarmJobListCapacity)) {
-            if (std::ranges::any_of(FJobsList, [&](const auto &queued) { return queued.SameWork(job); })) {
-                if (FLogging.load())
-                    Log("Duplicate Job ignored:" + JobText(job), ltVerbose);
-                return;
-            }
-            // After every job of the same or a smaller priority value: the
-            // list stays sorted and equal priorities keep their arrival order.
-            const auto at = std::ranges::upper_bound(FJobsList, job.FPriority, {},
-                                                     &TCvAlarmMgrWorkerThreadJob::FPriority);
-            FJobsList.insert(at, job);
+        if (FJobsList.size() >= static_cast<std::size_t>(AlarmJobListCapacity)) {
+            Log("JobList full. Cant add job for R3300ID:" + JobText(job), ltVerbose);
             return;
         }
+        if (std::ranges::any_of(FJobsList, [&](const auto &queued) { return queued.SameWork(job); })) {
+            if (FLogging.load())
+                Log("Duplicate Job ignored:" + JobText(job), ltVerbose);
+            return;
+        }
+        // After every job of the same or a smaller priority value: the list
+        // stays sorted and equal priorities keep their arrival order.
+        const auto at =
+            std::ranges::upper_bound(FJobsList, job.FPriority, {}, &TCvAlarmMgrWorkerThreadJob::FPriority);
+        FJobsList.insert(at, job);
     }
-    Log("JobList full. Cant add job for R3300ID:" + JobText(job), ltVerbose);
+    // A waiter between its look at the list and its wait holds the signal
+    // lock, so the notification cannot fall between the two.
+    { const std::lock_guard signal(FSignalLock); }
+    FJobAdded.notify_one();
+}
+
+bool TCvAlarmMgrWorkerThreadJobs::WaitForJob(std::stop_token stop, std::chrono::milliseconds timeout)
+{
+    std::unique_lock signal(FSignalLock);
+    return FJobAdded.wait_for(signal, stop, timeout, [this] { return Count() > 0; });
 }
 
 bool TCvAlarmMgrWorkerThreadJobs::GetNextJob(TCvAlarmMgrWorkerThreadJob &job)

@@ -3,6 +3,10 @@
 #include "KroShare/uKrCriticalSection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <cstdint>
 #include <deque>
 
@@ -67,6 +71,9 @@ public:
     void AddJob(const TCvAlarmMgrWorkerThreadJob &job);
     // Moves the first job into `job`; false when none is queued.
     bool GetNextJob(TCvAlarmMgrWorkerThreadJob &job);
+    // Waits up to `timeout` for a job to be queued; false when none is
+    // queued at the end, or at once when `stop` is requested.
+    bool WaitForJob(std::stop_token stop, std::chrono::milliseconds timeout);
     // Whether a job of the controller for the alarm index is queued; -2 in
     // either argument matches any value.
     bool JobForMonitorExists(int r3300Id, int alarmType);
@@ -82,4 +89,8 @@ private:
     TKrCriticalSection FLock{"AlarmMgrWorker"};
     // Guarded by FLock; ordered by priority, then by arrival.
     std::deque<TCvAlarmMgrWorkerThreadJob> FJobsList;
+    // A job queued: FJobAdded is notified under FSignalLock, which a waiter
+    // holds while it looks at the list (FSignalLock before FLock).
+    std::mutex FSignalLock;
+    std::condition_variable_any FJobAdded;
 };
