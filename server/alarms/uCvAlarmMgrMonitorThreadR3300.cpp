@@ -478,8 +478,10 @@ bool TCvAlarmMgrMonitorThreadR3300::ChangeDatabaseAlarmToPending(const TCvR3300 
         GetEventFromDatabase(*FEngine, event, ActiveMode, FOptions.EventTypeIgnore);
     if (!twin)
         return false;
-    if (SaveMonitorAlarmAsPending(*FEngine, *twin, FOptions.PendingDuration))
+    if (SaveMonitorAlarmAsPending(*FEngine, *twin, FOptions.PendingDuration)) {
         FCache.ForgetEvent(twin->GetEventID());
+        FDashboard.EventLeftActive(twin->GetEventID());
+    }
     {
         TItemUpdate bracket(event);
         event.Assign(*twin);
