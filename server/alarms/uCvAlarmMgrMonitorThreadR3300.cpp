@@ -149,7 +149,6 @@ void TCvAlarmMgrMonitorThreadR3300::Execute()
 
 void TCvAlarmMgrMonitorThreadR3300::Process()
 {
-    const auto started = steady_clock::now();
     if (FFirstRun) {
         // Once, also when shelving fails.
         FFirstRun = false;
@@ -158,21 +157,37 @@ void TCvAlarmMgrMonitorThreadR3300::Process()
             for (int index = 1; index <= 95; ++index)
                 LogAlarmInfo("[Method]Type " + std::to_string(index) + "=" + std::to_string(MethodOf(index)));
     }
-    GetNextR3300ID();
-    if (FCurrentR3300ID)
-        ProcessController(*FCurrentR3300ID);
-    else
+    // Every controller each step: what is due is queued and the answers that
+    // came in are taken, so a round costs the work there is, not a step per
+    // controller, and an answer waits at most one step.
+    FillMonitorList();
+    if (FMonitorList.IsEmpty())
         FThread.Sleep(FOptions.IdleSleep);
+    // Each step begins one controller further on: what goes to the first
+    // controller visited (the immediate-clear window) comes to each in turn.
+    int at = FMonitorList.IsEmpty() ? 0 : static_cast<int>(FFirstOfStep++ % FMonitorList.Count());
+    while (!FMonitorList.IsEmpty() && !FThread.StopRequested()) {
+        if (at >= FMonitorList.Count())
+            at = 0;
+        FCurrentR3300ID.reset(static_cast<TCvR3300 *>(FMonitorList.Extract(FMonitorList.GetItem(at)).release()));
+        const auto started = steady_clock::now();
+        // A failing controller ends its own part of the step only.
+        try {
+            ProcessController(*FCurrentR3300ID);
+        } catch (const std::exception &) {
+        }
+        if (FOptions.LogAlarmPerformance)
+            KroLog("[R3300Alarm]Monitor:" + std::to_string(FCurrentR3300ID->GetR3300ID()) + " duration:" +
+                       std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
+                   kltDebug);
+    }
+    FCurrentR3300ID.reset();
     // Also without any R3300: the cached alarms of the last one deleted
     // close, and clear requests of its events are carried out.
     CheckDeletedSites();
     CheckAutoClear();
     ProcessClearRequests();
     RefreshCurrentAlarms();
-    if (FOptions.LogAlarmPerformance && FCurrentR3300ID)
-        KroLog("[R3300Alarm]Monitor:" + std::to_string(FCurrentR3300ID->GetR3300ID()) + " duration:" +
-                   std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
-               kltDebug);
 }
 
 void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller)
@@ -204,29 +219,24 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller
     }
 }
 
-void TCvAlarmMgrMonitorThreadR3300::GetNextR3300ID()
+void TCvAlarmMgrMonitorThreadR3300::FillMonitorList()
 {
-    FCurrentR3300ID.reset();
-    if (FMonitorList.IsEmpty()) {
-        TCvR3300s registry;
-        CopyRegistry(registry);
-        TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
-        for (const TCvR3300 *controller : registry.Records()) {
-            const int r3300Id = controller->GetR3300ID();
-            // Asked before the type: a controller deleted since the copy was
-            // taken is then left out rather than taken for a disabled one.
-            const bool enabled = manager.IsCommsEnabled(r3300Id);
-            if (controller->GetDeleted() || manager.GetMonitorType(r3300Id) != 1 || controller->GetConfigUpdating())
-                continue;
-            TCvR3300 &copy = *FMonitorList.Add();
-            copy.Assign(*controller);
-            copy.SetConnectionEnabled(enabled);
-            copy.EndUpdate();
-        }
+    FMonitorList.Clear();
+    TCvR3300s registry;
+    CopyRegistry(registry);
+    TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
+    for (const TCvR3300 *controller : registry.Records()) {
+        const int r3300Id = controller->GetR3300ID();
+        // Asked before the type: a controller deleted since the copy was
+        // taken is then left out rather than taken for a disabled one.
+        const bool enabled = manager.IsCommsEnabled(r3300Id);
+        if (controller->GetDeleted() || manager.GetMonitorType(r3300Id) != 1 || controller->GetConfigUpdating())
+            continue;
+        TCvR3300 &copy = *FMonitorList.Add();
+        copy.Assign(*controller);
+        copy.SetConnectionEnabled(enabled);
+        copy.EndUpdate();
     }
-    if (FMonitorList.IsEmpty())
-        return;
-    FCurrentR3300ID.reset(static_cast<TCvR3300 *>(FMonitorList.Extract(FMonitorList.GetItem(0)).release()));
 }
 
 void TCvAlarmMgrMonitorThreadR3300::RequestR3300Alarms(int r3300Id)
@@ -270,7 +280,9 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessStatus(int r3300Id, const TAlarmStatu
         for (int i = 0; i < added.Count(); ++i) {
             LogAlarmInfo("[Status]Request detail for monitor:" + std::to_string(r3300Id) +
                          " type:" + std::to_string(added.Get(i)));
-            FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, added.Get(i), r3300Id, ALARM_JOB_PRIORITY_HIGH);
+            // Ahead of the status reads: the new alarm's event follows its
+            // status answer within a step or two, whatever the fleet's size.
+            FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, added.Get(i), r3300Id, ALARM_JOB_PRIORITY_MEDUIM);
         }
         TItemUpdate bracket(*entry);
         entry->SetAlarmStatus(reported.GetCommaDelimited());

@@ -373,6 +373,52 @@ TEST_F(R3300AlarmThread, ADuplicateDetailAnswerChangesNothing)
     EXPECT_EQ(Documents().size(), 1u);
 }
 
+// Every step visits every controller: a new alarm of either of two
+// controllers is a stored event a few steps after its status is due, not a
+// few rounds of one step per controller.
+TEST_F(R3300AlarmThread, ANewAlarmIsStoredWithinAFewStepsWhateverTheNumberOfControllers)
+{
+    const int five = ControllerFive();
+    FSimulator.SetAlarmDetail(5, 3, Temperature);
+    TCvAlarmMgrR3300Options options = Options();
+    options.StepSleep = 500ms;
+    Start(options);
+    Steps(3); // both visited, their status read and nothing found
+    FSimulator.SetActiveAlarms(5, {3});
+    FSimulator.SetActiveAlarms(247, {3});
+    const int due = FThread->Steps();
+    FClock.Advance(5s);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1 && Events("A  ", five)->Count() == 1; }, 20s));
+    // Status queued, answered, its detail queued, answered, stored.
+    EXPECT_LE(FThread->Steps() - due, 4);
+}
+
+// The detail read of a new alarm bit goes ahead of the status reads that
+// wait, so that the event does not wait for the whole fleet's status.
+TEST_F(R3300AlarmThread, ANewBitsDetailReadGoesAheadOfTheWaitingStatusReads)
+{
+    ControllerFive();
+    Start();
+    FWorker->Terminate();
+    FWorker->WaitFor();
+    FCaches.Jobs.Clear(-2);
+    FCaches.Jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
+    {
+        auto cache = FCaches.StatusRegisters.Lock();
+        TAlarmStatusRegister &status = *cache->Add();
+        status.SetR3300ID(FR3300);
+        status.SetAlarmStatus("3");
+        status.SetMonitorType(1);
+        status.EndUpdate();
+    }
+    ASSERT_TRUE(WaitFor([&] { return FCaches.Jobs.JobForMonitorExists(FR3300, 3); }));
+    TCvAlarmMgrWorkerThreadJob job;
+    ASSERT_TRUE(FCaches.Jobs.GetNextJob(job));
+    EXPECT_EQ(job.FJobType, ALARM_JOB_R3300_DETAILS);
+    EXPECT_EQ(job.FR3300ID, FR3300);
+    EXPECT_EQ(job.FAlarmType, 3);
+}
+
 // A client's request for the full alarm state is answered at the next step
 // with every active R3300 event.
 TEST_F(R3300AlarmThread, AFullStateRequestPublishesEveryActiveEvent)
