@@ -342,14 +342,19 @@ void TR3300Simulator::SetAlarmDetail(int slave, int index, const std::vector<std
     FProcess.Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"registers", registers}});
 }
 
-void TR3300Simulator::SetAlarmDetail(int slave, int index, const TAlarmDetailSlot &slot)
+nlohmann::json TR3300Simulator::AlarmDetailJson(const TAlarmDetailSlot &slot)
 {
     nlohmann::json detail = {{"category", slot.Category}, {"location", slot.Location}, {"string", slot.String},
                              {"unit", slot.Unit},         {"mb1", slot.MBNum1},       {"mb2", slot.MBNum2},
                              {"min_limit", slot.MinLimit}, {"max_limit", slot.MaxLimit}};
     if (!slot.Time.empty())
         detail["time"] = slot.Time;
-    FProcess.Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"detail", detail}});
+    return detail;
+}
+
+void TR3300Simulator::SetAlarmDetail(int slave, int index, const TAlarmDetailSlot &slot)
+{
+    FProcess.Call({{"cmd", "alarm_detail"}, {"slave", slave}, {"index", index}, {"detail", AlarmDetailJson(slot)}});
 }
 
 std::vector<int> TR3300Simulator::TAlarmClear::Indexes() const

@@ -202,6 +202,8 @@ public:
         int MaxLimit = 0;
     };
     void SetAlarmDetail(int slave, int index, const TAlarmDetailSlot &slot);
+    // The slot as the control channel's "detail" field names its parts.
+    static nlohmann::json AlarmDetailJson(const TAlarmDetailSlot &slot);
     // One clear written at 0x6020 or 0x1982, whole, as the slave took it.
     struct TAlarmClear {
         double TimeMs = 0;  // since the simulator started, as TR3300Request
