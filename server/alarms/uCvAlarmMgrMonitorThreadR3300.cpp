@@ -9,6 +9,7 @@
 #include "server/alarms/uAlarmThreadSupport.h"
 #include "server/alarms/uAutoClearSchedule.h"
 #include "server/alarms/uR3300ShelveEvents.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uStatusCache.h"
@@ -27,6 +28,9 @@ const std::string PendingMode = "P  ";
 // A controller's next status job follows at least this many whole seconds
 // after its last one.
 constexpr long StatusRequestSeconds = 4;
+// At most 4 s << 5 = 128 s between the status reads of a controller that
+// does not answer.
+constexpr int BackOffSteps = 5;
 // String alarms are cleared at most once in more than this many seconds.
 constexpr long ImmediateClearSeconds = 4;
 
@@ -55,6 +59,15 @@ TIntegerList Missing(const TIntegerList &of, const TIntegerList &in)
         if (in.IndexOf(of.Get(i)) < 0)
             missing.Add(of.Get(i));
     return missing;
+}
+
+bool ConnectionDown(int r3300Id)
+{
+    try {
+        return TCvR3300ConnectionMgr::Singleton().ConnectionDown(r3300Id);
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 // Copies of the registry's controllers, taken under its lock.
@@ -243,7 +256,14 @@ void TCvAlarmMgrMonitorThreadR3300::RequestR3300Alarms(int r3300Id)
 {
     const auto now = KroClockNow();
     auto &last = FLastRequests.try_emplace(r3300Id, now).first->second;
-    if (WholeSecondsSince(last) < StatusRequestSeconds || FJobs.JobForMonitorExists(r3300Id, -2))
+    // A controller that failed to answer is asked again after a gap that
+    // doubles with each failure in a row, up to BackOffSteps doublings.
+    const int failures = std::min(FJobs.FailuresInARow(r3300Id), BackOffSteps);
+    if (WholeSecondsSince(last) < (StatusRequestSeconds << failures) || FJobs.JobForMonitorExists(r3300Id, -2))
+        return;
+    // A connection the pool knows to be down is left to its reconnects: a
+    // job would only hold a worker until its wait for the link ends.
+    if (ConnectionDown(r3300Id))
         return;
     FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, r3300Id, ALARM_JOB_PRIORITY_HIGH);
     last = now;

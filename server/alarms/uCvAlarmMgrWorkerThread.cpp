@@ -61,13 +61,16 @@ void TCvAlarmMgrWorkerThread::Execute()
 
 void TCvAlarmMgrWorkerThread::Run(const TCvAlarmMgrWorkerThreadJob &job)
 {
+    bool failed = false;
     try {
         // A controller whose communications are off loses its job unread.
         if (TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID))
             Perform(job);
     } catch (const std::exception &e) {
+        failed = true;
         Log("Exception: " + std::string(e.what()) + " in TCvAlarmMgrWorkerThread.Execute. " + JobText(job), ltError);
     }
+    FJobs->JobDone(job, failed);
 }
 
 void TCvAlarmMgrWorkerThread::Perform(const TCvAlarmMgrWorkerThreadJob &job)
