@@ -6,6 +6,12 @@
 #include "KroShare/uKroItemStructures.h"
 #include "KroShare/uKroLog.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <span>
+#include <vector>
+
 namespace {
 
 constexpr const char *CreateTable = "CREATE TABLE ASSOC_ (\r\n"
@@ -71,13 +77,54 @@ void TKroItemAssociationsDBXpress::UpdateAssociations(TItemClass ownerClass, int
     const int classIndex = ClassIndex(ownerClass);
     const int fieldIndex = FStructures.IndexOfItemClassField(ownerClass, fieldName);
     TFbTransaction &transaction = FSession.Transaction();
-    TFbStatement &remove = Statement(
-        FDelete, "DELETE FROM ASSOC_ WHERE (CLASS = :CLASS and MASTER = :MASTER and FIELD = :FIELD)");
-    remove.SetParam("CLASS", TVariant(classIndex));
-    remove.SetParam("MASTER", TVariant(ownerKey));
-    remove.SetParam("FIELD", TVariant(fieldIndex));
-    remove.Execute(transaction);
-    if (keys.Count() == 0)
+    TIntegerList stored;
+    GetAssociations(ownerClass, ownerKey, stored, fieldName);
+    std::vector<std::int32_t> wanted;
+    for (int i = 0; i < keys.Count(); ++i)
+        wanted.push_back(keys.Get(i));
+
+    // A list saved again mostly keeps its rows and gains a few at its end (a
+    // record's states): only the rows that go are deleted and only the new
+    // ones inserted. Rows come back in the order they were stored, so this
+    // holds only when the kept rows lead the new list in their stored order;
+    // any other change rewrites the field's rows.
+    std::vector<std::int32_t> kept, removed;
+    std::map<std::int32_t, int> unmatched;
+    for (const std::int32_t key : wanted)
+        ++unmatched[key];
+    for (int i = 0; i < stored.Count(); ++i) {
+        const std::int32_t key = stored.Get(i);
+        if (auto found = unmatched.find(key); found != unmatched.end() && found->second > 0) {
+            --found->second;
+            kept.push_back(key);
+        } else
+            removed.push_back(key);
+    }
+    const bool byDifference = std::ranges::equal(kept, std::span(wanted).first(kept.size())) &&
+                              std::ranges::none_of(removed, [&](std::int32_t key) {
+                                  return std::ranges::find(kept, key) != kept.end();
+                              });
+    std::span<const std::int32_t> added(wanted);
+    if (byDifference) {
+        TFbStatement &remove = Statement(FDeleteOne, "DELETE FROM ASSOC_ WHERE (CLASS = :CLASS and MASTER = :MASTER "
+                                                     "and FIELD = :FIELD and DETAIL = :DETAIL)");
+        remove.SetParam("CLASS", TVariant(classIndex));
+        remove.SetParam("MASTER", TVariant(ownerKey));
+        remove.SetParam("FIELD", TVariant(fieldIndex));
+        for (const std::int32_t key : std::set<std::int32_t>(removed.begin(), removed.end())) {
+            remove.SetParam("DETAIL", TVariant(key));
+            remove.Execute(transaction);
+        }
+        added = added.subspan(kept.size());
+    } else {
+        TFbStatement &remove = Statement(
+            FDelete, "DELETE FROM ASSOC_ WHERE (CLASS = :CLASS and MASTER = :MASTER and FIELD = :FIELD)");
+        remove.SetParam("CLASS", TVariant(classIndex));
+        remove.SetParam("MASTER", TVariant(ownerKey));
+        remove.SetParam("FIELD", TVariant(fieldIndex));
+        remove.Execute(transaction);
+    }
+    if (added.empty())
         return;
     TFbStatement &insert = Statement(
         FInsert, "INSERT INTO ASSOC_ (CLASS,MASTER,FIELD,FCLASS,DETAIL) VALUES (:CLASS,:MASTER,:FIELD,:FCLASS,:DETAIL)");
@@ -85,8 +132,8 @@ void TKroItemAssociationsDBXpress::UpdateAssociations(TItemClass ownerClass, int
     insert.SetParam("MASTER", TVariant(ownerKey));
     insert.SetParam("FIELD", TVariant(fieldIndex));
     insert.SetParam("FCLASS", TVariant(ClassIndex(detailClass)));
-    for (int i = 0; i < keys.Count(); ++i) {
-        insert.SetParam("DETAIL", TVariant(keys.Get(i)));
+    for (const std::int32_t key : added) {
+        insert.SetParam("DETAIL", TVariant(key));
         insert.Execute(transaction);
     }
 }

@@ -29,7 +29,8 @@ public:
     // The keys owned through the field, in the order the database returns
     // them. Keys is cleared first.
     void GetAssociations(TItemClass ownerClass, int ownerKey, TIntegerList &keys, std::string_view fieldName);
-    // Replaces the field's associations by the keys, in order.
+    // Replaces the field's associations by the keys, in order, writing only
+    // the rows that differ when the kept ones stay in their order.
     void UpdateAssociations(TItemClass ownerClass, int ownerKey, const TIntegerList &keys, TItemClass detailClass,
                             std::string_view fieldName);
     // Every association in which the record is owner or owned.
@@ -45,6 +46,7 @@ private:
     // Prepared on first use.
     std::unique_ptr<TFbStatement> FSelect;
     std::unique_ptr<TFbStatement> FDelete;
+    std::unique_ptr<TFbStatement> FDeleteOne;
     std::unique_ptr<TFbStatement> FInsert;
     std::unique_ptr<TFbStatement> FRemove;
 };

@@ -45,6 +45,8 @@ public:
     bool StopRequested() const { return FThread.get_stop_token().stop_requested(); }
     bool IsCurrentThread() const { return FThread.get_id() == std::this_thread::get_id(); }
     const std::string &Name() const { return FName; }
+    // For a body that waits on a signal of its own: a stop ends the wait.
+    std::stop_token StopToken() const { return FThread.get_stop_token(); }
 
     // Waits for the given time; answers false at once when a stop is
     // requested before or during the wait.

@@ -216,6 +216,47 @@ TEST_P(Persistence, OwnedRecordsTakenAwayLoseTheirAssociations)
     EXPECT_EQ(loaded->GetMain(), nullptr);
 }
 
+// Saved again, a list keeps the rows of its kept records: only the row of
+// the record taken away goes and only the added one is written.
+TEST_P(Persistence, AListSavedAgainWritesOnlyTheChangedAssociations)
+{
+    auto deeper = FilledDeeper();
+    const int key = Save(*deeper);
+    const auto lastWritten = [] {
+        return Count("select count(*) from ASSOC_ where RDB$RECORD_VERSION = "
+                     "(select max(RDB$RECORD_VERSION) from ASSOC_)");
+    };
+    ASSERT_EQ(lastWritten(), 4);
+
+    deeper->GetParts().Delete(1);
+    TTestPart *added = deeper->GetParts().Add();
+    added->SetName("fourth");
+    added->EndUpdate();
+    Save(*deeper);
+    EXPECT_EQ(Count("select count(*) from ASSOC_"), 4);
+    EXPECT_EQ(lastWritten(), 1) << "the kept parts and the main part keep their rows";
+    {
+        TKroItemAccessLock access;
+        EXPECT_THAT(PartNames(*access->Get<TTestDeeper>(key)), ElementsAre("first", "third", "fourth"));
+    }
+
+    // Put in another order, the list is written anew in that order.
+    deeper = [&] {
+        TKroItemAccessLock access;
+        return access->Get<TTestDeeper>(key);
+    }();
+    TTestParts reordered;
+    for (int i : {2, 0, 1}) {
+        TItem &copy = *reordered.Add();
+        copy.Assign(*deeper->GetParts().GetItem(i));
+        copy.EndUpdate();
+    }
+    deeper->SetParts(std::move(reordered));
+    Save(*deeper);
+    TKroItemAccessLock access;
+    EXPECT_THAT(PartNames(*access->Get<TTestDeeper>(key)), ElementsAre("fourth", "first", "third"));
+}
+
 TEST_P(Persistence, NestedLocksAreOneTransaction)
 {
     auto record = TTestRecord::Create();

@@ -9,6 +9,7 @@
 #include "server/alarms/uAlarmThreadSupport.h"
 #include "server/alarms/uAutoClearSchedule.h"
 #include "server/alarms/uR3300ShelveEvents.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uStatusCache.h"
@@ -27,6 +28,9 @@ const std::string PendingMode = "P  ";
 // A controller's next status job follows at least this many whole seconds
 // after its last one.
 constexpr long StatusRequestSeconds = 4;
+// At most 4 s << 5 = 128 s between the status reads of a controller that
+// does not answer.
+constexpr int BackOffSteps = 5;
 // String alarms are cleared at most once in more than this many seconds.
 constexpr long ImmediateClearSeconds = 4;
 
@@ -55,6 +59,15 @@ TIntegerList Missing(const TIntegerList &of, const TIntegerList &in)
         if (in.IndexOf(of.Get(i)) < 0)
             missing.Add(of.Get(i));
     return missing;
+}
+
+bool ConnectionDown(int r3300Id)
+{
+    try {
+        return TCvR3300ConnectionMgr::Singleton().ConnectionDown(r3300Id);
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 // Copies of the registry's controllers, taken under its lock.
@@ -149,7 +162,6 @@ void TCvAlarmMgrMonitorThreadR3300::Execute()
 
 void TCvAlarmMgrMonitorThreadR3300::Process()
 {
-    const auto started = steady_clock::now();
     if (FFirstRun) {
         // Once, also when shelving fails.
         FFirstRun = false;
@@ -158,21 +170,37 @@ void TCvAlarmMgrMonitorThreadR3300::Process()
             for (int index = 1; index <= 95; ++index)
                 LogAlarmInfo("[Method]Type " + std::to_string(index) + "=" + std::to_string(MethodOf(index)));
     }
-    GetNextR3300ID();
-    if (FCurrentR3300ID)
-        ProcessController(*FCurrentR3300ID);
-    else
+    // Every controller each step: what is due is queued and the answers that
+    // came in are taken, so a round costs the work there is, not a step per
+    // controller, and an answer waits at most one step.
+    FillMonitorList();
+    if (FMonitorList.IsEmpty())
         FThread.Sleep(FOptions.IdleSleep);
+    // Each step begins one controller further on: what goes to the first
+    // controller visited (the immediate-clear window) comes to each in turn.
+    int at = FMonitorList.IsEmpty() ? 0 : static_cast<int>(FFirstOfStep++ % FMonitorList.Count());
+    while (!FMonitorList.IsEmpty() && !FThread.StopRequested()) {
+        if (at >= FMonitorList.Count())
+            at = 0;
+        FCurrentR3300ID.reset(static_cast<TCvR3300 *>(FMonitorList.Extract(FMonitorList.GetItem(at)).release()));
+        const auto started = steady_clock::now();
+        // A failing controller ends its own part of the step only.
+        try {
+            ProcessController(*FCurrentR3300ID);
+        } catch (const std::exception &) {
+        }
+        if (FOptions.LogAlarmPerformance)
+            KroLog("[R3300Alarm]Monitor:" + std::to_string(FCurrentR3300ID->GetR3300ID()) + " duration:" +
+                       std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
+                   kltDebug);
+    }
+    FCurrentR3300ID.reset();
     // Also without any R3300: the cached alarms of the last one deleted
     // close, and clear requests of its events are carried out.
     CheckDeletedSites();
     CheckAutoClear();
     ProcessClearRequests();
     RefreshCurrentAlarms();
-    if (FOptions.LogAlarmPerformance && FCurrentR3300ID)
-        KroLog("[R3300Alarm]Monitor:" + std::to_string(FCurrentR3300ID->GetR3300ID()) + " duration:" +
-                   std::to_string(duration_cast<milliseconds>(steady_clock::now() - started).count()) + "ms",
-               kltDebug);
 }
 
 void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller)
@@ -204,36 +232,38 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller
     }
 }
 
-void TCvAlarmMgrMonitorThreadR3300::GetNextR3300ID()
+void TCvAlarmMgrMonitorThreadR3300::FillMonitorList()
 {
-    FCurrentR3300ID.reset();
-    if (FMonitorList.IsEmpty()) {
-        TCvR3300s registry;
-        CopyRegistry(registry);
-        TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
-        for (const TCvR3300 *controller : registry.Records()) {
-            const int r3300Id = controller->GetR3300ID();
-            // Asked before the type: a controller deleted since the copy was
-            // taken is then left out rather than taken for a disabled one.
-            const bool enabled = manager.IsCommsEnabled(r3300Id);
-            if (controller->GetDeleted() || manager.GetMonitorType(r3300Id) != 1 || controller->GetConfigUpdating())
-                continue;
-            TCvR3300 &copy = *FMonitorList.Add();
-            copy.Assign(*controller);
-            copy.SetConnectionEnabled(enabled);
-            copy.EndUpdate();
-        }
+    FMonitorList.Clear();
+    TCvR3300s registry;
+    CopyRegistry(registry);
+    TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
+    for (const TCvR3300 *controller : registry.Records()) {
+        const int r3300Id = controller->GetR3300ID();
+        // Asked before the type: a controller deleted since the copy was
+        // taken is then left out rather than taken for a disabled one.
+        const bool enabled = manager.IsCommsEnabled(r3300Id);
+        if (controller->GetDeleted() || manager.GetMonitorType(r3300Id) != 1 || controller->GetConfigUpdating())
+            continue;
+        TCvR3300 &copy = *FMonitorList.Add();
+        copy.Assign(*controller);
+        copy.SetConnectionEnabled(enabled);
+        copy.EndUpdate();
     }
-    if (FMonitorList.IsEmpty())
-        return;
-    FCurrentR3300ID.reset(static_cast<TCvR3300 *>(FMonitorList.Extract(FMonitorList.GetItem(0)).release()));
 }
 
 void TCvAlarmMgrMonitorThreadR3300::RequestR3300Alarms(int r3300Id)
 {
     const auto now = KroClockNow();
     auto &last = FLastRequests.try_emplace(r3300Id, now).first->second;
-    if (WholeSecondsSince(last) < StatusRequestSeconds || FJobs.JobForMonitorExists(r3300Id, -2))
+    // A controller that failed to answer is asked again after a gap that
+    // doubles with each failure in a row, up to BackOffSteps doublings.
+    const int failures = std::min(FJobs.FailuresInARow(r3300Id), BackOffSteps);
+    if (WholeSecondsSince(last) < (StatusRequestSeconds << failures) || FJobs.JobForMonitorExists(r3300Id, -2))
+        return;
+    // A connection the pool knows to be down is left to its reconnects: a
+    // job would only hold a worker until its wait for the link ends.
+    if (ConnectionDown(r3300Id))
         return;
     FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, r3300Id, ALARM_JOB_PRIORITY_HIGH);
     last = now;
@@ -270,7 +300,9 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessStatus(int r3300Id, const TAlarmStatu
         for (int i = 0; i < added.Count(); ++i) {
             LogAlarmInfo("[Status]Request detail for monitor:" + std::to_string(r3300Id) +
                          " type:" + std::to_string(added.Get(i)));
-            FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, added.Get(i), r3300Id, ALARM_JOB_PRIORITY_HIGH);
+            // Ahead of the status reads: the new alarm's event follows its
+            // status answer within a step or two, whatever the fleet's size.
+            FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, added.Get(i), r3300Id, ALARM_JOB_PRIORITY_MEDUIM);
         }
         TItemUpdate bracket(*entry);
         entry->SetAlarmStatus(reported.GetCommaDelimited());
@@ -478,8 +510,10 @@ bool TCvAlarmMgrMonitorThreadR3300::ChangeDatabaseAlarmToPending(const TCvR3300 
         GetEventFromDatabase(*FEngine, event, ActiveMode, FOptions.EventTypeIgnore);
     if (!twin)
         return false;
-    if (SaveMonitorAlarmAsPending(*FEngine, *twin, FOptions.PendingDuration))
+    if (SaveMonitorAlarmAsPending(*FEngine, *twin, FOptions.PendingDuration)) {
         FCache.ForgetEvent(twin->GetEventID());
+        FDashboard.EventLeftActive(twin->GetEventID());
+    }
     {
         TItemUpdate bracket(event);
         event.Assign(*twin);

@@ -62,7 +62,7 @@ struct TCvAlarmMgrR3300Options {
     std::chrono::milliseconds IdleSleep{4000};
 };
 
-// The R3300 alarm thread: one controller per step, it asks the job workers
+// The R3300 alarm thread: every controller at each step, it asks the job workers
 // for the controller's alarm status and the details of new alarms, turns the
 // answers into stored events (new, reactivated, closed), publishes the
 // string-state messages and the pushed alarm document, and carries out the
@@ -110,9 +110,10 @@ public:
 private:
     void Execute();
     void Process();
-    // The work of the step's controller.
+    // The work of one controller in the step.
     void ProcessController(const TCvR3300 &controller);
-    void GetNextR3300ID();
+    // The registry's R3300s of the step, with their communications switch.
+    void FillMonitorList();
 
     // Status and details (the controller of the step).
     void RequestR3300Alarms(int r3300Id);
@@ -164,6 +165,7 @@ private:
     // The thread's own.
     TCvR3300s FMonitorList;
     std::unique_ptr<TCvR3300> FCurrentR3300ID;
+    unsigned FFirstOfStep = 0;
     TAlarmStatusRegisters FStatusMemory;
     TCvAlarmMgrMonitorThreadCache FCache;
     TR3300PendingTimeout FPendingTimeout;

@@ -41,23 +41,36 @@ void TCvAlarmMgrWorkerThread::Execute()
     } catch (const std::exception &e) {
         Log("Exception: " + std::string(e.what()) + " in TCvAlarmMgrWorkerThread.Execute. ", ltError);
     }
-    do {
+    // Jobs that wait are taken one after the other; the sleep only passes
+    // the time while none is queued, and a job queued ends it.
+    const std::stop_token stop = FThread.StopToken();
+    while (!stop.stop_requested()) {
         TCvAlarmMgrWorkerThreadJob job;
-        if (FJobs && FJobs->GetNextJob(job))
+        const bool taken = FJobs && FJobs->GetNextJob(job);
+        if (taken)
             Run(job);
         ++FTurns;
-    } while (FThread.Sleep(FSleep));
+        if (taken)
+            continue;
+        if (FJobs)
+            FJobs->WaitForJob(stop, FSleep);
+        else
+            FThread.Sleep(FSleep);
+    }
 }
 
 void TCvAlarmMgrWorkerThread::Run(const TCvAlarmMgrWorkerThreadJob &job)
 {
+    bool failed = false;
     try {
         // A controller whose communications are off loses its job unread.
         if (TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID))
             Perform(job);
     } catch (const std::exception &e) {
+        failed = true;
         Log("Exception: " + std::string(e.what()) + " in TCvAlarmMgrWorkerThread.Execute. " + JobText(job), ltError);
     }
+    FJobs->JobDone(job, failed);
 }
 
 void TCvAlarmMgrWorkerThread::Perform(const TCvAlarmMgrWorkerThreadJob &job)

@@ -9,8 +9,9 @@
 
 // One of the alarm manager's workers: takes one job at a time from the job
 // list, runs the controller round trip and leaves the answer in the matching
-// hand-over cache, then sleeps. It talks to the job list and the caches only
-// through their own locks and holds no lock while it talks to a controller.
+// hand-over cache; it waits only while no job is queued. It talks to the job
+// list and the caches only through their own locks and holds no lock while
+// it talks to a controller.
 //
 // The owner (the alarm manager) makes it, gives it the job list and the
 // caches with the setters, then calls Resume; Terminate asks it to end and
@@ -18,7 +19,8 @@
 // outlive the worker's thread.
 class TCvAlarmMgrWorkerThread : public TCvAlarmMgrThread {
 public:
-    // `sleep` follows every turn, with or without a job ("JOB_THREAD_SLEEP").
+    // `sleep` ("JOB_THREAD_SLEEP") is the longest wait of a turn that finds
+    // no job; a job queued meanwhile ends it.
     explicit TCvAlarmMgrWorkerThread(std::string name, std::chrono::milliseconds sleep = std::chrono::milliseconds(500));
     ~TCvAlarmMgrWorkerThread() override;
     TCvAlarmMgrWorkerThread(const TCvAlarmMgrWorkerThread &) = delete;
@@ -34,8 +36,7 @@ public:
     void Terminate() override { FThread.RequestStop(); }
     void WaitFor() override { FThread.Stop(); }
 
-    // Turns completed (a job run, dropped or none there, then the sleep
-    // begun); any thread.
+    // Turns completed (a job run, dropped or none there); any thread.
     int Turns() const { return FTurns.load(); }
 
 private:

@@ -37,21 +37,69 @@ void TCvAlarmMgrWorkerThreadJobs::AddJob(const TCvAlarmMgrWorkerThreadJob &job)
 {
     {
         const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.AddJob");
-        if (FJobsList.size() < static_cast<std::size_t>(AlarmJobListCapacity)) {
-            if (std::ranges::any_of(FJobsList, [&](const auto &queued) { return queued.SameWork(job); })) {
-                if (FLogging.load())
-                    Log("Duplicate Job ignored:" + JobText(job), ltVerbose);
-                return;
-            }
-            // After every job of the same or a smaller priority value: the
-            // list stays sorted and equal priorities keep their arrival order.
-            const auto at = std::ranges::upper_bound(FJobsList, job.FPriority, {},
-                                                     &TCvAlarmMgrWorkerThreadJob::FPriority);
-            FJobsList.insert(at, job);
+        if (FJobsList.size() >= static_cast<std::size_t>(AlarmJobListCapacity)) {
+            Log("JobList full. Cant add job for R3300ID:" + JobText(job), ltVerbose);
             return;
         }
+        if (std::ranges::any_of(FJobsList, [&](const auto &queued) { return queued.SameWork(job); })) {
+            if (FLogging.load())
+                Log("Duplicate Job ignored:" + JobText(job), ltVerbose);
+            return;
+        }
+        // After every job of the same or a smaller priority value: the list
+        // stays sorted and equal priorities keep their arrival order.
+        const auto at =
+            std::ranges::upper_bound(FJobsList, job.FPriority, {}, &TCvAlarmMgrWorkerThreadJob::FPriority);
+        FJobsList.insert(at, job);
     }
-    Log("JobList full. Cant add job for R3300ID:" + JobText(job), ltVerbose);
+    Signal();
+}
+
+void TCvAlarmMgrWorkerThreadJobs::Signal()
+{
+    // A waiter between its look at the list and its wait holds the signal
+    // lock, so the notification cannot fall between the two.
+    { const std::lock_guard signal(FSignalLock); }
+    FJobAdded.notify_all();
+}
+
+bool TCvAlarmMgrWorkerThreadJobs::WaitForJob(std::stop_token stop, std::chrono::milliseconds timeout)
+{
+    std::unique_lock signal(FSignalLock);
+    return FJobAdded.wait_for(signal, stop, timeout, [this] { return AnyTakeable(); });
+}
+
+bool TCvAlarmMgrWorkerThreadJobs::Takeable(const TCvAlarmMgrWorkerThreadJob &job) const
+{
+    return FFailingRuns == 0 || !FFailures.contains(job.FR3300ID);
+}
+
+bool TCvAlarmMgrWorkerThreadJobs::AnyTakeable()
+{
+    const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.AnyTakeable");
+    return std::ranges::any_of(FJobsList, [this](const auto &job) { return Takeable(job); });
+}
+
+void TCvAlarmMgrWorkerThreadJobs::JobDone(const TCvAlarmMgrWorkerThreadJob &job, bool failed)
+{
+    {
+        const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.JobDone");
+        const auto found = FFailures.find(job.FR3300ID);
+        if (FFailingRuns == job.FR3300ID)
+            FFailingRuns = 0;
+        if (failed)
+            ++FFailures[job.FR3300ID];
+        else if (found != FFailures.end())
+            FFailures.erase(found);
+    }
+    Signal();
+}
+
+int TCvAlarmMgrWorkerThreadJobs::FailuresInARow(int r3300Id)
+{
+    const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.FailuresInARow");
+    const auto found = FFailures.find(r3300Id);
+    return found == FFailures.end() ? 0 : found->second;
 }
 
 bool TCvAlarmMgrWorkerThreadJobs::GetNextJob(TCvAlarmMgrWorkerThreadJob &job)
@@ -63,8 +111,13 @@ bool TCvAlarmMgrWorkerThreadJobs::GetNextJob(TCvAlarmMgrWorkerThreadJob &job)
                 ltVerbose);
         return false;
     }
-    job = FJobsList.front();
-    FJobsList.pop_front();
+    const auto next = std::ranges::find_if(FJobsList, [this](const auto &queued) { return Takeable(queued); });
+    if (next == FJobsList.end())
+        return false;
+    job = *next;
+    FJobsList.erase(next);
+    if (FFailures.contains(job.FR3300ID))
+        FFailingRuns = job.FR3300ID;
     if (FThreadLogging) {
         for (std::size_t i = 0; i < FJobsList.size(); ++i) {
             const TCvAlarmMgrWorkerThreadJob &queued = FJobsList[i];

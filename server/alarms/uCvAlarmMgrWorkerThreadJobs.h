@@ -3,8 +3,13 @@
 #include "KroShare/uKrCriticalSection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <cstdint>
 #include <deque>
+#include <map>
 
 // What a worker does with a job. Value 3 (reading a controller's clock) is
 // reserved: nothing queues it, and a worker drops it.
@@ -65,8 +70,20 @@ public:
     // Queues a copy of the job, unless the list is full (logged at verbose
     // level) or the same work is already queued.
     void AddJob(const TCvAlarmMgrWorkerThreadJob &job);
-    // Moves the first job into `job`; false when none is queued.
+    // Moves the first job that may be taken into `job`; false when none is.
+    // A job of a controller whose last read failed is taken only while no
+    // other such job runs: controllers that do not answer hold one worker
+    // at most, and the others serve the rest. A taken job is given back
+    // with JobDone.
     bool GetNextJob(TCvAlarmMgrWorkerThreadJob &job);
+    // The end of a job taken with GetNextJob: whether its controller's read
+    // failed (false for a job not run).
+    void JobDone(const TCvAlarmMgrWorkerThreadJob &job, bool failed);
+    // Reads of the controller that failed in a row since its last answer.
+    int FailuresInARow(int r3300Id);
+    // Waits up to `timeout` for a job that may be taken; false when none is
+    // at the end, or at once when `stop` is requested.
+    bool WaitForJob(std::stop_token stop, std::chrono::milliseconds timeout);
     // Whether a job of the controller for the alarm index is queued; -2 in
     // either argument matches any value.
     bool JobForMonitorExists(int r3300Id, int alarmType);
@@ -80,6 +97,20 @@ private:
     bool FThreadLogging;
 
     TKrCriticalSection FLock{"AlarmMgrWorker"};
+    // Whether a job may be taken now; under FLock.
+    bool Takeable(const TCvAlarmMgrWorkerThreadJob &job) const;
+    bool AnyTakeable();
+    void Signal();
+
     // Guarded by FLock; ordered by priority, then by arrival.
     std::deque<TCvAlarmMgrWorkerThreadJob> FJobsList;
+    // Guarded by FLock: failed reads in a row by controller (none listed:
+    // it answered), and the controller of the one such job that runs (0:
+    // none).
+    std::map<int, int> FFailures;
+    int FFailingRuns = 0;
+    // A job queued: FJobAdded is notified under FSignalLock, which a waiter
+    // holds while it looks at the list (FSignalLock before FLock).
+    std::mutex FSignalLock;
+    std::condition_variable_any FJobAdded;
 };

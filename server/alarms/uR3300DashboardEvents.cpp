@@ -58,6 +58,11 @@ void TR3300DashboardEvents::PendDashboardEvents(int r3300Id)
     FPendIds.Lock()->push_back(std::to_string(r3300Id));
 }
 
+void TR3300DashboardEvents::EventLeftActive(int eventId)
+{
+    FStale.insert(eventId);
+}
+
 void TR3300DashboardEvents::ProcessDashboardResults(const TReadingStatusResults &results)
 {
     {
@@ -102,7 +107,12 @@ void TR3300DashboardEvents::ProcessR3300Dashboard(int r3300Id, TVeltoServerEngin
         TCvEvent &event = EventAt(cached, i);
         if (!FindMatchingEvent(reported, event))
             continue;
-        SaveReadingStatusEvent(engine, event);
+        // The cached copy is what was stored when the event was raised:
+        // stored again only when its stored state left active (an
+        // operator's clear). Saved at every run, an event that stays would
+        // gain another state each time and the table would grow without end.
+        if (FStale.erase(event.GetEventID()) > 0 && !SaveReadingStatusEvent(engine, event))
+            FStale.insert(event.GetEventID());
         publish(AlarmPresent, event);
     }
     for (int i = 0; i < reported.Count(); ++i) {
@@ -125,6 +135,7 @@ void TR3300DashboardEvents::ProcessR3300Dashboard(int r3300Id, TVeltoServerEngin
         if (FindMatchingEvent(reported, event))
             continue;
         event.SetPendingStart(Now());
+        FStale.erase(event.GetEventID());
         SaveAlarmAsHistory(engine, event);
         publish(AlarmGone, event);
         cached.Delete(i);

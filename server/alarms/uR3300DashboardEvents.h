@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 class TAlarmDocumentPublisher;
@@ -37,13 +38,18 @@ public:
 
     // The step of a controller with communications on: when the controller
     // is pending, its handed-over results become its present dashboard
-    // events. A cached event still reported is saved active once more; a
+    // events. A cached event still reported is saved active once more only
+    // when it was stored in another state since its last save (it stays as
+    // stored otherwise); a
     // reported event not cached is saved active and cached (as a plain
     // TCvEvent copy of its common fields), unless its save failed; a cached
     // event no longer reported is closed and forgotten. Each of these events
     // adds its element to `document` and goes to `exportEvent`.
     void ProcessR3300Dashboard(int r3300Id, TVeltoServerEngine &engine, TAlarmDocumentPublisher &document,
                                const std::function<void(const TCvEvent &)> &exportEvent);
+    // The alarm thread stored the event in another state than active (an
+    // operator's clear): while its reading stays, it is stored active again.
+    void EventLeftActive(int eventId);
 
 private:
     // Constant after construction.
@@ -55,6 +61,8 @@ private:
 
     // The alarm thread's: by controller key.
     std::map<int, TCvEvents> FDashboardCache;
+    // Keys of cached events to store again at their next run.
+    std::set<int> FStale;
 };
 
 // The controller's system-alarm status text in the status cache (string 0,

@@ -536,6 +536,18 @@ bool TCvR3300ConnectionMgr::SiteIsConnected(int r3300Id)
     }
 }
 
+bool TCvR3300ConnectionMgr::ConnectionDown(int r3300Id)
+{
+    if (!FSettings.ThreadedConnect)
+        return false;
+    TKrLockGuard guard(FCS, "ConnectionDown");
+    const TCvR3300ConnMgrItem *item = GetConnItem(r3300Id);
+    if (!item || !item->GetEnabled())
+        return false;
+    const std::shared_ptr<TCvModBConnection> &connection = item->Connection();
+    return connection && !connection->Active() && connection->LastOpenCall().Value != 0;
+}
+
 bool TCvR3300ConnectionMgr::ConnectionEnabled(int r3300Id)
 {
     try {

@@ -129,6 +129,11 @@ public:
     // Whether the controller's connection is open; a refusal as in
     // GetConnection.
     bool SiteIsConnected(int r3300Id);
+    // Whether the controller's pooled connection is known to be down: its
+    // item is enabled, an open of it has ended and it is not open, and the
+    // connect manager reopens it (ThreadedConnect). False
+    // without an item; never creates one, never logs.
+    bool ConnectionDown(int r3300Id);
     // Whether the controller's pooled connection is enabled; false without
     // settings.
     bool ConnectionEnabled(int r3300Id);

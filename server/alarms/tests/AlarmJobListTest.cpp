@@ -157,3 +157,37 @@ TEST(AlarmJobList, ThreadLoggingShowsEachTakeAndWhatRemains)
 }
 
 } // namespace
+
+// A controller whose last read failed holds one worker at most: its jobs are
+// taken one at a time, the other controllers' jobs go past them, and an
+// answer ends it.
+TEST(AlarmJobList, AFailingControllersJobsRunOneAtATime)
+{
+    TCvAlarmMgrWorkerThreadJobs jobs;
+    TCvAlarmMgrWorkerThreadJob job;
+    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 7, ALARM_JOB_PRIORITY_HIGH);
+    ASSERT_TRUE(jobs.GetNextJob(job));
+    jobs.JobDone(job, true);
+    jobs.JobDone(job, true);
+    EXPECT_EQ(jobs.FailuresInARow(7), 2);
+    EXPECT_EQ(jobs.FailuresInARow(8), 0);
+
+    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 7, ALARM_JOB_PRIORITY_HIGH);
+    jobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, 7, ALARM_JOB_PRIORITY_HIGH);
+    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 8, ALARM_JOB_PRIORITY_HIGH);
+    TCvAlarmMgrWorkerThreadJob failing, other;
+    ASSERT_TRUE(jobs.GetNextJob(failing));
+    EXPECT_EQ(failing.FR3300ID, 7);
+    ASSERT_TRUE(jobs.GetNextJob(other));
+    EXPECT_EQ(other.FR3300ID, 8);
+    EXPECT_FALSE(jobs.GetNextJob(job)) << "the failing controller's second job waits";
+    EXPECT_FALSE(jobs.WaitForJob(std::stop_token(), std::chrono::milliseconds(1)));
+    jobs.JobDone(other, false);
+    EXPECT_FALSE(jobs.GetNextJob(job));
+
+    jobs.JobDone(failing, false);
+    EXPECT_EQ(jobs.FailuresInARow(7), 0);
+    ASSERT_TRUE(jobs.GetNextJob(job));
+    EXPECT_EQ(job.FR3300ID, 7);
+    EXPECT_EQ(job.FAlarmType, 3);
+}

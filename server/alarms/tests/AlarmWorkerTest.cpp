@@ -149,7 +149,7 @@ TEST_F(AlarmWorker, AFailedReadIsLoggedWithItsJobAndNotRetried)
     EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
 }
 
-TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
+TEST_F(AlarmWorker, JobsOfADisabledControllerAreDroppedUnread)
 {
     Change<TConnectionInfo>(FLink, [](TConnectionInfo &info) { info.SetEnabled(false); });
     Announce("IMLEVENT_CIUPDATED", FLink);
@@ -157,15 +157,31 @@ TEST_F(AlarmWorker, AJobOfADisabledControllerIsDroppedAndTheSleepFollows)
     FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
     FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, FR3300, ALARM_JOB_PRIORITY_HIGH);
     TCvAlarmMgrWorkerThread &worker = StartWorker(1h);
-    ASSERT_TRUE(WaitFor([&] { return worker.Turns() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return worker.Turns() >= 2; }));
+    EXPECT_EQ(FJobs.Count(), 0);
+    EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
+    EXPECT_EQ(FDetailCache.Lock()->Count(), 0);
+    EXPECT_EQ(Frames(), TFrames{});
+}
+
+// The sleep only fills the time while nothing is queued: queued jobs follow
+// each other, a job queued during the sleep ends it, and so does a stop.
+TEST_F(AlarmWorker, QueuedJobsDoNotWaitForTheSleep)
+{
+    for (int index = 1; index <= 6; ++index)
+        FJobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, index, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TCvAlarmMgrWorkerThread &worker = StartWorker(1h);
+    ASSERT_TRUE(WaitFor([&] { return FDetailCache.Lock()->Count() == 6; }, 5s));
+    // Into the sleep of a turn that found nothing.
+    ASSERT_TRUE(WaitFor([&] { return worker.Turns() >= 7; }));
+
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    EXPECT_TRUE(WaitFor([&] { return FStatusCache.Lock()->Count() == 1; }, 5s));
+
+    const auto stopping = std::chrono::steady_clock::now();
     worker.Terminate();
     worker.WaitFor();
-    // One job taken and dropped, the other still queued behind the sleep.
-    EXPECT_EQ(worker.Turns(), 1);
-    EXPECT_EQ(FJobs.Count(), 1);
-    EXPECT_TRUE(FJobs.JobForMonitorExists(FR3300, 3));
-    EXPECT_EQ(FStatusCache.Lock()->Count(), 0);
-    EXPECT_EQ(Frames(), TFrames{});
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
 }
 
 TEST_F(AlarmWorker, WorkersShareTheListButNeverAJob)

@@ -11,6 +11,7 @@
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/tests/StoredEvents.h"
@@ -22,6 +23,11 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -371,6 +377,110 @@ TEST_F(R3300AlarmThread, ADuplicateDetailAnswerChangesNothing)
     ASSERT_EQ(events->Count(), 1);
     EXPECT_EQ(Modes(*events->GetItem(0)), "A");
     EXPECT_EQ(Documents().size(), 1u);
+}
+
+// Every step visits every controller: a new alarm of either of two
+// controllers is a stored event a few steps after its status is due, not a
+// few rounds of one step per controller.
+TEST_F(R3300AlarmThread, ANewAlarmIsStoredWithinAFewStepsWhateverTheNumberOfControllers)
+{
+    const int five = ControllerFive();
+    FSimulator.SetAlarmDetail(5, 3, Temperature);
+    TCvAlarmMgrR3300Options options = Options();
+    options.StepSleep = 500ms;
+    Start(options);
+    Steps(3); // both visited, their status read and nothing found
+    FSimulator.SetActiveAlarms(5, {3});
+    FSimulator.SetActiveAlarms(247, {3});
+    const int due = FThread->Steps();
+    FClock.Advance(5s);
+    ASSERT_TRUE(WaitFor([&] { return Events("A  ")->Count() == 1 && Events("A  ", five)->Count() == 1; }, 20s));
+    // Status queued, answered, its detail queued, answered, stored.
+    EXPECT_LE(FThread->Steps() - due, 4);
+}
+
+// The detail read of a new alarm bit goes ahead of the status reads that
+// wait, so that the event does not wait for the whole fleet's status.
+TEST_F(R3300AlarmThread, ANewBitsDetailReadGoesAheadOfTheWaitingStatusReads)
+{
+    ControllerFive();
+    Start();
+    FWorker->Terminate();
+    FWorker->WaitFor();
+    FCaches.Jobs.Clear(-2);
+    FCaches.Jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 5, ALARM_JOB_PRIORITY_HIGH);
+    {
+        auto cache = FCaches.StatusRegisters.Lock();
+        TAlarmStatusRegister &status = *cache->Add();
+        status.SetR3300ID(FR3300);
+        status.SetAlarmStatus("3");
+        status.SetMonitorType(1);
+        status.EndUpdate();
+    }
+    ASSERT_TRUE(WaitFor([&] { return FCaches.Jobs.JobForMonitorExists(FR3300, 3); }));
+    TCvAlarmMgrWorkerThreadJob job;
+    ASSERT_TRUE(FCaches.Jobs.GetNextJob(job));
+    EXPECT_EQ(job.FJobType, ALARM_JOB_R3300_DETAILS);
+    EXPECT_EQ(job.FR3300ID, FR3300);
+    EXPECT_EQ(job.FAlarmType, 3);
+}
+
+// A loopback port that nothing listens on: connects are refused at once.
+int RefusedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// A controller whose connection the pool failed to open gets no job while
+// it stays down, and one whose reads fail is asked ever less often: neither
+// holds a worker the others need.
+TEST_F(R3300AlarmThread, ADeadControllerIsLeftAloneAndAFailingOneIsAskedLessOften)
+{
+    const int refusing = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+        info.SetHost("127.0.0.1");
+        info.SetPort(RefusedPort());
+        info.SetEnabled(true);
+        info.SetMonitorType(1);
+        info.SetTimeOut(TimeOutMs);
+    });
+    Announce("IMLEVENT_CIUPDATED", refusing);
+    const int dead = AddR3300("Refusing", refusing, 9);
+    Announce("IMLEVENT_R3300UPDATED", dead);
+    // Its pooled connection made, and refused by the connect manager.
+    { const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), dead); }
+    ASSERT_TRUE(WaitFor([&] { return TCvR3300ConnectionMgr::Singleton().ConnectionDown(dead); }));
+    Start();
+    FWorker->Terminate();
+    FWorker->WaitFor();
+    FCaches.Jobs.Clear(-2);
+    const auto queued = [&](int r3300Id) {
+        Steps(2);
+        return FCaches.Jobs.JobForMonitorExists(r3300Id, -2);
+    };
+    FClock.Advance(5s);
+    EXPECT_TRUE(queued(FR3300));
+    EXPECT_FALSE(queued(dead));
+
+    // Two reads in a row failed: the next one follows 16 s after the last.
+    TCvAlarmMgrWorkerThreadJob job;
+    ASSERT_TRUE(FCaches.Jobs.GetNextJob(job));
+    FCaches.Jobs.JobDone(job, true);
+    FCaches.Jobs.JobDone(job, true);
+    FClock.Advance(5s);
+    EXPECT_FALSE(queued(FR3300));
+    FClock.Advance(10s);
+    EXPECT_FALSE(queued(FR3300));
+    FClock.Advance(2s);
+    EXPECT_TRUE(queued(FR3300));
+    EXPECT_FALSE(queued(dead));
 }
 
 // A client's request for the full alarm state is answered at the next step

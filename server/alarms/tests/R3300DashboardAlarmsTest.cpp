@@ -184,7 +184,8 @@ TEST_F(R3300Dashboard, EventsAreRaisedKeptAndClosedFromTheHandedInResults)
                                               {"TCvEvTemperature", 0, temperature, "A  "},
                                               {"TCvEvent", 1, stringVoltage, "H  "}}));
     EXPECT_EQ(FExported, (std::vector<int>{mbVoltage, temperature, stringVoltage}));
-    EXPECT_EQ(States(mbVoltage), (std::vector<std::string>{"A  ", "A  "}));
+    // The kept event stays as it was stored.
+    EXPECT_EQ(States(mbVoltage), std::vector<std::string>{"A  "});
     EXPECT_EQ(States(stringVoltage), (std::vector<std::string>{"A  ", "H  "}));
     const std::unique_ptr<TCvEvent> closed = Load(stringVoltage);
     EXPECT_EQ(closed->GetCurrentEventStateMode(), "H  ");
@@ -201,6 +202,43 @@ TEST_F(R3300Dashboard, EventsAreRaisedKeptAndClosedFromTheHandedInResults)
     FDashboard.PendDashboardEvents(6);
     EXPECT_EQ(Step(6).size(), 1u);
     EXPECT_EQ(EventsOf(6).size(), 1u);
+}
+
+// An event that stays is announced at every run but stored once: its rows
+// stay as they are, until it is stored in another state (an operator's
+// clear), when the next run stores it active again.
+TEST_F(R3300Dashboard, AnEventThatStaysIsNotStoredAgain)
+{
+    HandIn({MBVoltage});
+    FDashboard.PendDashboardEvents(5);
+    Step(5);
+    const int event = EventOf(5, MBVoltageType, 1);
+    ASSERT_NE(event, 0);
+    const auto rows = [this] {
+        TKroItemAccessLock access;
+        return std::pair(access->ExecSQLAggregate("select count(*) from ASSOC_").AsInteger(),
+                         access->ExecSQLAggregate("select max(RDB$RECORD_VERSION) from ASSOC_").AsInteger());
+    };
+    const auto before = rows();
+    for (int run = 0; run < 3; ++run) {
+        FClock.Advance(1min);
+        HandIn({MBVoltage});
+        FDashboard.PendDashboardEvents(5);
+        EXPECT_EQ(Step(5), (std::vector<TElement>{{"TCvEvent", 0, event, "A  "}}));
+        EXPECT_EQ(FExported, std::vector<int>{event});
+    }
+    EXPECT_EQ(States(event), std::vector<std::string>{"A  "});
+    EXPECT_EQ(rows(), before);
+
+    FDashboard.EventLeftActive(event);
+    HandIn({MBVoltage});
+    FDashboard.PendDashboardEvents(5);
+    Step(5);
+    EXPECT_EQ(States(event), (std::vector<std::string>{"A  ", "A  "}));
+    HandIn({MBVoltage});
+    FDashboard.PendDashboardEvents(5);
+    Step(5);
+    EXPECT_EQ(States(event), (std::vector<std::string>{"A  ", "A  "}));
 }
 
 TEST_F(R3300Dashboard, APendRequestWithoutResultsClosesTheControllersEvents)

@@ -357,6 +357,25 @@ TEST_F(R3300PoolTest, ThePoolMakesNoModbusConnectionToAnR3302)
     EXPECT_FALSE(reached);
 }
 
+// The pool tells a connection that failed to open (refused, or a connect
+// that hangs past its limit) from one that is open or not tried yet, without
+// making an item or logging.
+TEST_F(R3300PoolTest, AConnectionIsDownOnceAnOpenOfItHasFailed)
+{
+    TR3300Simulator simulator;
+    const TStalledListener offline;
+    const int live = AddR3300("Live", AddLink(simulator.Port()));
+    const int refused = AddR3300("Refused", AddLink(RefusedPort()));
+    const int stalled = AddR3300("Stalled", AddLink(offline.Port()));
+    const int untried = AddR3300("Untried", AddLink(RefusedPort(), false));
+    TCvR3300ConnectionMgr &pool = Pool();
+    EXPECT_TRUE(WaitFor([&] { return pool.SiteIsConnected(live) && pool.ConnectionDown(refused); }));
+    EXPECT_FALSE(pool.ConnectionDown(live));
+    EXPECT_TRUE(WaitFor([&] { return pool.ConnectionDown(stalled); }, 15s));
+    EXPECT_FALSE(pool.ConnectionDown(untried)) << "a disabled connection is the switch's business";
+    EXPECT_FALSE(pool.ConnectionDown(9999)) << "no item";
+}
+
 // While a controller's connect hangs for the whole connect limit and its
 // settings are being disabled, other controllers are served at once.
 TEST_F(R3300PoolTest, AHangingConnectDelaysNoOtherController)
