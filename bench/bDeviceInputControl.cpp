@@ -1,9 +1,12 @@
 // The device-input store on the local server with 100 controllers of 300
 // inputs each: how long a full reload takes, and what one copy of a
 // string's inputs (the every-request path of real-time and alarm reads)
-// and of a whole controller's costs.
+// and of a whole controller's costs. With 1,000 controllers: what the store
+// pays after one controller's inputs were saved past it (a new site's),
+// reading that controller again against the full reload it replaced.
 
 #include "KroShare/uFbTransaction.h"
+#include "KroShare/uIntegerList.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
@@ -17,12 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr int Controllers = 100;
+constexpr int FleetControllers = 1000;
 constexpr int StringsPerController = 4;
 constexpr int BlocksPerString = 24;
 // Per string: string voltage, current and ambient temperature, then block
@@ -45,23 +50,27 @@ void AddInput(TDeviceInputs &inputs, int controller, int string, int block, int 
     input->EndUpdate();
 }
 
-// One database for every run of these benchmarks: filling it takes long.
-// The item access is pointed at it only while it is filled, so that the
-// other benchmarks' own databases are not disturbed.
+// One database of each size for every run of these benchmarks: filling it
+// takes long. The item access is pointed at it only while it is filled, so
+// that the other benchmarks' own databases are not disturbed.
 class TDeviceInputDatabase {
 public:
-    static TDeviceInputDatabase &Instance()
+    static TDeviceInputDatabase &Instance(int controllers = Controllers)
     {
-        static TDeviceInputDatabase database;
-        return database;
+        static std::map<int, std::unique_ptr<TDeviceInputDatabase>> databases;
+        std::unique_ptr<TDeviceInputDatabase> &database = databases[controllers];
+        if (!database)
+            database.reset(new TDeviceInputDatabase(controllers));
+        return *database;
     }
 
-    // The direct-SQL path on this database for the life of the object.
+    // The direct-SQL path on the database of that size for the life of the
+    // object.
     class TUse {
     public:
-        TUse()
+        explicit TUse(int controllers = Controllers)
         {
-            const TFbConnectionParams &params = Instance().FDatabase.Params();
+            const TFbConnectionParams &params = Instance(controllers).FDatabase.Params();
             TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
         }
         ~TUse() { TAltOODBConnectionMgr::FreeSingleton(); }
@@ -70,7 +79,7 @@ public:
     };
 
 private:
-    TDeviceInputDatabase() : FDatabase(TScratchDatabase::TKind::Server)
+    explicit TDeviceInputDatabase(int controllers) : FDatabase(TScratchDatabase::TKind::Server)
     {
         RegisterFrameworkClasses();
         RegisterModelClasses();
@@ -78,7 +87,7 @@ private:
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
         {
             TKroItemAccessLock access;
-            for (int c = 1; c <= Controllers; ++c) {
+            for (int c = 1; c <= controllers; ++c) {
                 auto controller = TCvR3300::Create();
                 controller->SetR3300ID(c);
                 controller->EndUpdate();
@@ -147,8 +156,40 @@ void BM_DeviceInputStoreCopyOneController(benchmark::State &state)
     CopyBenchmark(state, -2, InputsPerController);
 }
 
+void BM_DeviceInputStoreReloadAt1000(benchmark::State &state)
+{
+    TDeviceInputDatabase::Instance(FleetControllers);
+    TDeviceInputDatabase::TUse use(FleetControllers);
+    TDeviceInputControl store;
+    for (auto _ : state)
+        store.Reload();
+}
+
+// What a new site's inputs cost the store once saved: one controller's
+// inputs read again, at 1,000 controllers.
+void BM_DeviceInputStoreReloadOneControllerAt1000(benchmark::State &state)
+{
+    TDeviceInputDatabase::Instance(FleetControllers);
+    TDeviceInputDatabase::TUse use(FleetControllers);
+    TDeviceInputControl store;
+    int controller = 0;
+    for (auto _ : state) {
+        const int monitorId = controller++ % FleetControllers + 1;
+        store.ReloadR3300(monitorId);
+        state.PauseTiming();
+        TIntegerList ids;
+        store.GetDeviceInputIDsForR3300(monitorId, ids);
+        if (ids.Count() != InputsPerController)
+            state.SkipWithError("wrong number of inputs read");
+        state.ResumeTiming();
+    }
+    state.SetLabel("yardstick: BM_DeviceInputStoreReloadAt1000");
+}
+
 } // namespace
 
+BENCHMARK(BM_DeviceInputStoreReloadAt1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeviceInputStoreReloadOneControllerAt1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeviceInputStoreReload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DeviceInputStoreCopyOneString)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DeviceInputStoreCopyOneController)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -164,18 +164,25 @@ void TBlockingSocket::Connect(const std::string &host, int port, std::chrono::mi
     FState->Host = host;
     FState->PlainBlocking = false;
     FState->ReceiveLimit = FState->SendLimit = std::chrono::milliseconds(0);
-    tcp::resolver resolver(FState->Io);
-    tcp::resolver::results_type endpoints;
-    boost::system::error_code error = FState->Run(
-        [&](auto handler) {
-            resolver.async_resolve(host, std::to_string(port),
-                                   [&endpoints, handler](const boost::system::error_code &e,
-                                                         tcp::resolver::results_type results) mutable {
-                                       endpoints = std::move(results);
-                                       handler(e);
-                                   });
-        },
-        limit);
+    // An abort of the connection before, posted while no operation ran Io,
+    // ends here against the closed socket, not this connect.
+    FState->Io.restart();
+    FState->Io.poll();
+    // A literal address needs no lookup. A name is looked up on this thread
+    // (the system resolver's own time-outs bound it): an asynchronous lookup
+    // would leave a resolver thread behind for every socket.
+    std::vector<tcp::endpoint> endpoints;
+    boost::system::error_code error;
+    const asio::ip::address address = asio::ip::make_address(host, error);
+    if (!error && port >= 0 && port <= 0xFFFF) {
+        endpoints.emplace_back(address, static_cast<unsigned short>(port));
+    } else {
+        tcp::resolver resolver(FState->Io);
+        const tcp::resolver::results_type results = resolver.resolve(host, std::to_string(port), error);
+        if (!error)
+            for (const auto &entry : results)
+                endpoints.push_back(entry.endpoint());
+    }
     if (!error)
         error = FState->Run([&](auto handler) { asio::async_connect(FState->Socket, endpoints, handler); }, limit);
     if (error == asio::error::timed_out) {

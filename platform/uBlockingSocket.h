@@ -49,6 +49,8 @@ public:
 
     // The limit of each receive and send.
     void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
+    // `limit` bounds the connect; a host name (not a literal address) is
+    // looked up first, within the system resolver's own time-outs.
     void Connect(const std::string &host, int port, std::chrono::milliseconds limit);
     void StartTls(const TTlsOptions &options);
     void SetNoDelay(bool noDelay);

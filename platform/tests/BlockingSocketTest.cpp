@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,15 @@ bool Sleeping(int thread)
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto end = text.rfind(')');
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+// The process's threads.
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -116,5 +128,27 @@ TEST(BlockingSocket, AbortEndsTheReceiveInProgressOrTheNextAtOnce)
     socket.Connect("127.0.0.1", second.Port(), 2s);
     socket.Abort();
     EXPECT_EQ(ErrorOfReceive(socket), "125 Operation canceled");
+    silence.Done = true;
+}
+
+// A server holds a socket per controller: a connection must not cost a
+// thread, whether its peer is given by address or by name.
+TEST(BlockingSocket, ConnectionsStartNoThreads)
+{
+    constexpr int Count = 20;
+    TSilence silence;
+    std::list<TPeer> peers;
+    for (int i = 0; i < Count; ++i)
+        peers.emplace_back(std::ref(silence));
+    const int before = ThreadCount();
+
+    std::vector<std::unique_ptr<platform::TBlockingSocket>> sockets;
+    int i = 0;
+    for (const TPeer &peer : peers) {
+        auto &socket = sockets.emplace_back(std::make_unique<platform::TBlockingSocket>());
+        socket->Connect(i++ % 2 == 0 ? "127.0.0.1" : "localhost", peer.Port(), 2s);
+        EXPECT_GE(socket->Handle(), 0);
+    }
+    EXPECT_EQ(ThreadCount(), before) << Count << " sockets connected";
     silence.Done = true;
 }

@@ -139,6 +139,8 @@ public:
     // is left out (logged unless it is the empty row of a controller without
     // inputs); the list announces its change once.
     void GetAllDeviceInputs(TDeviceInputs &inputs);
+    // The same for one controller: none when it is marked deleted.
+    void GetAllDeviceInputsForR3300(int monitorId, TDeviceInputs &inputs);
     // The record class of a device-type number; TDeviceInput for a number
     // without a kind of its own.
     static const TItemClassInfo *DeviceTypeToItemClass(int deviceType);

@@ -1,5 +1,5 @@
-// The direct-SQL read of every device input, from which the device-input
-// store fills itself.
+// The direct-SQL read of every device input, or of one controller's, from
+// which the device-input store fills itself.
 
 #include "server/engine/uAltOODB.h"
 
@@ -80,7 +80,9 @@ const char *const KindTables[] = {"C_13", "C_14", "C_15", "C_16", "C_58", "C_64"
 constexpr int FirstBaseColumn = 2;
 constexpr int DeviceTypeColumn = 4;
 
-std::string AllDeviceInputsSQL()
+// Every input of every controller not marked deleted, or with
+// `oneController` only those of the controller :MONITORID.
+std::string DeviceInputsSQL(bool oneController)
 {
     std::string sql = "SELECT C_12.PKEY,C_29_F1";
     for (int i = 1; i <= 30; ++i)
@@ -89,10 +91,13 @@ std::string AllDeviceInputsSQL()
         for (int i = 0; i < OwnFieldCount(kind); ++i)
             sql += std::string(",") + kind.Table + "_F" + std::to_string(31 + i);
     }
-    sql += " FROM C_12 RIGHT JOIN C_29 ON C_29.PKEY=C_12.C_12_F1";
+    sql += oneController ? " FROM C_12 JOIN C_29 ON C_29.PKEY=C_12.C_12_F1"
+                         : " FROM C_12 RIGHT JOIN C_29 ON C_29.PKEY=C_12.C_12_F1";
     for (const char *table : KindTables)
         sql += std::string(" LEFT JOIN ") + table + " ON " + table + ".PKEY=C_12.PKEY";
     sql += " WHERE C_29_F1='N  '";
+    if (oneController)
+        sql += " AND C_12_F1=:MONITORID";
     return sql;
 }
 
@@ -161,10 +166,11 @@ const TItemClassInfo *TAltOODB::DeviceTypeToItemClass(int deviceType)
     }
 }
 
-void TAltOODB::GetAllDeviceInputs(TDeviceInputs &inputs)
+namespace {
+
+// Appends the rows of the open query, as GetAllDeviceInputs describes.
+void ReadDeviceInputs(TFbStatement &query, TFbTransaction &transaction, TDeviceInputs &inputs)
 {
-    TFbTransaction transaction(Connection());
-    TFbStatement query(transaction, AllDeviceInputsSQL());
     {
         TListUpdate update(inputs);
         for (bool row = query.Open(transaction); row; row = query.Next()) {
@@ -184,4 +190,21 @@ void TAltOODB::GetAllDeviceInputs(TDeviceInputs &inputs)
     }
     query.Close();
     transaction.Commit();
+}
+
+} // namespace
+
+void TAltOODB::GetAllDeviceInputs(TDeviceInputs &inputs)
+{
+    TFbTransaction transaction(Connection());
+    TFbStatement query(transaction, DeviceInputsSQL(false));
+    ReadDeviceInputs(query, transaction, inputs);
+}
+
+void TAltOODB::GetAllDeviceInputsForR3300(int monitorId, TDeviceInputs &inputs)
+{
+    TFbTransaction transaction(Connection());
+    TFbStatement query(transaction, DeviceInputsSQL(true));
+    query.SetParam("MONITORID", monitorId);
+    ReadDeviceInputs(query, transaction, inputs);
 }

@@ -61,6 +61,16 @@ TCvAddSiteWorkerThread::TCvAddSiteWorkerThread(std::string threadName, TAddSiteW
 
 TCvAddSiteWorkerThread::~TCvAddSiteWorkerThread()
 {
+    StopThread();
+}
+
+void TCvAddSiteWorkerThread::StopThread()
+{
+    {
+        const std::lock_guard guard(FLock);
+        FStopping = true;
+    }
+    FWake.notify_all();
     FThread.Stop();
 }
 
@@ -79,6 +89,7 @@ bool TCvAddSiteWorkerThread::AddSite(const TR3300AndConnection &bundle)
     FR3300ID.store(-1);
     FResult.store(ADD_SITE_RESULT_PROCESSING);
     FState.store(ADD_SITE_STATE_SAVE_NEW_R3300);
+    FWake.notify_all();
     return true;
 }
 
@@ -124,7 +135,7 @@ void TCvAddSiteWorkerThread::Pass()
 {
     TAddSiteState state = FState.load();
     if (state == ADD_SITE_STATE_IDLE) {
-        FThread.Sleep(FOptions.IdlePoll);
+        WaitForJob();
         return;
     }
     if (state != ADD_SITE_STATE_CANCEL && FCancelRequested.load()) {
@@ -169,6 +180,13 @@ void TCvAddSiteWorkerThread::Pass()
         }
         FState.store(ADD_SITE_STATE_FAIL);
     }
+}
+
+void TCvAddSiteWorkerThread::WaitForJob()
+{
+    std::unique_lock lock(FLock);
+    FWake.wait_for(lock, FOptions.IdlePoll,
+                   [this] { return FStopping || FState.load() != ADD_SITE_STATE_IDLE; });
 }
 
 void TCvAddSiteWorkerThread::Undo(bool wipe)

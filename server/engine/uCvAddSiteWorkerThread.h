@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,7 +46,8 @@ std::string_view AddSiteStateName(TAddSiteState state);
 // What an add-site worker takes from the server's settings, and its fixed
 // pauses (real waits, which tests shorten).
 struct TAddSiteWorkerOptions {
-    // Between two looks for a new job while idle.
+    // Between two looks for a new job while idle; a start wakes the worker
+    // at once.
     std::chrono::milliseconds IdlePoll{2500};
     // After a failed or cancelled job's connection is switched off, before
     // its records go.
@@ -101,7 +103,7 @@ protected:
     // The derived constructor starts the thread once it is complete, and
     // its destructor stops it before its own fields go.
     void StartThread() { FThread.Start(); }
-    void StopThread() { FThread.Stop(); }
+    void StopThread();
 
     // Runs one stage (ADD_SITE_STATE_SAVE_NEW_R3300 to
     // ADD_SITE_STATE_CHECK_MEMORY) of the job and answers the next state.
@@ -126,6 +128,8 @@ private:
     void Undo(bool wipe);
     // Ends the job with the result; with a message, that is the last error.
     void EndJob(TAddSiteResult result, std::optional<std::string> lastError = {});
+    // The idle look: waits up to IdlePoll for a start or a stop.
+    void WaitForJob();
 
     // Constant after construction.
     const TAddSiteWorkerOptions FOptions;
@@ -146,8 +150,12 @@ private:
     // Held by starts, cancels and the end of a job, over the test and set
     // of the idle state, and over each read or write of FLastError.
     mutable std::mutex FLock;
+    // Signalled under FLock by a start and by a stop; the idle worker waits
+    // on it.
+    std::condition_variable FWake;
     // Guarded by FLock.
     std::string FLastError;
+    bool FStopping = false;
     // The job's copy: written by AddSite under FLock while the worker is
     // idle, used by the worker's thread alone while it is not.
     std::unique_ptr<TR3300AndConnection> FJob;

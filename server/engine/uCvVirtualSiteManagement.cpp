@@ -221,7 +221,9 @@ void TCvVirtualSiteManagement::SaveAll()
     FOODB->SaveDeviceInputs(FDeviceInputs);
     FOODB->SaveMonoblockDeviceInputJoins(FMonoblockLocationDeviceInputJoins);
     FOODB->SaveMonoblockDeviceInputJoins(FMonoblockStringDeviceInputJoins);
-    // The store changes only through its own saves and its reload: without
-    // the reload it would not know the new inputs until the server restarts.
-    FOODB->AfterCommit([] { TDeviceInputControl::Singleton().Reload(); });
+    // The store changes only through its own saves and its reloads: without
+    // reading the controller's inputs again it would not know the new ones
+    // until the server restarts. Every input built is the controller's.
+    if (FR3300)
+        FOODB->AfterCommit([r3300Id = FR3300->GetR3300ID()] { TDeviceInputControl::Singleton().ReloadR3300(r3300Id); });
 }

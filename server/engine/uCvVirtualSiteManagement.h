@@ -88,8 +88,9 @@ public:
 
     // In one transaction: the groups with their strings and locations, the
     // assets, the asset joins, the inputs, their location joins and their
-    // string joins, in this order. The inputs are written past the device-input store, so the
-    // store reloads once the transaction has committed.
+    // string joins, in this order. The inputs are written past the
+    // device-input store, so the store reads the controller's inputs again
+    // once the transaction has committed.
     void SaveAll();
 
     const TMonoblockStringGroups &StringGroups() const { return FStringGroups; }

@@ -248,6 +248,43 @@ struct TDeviceInputControl::TSnapshot {
                   [](const auto &a, const auto &b) { return a->MonitorId < b->MonitorId; });
         return next;
     }
+
+    // This state with the controller's inputs replaced by the records (its
+    // inputs as stored, by ascending key), and every index that needs it
+    // rebuilt: those of the controller, of the controllers a record came
+    // from, and the stale ones.
+    std::shared_ptr<const TSnapshot> WithSite(int monitorId, const std::vector<TRecord> &records) const
+    {
+        auto next = std::make_shared<TSnapshot>();
+        std::vector<int> touched = StaleSites;
+        touched.push_back(monitorId);
+        next->ById.reserve(ById.size() + records.size());
+        auto record = records.begin();
+        for (const auto &entry : ById) {
+            for (; record != records.end() && (*record)->GetDeviceInputID() < entry.first; ++record)
+                next->ById.emplace_back((*record)->GetDeviceInputID(), *record);
+            if (entry.second->GetR3300ID() == monitorId)
+                continue;
+            if (record != records.end() && (*record)->GetDeviceInputID() == entry.first) {
+                touched.push_back(entry.second->GetR3300ID());
+                continue;
+            }
+            next->ById.push_back(entry);
+        }
+        for (; record != records.end(); ++record)
+            next->ById.emplace_back((*record)->GetDeviceInputID(), *record);
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+
+        for (const auto &site : Sites)
+            if (!Contains(touched, site->MonitorId))
+                next->Sites.push_back(site);
+        for (auto &site : next->BuildSites(&touched))
+            next->Sites.push_back(std::move(site));
+        std::sort(next->Sites.begin(), next->Sites.end(),
+                  [](const auto &a, const auto &b) { return a->MonitorId < b->MonitorId; });
+        return next;
+    }
 };
 
 TDeviceInputControl &TDeviceInputControl::Singleton()
@@ -308,6 +345,25 @@ void TDeviceInputControl::Reload()
               [](const auto &a, const auto &b) { return a.first < b.first; });
     next->Sites = next->BuildSites(nullptr);
     Publish(std::move(next));
+}
+
+void TDeviceInputControl::ReloadR3300(int monitorId)
+{
+    std::lock_guard writer(FCS);
+    TDeviceInputs loaded;
+    {
+        TAltOODB altOODB;
+        altOODB.GetAllDeviceInputsForR3300(monitorId, loaded);
+    }
+    std::vector<TRecord> records;
+    records.reserve(static_cast<std::size_t>(loaded.Count()));
+    while (!loaded.IsEmpty()) {
+        std::unique_ptr<TItem> record = loaded.Extract(loaded.GetItem(loaded.Count() - 1));
+        records.emplace_back(static_cast<TDeviceInput *>(record.release()));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const TRecord &a, const TRecord &b) { return a->GetDeviceInputID() < b->GetDeviceInputID(); });
+    Publish(Snapshot()->WithSite(monitorId, records));
 }
 
 // ---- reads ----

@@ -49,6 +49,11 @@ public:
     // at creation and after an import has written device inputs. A failure
     // passes to the caller; the store keeps what it held.
     void Reload();
+    // The same for the one controller whose inputs were written past the
+    // store (TAltOODB::GetAllDeviceInputsForR3300): afterwards the store
+    // holds what a Reload would give it, when no other controller's inputs
+    // were written past it. The indexes left for a rebuild are rebuilt too.
+    void ReloadR3300(int monitorId);
 
     // ---- reads ----
     //

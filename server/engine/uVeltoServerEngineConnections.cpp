@@ -378,8 +378,9 @@ void TVeltoServerEngine::CreateDeviceInputs(int r3300Id, const TR3300MBStringLis
         r3300->SetReadingStatusEnabled(true);
     }
     FOODB->SaveR3300(*r3300);
-    // Saved past the store: it learns of the inputs by reading them again.
-    FOODB->AfterCommit([] { TDeviceInputControl::Singleton().Reload(); });
+    // Saved past the store: it learns of the controller's inputs by reading
+    // them again.
+    FOODB->AfterCommit([r3300Id] { TDeviceInputControl::Singleton().ReloadR3300(r3300Id); });
     if (notifyClients) {
         SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300Id));
         SendAfterCommit("MLEVENT_R3300UPDATED", Key(r3300Id));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -283,6 +284,28 @@ TEST_F(AddR3300Site, ARefusedStartLeavesTheRunningJobAsItIs)
     EXPECT_EQ(TLogCapture::Containing("[AddSite]ADD_SITE_STATE_SAVE_NEW_R3300 exception:" + error).size(), 1u);
     EXPECT_EQ(manager.GetR3300ID(), -1);
     EXPECT_EQ(Count(&TCvR3300::StaticClass()), 0);
+}
+
+// Sites added one after another each start as soon as they are asked for,
+// not at the idle worker's next look for work.
+TEST_F(AddR3300Site, AJobStartsAtOnceWhileTheWorkerIdles)
+{
+    TAddSiteOptions options = Options();
+    options.Worker.IdlePoll = std::chrono::seconds(5);
+    TCvAddSiteMgr &manager = Manager(options);
+    std::atomic<std::chrono::steady_clock::time_point> started{};
+    FStates.Then = [&](TAddSiteState state) {
+        if (state == ADD_SITE_STATE_SAVE_NEW_R3300)
+            started = std::chrono::steady_clock::now();
+    };
+    for (int job = 1; job <= 3; ++job) {
+        // The worker is back in its idle wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(manager.AddSite(*UnreachableBundle()));
+        ASSERT_TRUE(WaitForEnd(manager));
+        EXPECT_LT(started.load() - asked, std::chrono::milliseconds(500)) << "job " << job;
+    }
 }
 
 // Of two callers that start a job at the same instant, exactly one is

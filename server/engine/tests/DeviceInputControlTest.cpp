@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -694,6 +695,131 @@ TEST_P(DeviceInputStore, ReadersSeeTheStateBeforeOrAfterASaveNeverAMixture)
     readers.clear();
     EXPECT_EQ(mixtures, 0);
     EXPECT_GT(changesSeen, 4); // the readers did overlap the saves
+}
+
+namespace {
+
+// What readers of the store see of the controllers and keys, as one text:
+// each controller's inputs in list order with every field, its ids,
+// strings, ranges, string details and scope ids, and each input by key.
+std::string Contents(const TDeviceInputControl &store, const std::vector<int> &controllers,
+                     const std::vector<int> &keys)
+{
+    std::string text;
+    const auto add = [&](const TDeviceInput &input) {
+        text += input.ClassName();
+        for (const TItemField &field : input.ItemClass()->Fields())
+            text += " " + field.Name + "=" + field.Get(input).AsString();
+        text += "\n";
+    };
+    for (const int controller : controllers) {
+        text += "controller " + std::to_string(controller) + "\n";
+        TDeviceInputs inputs;
+        store.GetDeviceInputsForR3300(controller, inputs);
+        for (const TDeviceInput *input : inputs.Records())
+            add(*input);
+        TIntegerList ids;
+        TIntegerList strings;
+        TIntegerList ranges;
+        store.GetDeviceInputIDsForR3300(controller, ids);
+        store.GetStringsAndMonoblockForSite(controller, strings, ranges);
+        for (const auto &[name, list] : {std::pair{"ids", &ids}, {"strings", &strings}, {"ranges", &ranges}}) {
+            text += name;
+            for (const int value : Values(*list))
+                text += " " + std::to_string(value);
+            text += "\n";
+        }
+        TStringDetails details;
+        store.GetStringDetails(controller, details);
+        for (const TStringDetail *detail : details.Records())
+            text += "detail " + std::to_string(detail->GetStringDetailID()) + " " + detail->GetStringName() + " " +
+                    std::to_string(detail->GetMonoblockCount()) + "\n";
+        for (int shid = 0; shid <= 100; ++shid) {
+            int stringNumber = 0;
+            int monoblockNumber = 0;
+            std::string name;
+            store.GetShidDetails(controller, shid, stringNumber, monoblockNumber, name);
+            if (stringNumber != -1)
+                text += "shid " + std::to_string(shid) + " " + std::to_string(stringNumber) + "." +
+                        std::to_string(monoblockNumber) + " " + name + "\n";
+        }
+    }
+    for (const int key : keys) {
+        text += "key " + std::to_string(key) + ": ";
+        if (const auto input = store.GetDeviceInputById(key))
+            add(*input);
+        else
+            text += "none\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// After the inputs of one controller were written past the store, reading
+// them again leaves the store as a full load finds the database: inputs
+// added, changed, deleted and moved in from another controller, one case
+// after the other, with the other controller's index left stale by an
+// earlier save rebuilt as well.
+TEST_P(StoreOfTwoStrings, ReloadingOneControllerGivesWhatAFullLoadGives)
+{
+    const auto saved = [&](int key, const std::function<void(TDeviceInput &)> &change) {
+        auto input = Cached(*FStore, key);
+        change(*input);
+        TOODBTransaction transaction(FOODB);
+        FOODB.SaveDeviceInput(*input);
+    };
+    const auto deleted = [&](int key) {
+        auto input = Cached(*FStore, key);
+        TOODBTransaction transaction(FOODB);
+        FOODB.DeleteDeviceInput(*input);
+    };
+    std::vector<int> added;
+    const struct {
+        const char *Name;
+        std::function<void()> WritePastTheStore;
+    } cases[] = {
+        {"added", [&] {
+             added.push_back(AddInput(C, 3, 1, 3, "1", 31, "Block 3.1"));
+             added.push_back(AddInput(C, 5, 0, 2, "3", 50, "Fifth string"));
+         }},
+        {"changed", [&] {
+             saved(Block11, [](TDeviceInput &input) {
+                 input.SetMBNum(9);
+                 input.SetScopeHierarchyId(19);
+                 input.SetDeviceName("Block 1.9");
+             });
+             saved(String1, [](TDeviceInput &input) { input.SetDeviceName("String one"); });
+         }},
+        {"deleted", [&] {
+             deleted(String2);
+             deleted(Block21);
+         }},
+        {"moved in", [&] { saved(OtherBlock, [&](TDeviceInput &input) { input.SetR3300ID(C); }); }},
+        {"all deleted", [&] {
+             TDeviceInputs inputs;
+             FStore->GetDeviceInputsForR3300(C, inputs);
+             for (const TDeviceInput *input : inputs.Records())
+                 deleted(input->GetDeviceInputID());
+         }},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.Name);
+        FStore = std::make_unique<TDeviceInputControl>();
+        // The other controller's index waits for a rebuild.
+        auto other = Cached(*FStore, OtherString);
+        other->SetMBStringNum(6);
+        FStore->SaveDeviceInput(FOODB, *other, false);
+
+        test.WritePastTheStore();
+        FStore->ReloadR3300(C);
+
+        std::vector<int> keys{Block23, String2,  Block13,     Current2,  Block11,    Ohmic11,
+                              String1, Block21,  String3,     Orphan41,  OtherString, OtherBlock};
+        keys.insert(keys.end(), added.begin(), added.end());
+        const TDeviceInputControl full;
+        EXPECT_EQ(Contents(*FStore, {C, D}, keys), Contents(full, {C, D}, keys));
+    }
 }
 
 VELTO_ON_BOTH_ROADS(DeviceInputStore);
