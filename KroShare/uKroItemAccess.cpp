@@ -117,7 +117,10 @@ void TKroItemAccess::StartTransaction()
     CheckThread();
     TKroIBSessionManager &session = FConnection.Session();
     const bool outermost = !session.InTransaction();
-    session.StartTransaction();
+    if (outermost)
+        FConnection.StartOutermostTransaction();
+    else
+        session.StartTransaction();
     if (outermost) {
         FStartTime = Now();
         FGets = FPuts = FQueries = 0;

@@ -116,6 +116,8 @@ public:
     // when it still runs after the time.
     std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
     bool Running() const { return FProcess.Running(); }
+    // The running program's process id.
+    pid_t Pid() const { return FProcess.Pid(); }
 
     // The program's port; a start moves it when another program has taken
     // it since the last stop.

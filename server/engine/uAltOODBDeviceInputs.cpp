@@ -163,7 +163,7 @@ const TItemClassInfo *TAltOODB::DeviceTypeToItemClass(int deviceType)
 
 void TAltOODB::GetAllDeviceInputs(TDeviceInputs &inputs)
 {
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     TFbStatement query(transaction, AllDeviceInputsSQL());
     {
         TListUpdate update(inputs);
