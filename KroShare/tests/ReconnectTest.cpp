@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +99,84 @@ TEST_P(Reconnect, HeldAccessesAreRenewedAndTheOutageIsLoggedOnce)
     EXPECT_GT(NewKey(), before);
     EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 2U);
     EXPECT_EQ(Logged(LostLine, kltError).size(), 2U);
+}
+
+// Runs gfix on the test's server database with the credentials in its
+// environment; answers its exit code.
+int Gfix(const TScratchDatabase &database, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> words{"gfix"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.push_back(database.Params().Database);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        setenv("ISC_USER", database.Params().User.c_str(), 1);
+        setenv("ISC_PASSWORD", database.Params().Password.c_str(), 1);
+        execvp("gfix", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// While its database is shut down, a held access fails at once with the
+// loss, tries to reach it again only after each back-off wait, and logs the
+// outage once; once the database is back the next transaction works.
+TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
+{
+    RegisterTestRecordClasses();
+    TScratchDatabase database(TKind::Server);
+    const TFbConnectionParams &params = database.Params();
+    InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedTestClasses(), {},
+                       {.First = 100ms, .Longest = 200ms});
+    {
+        TLogCapture log;
+        TKroItemAccessLock held(true);
+        const auto newKey = [] {
+            TKroItemAccessLock access;
+            return access->NewKey(&TTestPart::StaticClass());
+        };
+        const int before = newKey();
+        ASSERT_EQ(Gfix(database, {"-shut", "full", "-force", "0"}), 0);
+
+        int failures = 0;
+        int tries = 0;
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < until) {
+            try {
+                newKey();
+            } catch (const EDatabaseConnectionLost &e) {
+                ++failures;
+                tries += std::string(e.what()).find("cannot be reached (") != std::string::npos ? 1 : 0;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_GT(failures, 200);
+        EXPECT_GE(tries, 3);
+        EXPECT_LE(tries, 9) << "tried without waiting";
+        EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 1U);
+        EXPECT_TRUE(TLogCapture::Containing(BackLine).empty());
+
+        ASSERT_EQ(Gfix(database, {"-online"}), 0);
+        int after = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            try {
+                after = newKey();
+                return true;
+            } catch (const EDatabaseConnectionLost &) {
+                return false;
+            }
+        }, 3s));
+        EXPECT_GT(after, before);
+        EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 1U);
+        EXPECT_EQ(TLogCapture::Containing(BackLine).size(), 1U);
+    }
+    FinalizeDBAccess();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Reconnect, ::testing::Values(TKind::Embedded, TKind::Server),
