@@ -1,10 +1,9 @@
 #include "KroShare/uFbClient.h"
 #include "KroShare/uFbReconnect.h"
-#include "KroShare/uFbStatement.h"
-#include "KroShare/uFbTransaction.h"
 #include "KroShare/uKrTimer.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "testing/uDatabaseOutage.h"
 #include "testing/uLogCapture.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uTestRecords.h"
@@ -13,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,23 +36,6 @@ protected:
     }
     ~Reconnect() override { FinalizeDBAccess(); }
 
-    // Ends every other attachment of this process to the test's database;
-    // answers how many.
-    int CutAttachments()
-    {
-        TFbAttachment owner = TFbAttachment::Attach(FDatabase.Params());
-        TFbTransaction transaction(owner);
-        TFbStatement cut(transaction, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                      "AND MON$ATTACHMENT_NAME = :NAME AND (MON$REMOTE_PID = :PID OR "
-                                      "(MON$REMOTE_PID IS NULL AND MON$SERVER_PID = :PID))");
-        cut.SetParam("NAME", TVariant(FDatabase.FilePath().string()));
-        cut.SetParam("PID", TVariant(static_cast<int>(getpid())));
-        cut.Execute(transaction);
-        const int count = static_cast<int>(cut.RowsAffected());
-        transaction.Commit();
-        return count;
-    }
-
     static int NewKey()
     {
         TKroItemAccessLock access;
@@ -75,19 +55,29 @@ TEST_P(Reconnect, HeldAccessesAreRenewedAndTheOutageIsLoggedOnce)
     TLogCapture log;
     TKroItemAccessLock held(true);
     std::atomic<int> runs{0};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> running{false};
     TKrTimer timer;
     timer.SetTimerName("RenewTimer");
     timer.SetInterval(20);
     timer.SetOnTimer([&](TKrTimer &) {
-        NewKey();
-        ++runs;
+        running = true;
+        if (!paused.load()) {
+            NewKey();
+            ++runs;
+        }
+        running = false;
     });
     timer.SetEnabled(true);
     ASSERT_TRUE(WaitFor([&] { return runs.load() > 0; }));
     const int before = NewKey();
 
-    ASSERT_GE(CutAttachments(), 2) << "the held access's and the timer's";
+    // The cut meets the timer's thread between two runs, holding its access.
+    paused = true;
+    ASSERT_TRUE(WaitFor([&] { return !running.load(); }));
     const int ranBeforeCut = runs.load();
+    ASSERT_GE(CutAttachments(FDatabase, getpid()), 2) << "the held access's and the timer's";
+    paused = false;
     EXPECT_GT(NewKey(), before);
     EXPECT_TRUE(WaitFor([&] { return runs.load() > ranBeforeCut + 3; })) << "the timer's work did not resume";
     timer.SetEnabled(false);
@@ -95,38 +85,16 @@ TEST_P(Reconnect, HeldAccessesAreRenewedAndTheOutageIsLoggedOnce)
     EXPECT_EQ(TLogCapture::Containing(BackLine).size(), 1U);
 
     // A second outage is reported again.
-    CutAttachments();
+    CutAttachments(FDatabase, getpid());
     EXPECT_GT(NewKey(), before);
     EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 2U);
     EXPECT_EQ(Logged(LostLine, kltError).size(), 2U);
 }
 
-// Runs gfix on the test's server database with the credentials in its
-// environment; answers its exit code.
-int Gfix(const TScratchDatabase &database, const std::vector<std::string> &arguments)
-{
-    std::vector<std::string> words{"gfix"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    words.push_back(database.Params().Database);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char *> argv;
-        for (std::string &word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        setenv("ISC_USER", database.Params().User.c_str(), 1);
-        setenv("ISC_PASSWORD", database.Params().Password.c_str(), 1);
-        execvp("gfix", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // While its database is shut down, a held access fails at once with the
 // loss, tries to reach it again only after each back-off wait, and logs the
-// outage once; once the database is back the next transaction works.
+// outage once, a timer's failing runs included; once the database is back
+// the next transaction works.
 TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
 {
     RegisterTestRecordClasses();
@@ -142,7 +110,26 @@ TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
             return access->NewKey(&TTestPart::StaticClass());
         };
         const int before = newKey();
-        ASSERT_EQ(Gfix(database, {"-shut", "full", "-force", "0"}), 0);
+        std::atomic<int> runs{0};
+        std::atomic<bool> paused{true};
+        std::atomic<bool> running{false};
+        TKrTimer timer;
+        timer.SetTimerName("ShutdownTimer");
+        timer.SetInterval(5);
+        timer.SetOnTimer([&](TKrTimer &) {
+            running = true;
+            if (!paused.load()) {
+                ++runs;
+                newKey();
+            }
+            running = false;
+        });
+        // The shutdown meets the timer's thread between two runs, holding its access.
+        timer.SetEnabled(true);
+        ASSERT_TRUE(WaitFor([&] { return running.load(); }));
+        ASSERT_TRUE(WaitFor([&] { return !running.load(); }));
+        ShutDownDatabase(database);
+        paused = false;
 
         int failures = 0;
         int tries = 0;
@@ -159,10 +146,13 @@ TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
         EXPECT_GT(failures, 200);
         EXPECT_GE(tries, 3);
         EXPECT_LE(tries, 9) << "tried without waiting";
+        timer.SetEnabled(false);
+        EXPECT_GT(runs.load(), 50);
         EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 1U);
         EXPECT_TRUE(TLogCapture::Containing(BackLine).empty());
+        EXPECT_TRUE(TLogCapture::Containing("Timer:ShutdownTimer").empty()) << "a failing run logged the outage again";
 
-        ASSERT_EQ(Gfix(database, {"-online"}), 0);
+        BringDatabaseOnline(database);
         int after = 0;
         EXPECT_TRUE(WaitFor([&] {
             try {

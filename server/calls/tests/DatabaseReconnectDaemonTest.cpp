@@ -1,11 +1,10 @@
 #include "server/calls/tests/R3300HandlerFixture.h"
 
-#include "KroShare/uFbStatement.h"
-#include "KroShare/uFbTransaction.h"
 #include "KroShare/uIntegerList.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
+#include "testing/uDatabaseOutage.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +19,6 @@ using namespace std::chrono_literals;
 constexpr const char *LostLine = "The database connection was lost";
 constexpr const char *BackLine = "The database connection is back";
 constexpr const char *CycleFailure = "TCvJobManagerThread.Execute";
-
-// Ends every attachment the running program holds to its own database, as
-// an administrator does through the monitoring table; answers how many.
-int CutProgramAttachments(TR3300HandlerWorld &world)
-{
-    TFbAttachment owner = TFbAttachment::Attach(world.Database().Params());
-    TFbTransaction transaction(owner);
-    TFbStatement cut(transaction, "DELETE FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = :PID "
-                                  "AND MON$ATTACHMENT_NAME = :NAME AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    cut.SetParam("PID", TVariant(static_cast<int>(world.Daemon().Pid())));
-    cut.SetParam("NAME", TVariant(world.Database().FilePath().string()));
-    cut.Execute(transaction);
-    const auto count = static_cast<int>(cut.RowsAffected());
-    transaction.Commit();
-    return count;
-}
 
 // Whether the job manager has started a job of the controller: it stores
 // the job's state before the worker runs.
@@ -80,7 +63,7 @@ TEST(DatabaseReconnectDaemon, ThreadsAndCallConnectionsRenewTheirAttachmentsAfte
     ASSERT_EQ(ReadSummaries(*client), std::nullopt);
     const int linesBefore = Occurrences(world.Daemon().Log(), CycleFailure);
 
-    ASSERT_GE(CutProgramAttachments(world), 3) << "the job manager's, the call connection's and its direct one";
+    ASSERT_GE(CutAttachments(world.Database(), world.Daemon().Pid()), 3) << "the job manager's, the call connection's and its direct one";
 
     EXPECT_EQ(ReadSummaries(*client), std::nullopt) << "the direct-SQL attachment was not renewed";
     client->Call(
@@ -100,4 +83,33 @@ TEST(DatabaseReconnectDaemon, ThreadsAndCallConnectionsRenewTheirAttachmentsAfte
     EXPECT_LE(Occurrences(log, CycleFailure) - linesBefore, 2) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     EXPECT_EQ(Occurrences(log, LostLine), 1);
     EXPECT_EQ(Occurrences(log, BackLine), 1);
+
+    // While the database is shut down a download request is refused, and a
+    // priority update left for the job manager fails every cycle without a
+    // line each time.
+    ShutDownDatabase(world.Database());
+    const std::optional<std::string> refusal = ErrorReply(*client, "RPC_FORCESITEMEMORYCHECK", [&](auto &w) {
+        w.AddInteger(world.R3300());
+        w.AddInteger(1);
+        w.AddIntegers(ListOf({2}));
+        w.AddBoolean(false);
+    }, [](auto &r) { r.GetBoolean(); });
+    EXPECT_TRUE(refusal.has_value()) << "a download request was answered while the database was down";
+    client->Call("RPC_UPDATE_MEMORYDOWNLOAD_ITEM", [](auto &w) {
+        TCvMemoryDownloadQueueItems jobs;
+        TCvMemoryDownloadQueueItem *job = jobs.Add();
+        job->SetCvMemoryDownloadQueueItemID(999999);
+        job->SetPriority(2);
+        job->EndUpdate();
+        w.AddItems(jobs);
+    });
+    const int linesInOutage = Occurrences(world.Daemon().Log(), CycleFailure);
+    std::this_thread::sleep_for(1500ms);
+    const std::string outage = world.Daemon().Log();
+    BringDatabaseOnline(world.Database());
+    EXPECT_LE(Occurrences(outage, CycleFailure) - linesInOutage, 2) << "the job manager logged every failed cycle";
+    EXPECT_EQ(Occurrences(outage, LostLine), 2);
+
+    EXPECT_TRUE(WaitFor([&] { return !ReadSummaries(*client).has_value(); }, 45s));
+    EXPECT_TRUE(WaitFor([&] { return Occurrences(world.Daemon().Log(), BackLine) == 2; }, 45s));
 }
