@@ -83,6 +83,8 @@ TEST_P(Reconnect, HeldAccessesAreRenewedAndTheOutageIsLoggedOnce)
     timer.SetEnabled(false);
     EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 1U);
     EXPECT_EQ(TLogCapture::Containing(BackLine).size(), 1U);
+    // Ending what was left of the lost attachments adds no line of its own.
+    EXPECT_TRUE(TLogCapture::Containing("Detaching from the database failed").empty());
 
     // A second outage is reported again.
     CutAttachments(FDatabase, getpid());
@@ -113,6 +115,7 @@ TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
         std::atomic<int> runs{0};
         std::atomic<bool> paused{true};
         std::atomic<bool> running{false};
+        std::atomic<int> ticks{0};
         TKrTimer timer;
         timer.SetTimerName("ShutdownTimer");
         timer.SetInterval(5);
@@ -123,11 +126,11 @@ TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
                 newKey();
             }
             running = false;
+            ++ticks;
         });
         // The shutdown meets the timer's thread between two runs, holding its access.
         timer.SetEnabled(true);
-        ASSERT_TRUE(WaitFor([&] { return running.load(); }));
-        ASSERT_TRUE(WaitFor([&] { return !running.load(); }));
+        ASSERT_TRUE(WaitFor([&] { return ticks.load() > 0 && !running.load(); }));
         ShutDownDatabase(database);
         paused = false;
 
