@@ -40,12 +40,10 @@ TFbDpb BuildDpb(ThrowStatusWrapper *status, const TFbConnectionParams &params, b
     return dpb;
 }
 
-// A lost attachment cannot be detached; its loss was reported already.
 void LogDetachFailure(const Firebird::FbException &e) noexcept
 {
     try {
-        if (!FbApi::StatusConnectionLost(e.getStatus()))
-            KroLog("Detaching from the database failed: " + FormatStatus(e.getStatus()), kltError);
+        KroLog("Detaching from the database failed: " + FormatStatus(e.getStatus()), kltError);
     } catch (...) {
     }
 }

@@ -46,9 +46,7 @@ TFbTransaction::~TFbTransaction()
         return;
     } catch (const Firebird::FbException &e) {
         try {
-            // On a lost attachment there is nothing to roll back; the loss is reported once elsewhere.
-            if (!FbApi::StatusConnectionLost(e.getStatus()))
-                KroLog("Rolling back a transaction failed: " + FbApi::FormatStatus(e.getStatus()), kltError);
+            KroLog("Rolling back a transaction failed: " + FbApi::FormatStatus(e.getStatus()), kltError);
         } catch (...) {
         }
     } catch (...) {
