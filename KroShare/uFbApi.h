@@ -48,6 +48,8 @@ template <typename T>
 using TRef = std::unique_ptr<T, TReleaser>;
 
 std::string FormatStatus(Firebird::IStatus *status);
+// Whether the status tells of a lost attachment (see EFbErrorBase).
+bool StatusConnectionLost(Firebird::IStatus *status);
 
 // Runs an OO API call sequence and turns its failure into EFbError.
 template <typename TCall>

@@ -3,6 +3,7 @@
 #include "KroShare/uFbApi.h"
 #include "KroShare/uKroLog.h"
 
+#include <algorithm>
 #include <array>
 #include <ibase.h>
 #include <cstring>
@@ -70,12 +71,38 @@ std::string FbApi::FormatStatus(Firebird::IStatus *status)
     return std::string(text.data(), strnlen(text.data(), text.size()));
 }
 
+// The codes may stand anywhere in the vector: a lost connection is often
+// reported under a first code of the failed operation.
+bool FbApi::StatusConnectionLost(Firebird::IStatus *status)
+{
+    static constexpr std::array Lost{isc_network_error, isc_net_read_err,    isc_net_write_err,
+                                     isc_conn_lost,     isc_lost_db_connection, isc_att_shutdown,
+                                     isc_shutdown,      isc_bad_db_handle};
+    const ISC_STATUS *vector = status->getErrors();
+    while (vector[0] != isc_arg_end) {
+        const ISC_STATUS kind = vector[0];
+        if (kind == isc_arg_gds && std::find(Lost.begin(), Lost.end(), vector[1]) != Lost.end())
+            return true;
+        // A counted text takes three cells, every other argument two.
+        vector += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+bool FbConnectionLost(const std::exception &e) noexcept
+{
+    if (dynamic_cast<const EDatabaseConnectionLost *>(&e))
+        return true;
+    const auto *failure = dynamic_cast<const EFbErrorBase *>(&e);
+    return failure && failure->ConnectionLost();
+}
+
 void RaiseFbError(const Firebird::FbException &e)
 {
     Firebird::IStatus *status = e.getStatus();
     const ISC_STATUS *errors = status->getErrors();
     const std::intptr_t gdsCode = errors[0] == isc_arg_gds ? errors[1] : 0;
-    throw EFbError(FormatStatus(status), isc_sqlcode(errors), gdsCode);
+    throw EFbError(FormatStatus(status), isc_sqlcode(errors), gdsCode, FbApi::StatusConnectionLost(status));
 }
 
 TFbAttachment TFbAttachment::Create(const TFbConnectionParams &params)

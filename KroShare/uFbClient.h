@@ -26,21 +26,33 @@ KRO_DECLARE_EXCEPTION(EDatabaseError, Exception);
 // tell one failure from another (a lock conflict, a unique-key violation).
 class EFbErrorBase : public EDatabaseError {
 public:
-    EFbErrorBase(std::string message, int sqlCode, std::intptr_t gdsCode)
-        : EDatabaseError(std::move(message)), FSQLCode(sqlCode), FGDSCode(gdsCode)
+    EFbErrorBase(std::string message, int sqlCode, std::intptr_t gdsCode, bool connectionLost = false)
+        : EDatabaseError(std::move(message)), FSQLCode(sqlCode), FGDSCode(gdsCode), FConnectionLost(connectionLost)
     {
     }
 
     int SQLCode() const noexcept { return FSQLCode; }
     std::intptr_t GDSCode() const noexcept { return FGDSCode; }
+    // The attachment itself is gone (the network broke, the server or an
+    // administrator ended it, the database was shut down): only a new
+    // attachment helps.
+    bool ConnectionLost() const noexcept { return FConnectionLost; }
 
 private:
     int FSQLCode;
     std::intptr_t FGDSCode;
+    bool FConnectionLost;
 };
 
 // Every failure of the Firebird client surfaces as this.
 KRO_DECLARE_EXCEPTION(EFbError, EFbErrorBase);
+
+// The database cannot be reached: an attachment was lost and a new one could
+// not be made yet. Raised without trying while the next try is not due.
+KRO_DECLARE_EXCEPTION(EDatabaseConnectionLost, EDatabaseError);
+
+// Whether the failure means the attachment is gone (see ConnectionLost).
+bool FbConnectionLost(const std::exception &e) noexcept;
 
 // Turns the OO API's exception into ours; code that calls the OO API through
 // a raw pointer catches Firebird::FbException and hands it here.

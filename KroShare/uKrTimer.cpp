@@ -1,5 +1,6 @@
 #include "KroShare/uKrTimer.h"
 
+#include "KroShare/uFbClient.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroLog.h"
@@ -124,6 +125,8 @@ void TKrTimer::Run(const TOnTimer &onTimer, const std::string &name)
         return;
     try {
         onTimer(*this);
+    } catch (const EDatabaseConnectionLost &) {
+        // The outage is logged once where it was met.
     } catch (const std::exception &e) {
         KroLog("Timer:" + name + " " + ExceptionClassName(e) + " " + e.what(), kltException);
     }

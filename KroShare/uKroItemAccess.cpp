@@ -115,13 +115,14 @@ void TKroItemAccess::CheckThread() const
 void TKroItemAccess::StartTransaction()
 {
     CheckThread();
-    TKroIBSessionManager &session = FConnection.Session();
-    const bool outermost = !session.InTransaction();
-    session.StartTransaction();
-    if (outermost) {
-        FStartTime = Now();
-        FGets = FPuts = FQueries = 0;
+    if (FConnection.Session().InTransaction()) {
+        FConnection.Session().StartTransaction();
+        return;
     }
+    // May renew the connection's session: no reference to it is kept here.
+    FConnection.StartOutermostTransaction();
+    FStartTime = Now();
+    FGets = FPuts = FQueries = 0;
 }
 
 void TKroItemAccess::CommitAndEnd()

@@ -22,14 +22,65 @@ std::unique_ptr<TKroItemAccessPool> Pool;
 
 TKroItemTableAccessConnectionDBXpress::TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params,
                                                                              const TItemClassList &classes,
-                                                                             TSchemaPolicy schema)
+                                                                             TSchemaPolicy schema,
+                                                                             TFbReconnectOptions reconnect)
+    : FParams(params), FClasses(classes), FSchema(schema), FReconnect(reconnect)
+{
+    Build();
+    KroLog("++++++++++++++++++++++++++TKroItemTableAccessConnectionDBXpress.Create", kltOutputDebugString);
+}
+
+void TKroItemTableAccessConnectionDBXpress::Build()
 {
     std::lock_guard guard(KroFrameworkLock());
-    FSession = std::make_unique<TKroIBSessionManager>(params);
-    FStructures = std::make_unique<TKroItemStructuresDBXpress>(*FSession, classes, schema);
-    FAssociations = std::make_unique<TKroItemAssociationsDBXpress>(*FStructures, *FSession);
-    FAccess = std::make_unique<TKroItemTableAccessDBXpress>(*FStructures, *FSession, *FAssociations);
-    KroLog("++++++++++++++++++++++++++TKroItemTableAccessConnectionDBXpress.Create", kltOutputDebugString);
+    const std::uint64_t stamp = TFbOutageLog::Process().Stamp();
+    auto session = std::make_unique<TKroIBSessionManager>(FParams);
+    auto structures = std::make_unique<TKroItemStructuresDBXpress>(*session, FClasses, FSchema);
+    auto associations = std::make_unique<TKroItemAssociationsDBXpress>(*structures, *session);
+    auto access = std::make_unique<TKroItemTableAccessDBXpress>(*structures, *session, *associations);
+    // Statements go before the connection they were prepared on.
+    FAccess.reset();
+    FAssociations.reset();
+    FStructures.reset();
+    FSession = std::move(session);
+    FStructures = std::move(structures);
+    FAssociations = std::move(associations);
+    FAccess = std::move(access);
+    FOutageStamp = stamp;
+}
+
+void TKroItemTableAccessConnectionDBXpress::Renew()
+{
+    try {
+        Build();
+    } catch (const std::exception &e) {
+        FReconnect.Failed();
+        throw EDatabaseConnectionLost("The database cannot be reached (" + std::string(e.what()) + "); next try in " +
+                                      std::to_string(FReconnect.Wait().count()) + " ms");
+    }
+    FReconnect.Renewed();
+    TFbOutageLog::Process().Renewed();
+}
+
+void TKroItemTableAccessConnectionDBXpress::StartOutermostTransaction()
+{
+    if (FReconnect.Lost()) {
+        if (!FReconnect.Due())
+            throw EDatabaseConnectionLost("The database cannot be reached; next try in at most " +
+                                          std::to_string(FReconnect.Wait().count()) + " ms");
+        Renew();
+    }
+    try {
+        FSession->StartTransaction();
+        return;
+    } catch (const EFbError &e) {
+        if (!e.ConnectionLost())
+            throw;
+        TFbOutageLog::Process().Lost(FOutageStamp, e.what());
+        FReconnect.MarkLost();
+    }
+    Renew();
+    FSession->StartTransaction();
 }
 
 TKroItemTableAccessConnectionDBXpress::~TKroItemTableAccessConnectionDBXpress()
@@ -91,9 +142,9 @@ int TKroItemTableAccessConnectionDBXpress::GetKey(TItemClass itemClass)
 // ---- the pool ----
 
 TKroItemAccessPool::TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params,
-                                       TItemClassList classes, TSchemaPolicy schema)
+                                       TItemClassList classes, TSchemaPolicy schema, TFbReconnectOptions reconnect)
     : FPoolMinimum(poolMinimum), FPoolMaximum(poolMaximum), FParams(std::move(params)), FClasses(std::move(classes)),
-      FSchema(schema)
+      FSchema(schema), FReconnect(reconnect)
 {
     KroLog("Creating database access pool,", kltDebug);
 }
@@ -119,7 +170,7 @@ TKroItemAccessPoolInfo *TKroItemAccessPool::ThreadInfo()
 
 std::unique_ptr<TKroItemTableAccessConnectionDBXpress> TKroItemAccessPool::NewConnection()
 {
-    auto connection = std::make_unique<TKroItemTableAccessConnectionDBXpress>(FParams, FClasses, FSchema);
+    auto connection = std::make_unique<TKroItemTableAccessConnectionDBXpress>(FParams, FClasses, FSchema, FReconnect);
     SetFirstConnection(false);
     return connection;
 }
@@ -202,13 +253,15 @@ void TKroItemAccessPool::UnLockAccess(TKroItemAccess *&access, bool failing)
 // ---- the process-wide pool ----
 
 void InitializeDBAccess(const std::string &database, const std::string &user, const std::string &password,
-                        int poolMinimum, int poolMaximum, const TItemClassList &classes, TSchemaPolicy schema)
+                        int poolMinimum, int poolMaximum, const TItemClassList &classes, TSchemaPolicy schema,
+                        TFbReconnectOptions reconnect)
 {
     TFbConnectionParams params;
     params.Database = database;
     params.User = user;
     params.Password = password;
-    auto pool = std::make_unique<TKroItemAccessPool>(poolMinimum, poolMaximum, std::move(params), classes, schema);
+    auto pool =
+        std::make_unique<TKroItemAccessPool>(poolMinimum, poolMaximum, std::move(params), classes, schema, reconnect);
     std::lock_guard guard(PoolLock);
     SetFirstConnection(true);
     Pool = std::move(pool);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "KroShare/uFbClient.h"
+#include "KroShare/uFbReconnect.h"
 #include "KroShare/uItem.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uSchemaPolicy.h"
 
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -32,7 +34,7 @@ public:
     // pool's list does). `schema` tells a first connection whether it builds
     // or waits for the schema.
     TKroItemTableAccessConnectionDBXpress(const TFbConnectionParams &params, const TItemClassList &classes,
-                                          TSchemaPolicy schema = {});
+                                          TSchemaPolicy schema = {}, TFbReconnectOptions reconnect = {});
     ~TKroItemTableAccessConnectionDBXpress();
     TKroItemTableAccessConnectionDBXpress(const TKroItemTableAccessConnectionDBXpress &) = delete;
     TKroItemTableAccessConnectionDBXpress &operator=(const TKroItemTableAccessConnectionDBXpress &) = delete;
@@ -40,6 +42,13 @@ public:
     // Binds the connection to the calling thread, and back to none.
     void StartSession();
     void EndSession();
+
+    // Begins the outermost level of the transaction. An attachment found
+    // lost there, where no work of the thread is open, is renewed with
+    // everything built on it, at once and then after each back-off wait;
+    // EDatabaseConnectionLost while it cannot be, without trying before the
+    // wait has passed.
+    void StartOutermostTransaction();
 
     // The table access pointed at the class ("Invalid Thread Call to
     // GetAccess" from another thread), or as it stands.
@@ -53,14 +62,27 @@ public:
 
 private:
     void CheckThread(const char *operation) const;
+    // Builds the session and what stands on it; the old parts stay until
+    // the new ones are whole.
+    void Build();
+    void Renew();
 
-    // Constant after construction (freed in reverse by the destructor).
+    // Constant after construction.
+    TFbConnectionParams FParams;
+    const TItemClassList &FClasses;
+    TSchemaPolicy FSchema;
+
+    // Replaced whole by Build, on the owning thread (freed in reverse by the
+    // destructor).
     std::unique_ptr<TKroIBSessionManager> FSession;
     std::unique_ptr<TKroItemStructuresDBXpress> FStructures;
     std::unique_ptr<TKroItemAssociationsDBXpress> FAssociations;
     std::unique_ptr<TKroItemTableAccessDBXpress> FAccess;
     // Set by StartSession on the thread that binds the connection.
     int FOwnerThreadID = 0;
+    // The owning thread's.
+    TFbReconnectBackoff FReconnect;
+    std::uint64_t FOutageStamp = 0;
 };
 
 // The connection record of one thread: once the pool has entered it, only
@@ -87,7 +109,7 @@ struct TKroItemAccessPoolInfo {
 class TKroItemAccessPool {
 public:
     TKroItemAccessPool(int poolMinimum, int poolMaximum, TFbConnectionParams params, TItemClassList classes,
-                       TSchemaPolicy schema = {});
+                       TSchemaPolicy schema = {}, TFbReconnectOptions reconnect = {});
     // Frees the accesses still held, logging "ItemAccess not freed: <thread>".
     ~TKroItemAccessPool();
     TKroItemAccessPool(const TKroItemAccessPool &) = delete;
@@ -118,6 +140,7 @@ private:
     TFbConnectionParams FParams;
     TItemClassList FClasses;
     TSchemaPolicy FSchema;
+    TFbReconnectOptions FReconnect;
 
     std::mutex FLock;
     // Guarded by FLock; each entry belongs to its thread (see
@@ -130,7 +153,8 @@ private:
 // waiting policy, waits for the monitoring server to have built it. Program
 // start and end call these, before and after the threads that use the pool.
 void InitializeDBAccess(const std::string &database, const std::string &user, const std::string &password,
-                        int poolMinimum, int poolMaximum, const TItemClassList &classes, TSchemaPolicy schema = {});
+                        int poolMinimum, int poolMaximum, const TItemClassList &classes, TSchemaPolicy schema = {},
+                        TFbReconnectOptions reconnect = {});
 // Frees the pool; accesses still held are logged. No thread may be inside
 // the pool meanwhile: their connections go with it.
 void FinalizeDBAccess();

@@ -72,7 +72,9 @@ TFbAttachment *TAltOODB::GetConnection()
         params.Database = settings.Server().empty() ? settings.Database() : settings.Server() + ":" + settings.Database();
         params.User = settings.Username();
         params.Password = settings.Password();
+        const std::uint64_t stamp = TFbOutageLog::Process().Stamp();
         FConnection = std::make_unique<TFbAttachment>(TFbAttachment::Attach(params));
+        FOutageStamp = stamp;
     } catch (const Exception &e) {
         KroLog("Failed to create AltOODB DataModule:" + std::string(e.ClassName()) + ":" + e.Message(), kltNormal);
     } catch (const std::exception &e) {
@@ -94,6 +96,36 @@ TFbAttachment &TAltOODB::Connection()
     if (!connection)
         throw EDatabaseError("The direct-SQL connection is not open");
     return *connection;
+}
+
+TFbTransaction TAltOODB::BeginTransaction()
+{
+    if (FReconnect.Lost()) {
+        if (!FReconnect.Due())
+            throw EDatabaseConnectionLost("The database cannot be reached; next try in at most " +
+                                          std::to_string(FReconnect.Wait().count()) + " ms");
+    } else {
+        try {
+            return TFbTransaction(Connection());
+        } catch (const EFbError &e) {
+            if (!e.ConnectionLost())
+                throw;
+            TFbOutageLog::Process().Lost(FOutageStamp, e.what());
+            FReconnect.MarkLost();
+        }
+    }
+    EndConnection();
+    try {
+        TFbTransaction transaction(Connection());
+        FReconnect.Renewed();
+        TFbOutageLog::Process().Renewed();
+        return transaction;
+    } catch (const std::exception &e) {
+        EndConnection();
+        FReconnect.Failed();
+        throw EDatabaseConnectionLost("The database cannot be reached (" + std::string(e.what()) + "); next try in " +
+                                      std::to_string(FReconnect.Wait().count()) + " ms");
+    }
 }
 
 TFbStatement &TAltOODB::Prepared(TStatementCache &cache, int capacity, TFbTransaction &transaction,

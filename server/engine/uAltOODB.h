@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uFbClient.h"
+#include "KroShare/uFbReconnect.h"
 #include "KroShare/uKroDateTime.h"
 
 #include <cstdint>
@@ -149,6 +150,11 @@ private:
     using TStatementCache = std::map<int, std::unique_ptr<TFbStatement>>; // by capacity
 
     TFbAttachment &Connection();
+    // A transaction on the connection. A connection found lost there, where
+    // nothing of ours is open on it, is made anew at once and then after
+    // each back-off wait; EDatabaseConnectionLost while it cannot be,
+    // without trying before the wait has passed.
+    TFbTransaction BeginTransaction();
     // The cached statement of the kind for up to capacity rows, prepared on
     // the transaction at first use; it serves any later transaction too.
     TFbStatement &Prepared(TStatementCache &cache, int capacity, TFbTransaction &transaction,
@@ -159,4 +165,6 @@ private:
     std::unique_ptr<TFbAttachment> FConnection;
     TStatementCache FDetailInserts;
     TStatementCache FSummaryInserts;
+    TFbReconnectBackoff FReconnect;
+    std::uint64_t FOutageStamp = 0;
 };

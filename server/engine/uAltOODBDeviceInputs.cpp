@@ -196,14 +196,14 @@ void ReadDeviceInputs(TFbStatement &query, TFbTransaction &transaction, TDeviceI
 
 void TAltOODB::GetAllDeviceInputs(TDeviceInputs &inputs)
 {
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     TFbStatement query(transaction, DeviceInputsSQL(false));
     ReadDeviceInputs(query, transaction, inputs);
 }
 
 void TAltOODB::GetAllDeviceInputsForR3300(int monitorId, TDeviceInputs &inputs)
 {
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     TFbStatement query(transaction, DeviceInputsSQL(true));
     query.SetParam("MONITORID", monitorId);
     ReadDeviceInputs(query, transaction, inputs);

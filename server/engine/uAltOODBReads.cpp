@@ -108,7 +108,7 @@ void TAltOODB::GetDeviceDataDetailsForHeaderIds(const TIntegerList &headerIds, T
 {
     if (headerIds.Count() == 0)
         return;
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     {
         TListUpdate update(samples);
         ReadByKeys(transaction, SampleColumns, "WHERE C_9_F3", headerIds, false, {}, "",
@@ -127,7 +127,7 @@ void TAltOODB::GetDeviceInputsDetailsByHeader(int headerId, TDeviceInputDataDeta
 void TAltOODB::GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, TDeviceInputSummarys &summaries,
                                             TDateTime start, TDateTime end)
 {
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     {
         TListUpdate update(summaries);
         ReadByKeys(transaction,
@@ -157,7 +157,7 @@ void TAltOODB::GetDeviceInputsDataSummaries(const TIntegerList &deviceInputIds, 
 void TAltOODB::GetDeviceInputsDataHeaders(const TIntegerList &deviceInputIds, const std::string &mode,
                                           TDeviceInputDataHeaders &headers, TDateTime start, TDateTime end)
 {
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     {
         TListUpdate update(headers);
         ReadByKeys(transaction,
@@ -174,7 +174,7 @@ void TAltOODB::GetSummaryTimestamps(const TIntegerList &deviceInputIds, std::vec
                                     TDateTime start, TDateTime end)
 {
     std::set<double> found;
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     ReadByKeys(transaction, "SELECT C_11_F1 FROM C_11 WHERE C_11_F1 >= :START AND C_11_F1 <= :END ", "AND C_11_F5",
                deviceInputIds, true, {{"START", start}, {"END", end}}, "GROUP BY C_11_F1",
                [&](const TFbStatement &query) { found.insert(query.Column(0).AsDateTime().Value); });
@@ -186,7 +186,7 @@ void TAltOODB::GetSummaryTimestamps(const TIntegerList &deviceInputIds, std::vec
 void TAltOODB::GetDeviceInputDataHeaders(int monitorId, int stringNumber, TDateTime start, TDateTime end,
                                          TDeviceInputDataHeaders &headers)
 {
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     TFbStatement query(transaction, "SELECT " + HeaderColumns("C_10.") +
                                         " FROM C_10 RIGHT JOIN C_12 ON C_12.PKEY = C_10.C_10_F1"
                                         " WHERE C_12_F1 = :MONITORID AND C_12_F8 = :STRINGNUMBER"

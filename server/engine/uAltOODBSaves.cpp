@@ -141,7 +141,7 @@ std::int64_t TAltOODB::GenerateKey64(const std::string &generator, int count)
         throw EDatabaseError("Invalid generator name");
     if (count < 0)
         throw EDatabaseError("A key block cannot count " + std::to_string(count) + " keys");
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     TFbStatement query(transaction, "SELECT GEN_ID(" + generator + ", CAST(:COUNT AS BIGINT)) FROM RDB$DATABASE");
     query.SetParam("COUNT", count);
     query.Open(transaction);
@@ -204,7 +204,7 @@ void TAltOODB::SaveDeviceInputDataDetails(const TDeviceInputDataDetails &samples
     if (rows == 0)
         return;
     const std::vector<std::int64_t> keys = GenerateSampleKeys(rows);
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     const int capacity = CapacityFor(rows);
     TFbStatement &insert = Prepared(FDetailInserts, capacity, transaction, &SampleInsertSql);
     InsertInBatches(transaction, insert, capacity, rows, std::size(SampleColumns), [&](TInputCursor &values, int row) {
@@ -222,7 +222,7 @@ void TAltOODB::SaveDeviceInputSummaries(const TDeviceInputSummarys &summaries)
         return;
     TIntegerList keys;
     GenerateKeys(SummaryGenerator, summaries, keys);
-    TFbTransaction transaction(Connection());
+    TFbTransaction transaction = BeginTransaction();
     const int capacity = CapacityFor(rows);
     TFbStatement &insert = Prepared(FSummaryInserts, capacity, transaction, &SummaryInsertSql);
     InsertInBatches(transaction, insert, capacity, rows, std::size(SummaryColumns), [&](TInputCursor &values, int row) {

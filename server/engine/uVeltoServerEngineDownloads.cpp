@@ -247,6 +247,9 @@ void TVeltoServerEngine::ForceSiteMemoryCheck(int r3300Id, int stringNumber, con
     // is not queued must reach the caller.
     std::string failure;
     try {
+        // The jobs are stored by the job manager later: a database that
+        // cannot be reached now is the caller's answer.
+        { TOODBTransaction reachable(*FOODB); }
         const TQueueResult result = TryAddActionToCommonQueue("ACTION_START_DOWNLOADS", false, data);
         if (result == TQueueResult::Added || result == TQueueResult::Duplicate)
             return;

@@ -2,6 +2,7 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uCvVeltoLog.h"
+#include "KroShare/uFbClient.h"
 #include "KroShare/uItems.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
@@ -119,6 +120,9 @@ void TCvJobManagerThread::Execute(TKroThread &thread)
         FOwner.WaitForWork(CycleWait, &thread);
         try {
             Cycle();
+        } catch (const EDatabaseConnectionLost &) {
+            // The outage is logged once where it was met; the step waits
+            // for the connection's next try.
         } catch (const std::exception &e) {
             Log(std::string("TCvJobManagerThread.Execute ") + e.what() + "CallStack ==> " + GetCallStack(),
                 ltException);
