@@ -236,9 +236,8 @@ void TCVRemoteProcManager::Accept(int listener)
     std::size_t pending = 0;
     {
         std::lock_guard guard(FConnectionsLock);
-        pending = static_cast<std::size_t>(std::count_if(FConnections.begin(), FConnections.end(), [&](const auto &c) {
-            return !c->Manager && c->Peer == peer;
-        }));
+        pending = static_cast<std::size_t>(std::ranges::count_if(
+            FConnections, [&](const auto &other) { return !other->Manager && other->Peer == peer; }));
     }
     if (pending >= static_cast<std::size_t>(std::max(FOptions.MaxHandshakesPerAddress, 0))) {
         ::close(socket);
@@ -514,19 +513,20 @@ bool TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, 
     manager->SetIsNotificationConnection(login.Notification, FOptions.NotificationQueueCapacity);
     const std::size_t cap = static_cast<std::size_t>(std::max(FOptions.MaxConnections, 0));
     const std::size_t allowed = FPolicy.IsAdministrator(login.User) ? cap + AdministratorSlots : cap;
+    std::size_t loggedIn = 0;
     {
         std::lock_guard guard(FConnectionsLock);
-        const auto loggedIn = static_cast<std::size_t>(
-            std::count_if(FConnections.begin(), FConnections.end(), [](const auto &c) { return c->Manager != nullptr; }));
+        loggedIn = static_cast<std::size_t>(std::ranges::count_if(
+            FConnections, [](const auto &other) { return other->Manager != nullptr; }));
         if (loggedIn < allowed) {
             transport.SetNoDelay();
             connection.Manager = std::move(manager);
             return true;
         }
-        KroLog("Login of " + login.User.UserName + " from " + connection.Peer + " refused: " +
-                   std::to_string(loggedIn) + " connections already, the most allowed at once",
-               kltNormal);
     }
+    KroLog("Login of " + login.User.UserName + " from " + connection.Peer + " refused: " + std::to_string(loggedIn) +
+               " connections already, the most allowed at once",
+           kltNormal);
     // The engine goes on this thread, inside its item access.
     manager.reset();
     return false;
