@@ -25,6 +25,7 @@ public:
     void Write(std::string_view bytes) override;
     void Read(char *buffer, std::size_t count) override;
     void SetReadTimeout(std::chrono::milliseconds timeout) override { FInner.SetReadTimeout(timeout); }
+    void SetWriteTimeout(std::chrono::milliseconds timeout) override { FInner.SetWriteTimeout(timeout); }
     void Close() noexcept override { FInner.Close(); }
     std::string PeerAddress() const override { return FInner.PeerAddress(); }
     void SetNoDelay() override { FInner.SetNoDelay(); }

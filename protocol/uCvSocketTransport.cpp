@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +115,9 @@ void TCvSocketTransport::Write(std::string_view bytes)
             if (errno == EINTR)
                 continue;
             CheckOpen();
+            // The send time-out passed with nothing sent.
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                throw ECvNetworkError("Nothing could be sent to " + FPeerAddress + " within the write time-out");
             Fail("Socket write failed", errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -154,6 +158,16 @@ void TCvSocketTransport::Read(char *buffer, std::size_t count)
 void TCvSocketTransport::SetReadTimeout(std::chrono::milliseconds timeout)
 {
     FReadTimeoutMs = static_cast<int>(timeout.count());
+}
+
+void TCvSocketTransport::SetWriteTimeout(std::chrono::milliseconds timeout)
+{
+    // The socket blocks: its own send time-out bounds each send, which
+    // counts from the last bytes the peer took.
+    const auto ms = timeout.count() > 0 ? timeout.count() : 0;
+    const timeval limit{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+    if (::setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+        Fail("Cannot set the write time-out", errno);
 }
 
 void TCvSocketTransport::Close() noexcept

@@ -31,6 +31,7 @@ public:
     void Write(std::string_view bytes) override;
     void Read(char *buffer, std::size_t count) override;
     void SetReadTimeout(std::chrono::milliseconds timeout) override;
+    void SetWriteTimeout(std::chrono::milliseconds timeout) override;
     void Close() noexcept override;
     std::string PeerAddress() const override { return FPeerAddress; }
     void SetNoDelay() override;

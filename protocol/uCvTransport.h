@@ -47,6 +47,10 @@ public:
     virtual void Read(char *buffer, std::size_t count) = 0;
     // Zero (the default) waits for ever.
     virtual void SetReadTimeout(std::chrono::milliseconds timeout) = 0;
+    // A write that can send nothing for this long raises ECvNetworkError, so
+    // that a peer that stops reading cannot hold the writer; zero (the
+    // default) waits for ever. Nothing for a memory stream.
+    virtual void SetWriteTimeout(std::chrono::milliseconds) {}
     // Ends the stream in both directions. Any thread, any number of times.
     virtual void Close() noexcept = 0;
     // The peer's IP address as text, for log lines.

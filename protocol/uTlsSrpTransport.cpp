@@ -48,6 +48,9 @@ long SocketControl(BIO *, int command, long, void *)
 
 std::string SystemText(int error) { return std::system_category().message(error); }
 
+// A write waits on the socket for at most the write time-out per piece.
+constexpr std::size_t WritePiece = 64 * 1024;
+
 // Whatever the TLS library queued about the failure, or its general text.
 std::string TlsErrorText()
 {
@@ -210,7 +213,7 @@ TTlsSrpTransport *TTlsSrpTransport::SessionOwner(const SSL *session)
     return static_cast<TTlsSrpTransport *>(SSL_get_ex_data(session, SessionIndex()));
 }
 
-template <class TCall> void TTlsSrpTransport::Drive(const char *action, TDeadline deadline, bool handshake, TCall call)
+template <class TCall> bool TTlsSrpTransport::Drive(const char *action, TDeadline deadline, bool handshake, TCall call)
 {
     for (;;) {
         ThrowIfClosed();
@@ -218,16 +221,13 @@ template <class TCall> void TTlsSrpTransport::Drive(const char *action, TDeadlin
         FSocketError = 0;
         const int result = call();
         if (result > 0)
-            return;
+            return true;
         const int error = SSL_get_error(FSession, result);
         const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
         if (events == 0)
             Fail(action, error, handshake);
-        if (!Wait(events, deadline)) {
-            if (handshake)
-                throw ECvNetworkError("The TLS handshake with " + FPeerAddress + " timed out");
-            throw ECvReadTimeout("Nothing arrived within the read time-out");
-        }
+        if (!Wait(events, deadline))
+            return false;
     }
 }
 
@@ -257,16 +257,27 @@ void TTlsSrpTransport::RunHandshake(bool asServer)
     }
     FPeerAddress = text;
     const TDeadline deadline = std::chrono::steady_clock::now() + FOptions.HandshakeTimeout;
-    Drive("TLS handshake", deadline, true, [&] { return asServer ? SSL_accept(FSession) : SSL_connect(FSession); });
+    if (!Drive("TLS handshake", deadline, true,
+               [&] { return asServer ? SSL_accept(FSession) : SSL_connect(FSession); }))
+        throw ECvNetworkError("The TLS handshake with " + FPeerAddress + " timed out");
 }
 
 void TTlsSrpTransport::Write(std::string_view bytes)
 {
     if (bytes.empty())
         return;
-    std::size_t written = 0;
-    Drive("Write", TDeadline::max(), false,
-          [&] { return SSL_write_ex(FSession, bytes.data(), bytes.size(), &written); });
+    // In pieces, each with the whole time-out: a peer that reads slowly goes
+    // on, one that has stopped reading is given up.
+    while (!bytes.empty()) {
+        const std::string_view piece = bytes.substr(0, WritePiece);
+        const TDeadline deadline =
+            FWriteTimeout.count() > 0 ? std::chrono::steady_clock::now() + FWriteTimeout : TDeadline::max();
+        std::size_t written = 0;
+        if (!Drive("Write", deadline, false,
+                   [&] { return SSL_write_ex(FSession, piece.data(), piece.size(), &written); }))
+            throw ECvNetworkError("Nothing could be sent to " + FPeerAddress + " within the write time-out");
+        bytes.remove_prefix(piece.size());
+    }
 }
 
 void TTlsSrpTransport::Read(char *buffer, std::size_t count)
@@ -285,8 +296,9 @@ void TTlsSrpTransport::Read(char *buffer, std::size_t count)
             // now would mostly answer "not yet" and cost a system call.
             if (!SSL_has_pending(FSession) && !Wait(POLLIN, deadline))
                 throw ECvReadTimeout("Nothing arrived within the read time-out");
-            Drive("Read", deadline, false,
-                  [&] { return SSL_read_ex(FSession, FPending.data() + had, count - had, &received); });
+            if (!Drive("Read", deadline, false,
+                       [&] { return SSL_read_ex(FSession, FPending.data() + had, count - had, &received); }))
+                throw ECvReadTimeout("Nothing arrived within the read time-out");
         } catch (...) {
             FPending.resize(had);
             throw;

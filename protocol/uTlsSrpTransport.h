@@ -43,6 +43,7 @@ public:
     void Write(std::string_view bytes) override;
     void Read(char *buffer, std::size_t count) override;
     void SetReadTimeout(std::chrono::milliseconds timeout) override { FReadTimeout = timeout; }
+    void SetWriteTimeout(std::chrono::milliseconds timeout) override { FWriteTimeout = timeout; }
     void Close() noexcept override;
     std::string PeerAddress() const override { return FPeerAddress; }
     void SetNoDelay() override;
@@ -72,8 +73,9 @@ protected:
     static TTlsSrpTransport *SessionOwner(const SSL *session);
 
 private:
-    // Repeats one TLS call until it succeeds, waiting for the socket between.
-    template <class TCall> void Drive(const char *action, TDeadline deadline, bool handshake, TCall call);
+    // Repeats one TLS call until it succeeds, waiting for the socket between;
+    // false when the deadline passes first.
+    template <class TCall> bool Drive(const char *action, TDeadline deadline, bool handshake, TCall call);
     [[noreturn]] void Fail(const char *action, int result, bool handshake);
     void ThrowIfClosed() const;
     // The session's I/O on the socket: send with MSG_NOSIGNAL, recv.
@@ -86,6 +88,7 @@ private:
     SSL *FSession = nullptr;
     std::string FPeerAddress;
     std::chrono::milliseconds FReadTimeout{0};
+    std::chrono::milliseconds FWriteTimeout{0};
     // Bytes of a read not yet complete.
     std::string FPending;
     int FHandshakeErrorReason = 0;

@@ -139,6 +139,30 @@ TEST(SocketTransport, ConnectFailuresAreNetworkErrors)
     EXPECT_THROW(TCvSocketTransport::Connect("no-such-host.invalid", 80, 2s), ECvNetworkError);
 }
 
+TEST(SocketTransport, AWriteToAPeerThatStopsReadingTimesOut)
+{
+    TConnectedSockets sockets;
+    sockets.Server->SetWriteTimeout(300ms);
+    // Without the time-out the writes would block for ever: this ends them.
+    std::promise<void> done;
+    std::thread closer([&, finished = done.get_future()] {
+        if (finished.wait_for(10s) == std::future_status::timeout)
+            sockets.Server->Close();
+    });
+    try {
+        // Far more than both sockets' buffers hold.
+        for (int i = 0; i < 4096; ++i)
+            sockets.Server->Write(std::string(65536, 'w'));
+        ADD_FAILURE() << "256 MiB went to a peer that reads nothing";
+    } catch (const ECvConnectionClosed &) {
+        ADD_FAILURE() << "the writes went on until the connection was closed";
+    } catch (const ECvNetworkError &e) {
+        EXPECT_NE(std::string(e.what()).find("within the write time-out"), std::string::npos) << e.what();
+    }
+    done.set_value();
+    closer.join();
+}
+
 TEST(SocketTransport, KnowsItsPeerAndSwitchesNagleOff)
 {
     TConnectedSockets sockets;

@@ -38,6 +38,10 @@ constexpr std::string_view DomainLogin = "#VERIFY:DOMAIN";
 constexpr int ListenerPollMs = 100;
 // How long a password change waits for the handshake accounts to reload.
 constexpr std::chrono::milliseconds PasswordRebuildWait{5000};
+// Logged-in connections beyond the cap kept for administrators, so that one
+// can still log in while users hold every other.
+constexpr std::size_t AdministratorSlots = 1;
+constexpr std::string_view CapRefusal = "The server has the most connections allowed at once";
 
 std::string ErrnoText(int error)
 {
@@ -64,6 +68,7 @@ struct TCVRemoteProcManager::TConnection {
     // Constant after construction.
     std::unique_ptr<TCvTransport> Owned;
     TCvTransport *Transport = nullptr;
+    std::string Peer;
     // Guarded by FConnectionsLock.
     std::unique_ptr<TCVTCPConnectionManager> Manager;
     // Set when the call server is switched off.
@@ -225,11 +230,19 @@ void TCVRemoteProcManager::Accept(int listener)
     if (socket < 0)
         return;
     const std::string peer = PeerOf(address);
-    const std::size_t count = ConnectionCount();
-    if (count >= static_cast<std::size_t>(std::max(FOptions.MaxConnections, 0))) {
+    // Only logins count against the connection cap; what an address may
+    // hold before it has logged in is its own small share, so that peers
+    // that connect and send nothing cost the others nothing.
+    std::size_t pending = 0;
+    {
+        std::lock_guard guard(FConnectionsLock);
+        pending = static_cast<std::size_t>(std::ranges::count_if(
+            FConnections, [&](const auto &other) { return !other->Manager && other->Peer == peer; }));
+    }
+    if (pending >= static_cast<std::size_t>(std::max(FOptions.MaxHandshakesPerAddress, 0))) {
         ::close(socket);
-        KroLog("Connection from " + peer + " refused: " + std::to_string(count) +
-                   " connections already, the most allowed at once",
+        KroLog("Connection from " + peer + " refused: " + std::to_string(pending) +
+                   " connections of that address are logging in already, the most allowed at once",
                kltNormal);
         return;
     }
@@ -242,7 +255,7 @@ void TCVRemoteProcManager::Accept(int listener)
         return;
     }
     TTlsSrpServerTransport *session = tls.get();
-    const std::shared_ptr<TConnection> connection = AddConnection(std::move(tls), *session);
+    const std::shared_ptr<TConnection> connection = AddConnection(std::move(tls), *session, peer);
     if (!FPool->Submit([this, connection, session] { RunConnection(connection, session); }))
         RemoveConnection(connection, false);
 }
@@ -250,11 +263,12 @@ void TCVRemoteProcManager::Accept(int listener)
 // ---- one connection ----
 
 std::shared_ptr<TCVRemoteProcManager::TConnection> TCVRemoteProcManager::AddConnection(
-    std::unique_ptr<TCvTransport> owned, TCvTransport &transport)
+    std::unique_ptr<TCvTransport> owned, TCvTransport &transport, std::string peer)
 {
     auto connection = std::make_shared<TConnection>();
     connection->Owned = std::move(owned);
     connection->Transport = &transport;
+    connection->Peer = std::move(peer);
     std::lock_guard guard(FConnectionsLock);
     FConnections.push_back(connection);
     FConnectionsChanged.notify_all();
@@ -296,9 +310,10 @@ bool TCVRemoteProcManager::WaitForConnectionCount(std::size_t count, std::chrono
 
 void TCVRemoteProcManager::RunConnection(const std::shared_ptr<TConnection> &connection, TTlsSrpServerTransport *tls)
 {
-    const std::string peer = tls->PeerAddress();
+    const std::string &peer = connection->Peer;
     try {
-        TKroItemAccessLock access(true);
+        // The handshake needs no database: a peer that never completes it
+        // holds no attachment.
         try {
             tls->Handshake();
         } catch (const std::exception &e) {
@@ -308,6 +323,7 @@ void TCVRemoteProcManager::RunConnection(const std::shared_ptr<TConnection> &con
             return;
         }
         KroLog("[Security]: Handshake with " + peer + " done for " + tls->ClientUserName(), kltDebug);
+        TKroItemAccessLock access(true);
         Serve(connection, tls->ClientUserName());
     } catch (const std::exception &e) {
         // The item access could not be had, or not given back.
@@ -325,7 +341,7 @@ void TCVRemoteProcManager::RunConnection(const std::shared_ptr<TConnection> &con
 void TCVRemoteProcManager::ServeConnection(TCvTransport &transport, const std::string &srpUser)
 {
     TKroItemAccessLock access(true);
-    Serve(AddConnection(nullptr, transport), srpUser);
+    Serve(AddConnection(nullptr, transport, transport.PeerAddress()), srpUser);
 }
 
 void TCVRemoteProcManager::RunConnectHook()
@@ -348,8 +364,12 @@ void TCVRemoteProcManager::Serve(const std::shared_ptr<TConnection> &connection,
     try {
         RunConnectHook();
         transport.SetReadTimeout(FOptions.LoginTimeout);
+        transport.SetWriteTimeout(FOptions.WriteTimeout);
         if (const std::optional<TLogin> login = Login(transport, srpUser)) {
-            Attach(*connection, *login, transport);
+            if (!Attach(*connection, *login, transport)) {
+                PutData(transport, CapRefusal);
+                throw ERemoteProcManager("VeltoClient Authentication Failed");
+            }
             loggedIn = true;
             transport.SetReadTimeout(std::chrono::milliseconds(0));
             PutDataP(transport, login->Verify);
@@ -474,7 +494,7 @@ std::optional<TCvConnectionUser> TCVRemoteProcManager::Authenticate(TCvTransport
     return user;
 }
 
-void TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, TCvTransport &transport)
+bool TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, TCvTransport &transport)
 {
     std::unique_ptr<TCVTCPConnectionManager> manager = CreateConnectionManager(transport);
     // A user that other programs stored or moved since the last load.
@@ -491,9 +511,25 @@ void TCVRemoteProcManager::Attach(TConnection &connection, const TLogin &login, 
                    kltError);
     });
     manager->SetIsNotificationConnection(login.Notification, FOptions.NotificationQueueCapacity);
-    transport.SetNoDelay();
-    std::lock_guard guard(FConnectionsLock);
-    connection.Manager = std::move(manager);
+    const std::size_t cap = static_cast<std::size_t>(std::max(FOptions.MaxConnections, 0));
+    const std::size_t allowed = FPolicy.IsAdministrator(login.User) ? cap + AdministratorSlots : cap;
+    std::size_t loggedIn = 0;
+    {
+        std::lock_guard guard(FConnectionsLock);
+        loggedIn = static_cast<std::size_t>(std::ranges::count_if(
+            FConnections, [](const auto &other) { return other->Manager != nullptr; }));
+        if (loggedIn < allowed) {
+            transport.SetNoDelay();
+            connection.Manager = std::move(manager);
+            return true;
+        }
+    }
+    KroLog("Login of " + login.User.UserName + " from " + connection.Peer + " refused: " + std::to_string(loggedIn) +
+               " connections already, the most allowed at once",
+           kltNormal);
+    // The engine goes on this thread, inside its item access.
+    manager.reset();
+    return false;
 }
 
 std::unique_ptr<TCVTCPConnectionManager> TCVRemoteProcManager::CreateConnectionManager(TCvTransport &connection)

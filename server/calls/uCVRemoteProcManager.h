@@ -51,8 +51,15 @@ struct TCallServerOptions {
     std::string WatchdogAccountName = "GUARDIAN";
     // Empty refuses the watchdog account.
     std::string WatchdogPassword;
-    // Connections at once, logged in or not; one more is closed at accept.
+    // Logged-in connections at once; a login beyond them is refused, but for
+    // one more of an administrator.
     int MaxConnections = 32;
+    // Connections of one peer address still in the handshake or the login at
+    // once; one more is closed at accept.
+    int MaxHandshakesPerAddress = 8;
+    // A write to a logged-in client that can send nothing for this long ends
+    // the connection.
+    std::chrono::milliseconds WriteTimeout{30000};
     // The largest request packet a logged-in client may send.
     std::size_t MaxPacket = CvDefaultMaxPacket;
     // Messages a notification connection may have waiting; one more ends it.
@@ -147,7 +154,8 @@ private:
     // The connection's whole life on its thread, the item access held.
     void RunConnection(const std::shared_ptr<TConnection> &connection, TTlsSrpServerTransport *tls);
     void Serve(const std::shared_ptr<TConnection> &connection, const std::string &srpUser);
-    std::shared_ptr<TConnection> AddConnection(std::unique_ptr<TCvTransport> owned, TCvTransport &transport);
+    std::shared_ptr<TConnection> AddConnection(std::unique_ptr<TCvTransport> owned, TCvTransport &transport,
+                                               std::string peer);
     void RemoveConnection(const std::shared_ptr<TConnection> &connection, bool loggedIn);
     void RunConnectHook();
     // The login exchange; nothing when the connection is refused (after
@@ -155,8 +163,9 @@ private:
     std::optional<TLogin> Login(TCvTransport &transport, const std::string &srpUser);
     std::optional<TCvConnectionUser> Authenticate(TCvTransport &transport, const std::string &srpUser,
                                                   std::string &refusal);
-    // The manager works on `transport`, which wraps the connection's.
-    void Attach(TConnection &connection, const TLogin &login, TCvTransport &transport);
+    // The manager works on `transport`, which wraps the connection's. False
+    // when the logged-in connections are at the cap.
+    bool Attach(TConnection &connection, const TLogin &login, TCvTransport &transport);
     void ServeCalls(TCVTCPConnectionManager &manager);
     void ServeNotifications(TCVTCPConnectionManager &manager, TCvCoalescingTransport &transport);
     // One call; false when the connection must end.

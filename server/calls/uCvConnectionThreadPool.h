@@ -12,8 +12,9 @@
 
 // The threads that serve the call server's connections: Ready of them wait
 // from the start, and a job that finds none idle gets a new one, which stays
-// in the pool afterwards. The call server's connection cap bounds how many
-// run at once, and so how many the pool ever holds.
+// in the pool afterwards. The call server's caps (logged-in connections, and
+// connections still logging in per peer address) bound how many run at once,
+// and so how many the pool ever holds.
 //
 // Thread-safe: any thread may Submit; Stop belongs to the owner and waits for
 // every job submitted to have run (their owner makes them return soon).
