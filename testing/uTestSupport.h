@@ -26,6 +26,15 @@ private:
     std::filesystem::path FPath;
 };
 
+// How often `part` stands in `text`, counted without overlaps.
+inline std::size_t SubstringCount(const std::string &text, const std::string &part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The list's values in their order, for comparing with an expected vector.
 inline std::vector<int> Values(const TIntegerList &list)
 {

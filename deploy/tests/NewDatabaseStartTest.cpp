@@ -5,6 +5,7 @@
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
 #include "testing/uServiceDaemon.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::size_t Count(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // The tables of the database that are not the engine's own.
 int UserTables(const TScratchDatabase &database)
@@ -78,10 +71,10 @@ TEST(NewDatabaseStart, TheOtherProgramsWaitForTheTablesTheServerBuilds)
     TInstallation installation(database);
     installation.SpawnTheOthers();
     const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (Count(installation.Server.Log(), WaitingLine) < 3 && std::chrono::steady_clock::now() < deadline)
+    while (SubstringCount(installation.Server.Log(), WaitingLine) < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(Count(installation.Server.Log(), "Waiting up to 300 s " + WaitingLine + database.Params().Database +
-                                                   " (missing: table META_)"),
+    ASSERT_EQ(SubstringCount(installation.Server.Log(), "Waiting up to 300 s " + WaitingLine +
+                                                            database.Params().Database + " (missing: table META_)"),
               3U)
         << installation.Server.Log();
     std::this_thread::sleep_for(1500ms);
@@ -92,8 +85,8 @@ TEST(NewDatabaseStart, TheOtherProgramsWaitForTheTablesTheServerBuilds)
     installation.Server.Service(0).WaitForErrors(": Started.\n", 1, 120s);
     installation.Server.Service(1).WaitForErrors(": Started.\n", 1, 120s);
     const std::string log = installation.Server.Log();
-    EXPECT_EQ(Count(log, WaitingLine), 3U) << "logged once each:\n" << log;
-    EXPECT_EQ(Count(log, "Unable to build"), 0U) << log;
+    EXPECT_EQ(SubstringCount(log, WaitingLine), 3U) << "logged once each:\n" << log;
+    EXPECT_EQ(SubstringCount(log, "Unable to build"), 0U) << log;
     EXPECT_EQ(installation.Server.Errors().find("Exception occurred during start"), std::string::npos)
         << installation.Server.Errors();
     EXPECT_GT(UserTables(database), 100);
@@ -119,6 +112,7 @@ TEST(NewDatabaseStart, WithoutTheServerEachGivesUpAfterItsWait)
     ends(*installation.Server.ReportServer(), "report server");
     ends(installation.Server.Service(0), "import service");
     ends(installation.Server.Service(1), "export service");
-    EXPECT_EQ(Count(installation.Server.Log(), "Waiting up to 1 s " + WaitingLine), 3U) << installation.Server.Log();
+    EXPECT_EQ(SubstringCount(installation.Server.Log(), "Waiting up to 1 s " + WaitingLine), 3U)
+        << installation.Server.Log();
     EXPECT_EQ(UserTables(database), 0);
 }

@@ -33,14 +33,6 @@ namespace {
 // The daemon's periods: a test pass every 5 s, an outbox pass every 3 s.
 constexpr auto TwoPasses = 2 * 5s + 2 * 3s + 4s;
 
-std::size_t Count(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 fs::path TestFolder(const TEmailDispatcherDaemon &daemon)
 {
     return daemon.Home() / "Emails" / "EmailTest" / "EmailTest";
@@ -199,7 +191,7 @@ TEST(EmailDispatcherProgram, StopSignalsEndTheDaemonAndTheSwitchShowsTheWindow)
             EXPECT_EQ(daemon.Stop(c.Signal), 0) << daemon.Errors();
             const std::string errors = daemon.Errors();
             EXPECT_NE(errors.find("CvEmailDispatcher["), std::string::npos) << errors;
-            EXPECT_EQ(Count(errors, ": Service started.\n"), 1u) << errors;
+            EXPECT_EQ(SubstringCount(errors, ": Service started.\n"), 1u) << errors;
             EXPECT_LT(errors.find(": Service started.\n"), errors.find(": Service stopped.\n")) << errors;
         } else {
             // The window starts nothing by itself: no log until Start.
@@ -272,12 +264,12 @@ TEST(EmailDispatcherProgram, SecretsAtTheirPublishedDefaultsAreNamedOnceAtTheSta
             std::string quoted;
             for (const char ch : secrets[i].Warning)
                 quoted += ch == '"' ? std::string(2, ch) : std::string(1, ch);
-            EXPECT_EQ(Count(log, quoted), c.Own[i] ? 0u : 1u) << secrets[i].Slot << "\n" << log;
+            EXPECT_EQ(SubstringCount(log, quoted), c.Own[i] ? 0u : 1u) << secrets[i].Slot << "\n" << log;
             expected += c.Own[i] ? 0 : 1;
             for (const std::string &value : {secrets[i].Published, secrets[i].Own})
                 EXPECT_EQ(log.find(value), std::string::npos) << log;
         }
-        EXPECT_EQ(Count(log, "is the published default"), expected) << log;
+        EXPECT_EQ(SubstringCount(log, "is the published default"), expected) << log;
         EXPECT_LT(log.find("[Start CvEmailDispatcher"), log.find("[Warning]")) << log;
     }
 }

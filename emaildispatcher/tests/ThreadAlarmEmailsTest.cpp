@@ -75,6 +75,20 @@ protected:
     }
 
     std::string OutboxFolder() const { return FBase.File("Emails/Outbox/Alarms"); }
+    // The outbox of this base folder sending to the sink.
+    TEmailOutboxOptions OutboxOptions(const TSmtpSink &sink) const
+    {
+        TEmailOutboxOptions outbox;
+        outbox.Host = sink.Host();
+        outbox.Port = std::to_string(sink.Port());
+        outbox.Validate = false;
+        outbox.LogFolder = FConfiguration.Log;
+        outbox.TrashFolder = FBase.File("Emails/Trash");
+        outbox.ErrorFolder = FBase.File("Error");
+        outbox.TestResultFolder = FBase.File("Emails/TestResults");
+        outbox.ProgramFolder = FBase.Path().string();
+        return outbox;
+    }
 
     // A drop file from the server's writer, one millisecond after the last.
     std::string Drop(bool notify, const std::string &to, const std::string &sms, const std::string &body)
@@ -428,15 +442,7 @@ TEST_F(ThreadAlarmEmailsTest, TheSmsTemplatesComeEncipheredFromTheSettings)
 TEST_F(ThreadAlarmEmailsTest, TheProducersThreadAndTheOutboxDeliverANotificationToTheSink)
 {
     TSmtpSink sink;
-    TEmailOutboxOptions outbox;
-    outbox.Host = sink.Host();
-    outbox.Port = std::to_string(sink.Port());
-    outbox.Validate = false;
-    outbox.LogFolder = FConfiguration.Log;
-    outbox.TrashFolder = FBase.File("Emails/Trash");
-    outbox.ErrorFolder = FBase.File("Error");
-    outbox.TestResultFolder = FBase.File("Emails/TestResults");
-    outbox.ProgramFolder = FBase.Path().string();
+    TEmailOutboxOptions outbox = OutboxOptions(sink);
     outbox.PassInterval = 50ms;
     outbox.PauseBeforeSend = 0ms;
     TThreadEmailOutbox sender(outbox, FLog);
@@ -470,15 +476,7 @@ TEST_F(ThreadAlarmEmailsTest, ANotificationWaitsThroughASilentMailServerAndGoesW
 {
     TSmtpSink sink;
     sink.SetMode({.Silent = true});
-    TEmailOutboxOptions outbox;
-    outbox.Host = sink.Host();
-    outbox.Port = std::to_string(sink.Port());
-    outbox.Validate = false;
-    outbox.LogFolder = FConfiguration.Log;
-    outbox.TrashFolder = FBase.File("Emails/Trash");
-    outbox.ErrorFolder = FBase.File("Error");
-    outbox.TestResultFolder = FBase.File("Emails/TestResults");
-    outbox.ProgramFolder = FBase.Path().string();
+    TEmailOutboxOptions outbox = OutboxOptions(sink);
     outbox.PauseBeforeSend = 0ms;
     outbox.ConnectTimeout = 1s;
     outbox.SendTimeout = 1s;

@@ -2,9 +2,10 @@
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "importexport/uImporterSettings.h"
-#include "testing/uServiceDaemon.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uServerDaemon.h"
+#include "testing/uServiceDaemon.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::size_t Count(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // The program as a service manager runs it, against one whole-schema
 // database on the local server for the whole suite.
@@ -83,10 +76,11 @@ TEST_F(ImporterProgram, PauseAndContinueWriteTheirTextsAndKeepTheImporter)
     program.WaitForErrors(": Paused.\n", 2);
     EXPECT_EQ(program.Stop(), 0) << program.Errors();
     const std::string errors = program.Errors();
-    EXPECT_EQ(Count(errors, ": Started.\n"), 1U) << errors;
-    EXPECT_EQ(Count(errors, ": Stopped.\n"), 1U) << errors;
-    EXPECT_EQ(Count(program.Log(), "Stopped Import Service"), 3U) << "two pauses and the stop:\n" << program.Log();
-    EXPECT_EQ(Count(program.Log(), "Starting Import Service Version "), 2U) << program.Log();
+    EXPECT_EQ(SubstringCount(errors, ": Started.\n"), 1U) << errors;
+    EXPECT_EQ(SubstringCount(errors, ": Stopped.\n"), 1U) << errors;
+    EXPECT_EQ(SubstringCount(program.Log(), "Stopped Import Service"), 3U) << "two pauses and the stop:\n"
+                                                                           << program.Log();
+    EXPECT_EQ(SubstringCount(program.Log(), "Starting Import Service Version "), 2U) << program.Log();
 }
 
 // An importer that cannot reach its database is freed: the start fails with
@@ -131,8 +125,8 @@ TEST_F(ImporterProgram, AnImportPasswordAtItsPublishedDefaultIsNamedOnceAtTheSta
         program.Start();
         EXPECT_EQ(program.Stop(), 0) << program.Errors();
         const std::string log = program.Log();
-        EXPECT_EQ(Count(log, warning), c.Warnings) << log;
-        EXPECT_EQ(Count(log, "is the published default"), c.Warnings) << log;
+        EXPECT_EQ(SubstringCount(log, warning), c.Warnings) << log;
+        EXPECT_EQ(SubstringCount(log, "is the published default"), c.Warnings) << log;
         for (const std::string &secret : {published, std::string("Own-Import-7q")})
             EXPECT_EQ(log.find(secret), std::string::npos) << log;
     }

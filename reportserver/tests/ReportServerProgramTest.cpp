@@ -3,6 +3,7 @@
 #include "testing/uReportDatabase.h"
 #include "testing/uReportServerDaemon.h"
 #include "testing/uServerDaemon.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::size_t Count(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // The program as a service manager runs it, against one seeded database on
 // the local server for the whole suite.
@@ -102,9 +95,9 @@ TEST_F(ReportServerProgram, PauseAndContinueKeepTheSameLauncher)
     EXPECT_NE(outcome.Reason.find("Invalid report type 24"), std::string::npos) << outcome.Reason;
     EXPECT_EQ(program.Stop(), 0);
     const std::string errors = program.Errors();
-    EXPECT_EQ(Count(errors, ": Started.\n"), 1U) << errors;
-    EXPECT_EQ(Count(program.Log(), "Stats calculation is "), 1U) << "made once:\n" << program.Log();
-    EXPECT_EQ(Count(errors, ": Start report launcher. Version:"), 2U) << errors;
+    EXPECT_EQ(SubstringCount(errors, ": Started.\n"), 1U) << errors;
+    EXPECT_EQ(SubstringCount(program.Log(), "Stats calculation is "), 1U) << "made once:\n" << program.Log();
+    EXPECT_EQ(SubstringCount(errors, ": Start report launcher. Version:"), 2U) << errors;
 }
 
 // A launcher that cannot reach its database is freed: the start fails with

@@ -20,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::size_t Count(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // The threads of this process.
 std::size_t ThreadCount()
 {
@@ -89,7 +81,7 @@ TEST(EmailServerGUI, StartStopStartAndCloseOnlyWhenStopped)
         }
     }
     const std::string log = ReadWholeFile(home / "LOG" / "CvEmailDispatcher.log");
-    EXPECT_EQ(Count(log, "[Start CvEmailDispatcher V"), 2u) << log;
+    EXPECT_EQ(SubstringCount(log, "[Start CvEmailDispatcher V"), 2u) << log;
 
     EXPECT_FALSE(window.close()) << "refused while running";
     EXPECT_TRUE(window.Running());
