@@ -105,6 +105,9 @@ TEST(DatabaseReconnectDaemon, ThreadsAndCallConnectionsRenewTheirAttachmentsAfte
     });
     const int linesInOutage = Occurrences(world.Daemon().Log(), CycleFailure);
     std::this_thread::sleep_for(1500ms);
+    // The outage is logged by the first thread that meets it, which under
+    // load may come after the wait above.
+    WaitFor([&] { return Occurrences(world.Daemon().Log(), LostLine) >= 2; }, 10s);
     const std::string outage = world.Daemon().Log();
     BringDatabaseOnline(world.Database());
     EXPECT_LE(Occurrences(outage, CycleFailure) - linesInOutage, 2) << "the job manager logged every failed cycle";
