@@ -4,14 +4,18 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "KroShare/uKroLog.h"
 #include "model/events/uAlarmRegisterCaches.h"
 #include "model/events/uR3302EventDetailCache.h"
 #include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
+#include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/uR3300Procedures.h"
 #include "server/controllers/uR3302Procedures.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -22,6 +26,127 @@ std::string JobText(const TCvAlarmMgrWorkerThreadJob &job)
            ", Alarm Type:" + std::to_string(job.FAlarmType) + ", Priority:" + std::to_string(job.FPriority);
 }
 
+void LogFailure(const std::exception &e, const TCvAlarmMgrWorkerThreadJob &job)
+{
+    Log("Exception: " + std::string(e.what()) + " in TCvAlarmMgrWorkerThread.Execute. " + JobText(job), ltError);
+}
+
+} // namespace
+
+// Where the jobs a worker handed to links deliver their answers: its job
+// list and caches, until the worker stops.
+//
+// Thread-safe: a delivery and Close hold Lock, so that once Close has
+// returned no job touches the list or the caches.
+struct TAlarmJobOutlet {
+    std::mutex Lock;
+    // Guarded by Lock; all null once closed.
+    TCvAlarmMgrWorkerThreadJobs *Jobs = nullptr;
+    TAlarmStatusRegisterCache *StatusCache = nullptr;
+    TAlarmDetailRegisterCache *DetailCache = nullptr;
+
+    void Close()
+    {
+        const std::lock_guard guard(Lock);
+        Jobs = nullptr;
+        StatusCache = nullptr;
+        DetailCache = nullptr;
+    }
+};
+
+namespace {
+
+// An R3300 job on its controller's link. It holds one of the pool's
+// references to the connection from the hand-over to its end, so that the
+// pool keeps the connection open and does not free it meanwhile.
+class TAlarmLinkJob : public TCvModBPostedRequest {
+public:
+    // `pool` lent the reference and must outlive the connection;
+    // `connection` must be the one the job is posted to.
+    TAlarmLinkJob(TCvModBConnection &connection, TCvR3300ConnectionMgr &pool, const TCvAlarmMgrWorkerThreadJob &job,
+                  std::shared_ptr<TAlarmJobOutlet> outlet)
+        : TCvModBPostedRequest(connection, connection.DefaultModbusAddress(), "TAlarmLinkJob"), FPool(pool),
+          FJob(job), FOutlet(std::move(outlet))
+    {
+    }
+
+    void Finished(std::exception_ptr error) noexcept override
+    {
+        try {
+            FPool.Release(Connection());
+        } catch (const std::exception &e) {
+            KroLogExcept(e, "TAlarmLinkJob");
+        }
+        const std::lock_guard guard(FOutlet->Lock);
+        if (!FOutlet->Jobs)
+            return;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+            Deliver(*FOutlet);
+        } catch (const std::exception &e) {
+            LogFailure(e, FJob);
+        } catch (...) {
+        }
+        FOutlet->Jobs->JobDone(FJob, error != nullptr);
+    }
+
+    void Abandoned() noexcept override
+    {
+        const std::lock_guard guard(FOutlet->Lock);
+        if (FOutlet->Jobs)
+            FOutlet->Jobs->JobDone(FJob, false);
+    }
+
+protected:
+    void DoExecute() override
+    {
+        // On the link's own thread, so on the connection held and not one
+        // borrowed from the pool.
+        switch (FJob.FJobType) {
+        case ALARM_JOB_R3300_STATUS:
+            TR3300Procedures::GetAlarmStatusIds(Connection(), FJob.FR3300ID, FIndexes);
+            break;
+        case ALARM_JOB_R3300_DETAILS:
+            FDetail = TMonitorAlarmDetail::Create();
+            FDetail->EndUpdate();
+            TR3300Procedures::GetAlarmDetailsById(Connection(), FJob.FR3300ID, FJob.FAlarmType, *FDetail);
+            break;
+        case ALARM_JOB_R3300_CLEAR:
+            TR3300Procedures::ClearAlarmByIndex(Connection(), FJob.FR3300ID, FJob.FAlarmType);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    // Under the outlet's lock, while it is open.
+    void Deliver(TAlarmJobOutlet &outlet)
+    {
+        if (FJob.FJobType == ALARM_JOB_R3300_STATUS) {
+            auto cache = outlet.StatusCache->Lock();
+            TAlarmStatusRegister &status = *cache->Add();
+            status.SetR3300ID(FJob.FR3300ID);
+            status.SetAlarmStatus(FIndexes.GetCommaDelimited());
+            status.SetMonitorType(1);
+            status.EndUpdate();
+        } else if (FJob.FJobType == ALARM_JOB_R3300_DETAILS && FDetail) {
+            auto cache = outlet.DetailCache->Lock();
+            TMonitorAlarmDetail &copy = *cache->Add();
+            TItemUpdate bracket(copy, false);
+            copy.Assign(*FDetail);
+        }
+    }
+
+    TCvR3300ConnectionMgr &FPool;
+    const TCvAlarmMgrWorkerThreadJob FJob;
+    const std::shared_ptr<TAlarmJobOutlet> FOutlet;
+    // What DoExecute read, for Finished.
+    TIntegerList FIndexes;
+    std::unique_ptr<TMonitorAlarmDetail> FDetail;
+};
+
 } // namespace
 
 TCvAlarmMgrWorkerThread::TCvAlarmMgrWorkerThread(std::string name, std::chrono::milliseconds sleep)
@@ -29,7 +154,10 @@ TCvAlarmMgrWorkerThread::TCvAlarmMgrWorkerThread(std::string name, std::chrono::
 {
 }
 
-TCvAlarmMgrWorkerThread::~TCvAlarmMgrWorkerThread() = default;
+TCvAlarmMgrWorkerThread::~TCvAlarmMgrWorkerThread()
+{
+    WaitFor();
+}
 
 void TCvAlarmMgrWorkerThread::Execute()
 {
@@ -59,64 +187,69 @@ void TCvAlarmMgrWorkerThread::Execute()
     }
 }
 
+void TCvAlarmMgrWorkerThread::Resume()
+{
+    auto outlet = std::make_shared<TAlarmJobOutlet>();
+    outlet->Jobs = FJobs;
+    outlet->StatusCache = FStatusCache;
+    outlet->DetailCache = FDetailCache;
+    FOutlet = std::move(outlet);
+    FThread.Start();
+}
+
+void TCvAlarmMgrWorkerThread::WaitFor()
+{
+    FThread.Stop();
+    if (FOutlet)
+        FOutlet->Close();
+}
+
 void TCvAlarmMgrWorkerThread::Run(const TCvAlarmMgrWorkerThreadJob &job)
 {
     bool failed = false;
     try {
         // A controller whose communications are off loses its job unread.
-        if (TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID))
-            Perform(job);
+        if (TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID)) {
+            if (job.RunsOnItsLink()) {
+                // The link's end of the job gives it back.
+                HandOver(job);
+                return;
+            }
+            PerformR3302(job);
+        }
     } catch (const std::exception &e) {
         failed = true;
-        Log("Exception: " + std::string(e.what()) + " in TCvAlarmMgrWorkerThread.Execute. " + JobText(job), ltError);
+        LogFailure(e, job);
     }
     FJobs->JobDone(job, failed);
 }
 
-void TCvAlarmMgrWorkerThread::Perform(const TCvAlarmMgrWorkerThreadJob &job)
+void TCvAlarmMgrWorkerThread::HandOver(const TCvAlarmMgrWorkerThreadJob &job)
 {
-    switch (job.FJobType) {
-    case ALARM_JOB_R3300_STATUS: {
-        TIntegerList indexes;
-        TR3300Procedures::GetAlarmStatusIds(job.FR3300ID, indexes);
-        auto cache = FStatusCache->Lock();
-        TAlarmStatusRegister &status = *cache->Add();
-        status.SetR3300ID(job.FR3300ID);
-        status.SetAlarmStatus(indexes.GetCommaDelimited());
-        status.SetMonitorType(1);
-        status.EndUpdate();
-        break;
+    TCvR3300ConnectionMgr &pool = TCvR3300ConnectionMgr::Singleton();
+    const std::shared_ptr<TCvModBConnection> connection = pool.GetConnection(job.FR3300ID);
+    std::unique_ptr<TAlarmLinkJob> request;
+    try {
+        request = std::make_unique<TAlarmLinkJob>(*connection, pool, job, FOutlet);
+    } catch (...) {
+        pool.Release(*connection);
+        throw;
     }
-    case ALARM_JOB_R3300_DETAILS: {
-        const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
-        detail->EndUpdate();
-        TR3300Procedures::GetAlarmDetailsById(job.FR3300ID, job.FAlarmType, *detail);
-        auto cache = FDetailCache->Lock();
-        TMonitorAlarmDetail &copy = *cache->Add();
-        {
-            TItemUpdate bracket(copy, false);
-            copy.Assign(*detail);
-        }
-        break;
+    connection->Post(std::move(request));
+}
+
+void TCvAlarmMgrWorkerThread::PerformR3302(const TCvAlarmMgrWorkerThreadJob &job)
+{
+    if (job.FJobType != ALARM_JOB_R3302_EVENTS)
+        return; // nothing queues any other type
+    TR3302EventDetails alarms;
+    TR3302Procedures::GetEvents(job.FR3300ID, alarms);
+    // The cache copies the details as given; the alarm thread finds them by
+    // their controller.
+    for (int i = 0; i < alarms.Count(); ++i) {
+        TR3302EventDetail &alarm = *alarms.GetItem(i);
+        TItemUpdate bracket(alarm);
+        alarm.SetR3302ID(job.FR3300ID);
     }
-    case ALARM_JOB_R3300_CLEAR:
-        TR3300Procedures::ClearAlarmByIndex(job.FR3300ID, job.FAlarmType);
-        break;
-    case ALARM_JOB_R3302_EVENTS: {
-        TR3302EventDetails alarms;
-        TR3302Procedures::GetEvents(job.FR3300ID, alarms);
-        // The cache copies the details as given; the alarm thread finds them
-        // by their controller.
-        for (int i = 0; i < alarms.Count(); ++i) {
-            TR3302EventDetail &alarm = *alarms.GetItem(i);
-            TItemUpdate bracket(alarm);
-            alarm.SetR3302ID(job.FR3300ID);
-        }
-        FR3302Cache->AddAlarms(job.FR3300ID, alarms);
-        break;
-    }
-    default:
-        // Nothing queues any other type.
-        break;
-    }
+    FR3302Cache->AddAlarms(job.FR3300ID, alarms);
 }

@@ -71,7 +71,7 @@ bool TCvAlarmMgrWorkerThreadJobs::WaitForJob(std::stop_token stop, std::chrono::
 
 bool TCvAlarmMgrWorkerThreadJobs::Takeable(const TCvAlarmMgrWorkerThreadJob &job) const
 {
-    return FFailingRuns == 0 || !FFailures.contains(job.FR3300ID);
+    return job.RunsOnItsLink() || FFailingRuns == 0 || !FFailures.contains(job.FR3300ID);
 }
 
 bool TCvAlarmMgrWorkerThreadJobs::AnyTakeable()
@@ -84,8 +84,11 @@ void TCvAlarmMgrWorkerThreadJobs::JobDone(const TCvAlarmMgrWorkerThreadJob &job,
 {
     {
         const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.JobDone");
+        const auto running = std::ranges::find_if(FRunning, [&](const auto &taken) { return taken.SameWork(job); });
+        if (running != FRunning.end())
+            FRunning.erase(running);
         const auto found = FFailures.find(job.FR3300ID);
-        if (FFailingRuns == job.FR3300ID)
+        if (FFailingRuns == job.FR3300ID && !job.RunsOnItsLink())
             FFailingRuns = 0;
         if (failed)
             ++FFailures[job.FR3300ID];
@@ -116,7 +119,8 @@ bool TCvAlarmMgrWorkerThreadJobs::GetNextJob(TCvAlarmMgrWorkerThreadJob &job)
         return false;
     job = *next;
     FJobsList.erase(next);
-    if (FFailures.contains(job.FR3300ID))
+    FRunning.push_back(job);
+    if (!job.RunsOnItsLink() && FFailures.contains(job.FR3300ID))
         FFailingRuns = job.FR3300ID;
     if (FThreadLogging) {
         for (std::size_t i = 0; i < FJobsList.size(); ++i) {
@@ -135,10 +139,11 @@ bool TCvAlarmMgrWorkerThreadJobs::GetNextJob(TCvAlarmMgrWorkerThreadJob &job)
 bool TCvAlarmMgrWorkerThreadJobs::JobForMonitorExists(int r3300Id, int alarmType)
 {
     const TKrLockGuard guard(FLock, "TCvAlarmMgrWorkerThreadJobs.JobForMonitorExists");
-    return std::ranges::any_of(FJobsList, [&](const TCvAlarmMgrWorkerThreadJob &job) {
+    const auto matches = [&](const TCvAlarmMgrWorkerThreadJob &job) {
         return (r3300Id == AnyValue || job.FR3300ID == r3300Id) &&
                (alarmType == AnyValue || job.FAlarmType == alarmType);
-    });
+    };
+    return std::ranges::any_of(FJobsList, matches) || std::ranges::any_of(FRunning, matches);
 }
 
 void TCvAlarmMgrWorkerThreadJobs::Clear(int r3300Id)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <vector>
 
 // What a worker does with a job. Value 3 (reading a controller's clock) is
 // reserved: nothing queues it, and a worker drops it.
@@ -42,6 +43,13 @@ struct TCvAlarmMgrWorkerThreadJob {
     {
         return FJobType == other.FJobType && FAlarmType == other.FAlarmType && FR3300ID == other.FR3300ID;
     }
+    // An R3300 job runs on its controller's link, which the worker hands it
+    // to; an R3302 job holds the worker until the controller answers.
+    bool RunsOnItsLink() const
+    {
+        return FJobType == ALARM_JOB_R3300_STATUS || FJobType == ALARM_JOB_R3300_DETAILS ||
+               FJobType == ALARM_JOB_R3300_CLEAR;
+    }
 };
 
 // The alarm jobs the alarm threads queue for the workers, at most
@@ -71,10 +79,11 @@ public:
     // level) or the same work is already queued.
     void AddJob(const TCvAlarmMgrWorkerThreadJob &job);
     // Moves the first job that may be taken into `job`; false when none is.
-    // A job of a controller whose last read failed is taken only while no
-    // other such job runs: controllers that do not answer hold one worker
-    // at most, and the others serve the rest. A taken job is given back
-    // with JobDone.
+    // A job that holds its worker (not RunsOnItsLink) of a controller whose
+    // last read failed is taken only while no other such job runs:
+    // controllers that do not answer hold one worker at most, and the
+    // others serve the rest. A taken job runs until it is given back with
+    // JobDone.
     bool GetNextJob(TCvAlarmMgrWorkerThreadJob &job);
     // The end of a job taken with GetNextJob: whether its controller's read
     // failed (false for a job not run).
@@ -84,8 +93,8 @@ public:
     // Waits up to `timeout` for a job that may be taken; false when none is
     // at the end, or at once when `stop` is requested.
     bool WaitForJob(std::stop_token stop, std::chrono::milliseconds timeout);
-    // Whether a job of the controller for the alarm index is queued; -2 in
-    // either argument matches any value.
+    // Whether a job of the controller for the alarm index is queued or
+    // runs; -2 in either argument matches any value.
     bool JobForMonitorExists(int r3300Id, int alarmType);
     // Removes every job of the controller; -2 removes every job.
     void Clear(int r3300Id);
@@ -104,6 +113,8 @@ private:
 
     // Guarded by FLock; ordered by priority, then by arrival.
     std::deque<TCvAlarmMgrWorkerThreadJob> FJobsList;
+    // Guarded by FLock: jobs taken and not yet done.
+    std::vector<TCvAlarmMgrWorkerThreadJob> FRunning;
     // Guarded by FLock: failed reads in a row by controller (none listed:
     // it answered), and the controller of the one such job that runs (0:
     // none).

@@ -163,14 +163,23 @@ void TModBConnectionProcessQueue::Stop()
     }
     FWake.notify_all();
     FThread.Stop();
+    std::vector<std::unique_ptr<TCvModBPostedRequest>> posted;
     std::unique_lock lock(FLock);
     for (TCvModBSequence *request : FList) {
+        if (request->FPosted) {
+            posted.emplace_back(static_cast<TCvModBPostedRequest *>(request));
+            continue;
+        }
         request->FQueueException = std::make_exception_ptr(ECvModbSequence("Queue Shut down"));
         request->FState = TCvModBSequence::TState::Done;
     }
     FList.clear();
     NoteWork();
     FDone.notify_all();
+    lock.unlock();
+    for (const auto &request : posted)
+        request->Abandoned();
+    lock.lock();
     FCallersGone.wait(lock, [&] { return FCallers == 0; });
 }
 
@@ -201,12 +210,7 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
             FCallersGone.notify_all();
     });
     request.FQueueException = nullptr;
-    request.FState = TState::Queued;
-    if (request.InsertTopOfQueue())
-        FList.push_front(&request);
-    else
-        FList.push_back(&request);
-    NoteWork();
+    Enqueue(request);
     const auto queuedAt = steady_clock::now();
     // Woken outside the lock, the queue thread does not block on it at once.
     lock.unlock();
@@ -238,6 +242,28 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         std::rethrow_exception(error);
 }
 
+std::unique_ptr<TCvModBPostedRequest> TModBConnectionProcessQueue::Post(std::unique_ptr<TCvModBPostedRequest> request)
+{
+    {
+        std::lock_guard guard(FLock);
+        if (FStopped)
+            return request;
+        Enqueue(*request.release());
+    }
+    FWake.notify_one();
+    return nullptr;
+}
+
+void TModBConnectionProcessQueue::Enqueue(TCvModBSequence &request)
+{
+    request.FState = TCvModBSequence::TState::Queued;
+    if (request.InsertTopOfQueue())
+        FList.push_front(&request);
+    else
+        FList.push_back(&request);
+    NoteWork();
+}
+
 void TModBConnectionProcessQueue::Execute(TKroThread &)
 {
     for (;;) {
@@ -264,7 +290,7 @@ void TModBConnectionProcessQueue::Execute(TKroThread &)
     }
 }
 
-void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
+std::exception_ptr TModBConnectionProcessQueue::RunRequest(TCvModBSequence &request)
 {
     FModB.FThreadID = platform::CurrentThreadId();
     FModB.NoteProgress();
@@ -282,6 +308,18 @@ void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
     }
     FModB.FThreadID = 0;
     FModB.NoteProgress();
+    return error;
+}
+
+void TModBConnectionProcessQueue::ExecuteRequest(TCvModBSequence &request)
+{
+    if (request.FPosted) {
+        const std::unique_ptr<TCvModBPostedRequest> posted(static_cast<TCvModBPostedRequest *>(&request));
+        posted->SubFrame().Clear();
+        posted->Finished(RunRequest(*posted));
+        return;
+    }
+    const std::exception_ptr error = RunRequest(request);
     {
         std::lock_guard guard(FLock);
         request.FQueueException = error;
@@ -389,6 +427,17 @@ void TCvModBConnection::Close()
         FCsSubFrame.Release();
     });
     DoClose();
+}
+
+void TCvModBConnection::Post(std::unique_ptr<TCvModBPostedRequest> request)
+{
+    {
+        std::lock_guard guard(FCallersLock);
+        if (FQueue)
+            request = FQueue->Post(std::move(request));
+    }
+    if (request)
+        request->Abandoned();
 }
 
 bool TCvModBConnection::WaitForActive(int milliseconds)

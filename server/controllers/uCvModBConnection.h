@@ -58,6 +58,7 @@ KRO_DECLARE_EXCEPTION(ECvModBHelper, Exception);
 KRO_DECLARE_EXCEPTION(ECvModbSequence, Exception);
 
 class TCvModBConnection;
+class TCvModBPostedRequest;
 class TModBConnectionProcessQueue;
 
 // One request to a controller: a subclass builds and exchanges its frames in
@@ -96,6 +97,7 @@ protected:
 
 private:
     friend class TModBConnectionProcessQueue;
+    friend class TCvModBPostedRequest;
     enum class TState { Idle, Queued, Executing, Done };
 
     void Execute();
@@ -113,6 +115,32 @@ private:
     // also looks at it without the lock.
     std::atomic<TState> FState = TState::Idle;
     std::exception_ptr FQueueException; // guarded by TModBConnectionProcessQueue::FLock
+    // Constant after construction: a posted request, which the queue owns.
+    bool FPosted = false;
+};
+
+// A request that no caller waits for: TCvModBConnection::Post hands it to
+// the queue thread, which runs it in its turn (requests it starts run at
+// once) and then reports its end to Finished. A slow controller so holds
+// only its own link's thread.
+//
+// Threads: from Post on the queue owns the request and one thread at a time
+// uses it: the queue thread, or the thread that stops the queue.
+class TCvModBPostedRequest : public TCvModBSequence {
+public:
+    TCvModBPostedRequest(TCvModBConnection &connection, std::uint8_t modbusAddress, std::string className)
+        : TCvModBSequence(connection, modbusAddress, std::move(className))
+    {
+        FPosted = true;
+    }
+
+    // Exactly one of the two is called, with no lock of the connection
+    // held. Finished: on the queue thread once the request has run; `error`
+    // is what it raised, null on success.
+    virtual void Finished(std::exception_ptr error) noexcept = 0;
+    // In place of running, when the queue stops first (the connection is
+    // being freed), on the thread that stops it.
+    virtual void Abandoned() noexcept = 0;
 };
 
 // The connection's own thread: it runs the queued requests one at a time, so
@@ -132,6 +160,8 @@ public:
 
     // Hands the request over and waits for its end; see TCvModBSequence.
     void Run(TCvModBSequence &request);
+    // Queues the request without waiting; a stopped queue gives it back.
+    std::unique_ptr<TCvModBPostedRequest> Post(std::unique_ptr<TCvModBPostedRequest> request);
     bool IsQueueThread() const { return FThread.IsCurrentThread(); }
     // Requests waiting, not counting the one running.
     int QueueLength();
@@ -142,6 +172,9 @@ public:
 private:
     void Execute(TKroThread &thread);
     void ExecuteRequest(TCvModBSequence &request);
+    // Runs the request on the queue thread; what it raised, else null.
+    std::exception_ptr RunRequest(TCvModBSequence &request);
+    void Enqueue(TCvModBSequence &request);
     // Publishes to FWorkWaiting whether the queue thread has something to
     // do; under FLock.
     void NoteWork();
@@ -153,6 +186,7 @@ private:
     std::condition_variable FWake; // waited on with FLock
     // Callers wait on it for their requests' end.
     std::condition_variable FDone; // waited on with FLock
+    // Posted requests in it are owned by the queue.
     std::deque<TCvModBSequence *> FList; // guarded by FLock
     bool FStopped = false; // guarded by FLock
     // Callers inside Run; the queue outlives them.
@@ -198,6 +232,9 @@ public:
     void Open();
     void Close();
     bool WaitForActive(int milliseconds);
+    // Hands the request to the queue thread and returns at once; see
+    // TCvModBPostedRequest. The request must be made for this connection.
+    void Post(std::unique_ptr<TCvModBPostedRequest> request);
     int QueueLength() { return FQueue ? FQueue->QueueLength() : 0; }
     // Raises unless the calling thread is the one exchanging frames.
     void TestThread() const;

@@ -745,8 +745,13 @@ void TR3300Procedures::GetModuleMappingInfoes(int r3300Id, std::uint8_t slave, i
 void TR3300Procedures::GetAlarmStatusIds(int r3300Id, TIntegerList &list)
 {
     const TBorrowed link(r3300Id);
-    const TClaim claim(link.Connection(), "79");
-    TCvR3kAlarmStatus request(link.Connection(), link.Address());
+    GetAlarmStatusIds(link.Connection(), r3300Id, list);
+}
+
+void TR3300Procedures::GetAlarmStatusIds(TCvModBConnection &connection, int r3300Id, TIntegerList &list)
+{
+    const TClaim claim(connection, "79");
+    TCvR3kAlarmStatus request(connection, ModbusAddr(r3300Id));
     request.Read();
     const std::string &letters = request.Alarms();
     for (std::size_t i = 0; i < letters.size(); ++i)
@@ -757,10 +762,17 @@ void TR3300Procedures::GetAlarmStatusIds(int r3300Id, TIntegerList &list)
 bool TR3300Procedures::GetAlarmDetailsById(int r3300Id, int index, TMonitorAlarmDetail &detail)
 {
     const TBorrowed link(r3300Id);
-    TCvR3kAlarmDetail request(link.Connection(), link.Address());
+    return GetAlarmDetailsById(link.Connection(), r3300Id, index, detail);
+}
+
+bool TR3300Procedures::GetAlarmDetailsById(TCvModBConnection &connection, int r3300Id, int index,
+                                           TMonitorAlarmDetail &detail)
+{
+    const std::uint8_t address = ModbusAddr(r3300Id);
+    TCvR3kAlarmDetail request(connection, address);
     request.SetAlarmIndex(index);
     request.Read();
-    TCvR3kAlarmStatus status(link.Connection(), link.Address());
+    TCvR3kAlarmStatus status(connection, address);
     status.Read();
     const std::string letter = status.Alarms().substr(static_cast<std::size_t>(index - 1), 1);
 
@@ -794,7 +806,14 @@ void TR3300Procedures::ClearAlarmByIndex(int r3300Id, int index)
     if (!TCvR3300ConnectionMgr::Singleton().ConnectionEnabled(r3300Id))
         return;
     const TBorrowed link(r3300Id);
-    const TClaim claim(link.Connection(), "75");
+    ClearAlarmByIndex(link.Connection(), r3300Id, index);
+}
+
+void TR3300Procedures::ClearAlarmByIndex(TCvModBConnection &connection, int r3300Id, int index)
+{
+    if (!TCvR3300ConnectionMgr::Singleton().ConnectionEnabled(r3300Id))
+        return;
+    const TClaim claim(connection, "75");
     std::string letters(TCvR3kAlarmStatus::MaxAlarms, 'I');
     if (index >= 1 && index <= TCvR3kAlarmStatus::MaxAlarms)
         letters[static_cast<std::size_t>(index - 1)] = 'A';
@@ -802,7 +821,7 @@ void TR3300Procedures::ClearAlarmByIndex(int r3300Id, int index)
         Log(r3300Id, "Clear Alarm Input " + std::to_string(index - 32), ltDebug);
     else
         Log(r3300Id, "Clear Alarm " + std::string(R3300SystemAlarmText(index)), ltDebug);
-    TCvR3kAlarmStatus request(link.Connection(), link.Address());
+    TCvR3kAlarmStatus request(connection, ModbusAddr(r3300Id));
     request.SetAlarms(std::move(letters));
     request.Write();
 }

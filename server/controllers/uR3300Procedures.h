@@ -244,6 +244,14 @@ public:
     // Clears that one alarm; nothing when the controller's connection is
     // disabled.
     static void ClearAlarmByIndex(int r3300Id, int index);
+    // The same three on the controller's connection that the caller holds
+    // from the pool, for a request on the connection's own queue thread:
+    // that thread must not borrow from the pool, as dropping a borrowed
+    // connection can free it.
+    static void GetAlarmStatusIds(TCvModBConnection &connection, int r3300Id, TIntegerList &list);
+    static bool GetAlarmDetailsById(TCvModBConnection &connection, int r3300Id, int index,
+                                    TMonitorAlarmDetail &detail);
+    static void ClearAlarmByIndex(TCvModBConnection &connection, int r3300Id, int index);
 
     // Digital inputs and the LAN.
 

@@ -158,36 +158,61 @@ TEST(AlarmJobList, ThreadLoggingShowsEachTakeAndWhatRemains)
 
 } // namespace
 
-// A controller whose last read failed holds one worker at most: its jobs are
-// taken one at a time, the other controllers' jobs go past them, and an
-// answer ends it.
-TEST(AlarmJobList, AFailingControllersJobsRunOneAtATime)
+// A controller whose last read failed holds one worker at most: its jobs
+// that hold a worker are taken one at a time, the other controllers' jobs
+// go past them, and an answer ends it. Jobs that run on their controller's
+// link hold no worker, so they are taken whatever their controller's past.
+TEST(AlarmJobList, AFailingControllersWorkerJobsRunOneAtATime)
 {
     TCvAlarmMgrWorkerThreadJobs jobs;
     TCvAlarmMgrWorkerThreadJob job;
-    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 7, ALARM_JOB_PRIORITY_HIGH);
-    ASSERT_TRUE(jobs.GetNextJob(job));
-    jobs.JobDone(job, true);
-    jobs.JobDone(job, true);
+    for (const int controller : {7, 9}) {
+        jobs.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, controller, ALARM_JOB_PRIORITY_HIGH);
+        ASSERT_TRUE(jobs.GetNextJob(job));
+        jobs.JobDone(job, true);
+        jobs.JobDone(job, true);
+    }
     EXPECT_EQ(jobs.FailuresInARow(7), 2);
     EXPECT_EQ(jobs.FailuresInARow(8), 0);
 
-    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 7, ALARM_JOB_PRIORITY_HIGH);
-    jobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, 7, ALARM_JOB_PRIORITY_HIGH);
-    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 8, ALARM_JOB_PRIORITY_HIGH);
-    TCvAlarmMgrWorkerThreadJob failing, other;
+    jobs.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, 7, ALARM_JOB_PRIORITY_HIGH);
+    jobs.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, 9, ALARM_JOB_PRIORITY_HIGH);
+    jobs.AddJobByDetails(ALARM_JOB_R3302_EVENTS, 0, 8, ALARM_JOB_PRIORITY_HIGH);
+    jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, 9, ALARM_JOB_PRIORITY_HIGH);
+    TCvAlarmMgrWorkerThreadJob failing, other, onLink;
     ASSERT_TRUE(jobs.GetNextJob(failing));
     EXPECT_EQ(failing.FR3300ID, 7);
     ASSERT_TRUE(jobs.GetNextJob(other));
-    EXPECT_EQ(other.FR3300ID, 8);
-    EXPECT_FALSE(jobs.GetNextJob(job)) << "the failing controller's second job waits";
+    EXPECT_EQ(other.FR3300ID, 8) << "the other failing controller's job waits";
+    ASSERT_TRUE(jobs.GetNextJob(onLink));
+    EXPECT_EQ(onLink.FR3300ID, 9);
+    EXPECT_EQ(onLink.FJobType, ALARM_JOB_R3300_STATUS);
+    EXPECT_FALSE(jobs.GetNextJob(job));
     EXPECT_FALSE(jobs.WaitForJob(std::stop_token(), std::chrono::milliseconds(1)));
     jobs.JobDone(other, false);
+    jobs.JobDone(onLink, true);
     EXPECT_FALSE(jobs.GetNextJob(job));
 
     jobs.JobDone(failing, false);
     EXPECT_EQ(jobs.FailuresInARow(7), 0);
     ASSERT_TRUE(jobs.GetNextJob(job));
-    EXPECT_EQ(job.FR3300ID, 7);
-    EXPECT_EQ(job.FAlarmType, 3);
+    EXPECT_EQ(job.FR3300ID, 9);
+    EXPECT_EQ(job.FJobType, ALARM_JOB_R3302_EVENTS);
+}
+
+// A job counts as there from its queuing to its end, so that a controller
+// whose read still runs on its link is not asked again meanwhile.
+TEST(AlarmJobList, AJobExistsUntilItIsDone)
+{
+    TCvAlarmMgrWorkerThreadJobs jobs;
+    jobs.AddJobByDetails(ALARM_JOB_R3300_DETAILS, 3, 7, ALARM_JOB_PRIORITY_MEDUIM);
+    TCvAlarmMgrWorkerThreadJob job;
+    ASSERT_TRUE(jobs.GetNextJob(job));
+    EXPECT_EQ(jobs.Count(), 0);
+    EXPECT_TRUE(jobs.JobForMonitorExists(7, -2));
+    EXPECT_TRUE(jobs.JobForMonitorExists(7, 3));
+    EXPECT_FALSE(jobs.JobForMonitorExists(7, 4));
+    jobs.JobDone(job, false);
+    EXPECT_FALSE(jobs.JobForMonitorExists(7, -2));
+    EXPECT_FALSE(jobs.JobForMonitorExists(-2, -2));
 }

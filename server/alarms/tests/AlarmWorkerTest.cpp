@@ -1,6 +1,7 @@
 #include "model/events/uAlarmRegisterCaches.h"
 #include "model/events/uR3302EventDetailCache.h"
 #include "model/sites/uConnectionInfo.h"
+#include "model/sites/uConnectionInfoSocket.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/alarms/uCvAlarmMgrFactories.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
@@ -182,6 +183,50 @@ TEST_F(AlarmWorker, QueuedJobsDoNotWaitForTheSleep)
     worker.Terminate();
     worker.WaitFor();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
+}
+
+// A controller that does not answer holds its own link and not the worker:
+// the job queued behind its job is answered while its read still waits,
+// and its job ends as a failure once its link has given up.
+TEST_F(AlarmWorker, ASilentControllerHoldsItsLinkAndNotTheWorker)
+{
+    TR3300Simulator silent;
+    silent.SetVersionInfo(247, LaterHardware, CurrentSoftware);
+    const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+        info.SetHost("127.0.0.1");
+        info.SetPort(silent.Port());
+        info.SetEnabled(true);
+        info.SetMonitorType(1);
+        info.SetTimeOut(TimeOutMs);
+    });
+    Announce("IMLEVENT_CIUPDATED", link);
+    const int slow = AddR3300("Silent", link, 247);
+    Announce("IMLEVENT_R3300UPDATED", slow);
+    {
+        const TCvR3300ConnectionLease lease(Pool(), slow);
+        ASSERT_TRUE(lease->WaitForActive(5000));
+        lease->Capability(247);
+    }
+    // Each attempt waits out the read time-out, 3 s at least.
+    silent.Script({.Count = -1, .Silence = true});
+    FSimulator.SetActiveAlarms(247, {5});
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, slow, ALARM_JOB_PRIORITY_HIGH);
+    FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
+    TLogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    StartWorker();
+
+    TAlarmStatusRegisters statuses;
+    ASSERT_TRUE(WaitFor([&] { return FStatusCache.ExtractStatus(FR3300, statuses); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the answer waited for the silent controller";
+    EXPECT_EQ(statuses.GetItem(0)->GetAlarmStatus(), "5");
+    EXPECT_TRUE(FJobs.JobForMonitorExists(slow, -2)) << "its read still runs";
+
+    ASSERT_TRUE(WaitFor([&] { return !FJobs.JobForMonitorExists(slow, -2); }, 20s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(FJobs.FailuresInARow(slow), 1);
+    EXPECT_EQ(TLogCapture::Containing("[Worker]Monitor ID:" + std::to_string(slow) + ", Job Type:0").size(), 1u);
+    EXPECT_FALSE(FStatusCache.ExtractStatus(slow, statuses));
 }
 
 TEST_F(AlarmWorker, WorkersShareTheListButNeverAJob)

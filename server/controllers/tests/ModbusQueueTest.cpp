@@ -2,7 +2,11 @@
 
 #include "testing/uTestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -53,7 +57,81 @@ private:
     std::chrono::milliseconds FDuration;
 };
 
+// A posted read of one holding register that tells how it ended: "ran" with
+// the value or the error, or "abandoned".
+class TPostedRead : public TCvModBPostedRequest {
+public:
+    TPostedRead(TCvModBConnection &connection, std::uint16_t address, std::string &outcome, std::atomic<int> &ended)
+        : TCvModBPostedRequest(connection, 247, "TPostedRead"), FAddress(address), FOutcome(outcome), FEnded(ended)
+    {
+    }
+
+    void Finished(std::exception_ptr error) noexcept override
+    {
+        FOutcome = error ? "ran: " + ErrorOf([&] { std::rethrow_exception(error); })
+                         : "ran: " + std::to_string(FValues[0]) + (FOnQueue ? " on the queue thread" : "");
+        ++FEnded;
+    }
+    void Abandoned() noexcept override
+    {
+        FOutcome = "abandoned";
+        ++FEnded;
+    }
+
+protected:
+    void DoExecute() override
+    {
+        TReadHolding read(Connection(), FAddress, 1);
+        read.Read();
+        FValues = read.Values;
+        FOnQueue = ErrorOf([&] { Connection().TestThread(); }) == "no error";
+    }
+
+private:
+    std::uint16_t FAddress;
+    std::vector<std::uint16_t> FValues;
+    bool FOnQueue = false;
+    std::string &FOutcome;
+    std::atomic<int> &FEnded;
+};
+
 } // namespace
+
+// A posted request keeps no caller waiting: it runs in its turn on the queue
+// thread and reports its end, and one still queued when the connection goes
+// is told so instead of running.
+TEST_F(ModbusLink, APostedRequestRunsInItsTurnWithoutACaller)
+{
+    Connect();
+    FSimulator->SetHoldingRegisters(247, 0x0100, {0x0A0B});
+    FSimulator->Script({.Function = 3, .Count = -1, .ExceptionCode = 2, .Address = 0x0200});
+    std::string good, bad, late;
+    std::atomic<int> ended{0};
+    TBusy busy(*FConnection, 300ms);
+    TCallers callers;
+    callers.Run(busy);
+    ASSERT_TRUE(WaitFor([&] { return busy.Started.load(); }));
+    const auto posting = std::chrono::steady_clock::now();
+    FConnection->Post(std::make_unique<TPostedRead>(*FConnection, 0x0100, good, ended));
+    FConnection->Post(std::make_unique<TPostedRead>(*FConnection, 0x0200, bad, ended));
+    EXPECT_LT(std::chrono::steady_clock::now() - posting, 100ms) << "Post waited for the queue";
+    EXPECT_EQ(FConnection->QueueLength(), 2);
+    ASSERT_TRUE(WaitFor([&] { return ended == 2; }));
+    EXPECT_EQ(good, "ran: 2571 on the queue thread");
+    EXPECT_EQ(bad, "ran: ECvModBHelper: Received invalid response from Battery Monitor");
+
+    // The failed exchange closed the link.
+    FConnection->Open();
+    FConnection->SetActive(true);
+    TBusy busyAgain(*FConnection, 300ms);
+    callers.Run(busyAgain);
+    ASSERT_TRUE(WaitFor([&] { return busyAgain.Started.load(); }));
+    FConnection->Post(std::make_unique<TPostedRead>(*FConnection, 0x0100, late, ended));
+    FConnection.reset();
+    callers.Join();
+    EXPECT_EQ(late, "abandoned");
+    EXPECT_EQ(ended, 3);
+}
 
 TEST_F(ModbusLink, AlarmRequestsJumpTheQueue)
 {
