@@ -91,6 +91,7 @@ public:
         FOutlet->Jobs->JobDone(FJob, error != nullptr);
     }
 
+    // The connection is being freed, so its reference no longer counts.
     void Abandoned() noexcept override
     {
         const std::lock_guard guard(FOutlet->Lock);
