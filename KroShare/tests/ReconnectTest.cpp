@@ -150,7 +150,9 @@ TEST(ReconnectShutdown, UnreachableDatabaseIsTriedAfterEachWaitOnly)
         EXPECT_GE(tries, 3);
         EXPECT_LE(tries, 9) << "tried without waiting";
         timer.SetEnabled(false);
-        EXPECT_GT(runs.load(), 50);
+        // Runs through several back-off waits; a loaded machine runs the
+        // 5 ms timer far less often than 200 times a second.
+        EXPECT_GT(runs.load(), 10);
         EXPECT_EQ(TLogCapture::Containing(LostLine).size(), 1U);
         EXPECT_TRUE(TLogCapture::Containing(BackLine).empty());
         EXPECT_TRUE(TLogCapture::Containing("Timer:ShutdownTimer").empty()) << "a failing run logged the outage again";

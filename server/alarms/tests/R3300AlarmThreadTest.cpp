@@ -103,7 +103,6 @@ protected:
         parameters.AutoClearMethods.fill(acmIgnore);
         TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
         TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
-        // Two, so that both details of one status answer come back together.
         manager.StartWorkerThreads(2);
         return manager;
     }
@@ -277,8 +276,9 @@ protected:
 
 // The running server's manager: two status bits become two detail reads and
 // two active events, each notified through the automatic lists once it is of
-// a notifying type, and pushed to the clients in one document. Another
-// thread reads the controller's current alarms meanwhile.
+// a notifying type, and pushed to the clients: in one document, or in two
+// when the link's second detail read ends after a step. Another thread
+// reads the controller's current alarms meanwhile.
 TEST_F(R3300AlarmThreadBase, ThroughTheManagerTwoStatusBitsBecomeTwoActiveEvents)
 {
     Stored<TCvEventType>([](TCvEventType &type) {
@@ -321,11 +321,17 @@ TEST_F(R3300AlarmThreadBase, ThroughTheManagerTwoStatusBitsBecomeTwoActiveEvents
         EXPECT_EQ(Modes(*copy), "A");
     }
     EXPECT_EQ(DropFiles(), 1);
-    ASSERT_TRUE(WaitFor([&] { return !Documents().empty(); }));
-    const std::vector<nlohmann::json> documents = Documents();
-    ASSERT_EQ(documents.size(), 1u);
-    ASSERT_EQ(documents[0].size(), 2u);
-    for (const nlohmann::json &element : documents[0]) {
+    const auto pushed = [&] {
+        std::vector<nlohmann::json> elements;
+        for (const nlohmann::json &document : Documents())
+            elements.insert(elements.end(), document.begin(), document.end());
+        return elements;
+    };
+    ASSERT_TRUE(WaitFor([&] { return pushed().size() >= 2; }));
+    ManagersSteps();
+    const std::vector<nlohmann::json> elements = pushed();
+    ASSERT_EQ(elements.size(), 2u);
+    for (const nlohmann::json &element : elements) {
         EXPECT_EQ(element.at(1), 0);
         EXPECT_EQ(element.at(9), "A  ");
     }
