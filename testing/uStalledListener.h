@@ -23,3 +23,7 @@ private:
     int FFiller = -1;
     int FPort = 0;
 };
+
+// A loopback port that nothing listens on: connects to it are refused at
+// once, as by a controller whose service is down.
+int RefusedPort();

@@ -205,6 +205,21 @@ struct TDeviceInputControl::TSnapshot {
         return sites;
     }
 
+    // This state's indexes with those of the touched controllers (sorted)
+    // built anew from `next`'s records.
+    std::vector<std::shared_ptr<const TSiteIndex>> RebuiltSites(const TSnapshot &next,
+                                                                const std::vector<int> &touched) const
+    {
+        std::vector<std::shared_ptr<const TSiteIndex>> sites;
+        for (const auto &site : Sites)
+            if (!Contains(touched, site->MonitorId))
+                sites.push_back(site);
+        for (auto &site : next.BuildSites(&touched))
+            sites.push_back(std::move(site));
+        std::sort(sites.begin(), sites.end(), [](const auto &a, const auto &b) { return a->MonitorId < b->MonitorId; });
+        return sites;
+    }
+
     // This state with the records in place of the cached ones of the same
     // key (the later of two with one key wins); the indexes of the
     // controllers concerned are rebuilt, or left for later.
@@ -239,13 +254,7 @@ struct TDeviceInputControl::TSnapshot {
             next->StaleSites = std::move(touched);
             return next;
         }
-        for (const auto &site : Sites)
-            if (!Contains(touched, site->MonitorId))
-                next->Sites.push_back(site);
-        for (auto &site : next->BuildSites(&touched))
-            next->Sites.push_back(std::move(site));
-        std::sort(next->Sites.begin(), next->Sites.end(),
-                  [](const auto &a, const auto &b) { return a->MonitorId < b->MonitorId; });
+        next->Sites = RebuiltSites(*next, touched);
         return next;
     }
 
@@ -276,13 +285,7 @@ struct TDeviceInputControl::TSnapshot {
         std::sort(touched.begin(), touched.end());
         touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
 
-        for (const auto &site : Sites)
-            if (!Contains(touched, site->MonitorId))
-                next->Sites.push_back(site);
-        for (auto &site : next->BuildSites(&touched))
-            next->Sites.push_back(std::move(site));
-        std::sort(next->Sites.begin(), next->Sites.end(),
-                  [](const auto &a, const auto &b) { return a->MonitorId < b->MonitorId; });
+        next->Sites = RebuiltSites(*next, touched);
         return next;
     }
 };

@@ -19,15 +19,11 @@
 #include "server/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
+#include "testing/uStalledListener.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -429,20 +425,6 @@ TEST_F(R3300AlarmThread, ANewBitsDetailReadGoesAheadOfTheWaitingStatusReads)
     EXPECT_EQ(job.FJobType, ALARM_JOB_R3300_DETAILS);
     EXPECT_EQ(job.FR3300ID, FR3300);
     EXPECT_EQ(job.FAlarmType, 3);
-}
-
-// A loopback port that nothing listens on: connects are refused at once.
-int RefusedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 // A controller whose connection the pool failed to open gets no job while

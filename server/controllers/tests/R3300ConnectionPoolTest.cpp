@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <future>
 
@@ -32,20 +28,6 @@ std::size_t LinesContaining(std::string_view text)
 void WaitForPasses(int passes)
 {
     ASSERT_TRUE(TLogCapture::WaitFor(TickLine, LinesContaining(TickLine) + static_cast<std::size_t>(passes)));
-}
-
-// A loopback port that nothing listens on: connects are refused at once.
-int RefusedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 class R3300PoolTest : public R3300Registry {
