@@ -287,6 +287,13 @@ TEST(DebianPackage, InstallsRunsTheServerAsItsUnitSaysAndPurgesToNothing)
         }
     }
 
+    // On a new database the server builds the tables: the services that
+    // need them start after it.
+    for (const char *name : {"CvReportServer", "CvImporter", "CvExporter", "CvControllerBackup"})
+        EXPECT_NE(ReadWholeFile(UnitFolder / (std::string(name) + ".service")).find("\nAfter=CvMonitorServer.service\n"),
+                  std::string::npos)
+            << name;
+
     // The server as its installed unit starts it.
     const TServiceUnit unit = TServiceUnit::Read(UnitFolder / "CvMonitorServer.service");
     ASSERT_EQ(unit.User, "velto");
