@@ -11,10 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +60,23 @@ bool SendAll(int socket, const std::string &text)
     return true;
 }
 
+// The process's processor time, user and system, in microseconds: beside
+// the wall time it shows what a request costs the machine, waiting included.
+double ProcessCpuMicroseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto micro = [](const timeval &time) { return time.tv_sec * 1e6 + static_cast<double>(time.tv_usec); };
+    return micro(usage.ru_utime) + micro(usage.ru_stime);
+}
+
+// Reports the processor time of the whole process (both peers) per round trip.
+void SetCpuPerRequest(benchmark::State &state, double cpuBefore)
+{
+    const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["cpu_us_per_req"] = (ProcessCpuMicroseconds() - cpuBefore) / iterations;
+}
+
 std::string HundredRegisterReply()
 {
     TCvModBSubFrame frame;
@@ -95,8 +114,10 @@ void BM_ModbusRead100Registers(benchmark::State &state)
         connection->Open();
         connection->SetActive(true);
         TReadHundred read(*connection);
+        const double cpuBefore = ProcessCpuMicroseconds();
         for (auto _ : state)
             read.Read();
+        SetCpuPerRequest(state, cpuBefore);
     }
     UnRegisterModBTransports();
     state.SetItemsProcessed(state.iterations());
@@ -128,12 +149,14 @@ void BM_LoopbackEcho400Bytes(benchmark::State &state)
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const std::string message(400, 'x');
     char buffer[400];
+    const double cpuBefore = ProcessCpuMicroseconds();
     for (auto _ : state) {
         SendAll(client, message);
         std::size_t received = 0;
         while (received < sizeof buffer)
             received += static_cast<std::size_t>(::recv(client, buffer + received, sizeof buffer - received, 0));
     }
+    SetCpuPerRequest(state, cpuBefore);
     ::close(client);
     state.SetItemsProcessed(state.iterations());
 }

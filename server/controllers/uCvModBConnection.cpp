@@ -34,19 +34,31 @@ long long MillisecondsSince(steady_clock::time_point start)
 
 // The hand-over between a caller and the queue thread. Waking a sleeping
 // thread costs about as much as a loopback round trip, and a request takes
-// two of them; so each side first looks for the other's answer for up to
-// HandOverSpin before it sleeps, but only while its last wait was no longer
-// than that: a slow controller costs no spinning, a fast one no wake-ups.
-constexpr auto HandOverSpin = std::chrono::microseconds(250);
+// two of them; so each side first looks for the other's answer for a short
+// while before it sleeps, but only while its last wait was no longer than
+// that: a slow controller costs no spinning, a fast one no wake-ups. The
+// caller looks for as long as a fast controller takes to answer; the queue
+// thread only for the time a caller takes to come back with its next
+// request, so that an idle link soon gives its processor up.
+constexpr auto CallerSpin = std::chrono::microseconds(250);
+constexpr auto QueueSpin = std::chrono::microseconds(50);
 
 // Looks until `ready` comes true or `limit` passes, keeping the processor:
 // a yield hands it to any other runnable thread for a whole time slice, and
-// a pause loop makes a virtual machine's host take it away.
+// a pause loop makes a virtual machine's host take it away. The clock is
+// read only every so many looks, which cost a few nanoseconds each, so the
+// spin goes to looking rather than to reading the clock.
 template <typename TReady>
 void SpinUntil(TReady ready, std::chrono::nanoseconds limit)
 {
+    constexpr int LooksPerClockRead = 64;
     const auto until = steady_clock::now() + limit;
-    while (!ready() && steady_clock::now() < until) {
+    for (;;) {
+        for (int look = 0; look < LooksPerClockRead; ++look)
+            if (ready())
+                return;
+        if (steady_clock::now() >= until)
+            return;
     }
 }
 
@@ -216,7 +228,7 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
     lock.unlock();
     FWake.notify_one();
     if (FCallerSpins.load(std::memory_order_relaxed))
-        SpinUntil([&] { return request.FState == TState::Done; }, HandOverSpin);
+        SpinUntil([&] { return request.FState.load(std::memory_order_acquire) == TState::Done; }, CallerSpin);
     lock.lock();
     const milliseconds limit = FModB.StallLimit();
     while (request.FState != TState::Done) {
@@ -236,7 +248,7 @@ void TModBConnectionProcessQueue::Run(TCvModBSequence &request)
         lock.lock();
         FDone.wait(lock, [&] { return request.FState == TState::Done; });
     }
-    FCallerSpins.store(steady_clock::now() - queuedAt <= HandOverSpin, std::memory_order_relaxed);
+    FCallerSpins.store(steady_clock::now() - queuedAt <= CallerSpin, std::memory_order_relaxed);
     request.FState = TState::Idle;
     if (const std::exception_ptr error = std::exchange(request.FQueueException, nullptr))
         std::rethrow_exception(error);
@@ -272,10 +284,10 @@ void TModBConnectionProcessQueue::Execute(TKroThread &)
             {
                 const auto idleFrom = steady_clock::now();
                 if (FQueueSpins)
-                    SpinUntil([&] { return FWorkWaiting.load(std::memory_order_acquire); }, HandOverSpin);
+                    SpinUntil([&] { return FWorkWaiting.load(std::memory_order_acquire); }, QueueSpin);
                 std::unique_lock lock(FLock);
                 FWake.wait(lock, [&] { return FStopped || !FList.empty(); });
-                FQueueSpins = steady_clock::now() - idleFrom <= HandOverSpin;
+                FQueueSpins = steady_clock::now() - idleFrom <= QueueSpin;
                 if (FStopped)
                     return;
                 request = FList.front();

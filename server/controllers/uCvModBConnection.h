@@ -196,7 +196,7 @@ private:
     // without the lock.
     std::atomic<bool> FWorkWaiting{false};
 
-    // Whether the hand-over spins; see HandOverSpin.
+    // Whether the hand-over spins; see CallerSpin and QueueSpin.
     std::atomic<bool> FCallerSpins{true};
     bool FQueueSpins = true; // the queue thread's
 

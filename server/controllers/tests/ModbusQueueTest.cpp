@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -56,6 +59,17 @@ protected:
 private:
     std::chrono::milliseconds FDuration;
 };
+
+// The processor time of the whole process, user and system.
+std::chrono::microseconds ProcessCpuTime()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto time = [](const timeval &value) {
+        return std::chrono::seconds(value.tv_sec) + std::chrono::microseconds(value.tv_usec);
+    };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
 
 // A posted read of one holding register that tells how it ended: "ran" with
 // the value or the error, or "abandoned".
@@ -221,6 +235,38 @@ TEST_F(ModbusLink, ACallerDoesNotWaitForAStuckQueueForEver)
     EXPECT_TRUE(error.starts_with("ECVConnectionError: No progress on the connection")) << error;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8500ms);
     EXPECT_EQ(FConnection->QueueLength(), 0);
+}
+
+// Fast answers teach both sides of the hand-over to look for each other's
+// answer before they sleep; a caller then waiting a second for a slow
+// controller, and the link lying idle after it, must still sleep rather than
+// keep a processor busy.
+TEST_F(ModbusLink, WaitingForASlowControllerKeepsNoProcessorBusy)
+{
+    Connect({}, 3000);
+    FSimulator->SetHoldingRegisters(247, 0x0100, {7});
+    TReadHolding read(*FConnection, 0x0100, 1);
+    for (int i = 0; i < 20; ++i)
+        read.Read();
+    FSimulator->Script({.Function = 3, .DelayMs = 1000});
+    struct TPhase {
+        const char *Name;
+        std::function<void()> Run;
+    };
+    const TPhase phases[] = {
+        {"a caller waiting for a slow answer", [&] { read.Read(); }},
+        {"an idle link", [] { std::this_thread::sleep_for(1000ms); }},
+    };
+    for (const TPhase &phase : phases) {
+        const auto cpuBefore = ProcessCpuTime();
+        const auto start = std::chrono::steady_clock::now();
+        phase.Run();
+        const auto wall = std::chrono::steady_clock::now() - start;
+        const auto cpu = ProcessCpuTime() - cpuBefore;
+        EXPECT_GE(wall, 900ms) << phase.Name;
+        EXPECT_LT(cpu, 250ms) << phase.Name << ": " << cpu.count() << " us of processor time";
+    }
+    EXPECT_EQ(read.Values[0], 7);
 }
 
 TEST_F(ModbusLink, TransportsAreChosenByTheSettingsRecord)
