@@ -283,11 +283,13 @@ std::string ReadAll(int fd)
 // The switches every archive written through 7zz starts with. -p without a
 // value: the password is read from standard input. -spd: a name is a name,
 // never a wildcard; "--": nor a switch or a list file.
-std::vector<std::string> SevenZipArguments(std::initializer_list<const char *> format, const std::string &temporaryPath,
-                                           const std::vector<std::string> &files)
+std::vector<std::string> SevenZipArguments(std::initializer_list<const char *> format, unsigned threads,
+                                           const std::string &temporaryPath, const std::vector<std::string> &files)
 {
     std::vector<std::string> arguments = {"7zz", "a"};
     arguments.insert(arguments.end(), format.begin(), format.end());
+    if (threads > 0)
+        arguments.push_back("-mmt=" + std::to_string(threads));
     for (const char *option : {"-p", "-y", "-spd", "-bsp0", "-bso1", "-bse1", "--"})
         arguments.emplace_back(option);
     arguments.push_back(temporaryPath);
@@ -308,11 +310,11 @@ void CheckArchivePassword(const std::string &archivePath, const std::string &pas
         throw ArchiveFailure(archivePath, "the password holds a line break");
 }
 
-// Runs 7zz with `format` over `files` (names relative to `folder`, or
+// Runs 7zz with `format` (and at most `threads` threads, unless 0) over `files` (names relative to `folder`, or
 // absolute paths) into a temporary beside `archivePath`, which it then
 // replaces. The temporary goes whatever happens.
-void Run7zz(const std::string &archivePath, std::initializer_list<const char *> format, const std::string &folder,
-            const std::vector<std::string> &files, const std::string &password)
+void Run7zz(const std::string &archivePath, std::initializer_list<const char *> format, unsigned threads,
+            const std::string &folder, const std::vector<std::string> &files, const std::string &password)
 {
     std::error_code error;
     const fs::path target = fs::absolute(archivePath, error);
@@ -330,7 +332,7 @@ void Run7zz(const std::string &archivePath, std::initializer_list<const char *> 
     std::string output;
     platform::TChildEnd end;
     try {
-        platform::TChildProcess child(SevenZipArguments(format, temporary.string(), files), std::move(options));
+        platform::TChildProcess child(SevenZipArguments(format, threads, temporary.string(), files), std::move(options));
         output = ReadAll(child.OutputPipe());
         end = child.WaitForEnd();
     } catch (const platform::EPlatformError &e) {
@@ -360,11 +362,11 @@ void Write7zArchive(const std::string &archivePath, const std::string &folder,
     for (const std::string &name : fileNames)
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             throw ArchiveFailure(archivePath, "\"" + name + "\" is not a bare file name");
-    Run7zz(archivePath, {"-t7z", "-mx=9"}, folder, fileNames, password);
+    Run7zz(archivePath, {"-t7z", "-mx=9"}, 0, folder, fileNames, password);
 }
 
 void CompressTo7zSBB(const std::vector<std::string> &filePaths, const std::string &archivePath,
-                     const std::string &password)
+                     const std::string &password, unsigned threads)
 {
     CheckArchivePassword(archivePath, password);
     if (filePaths.empty())
@@ -382,5 +384,5 @@ void CompressTo7zSBB(const std::vector<std::string> &filePaths, const std::strin
             throw ArchiveFailure(archivePath, "two files are named \"" + absolute.filename().string() + "\"");
         absolutePaths.push_back(absolute.lexically_normal().string());
     }
-    Run7zz(archivePath, {"-tzip", "-mm=LZMA", "-mx=9", "-mem=AES256"}, "/", absolutePaths, password);
+    Run7zz(archivePath, {"-tzip", "-mm=LZMA", "-mx=9", "-mem=AES256"}, threads, "/", absolutePaths, password);
 }

@@ -69,9 +69,14 @@ void Write7zArchive(const std::string &archivePath, const std::string &folder,
 // console program `7zz`. The password reaches the program on its standard
 // input, never on its command line. Raises EArchive when a file is missing,
 // two files share a name, or the program cannot be run or fails; no file is
-// then left at `archivePath`.
+// then left at `archivePath`. `threads` bounds 7zz's compressing threads (0:
+// its own count, one per core), and with them its memory, about 700 MB a
+// thread at level 9 (its memory limit -mmemuse does not hold once the count
+// is given). Bounded, 7zz may compress the files one after the other, and
+// then writes a stored entry under AES's first version, with the entry's
+// CRC, in place of the second.
 void CompressTo7zSBB(const std::vector<std::string> &filePaths, const std::string &archivePath,
-                     const std::string &password);
+                     const std::string &password, unsigned threads = 0);
 
 // The formats an archive is read as; the caller names the one it expects,
 // and an archive of another format is refused.

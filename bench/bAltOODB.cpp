@@ -1,7 +1,9 @@
 // Samples per second written by the direct-SQL path's bulk insert to the
-// local Firebird server, beside the prepared single-row inserts of
+// local Firebird server, on a bare table and on one with the indexes of the
+// server's shipped index profile, beside the prepared single-row inserts of
 // bPersistence.cpp as the yardstick.
 
+#include "bench/uReportBench.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
@@ -31,15 +33,18 @@ void FillSamples(TDeviceInputDataDetails &samples)
 }
 
 // A fresh database for each repetition, so every save starts on an empty
-// table; the connection is made beforehand, the statement prepared in the
-// timed save as a download's first save prepares it.
-void BM_SaveDeviceInputDataDetails(benchmark::State &state)
+// table (with the shipped profile's indexes on it when `indexed`); the
+// connection is made beforehand, the statement prepared in the timed save
+// as a download's first save prepares it.
+void SaveDeviceInputDataDetails(benchmark::State &state, bool indexed)
 {
     TStoredClassesDatabase database(TScratchDatabase::TKind::Server, PersistedClasses(), [] {
         RegisterFrameworkClasses();
         RegisterModelClasses();
     });
     { TKroItemAccessLock access; } // builds the schema
+    if (indexed)
+        AddShippedIndexes({&TDeviceInputDataDetail::StaticClass()});
     const TFbConnectionParams &params = database.Database().Params();
     TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.Database().FilePath().string(), params.User,
                                             params.Password);
@@ -57,6 +62,11 @@ void BM_SaveDeviceInputDataDetails(benchmark::State &state)
     state.SetLabel("yardstick: BM_RawPreparedInserts");
 }
 
+void BM_SaveDeviceInputDataDetails(benchmark::State &state) { SaveDeviceInputDataDetails(state, false); }
+
+void BM_SaveDeviceInputDataDetailsIndexed(benchmark::State &state) { SaveDeviceInputDataDetails(state, true); }
+
 } // namespace
 
 BENCHMARK(BM_SaveDeviceInputDataDetails)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SaveDeviceInputDataDetailsIndexed)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -7,8 +7,10 @@
 // through memory), so that the figures show each part's share of the call.
 
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroFrameworkClasses.h"
 #include "bench/uBenchServer.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/uModelClasses.h"
 #include "protocol/uCvMemoryTransport.h"
 #include "protocol/uCvParamReader.h"
 #include "protocol/uCvParamWriter.h"
@@ -127,6 +129,10 @@ BENCHMARK(BM_DetailsForHeadersQuery)->UseRealTime()->Unit(benchmark::kMillisecon
 // one thread through memory.
 void BM_DetailsForHeadersPacket(benchmark::State &state)
 {
+    // The reader makes the records by their class names; with no database
+    // of this process yet, nothing has registered them.
+    RegisterFrameworkClasses();
+    RegisterModelClasses();
     TDeviceInputDataDetails samples;
     FillSamples(samples);
     auto [serverEnd, clientEnd] = TCvMemoryTransport::CreatePair();

@@ -239,49 +239,74 @@ void StepCounters(benchmark::State &state, const fs::path &debugLog)
         state.SkipWithError(("the debug log lacks the line \"" + std::string(Steps[next].LineStart) + "\"").c_str());
 }
 
-// One discharge job of the file type on a worker of its own, from its
-// hand-over until the worker waits again.
+// One discharge job of the file type on a worker of its own, into a fresh
+// "Export <type>" folder beside the data.
+struct TExportRun {
+    double Seconds = 0; // from the job's hand-over until the worker waits again
+    fs::path File;      // the file it wrote; empty when it failed
+    double Bytes = 0;
+    std::string Failure;
+    fs::path DebugLog;
+};
+
+TExportRun RunExport(TDischargeData &data, const std::string &fileType)
+{
+    const fs::path output = data.Folder() / ("Export " + fileType);
+    fs::remove_all(output);
+    fs::create_directories(output);
+    TDirectExporterWorkerThread worker({.Debug = true,
+                                        .LogFolder = output / "LOG",
+                                        .LookInterval = std::chrono::milliseconds(1),
+                                        .ExportIDFilename = (output / "ExportID.txt").string()});
+    // A service's workers live long: the job's time leaves out the
+    // worker's engine, up once its debug log says so.
+    while (worker.DebugFile().empty() || ReadText(worker.DebugFile()).find("DBAccess.Lock") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    worker.ExportData({.RequestKey = 1,
+                       .FileTypes = fileType,
+                       .StartDate = DischargeStart,
+                       .MemoryType = TExportMemoryType::Discharge,
+                       .StringNumber = StringNumber,
+                       .MonitorId = data.Site(),
+                       .ExportPath = output,
+                       .WorkingPath = output});
+    while (worker.Status() == EXPORTER_THREAD_RUNNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TExportRun run;
+    run.Seconds = Milliseconds(start, std::chrono::steady_clock::now()) / 1000.0;
+    run.DebugLog = worker.DebugFile();
+
+    TExportedFileInfoes files;
+    worker.GetFileList(files);
+    const std::vector<TDirectExportFailure> failures = worker.TakeFailures();
+    if (!failures.empty() || files.Count() != 1 || files.GetItem(0)->GetFilesize() <= 0) {
+        run.Failure = "the job failed: " + (failures.empty() ? "no file" : failures[0].Message);
+        return run;
+    }
+    run.Bytes = files.GetItem(0)->GetFilesize();
+    for (const auto &entry : fs::directory_iterator(output))
+        if (entry.is_regular_file() && entry.path().extension() == "." + fileType)
+            run.File = entry.path();
+    if (run.File.empty())
+        run.Failure = "the job wrote no ." + fileType + " file";
+    return run;
+}
+
 void ExportDischarge(benchmark::State &state, const std::string &fileType)
 {
     TDischargeData &data = TDischargeData::Instance();
     TDataAccess dataAccess(data.Database());
     for (auto _ : state) {
-        const fs::path output = data.Folder() / ("Export " + fileType);
-        fs::remove_all(output);
-        fs::create_directories(output);
-        TDirectExporterWorkerThread worker({.Debug = true,
-                                            .LogFolder = output / "LOG",
-                                            .LookInterval = std::chrono::milliseconds(1),
-                                            .ExportIDFilename = (output / "ExportID.txt").string()});
-        // A service's workers live long: the job's time leaves out the
-        // worker's engine, up once its debug log says so.
-        while (worker.DebugFile().empty() || ReadText(worker.DebugFile()).find("DBAccess.Lock") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto start = std::chrono::steady_clock::now();
-        worker.ExportData({.RequestKey = 1,
-                           .FileTypes = fileType,
-                           .StartDate = DischargeStart,
-                           .MemoryType = TExportMemoryType::Discharge,
-                           .StringNumber = StringNumber,
-                           .MonitorId = data.Site(),
-                           .ExportPath = output,
-                           .WorkingPath = output});
-        while (worker.Status() == EXPORTER_THREAD_RUNNING)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double seconds = Milliseconds(start, std::chrono::steady_clock::now()) / 1000.0;
-        state.SetIterationTime(seconds);
-
-        TExportedFileInfoes files;
-        worker.GetFileList(files);
-        const std::vector<TDirectExportFailure> failures = worker.TakeFailures();
-        if (!failures.empty() || files.Count() != 1 || files.GetItem(0)->GetFilesize() <= 0) {
-            state.SkipWithError(("the job failed: " + (failures.empty() ? "no file" : failures[0].Message)).c_str());
+        const TExportRun run = RunExport(data, fileType);
+        state.SetIterationTime(run.Seconds);
+        if (!run.Failure.empty()) {
+            state.SkipWithError(run.Failure.c_str());
             break;
         }
-        const double bytes = files.GetItem(0)->GetFilesize();
-        state.counters["file_bytes"] = bytes;
-        state.counters["MB_per_s"] = bytes / 1e6 / seconds;
-        StepCounters(state, worker.DebugFile());
+        state.counters["file_bytes"] = run.Bytes;
+        state.counters["MB_per_s"] = run.Bytes / 1e6 / run.Seconds;
+        StepCounters(state, run.DebugLog);
     }
     state.SetItemsProcessed(state.iterations() * SampleCount);
     state.SetLabel("yardstick: BM_ExportDischargeBareRead");
@@ -293,28 +318,35 @@ BENCHMARK(BM_ExportDischargeXml)->Unit(benchmark::kMillisecond)->Iterations(1)->
 void BM_ExportDischargeCsv(benchmark::State &state) { ExportDischarge(state, "csv"); }
 BENCHMARK(BM_ExportDischargeCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// The client export archive of the files the two jobs wrote, under the
-// export password's shipped default.
+// The client export archive of the discharge's "xml" and "csv" files, under
+// the export password's shipped default. The files are written once per
+// process, by the jobs above, before the first repetition. 7zz runs with two
+// threads: by default it starts one per core, each about 700 MB at level 9,
+// and a busy machine's kernel kills it.
+constexpr unsigned PackThreads = 2;
+
 void BM_ExportDischargePack7z(benchmark::State &state)
 {
-    const fs::path folder = TDischargeData::Instance().Folder();
+    TDischargeData &data = TDischargeData::Instance();
+    static const std::vector<TExportRun> exported = [&] {
+        TDataAccess dataAccess(data.Database());
+        return std::vector<TExportRun>{RunExport(data, "xml"), RunExport(data, "csv")};
+    }();
     std::vector<std::string> files;
     double bytes = 0;
-    for (const char *type : {"xml", "csv"})
-        for (const auto &entry : fs::directory_iterator(folder / ("Export " + std::string(type))))
-            if (entry.is_regular_file() && entry.path().extension() == "." + std::string(type)) {
-                files.push_back(entry.path().string());
-                bytes += static_cast<double>(entry.file_size());
-            }
-    if (files.size() != 2) {
-        state.SkipWithError("run BM_ExportDischargeXml and BM_ExportDischargeCsv first");
-        return;
+    for (const TExportRun &run : exported) {
+        if (!run.Failure.empty()) {
+            state.SkipWithError(run.Failure.c_str());
+            return;
+        }
+        files.push_back(run.File.string());
+        bytes += run.Bytes;
     }
-    const fs::path archive = folder / "North - 09-Mar-24 To 09-Mar-24 - 1.7z";
+    const fs::path archive = data.Folder() / "North - 09-Mar-24 To 09-Mar-24 - 1.7z";
     for (auto _ : state) {
         fs::remove(archive);
         const auto start = std::chrono::steady_clock::now();
-        CompressTo7zSBB(files, archive.string(), std::string(DefaultExportArchivePassword));
+        CompressTo7zSBB(files, archive.string(), std::string(DefaultExportArchivePassword), PackThreads);
         state.counters["input_MB_per_s"] = bytes / 1e6 / (Milliseconds(start, std::chrono::steady_clock::now()) / 1000.0);
     }
     state.counters["input_bytes"] = bytes;

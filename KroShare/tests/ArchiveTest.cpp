@@ -566,6 +566,12 @@ TEST_F(ExportArchiveRunnerTest, ThePasswordGoesToStandardInputOnly)
     EXPECT_TRUE(fs::path(dashes[1]).filename().string().starts_with(".Site - 1.7z.tmp-")) << dashes[1];
     EXPECT_EQ(std::vector<std::string>(dashes + 2, arguments.end()), paths);
 
+    // A bound on the threads is 7zz's own switch.
+    CompressTo7zSBB(paths, archive.string(), password, 2);
+    const std::vector<std::string> bounded = Arguments();
+    EXPECT_EQ(std::vector<std::string>(bounded.begin(), std::find(bounded.begin(), bounded.end(), "-p")),
+              (std::vector<std::string>{"a", "-tzip", "-mm=LZMA", "-mx=9", "-mem=AES256", "-mmt=2"}));
+
     setenv("FAKE_7ZZ_FAIL", "1", 1);
     fs::remove(archive);
     EXPECT_THROW(CompressTo7zSBB(paths, archive.string(), password), EArchive);

@@ -7,6 +7,7 @@
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uIniFile.h"
 #include "model/jobs/uReportItem.h"
 #include "model/jobs/uReportUsage.h"
@@ -192,6 +193,10 @@ std::map<int, TWatched> WatchUntilEnded(const TReportDatabase &db, const fs::pat
                                         const std::function<void(int key, int state)> &onState = {})
 {
     const auto deadline = Clock::now() + timeout;
+    // The item reads keep one connection: a new one per read takes long
+    // enough on a loaded machine for a short run's parameter file to come
+    // and go unseen.
+    TKroItemAccessLock connection(true);
     std::set<int> open;
     for (const auto &[key, watched] : items)
         open.insert(key);

@@ -1,3 +1,4 @@
+#include "KroShare/uKroItemAccessPool.h"
 #include "reports/falwick/tests/FalwickSeed.h"
 
 #include "model/jobs/uReportItem.h"
@@ -101,6 +102,9 @@ void FalwickSeeded::SetUpTestSuite()
 {
     FDatabase = std::make_unique<TReportDatabase>();
     TReportDatabase &db = *FDatabase;
+    // One connection for the whole seed: each record still commits on its
+    // own, but is not a new connection and structure load.
+    TKroItemAccessLock connection(true);
     FSeed.Discharge = EncodeDateTime(2026, 3, 10, 10, 0, 0, 0);
     const int battery = db.AddBatteryType("Volta", "VX-100", 100.0, "", "");
     db.SetBatteryTypeRatings(battery, {.Istd = 10.0, .Vm = 12.0, .Tcompn = 0.0035, .TempStd = 25.0});

@@ -3,6 +3,7 @@
 // outcome read back from the report item.
 
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "reports/tests/ReportTestFiles.h"
@@ -189,6 +190,9 @@ protected:
     static void SetUpTestSuite()
     {
         FDatabase = std::make_unique<TReportDatabase>();
+        // One connection for the whole seed: each record still commits on
+        // its own, but is not a new connection and structure load.
+        TKroItemAccessLock connection(true);
         FSeed = SeedSites(*FDatabase);
     }
     static void TearDownTestSuite() { FDatabase.reset(); }

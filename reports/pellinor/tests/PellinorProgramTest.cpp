@@ -3,6 +3,7 @@
 // its PDF through the PDF tools.
 
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
 #include "reports/tests/ReportPdfText.h"
 #include "testing/uReportDatabase.h"
@@ -125,6 +126,9 @@ protected:
     static void SetUpTestSuite()
     {
         Database = new TReportDatabase();
+        // One connection for the whole seed: each record still commits on
+        // its own, but is not a new connection and structure load.
+        TKroItemAccessLock connection(true);
         Sites = Seed(*Database);
     }
     static void TearDownTestSuite()

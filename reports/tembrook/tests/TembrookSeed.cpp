@@ -1,3 +1,4 @@
+#include "KroShare/uKroItemAccessPool.h"
 #include "reports/tembrook/tests/TembrookSeed.h"
 
 #include "model/jobs/uReportItem.h"
@@ -263,6 +264,9 @@ void TembrookSeeded::SetUpTestSuite()
 {
     FDatabase = std::make_unique<TReportDatabase>();
     TReportDatabase &db = *FDatabase;
+    // One connection for the whole seed: each record still commits on its
+    // own, but is not a new connection and structure load.
+    TKroItemAccessLock connection(true);
     FSeed = {};
     SeedLeadAcid(db, FSeed);
     SeedLithium(db, FSeed);

@@ -2,6 +2,7 @@
 // seeded scratch database of its own (the program reads every controller),
 // its outcome read back from the report item.
 
+#include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "reports/tests/ReportPdfText.h"
@@ -154,6 +155,9 @@ protected:
     static void SetUpTestSuite()
     {
         FDatabase = std::make_unique<TReportDatabase>();
+        // One connection for the whole seed: each record still commits on
+        // its own, but is not a new connection and structure load.
+        TKroItemAccessLock connection(true);
         FSeed = SeedCounting(*FDatabase);
     }
     static void TearDownTestSuite() { FDatabase.reset(); }
