@@ -28,7 +28,6 @@ struct TCvVeltoServerMgr::TPrimaryServices {
     bool ConnectionPoolMade = false;
     bool NotificationListenerMade = false;
     bool JobManagerMade = false;
-    bool AlarmMgrMade = false;
     bool ReportWatcherMade = false;
     bool ImportWatcherMade = false;
     std::unique_ptr<TCvActionQueue> CommonQueue;

@@ -165,7 +165,6 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         if (p.AutoClear.Enabled) {
             Log(std::string(StartPrefix) + "TCvAlarmMgr", ltDebug);
             TCvAlarmMgr::Configure(AlarmMgrOptions(p, &TR3302WebConnectionManager::Singleton().AlarmsQueue()));
-            s.AlarmMgrMade = true;
             TCvAlarmMgr::Singleton().StartWorkerThreads(p.AutoClear.ThreadCount);
         }
 
@@ -288,8 +287,11 @@ void TCvVeltoServerMgr::RunStopSteps()
         SetCommonActionQueue(nullptr);
         s.CommonQueue.reset();
     });
-    step("TCvAlarmMgr", [&s] {
-        if (s.AlarmMgrMade)
+    step("TCvAlarmMgr", [] {
+        // Made at the start, or, with alarm polling off, on first use by a
+        // thread that saves events: either way its threads end here, before
+        // the process's statics do.
+        if (TCvAlarmMgr::Existing())
             TCvAlarmMgr::CloseSingleton();
     });
     step("TServerReportManager", [&s] {
