@@ -27,6 +27,13 @@ using TCvReadTimeoutHook = std::function<bool()>;
 class TIndyCompression {
 public:
     static constexpr std::size_t SliceSize = 65536;
+    // Slices up to this size are compressed with a window of 1 KiB, whose
+    // matches reach 762 bytes back (the window less zlib's look-ahead): the
+    // whole slice, so the output is as small, while the reset between slices
+    // clears 4 KiB of match index rather than 64 KiB. The zlib header names
+    // the smaller window, which every inflater takes.
+    static constexpr int SmallWindowBits = 10;
+    static constexpr std::size_t SmallSliceMost = (std::size_t{1} << SmallWindowBits) - 262;
     // The longest compressed slice a reader takes: twice a slice, far above
     // what zlib makes of 65,536 bytes.
     static constexpr std::size_t MaxCompressedSlice = 2 * SliceSize;
@@ -68,15 +75,19 @@ private:
     // total compares with a power of two.
     static void Grow(std::string &out, std::size_t needed, std::size_t most);
     // Inflates one zlib stream, appending at most limit bytes to out.
-    static void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
+    void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
 
     // The connection is borrowed; SetConnection replaces it.
     TCvTransport *FConnection;
     const std::size_t FMaxPacket;
     TCvReadTimeoutHook FOnReadTimeout;
-    // One compressor for every slice, reset between them: a fresh one costs
-    // far more than a small packet's compression (its state is allocated and
-    // cleared each time), and a reset one gives the same bytes.
+    // One compressor for the slices of each window size and one
+    // decompressor, each made on first use and reset between slices: a fresh
+    // one costs far more than a small packet's compression (its state is
+    // allocated and cleared each time), and a reset one gives the same bytes.
     struct TDeflater;
+    struct TInflater;
     std::unique_ptr<TDeflater> FDeflater;
+    std::unique_ptr<TDeflater> FSmallDeflater;
+    std::unique_ptr<TInflater> FInflater;
 };
