@@ -8,11 +8,11 @@
 
 struct TIndyCompression::TDeflater {
     z_stream Stream{};
-    // At zlib's default level; the window of 2^windowBits bytes and the
-    // memory level size the match index and the block buffer.
-    TDeflater(int windowBits, int memLevel)
+    // The window of 2^windowBits bytes and the memory level size the match
+    // index and the block buffer.
+    TDeflater(int level, int windowBits, int memLevel)
     {
-        if (deflateInit2(&Stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&Stream, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
             throw ECvProtocolError("Packet compression failed");
     }
     ~TDeflater() { deflateEnd(&Stream); }
@@ -55,12 +55,7 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
     std::string compressed;
     do {
         const std::string_view slice = packet.substr(taken, SliceSize);
-        // A memory level of 4 holds a small slice's symbols in one block.
-        std::unique_ptr<TDeflater> &deflater = slice.size() <= SmallSliceMost ? FSmallDeflater : FDeflater;
-        if (!deflater)
-            deflater = slice.size() <= SmallSliceMost ? std::make_unique<TDeflater>(SmallWindowBits, 4)
-                                                      : std::make_unique<TDeflater>(MAX_WBITS, 8);
-        z_stream &stream = deflater->Stream;
+        z_stream &stream = DeflaterFor(slice.size()).Stream;
         // One complete zlib stream per slice, as a fresh compressor makes it.
         if (deflateReset(&stream) != Z_OK)
             throw ECvProtocolError("Packet compression failed");
@@ -76,6 +71,24 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
         taken += slice.size();
     } while (taken < packet.size());
     return packet.size();
+}
+
+TIndyCompression::TDeflater &TIndyCompression::DeflaterFor(std::size_t sliceSize)
+{
+    if (sliceSize <= StoredSliceMost) {
+        if (!FStoringDeflater)
+            FStoringDeflater = std::make_unique<TDeflater>(Z_NO_COMPRESSION, 9, 1);
+        return *FStoringDeflater;
+    }
+    if (sliceSize <= SmallSliceMost) {
+        // A memory level of 4 holds the slice's symbols in one block.
+        if (!FSmallDeflater)
+            FSmallDeflater = std::make_unique<TDeflater>(Z_DEFAULT_COMPRESSION, SmallWindowBits, 4);
+        return *FSmallDeflater;
+    }
+    if (!FDeflater)
+        FDeflater = std::make_unique<TDeflater>(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8);
+    return *FDeflater;
 }
 
 void TIndyCompression::ReadExactly(char *buffer, std::size_t count)

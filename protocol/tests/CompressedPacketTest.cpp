@@ -293,13 +293,12 @@ TEST_F(CompressedPacketTest, TimeOutWithoutRetryClosesTheConnection)
     }
 }
 
-// What a fresh compressor at the default level with a window of
-// 2^windowBits bytes makes of the bytes.
-std::string DeflateWindow(std::string_view bytes, int windowBits, int memLevel)
+// What a fresh compressor at the level with a window of 2^windowBits bytes
+// makes of the bytes.
+std::string DeflateWindow(std::string_view bytes, int level, int windowBits, int memLevel)
 {
     z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY),
-              Z_OK);
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY), Z_OK);
     std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
     stream.avail_in = static_cast<uInt>(bytes.size());
@@ -334,13 +333,14 @@ std::string Concatenated(const std::vector<std::string> &writes)
 
 // One transport compresses packet after packet with the same compressors:
 // each slice is still the complete zlib stream a fresh compressor makes of
-// it, with the small window for a small slice.
+// it: stored blocks for a tiny slice, the small window for a small one.
 TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
 {
     auto [local, peer] = TCvMemoryTransport::CreatePair();
     TIndyCompression writer(*local);
     unsigned seed = 0;
-    for (const std::size_t size : {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u, 762u, 763u, 65536u + 700u}) {
+    for (const std::size_t size :
+         {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u, 256u, 257u, 762u, 763u, 65536u + 700u, 65536u + 200u}) {
         SCOPED_TRACE(size);
         const std::string packet = Sample(size, ++seed);
         local->ClearWrites();
@@ -349,9 +349,11 @@ TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
         std::size_t taken = 0;
         do {
             const std::string_view slice = std::string_view(packet).substr(taken, TIndyCompression::SliceSize);
-            const std::string compressed = slice.size() <= TIndyCompression::SmallSliceMost
-                                               ? DeflateWindow(slice, TIndyCompression::SmallWindowBits, 4)
-                                               : Deflate(slice);
+            const std::string compressed =
+                slice.size() <= TIndyCompression::StoredSliceMost ? DeflateWindow(slice, Z_NO_COMPRESSION, 9, 1)
+                : slice.size() <= TIndyCompression::SmallSliceMost
+                    ? DeflateWindow(slice, Z_DEFAULT_COMPRESSION, TIndyCompression::SmallWindowBits, 4)
+                    : Deflate(slice);
             expected += CvHex8(static_cast<std::uint32_t>(compressed.size())) + compressed;
             taken += TIndyCompression::SliceSize;
         } while (taken < size);
@@ -361,7 +363,8 @@ TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
 
 // A peer inflates every slice with zlib's plain inflate and compresses its
 // own with compress2: packets small and large, text and noise, travel both
-// ways, and a small slice is no larger than compress2 makes it.
+// ways. A tiny slice is stored (its bytes and 11 more); a small one is no
+// larger than compress2 makes it.
 TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
 {
     auto [local, peer] = TCvMemoryTransport::CreatePair();
@@ -369,7 +372,7 @@ TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
     TIndyCompression writer(*local);
     TIndyCompression reader(*peer);
     unsigned seed = 100;
-    for (const std::size_t size : {0u, 1u, 50u, 193u, 225u, 762u, 763u, 4096u, 65536u, 65537u, 140000u}) {
+    for (const std::size_t size : {0u, 1u, 50u, 193u, 256u, 257u, 762u, 763u, 4096u, 65536u, 65537u, 140000u}) {
         for (const bool noise : {false, true}) {
             SCOPED_TRACE(std::to_string(size) + (noise ? " noise" : " text"));
             const std::string packet = noise ? Noise(size, ++seed) : Sample(size, ++seed);
@@ -390,7 +393,9 @@ TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
                                      static_cast<uLong>(compressed.size())),
                           Z_OK);
                 inflated.append(out.data(), length);
-                if (slice.size() <= TIndyCompression::SmallSliceMost)
+                if (slice.size() <= TIndyCompression::StoredSliceMost)
+                    EXPECT_EQ(compressed.size(), slice.size() + 11);
+                else if (slice.size() <= TIndyCompression::SmallSliceMost)
                     EXPECT_LE(compressed.size(), Deflate(slice).size());
                 taken += TIndyCompression::SliceSize;
             }
