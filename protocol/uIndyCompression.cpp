@@ -8,16 +8,32 @@
 
 struct TIndyCompression::TDeflater {
     z_stream Stream{};
-    bool Ready = false;
-    ~TDeflater()
+    // The window of 2^windowBits bytes and the memory level size the match
+    // index and the block buffer.
+    TDeflater(int level, int windowBits, int memLevel)
     {
-        if (Ready)
-            deflateEnd(&Stream);
+        if (deflateInit2(&Stream, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw ECvProtocolError("Packet compression failed");
     }
+    ~TDeflater() { deflateEnd(&Stream); }
+    TDeflater(const TDeflater &) = delete;
+    TDeflater &operator=(const TDeflater &) = delete;
+};
+
+struct TIndyCompression::TInflater {
+    z_stream Stream{};
+    TInflater()
+    {
+        if (inflateInit(&Stream) != Z_OK)
+            throw ECvProtocolError("Packet decompression could not start");
+    }
+    ~TInflater() { inflateEnd(&Stream); }
+    TInflater(const TInflater &) = delete;
+    TInflater &operator=(const TInflater &) = delete;
 };
 
 TIndyCompression::TIndyCompression(TCvTransport &connection, std::size_t maxPacket)
-    : FConnection(&connection), FMaxPacket(maxPacket), FDeflater(std::make_unique<TDeflater>())
+    : FConnection(&connection), FMaxPacket(maxPacket)
 {
 }
 
@@ -37,15 +53,10 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
     FConnection->Write(CvHex8(static_cast<std::uint32_t>(packet.size())));
     std::size_t taken = 0;
     std::string compressed;
-    z_stream &stream = FDeflater->Stream;
-    if (!FDeflater->Ready) {
-        if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-            throw ECvProtocolError("Packet compression failed");
-        FDeflater->Ready = true;
-    }
     do {
         const std::string_view slice = packet.substr(taken, SliceSize);
-        // One complete zlib stream per slice, as compress2 makes it.
+        z_stream &stream = DeflaterFor(slice.size()).Stream;
+        // One complete zlib stream per slice, as a fresh compressor makes it.
         if (deflateReset(&stream) != Z_OK)
             throw ECvProtocolError("Packet compression failed");
         compressed.resize(deflateBound(&stream, static_cast<uLong>(slice.size())));
@@ -60,6 +71,24 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
         taken += slice.size();
     } while (taken < packet.size());
     return packet.size();
+}
+
+TIndyCompression::TDeflater &TIndyCompression::DeflaterFor(std::size_t sliceSize)
+{
+    if (sliceSize <= StoredSliceMost) {
+        if (!FStoringDeflater)
+            FStoringDeflater = std::make_unique<TDeflater>(Z_NO_COMPRESSION, 9, 1);
+        return *FStoringDeflater;
+    }
+    if (sliceSize <= SmallSliceMost) {
+        // A memory level of 4 holds the slice's symbols in one block.
+        if (!FSmallDeflater)
+            FSmallDeflater = std::make_unique<TDeflater>(Z_DEFAULT_COMPRESSION, SmallWindowBits, 4);
+        return *FSmallDeflater;
+    }
+    if (!FDeflater)
+        FDeflater = std::make_unique<TDeflater>(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8);
+    return *FDeflater;
 }
 
 void TIndyCompression::ReadExactly(char *buffer, std::size_t count)
@@ -114,8 +143,10 @@ void TIndyCompression::Grow(std::string &out, std::size_t needed, std::size_t mo
 
 void TIndyCompression::InflateSlice(std::string_view slice, std::size_t limit, std::string &out)
 {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
+    if (!FInflater)
+        FInflater = std::make_unique<TInflater>();
+    z_stream &stream = FInflater->Stream;
+    if (inflateReset(&stream) != Z_OK)
         throw ECvProtocolError("Packet decompression could not start");
     const std::size_t start = out.size();
     // One byte beyond the limit shows a slice that inflates too far.
@@ -128,7 +159,6 @@ void TIndyCompression::InflateSlice(std::string_view slice, std::size_t limit, s
     const std::size_t produced = limit + 1 - stream.avail_out;
     const std::string message = stream.msg ? stream.msg : "";
     const bool trailing = stream.avail_in != 0;
-    inflateEnd(&stream);
     out.resize(start + std::min(produced, limit));
     if (produced > limit)
         throw ECvProtocolError("Packet slice inflates beyond " + std::to_string(limit) + " bytes");

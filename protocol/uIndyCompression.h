@@ -27,6 +27,16 @@ using TCvReadTimeoutHook = std::function<bool()>;
 class TIndyCompression {
 public:
     static constexpr std::size_t SliceSize = 65536;
+    // Slices up to this size go as stored blocks: building and sending
+    // Huffman codes costs both ends more than the few bytes saved are worth.
+    static constexpr std::size_t StoredSliceMost = 256;
+    // Larger slices up to this size are compressed with a window of 1 KiB,
+    // whose matches reach 762 bytes back (the window less zlib's look-ahead):
+    // the whole slice, so the output is as small, while the reset between
+    // slices clears 4 KiB of match index rather than 64 KiB. The zlib header
+    // names the smaller window, which every inflater takes.
+    static constexpr int SmallWindowBits = 10;
+    static constexpr std::size_t SmallSliceMost = (std::size_t{1} << SmallWindowBits) - 262;
     // The longest compressed slice a reader takes: twice a slice, far above
     // what zlib makes of 65,536 bytes.
     static constexpr std::size_t MaxCompressedSlice = 2 * SliceSize;
@@ -67,16 +77,24 @@ private:
     // never past `most`: what the packet cap allows, however the announced
     // total compares with a power of two.
     static void Grow(std::string &out, std::size_t needed, std::size_t most);
+    struct TDeflater;
+    struct TInflater;
+    // The compressor for a slice of this size, made on first use.
+    TDeflater &DeflaterFor(std::size_t sliceSize);
     // Inflates one zlib stream, appending at most limit bytes to out.
-    static void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
+    void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
 
     // The connection is borrowed; SetConnection replaces it.
     TCvTransport *FConnection;
     const std::size_t FMaxPacket;
     TCvReadTimeoutHook FOnReadTimeout;
-    // One compressor for every slice, reset between them: a fresh one costs
-    // far more than a small packet's compression (its state is allocated and
-    // cleared each time), and a reset one gives the same bytes.
-    struct TDeflater;
+    // One compressor for each kind of slice (stored, small window, full
+    // window) and one decompressor, each made on first use and reset between
+    // slices: a fresh one costs far more than a small packet's compression
+    // (its state is allocated and cleared each time), and a reset one gives
+    // the same bytes.
     std::unique_ptr<TDeflater> FDeflater;
+    std::unique_ptr<TDeflater> FSmallDeflater;
+    std::unique_ptr<TDeflater> FStoringDeflater;
+    std::unique_ptr<TInflater> FInflater;
 };

@@ -293,29 +293,126 @@ TEST_F(CompressedPacketTest, TimeOutWithoutRetryClosesTheConnection)
     }
 }
 
-// One transport compresses packet after packet with the same compressor: each
-// slice is still the complete zlib stream a fresh compressor makes of it.
+// What a fresh compressor at the level with a window of 2^windowBits bytes
+// makes of the bytes.
+std::string DeflateWindow(std::string_view bytes, int level, int windowBits, int memLevel)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The compressed slices of a packet on the wire, in order.
+std::vector<std::string> CompressedSlices(std::string_view wire)
+{
+    std::vector<std::string> slices;
+    wire.remove_prefix(8);
+    while (!wire.empty()) {
+        const std::size_t length = *CvParseHex8(wire.substr(0, 8));
+        slices.emplace_back(wire.substr(8, length));
+        wire.remove_prefix(8 + length);
+    }
+    return slices;
+}
+
+std::string Concatenated(const std::vector<std::string> &writes)
+{
+    std::string wire;
+    for (const std::string &write : writes)
+        wire += write;
+    return wire;
+}
+
+// One transport compresses packet after packet with the same compressors:
+// each slice is still the complete zlib stream a fresh compressor makes of
+// it: stored blocks for a tiny slice, the small window for a small one.
 TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
 {
     auto [local, peer] = TCvMemoryTransport::CreatePair();
     TIndyCompression writer(*local);
     unsigned seed = 0;
-    for (const std::size_t size : {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u}) {
+    for (const std::size_t size :
+         {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u, 256u, 257u, 762u, 763u, 65536u + 700u, 65536u + 200u}) {
         SCOPED_TRACE(size);
         const std::string packet = Sample(size, ++seed);
         local->ClearWrites();
         writer.TransmitPacketExZip(packet);
-        std::string wire;
-        for (const std::string &write : local->Writes())
-            wire += write;
         std::string expected = CvHex8(static_cast<std::uint32_t>(size));
         std::size_t taken = 0;
         do {
-            const std::string compressed = Deflate(std::string_view(packet).substr(taken, TIndyCompression::SliceSize));
+            const std::string_view slice = std::string_view(packet).substr(taken, TIndyCompression::SliceSize);
+            const std::string compressed =
+                slice.size() <= TIndyCompression::StoredSliceMost ? DeflateWindow(slice, Z_NO_COMPRESSION, 9, 1)
+                : slice.size() <= TIndyCompression::SmallSliceMost
+                    ? DeflateWindow(slice, Z_DEFAULT_COMPRESSION, TIndyCompression::SmallWindowBits, 4)
+                    : Deflate(slice);
             expected += CvHex8(static_cast<std::uint32_t>(compressed.size())) + compressed;
             taken += TIndyCompression::SliceSize;
         } while (taken < size);
-        EXPECT_EQ(wire, expected);
+        EXPECT_EQ(Concatenated(local->Writes()), expected);
+    }
+}
+
+// A peer inflates every slice with zlib's plain inflate and compresses its
+// own with compress2: packets small and large, text and noise, travel both
+// ways. A tiny slice is stored (its bytes and 11 more); a small one is no
+// larger than compress2 makes it.
+TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
+{
+    auto [local, peer] = TCvMemoryTransport::CreatePair();
+    peer->SetReadTimeout(std::chrono::seconds(1));
+    TIndyCompression writer(*local);
+    TIndyCompression reader(*peer);
+    unsigned seed = 100;
+    for (const std::size_t size : {0u, 1u, 50u, 193u, 256u, 257u, 762u, 763u, 4096u, 65536u, 65537u, 140000u}) {
+        for (const bool noise : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (noise ? " noise" : " text"));
+            const std::string packet = noise ? Noise(size, ++seed) : Sample(size, ++seed);
+
+            local->ClearWrites();
+            writer.TransmitPacketExZip(packet);
+            const std::string sent = Concatenated(local->Writes());
+            std::string drained(sent.size(), '\0');
+            peer->Read(drained.data(), drained.size());
+            std::string inflated;
+            std::size_t taken = 0;
+            for (const std::string &compressed : CompressedSlices(sent)) {
+                const std::string_view slice = std::string_view(packet).substr(taken, TIndyCompression::SliceSize);
+                std::string out(slice.size() + 1, '\0');
+                uLongf length = static_cast<uLongf>(out.size());
+                ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &length,
+                                     reinterpret_cast<const Bytef *>(compressed.data()),
+                                     static_cast<uLong>(compressed.size())),
+                          Z_OK);
+                inflated.append(out.data(), length);
+                if (slice.size() <= TIndyCompression::StoredSliceMost)
+                    EXPECT_EQ(compressed.size(), slice.size() + 11);
+                else if (slice.size() <= TIndyCompression::SmallSliceMost)
+                    EXPECT_LE(compressed.size(), Deflate(slice).size());
+                taken += TIndyCompression::SliceSize;
+            }
+            EXPECT_EQ(inflated, packet);
+            // The same packet as the peer writes it, read by one long-lived reader.
+            std::string wire = CvHex8(static_cast<std::uint32_t>(size));
+            taken = 0;
+            do {
+                wire += SubPacket(Deflate(std::string_view(packet).substr(taken, TIndyCompression::SliceSize)));
+                taken += TIndyCompression::SliceSize;
+            } while (taken < size);
+            local->Write(wire);
+            std::string received;
+            reader.ReceivePacketExUnZip(received);
+            EXPECT_EQ(received, packet);
+            EXPECT_EQ(peer->Pending(), 0u);
+        }
     }
 }
 
