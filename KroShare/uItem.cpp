@@ -293,8 +293,13 @@ void TItem::SetFieldByName(std::string_view fieldName, const TVariant &value)
     const TItemField *field = ItemClass()->FindField(fieldName);
     if (!field)
         throw EPropertyError(std::string(fieldName) + " is not a published property");
+    SetField(*field, value);
+}
+
+void TItem::SetField(const TItemField &field, const TVariant &value)
+{
     try {
-        field->Set(*this, value);
+        field.Set(*this, value);
     } catch (const EItemRuleException &) {
         throw;
     } catch (const std::exception &) {
@@ -304,7 +309,7 @@ void TItem::SetFieldByName(std::string_view fieldName, const TVariant &value)
         } catch (const std::exception &) {
             text = "(object)";
         }
-        throw Exception(text + "is not a valid value for the field " + field->Name);
+        throw Exception(text + "is not a valid value for the field " + field.Name);
     }
 }
 
@@ -399,7 +404,7 @@ void TItem::AssignTo(TItem &dest) const
         TItemUpdate bracket(dest);
         const TItemClassInfo &destClass = *dest.ItemClass();
         for (const TItemField &field : ItemClass()->Fields()) {
-            const TItemField *target = destClass.FindField(field.Name);
+            const TItemField *target = &destClass == ItemClass() ? &field : destClass.FindField(field.Name);
             if (!target)
                 continue;
             if (field.IsSubItem() && field.SubItem(*this)) {
@@ -414,7 +419,7 @@ void TItem::AssignTo(TItem &dest) const
                 replacement.ForceState(sub.State());
                 replacement.EndUpdate();
             } else {
-                dest.SetFieldByName(field.Name, field.Get(*this));
+                dest.SetField(*target, field.Get(*this));
             }
         }
     }

@@ -204,6 +204,9 @@ public:
     // field <name>".
     TVariant GetFieldByName(std::string_view fieldName) const;
     void SetFieldByName(std::string_view fieldName, const TVariant &value);
+    // As SetFieldByName, for a field of this record's class that the caller
+    // already holds, without looking its name up.
+    void SetField(const TItemField &field, const TVariant &value);
 
     // Records that a field changed; an unknown name raises
     // "<name> is invalid for <class>".

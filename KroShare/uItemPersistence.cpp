@@ -189,19 +189,19 @@ void TItemPersistence::ReadFields(TItem &item)
     for (const TItemField &field : item.ItemClass()->Fields()) {
         switch (field.Kind) {
         case TFieldKind::Integer:
-            item.SetFieldByName(field.Name, TVariant(ReadInteger(field.Name)));
+            item.SetField(field, TVariant(ReadInteger(field.Name)));
             break;
         case TFieldKind::Enumeration:
-            item.SetFieldByName(field.Name, TVariant(ReadBoolean(field.Name)));
+            item.SetField(field, TVariant(ReadBoolean(field.Name)));
             break;
         case TFieldKind::Float:
             if (IsDateTime(field))
-                item.SetFieldByName(field.Name, TVariant(ReadDateTime(field.Name)));
+                item.SetField(field, TVariant(ReadDateTime(field.Name)));
             else
-                item.SetFieldByName(field.Name, TVariant(ReadDouble(field.Name)));
+                item.SetField(field, TVariant(ReadDouble(field.Name)));
             break;
         case TFieldKind::String:
-            item.SetFieldByName(field.Name, TVariant(ReadString(field.Name)));
+            item.SetField(field, TVariant(ReadString(field.Name)));
             break;
         case TFieldKind::Class:
             if (field.IsList()) {

@@ -41,6 +41,15 @@ int AnsiByte(char32_t c)
     return '?';
 }
 
+// Runs of ASCII read the same in both encodings and are copied whole.
+std::size_t AsciiRun(std::string_view text, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+        ++end;
+    return end - at;
+}
+
 bool IsContinuation(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -91,8 +100,13 @@ std::string AnsiToUtf8(std::string_view ansi)
 {
     std::string out;
     out.reserve(ansi.size());
-    for (const char ch : ansi)
-        AppendUtf8(out, CodePoint(static_cast<unsigned char>(ch)));
+    for (std::size_t at = 0; at < ansi.size(); ++at) {
+        const std::size_t run = AsciiRun(ansi, at);
+        out.append(ansi, at, run);
+        at += run;
+        if (at < ansi.size())
+            AppendUtf8(out, CodePoint(static_cast<unsigned char>(ansi[at])));
+    }
     return out;
 }
 
@@ -101,6 +115,10 @@ std::string Utf8ToAnsi(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t run = AsciiRun(utf8, at);
+        out.append(utf8, at, run);
+        if ((at += run) == utf8.size())
+            break;
         char32_t c = 0;
         const std::size_t length = DecodeUtf8(utf8, at, c);
         out += static_cast<char>(length ? AnsiByte(c) : '?');

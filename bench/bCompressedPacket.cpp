@@ -13,7 +13,7 @@
 namespace {
 
 // The reply of RPC_GETUSER is a packet of about this size.
-constexpr std::size_t SmallPacket = 193;
+constexpr std::size_t SmallPacket = 392;
 
 std::string Reply()
 {

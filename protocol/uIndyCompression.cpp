@@ -6,6 +6,32 @@
 #include <algorithm>
 #include <zlib.h>
 
+namespace {
+
+// The zlib stream of one stored block, byte for byte what deflate makes of
+// the bytes at level 0 with a 512-byte window: the stream header, the block
+// header with the length and its complement, the bytes, and their Adler-32.
+void AppendStoredStream(std::string_view bytes, std::string &out)
+{
+    static_assert(TIndyCompression::StoredSliceMost <= 0xFFFF, "one stored block holds at most 65,535 bytes");
+    const auto length = static_cast<unsigned>(bytes.size());
+    const auto adler = static_cast<std::uint32_t>(
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(length)));
+    const char header[] = {'\x18',
+                           '\x19',
+                           '\x01',
+                           static_cast<char>(length & 0xFF),
+                           static_cast<char>(length >> 8),
+                           static_cast<char>(~length & 0xFF),
+                           static_cast<char>((~length >> 8) & 0xFF)};
+    out.append(header, sizeof header);
+    out.append(bytes);
+    for (const int shift : {24, 16, 8, 0})
+        out += static_cast<char>((adler >> shift) & 0xFF);
+}
+
+} // namespace
+
 struct TIndyCompression::TDeflater {
     z_stream Stream{};
     // The window of 2^windowBits bytes and the memory level size the match
@@ -55,40 +81,34 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
     std::string compressed;
     do {
         const std::string_view slice = packet.substr(taken, SliceSize);
-        z_stream &stream = DeflaterFor(slice.size()).Stream;
-        // One complete zlib stream per slice, as a fresh compressor makes it.
-        if (deflateReset(&stream) != Z_OK)
-            throw ECvProtocolError("Packet compression failed");
-        compressed.resize(deflateBound(&stream, static_cast<uLong>(slice.size())));
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(slice.data()));
-        stream.avail_in = static_cast<uInt>(slice.size());
-        stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
-        stream.avail_out = static_cast<uInt>(compressed.size());
-        if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
-            throw ECvProtocolError("Packet compression failed");
-        compressed.resize(compressed.size() - stream.avail_out);
+        compressed.clear();
+        Deflate(slice, compressed);
         TransmitPacketEx(compressed);
         taken += slice.size();
     } while (taken < packet.size());
     return packet.size();
 }
 
-TIndyCompression::TDeflater &TIndyCompression::DeflaterFor(std::size_t sliceSize)
+void TIndyCompression::Deflate(std::string_view slice, std::string &out)
 {
-    if (sliceSize <= StoredSliceMost) {
-        if (!FStoringDeflater)
-            FStoringDeflater = std::make_unique<TDeflater>(Z_NO_COMPRESSION, 9, 1);
-        return *FStoringDeflater;
-    }
-    if (sliceSize <= SmallSliceMost) {
-        // A memory level of 4 holds the slice's symbols in one block.
-        if (!FSmallDeflater)
-            FSmallDeflater = std::make_unique<TDeflater>(Z_DEFAULT_COMPRESSION, SmallWindowBits, 4);
-        return *FSmallDeflater;
+    if (slice.size() <= StoredSliceMost) {
+        AppendStoredStream(slice, out);
+        return;
     }
     if (!FDeflater)
         FDeflater = std::make_unique<TDeflater>(Z_DEFAULT_COMPRESSION, MAX_WBITS, 8);
-    return *FDeflater;
+    z_stream &stream = FDeflater->Stream;
+    // One complete zlib stream per slice, as a fresh compressor makes it.
+    if (deflateReset(&stream) != Z_OK)
+        throw ECvProtocolError("Packet compression failed");
+    out.resize(deflateBound(&stream, static_cast<uLong>(slice.size())));
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(slice.data()));
+    stream.avail_in = static_cast<uInt>(slice.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        throw ECvProtocolError("Packet compression failed");
+    out.resize(out.size() - stream.avail_out);
 }
 
 void TIndyCompression::ReadExactly(char *buffer, std::size_t count)

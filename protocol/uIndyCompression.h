@@ -27,16 +27,12 @@ using TCvReadTimeoutHook = std::function<bool()>;
 class TIndyCompression {
 public:
     static constexpr std::size_t SliceSize = 65536;
-    // Slices up to this size go as stored blocks: building and sending
-    // Huffman codes costs both ends more than the few bytes saved are worth.
-    static constexpr std::size_t StoredSliceMost = 256;
-    // Larger slices up to this size are compressed with a window of 1 KiB,
-    // whose matches reach 762 bytes back (the window less zlib's look-ahead):
-    // the whole slice, so the output is as small, while the reset between
-    // slices clears 4 KiB of match index rather than 64 KiB. The zlib header
-    // names the smaller window, which every inflater takes.
-    static constexpr int SmallWindowBits = 10;
-    static constexpr std::size_t SmallSliceMost = (std::size_t{1} << SmallWindowBits) - 262;
+    // Slices up to this size go as stored blocks: deflating a small slice
+    // costs both ends more than the bytes it saves are worth, and a stored
+    // slice of 1 KiB, with its lengths and the TLS record around it, still
+    // travels in one TCP segment of an Ethernet link, as its compressed form
+    // would. Larger slices are what compress2 makes of them.
+    static constexpr std::size_t StoredSliceMost = 1024;
     // The longest compressed slice a reader takes: twice a slice, far above
     // what zlib makes of 65,536 bytes.
     static constexpr std::size_t MaxCompressedSlice = 2 * SliceSize;
@@ -79,8 +75,8 @@ private:
     static void Grow(std::string &out, std::size_t needed, std::size_t most);
     struct TDeflater;
     struct TInflater;
-    // The compressor for a slice of this size, made on first use.
-    TDeflater &DeflaterFor(std::size_t sliceSize);
+    // Appends the zlib stream of one slice to out.
+    void Deflate(std::string_view slice, std::string &out);
     // Inflates one zlib stream, appending at most limit bytes to out.
     void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
 
@@ -88,13 +84,10 @@ private:
     TCvTransport *FConnection;
     const std::size_t FMaxPacket;
     TCvReadTimeoutHook FOnReadTimeout;
-    // One compressor for each kind of slice (stored, small window, full
-    // window) and one decompressor, each made on first use and reset between
-    // slices: a fresh one costs far more than a small packet's compression
-    // (its state is allocated and cleared each time), and a reset one gives
-    // the same bytes.
+    // One compressor for the slices that are deflated and one decompressor,
+    // each made on first use and reset between slices: a fresh one costs far
+    // more than a small packet's compression (its state is allocated and
+    // cleared each time), and a reset one gives the same bytes.
     std::unique_ptr<TDeflater> FDeflater;
-    std::unique_ptr<TDeflater> FSmallDeflater;
-    std::unique_ptr<TDeflater> FStoringDeflater;
     std::unique_ptr<TInflater> FInflater;
 };

@@ -333,14 +333,14 @@ std::string Concatenated(const std::vector<std::string> &writes)
 
 // One transport compresses packet after packet with the same compressors:
 // each slice is still the complete zlib stream a fresh compressor makes of
-// it: stored blocks for a tiny slice, the small window for a small one.
+// it: stored blocks for a small slice, compress2's stream for a larger one.
 TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
 {
     auto [local, peer] = TCvMemoryTransport::CreatePair();
     TIndyCompression writer(*local);
     unsigned seed = 0;
     for (const std::size_t size :
-         {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u, 256u, 257u, 762u, 763u, 65536u + 700u, 65536u + 200u}) {
+         {225u, 0u, 1u, 65536u, 140000u, 225u, 70000u, 3u, 392u, 1024u, 1025u, 65536u + 1500u, 65536u + 200u}) {
         SCOPED_TRACE(size);
         const std::string packet = Sample(size, ++seed);
         local->ClearWrites();
@@ -351,9 +351,7 @@ TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
             const std::string_view slice = std::string_view(packet).substr(taken, TIndyCompression::SliceSize);
             const std::string compressed =
                 slice.size() <= TIndyCompression::StoredSliceMost ? DeflateWindow(slice, Z_NO_COMPRESSION, 9, 1)
-                : slice.size() <= TIndyCompression::SmallSliceMost
-                    ? DeflateWindow(slice, Z_DEFAULT_COMPRESSION, TIndyCompression::SmallWindowBits, 4)
-                    : Deflate(slice);
+                                                                  : Deflate(slice);
             expected += CvHex8(static_cast<std::uint32_t>(compressed.size())) + compressed;
             taken += TIndyCompression::SliceSize;
         } while (taken < size);
@@ -363,8 +361,7 @@ TEST(PacketCompressor, EverySliceOfEveryPacketIsTheStreamAFreshCompressorMakes)
 
 // A peer inflates every slice with zlib's plain inflate and compresses its
 // own with compress2: packets small and large, text and noise, travel both
-// ways. A tiny slice is stored (its bytes and 11 more); a small one is no
-// larger than compress2 makes it.
+// ways. A small slice is stored: its bytes and 11 more, in one block.
 TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
 {
     auto [local, peer] = TCvMemoryTransport::CreatePair();
@@ -372,7 +369,7 @@ TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
     TIndyCompression writer(*local);
     TIndyCompression reader(*peer);
     unsigned seed = 100;
-    for (const std::size_t size : {0u, 1u, 50u, 193u, 256u, 257u, 762u, 763u, 4096u, 65536u, 65537u, 140000u}) {
+    for (const std::size_t size : {0u, 1u, 50u, 193u, 392u, 1024u, 1025u, 4096u, 65536u, 65537u, 140000u}) {
         for (const bool noise : {false, true}) {
             SCOPED_TRACE(std::to_string(size) + (noise ? " noise" : " text"));
             const std::string packet = noise ? Noise(size, ++seed) : Sample(size, ++seed);
@@ -393,10 +390,9 @@ TEST(PacketCompressor, PacketsTravelToAndFromAPlainZlibPeer)
                                      static_cast<uLong>(compressed.size())),
                           Z_OK);
                 inflated.append(out.data(), length);
-                if (slice.size() <= TIndyCompression::StoredSliceMost)
+                if (slice.size() <= TIndyCompression::StoredSliceMost) {
                     EXPECT_EQ(compressed.size(), slice.size() + 11);
-                else if (slice.size() <= TIndyCompression::SmallSliceMost)
-                    EXPECT_LE(compressed.size(), Deflate(slice).size());
+                }
                 taken += TIndyCompression::SliceSize;
             }
             EXPECT_EQ(inflated, packet);
