@@ -38,13 +38,17 @@ void TStalledListener::Close()
 
 int RefusedPort()
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(probe);
+    const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    // Port 0 is no answer: a program told to listen on it takes any port.
+    if (!bound)
+        throw std::runtime_error("cannot find a free port on loopback");
     return ntohs(address.sin_port);
 }

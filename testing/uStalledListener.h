@@ -25,5 +25,6 @@ private:
 };
 
 // A loopback port that nothing listens on: connects to it are refused at
-// once, as by a controller whose service is down.
+// once, as by a controller whose service is down, and a program may listen
+// on it. Raises when the system gives none.
 int RefusedPort();

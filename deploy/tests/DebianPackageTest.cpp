@@ -5,23 +5,21 @@
 #include "protocol/uTlsSrpClientTransport.h"
 #include "testing/uDaemonProcess.h"
 #include "testing/uScratchDatabase.h"
+#include "testing/uStalledListener.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <grp.h>
-#include <netinet/in.h>
 #include <optional>
 #include <pwd.h>
 #include <regex>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,21 +57,6 @@ TCommandResult RunCommand(const std::string &command)
 bool PackageInstalled()
 {
     return RunCommand("dpkg-query -W -f='${Status}' velto 2>/dev/null | grep -q '^install ok installed$'").Status == 0;
-}
-
-// A port nobody listens on now.
-int FreeLoopbackPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("Cannot find a free port");
-    ::close(socket);
-    return ntohs(address.sin_port);
 }
 
 // The lines of a unit's [Service] section that say how systemd starts the
@@ -248,7 +231,7 @@ TEST(DebianPackage, InstallsRunsTheServerAsItsUnitSaysAndPurgesToNothing)
     // scratch database of the test's own on the shared Firebird server, a
     // free port and backups in the base folder.
     TScratchDatabase database(TScratchDatabase::TKind::Server);
-    const int port = FreeLoopbackPort();
+    const int port = RefusedPort();
     fs::create_directories(BaseFolder);
     std::string settings = ReadWholeFile(fs::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy/CvMonitorServer.ini");
     settings = std::regex_replace(settings, std::regex("\nDATABASE=[^\n]*"), "\nDATABASE=" + database.FilePath().string());

@@ -119,6 +119,17 @@ int Rows(const TScratchDatabase &database, const std::string &className)
     return -1;
 }
 
+// Whether a thread of the process bears the name (as the kernel keeps it,
+// cut to 15 bytes).
+bool HasThread(pid_t pid, const std::string &name)
+{
+    std::error_code error;
+    for (const fs::directory_entry &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (ReadWholeFile(task.path() / "comm") == name + "\n")
+            return true;
+    return false;
+}
+
 // The labels of the stop's [PASS] lines, in their order.
 std::vector<std::string> PassedStopSteps(const std::string &log)
 {
@@ -503,6 +514,41 @@ TEST(ServerDaemonStopWhileStarting, StartCompletesThenStops)
     EXPECT_THAT(log.substr(requested), HasSubstr("[TCvVeltoServerMgr.Stop]Server Stopped\r\n"));
     EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
     EXPECT_THAT(log, Not(HasSubstr("connection shutdown")));
+}
+
+// With alarm polling off the alarm manager is made by its first user, here
+// a client asking for the event cache. The stop ends its monitor thread
+// with the rest: a thread left running would still hold its database access
+// when the stop frees the access pool (which logs it as not freed), and its
+// next pass, or its end among the program's statics, would use freed memory.
+TEST(ServerDaemonStopAlarmMgrMadeOnFirstUse, ItsThreadsEndWithTheStopAndTheProgramEndsCleanly)
+{
+    TScratchDatabase database(TScratchDatabase::TKind::Server);
+    TServerDaemon::TOptions options;
+    options.Settings = {{"AUTO CLEAR", "ENABLED", "No"}};
+    TServerDaemon daemon(database, options);
+    daemon.Start();
+    const std::string monitor = "AlarmMgrMonitor";
+    EXPECT_FALSE(HasThread(daemon.Pid(), monitor)) << "the start made no alarm manager";
+    {
+        auto client = LogIn(daemon, "GLOBAL", daemon.GlobalPassword());
+        bool acknowledged = false;
+        client->Call(
+            "RPC_REQUEST_EVENT_CACHE", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
+            [&](TCvParamRIndyCompression &r) { acknowledged = r.GetBoolean(); });
+        EXPECT_TRUE(acknowledged);
+    }
+    ASSERT_TRUE(WaitFor([&] { return HasThread(daemon.Pid(), monitor); })) << "the call made the alarm manager";
+
+    EXPECT_EQ(daemon.Stop(), 0);
+    const std::string errors = daemon.Errors();
+    for (const char *report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
+        EXPECT_THAT(errors, Not(HasSubstr(report)));
+    const std::string log = daemon.Log();
+    EXPECT_THAT(log, HasSubstr("[TCvVeltoServerMgr.Stop]Server Stopped\r\n"));
+    const std::size_t notFreed = log.find("ItemAccess not freed");
+    EXPECT_EQ(notFreed, std::string::npos) << log.substr(notFreed, log.find('\r', notFreed) - notFreed);
+    EXPECT_THAT(log, Not(HasSubstr("[FAIL]")));
 }
 
 // The operating-system log entries are echoed on standard error unless that
