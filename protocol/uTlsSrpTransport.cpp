@@ -282,31 +282,45 @@ void TTlsSrpTransport::Write(std::string_view bytes)
 
 void TTlsSrpTransport::Read(char *buffer, std::size_t count)
 {
-    // Bytes gather in FPending until the read is complete, so that a read
-    // that times out part-way leaves them for the next one.
-    while (FPending.size() < count) {
+    // A session hands out at most one record's bytes per read.
+    constexpr std::size_t RecordMost = 16384;
+    while (FReceivedEnd - FReceivedBegin < count) {
         // The time-out counts from the last bytes that arrived.
         const TDeadline deadline =
             FReadTimeout.count() > 0 ? std::chrono::steady_clock::now() + FReadTimeout : TDeadline::max();
-        const std::size_t had = FPending.size();
-        FPending.resize(count);
+        MakeRoom(std::max(count - (FReceivedEnd - FReceivedBegin), RecordMost));
         std::size_t received = 0;
-        try {
-            // With nothing buffered, wait for the socket first: a receive
-            // now would mostly answer "not yet" and cost a system call.
-            if (!SSL_has_pending(FSession) && !Wait(POLLIN, deadline))
-                throw ECvReadTimeout("Nothing arrived within the read time-out");
-            if (!Drive("Read", deadline, false,
-                       [&] { return SSL_read_ex(FSession, FPending.data() + had, count - had, &received); }))
-                throw ECvReadTimeout("Nothing arrived within the read time-out");
-        } catch (...) {
-            FPending.resize(had);
-            throw;
-        }
-        FPending.resize(had + received);
+        // With nothing buffered, wait for the socket first: a receive now
+        // would mostly answer "not yet" and cost a system call.
+        if (!SSL_has_pending(FSession) && !Wait(POLLIN, deadline))
+            throw ECvReadTimeout("Nothing arrived within the read time-out");
+        if (!Drive("Read", deadline, false, [&] {
+                return SSL_read_ex(FSession, FReceived.get() + FReceivedEnd, FReceivedSize - FReceivedEnd, &received);
+            }))
+            throw ECvReadTimeout("Nothing arrived within the read time-out");
+        FReceivedEnd += received;
     }
-    std::copy_n(FPending.begin(), count, buffer);
-    FPending.erase(0, count);
+    std::copy_n(FReceived.get() + FReceivedBegin, count, buffer);
+    FReceivedBegin += count;
+    if (FReceivedBegin == FReceivedEnd)
+        FReceivedBegin = FReceivedEnd = 0;
+}
+
+void TTlsSrpTransport::MakeRoom(std::size_t room)
+{
+    const std::size_t unread = FReceivedEnd - FReceivedBegin;
+    if (FReceivedSize - FReceivedEnd >= room)
+        return;
+    if (unread + room <= FReceivedSize) {
+        std::copy_n(FReceived.get() + FReceivedBegin, unread, FReceived.get());
+    } else {
+        auto larger = std::make_unique_for_overwrite<char[]>(unread + room);
+        std::copy_n(FReceived.get() + FReceivedBegin, unread, larger.get());
+        FReceived = std::move(larger);
+        FReceivedSize = unread + room;
+    }
+    FReceivedBegin = 0;
+    FReceivedEnd = unread;
 }
 
 void TTlsSrpTransport::SetNoDelay()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -78,6 +79,8 @@ private:
     template <class TCall> bool Drive(const char *action, TDeadline deadline, bool handshake, TCall call);
     [[noreturn]] void Fail(const char *action, int result, bool handshake);
     void ThrowIfClosed() const;
+    // Room in FReceived for `room` more bytes after the unread ones.
+    void MakeRoom(std::size_t room);
     // The session's I/O on the socket: send with MSG_NOSIGNAL, recv.
     static int SocketWrite(BIO *bio, const char *data, int size);
     static int SocketRead(BIO *bio, char *data, int size);
@@ -89,8 +92,15 @@ private:
     std::string FPeerAddress;
     std::chrono::milliseconds FReadTimeout{0};
     std::chrono::milliseconds FWriteTimeout{0};
-    // Bytes of a read not yet complete.
-    std::string FPending;
+    // Bytes taken from the session and not yet handed out, in
+    // FReceived[FReceivedBegin, FReceivedEnd): the part of a read that is
+    // not complete yet, which a time-out leaves for the next read, and what
+    // a record brought beyond it, so that the lengths and bytes of one packet
+    // cost one TLS read rather than one each.
+    std::unique_ptr<char[]> FReceived;
+    std::size_t FReceivedSize = 0;
+    std::size_t FReceivedBegin = 0;
+    std::size_t FReceivedEnd = 0;
     int FHandshakeErrorReason = 0;
     // The socket's last system error (errno) as the session's I/O saw it.
     int FSocketError = 0;

@@ -174,6 +174,11 @@ TEST_F(TlsSrpConnectedTest, BytesTravelBothWays)
     Server().Write("abcdef");
     EXPECT_EQ(ReadString(Client(), 1), "a");
     EXPECT_EQ(ReadString(Client(), 5), "bcdef");
+    // Reads across the records of two writes.
+    Server().Write("ghi");
+    Server().Write("jklm");
+    EXPECT_EQ(ReadString(Client(), 5), "ghijk");
+    EXPECT_EQ(ReadString(Client(), 2), "lm");
 }
 
 // Runs the call on a thread of its own and returns once that thread sleeps
