@@ -21,6 +21,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uReportBench.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -170,6 +171,7 @@ std::string StringList(int strings)
 void RunFalwick(benchmark::State &state, const TMemory &memory, bool raw, bool unicode, int minimumPages)
 {
     TFalwickSites &sites = Sites();
+    UseDatabase(sites.Database);
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
     TReportProgramResult run;
     int pages = 0;

@@ -10,6 +10,7 @@
 // bytes.
 
 #include "KroShare/uKroDateTime.h"
+#include "bench/uReportBench.h"
 #include "model/jobs/uReportItem.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
@@ -89,6 +90,7 @@ TPellinorSites &Sites()
 void RunPellinor(benchmark::State &state, int site, bool unicode, int minimumPages)
 {
     TPellinorSites &sites = Sites();
+    UseDatabase(sites.Database);
     sites.Folder.WriteSettings({{"Main", "UseUnicode", unicode ? "TRUE" : "FALSE"}});
     TReportProgramResult run;
     int pages = 0;

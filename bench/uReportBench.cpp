@@ -6,6 +6,7 @@
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputSummary.h"
+#include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
 
 #include <algorithm>
@@ -112,4 +113,11 @@ std::vector<int> SeedPlainDischargeHeaders(TReportDatabase &database, const TPla
         }
     }
     return headers;
+}
+
+void UseDatabase(const TReportDatabase &database)
+{
+    const TFbConnectionParams &params = database.Database().Params();
+    InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+    TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
 }

@@ -14,8 +14,8 @@
 
 // What the report programs' benchmarks share: a database indexed as a
 // server's is, a statement trace checked before it counts, sites seeded on
-// first use, and the text a failed run ends its benchmark with. One thread,
-// as the benchmarks run.
+// first use and used again by later repetitions, and the text a failed run
+// ends its benchmark with. One thread, as the benchmarks run.
 
 // Creates on the record layer's database the indexes that the shipped index
 // profile (deploy/IndexScript.INI) gives the classes, as a deployed server
@@ -65,14 +65,23 @@ struct TPlainDischargeSeed {
 // discharges together, then the current inputs'.
 std::vector<int> SeedPlainDischargeHeaders(TReportDatabase &database, const TPlainDischargeSeed &seed);
 
-// The benchmarks' sites, seeded by their first use; null after failing the
-// benchmark when the seeding raised, so that the process still ends and
-// drops its scratch database.
+// The run interleaves the repetitions of all benchmarks, and each database
+// points the process's record layer and direct-SQL path at itself when it is
+// made, while others close both when they end: a repetition on sites seeded
+// earlier points both back at their database before it stores or reads
+// anything there.
+void UseDatabase(const TReportDatabase &database);
+
+// The benchmarks' sites, seeded by their first use, with their database in
+// use (UseDatabase); null after failing the benchmark when the seeding
+// raised, so that the process still ends and drops its scratch database.
 template <typename TSites>
 TSites *SeededSites(benchmark::State &state, TSites &(*sites)())
 {
     try {
-        return &sites();
+        TSites &seeded = sites();
+        UseDatabase(seeded.Database);
+        return &seeded;
     } catch (const std::exception &e) {
         state.SkipWithError((std::string("the seeding failed: ") + e.what()).c_str());
         return nullptr;
