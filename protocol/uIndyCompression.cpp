@@ -81,7 +81,6 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
     std::string compressed;
     do {
         const std::string_view slice = packet.substr(taken, SliceSize);
-        compressed.clear();
         Deflate(slice, compressed);
         TransmitPacketEx(compressed);
         taken += slice.size();
@@ -91,6 +90,7 @@ std::size_t TIndyCompression::TransmitPacketExZip(std::string_view packet)
 
 void TIndyCompression::Deflate(std::string_view slice, std::string &out)
 {
+    out.clear();
     if (slice.size() <= StoredSliceMost) {
         AppendStoredStream(slice, out);
         return;

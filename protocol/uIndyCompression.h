@@ -75,7 +75,7 @@ private:
     static void Grow(std::string &out, std::size_t needed, std::size_t most);
     struct TDeflater;
     struct TInflater;
-    // Appends the zlib stream of one slice to out.
+    // Replaces out with the zlib stream of one slice.
     void Deflate(std::string_view slice, std::string &out);
     // Inflates one zlib stream, appending at most limit bytes to out.
     void InflateSlice(std::string_view slice, std::size_t limit, std::string &out);
