@@ -1,5 +1,7 @@
 #include "reports/uReportPaginator.h"
 
+#include "reports/uChartFit.h"
+
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QTextLayout>
@@ -160,6 +162,7 @@ private:
         if (!FMeasuring) {
             auto picture = std::make_shared<QPicture>();
             {
+                FitChartToBand(chart, rect.size().toSize());
                 QCPPainter painter(picture.get());
                 chart.toPainter(&painter, qRound(rect.width()), qRound(rect.height()));
             }
@@ -292,9 +295,10 @@ private:
     {
         if (!block.Chart)
             return;
-        Ensure(block.Size.height());
-        Emit(ChartItem({QPointF(block.Left, FY), block.Size}, *block.Chart));
-        FY += block.Size.height();
+        const QSizeF size(block.Size.width(), FittedChartHeight(*block.Chart, block.Size));
+        Ensure(size.height());
+        Emit(ChartItem({QPointF(block.Left, FY), size}, *block.Chart));
+        FY += size.height();
     }
 
     // A band grows to hold the wrapped lines of its texts.
