@@ -73,11 +73,29 @@ TEST(ChartFit, APrintedChartKeepsItsPlotHeightAndItsTickLabelsApart)
         const TPlotGeometry &plot = plots.front();
         EXPECT_GE(plot.Plot.height(), MinPlotHeight);
         EXPECT_GE(plot.TickLabels.size(), 2u);
+        int overlapping = 0;
         for (size_t i = 0; i < plot.TickLabels.size(); ++i)
             for (size_t j = i + 1; j < plot.TickLabels.size(); ++j)
-                EXPECT_FALSE(plot.TickLabels[i].intersects(plot.TickLabels[j]))
-                    << "labels " << i << " and " << j << " overlap";
+                overlapping += plot.TickLabels[i].intersects(plot.TickLabels[j]);
+        EXPECT_EQ(overlapping, 0) << "pairs of tick labels that overlap";
     }
+}
+
+// The names of 32 strings in a legend under the plot share its rows: the
+// chart grows by a few rows, not by one row a name.
+TEST(ChartFit, ALongLegendSpreadsOverTheWidth)
+{
+    QCustomPlot chart;
+    MakeLineChart(chart, 32, 240, 2.5);
+    TReportDocument document;
+    document.Body.AddChart(chart, {700, 260});
+    const TPaginatedReport report = Paginate(document);
+    double height = 0;
+    for (const TPageItem &item : report.Pages.at(0).Items)
+        if (item.Kind == TPageItemKind::Chart)
+            height = item.Rect.height();
+    EXPECT_GE(height, 260);
+    EXPECT_LT(height, 400);
 }
 
 // A chart with room keeps the steps its report chose.
