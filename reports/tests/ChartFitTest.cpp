@@ -43,12 +43,14 @@ struct TFitCase {
     int Blocks;
     double BandHeight;
     double Step;
+    bool InFreeBand = false; // a chart item of a free band, not a chart block
 };
 
 std::string Describe(const TFitCase &c)
 {
     return std::to_string(c.Strings) + " strings, " + std::to_string(c.Blocks) + " blocks, band " +
-           std::to_string(int(c.BandHeight)) + " px, step " + std::to_string(c.Step);
+           std::to_string(int(c.BandHeight)) + " px, step " + std::to_string(c.Step) +
+           (c.InFreeBand ? " in a free band" : "");
 }
 
 // Whatever the chart holds, once printed in its band the plot keeps its
@@ -58,13 +60,19 @@ TEST(ChartFit, APrintedChartKeepsItsPlotHeightAndItsTickLabelsApart)
     const TFitCase cases[] = {
         {1, 1, 250, 2.5},   {1, 40, 250, 2.5},  {1, 240, 250, 2.5},  {1, 240, 160, 0.5},
         {32, 1, 260, 2.5},  {32, 40, 260, 0.5}, {32, 240, 260, 0.5}, {32, 240, 400, 0.25},
+        {1, 240, 160, 0.5, true},  {32, 40, 260, 0.5, true},
     };
     for (const TFitCase &c : cases) {
         SCOPED_TRACE(Describe(c));
         QCustomPlot chart;
         MakeLineChart(chart, c.Strings, c.Blocks, c.Step);
         TReportDocument document;
-        document.Body.AddChart(chart, {700, c.BandHeight});
+        if (c.InFreeBand)
+            document.Body.AddFreeBand(c.BandHeight)
+                .Template.Items.push_back(
+                    {.Kind = TFreeItemKind::Chart, .Rect = {0, 0, 700, c.BandHeight}, .Chart = &chart});
+        else
+            document.Body.AddChart(chart, {700, c.BandHeight});
         const TPaginatedReport report = Paginate(document);
         ASSERT_FALSE(report.Pages.empty());
 
