@@ -5,6 +5,7 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace reports {
@@ -70,6 +71,35 @@ void FormatEmptyLineChart(QCustomPlot *chart)
     bottom->grid()->setPen(QPen(GridColor));
     bottom->setBasePen(QPen(AxisLineColor, 1));
     bottom->setTickLabelColor(LabelColor);
+}
+
+namespace {
+
+double RelativeLuminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double ContrastToWhite(const QColor &color)
+{
+    return 1.05 / (RelativeLuminance(color) + 0.05);
+}
+
+} // namespace
+
+QColor ReadableOnWhite(const QColor &color)
+{
+    constexpr double Least = 3.0;
+    QColor darker = color;
+    // Scaling the channels alike keeps the hue and the saturation.
+    for (int percent = 99; ContrastToWhite(darker) < Least && percent > 0; --percent)
+        darker.setRgb(qRound(color.red() * percent / 100.0), qRound(color.green() * percent / 100.0),
+                      qRound(color.blue() * percent / 100.0), color.alpha());
+    return darker;
 }
 
 } // namespace reports

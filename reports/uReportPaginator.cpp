@@ -1,5 +1,7 @@
 #include "reports/uReportPaginator.h"
 
+#include "reports/uChartFit.h"
+
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QTextLayout>
@@ -207,8 +209,11 @@ private:
             break;
         }
         case TFreeItemKind::Chart:
-            if (free.Chart)
-                page.Items.push_back(ChartItem(rect, *free.Chart));
+            if (free.Chart) {
+                QRectF fitted = rect;
+                fitted.setHeight(FittedChartHeight(*free.Chart, rect.size()));
+                page.Items.push_back(ChartItem(fitted, *free.Chart));
+            }
             break;
         }
     }
@@ -292,17 +297,21 @@ private:
     {
         if (!block.Chart)
             return;
-        Ensure(block.Size.height());
-        Emit(ChartItem({QPointF(block.Left, FY), block.Size}, *block.Chart));
-        FY += block.Size.height();
+        const QSizeF size(block.Size.width(), FittedChartHeight(*block.Chart, block.Size));
+        Ensure(size.height());
+        Emit(ChartItem({QPointF(block.Left, FY), size}, *block.Chart));
+        FY += size.height();
     }
 
-    // A band grows to hold the wrapped lines of its texts.
+    // A band grows to hold the wrapped lines of its texts and the plots of
+    // its charts at their least height.
     double StretchedHeight(const TFreeRow &row) const
     {
         double height = row.Height;
         for (const TFreeItem &item : row.Items)
-            if (item.Visible && item.Kind == TFreeItemKind::Text && item.WordWrap && !item.PageText) {
+            if (item.Visible && item.Kind == TFreeItemKind::Chart && item.Chart)
+                height = std::max(height, item.Rect.top() + FittedChartHeight(*item.Chart, item.Rect.size()));
+            else if (item.Visible && item.Kind == TFreeItemKind::Text && item.WordWrap && !item.PageText) {
                 const QFont font = FontOf(item.Font);
                 const qsizetype lines = LinesOf(item.Text, font, item.Rect.width()).size();
                 height = std::max(height, item.Rect.top() + lines * LineHeight(font));

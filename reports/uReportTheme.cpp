@@ -1,6 +1,7 @@
 #include "reports/uReportTheme.h"
 
 #include "reports/uChartUtils.h"
+#include "reports/uColorTheme.h"
 
 #include "KroShare/uKroExceptions.h"
 
@@ -112,7 +113,7 @@ QColor getNextColor()
     unsigned current = NextColor.load();
     while (!NextColor.compare_exchange_weak(current, (current + 1) % LineColors.size())) {
     }
-    return LineColors[current];
+    return ReadableOnWhite(LineColors[current]);
 }
 
 void positionLegend(QCustomPlot *chart)

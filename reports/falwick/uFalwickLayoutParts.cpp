@@ -6,6 +6,7 @@
 #include "reports/falwick/uDischargeData.h"
 #include "reports/uChartRanges.h"
 #include "reports/uChartUtils.h"
+#include "reports/uColorTheme.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPaginator.h"
@@ -234,7 +235,7 @@ double StatusRowHeight(const std::string &blocksBelowLimit)
 
 QColor BlockVoltageSeriesColor(int index)
 {
-    return BlockSeriesPalette[static_cast<std::size_t>(index) % BlockSeriesPalette.size()];
+    return ReadableOnWhite(BlockSeriesPalette[static_cast<std::size_t>(index) % BlockSeriesPalette.size()]);
 }
 
 // ---- the models that SetData makes ----

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -49,18 +50,51 @@ TEST(ColorTheme, RowsAlternateFromAGreyRowZero)
         EXPECT_EQ(reports::GetAlternateRowColor(row), colour) << row;
 }
 
-TEST(ReportTheme, TheLineColoursComeInTheirOrderAndWrap)
+// The contrast of a colour to white paper, as the accessibility guidelines
+// reckon it.
+double ContrastToWhite(const QColor &color)
 {
-    const std::vector<QColor> sequence = {{32, 32, 32},   {129, 144, 154}, {165, 216, 221}, {0, 145, 213},
-                                          {179, 193, 0},  {211, 45, 65},   {106, 177, 135}, {219, 174, 88},
-                                          {218, 218, 218}, {72, 138, 153}};
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    return 1.05 / (luminance + 0.05);
+}
+
+// The line colours keep their order and hues; the light ones come darkened
+// so that a line of each reads on white.
+TEST(ReportTheme, TheLineColoursComeInTheirOrderAndWrapAndReadOnWhite)
+{
+    const std::vector<QColor> base = {{32, 32, 32},   {129, 144, 154}, {165, 216, 221}, {0, 145, 213},
+                                      {179, 193, 0},  {211, 45, 65},   {106, 177, 135}, {219, 174, 88},
+                                      {218, 218, 218}, {72, 138, 153}};
+    std::vector<QColor> sequence;
+    for (const QColor &color : base)
+        sequence.push_back(reports::ReadableOnWhite(color));
     // The position is the process's: other tests may have moved it.
     const QColor first = reports::getNextColor();
     const auto start = std::find(sequence.begin(), sequence.end(), first);
     ASSERT_NE(start, sequence.end());
     std::size_t at = start - sequence.begin();
-    for (int call = 1; call <= 10; ++call)
-        EXPECT_EQ(reports::getNextColor(), sequence[(at + call) % 10]) << call;
+    for (int call = 1; call <= 10; ++call) {
+        const QColor color = reports::getNextColor();
+        EXPECT_EQ(color, sequence[(at + call) % 10]) << call;
+        EXPECT_GE(ContrastToWhite(color), 3.0) << call;
+    }
+}
+
+TEST(ColorTheme, ALightColourIsDarkenedInItsHue)
+{
+    const QColor cases[] = {{218, 218, 218}, {165, 216, 221}, {240, 190, 0}, {90, 170, 230}, {255, 255, 255}};
+    for (const QColor &light : cases) {
+        const QColor readable = reports::ReadableOnWhite(light);
+        SCOPED_TRACE(light.name().toStdString() + " -> " + readable.name().toStdString());
+        EXPECT_GE(ContrastToWhite(readable), 3.0);
+        EXPECT_LT(ContrastToWhite(readable), 3.3); // no darker than it must
+        if (light.hslSaturation() > 0)
+            EXPECT_NEAR(readable.hslHue(), light.hslHue(), 3);
+    }
+    for (const QColor dark : {QColor(32, 32, 32), QColor(211, 45, 65), QColor(0, 145, 213)})
+        EXPECT_EQ(reports::ReadableOnWhite(dark), dark);
 }
 
 TEST(ReportTheme, LineGraphLook)
