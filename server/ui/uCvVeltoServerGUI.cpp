@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <random>
 
@@ -26,6 +27,7 @@ using namespace platform;
 namespace {
 
 const QColor WindowColour(0x64, 0x88, 0xDC);
+const QColor DisabledButtonTextColour(0x66, 0x66, 0x66);
 
 QFont Font(int points, bool bold)
 {
@@ -57,7 +59,11 @@ void TCvVeltoServerGUI::BuildWindow()
     QPalette colours = palette();
     colours.setColor(QPalette::Window, WindowColour);
     colours.setColor(QPalette::WindowText, Qt::white);
-    colours.setColor(QPalette::ButtonText, Qt::white);
+    // White reads on the window's blue, not on the style's light-grey
+    // buttons: their text is dark, and greyer while disabled.
+    colours.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+    colours.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
+    colours.setColor(QPalette::Disabled, QPalette::ButtonText, DisabledButtonTextColour);
     setPalette(colours);
 
     auto *panel = new QVBoxLayout(this);
@@ -74,6 +80,9 @@ void TCvVeltoServerGUI::BuildWindow()
         auto *made = new QPushButton(text, box);
         made->setObjectName(name);
         made->setFont(Font(13, false));
+        // A font wider than the window was drawn for widens the button
+        // rather than cut its text.
+        place.setWidth(std::max(place.width(), made->sizeHint().width()));
         made->setGeometry(place);
         return made;
     };
@@ -89,7 +98,8 @@ void TCvVeltoServerGUI::BuildWindow()
     QGroupBox *utilities = group("Utilities", 77);
     FSummaryGeneratorButton = button(utilities, "Summary Generator", "Button1", {18, 28, 140, 29});
     // The controller test window is not part of the server.
-    FR3302TestsButton = button(utilities, "R3302 Tests", "Button2", {180, 28, 140, 29});
+    const int besideSummary = std::max(180, FSummaryGeneratorButton->geometry().right() + 1 + 22);
+    FR3302TestsButton = button(utilities, "R3302 Tests", "Button2", {besideSummary, 28, 140, 29});
     FR3302TestsButton->setEnabled(false);
     panel->addStretch();
     SetButtons();
