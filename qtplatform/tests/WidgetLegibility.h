@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -68,11 +69,19 @@ inline QString DrawnText(QString text)
     return text;
 }
 
+// What a title bar takes beside the title: the window's icon, its three
+// buttons and their spacing, as the usual window managers draw them.
+inline constexpr int TitleBarRoom = 140;
+
 // One line per fault, naming the widget by its text; empty when every
-// visible button and plain label under root reads.
+// visible button and plain label under root reads, and a window's title
+// fits its title bar.
 inline std::vector<std::string> LegibilityFaults(QWidget &root)
 {
     std::vector<std::string> faults;
+    if (root.isWindow() && !root.windowTitle().isEmpty() &&
+        TextWidth(QApplication::font(), root.windowTitle()) + TitleBarRoom > root.frameGeometry().width())
+        faults.push_back("window \"" + root.windowTitle().toStdString() + "\": title wider than its title bar");
     const auto name = [](const QWidget &widget, const QString &text) {
         return std::string(widget.metaObject()->className()) + " \"" + text.toStdString() + "\"";
     };

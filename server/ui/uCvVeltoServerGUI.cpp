@@ -4,6 +4,7 @@
 #include "platform/uDialogs.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uWindowProgram.h"
 #include "server/uCvMonitorServer.h"
@@ -27,7 +28,6 @@ using namespace platform;
 namespace {
 
 const QColor WindowColour(0x64, 0x88, 0xDC);
-const QColor DisabledButtonTextColour(0x66, 0x66, 0x66);
 
 QFont Font(int points, bool bold)
 {
@@ -59,12 +59,9 @@ void TCvVeltoServerGUI::BuildWindow()
     QPalette colours = palette();
     colours.setColor(QPalette::Window, WindowColour);
     colours.setColor(QPalette::WindowText, Qt::white);
-    // White reads on the window's blue, not on the style's light-grey
-    // buttons: their text is dark, and greyer while disabled.
-    colours.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
-    colours.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
-    colours.setColor(QPalette::Disabled, QPalette::ButtonText, DisabledButtonTextColour);
     setPalette(colours);
+    // White reads on the window's blue, not on the style's light-grey buttons.
+    UseLegibleButtonText(*this);
 
     auto *panel = new QVBoxLayout(this);
     panel->setContentsMargins(7, 7, 7, 7);

@@ -1,5 +1,6 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "server/ui/uCvVeltoServerGUI.h"
 #include "server/ui/uFormSummaryGenerator.h"
 #include "server/ui/uWindowMessages.h"
@@ -133,6 +134,7 @@ TEST_F(ServerWindow, EveryTextFitsAndReadsInBothStates)
     QCoreApplication::processEvents();
     for (const std::string &fault : LegibilityFaults(window))
         ADD_FAILURE() << fault;
+    SaveWindowShot(window, "server");
 }
 
 // A new window shows the server stopped, with the version.
