@@ -4,7 +4,9 @@
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uServiceWindowStart.h"
 #include "qtplatform/uWindowProgram.h"
 
 #include <QAction>
@@ -32,6 +34,7 @@ void TEmailServerGUI::BuildWindow()
     setObjectName("EmailServerGUI");
     setWindowTitle("Email Server");
     setFixedSize(230, 84);
+    UseLegibleButtonText(*this);
 
     auto *caption = new QLabel("Email Server", this);
     caption->setObjectName("Label1");
@@ -108,25 +111,12 @@ void TEmailServerGUI::closeEvent(QCloseEvent *event)
 
 int RunEmailServerWindow(int argc, char **argv)
 {
-    if (!WindowDisplayAvailable()) {
-        LogToOSLog("CvEmailDispatcher",
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app the dispatcher runs as a daemon.",
-                   true);
-        return 1;
-    }
-    // A stop signal is kept until the window looks for it.
-    TStopSignals stopSignals;
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("CvEmailDispatcher");
-    TQtDialogs dialogs;
-    TEmailServerGUI window(TEmailDispatcherOptions(), dialogs);
-    window.show();
-
     // A stop signal stops the dispatcher and closes the window.
-    const TStopSignalPoll stopPoll(stopSignals, window, [&] {
-        window.StopAction()->trigger();
-        window.close();
-    });
-    return application.exec();
+    return RunServiceWindow(
+        argc, argv, {"CvEmailDispatcher", "the dispatcher", "CvEmailDispatcher"},
+        [](TQtDialogs &dialogs) { return std::make_unique<TEmailServerGUI>(TEmailDispatcherOptions(), dialogs); },
+        [](TEmailServerGUI &window) {
+            window.StopAction()->trigger();
+            window.close();
+        });
 }

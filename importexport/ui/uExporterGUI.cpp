@@ -5,7 +5,9 @@
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uServiceWindowStart.h"
 #include "qtplatform/uWindowProgram.h"
 
 #include <QApplication>
@@ -116,6 +118,7 @@ void TExporterGUI::BuildWindow(bool debug)
 
     FTestGroup->setVisible(debug);
     setFixedSize(WindowWidth, debug ? DebugHeight : NormalHeight);
+    UseLegibleButtonText(*this);
     SetButtons();
 
     connect(FStart, &QPushButton::clicked, this, [this] { StartClick(); });
@@ -206,21 +209,8 @@ void TExporterGUI::closeEvent(QCloseEvent *event)
 
 int RunExporterWindow(int argc, char **argv, bool debug)
 {
-    if (!WindowDisplayAvailable()) {
-        LogToOSLog("CvExporter",
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app the export service runs as a daemon.",
-                   true);
-        return 1;
-    }
-    // A stop signal is kept until the window looks for it.
-    TStopSignals stopSignals;
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Velto Exporter Service");
-    TQtDialogs dialogs;
-    TExporterGUI window(TExporterOptions(), debug, dialogs);
-    window.show();
-
-    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.close(); });
-    return application.exec();
+    return RunServiceWindow(argc, argv, {"CvExporter", "the export service", "Velto Exporter Service"},
+                            [&](TQtDialogs &dialogs) {
+                                return std::make_unique<TExporterGUI>(TExporterOptions(), debug, dialogs);
+                            });
 }

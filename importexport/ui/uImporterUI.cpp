@@ -4,7 +4,9 @@
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uServiceWindowStart.h"
 #include "qtplatform/uWindowProgram.h"
 
 #include <QApplication>
@@ -52,6 +54,7 @@ void TImporterUI::BuildWindow()
     setObjectName("ImporterUI");
     setWindowTitle("Importer Service");
     setFixedSize(260, 124);
+    UseLegibleButtonText(*this);
 
     auto *top = new QFrame(this);
     top->setObjectName("pnlTop");
@@ -194,21 +197,8 @@ void TImporterUI::closeEvent(QCloseEvent *event)
 
 int RunImporterWindow(int argc, char **argv)
 {
-    if (!WindowDisplayAvailable()) {
-        LogToOSLog("CvImporter",
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app the import service runs as a daemon.",
-                   true);
-        return 1;
-    }
-    // A stop signal is kept until the window looks for it.
-    TStopSignals stopSignals;
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Velto Importer Service");
-    TQtDialogs dialogs;
-    TImporterUI window(TImporterOptions(), dialogs);
-    window.show();
-
-    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.close(); });
-    return application.exec();
+    return RunServiceWindow(argc, argv, {"CvImporter", "the import service", "Velto Importer Service"},
+                            [](TQtDialogs &dialogs) {
+                                return std::make_unique<TImporterUI>(TImporterOptions(), dialogs);
+                            });
 }

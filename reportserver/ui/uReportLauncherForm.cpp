@@ -4,7 +4,9 @@
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uServiceWindowStart.h"
 #include "qtplatform/uWindowProgram.h"
 
 #include <QApplication>
@@ -34,8 +36,10 @@ void TReportLauncherForm::BuildWindow(bool debug)
 {
     setObjectName("ReportLauncherForm");
     setWindowTitle("Velto Report Server");
-    setFixedSize(232, 86);
+    // Wide enough for the title bar to show the whole title.
+    setFixedSize(280, 86);
     setFont(QFont("Arial"));
+    UseLegibleButtonText(*this);
 
     FVersion = new QLabel(QString::fromStdString(ProgramVersion()), this);
     FVersion->setObjectName("lblVersion");
@@ -118,24 +122,11 @@ void TReportLauncherForm::closeEvent(QCloseEvent *event)
 
 int RunReportLauncherWindow(int argc, char **argv, const TReportServerCommandLine &commandLine)
 {
-    if (!WindowDisplayAvailable()) {
-        LogToOSLog("CvReportServer",
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app the report server runs as a daemon.",
-                   true);
-        return 1;
-    }
-    // A stop signal is kept until the window looks for it.
-    TStopSignals stopSignals;
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Velto Report Server");
-    TQtDialogs dialogs;
-
-    TReportLauncherOptions options;
-    options.StatsFullSpeed = commandLine.StatsFullSpeed;
-    TReportLauncherForm window(std::move(options), commandLine.Debug, dialogs);
-    window.show();
-
-    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.close(); });
-    return application.exec();
+    return RunServiceWindow(argc, argv, {"CvReportServer", "the report server", "Velto Report Server"},
+                            [&](TQtDialogs &dialogs) {
+                                TReportLauncherOptions options;
+                                options.StatsFullSpeed = commandLine.StatsFullSpeed;
+                                return std::make_unique<TReportLauncherForm>(std::move(options), commandLine.Debug,
+                                                                             dialogs);
+                            });
 }

@@ -4,6 +4,7 @@
 #include "platform/uDialogs.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uWindowProgram.h"
 #include "server/uCvMonitorServer.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <random>
 
@@ -57,8 +59,9 @@ void TCvVeltoServerGUI::BuildWindow()
     QPalette colours = palette();
     colours.setColor(QPalette::Window, WindowColour);
     colours.setColor(QPalette::WindowText, Qt::white);
-    colours.setColor(QPalette::ButtonText, Qt::white);
     setPalette(colours);
+    // White reads on the window's blue, not on the style's light-grey buttons.
+    UseLegibleButtonText(*this);
 
     auto *panel = new QVBoxLayout(this);
     panel->setContentsMargins(7, 7, 7, 7);
@@ -74,6 +77,9 @@ void TCvVeltoServerGUI::BuildWindow()
         auto *made = new QPushButton(text, box);
         made->setObjectName(name);
         made->setFont(Font(13, false));
+        // A font wider than the window was drawn for widens the button
+        // rather than cut its text.
+        place.setWidth(std::max(place.width(), made->sizeHint().width()));
         made->setGeometry(place);
         return made;
     };
@@ -89,7 +95,8 @@ void TCvVeltoServerGUI::BuildWindow()
     QGroupBox *utilities = group("Utilities", 77);
     FSummaryGeneratorButton = button(utilities, "Summary Generator", "Button1", {18, 28, 140, 29});
     // The controller test window is not part of the server.
-    FR3302TestsButton = button(utilities, "R3302 Tests", "Button2", {180, 28, 140, 29});
+    const int besideSummary = std::max(180, FSummaryGeneratorButton->geometry().right() + 1 + 22);
+    FR3302TestsButton = button(utilities, "R3302 Tests", "Button2", {besideSummary, 28, 140, 29});
     FR3302TestsButton->setEnabled(false);
     panel->addStretch();
     SetButtons();

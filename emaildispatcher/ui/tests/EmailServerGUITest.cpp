@@ -1,4 +1,6 @@
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "emaildispatcher/ui/uEmailServerGUI.h"
 
 #include "KroShare/uKroVersion.h"
@@ -48,6 +50,10 @@ TEST(EmailServerGUI, StartStopStartAndCloseOnlyWhenStopped)
     TScriptedDialogs dialogs;
     TEmailServerGUI window(options, dialogs);
     window.show();
+    QCoreApplication::processEvents();
+    for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
+    SaveWindowShot(window, "emaildispatcher");
     EXPECT_EQ(window.windowTitle(), "Email Server");
     EXPECT_EQ(window.size(), QSize(230, 84));
     EXPECT_EQ(Child<QLabel>(window, "Label1").text(), "Email Server");

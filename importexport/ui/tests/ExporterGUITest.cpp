@@ -1,4 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WidgetLegibility.h"
 #include "importexport/ui/uExporterGUI.h"
 
 #include "KroShare/uIniFile.h"
@@ -74,6 +75,9 @@ TEST_F(ExporterGUI, TheDebugSwitchShowsTheTestGroupAndSetsTheHeight)
         EXPECT_EQ(Child<QGroupBox>(window, "grpTestParameters").title(), " Test Parameters  ");
         EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), ProgramVersion());
         EXPECT_TRUE(Child<QPushButton>(window, "btnStart").isVisible());
+        QCoreApplication::processEvents();
+        for (const std::string &fault : LegibilityFaults(window))
+            ADD_FAILURE() << fault;
         if (debug) {
             const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
             const fs::path picture = fs::path(screenshots ? screenshots : FTemp.Path().string()) / "ExporterGUI.png";

@@ -1,4 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WidgetLegibility.h"
 #include "importexport/ui/uImporterUI.h"
 
 #include "KroShare/uIniFile.h"
@@ -104,6 +105,9 @@ TEST_F(ImporterUI, StartAndStopEnableEachOtherAndClosingStops)
     TImporterUI window(Options(), Dialogs);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Importer Service");
+    QCoreApplication::processEvents();
+    for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
     EXPECT_EQ(Child<QLabel>(window, "lblCaption").text(), "Velto Importer");
     EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), "Version " + ProgramVersion());
     EXPECT_EQ(Child<QPushButton>(window, "btnImportFile").text(), "Import File");

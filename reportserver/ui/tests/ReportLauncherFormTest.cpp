@@ -1,4 +1,6 @@
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "reportserver/ui/uReportLauncherForm.h"
 
 #include "KroShare/uKroVersion.h"
@@ -59,7 +61,7 @@ TEST_F(ReportLauncherForm, StartAndStopEnableEachOtherAndClosingStops)
     TReportLauncherForm window(Options(Database->Database().Params().Database), false, Dialogs);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Velto Report Server");
-    EXPECT_EQ(window.size(), QSize(232, 86));
+    EXPECT_EQ(window.size(), QSize(280, 86));
     EXPECT_EQ(window.font().family(), "Arial");
     EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), ProgramVersion());
     auto &start = Child<QPushButton>(window, "btnStart");
@@ -98,6 +100,18 @@ TEST_F(ReportLauncherForm, AFailedStartKeepsStartEnabled)
     EXPECT_FALSE(Child<QPushButton>(window, "btnStop").isEnabled());
     ASSERT_EQ(Dialogs.Shown().size(), 1U);
     EXPECT_TRUE(Dialogs.Shown()[0].Text.starts_with("Unable to start. ")) << Dialogs.Shown()[0].Text;
+}
+
+// The title and every text fit and read, the buttons both enabled and
+// disabled, with the test controls of -debug shown too.
+TEST_F(ReportLauncherForm, EveryTextFitsAndReads)
+{
+    TReportLauncherForm window(Options(Database->Database().Params().Database), true, Dialogs);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
+    SaveWindowShot(window, "reportserver");
 }
 
 // With -debug, "Add Test" saves a requested test item of the chosen entry's

@@ -1,4 +1,6 @@
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "server/ui/uCvVeltoServerGUI.h"
 #include "server/ui/uFormSummaryGenerator.h"
 #include "server/ui/uWindowMessages.h"
@@ -122,6 +124,18 @@ protected:
     TScriptedDialogs FDialogs;
     std::unique_ptr<TCvVeltoServerGUI> FWindow;
 };
+
+// Every button's text fits and reads on its button, enabled and disabled,
+// and the two states look different; the version and captions read on the
+// window's colour.
+TEST_F(ServerWindow, EveryTextFitsAndReadsInBothStates)
+{
+    TCvVeltoServerGUI &window = Show(Options());
+    QCoreApplication::processEvents();
+    for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
+    SaveWindowShot(window, "server");
+}
 
 // A new window shows the server stopped, with the version.
 TEST_F(ServerWindow, OpensWithTheServerStoppedAndTheVersion)

@@ -4,7 +4,9 @@
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
 #include "platform/uStopSignals.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
+#include "qtplatform/uServiceWindowStart.h"
 #include "qtplatform/uWindowProgram.h"
 
 #include <QApplication>
@@ -44,7 +46,9 @@ void TControllerBackupGUI::BuildWindow()
 {
     setObjectName("ControllerBackupGUI");
     setWindowTitle("Controller Backup App");
-    setFixedSize(260, 140);
+    // Wide enough for the title bar to show the whole title.
+    setFixedSize(300, 140);
+    UseLegibleButtonText(*this);
 
     auto *control = new QGroupBox("Control", this);
     control->setObjectName("grpControl");
@@ -101,21 +105,9 @@ void TControllerBackupGUI::closeEvent(QCloseEvent *event)
 
 int RunControllerBackupWindow(int argc, char **argv)
 {
-    if (!WindowDisplayAvailable()) {
-        LogToOSLog("CvControllerBackup",
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app the backup service runs as a daemon.",
-                   true);
-        return 1;
-    }
-    // A stop signal is kept until the window looks for it.
-    TStopSignals stopSignals;
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Controller Backup Service");
-    TQtDialogs dialogs;
-    TControllerBackupGUI window(ProgramControllerBackupOptions(), dialogs);
-    window.show();
-
-    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.close(); });
-    return application.exec();
+    return RunServiceWindow(argc, argv, {"CvControllerBackup", "the backup service", "Controller Backup Service"},
+                            [](TQtDialogs &dialogs) {
+                                return std::make_unique<TControllerBackupGUI>(ProgramControllerBackupOptions(),
+                                                                              dialogs);
+                            });
 }

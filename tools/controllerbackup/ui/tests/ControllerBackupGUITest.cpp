@@ -1,4 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WidgetLegibility.h"
 #include "tools/controllerbackup/ui/uControllerBackupGUI.h"
 
 #include "KroShare/uKroVersion.h"
@@ -47,6 +48,9 @@ TEST_F(ControllerBackupGUI, StartExecuteAndStop)
     TControllerBackupGUI window(Options(), Dialogs);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Controller Backup App");
+    QCoreApplication::processEvents();
+    for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
     EXPECT_EQ(Child<QGroupBox>(window, "grpControl").title(), "Control");
     EXPECT_EQ(Child<QGroupBox>(window, "grpApp").title(), "App");
     EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), "version " + ProgramVersion());
