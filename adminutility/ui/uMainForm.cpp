@@ -366,7 +366,8 @@ void TMainForm::TimerStatusTimer()
     if (status == RS_SUCCESS)
         ShowConfigurationStatus(SP_SAVED, "Last configuration saved at " + ShortDateLongTime(services.LastStatusChange()));
     else if (status == RS_FAIL)
-        ShowConfigurationStatus(SP_FAILED, "Failed to save configuration and restart services");
+        // A failure is reported only once every file is written: what failed is the restart.
+        ShowConfigurationStatus(SP_FAILED, "Configuration saved, but restarting the services failed");
     else if (status == RS_IDLE)
         ShowConfigurationStatus(SP_BLANK);
     else

@@ -506,7 +506,7 @@ TEST_F(MainForm, TheStatusPanelFollowsTheRestart)
         {1, {"PanelSaving", "Saving configuration and restarting services..."}},
         {5, {"PanelSaving", "Saving configuration and restarting services..."}},
         {6, {"PanelSaved", "Last configuration saved at " + Date + " 14:05:07"}},
-        {7, {"PanelFailed", "Failed to save configuration and restart services"}},
+        {7, {"PanelFailed", "Configuration saved, but restarting the services failed"}},
         {0, {"PanelBlank", ""}},
     };
     for (const auto &[status, shown] : cases) {
@@ -588,7 +588,7 @@ TEST_F(MainForm, AFailedRestartShowsTheFailure)
             Tick(window);
         window.TimerStatusTimer();
         EXPECT_EQ(StatusShown(window), std::make_pair(std::string("PanelFailed"),
-                                                      std::string("Failed to save configuration and restart services")));
+                                                      std::string("Configuration saved, but restarting the services failed")));
         if (refused) {
             ASSERT_FALSE(FDialogs.Messages().empty());
             EXPECT_NE(FDialogs.Messages()[0].find("Interactive authentication required."), std::string::npos)
