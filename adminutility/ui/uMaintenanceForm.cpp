@@ -776,24 +776,41 @@ void TMaintenanceForm::Button4Click()
     WithConnection([this] { CountTables(); });
 }
 
-void TMaintenanceForm::ClearTable(const std::string &className)
+bool TMaintenanceForm::Confirmed(const std::string &question)
 {
+    return FEnvironment.Dialogs && FEnvironment.Dialogs->MessageDlg(question, platform::TMsgDlgType::Confirmation,
+                                                                    platform::TMsgDlgButtons::YesNo) ==
+                                       platform::TModalResult::Yes;
+}
+
+void TMaintenanceForm::ClearTable(std::size_t index)
+{
+    const TCountedTable &table = CountedTables[index];
     WithConnection([&] {
-        FDatabaseConnection.ClearTable(className);
+        const int rows = FDatabaseConnection.Count(table.ClassName);
+        const std::string name = std::string(table.Unit).substr(1);
+        if (!Confirmed("Delete all " + std::to_string(rows) + " rows of the table " + name + "?"))
+            return;
+        FDatabaseConnection.ClearTable(table.ClassName);
         CountTables();
     });
 }
 
-void TMaintenanceForm::ButtonReportsClearClick() { ClearTable(CountedTables[0].ClassName); }
-void TMaintenanceForm::ButtonImportsClearClick() { ClearTable(CountedTables[1].ClassName); }
-void TMaintenanceForm::ButtonExportsClearClick() { ClearTable(CountedTables[2].ClassName); }
-void TMaintenanceForm::ButtonCommstatsClearClick() { ClearTable(CountedTables[3].ClassName); }
-void TMaintenanceForm::ButtonDownloadsClearClick() { ClearTable(CountedTables[4].ClassName); }
-void TMaintenanceForm::ButtonImportHistoryClearClick() { ClearTable(CountedTables[5].ClassName); }
+void TMaintenanceForm::ButtonReportsClearClick() { ClearTable(0); }
+void TMaintenanceForm::ButtonImportsClearClick() { ClearTable(1); }
+void TMaintenanceForm::ButtonExportsClearClick() { ClearTable(2); }
+void TMaintenanceForm::ButtonCommstatsClearClick() { ClearTable(3); }
+void TMaintenanceForm::ButtonDownloadsClearClick() { ClearTable(4); }
+void TMaintenanceForm::ButtonImportHistoryClearClick() { ClearTable(5); }
 
 void TMaintenanceForm::ButtonClearConfigUpdatingClick()
 {
-    WithConnection([this] { FDatabaseConnection.ClearConfigUpdating(); });
+    WithConnection([this] {
+        const int rows = FDatabaseConnection.Count("TCvR3300");
+        if (Confirmed("Clear the configuration updating flag of all " + std::to_string(rows) +
+                      " rows of the table Monitors?"))
+            FDatabaseConnection.ClearConfigUpdating();
+    });
 }
 
 std::string TMaintenanceForm::GetFieldName(const std::string &columnName)

@@ -283,7 +283,8 @@ TEST_F(MaintenanceForm, RepairOfAMissingDatabaseWritesTheEngineError)
                 ::testing::StartsWith("Running...\nException:EFbError "));
 }
 
-// "Clear" empties its table and shows the new count at once.
+// "Clear" asks first, naming the table and its rows: "No" keeps every row,
+// "Yes" empties the table and shows the new count at once.
 TEST_F(MaintenanceForm, TableCountsAndClear)
 {
     for (int i = 0; i < 2; ++i)
@@ -293,10 +294,39 @@ TEST_F(MaintenanceForm, TableCountsAndClear)
     FPage->TabSheetTablesShow();
     EXPECT_EQ(reports.text().toStdString(), "2 Reports");
     EXPECT_EQ(Child<QLabel>("LabelCount5").text().toStdString(), "0 Import Histories");
+    FDialogs.Answer(platform::TModalResult::No);
+    Child<QPushButton>("ButtonReportsClear").click();
+    EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{"Delete all 2 rows of the table Reports?"});
+    EXPECT_EQ(FConnection.Count("TReportItem"), 2);
+    EXPECT_EQ(reports.text().toStdString(), "2 Reports");
+    FDialogs.Answer(platform::TModalResult::Yes);
     Child<QPushButton>("ButtonReportsClear").click();
     EXPECT_EQ(reports.text().toStdString(), "0 Reports");
     EXPECT_EQ(FConnection.Count("TReportItem"), 0);
     EXPECT_THAT(Errors(), ElementsAre());
+}
+
+// Every "Clear" names its own table; a box closed without "Yes" clears nothing.
+TEST_F(MaintenanceForm, EveryClearNamesItsTable)
+{
+    const std::vector<std::pair<const char *, const char *>> buttons = {
+        {"ButtonReportsClear", "Reports"},     {"ButtonImportsClear", "Imports"},
+        {"ButtonExportsClear", "Exports"},     {"ButtonCommstatsClear", "Comm Stats"},
+        {"ButtonDownloadsClear", "Downloads"}, {"ButtonImportHistoryClear", "Import Histories"},
+        {"ButtonClearConfigUpdating", nullptr}};
+    Stored<TReportItem>([](TReportItem &) {});
+    Page();
+    for (const auto &[button, table] : buttons) {
+        FDialogs.Clear();
+        Child<QPushButton>(button).click();
+        ASSERT_EQ(FDialogs.Shown().size(), 1u) << button;
+        const auto shown = FDialogs.Shown()[0];
+        EXPECT_EQ(shown.Buttons, platform::TMsgDlgButtons::YesNo) << button;
+        if (table)
+            EXPECT_EQ(shown.Text, std::string("Delete all ") + (table == std::string("Reports") ? "1" : "0") +
+                                      " rows of the table " + table + "?");
+    }
+    EXPECT_EQ(FConnection.Count("TReportItem"), 1);
 }
 
 TEST_F(MaintenanceForm, ConfigUpdatingFlagIsClearedOnEveryMonitor)
@@ -306,10 +336,17 @@ TEST_F(MaintenanceForm, ConfigUpdatingFlagIsClearedOnEveryMonitor)
     for (int key : {live, deleted})
         Change<TCvR3300>(key, [](TCvR3300 &monitor) { monitor.SetConfigUpdating(true); });
     Page();
-    Child<QPushButton>("ButtonClearConfigUpdating").click();
-    TKroItemAccessLock access;
-    EXPECT_FALSE(access->Get<TCvR3300>(live)->GetConfigUpdating());
-    EXPECT_FALSE(access->Get<TCvR3300>(deleted)->GetConfigUpdating());
+    for (const auto answer : {platform::TModalResult::No, platform::TModalResult::Yes}) {
+        FDialogs.Clear();
+        FDialogs.Answer(answer);
+        Child<QPushButton>("ButtonClearConfigUpdating").click();
+        EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{
+                                           "Clear the configuration updating flag of all 2 rows of the table Monitors?"});
+        TKroItemAccessLock access;
+        const bool kept = answer == platform::TModalResult::No;
+        EXPECT_EQ(access->Get<TCvR3300>(live)->GetConfigUpdating(), kept);
+        EXPECT_EQ(access->Get<TCvR3300>(deleted)->GetConfigUpdating(), kept);
+    }
 }
 
 // The console numbers a select's rows under the catalogue's field names,
