@@ -295,9 +295,19 @@ QWidget *TMaintenanceForm::BuildSecurityTab()
     FPassword = new QLineEdit(QString::fromStdString(TVeltoSecurityDefaults{}.DatabasePassword));
     FPassword->setObjectName("EditDatabasePassword");
     FPassword->setEchoMode(QLineEdit::Password);
-    auto *credentialsLayout = new QHBoxLayout(credentials);
-    credentialsLayout->addWidget(new QLabel(QStringLiteral("Password:")));
-    credentialsLayout->addWidget(FPassword, 1);
+    FPasswordRepeat = new QLineEdit(FPassword->text());
+    FPasswordRepeat->setObjectName("EditDatabasePasswordRepeat");
+    FPasswordRepeat->setEchoMode(QLineEdit::Password);
+    auto *credentialsLayout = new QGridLayout(credentials);
+    auto *scope = new QLabel(QStringLiteral("Changes the password of the database server account for every "
+                                            "database of this server, and for every program using it."));
+    scope->setObjectName("LabelDatabasePasswordScope");
+    scope->setWordWrap(true);
+    credentialsLayout->addWidget(scope, 0, 0, 1, 2);
+    credentialsLayout->addWidget(new QLabel(QStringLiteral("Password:")), 1, 0);
+    credentialsLayout->addWidget(FPassword, 1, 1);
+    credentialsLayout->addWidget(new QLabel(QStringLiteral("Repeat password:")), 2, 0);
+    credentialsLayout->addWidget(FPasswordRepeat, 2, 1);
 
     auto *certificate = new QGroupBox(QStringLiteral("Controller Certificate Validation"));
     FValidateCertificate = new QCheckBox(QStringLiteral("Enabled"));
@@ -598,7 +608,9 @@ void TMaintenanceForm::LoadSecuritySettings()
         if (FDatabaseConnection.IsDatabaseIntialized())
             ShowDatabaseUserMode();
         else
-            problem = "Database has not been initialized.";
+            problem = "The database " + settings.DATABASE_LOCALHOST +
+                      " has no tables yet. Start the monitoring server once on it to create them, then open "
+                      "this utility again.";
     } catch (const std::exception &error) {
         problem = error.what();
     }
@@ -606,6 +618,7 @@ void TMaintenanceForm::LoadSecuritySettings()
     if (!problem.empty())
         FEnvironment.Dialogs->MessageDlg(problem, platform::TMsgDlgType::Warning, platform::TMsgDlgButtons::Ok);
     FPassword->setText(QString::fromStdString(FStoredPassword));
+    FPasswordRepeat->setText(FPassword->text());
 }
 
 void TMaintenanceForm::ToggleGlobalUser(bool simple)
@@ -661,9 +674,18 @@ void TMaintenanceForm::SaveSecuritySettings()
     const std::string password = FPassword->text().toStdString();
     if (password == FStoredPassword)
         return;
+    // A mistyped password here locks every program out of every database.
+    if (FPasswordRepeat->text().toStdString() != password)
+        throw Exception("The two database passwords differ: the password was not changed.");
     std::string user = FDatabaseUser;
     if (std::filesystem::exists(FStoreFile))
         user = TVeltoSecurity(FStoreFile).ReadData(VeltoSecuritySlot::DatabaseUser);
+    if (!Confirmed("Change the password of the database server account " + user +
+                   " for every database of this server? Every program then uses the new password.")) {
+        FPassword->setText(QString::fromStdString(FStoredPassword));
+        FPasswordRepeat->setText(FPassword->text());
+        return;
+    }
     // The store changes only once the engine took the password: every
     // service reads its database account from it.
     try {

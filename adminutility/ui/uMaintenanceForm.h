@@ -168,6 +168,7 @@ private:
     QLineEdit *FDomainName = nullptr;
     QLineEdit *FDomainGroup = nullptr;
     QLineEdit *FPassword = nullptr;
+    QLineEdit *FPasswordRepeat = nullptr;  // the new password once more
     QCheckBox *FValidateCertificate = nullptr;
     QWidget *FRepairOptions = nullptr;
     QLabel *FRepairWarning = nullptr;

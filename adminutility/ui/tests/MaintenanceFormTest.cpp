@@ -201,8 +201,8 @@ TEST_F(MaintenanceForm, SimpleWithoutASharedPasswordIsRefused)
     EXPECT_TRUE(Child<QRadioButton>("RadioButtonSecurityModeLegacy").isChecked());
 }
 
-// The database password changes only when its field was edited, and the
-// store follows only what the engine took.
+// The database password changes only when its field was edited, typed twice
+// alike and confirmed, and the store follows only what the engine took.
 TEST_F(MaintenanceForm, SaveChangesThePasswordOnlyAsTheEngineTookIt)
 {
     // Engine users belong to the server: unique among parallel runs.
@@ -212,27 +212,41 @@ TEST_F(MaintenanceForm, SaveChangesThePasswordOnlyAsTheEngineTookIt)
         const char *Name;
         std::string Stored;         // slot 1 before
         std::optional<std::string> Typed;  // the field's new text
+        std::optional<std::string> Repeated;  // the second field's, if not the same
+        platform::TModalResult Answer;  // to the confirmation
         bool Refused;
         std::string StoredAfter;
         std::string EngineAfter;
     };
+    using platform::TModalResult;
     // A stored password the engine does not know shows that an unchanged
     // field reaches no engine: any change would need a login.
     const TCase cases[] = {
-        {"unchanged", "not the engine's", std::nullopt, false, "not the engine's", "old"},
-        {"changed", "old", "n3w'pass", false, "n3w'pass", "n3w'pass"},
-        {"refused", "n3w'pass", "", true, "n3w'pass", "n3w'pass"},
+        {"unchanged", "not the engine's", std::nullopt, std::nullopt, TModalResult::Yes, false, "not the engine's", "old"},
+        {"mistyped", "old", "n3w'pass", "n3w'pas", TModalResult::Yes, true, "old", "old"},
+        {"declined", "old", "n3w'pass", std::nullopt, TModalResult::No, false, "old", "old"},
+        {"changed", "old", "n3w'pass", std::nullopt, TModalResult::Yes, false, "n3w'pass", "n3w'pass"},
+        {"refused", "n3w'pass", "", std::nullopt, TModalResult::Yes, true, "n3w'pass", "n3w'pass"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         WriteStore(user, c.Stored, GlobalPassword);
         Page();
-        if (c.Typed)
+        FDialogs.Clear();
+        FDialogs.Answer(c.Answer);
+        if (c.Typed) {
             Child<QLineEdit>("EditDatabasePassword").setText(QString::fromStdString(*c.Typed));
+            Child<QLineEdit>("EditDatabasePasswordRepeat").setText(QString::fromStdString(c.Repeated.value_or(*c.Typed)));
+        }
         if (c.Refused)
             EXPECT_THROW(FPage->Execute("SAVE"), std::exception);
         else
             EXPECT_NO_THROW(FPage->Execute("SAVE"));
+        // Asked whenever both entries agree on a new password.
+        const bool asked = c.Typed && !c.Repeated;
+        EXPECT_EQ(FDialogs.Messages().size(), asked ? 1u : 0u);
+        if (asked)
+            EXPECT_THAT(FDialogs.Messages()[0], HasSubstr("for every database of this server"));
         const TVeltoSecurity store(StoreFile());
         EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabaseUser), user);
         EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabasePassword), c.StoredAfter);
@@ -281,6 +295,20 @@ TEST_F(MaintenanceForm, RepairOfAMissingDatabaseWritesTheEngineError)
     FPage->Button2Click();
     EXPECT_THAT(Child<QPlainTextEdit>("MemoRepair").toPlainText().toStdString(),
                 ::testing::StartsWith("Running...\nException:EFbError "));
+}
+
+// On a database without tables the page opens with one message that names
+// the database and says how its tables come to be.
+TEST_F(MaintenanceForm, ADatabaseWithoutTablesSaysWhatToDo)
+{
+    const TScratchDatabase empty(TScratchDatabase::TKind::Server);
+    const std::string database = adminutility::DatabaseFilePath(empty.Params().Database);
+    WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=" + database + "\r\n");
+    Page();
+    ASSERT_EQ(FDialogs.Messages().size(), 1u);
+    EXPECT_THAT(FDialogs.Messages()[0], HasSubstr(database));
+    EXPECT_THAT(FDialogs.Messages()[0], HasSubstr("Start the monitoring server once on it"));
+    EXPECT_THAT(FDialogs.Messages()[0], ::testing::Not(HasSubstr("SQL error")));
 }
 
 // "Clear" asks first, naming the table and its rows: "No" keeps every row,
