@@ -741,7 +741,12 @@ void TMaintenanceForm::ButtonDomainSecurityGroupSearchClick()
 
 void TMaintenanceForm::TimerServicesTimer()
 {
-    const bool running = !ServicesStopped();
+    std::string unknownWhy;
+    const bool running = !ServicesStopped(&unknownWhy);
+    FRepairWarning->setText(QString::fromStdString(
+        unknownWhy.empty() ? std::string("Please stop the services before repairing the database")
+                           : "The state of the services is unknown (" + unknownWhy +
+                                 "): the database can be repaired only while they are stopped"));
     FRepairWarning->setVisible(running);
     FRepairOptions->setVisible(!running);
 }

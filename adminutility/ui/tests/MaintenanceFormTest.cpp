@@ -270,8 +270,18 @@ TEST_F(MaintenanceForm, RepairRunsOnlyWhileTheServicesAreStopped)
     page.TimerServicesTimer();
     EXPECT_TRUE(options.isHidden());
     EXPECT_FALSE(warning.isHidden());
+    EXPECT_EQ(warning.text().toStdString(), "Please stop the services before repairing the database");
 
+    // A manager that cannot be asked hides the options too, and the warning says why.
     FServices->AddService("CvMonitorServer.service", false);
+    FServices->FailList("Failed to connect to bus");
+    page.TimerServicesTimer();
+    EXPECT_TRUE(options.isHidden());
+    EXPECT_FALSE(warning.isHidden());
+    EXPECT_EQ(warning.text().toStdString(), "The state of the services is unknown (Failed to connect to bus): the "
+                                            "database can be repaired only while they are stopped");
+
+    FServices->FailList("");
     page.TimerServicesTimer();
     EXPECT_FALSE(options.isHidden());
     EXPECT_TRUE(warning.isHidden());
