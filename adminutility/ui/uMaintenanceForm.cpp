@@ -921,6 +921,10 @@ void TMaintenanceForm::ButtonSQLTableSaveClick()
 void TMaintenanceForm::ButtonSummarySaveClick()
 {
     const TDisabledButton disabled(FSummarySave);
+    // Without an archive password no summary can be made: say so before a
+    // file is chosen.
+    if (!FSummaryForm->ArchivePasswordReady())
+        return;
     std::optional<std::string> fileName =
         FEnvironment.Dialogs->SaveFileName({.Filter = "Corvane Summary File (*.vsf)"});
     if (!fileName)
