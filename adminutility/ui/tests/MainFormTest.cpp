@@ -492,6 +492,20 @@ TEST_F(MainForm, TheKeyChordTogglesAdministratorMode)
     EXPECT_NE(window.minimumSize(), window.maximumSize());
 }
 
+// Tab goes through the pages' fields and ends on Save, then Close.
+TEST_F(MainForm, TabEndsOnSaveThenClose)
+{
+    TMainForm window(ServiceOptions());
+    window.show();
+    std::vector<std::string> chain;
+    for (QWidget *widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain())
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain.push_back(widget->objectName().toStdString());
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(chain.front(), "VSTNavigation");
+    EXPECT_EQ(std::vector<std::string>(chain.end() - 2, chain.end()), (std::vector<std::string>{"ButtonSave", "Button1"}));
+}
+
 // The status panel follows the Services page's restart status: blank while
 // idle, the saving panel from 1 to 5, the time of the success, the failure.
 TEST_F(MainForm, TheStatusPanelFollowsTheRestart)
