@@ -330,7 +330,10 @@ bool TAlarmsForm::LoadSites()
     std::vector<TSiteEntry> sites;
     try {
         FDatabase.Connect();
-        FDatabase.ListSites(sites);
+        // A database without tables has no sites; the Maintenance page
+        // says what to do about it.
+        if (FDatabase.IsDatabaseIntialized())
+            FDatabase.ListSites(sites);
     } catch (...) {
         FDatabase.Disconnect();
         throw;

@@ -26,13 +26,16 @@ void TBaseConfigurationForm::SetLocalIniFile(TIniFile *iniFile, const std::strin
     FLocalIniFilename = fileName;
 }
 
-bool TBaseConfigurationForm::ServicesStopped()
+bool TBaseConfigurationForm::ServicesStopped(std::string *unknownWhy)
 {
     TCvServices services(FEnvironment.ServiceControl);
     std::vector<std::string> installed;
     // Services that cannot be listed may be running.
-    if (!services.ServiceGetCleanList("", installed).Done)
+    if (const TCvServices::TResult listed = services.ServiceGetCleanList("", installed); !listed.Done) {
+        if (unknownWhy)
+            *unknownWhy = listed.Refusal;
         return false;
+    }
     if (!FLocalIniFile)
         return true;
     for (int n = 0; n <= 1024; ++n) {

@@ -58,8 +58,9 @@ public:
 
     // Whether no service of the utility's own settings ([Services]
     // "Service<n>.Process", n = 0 to 1024) is installed and other than
-    // stopped; false when the services cannot be listed, since they may run.
-    bool ServicesStopped();
+    // stopped; false when the services cannot be listed, since they may run,
+    // and then `unknownWhy` (if given) receives the manager's refusal.
+    bool ServicesStopped(std::string *unknownWhy = nullptr);
 
     // The page's progress, which the main window's status panel shows; only
     // the services page fills it.

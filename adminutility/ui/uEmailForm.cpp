@@ -61,7 +61,7 @@ TEmailForm::TEmailForm(TAdminEnvironment environment, QWidget *parent)
     FHost = Edit("EditHost");
     FPort = new QSpinBox;
     FPort->setObjectName("EditPort");
-    FPort->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    FPort->setRange(1, 65535);
     FSecurity = new QComboBox;
     FSecurity->setObjectName("ComboSecurity");
     FSecurity->addItems({"None", "SSL/TLS", "StartTLS"});

@@ -167,6 +167,16 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     // being made: its entry stays disabled and the others work.
     for (int page = 0; page < PageCount; ++page)
         ShowFormNew(page, false);
+    // The pages join the focus chain after the bottom bar: Tab reaches their
+    // fields first, then Save and Close.
+    QWidget *last = nullptr;
+    for (QWidget *widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain())
+        if (widget != FSave && widget != FClose && (widget->focusPolicy() & Qt::TabFocus))
+            last = widget;
+    if (last) {
+        setTabOrder(last, FSave);
+        setTabOrder(FSave, FClose);
+    }
     ShowPage(FPAGE_ALARMS);
 
     if (FOptions.Environment.RunTimers) {
@@ -209,10 +219,10 @@ void TMainForm::BuildLayout()
     saving->setText(QStringLiteral("Saving configuration and restarting services..."));
     FStatusPanels->addWidget(saving);
 
-    auto *save = new QPushButton(QStringLiteral("Save"));
+    auto *save = FSave = new QPushButton(QStringLiteral("Save"));
     save->setObjectName("ButtonSave");
     connect(save, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-    auto *close = new QPushButton(QStringLiteral("Close"));
+    auto *close = FClose = new QPushButton(QStringLiteral("Close"));
     close->setObjectName("Button1");
     // Ends the program at once; unsaved edits are lost without a question.
     connect(close, &QPushButton::clicked, this, [this] { this->close(); });
@@ -366,7 +376,8 @@ void TMainForm::TimerStatusTimer()
     if (status == RS_SUCCESS)
         ShowConfigurationStatus(SP_SAVED, "Last configuration saved at " + ShortDateLongTime(services.LastStatusChange()));
     else if (status == RS_FAIL)
-        ShowConfigurationStatus(SP_FAILED, "Failed to save configuration and restart services");
+        // A failure is reported only once every file is written: what failed is the restart.
+        ShowConfigurationStatus(SP_FAILED, "Configuration saved, but restarting the services failed");
     else if (status == RS_IDLE)
         ShowConfigurationStatus(SP_BLANK);
     else

@@ -135,6 +135,8 @@ private:
     QStackedWidget *FBody = nullptr;
     QStackedWidget *FStatusPanels = nullptr;
     QLabel *FSavedText = nullptr;
+    QPushButton *FSave = nullptr;
+    QPushButton *FClose = nullptr;
     QLabel *FFailedText = nullptr;
     QTimer *FStatusTimer = nullptr;
 };

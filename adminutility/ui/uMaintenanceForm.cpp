@@ -295,9 +295,19 @@ QWidget *TMaintenanceForm::BuildSecurityTab()
     FPassword = new QLineEdit(QString::fromStdString(TVeltoSecurityDefaults{}.DatabasePassword));
     FPassword->setObjectName("EditDatabasePassword");
     FPassword->setEchoMode(QLineEdit::Password);
-    auto *credentialsLayout = new QHBoxLayout(credentials);
-    credentialsLayout->addWidget(new QLabel(QStringLiteral("Password:")));
-    credentialsLayout->addWidget(FPassword, 1);
+    FPasswordRepeat = new QLineEdit(FPassword->text());
+    FPasswordRepeat->setObjectName("EditDatabasePasswordRepeat");
+    FPasswordRepeat->setEchoMode(QLineEdit::Password);
+    auto *credentialsLayout = new QGridLayout(credentials);
+    auto *scope = new QLabel(QStringLiteral("Changes the password of the database server account for every "
+                                            "database of this server, and for every program using it."));
+    scope->setObjectName("LabelDatabasePasswordScope");
+    scope->setWordWrap(true);
+    credentialsLayout->addWidget(scope, 0, 0, 1, 2);
+    credentialsLayout->addWidget(new QLabel(QStringLiteral("Password:")), 1, 0);
+    credentialsLayout->addWidget(FPassword, 1, 1);
+    credentialsLayout->addWidget(new QLabel(QStringLiteral("Repeat password:")), 2, 0);
+    credentialsLayout->addWidget(FPasswordRepeat, 2, 1);
 
     auto *certificate = new QGroupBox(QStringLiteral("Controller Certificate Validation"));
     FValidateCertificate = new QCheckBox(QStringLiteral("Enabled"));
@@ -598,7 +608,9 @@ void TMaintenanceForm::LoadSecuritySettings()
         if (FDatabaseConnection.IsDatabaseIntialized())
             ShowDatabaseUserMode();
         else
-            problem = "Database has not been initialized.";
+            problem = "The database " + settings.DATABASE_LOCALHOST +
+                      " has no tables yet. Start the monitoring server once on it to create them, then open "
+                      "this utility again.";
     } catch (const std::exception &error) {
         problem = error.what();
     }
@@ -606,6 +618,7 @@ void TMaintenanceForm::LoadSecuritySettings()
     if (!problem.empty())
         FEnvironment.Dialogs->MessageDlg(problem, platform::TMsgDlgType::Warning, platform::TMsgDlgButtons::Ok);
     FPassword->setText(QString::fromStdString(FStoredPassword));
+    FPasswordRepeat->setText(FPassword->text());
 }
 
 void TMaintenanceForm::ToggleGlobalUser(bool simple)
@@ -661,9 +674,18 @@ void TMaintenanceForm::SaveSecuritySettings()
     const std::string password = FPassword->text().toStdString();
     if (password == FStoredPassword)
         return;
+    // A mistyped password here locks every program out of every database.
+    if (FPasswordRepeat->text().toStdString() != password)
+        throw Exception("The two database passwords differ: the password was not changed.");
     std::string user = FDatabaseUser;
     if (std::filesystem::exists(FStoreFile))
         user = TVeltoSecurity(FStoreFile).ReadData(VeltoSecuritySlot::DatabaseUser);
+    if (!Confirmed("Change the password of the database server account " + user +
+                   " for every database of this server? Every program then uses the new password.")) {
+        FPassword->setText(QString::fromStdString(FStoredPassword));
+        FPasswordRepeat->setText(FPassword->text());
+        return;
+    }
     // The store changes only once the engine took the password: every
     // service reads its database account from it.
     try {
@@ -719,7 +741,12 @@ void TMaintenanceForm::ButtonDomainSecurityGroupSearchClick()
 
 void TMaintenanceForm::TimerServicesTimer()
 {
-    const bool running = !ServicesStopped();
+    std::string unknownWhy;
+    const bool running = !ServicesStopped(&unknownWhy);
+    FRepairWarning->setText(QString::fromStdString(
+        unknownWhy.empty() ? std::string("Please stop the services before repairing the database")
+                           : "The state of the services is unknown (" + unknownWhy +
+                                 "): the database can be repaired only while they are stopped"));
     FRepairWarning->setVisible(running);
     FRepairOptions->setVisible(!running);
 }
@@ -776,24 +803,41 @@ void TMaintenanceForm::Button4Click()
     WithConnection([this] { CountTables(); });
 }
 
-void TMaintenanceForm::ClearTable(const std::string &className)
+bool TMaintenanceForm::Confirmed(const std::string &question)
 {
+    return FEnvironment.Dialogs && FEnvironment.Dialogs->MessageDlg(question, platform::TMsgDlgType::Confirmation,
+                                                                    platform::TMsgDlgButtons::YesNo) ==
+                                       platform::TModalResult::Yes;
+}
+
+void TMaintenanceForm::ClearTable(std::size_t index)
+{
+    const TCountedTable &table = CountedTables[index];
     WithConnection([&] {
-        FDatabaseConnection.ClearTable(className);
+        const int rows = FDatabaseConnection.Count(table.ClassName);
+        const std::string name = std::string(table.Unit).substr(1);
+        if (!Confirmed("Delete all " + std::to_string(rows) + " rows of the table " + name + "?"))
+            return;
+        FDatabaseConnection.ClearTable(table.ClassName);
         CountTables();
     });
 }
 
-void TMaintenanceForm::ButtonReportsClearClick() { ClearTable(CountedTables[0].ClassName); }
-void TMaintenanceForm::ButtonImportsClearClick() { ClearTable(CountedTables[1].ClassName); }
-void TMaintenanceForm::ButtonExportsClearClick() { ClearTable(CountedTables[2].ClassName); }
-void TMaintenanceForm::ButtonCommstatsClearClick() { ClearTable(CountedTables[3].ClassName); }
-void TMaintenanceForm::ButtonDownloadsClearClick() { ClearTable(CountedTables[4].ClassName); }
-void TMaintenanceForm::ButtonImportHistoryClearClick() { ClearTable(CountedTables[5].ClassName); }
+void TMaintenanceForm::ButtonReportsClearClick() { ClearTable(0); }
+void TMaintenanceForm::ButtonImportsClearClick() { ClearTable(1); }
+void TMaintenanceForm::ButtonExportsClearClick() { ClearTable(2); }
+void TMaintenanceForm::ButtonCommstatsClearClick() { ClearTable(3); }
+void TMaintenanceForm::ButtonDownloadsClearClick() { ClearTable(4); }
+void TMaintenanceForm::ButtonImportHistoryClearClick() { ClearTable(5); }
 
 void TMaintenanceForm::ButtonClearConfigUpdatingClick()
 {
-    WithConnection([this] { FDatabaseConnection.ClearConfigUpdating(); });
+    WithConnection([this] {
+        const int rows = FDatabaseConnection.Count("TCvR3300");
+        if (Confirmed("Clear the configuration updating flag of all " + std::to_string(rows) +
+                      " rows of the table Monitors?"))
+            FDatabaseConnection.ClearConfigUpdating();
+    });
 }
 
 std::string TMaintenanceForm::GetFieldName(const std::string &columnName)
@@ -877,6 +921,10 @@ void TMaintenanceForm::ButtonSQLTableSaveClick()
 void TMaintenanceForm::ButtonSummarySaveClick()
 {
     const TDisabledButton disabled(FSummarySave);
+    // Without an archive password no summary can be made: say so before a
+    // file is chosen.
+    if (!FSummaryForm->ArchivePasswordReady())
+        return;
     std::optional<std::string> fileName =
         FEnvironment.Dialogs->SaveFileName({.Filter = "Corvane Summary File (*.vsf)"});
     if (!fileName)

@@ -126,8 +126,11 @@ private:
     void ToggleGlobalUser(bool simple);
     void CreateLegacyAccounts();
     void CountTables();
-    // Connects, empties the class's table, counts again and disconnects.
-    void ClearTable(const std::string &className);
+    // Empties the work table CountedTables[index] once its name and row
+    // count are confirmed.
+    void ClearTable(std::size_t index);
+    // Yes to a Yes/No question.
+    bool Confirmed(const std::string &question);
     // Runs `command` between Connect and Disconnect; an error is shown.
     void WithConnection(const std::function<void()> &command);
     void ShowError(const std::string &text);
@@ -165,6 +168,7 @@ private:
     QLineEdit *FDomainName = nullptr;
     QLineEdit *FDomainGroup = nullptr;
     QLineEdit *FPassword = nullptr;
+    QLineEdit *FPasswordRepeat = nullptr;  // the new password once more
     QCheckBox *FValidateCertificate = nullptr;
     QWidget *FRepairOptions = nullptr;
     QLabel *FRepairWarning = nullptr;

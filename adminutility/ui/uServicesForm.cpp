@@ -28,8 +28,11 @@ constexpr int StopTicks = 30;
 constexpr int StartTicks = 120;
 constexpr int LastServiceNumber = 254;
 
-std::string StateText(const TServiceNode &row)
+// A manager that cannot list its units says nothing of any service.
+std::string StateText(const TServiceNode &row, const std::string &listFailure)
 {
+    if (!listFailure.empty())
+        return "Unknown: " + listFailure;
     return row.Installed ? platform::ServiceStatusToString(row.State) : "Not Installed";
 }
 
@@ -334,7 +337,7 @@ void TServicesForm::ShowRows()
 {
     for (std::size_t i = 0; i < FRows.size(); ++i)
         if (QTreeWidgetItem *item = FList->topLevelItem(static_cast<int>(i))) {
-            item->setText(1, QString::fromStdString(StateText(FRows[i])));
+            item->setText(1, QString::fromStdString(StateText(FRows[i], FListFailure)));
             item->setBackground(1, QBrush(StateColour(FRows[i])));
         }
 }

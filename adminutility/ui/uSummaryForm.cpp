@@ -103,7 +103,7 @@ TSummaryForm::TSummaryForm(platform::TDialogs &dialogs, std::shared_ptr<platform
 
 TSummaryForm::~TSummaryForm() = default;
 
-bool TSummaryForm::Run(const std::string &databasePath, TIniFile &settings, const std::string &summaryFilePath)
+std::optional<std::string> TSummaryForm::ReadArchivePassword()
 {
     std::string password;
     try {
@@ -111,13 +111,24 @@ bool TSummaryForm::Run(const std::string &databasePath, TIniFile &settings, cons
     } catch (const std::exception &e) {
         FDialogs.MessageDlg(std::string("The summary archive password cannot be read: ") + e.what(),
                             platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
-        return false;
+        return std::nullopt;
     }
     if (password.empty()) {
         FDialogs.MessageDlg("No summary archive password is stored: set one with VeltoSetup store-summary-password",
                             platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
-        return false;
+        return std::nullopt;
     }
+    return password;
+}
+
+bool TSummaryForm::ArchivePasswordReady() { return ReadArchivePassword().has_value(); }
+
+bool TSummaryForm::Run(const std::string &databasePath, TIniFile &settings, const std::string &summaryFilePath)
+{
+    const std::optional<std::string> stored = ReadArchivePassword();
+    if (!stored)
+        return false;
+    const std::string &password = *stored;
     FSettings = &settings;
     try {
         MakeFSummaryPath();
@@ -146,7 +157,9 @@ bool TSummaryForm::Run(const std::string &databasePath, TIniFile &settings, cons
         ZipFiles(password);
         MoveProgressBar();
     } catch (const std::exception &e) {
-        // The working folder stays for a look at what was gathered.
+        // The working folder stays for a look at what was gathered; the
+        // progress window goes, since nothing more is under way.
+        hide();
         FDialogs.MessageDlg(std::string("The summary could not be built: ") + e.what(),
                             platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
         return false;

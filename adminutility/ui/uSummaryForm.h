@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,13 @@ public:
     // whether the archive was written; a failure has then been shown to the
     // operator as an error box.
     bool Run(const std::string &databasePath, TIniFile &settings, const std::string &summaryFilePath);
+    // Whether the store holds an archive password; a missing or unreadable
+    // one has then been shown. Asked before a file is chosen.
+    bool ArchivePasswordReady();
 
 private:
+    // The stored archive password, or nothing once the fault was shown.
+    std::optional<std::string> ReadArchivePassword();
     void MakeFSummaryPath();
     void DumpTables(const std::string &databasePath, const TDatabaseCredentials &account);
     void DumpDatabaseInformation(const std::string &databasePath, const TDatabaseCredentials &account);

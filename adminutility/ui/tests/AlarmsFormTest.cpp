@@ -157,6 +157,16 @@ protected:
     std::unique_ptr<TAlarmsForm> FPage;
 };
 
+// A database the monitoring server has not yet made its tables in has no
+// sites: the page opens empty without an error of its own.
+TEST_F(AlarmsForm, ADatabaseWithoutTablesListsNoSites)
+{
+    const TScratchDatabase empty(TScratchDatabase::TKind::Server);
+    WriteServerIni("", empty.Params().Database);
+    EXPECT_NO_THROW(Page());
+    EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{});
+}
+
 // Each site that is not deleted gets a memo holding the addresses the server
 // reads for it; Save replaces each listed site's section with Email0, Email1,
 // ... line by line (empty lines too), in the server's code page, and leaves

@@ -138,6 +138,20 @@ TEST_F(EmailForm, SaveKeepsTheAccountInTheStoreOnly)
     EXPECT_FALSE(Child<QLineEdit>(*again, "EditUsername").isVisibleTo(again.get()));
 }
 
+// The port is a TCP port: what lies outside 1 to 65535 is never saved.
+TEST_F(EmailForm, ThePortStaysATcpPort)
+{
+    const std::vector<std::pair<int, std::string>> cases = {
+        {70000, "65535"}, {-5, "1"}, {0, "1"}, {587, "587"}, {65535, "65535"}};
+    for (const auto &[entered, saved] : cases) {
+        WriteWholeFile(SettingsFile(), "[Server]\r\nhost=mail.example.org\r\nport=25\r\n");
+        auto page = MakePage<TEmailForm>();
+        Child<QSpinBox>(*page, "EditPort").setValue(entered);
+        Save(*page);
+        EXPECT_EQ(FileValue("port"), saved) << entered;
+    }
+}
+
 // A dispatcher file that still holds an account shows it, although the
 // store says otherwise; the next save moves it into the store and out of
 // the file.

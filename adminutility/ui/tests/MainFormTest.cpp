@@ -492,6 +492,20 @@ TEST_F(MainForm, TheKeyChordTogglesAdministratorMode)
     EXPECT_NE(window.minimumSize(), window.maximumSize());
 }
 
+// Tab goes through the pages' fields and ends on Save, then Close.
+TEST_F(MainForm, TabEndsOnSaveThenClose)
+{
+    TMainForm window(ServiceOptions());
+    window.show();
+    std::vector<std::string> chain;
+    for (QWidget *widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain())
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain.push_back(widget->objectName().toStdString());
+    ASSERT_GE(chain.size(), 3u);
+    EXPECT_EQ(chain.front(), "VSTNavigation");
+    EXPECT_EQ(std::vector<std::string>(chain.end() - 2, chain.end()), (std::vector<std::string>{"ButtonSave", "Button1"}));
+}
+
 // The status panel follows the Services page's restart status: blank while
 // idle, the saving panel from 1 to 5, the time of the success, the failure.
 TEST_F(MainForm, TheStatusPanelFollowsTheRestart)
@@ -506,7 +520,7 @@ TEST_F(MainForm, TheStatusPanelFollowsTheRestart)
         {1, {"PanelSaving", "Saving configuration and restarting services..."}},
         {5, {"PanelSaving", "Saving configuration and restarting services..."}},
         {6, {"PanelSaved", "Last configuration saved at " + Date + " 14:05:07"}},
-        {7, {"PanelFailed", "Failed to save configuration and restart services"}},
+        {7, {"PanelFailed", "Configuration saved, but restarting the services failed"}},
         {0, {"PanelBlank", ""}},
     };
     for (const auto &[status, shown] : cases) {
@@ -588,7 +602,7 @@ TEST_F(MainForm, AFailedRestartShowsTheFailure)
             Tick(window);
         window.TimerStatusTimer();
         EXPECT_EQ(StatusShown(window), std::make_pair(std::string("PanelFailed"),
-                                                      std::string("Failed to save configuration and restart services")));
+                                                      std::string("Configuration saved, but restarting the services failed")));
         if (refused) {
             ASSERT_FALSE(FDialogs.Messages().empty());
             EXPECT_NE(FDialogs.Messages()[0].find("Interactive authentication required."), std::string::npos)

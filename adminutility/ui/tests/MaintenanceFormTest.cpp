@@ -201,8 +201,8 @@ TEST_F(MaintenanceForm, SimpleWithoutASharedPasswordIsRefused)
     EXPECT_TRUE(Child<QRadioButton>("RadioButtonSecurityModeLegacy").isChecked());
 }
 
-// The database password changes only when its field was edited, and the
-// store follows only what the engine took.
+// The database password changes only when its field was edited, typed twice
+// alike and confirmed, and the store follows only what the engine took.
 TEST_F(MaintenanceForm, SaveChangesThePasswordOnlyAsTheEngineTookIt)
 {
     // Engine users belong to the server: unique among parallel runs.
@@ -212,27 +212,41 @@ TEST_F(MaintenanceForm, SaveChangesThePasswordOnlyAsTheEngineTookIt)
         const char *Name;
         std::string Stored;         // slot 1 before
         std::optional<std::string> Typed;  // the field's new text
+        std::optional<std::string> Repeated;  // the second field's, if not the same
+        platform::TModalResult Answer;  // to the confirmation
         bool Refused;
         std::string StoredAfter;
         std::string EngineAfter;
     };
+    using platform::TModalResult;
     // A stored password the engine does not know shows that an unchanged
     // field reaches no engine: any change would need a login.
     const TCase cases[] = {
-        {"unchanged", "not the engine's", std::nullopt, false, "not the engine's", "old"},
-        {"changed", "old", "n3w'pass", false, "n3w'pass", "n3w'pass"},
-        {"refused", "n3w'pass", "", true, "n3w'pass", "n3w'pass"},
+        {"unchanged", "not the engine's", std::nullopt, std::nullopt, TModalResult::Yes, false, "not the engine's", "old"},
+        {"mistyped", "old", "n3w'pass", "n3w'pas", TModalResult::Yes, true, "old", "old"},
+        {"declined", "old", "n3w'pass", std::nullopt, TModalResult::No, false, "old", "old"},
+        {"changed", "old", "n3w'pass", std::nullopt, TModalResult::Yes, false, "n3w'pass", "n3w'pass"},
+        {"refused", "n3w'pass", "", std::nullopt, TModalResult::Yes, true, "n3w'pass", "n3w'pass"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         WriteStore(user, c.Stored, GlobalPassword);
         Page();
-        if (c.Typed)
+        FDialogs.Clear();
+        FDialogs.Answer(c.Answer);
+        if (c.Typed) {
             Child<QLineEdit>("EditDatabasePassword").setText(QString::fromStdString(*c.Typed));
+            Child<QLineEdit>("EditDatabasePasswordRepeat").setText(QString::fromStdString(c.Repeated.value_or(*c.Typed)));
+        }
         if (c.Refused)
             EXPECT_THROW(FPage->Execute("SAVE"), std::exception);
         else
             EXPECT_NO_THROW(FPage->Execute("SAVE"));
+        // Asked whenever both entries agree on a new password.
+        const bool asked = c.Typed && !c.Repeated;
+        EXPECT_EQ(FDialogs.Messages().size(), asked ? 1u : 0u);
+        if (asked)
+            EXPECT_THAT(FDialogs.Messages()[0], HasSubstr("for every database of this server"));
         const TVeltoSecurity store(StoreFile());
         EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabaseUser), user);
         EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabasePassword), c.StoredAfter);
@@ -256,8 +270,18 @@ TEST_F(MaintenanceForm, RepairRunsOnlyWhileTheServicesAreStopped)
     page.TimerServicesTimer();
     EXPECT_TRUE(options.isHidden());
     EXPECT_FALSE(warning.isHidden());
+    EXPECT_EQ(warning.text().toStdString(), "Please stop the services before repairing the database");
 
+    // A manager that cannot be asked hides the options too, and the warning says why.
     FServices->AddService("CvMonitorServer.service", false);
+    FServices->FailList("Failed to connect to bus");
+    page.TimerServicesTimer();
+    EXPECT_TRUE(options.isHidden());
+    EXPECT_FALSE(warning.isHidden());
+    EXPECT_EQ(warning.text().toStdString(), "The state of the services is unknown (Failed to connect to bus): the "
+                                            "database can be repaired only while they are stopped");
+
+    FServices->FailList("");
     page.TimerServicesTimer();
     EXPECT_FALSE(options.isHidden());
     EXPECT_TRUE(warning.isHidden());
@@ -283,7 +307,22 @@ TEST_F(MaintenanceForm, RepairOfAMissingDatabaseWritesTheEngineError)
                 ::testing::StartsWith("Running...\nException:EFbError "));
 }
 
-// "Clear" empties its table and shows the new count at once.
+// On a database without tables the page opens with one message that names
+// the database and says how its tables come to be.
+TEST_F(MaintenanceForm, ADatabaseWithoutTablesSaysWhatToDo)
+{
+    const TScratchDatabase empty(TScratchDatabase::TKind::Server);
+    const std::string database = adminutility::DatabaseFilePath(empty.Params().Database);
+    WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=" + database + "\r\n");
+    Page();
+    ASSERT_EQ(FDialogs.Messages().size(), 1u);
+    EXPECT_THAT(FDialogs.Messages()[0], HasSubstr(database));
+    EXPECT_THAT(FDialogs.Messages()[0], HasSubstr("Start the monitoring server once on it"));
+    EXPECT_THAT(FDialogs.Messages()[0], ::testing::Not(HasSubstr("SQL error")));
+}
+
+// "Clear" asks first, naming the table and its rows: "No" keeps every row,
+// "Yes" empties the table and shows the new count at once.
 TEST_F(MaintenanceForm, TableCountsAndClear)
 {
     for (int i = 0; i < 2; ++i)
@@ -293,10 +332,39 @@ TEST_F(MaintenanceForm, TableCountsAndClear)
     FPage->TabSheetTablesShow();
     EXPECT_EQ(reports.text().toStdString(), "2 Reports");
     EXPECT_EQ(Child<QLabel>("LabelCount5").text().toStdString(), "0 Import Histories");
+    FDialogs.Answer(platform::TModalResult::No);
+    Child<QPushButton>("ButtonReportsClear").click();
+    EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{"Delete all 2 rows of the table Reports?"});
+    EXPECT_EQ(FConnection.Count("TReportItem"), 2);
+    EXPECT_EQ(reports.text().toStdString(), "2 Reports");
+    FDialogs.Answer(platform::TModalResult::Yes);
     Child<QPushButton>("ButtonReportsClear").click();
     EXPECT_EQ(reports.text().toStdString(), "0 Reports");
     EXPECT_EQ(FConnection.Count("TReportItem"), 0);
     EXPECT_THAT(Errors(), ElementsAre());
+}
+
+// Every "Clear" names its own table; a box closed without "Yes" clears nothing.
+TEST_F(MaintenanceForm, EveryClearNamesItsTable)
+{
+    const std::vector<std::pair<const char *, const char *>> buttons = {
+        {"ButtonReportsClear", "Reports"},     {"ButtonImportsClear", "Imports"},
+        {"ButtonExportsClear", "Exports"},     {"ButtonCommstatsClear", "Comm Stats"},
+        {"ButtonDownloadsClear", "Downloads"}, {"ButtonImportHistoryClear", "Import Histories"},
+        {"ButtonClearConfigUpdating", nullptr}};
+    Stored<TReportItem>([](TReportItem &) {});
+    Page();
+    for (const auto &[button, table] : buttons) {
+        FDialogs.Clear();
+        Child<QPushButton>(button).click();
+        ASSERT_EQ(FDialogs.Shown().size(), 1u) << button;
+        const auto shown = FDialogs.Shown()[0];
+        EXPECT_EQ(shown.Buttons, platform::TMsgDlgButtons::YesNo) << button;
+        if (table)
+            EXPECT_EQ(shown.Text, std::string("Delete all ") + (table == std::string("Reports") ? "1" : "0") +
+                                      " rows of the table " + table + "?");
+    }
+    EXPECT_EQ(FConnection.Count("TReportItem"), 1);
 }
 
 TEST_F(MaintenanceForm, ConfigUpdatingFlagIsClearedOnEveryMonitor)
@@ -306,10 +374,17 @@ TEST_F(MaintenanceForm, ConfigUpdatingFlagIsClearedOnEveryMonitor)
     for (int key : {live, deleted})
         Change<TCvR3300>(key, [](TCvR3300 &monitor) { monitor.SetConfigUpdating(true); });
     Page();
-    Child<QPushButton>("ButtonClearConfigUpdating").click();
-    TKroItemAccessLock access;
-    EXPECT_FALSE(access->Get<TCvR3300>(live)->GetConfigUpdating());
-    EXPECT_FALSE(access->Get<TCvR3300>(deleted)->GetConfigUpdating());
+    for (const auto answer : {platform::TModalResult::No, platform::TModalResult::Yes}) {
+        FDialogs.Clear();
+        FDialogs.Answer(answer);
+        Child<QPushButton>("ButtonClearConfigUpdating").click();
+        EXPECT_EQ(FDialogs.Messages(), std::vector<std::string>{
+                                           "Clear the configuration updating flag of all 2 rows of the table Monitors?"});
+        TKroItemAccessLock access;
+        const bool kept = answer == platform::TModalResult::No;
+        EXPECT_EQ(access->Get<TCvR3300>(live)->GetConfigUpdating(), kept);
+        EXPECT_EQ(access->Get<TCvR3300>(deleted)->GetConfigUpdating(), kept);
+    }
 }
 
 // The console numbers a select's rows under the catalogue's field names,

@@ -111,6 +111,23 @@ TEST_F(MaintenanceSummary, AFailedBuildSendsNothing)
     EXPECT_EQ(FSink.Connections(), 0);
 }
 
+// Without an archive password no file is asked for.
+TEST_F(MaintenanceSummary, SaveWithoutAnArchivePasswordAsksForNoFile)
+{
+    Page();
+    TVeltoSecurity store(StoreFile());
+    store.WriteData(VeltoSecuritySlot::SummaryArchivePassword, "");
+    store.SaveToFile();
+    FDialogs.Clear();
+    FDialogs.AnswerFile((FTemp / "chosen").string());
+    Child<QPushButton>("ButtonSummarySave").click();
+    const std::vector<TScriptedDialogs::TShown> shown = FDialogs.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Kind, TScriptedDialogs::TKind::Message);
+    EXPECT_THAT(shown[0].Text, HasSubstr("store-summary-password"));
+    EXPECT_FALSE(std::filesystem::exists(FTemp / "chosen.vsf"));
+}
+
 TEST_F(MaintenanceSummary, SaveSummaryFileWritesTheChosenFile)
 {
     Page();

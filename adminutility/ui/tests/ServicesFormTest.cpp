@@ -294,7 +294,7 @@ TEST_F(ServicesForm, ServicesThatCannotBeListedFailTheRestartAtOnce)
     EXPECT_EQ(FDialogs.Messages(),
               (std::vector<std::string>{"Unable to list the services: Failed to connect to bus: No such file or directory"}));
     EXPECT_EQ(FControl->Calls(), (std::vector<std::string>{"list"}));
-    EXPECT_EQ(StateShown(0), "Not Installed");
+    EXPECT_EQ(StateShown(0), "Unknown: Failed to connect to bus: No such file or directory");
     for (int tick = 0; tick < 5; ++tick)
         Tick();
     EXPECT_EQ(page.Status(), RS_FAIL);

@@ -246,6 +246,7 @@ TEST_F(SummaryForm, FailuresAreShownAndAnswerFalse)
     FDialogs.Clear();
     EXPECT_FALSE(Run(FHome.File("nodb.vsf"), "localhost:/var/lib/velto/tests/no-such-database.fdb"));
     EXPECT_THAT(FDialogs.Messages(), ElementsAre(HasSubstr("could not be built")));
+    EXPECT_FALSE(FForm.isVisible());
     EXPECT_TRUE(fs::exists(FMaintenance / "1" / "Database" / "Dump"));
     EXPECT_FALSE(fs::exists(FHome / "nodb.vsf"));
 
@@ -254,9 +255,10 @@ TEST_F(SummaryForm, FailuresAreShownAndAnswerFalse)
     const std::string unwritable = (FHome / "no such folder" / "Summary.vsf").string();
     EXPECT_FALSE(Run(unwritable));
     EXPECT_THAT(FDialogs.Messages(), ElementsAre(HasSubstr("Unable to write the archive " + unwritable)));
+    EXPECT_FALSE(FForm.isVisible());
     EXPECT_TRUE(fs::exists(FMaintenance / "2" / "Database" / "table_count.txt"));
 
-    // The builder window as it stays after a failed build, to look at.
+    // The builder window as it was at the failure, to look at.
     const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
     const fs::path picture =
         fs::path(screenshots ? screenshots : FHome.Path().string()) / "AdminUtilitySummaryForm.png";
