@@ -1,5 +1,7 @@
 #include "adminutility/ui/uListSearchDialog.h"
 
+#include "qtplatform/uButtonText.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +38,7 @@ TListSearchDialog::TListSearchDialog(const std::string &title, std::vector<std::
 {
     setWindowTitle(QString::fromStdString(title));
     resize(320, 400);
+    UseLegibleButtonText(*this);
 
     FList = new QListWidget;
     FList->setObjectName("ListBox");

@@ -14,6 +14,7 @@
 #include "adminutility/ui/uSMSConfigurationForm.h"
 #include "adminutility/ui/uServicesForm.h"
 #include "platform/uDialogs.h"
+#include "qtplatform/uButtonText.h"
 #include "qtplatform/uLocaleFormats.h"
 
 #include <QDate>
@@ -192,6 +193,7 @@ void TMainForm::BuildLayout()
 {
     setWindowTitle(QStringLiteral("Velto Admin Utility"));
     setFixedSize(WindowWidth, WindowHeight);
+    UseLegibleButtonText(*this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

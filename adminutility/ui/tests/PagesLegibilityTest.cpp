@@ -1,0 +1,173 @@
+#include "qtplatform/tests/QtTestApplication.h"
+#include "adminutility/ui/uMainForm.h"
+
+#include "KroShare/uIniFile.h"
+#include "KroShare/uVeltoSecurity.h"
+#include "adminutility/tests/MaintenanceDatabase.h"
+#include "adminutility/ui/uDatabaseBackupForm.h"
+#include "adminutility/ui/uListSearchDialog.h"
+#include "adminutility/ui/uTestResultPanel.h"
+#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
+#include "testing/uFakeServiceControl.h"
+#include "testing/uScriptedDialogs.h"
+#include "testing/uTestSupport.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace adminutility;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SourceFile(const std::string &name)
+{
+    return fs::path(std::getenv("VELTO_SOURCE_DIR")) / name;
+}
+
+// "Email Settings" as a picture's name: "email-settings".
+std::string ShotName(const std::string &view)
+{
+    std::string name;
+    for (const char c : view)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-';
+    return name;
+}
+
+// The view of a shown window as laid out now: every text fits and reads, and
+// on a real display its picture is kept as admin-<view>.png.
+void Look(QWidget &window, const std::string &view)
+{
+    SCOPED_TRACE(view);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isVisible());
+    for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
+    SaveWindowShot(window, "admin-" + ShotName(view));
+}
+
+// The program's window with its own pages in administrator mode over a base
+// folder (VELTO_HOME) of the shipped settings files, the server's database a
+// scratch database on the local server with one site.
+class AdminPages : public MaintenanceDatabase {
+protected:
+    AdminPages()
+    {
+        ::setenv("VELTO_HOME", FTemp.Path().c_str(), 1);
+        ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
+        for (const char *name : {"CvMonitorServer.ini", "CvEmailDispatcher.ini", "Exporter.ini"})
+            fs::copy_file(SourceFile(std::string("deploy/") + name), FTemp / name);
+        WriteWholeFile(FTemp / "CvTobrelle.ini", "[PDF]\r\nfont_encoding=Unicode\r\n");
+        TIniFile(FTemp.File("CvMonitorServer.ini")).WriteString("SERVER", "DATABASE", Params().Database);
+        WriteWholeFile(FTemp / "VeltoAdminUtility.ini",
+                       "[Ini]\nCvMonitorServer=" + FTemp.File("CvMonitorServer.ini") +
+                           "\nCvEmailDispatcher=" + FTemp.File("CvEmailDispatcher.ini") +
+                           "\nCvExporter=" + FTemp.File("Exporter.ini") + "\nCvReportUtils=" + FTemp.File("CvTobrelle.ini") +
+                           "\n[Services]\nService0.Process=CvMonitorServer\nService1.Process=CvEmailDispatcher\n");
+        TVeltoSecurity store(FTemp.File("security.dat"));
+        store.WriteData(VeltoSecuritySlot::DatabaseUser, Params().User);
+        store.WriteData(VeltoSecuritySlot::DatabasePassword, Params().Password);
+        store.SaveToFile();
+        StoreMonitor("North Hall");
+        FServices->AddService("CvMonitorServer.service", true);
+        FServices->AddService("CvEmailDispatcher.service", false);
+    }
+    ~AdminPages() override
+    {
+        ::unsetenv("VELTO_HOME");
+        ::unsetenv("VELTO_MACHINE_KEY");
+    }
+
+    TMainFormOptions Options()
+    {
+        TMainFormOptions options;
+        options.IniFileName = FTemp.File("VeltoAdminUtility.ini");
+        options.Admin = true;
+        options.Environment.Dialogs = &FDialogs;
+        options.Environment.ServiceControl = FServices;
+        options.Environment.UnitFolder = FTemp.File("units");
+        options.Environment.RunTimers = false;
+        return options;
+    }
+
+    TTempFolder FTemp;
+    TScriptedDialogs FDialogs;
+    std::shared_ptr<TFakeServiceControl> FServices = std::make_shared<TFakeServiceControl>();
+};
+
+} // namespace
+
+// Every page, each of its tabs the user can reach, each state of its test
+// result area and each save banner of the bottom bar.
+TEST_F(AdminPages, EveryPageTabAndBannerReads)
+{
+    TMainForm window(Options());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(FDialogs.Messages().empty()) << FDialogs.Messages().front();
+
+    for (int page = 0; page < PageCount; ++page) {
+        window.ShowPage(page);
+        ASSERT_EQ(window.CurrentPage(), page) << "entry " << page << " is disabled";
+        const std::string caption = window.GetNodeByIndex(page).Caption;
+        QWidget &shown = *window.Page(page);
+        const auto tabs = shown.findChildren<QTabWidget *>();
+        if (tabs.isEmpty())
+            Look(window, caption);
+        for (QTabWidget *tab : tabs)
+            for (int index = 0; index < tab->count(); ++index)
+                if (tab->isTabVisible(index)) {
+                    tab->setCurrentIndex(index);
+                    Look(window, caption + " " + tab->tabText(index).toStdString());
+                }
+        // The panel has no meta-object of its own, so findChildren cannot pick it.
+        for (QStackedWidget *stack : shown.findChildren<QStackedWidget *>()) {
+            auto *result = dynamic_cast<TTestResultPanel *>(stack);
+            if (!result)
+                continue;
+            result->ShowInProgress(3);
+            Look(window, caption + " test in progress");
+            result->ShowFailed(3, "10060:Connection timed out while reaching mail.example.org:587");
+            Look(window, caption + " test failed");
+            result->ShowPassed();
+            Look(window, caption + " test passed");
+            result->ShowBegin();
+        }
+    }
+
+    window.ShowConfigurationStatus(1, "Last configuration saved at 31/12/2026 11:30:00");
+    Look(window, "saved");
+    window.ShowConfigurationStatus(2, "Configuration saved, but restarting the services failed");
+    Look(window, "failed");
+    window.ShowConfigurationStatus(3);
+    Look(window, "saving");
+}
+
+// The dialogs the pages open beside the window: the group search of the
+// Configuration page and the progress of a backup and of a restore.
+TEST(AdminDialogs, SearchAndBackupProgressRead)
+{
+    TListSearchDialog search("administrator Groups", {"Domain Users", "Backup Operators", "Velto Operators"});
+    search.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&search));
+    Look(search, "group search");
+
+    TFormDatabaseBackup progress(false);
+    for (const char *caption : {"Backup", "Restore"}) {
+        progress.Start("/var/lib/velto/backup/velto.fbk", caption, 1 << 20);
+        progress.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+        Look(progress, std::string("database ") + caption);
+    }
+}
