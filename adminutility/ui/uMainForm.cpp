@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -194,6 +195,11 @@ void TMainForm::BuildLayout()
     setWindowTitle(QStringLiteral("Velto Admin Utility"));
     setFixedSize(WindowWidth, WindowHeight);
     UseLegibleButtonText(*this);
+    // Check boxes and radio buttons draw their text in the window text
+    // colour, whose disabled grey is as faint as the buttons' was.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, DisabledButtonTextColour);
+    setPalette(colours);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

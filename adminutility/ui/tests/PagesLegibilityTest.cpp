@@ -13,8 +13,11 @@
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace adminutility;
 namespace fs = std::filesystem;
@@ -45,6 +49,26 @@ std::string ShotName(const std::string &view)
     return name;
 }
 
+// Check boxes and radio buttons draw their text in the window text colour
+// on the window colour, not in the button colours: it reads in both states.
+std::vector<std::string> ChoiceFaults(QWidget &root)
+{
+    std::vector<std::string> faults;
+    for (QAbstractButton *choice : root.findChildren<QAbstractButton *>()) {
+        if (!choice->isVisible() || !(qobject_cast<QCheckBox *>(choice) || qobject_cast<QRadioButton *>(choice)))
+            continue;
+        const QPalette &palette = choice->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+            const double ratio = ContrastRatio(palette.color(group, QPalette::WindowText), palette.color(group, QPalette::Window));
+            if (ratio < LegibleContrast)
+                faults.push_back(std::string(choice->metaObject()->className()) + " \"" + choice->text().toStdString() +
+                                 "\" " + (group == QPalette::Active ? "enabled" : "disabled") + ": contrast " +
+                                 std::to_string(ratio) + ":1");
+        }
+    }
+    return faults;
+}
+
 // The view of a shown window as laid out now: every text fits and reads, and
 // on a real display its picture is kept as admin-<view>.png.
 void Look(QWidget &window, const std::string &view)
@@ -53,6 +77,8 @@ void Look(QWidget &window, const std::string &view)
     QApplication::processEvents();
     ASSERT_TRUE(window.isVisible());
     for (const std::string &fault : LegibilityFaults(window))
+        ADD_FAILURE() << fault;
+    for (const std::string &fault : ChoiceFaults(window))
         ADD_FAILURE() << fault;
     SaveWindowShot(window, "admin-" + ShotName(view));
 }

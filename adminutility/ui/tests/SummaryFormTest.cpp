@@ -7,11 +7,14 @@
 #include "adminutility/tests/MaintenanceDatabase.h"
 #include "adminutility/uVeltoAdminUtils.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
+#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uFakeServiceControl.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
 #include <QProgressBar>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -257,12 +260,25 @@ TEST_F(SummaryForm, FailuresAreShownAndAnswerFalse)
     EXPECT_THAT(FDialogs.Messages(), ElementsAre(HasSubstr("Unable to write the archive " + unwritable)));
     EXPECT_FALSE(FForm.isVisible());
     EXPECT_TRUE(fs::exists(FMaintenance / "2" / "Database" / "table_count.txt"));
+}
 
-    // The builder window as it was at the failure, to look at.
-    const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
-    const fs::path picture =
-        fs::path(screenshots ? screenshots : FHome.Path().string()) / "AdminUtilitySummaryForm.png";
-    EXPECT_TRUE(FForm.grab().save(QString::fromStdString(picture.string())));
+// The progress window as the user sees it while a summary is built: up, with
+// the bar under way and every text readable.
+TEST_F(SummaryForm, TheProgressWindowIsShownAndReadsWhileItBuilds)
+{
+    bool looked = false;
+    // The build lets events through at each step, the first with the window up.
+    QTimer::singleShot(0, &FForm, [&] {
+        looked = true;
+        EXPECT_TRUE(FForm.isVisible());
+        EXPECT_GT(FForm.findChild<QProgressBar *>("ProgressBar")->value(), 0);
+        for (const std::string &fault : LegibilityFaults(FForm))
+            ADD_FAILURE() << fault;
+        SaveWindowShot(FForm, "admin-summary");
+    });
+    ASSERT_TRUE(Run(FHome.File("Summary1.vsf"))) << ::testing::PrintToString(FDialogs.Messages());
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(FForm.isVisible());
 }
 
 } // namespace
