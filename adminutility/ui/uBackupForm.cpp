@@ -11,6 +11,7 @@
 #include "qtplatform/uLocaleFormats.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -20,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -70,9 +72,10 @@ TBackupForm::TBackupForm(TAdminEnvironment environment, QWidget *parent)
     FList->setColumnCount(7);
     FList->setHeaderLabels(
         {"Name", "Strings", "Monoblocks", "First Discharge", "Last Discharge", "First Memory", "Last Memory"});
+    // At least as wide as its header needs at the font in use.
     const int widths[] = {180, 70, 70, 100, 100, 100, 100};
     for (int column = 0; column < 7; ++column)
-        FList->setColumnWidth(column, widths[column]);
+        FList->setColumnWidth(column, std::max(widths[column], FList->header()->sectionSizeHint(column)));
     connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] { ActionRestoreUpdate(); });
 
     FButtonBackup = new QPushButton("Backup", this);

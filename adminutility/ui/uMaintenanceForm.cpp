@@ -327,20 +327,26 @@ QWidget *TMaintenanceForm::BuildRepairTab()
 {
     FRepairOptions = new QWidget;
     FRepairOptions->setObjectName("PanelRepairOptions");
-    auto *options = new QHBoxLayout(FRepairOptions);
+    // Two rows of four: the eight in one row do not fit the page.
+    auto *options = new QGridLayout(FRepairOptions);
+    constexpr int PerRow = 4;
     for (const auto &[name, checked] : RepairOptions) {
         auto *box = new QCheckBox(QString::fromUtf8(name));
         box->setObjectName(QStringLiteral("CheckBox%1").arg(name));
         box->setChecked(checked);
+        const int at = static_cast<int>(FRepairChecks.size());
         FRepairChecks.push_back(box);
-        options->addWidget(box);
+        options->addWidget(box, at / PerRow, at % PerRow);
     }
-    options->addWidget(Button("Run", "Button2", this, [this] { Button2Click(); }));
+    options->addWidget(Button("Run", "Button2", this, [this] { Button2Click(); }), 0, PerRow);
+    options->setColumnStretch(PerRow + 1, 1);
     FRepairOptions->hide();
 
     FRepairWarning = new QLabel(QStringLiteral("Please stop the services before repairing the database"));
     FRepairWarning->setObjectName("LabelRepairWarning");
     FRepairWarning->setStyleSheet(QStringLiteral("background-color: #FFD7D7;"));
+    // The unknown state's reason may be long.
+    FRepairWarning->setWordWrap(true);
     FRepairWarning->hide();
 
     FRepairOutput = new QPlainTextEdit;

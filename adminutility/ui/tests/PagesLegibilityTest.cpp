@@ -6,6 +6,8 @@
 #include "adminutility/tests/MaintenanceDatabase.h"
 #include "adminutility/ui/uDatabaseBackupForm.h"
 #include "adminutility/ui/uListSearchDialog.h"
+#include "adminutility/ui/uMaintenanceForm.h"
+#include "adminutility/ui/uServicesForm.h"
 #include "adminutility/ui/uTestResultPanel.h"
 #include "qtplatform/tests/WidgetLegibility.h"
 #include "qtplatform/tests/WindowShot.h"
@@ -14,19 +16,25 @@
 #include "testing/uTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +77,41 @@ std::vector<std::string> ChoiceFaults(QWidget &root)
     return faults;
 }
 
+// The headers and cells of a list or table: each text within its column, as
+// the style draws it with its margins (a cut text is elided).
+std::vector<std::string> ItemViewFaults(QWidget &root)
+{
+    std::vector<std::string> faults;
+    for (QAbstractItemView *view : root.findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QAbstractItemModel &model = *view->model();
+        QHeaderView *header = nullptr;
+        if (auto *tree = qobject_cast<QTreeView *>(view))
+            header = tree->header();
+        else if (auto *table = qobject_cast<QTableView *>(view))
+            header = table->horizontalHeader();
+        if (header && header->isVisible()) {
+            const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int column = 0; column < model.columnCount(); ++column) {
+                const QString text = model.headerData(column, Qt::Horizontal).toString();
+                if (!header->isSectionHidden(column) && TextWidth(header->font(), text) + margin > header->sectionSize(column))
+                    faults.push_back("column \"" + text.toStdString() + "\": header wider than its column");
+            }
+        }
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int column = 0; column < model.columnCount(); ++column) {
+                const QModelIndex index = model.index(row, column);
+                const QString text = index.data().toString();
+                const QRect cell = view->visualRect(index);
+                if (!text.isEmpty() && cell.isValid() && TextWidth(view->font(), text) + margin > cell.width())
+                    faults.push_back("cell \"" + text.toStdString() + "\": wider than its column");
+            }
+    }
+    return faults;
+}
+
 // The view of a shown window as laid out now: every text fits and reads, and
 // on a real display its picture is kept as admin-<view>.png.
 void Look(QWidget &window, const std::string &view)
@@ -79,6 +122,8 @@ void Look(QWidget &window, const std::string &view)
     for (const std::string &fault : LegibilityFaults(window))
         ADD_FAILURE() << fault;
     for (const std::string &fault : ChoiceFaults(window))
+        ADD_FAILURE() << fault;
+    for (const std::string &fault : ItemViewFaults(window))
         ADD_FAILURE() << fault;
     SaveWindowShot(window, "admin-" + ShotName(view));
 }
@@ -148,7 +193,12 @@ TEST_F(AdminPages, EveryPageTabAndBannerReads)
         ASSERT_EQ(window.CurrentPage(), page) << "entry " << page << " is disabled";
         const std::string caption = window.GetNodeByIndex(page).Caption;
         QWidget &shown = *window.Page(page);
-        const auto tabs = shown.findChildren<QTabWidget *>();
+        // E-mail by monitor brings the Alarms page's tab of each system's list.
+        if (auto *byMonitor = shown.findChild<QCheckBox *>("CheckBoxEmailByMonitor"); byMonitor && !byMonitor->isChecked())
+            byMonitor->click();
+        // Tabs whose bar is hidden are the page's own stacks, not the user's.
+        QList<QTabWidget *> tabs = shown.findChildren<QTabWidget *>();
+        tabs.removeIf([](const QTabWidget *tab) { return !tab->isVisible() || !tab->tabBar()->isVisible(); });
         if (tabs.isEmpty())
             Look(window, caption);
         for (QTabWidget *tab : tabs)
@@ -170,6 +220,34 @@ TEST_F(AdminPages, EveryPageTabAndBannerReads)
             Look(window, caption + " test passed");
             result->ShowBegin();
         }
+    }
+
+    // The services running, beyond the manager's reach and stopped, as the
+    // Services page and the repair tab show them.
+    auto &services = dynamic_cast<TServicesForm &>(*window.Page(FPAGE_SERVICES));
+    auto &configuration = dynamic_cast<TMaintenanceForm &>(*window.Page(FPAGE_MAINTENANCE));
+    const struct {
+        const char *State;
+        std::function<void()> Arrange;
+    } states[] = {
+        {"running", [] {}},
+        {"unknown", [&] { FServices->FailList("Failed to connect to bus: No such file or directory"); }},
+        {"stopped",
+         [&] {
+             FServices->FailList("");
+             FServices->AddService("CvMonitorServer.service", false);
+         }},
+    };
+    for (const auto &[state, arrange] : states) {
+        arrange();
+        window.ShowPage(FPAGE_SERVICES);
+        services.TimerStatusTimer();
+        Look(window, std::string("Services ") + state);
+        window.ShowPage(FPAGE_MAINTENANCE);
+        auto &tabs = *configuration.findChild<QTabWidget *>("PageControl");
+        tabs.setCurrentWidget(configuration.findChild<QWidget *>("MemoRepair")->parentWidget());
+        configuration.TimerServicesTimer();
+        Look(window, std::string("Configuration Database Repair ") + state);
     }
 
     window.ShowConfigurationStatus(1, "Last configuration saved at 31/12/2026 11:30:00");
