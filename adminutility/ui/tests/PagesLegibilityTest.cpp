@@ -250,6 +250,14 @@ TEST_F(AdminPages, EveryPageTabAndBannerReads)
         Look(window, std::string("Configuration Database Repair ") + state);
     }
 
+    // The summary e-mail's two outcomes beside the summary buttons.
+    auto &tabs = *configuration.findChild<QTabWidget *>("PageControl");
+    tabs.setCurrentWidget(configuration.findChild<QWidget *>("ButtonSummaryEmail")->parentWidget()->parentWidget());
+    configuration.ShowEmailResult(false, "550:Requested action not taken: mailbox unavailable");
+    Look(window, "Configuration Velto summary e-mail failed");
+    configuration.ShowEmailResult(true, "");
+    Look(window, "Configuration Velto summary e-mail sent");
+
     window.ShowConfigurationStatus(1, "Last configuration saved at 31/12/2026 11:30:00");
     Look(window, "saved");
     window.ShowConfigurationStatus(2, "Configuration saved, but restarting the services failed");
