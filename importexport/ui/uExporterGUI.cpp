@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 

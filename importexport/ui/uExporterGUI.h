@@ -3,7 +3,6 @@
 #include "importexport/uExporterService.h"
 #include "qtplatform/uServiceShellWindow.h"
 
-class QComboBox;
 class QDateEdit;
 class QLineEdit;
 namespace platform {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 // A service's window on one whole-schema database for the suite, each test
 // in a base folder of its own (the credentials store and the settings file

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <string>
 
 using namespace platform;
 
