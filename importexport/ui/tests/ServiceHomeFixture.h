@@ -32,7 +32,8 @@ protected:
         store.WriteData(VeltoSecuritySlot::DatabaseUser, Database->Database().Params().User);
         store.WriteData(VeltoSecuritySlot::DatabasePassword, Database->Database().Params().Password);
         store.SaveToFile();
-        TIniFile((FHome / FSettingsFile).string()).WriteString("Main", "Database", Database->Database().Params().Database);
+        TIniFile((FHome / FSettingsFile).string())
+            .WriteString("Main", "Database", Database->Database().Params().Database);
     }
     void TearDown() override { ::unsetenv("VELTO_MACHINE_KEY"); }
 
