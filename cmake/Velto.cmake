@@ -38,6 +38,23 @@ function(velto_add_tests folder)
                ENVIRONMENT_MODIFICATION "VELTO_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# velto_window_library(<name> <libraries...> [PROCESSORS <n>]): a program's
+# window mode ("-app"), the units of the calling folder as the library <name>
+# on the libraries, qtplatform and Qt's widgets, with its tests on the test
+# fixtures and Qt's test library. A library of its own, so the program's core
+# and its daemon stay free of Qt; the program links it for "-app".
+function(velto_window_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROCESSORS" "")
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  velto_sources(sources)
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${arg_UNPARSED_ARGUMENTS} qtplatform Qt6::Widgets)
+  if(NOT arg_PROCESSORS)
+    set(arg_PROCESSORS 1)
+  endif()
+  velto_add_tests(${name} ${name} testing Qt6::Test PROCESSORS ${arg_PROCESSORS})
+endfunction()
+
 # velto_sources(<var>): the units of the calling folder, u<Name>.cpp with u<Name>.h.
 macro(velto_sources var)
   file(GLOB ${var} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

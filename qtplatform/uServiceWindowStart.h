@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 
 // What one program gives: its name for the system log, what runs without
 // -app ("the dispatcher"), the Qt application's name.
@@ -22,9 +23,10 @@ struct TServiceWindowStart {
     QString ApplicationName;
 };
 
-// makeWindow(dialogs) builds the shown window's object (a QWidget subclass);
-// onStop(window) runs once on a stop signal. Returns the event loop's code,
-// 1 without a display. The program's main thread only.
+// makeWindow(dialogs) builds the shown window (a TServiceWindow); onStop(window)
+// runs once on a stop signal. Returns the event loop's code when it is not 0,
+// else the window's exit code; 1 without a display. The program's main
+// thread only.
 template <typename MakeWindow, typename OnStop>
 int RunServiceWindow(int argc, char **argv, const TServiceWindowStart &start, MakeWindow makeWindow, OnStop onStop)
 {
@@ -43,7 +45,8 @@ int RunServiceWindow(int argc, char **argv, const TServiceWindowStart &start, Ma
     auto window = makeWindow(dialogs);
     window->show();
     const TStopSignalPoll stopPoll(stopSignals, *window, [&] { onStop(*window); });
-    return application.exec();
+    const int exitCode = application.exec();
+    return exitCode != 0 ? exitCode : window->ExitCode();
 }
 
 // A stop signal closes the window, which stops what it runs.

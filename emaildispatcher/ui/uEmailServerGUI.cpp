@@ -3,16 +3,11 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
-#include "platform/uStopSignals.h"
-#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uServiceWindowStart.h"
-#include "qtplatform/uWindowProgram.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QToolButton>
 
 #include <exception>
@@ -20,9 +15,7 @@
 using namespace platform;
 
 TEmailServerGUI::TEmailServerGUI(TEmailDispatcherOptions options, TDialogs &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      FOptions(std::move(options)), FDialogs(dialogs)
+    : TServiceWindow({"EmailServerGUI", "Email Server", {230, 84}}, dialogs, parent), FOptions(std::move(options))
 {
     BuildWindow();
 }
@@ -31,17 +24,8 @@ TEmailServerGUI::~TEmailServerGUI() = default;
 
 void TEmailServerGUI::BuildWindow()
 {
-    setObjectName("EmailServerGUI");
-    setWindowTitle("Email Server");
-    setFixedSize(230, 84);
-    UseLegibleButtonText(*this);
-
-    auto *caption = new QLabel("Email Server", this);
-    caption->setObjectName("Label1");
-    caption->setGeometry(8, 8, 214, 16);
-    auto *version = new QLabel(QString::fromStdString(ProgramVersion()), this);
-    version->setObjectName("lblVersion");
-    version->setGeometry(8, 28, 214, 16);
+    AddLabel(*this, "Email Server", "Label1", {8, 8, 214, 16});
+    AddLabel(*this, QString::fromStdString(ProgramVersion()), "lblVersion", {8, 28, 214, 16});
 
     FStart = new QAction("Start", this);
     FStart->setObjectName("actStart");
@@ -51,14 +35,14 @@ void TEmailServerGUI::BuildWindow()
     connect(FStart, &QAction::triggered, this, [this] { StartExecute(); });
     connect(FStop, &QAction::triggered, this, [this] { StopExecute(); });
 
-    auto *startButton = new QToolButton(this);
-    startButton->setObjectName("btnStart");
-    startButton->setDefaultAction(FStart);
-    startButton->setGeometry(8, 52, 75, 25);
-    auto *stopButton = new QToolButton(this);
-    stopButton->setObjectName("btnStop");
-    stopButton->setDefaultAction(FStop);
-    stopButton->setGeometry(89, 52, 75, 25);
+    const auto button = [this](QAction *action, const char *name, int left) {
+        auto *made = new QToolButton(this);
+        made->setObjectName(name);
+        made->setDefaultAction(action);
+        made->setGeometry(left, 52, 75, 25);
+    };
+    button(FStart, "btnStart", 8);
+    button(FStop, "btnStop", 89);
 }
 
 void TEmailServerGUI::UpdateActions()
@@ -78,7 +62,7 @@ void TEmailServerGUI::StartExecute()
         FEmailDispatcher.reset();
         UpdateActions();
         KroLog(e.what(), kltError);
-        FDialogs.MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
+        Dialogs().MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
         return;
     }
     UpdateActions();

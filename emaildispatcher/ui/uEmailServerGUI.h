@@ -1,14 +1,11 @@
 #pragma once
 
 #include "emaildispatcher/uEmailDispatcher.h"
-
-#include <QWidget>
+#include "qtplatform/uServiceWindow.h"
 
 #include <memory>
 
 class QAction;
-class QLabel;
-class QToolButton;
 namespace platform {
 class TDialogs;
 }
@@ -16,9 +13,9 @@ class TDialogs;
 // The dispatcher's window mode (the program's "-app"): actStart makes and
 // starts a core object, actStop stops and frees it; each is enabled exactly
 // while the other is not. The window cannot be closed while the dispatcher
-// runs. Use it on
-// the thread that runs the Qt application, which owns the core object.
-class TEmailServerGUI : public QWidget {
+// runs. Use it on the thread that runs the Qt application, which owns the
+// core object.
+class TEmailServerGUI : public TServiceWindow {
 public:
     // Each Start makes a core object with the options; dialogs must outlive
     // the window.
@@ -40,7 +37,6 @@ private:
 
     // Constant after construction.
     const TEmailDispatcherOptions FOptions;
-    platform::TDialogs &FDialogs;
     QAction *FStart = nullptr;
     QAction *FStop = nullptr;
 

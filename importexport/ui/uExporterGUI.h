@@ -1,15 +1,10 @@
 #pragma once
 
 #include "importexport/uExporterService.h"
+#include "qtplatform/uServiceShellWindow.h"
 
-#include <QTimer>
-#include <QWidget>
-
-class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QPushButton;
-class QWidget;
 namespace platform {
 class TDialogs;
 }
@@ -21,7 +16,7 @@ class TDialogs;
 // "Dump All" create dump requests, each only while an exporter runs (else
 // refused with a message). Use it on the thread that runs the Qt
 // application, which owns the exporter.
-class TExporterGUI : public QWidget {
+class TExporterGUI : public TServiceShellWindow<TCvExporter> {
 public:
     static constexpr int DebugHeight = 337;
     static constexpr int NormalHeight = 94;
@@ -29,42 +24,18 @@ public:
     // Each Start makes an exporter with the options; dialogs must outlive
     // the window.
     TExporterGUI(TExporterOptions options, bool debug, platform::TDialogs &dialogs, QWidget *parent = nullptr);
-    ~TExporterGUI() override;
 
     // The exporter from Start to Stop, else nullptr.
-    TExporter *Exporter() const { return FService.Exporter(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    TExporter *Exporter() const { return Core(); }
 
 private:
     void BuildWindow(bool debug);
-    void StartClick();
-    void StopClick();
-    void AddTestClick();
     void DumpSiteClick();
-    void DumpAllClick();
-    // The running exporter, else nullptr after saying why nothing is done.
-    TExporter *RunningExporter();
-    void Tick();
-    void SetButtons();
 
     // Constant after construction.
-    platform::TDialogs &FDialogs;
-    QWidget *FTestGroup = nullptr;
-    QComboBox *FTestKind = nullptr;
-    QPushButton *FAddTest = nullptr;
     QLineEdit *FSite = nullptr;
     QDateEdit *FDumpStart = nullptr;
     QDateEdit *FDumpEnd = nullptr;
-    QPushButton *FDumpSite = nullptr;
-    QPushButton *FDumpAll = nullptr;
-    QPushButton *FStart = nullptr;
-    QPushButton *FStop = nullptr;
-
-    // The window thread's.
-    TCvExporter FService;
-    QTimer FTimer;
 };
 
 // The program's window mode: the Qt application titled "Velto Exporter

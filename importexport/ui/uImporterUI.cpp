@@ -3,20 +3,14 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
-#include "platform/uStopSignals.h"
-#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uServiceWindowStart.h"
-#include "qtplatform/uWindowProgram.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 
-#include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -38,95 +32,37 @@ fs::path FirstFreeName(const fs::path &folder, const fs::path &fileName)
 }
 
 TImporterUI::TImporterUI(TImporterOptions options, TDialogs &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      FDialogs(dialogs), FService(std::move(options))
+    : TServiceShellWindow({"ImporterUI", "Importer Service", {260, 124}}, std::move(options), dialogs, parent)
 {
     BuildWindow();
-    FTimer.setInterval(std::chrono::milliseconds(TImporter::TimerInterval));
-    connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
 }
-
-TImporterUI::~TImporterUI() = default;
 
 void TImporterUI::BuildWindow()
 {
-    setObjectName("ImporterUI");
-    setWindowTitle("Importer Service");
-    setFixedSize(260, 124);
-    UseLegibleButtonText(*this);
-
     auto *top = new QFrame(this);
     top->setObjectName("pnlTop");
     top->setGeometry(0, 0, 260, 88);
-    auto *caption = new QLabel("Velto Importer", top);
-    caption->setObjectName("lblCaption");
+    QLabel *caption = AddLabel(*top, "Velto Importer", "lblCaption", {8, 4, 244, 26});
     QFont large = caption->font();
     large.setPointSize(14);
     large.setBold(true);
     caption->setFont(large);
-    caption->setGeometry(8, 4, 244, 26);
-    auto *version = new QLabel(QString::fromStdString("Version " + ProgramVersion()), top);
-    version->setObjectName("lblVersion");
-    version->setGeometry(8, 32, 244, 16);
-    FImportFile = new QPushButton("Import File", top);
-    FImportFile->setObjectName("btnImportFile");
-    FImportFile->setGeometry(8, 56, 118, 25);
-    FImportDirectory = new QPushButton("Import Directory", top);
-    FImportDirectory->setObjectName("btnImportDirectory");
-    FImportDirectory->setGeometry(134, 56, 118, 25);
+    AddLabel(*top, QString::fromStdString("Version " + ProgramVersion()), "lblVersion", {8, 32, 244, 16});
+    AddButton(*top, "Import File", "btnImportFile", {8, 56, 118, 25}, [this] { ImportFileClick(); });
+    AddButton(*top, "Import Directory", "btnImportDirectory", {134, 56, 118, 25}, [this] { ImportDirectoryClick(); });
 
     auto *bottom = new QFrame(this);
     bottom->setObjectName("pnlBottom");
     bottom->setGeometry(0, 88, 260, 36);
-    FStart = new QPushButton("Start", bottom);
-    FStart->setObjectName("btnStart");
-    FStart->setGeometry(8, 4, 75, 25);
-    FStop = new QPushButton("Stop", bottom);
-    FStop->setObjectName("btnStop");
-    FStop->setGeometry(89, 4, 75, 25);
-    SetButtons();
-
-    connect(FStart, &QPushButton::clicked, this, [this] { StartClick(); });
-    connect(FStop, &QPushButton::clicked, this, [this] { StopClick(); });
-    connect(FImportFile, &QPushButton::clicked, this, [this] { ImportFileClick(); });
-    connect(FImportDirectory, &QPushButton::clicked, this, [this] { ImportDirectoryClick(); });
-}
-
-void TImporterUI::SetButtons()
-{
-    const bool started = Importer() != nullptr;
-    FStart->setEnabled(!started);
-    FStop->setEnabled(started);
-}
-
-void TImporterUI::StartClick()
-{
-    const bool started = FService.Start();
-    SetButtons();
-    if (!started) {
-        FDialogs.MessageDlg("Unable to start. " + FService.LastError(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
-        return;
-    }
-    FTimer.start();
-}
-
-void TImporterUI::StopClick()
-{
-    FTimer.stop();
-    FService.Stop();
-    SetButtons();
+    AddStartStop(*bottom, {8, 4});
 }
 
 std::optional<fs::path> TImporterUI::ChooseFile(const std::string &title)
 {
-    // Without a running importer nobody would take the job: refused before
-    // anything is chosen or copied.
-    if (!Importer()) {
-        FDialogs.MessageDlg(NotRunning, TMsgDlgType::Warning, TMsgDlgButtons::Ok);
+    // Refused before anything is chosen or copied.
+    if (!StartedCore(NotRunning))
         return std::nullopt;
-    }
-    const std::optional<std::string> chosen = FDialogs.OpenFileName({.Title = title});
+    const std::optional<std::string> chosen = Dialogs().OpenFileName({.Title = title});
     if (!chosen || chosen->empty())
         return std::nullopt;
     return fs::path(*chosen);
@@ -149,7 +85,7 @@ void TImporterUI::ImportDirectoryClick()
         if (!entry.is_directory(error))
             files.push_back(entry.path());
     if (error) {
-        FDialogs.MessageDlg("Cannot list " + file->parent_path().string() + ": " + error.message(),
+        Dialogs().MessageDlg("Cannot list " + file->parent_path().string() + ": " + error.message(),
                             TMsgDlgType::Error, TMsgDlgButtons::Ok);
         return;
     }
@@ -176,23 +112,7 @@ void TImporterUI::QueueFiles(const std::vector<fs::path> &files)
         }
     }
     if (!failures.empty())
-        FDialogs.MessageDlg("Not queued for import:" + failures, TMsgDlgType::Error, TMsgDlgButtons::Ok);
-}
-
-void TImporterUI::Tick()
-{
-    // The importer's own timer is off while a pass runs: so is this one.
-    FTimer.stop();
-    if (Importer() && Importer()->Enabled()) {
-        Importer()->TimerCallback();
-        FTimer.start();
-    }
-}
-
-void TImporterUI::closeEvent(QCloseEvent *event)
-{
-    StopClick();
-    event->accept();
+        Dialogs().MessageDlg("Not queued for import:" + failures, TMsgDlgType::Error, TMsgDlgButtons::Ok);
 }
 
 int RunImporterWindow(int argc, char **argv)

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "importexport/uImporterService.h"
-
-#include <QTimer>
-#include <QWidget>
+#include "qtplatform/uServiceShellWindow.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QLabel;
-class QPushButton;
 namespace platform {
 class TDialogs;
 }
@@ -23,23 +19,17 @@ class TDialogs;
 // first copied into the import folder under the first free name, so the
 // importer reads only files that lie there. Use it on the thread that runs
 // the Qt application, which owns the importer.
-class TImporterUI : public QWidget {
+class TImporterUI : public TServiceShellWindow<TCvImporter> {
 public:
     // Each Start makes an importer with the options; dialogs must outlive
     // the window.
     TImporterUI(TImporterOptions options, platform::TDialogs &dialogs, QWidget *parent = nullptr);
-    ~TImporterUI() override;
 
     // The importer from Start to Stop, else nullptr.
-    TImporter *Importer() const { return FService.Importer(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    TImporter *Importer() const { return Core(); }
 
 private:
     void BuildWindow();
-    void StartClick();
-    void StopClick();
     void ImportFileClick();
     void ImportDirectoryClick();
     // Copies each file into the import folder and queues the copies; says
@@ -47,19 +37,6 @@ private:
     void QueueFiles(const std::vector<std::filesystem::path> &files);
     // The file chosen in the open dialog, when an importer runs and one was chosen.
     std::optional<std::filesystem::path> ChooseFile(const std::string &title);
-    void Tick();
-    void SetButtons();
-
-    // Constant after construction.
-    platform::TDialogs &FDialogs;
-    QPushButton *FImportFile = nullptr;
-    QPushButton *FImportDirectory = nullptr;
-    QPushButton *FStart = nullptr;
-    QPushButton *FStop = nullptr;
-
-    // The window thread's.
-    TCvImporter FService;
-    QTimer FTimer;
 };
 
 // Where a file copied into the folder goes: its own name when that is free,

@@ -1,13 +1,9 @@
 #pragma once
 
+#include "qtplatform/uServiceShellWindow.h"
 #include "reportserver/uCvReportServer.h"
 
-#include <QTimer>
-#include <QWidget>
-
 class QComboBox;
-class QLabel;
-class QPushButton;
 namespace platform {
 class TDialogs;
 }
@@ -18,39 +14,22 @@ class TDialogs;
 // launcher. With debug, "Add Test" saves a test report item of the type
 // chosen in the list. Use it on the thread that runs the Qt application,
 // which owns the launcher.
-class TReportLauncherForm : public QWidget {
+class TReportLauncherForm : public TServiceShellWindow<TCvReportServer> {
 public:
     // Each Start makes a launcher with the options; dialogs must outlive the
     // window.
     TReportLauncherForm(TReportLauncherOptions options, bool debug, platform::TDialogs &dialogs,
                         QWidget *parent = nullptr);
-    ~TReportLauncherForm() override;
 
     // The launcher from Start to Stop, else nullptr.
-    TReportLauncher *Launcher() const { return FServer.Launcher(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    TReportLauncher *Launcher() const { return Core(); }
 
 private:
     void BuildWindow(bool debug);
-    void StartClick();
-    void StopClick();
     void Button1Click();
-    void Tick();
-    void SetButtons();
 
     // Constant after construction.
-    platform::TDialogs &FDialogs;
-    QLabel *FVersion = nullptr;
-    QPushButton *FStart = nullptr;
-    QPushButton *FStop = nullptr;
-    QPushButton *FAddTest = nullptr;
     QComboBox *FReportType = nullptr;
-
-    // The window thread's.
-    TCvReportServer FServer;
-    QTimer FTimer;
 };
 
 // The program's window mode: the Qt application titled "Velto Report

@@ -1,26 +1,27 @@
 #include "server/ui/uCvVeltoServerGUI.h"
 
-#include "KroShare/uKroLog.h"
 #include "platform/uDialogs.h"
 #include "platform/uProgramFolder.h"
-#include "platform/uStopSignals.h"
-#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
-#include "qtplatform/uWindowProgram.h"
+#include "qtplatform/uServiceWindowStart.h"
 #include "server/uCvMonitorServer.h"
 #include "server/uServerParameters.h"
 #include "server/ui/uFormSummaryGenerator.h"
 #include "server/ui/uWindowMessages.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 
 using namespace platform;
@@ -39,9 +40,8 @@ QFont Font(int points, bool bold)
 } // namespace
 
 TCvVeltoServerGUI::TCvVeltoServerGUI(TVeltoServerMgrOptions options, TDialogs &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      FOptions(std::move(options)), FDialogs(dialogs)
+    : TServiceWindow({"CvVeltoServerGUI", "Velto Monitor Server", {413, 182}}, dialogs, parent),
+      FOptions(std::move(options))
 {
     BuildWindow();
     FVersion->setText(QString::fromStdString("Version " + VeltoServerVersion()));
@@ -51,17 +51,14 @@ TCvVeltoServerGUI::~TCvVeltoServerGUI() = default;
 
 void TCvVeltoServerGUI::BuildWindow()
 {
-    setObjectName("CvVeltoServerGUI");
-    setWindowTitle("Velto Monitor Server");
-    setFixedSize(413, 182);
     setFont(QFont("Arial"));
     setAutoFillBackground(true);
+    // White reads on the window's blue; the buttons keep the frame's dark
+    // text, which reads on the style's light-grey buttons.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, WindowColour);
     colours.setColor(QPalette::WindowText, Qt::white);
     setPalette(colours);
-    // White reads on the window's blue, not on the style's light-grey buttons.
-    UseLegibleButtonText(*this);
 
     auto *panel = new QVBoxLayout(this);
     panel->setContentsMargins(7, 7, 7, 7);
@@ -73,9 +70,9 @@ void TCvVeltoServerGUI::BuildWindow()
         panel->addWidget(box);
         return box;
     };
-    const auto button = [&](QWidget *box, const char *text, const char *name, QRect place) {
-        auto *made = new QPushButton(text, box);
-        made->setObjectName(name);
+    const auto button = [&](QWidget *box, const char *text, const char *name, QRect place,
+                            std::function<void()> onClick) {
+        QPushButton *made = AddButton(*box, text, name, place, std::move(onClick));
         made->setFont(Font(13, false));
         // A font wider than the window was drawn for widens the button
         // rather than cut its text.
@@ -84,8 +81,8 @@ void TCvVeltoServerGUI::BuildWindow()
         return made;
     };
     QGroupBox *service = group("Service", 76);
-    FStart = button(service, "Start", "Start", {18, 28, 87, 29});
-    FStop = button(service, "Stop", "Stop", {111, 28, 86, 29});
+    FStart = button(service, "Start", "Start", {18, 28, 87, 29}, [this] { StartClick(); });
+    FStop = button(service, "Stop", "Stop", {111, 28, 86, 29}, [this] { StopClick(); });
     FVersion = new QLabel(service);
     FVersion->setObjectName("lVer");
     FVersion->setFont(Font(19, true));
@@ -93,17 +90,14 @@ void TCvVeltoServerGUI::BuildWindow()
     FVersion->resize(180, 32);
     panel->addSpacing(9);
     QGroupBox *utilities = group("Utilities", 77);
-    FSummaryGeneratorButton = button(utilities, "Summary Generator", "Button1", {18, 28, 140, 29});
+    FSummaryGeneratorButton =
+        button(utilities, "Summary Generator", "Button1", {18, 28, 140, 29}, [this] { Button1Click(); });
     // The controller test window is not part of the server.
     const int besideSummary = std::max(180, FSummaryGeneratorButton->geometry().right() + 1 + 22);
-    FR3302TestsButton = button(utilities, "R3302 Tests", "Button2", {besideSummary, 28, 140, 29});
+    FR3302TestsButton = button(utilities, "R3302 Tests", "Button2", {besideSummary, 28, 140, 29}, {});
     FR3302TestsButton->setEnabled(false);
     panel->addStretch();
     SetButtons();
-
-    connect(FStart, &QPushButton::clicked, this, [this] { StartClick(); });
-    connect(FStop, &QPushButton::clicked, this, [this] { StopClick(); });
-    connect(FSummaryGeneratorButton, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 void TCvVeltoServerGUI::SetButtons()
@@ -122,7 +116,7 @@ bool TCvVeltoServerGUI::StartManager()
         return true;
     } catch (const std::exception &e) {
         FreeManager();
-        FDialogs.MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
+        Dialogs().MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
         return false;
     }
 }
@@ -141,10 +135,10 @@ void TCvVeltoServerGUI::StartClick()
     if (!StartManager())
         return;
     try {
-        FFormSummaryGenerator = std::make_unique<TFormSummaryGenerator>(FDialogs, std::random_device{}(), this);
+        FFormSummaryGenerator = std::make_unique<TFormSummaryGenerator>(Dialogs(), std::random_device{}(), this);
     } catch (const std::exception &e) {
         FreeManager();
-        FDialogs.MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
+        Dialogs().MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
     }
 }
 
@@ -158,7 +152,7 @@ void TCvVeltoServerGUI::StopClick()
 {
     if (!FMgr)
         return;
-    if (FDialogs.MessageDlg("Are you sure you want to stop the server.\r\nALL Clients will be logged off",
+    if (Dialogs().MessageDlg("Are you sure you want to stop the server.\r\nALL Clients will be logged off",
                             TMsgDlgType::Warning, TMsgDlgButtons::YesNo) != TModalResult::Yes)
         return;
     try {
@@ -166,15 +160,15 @@ void TCvVeltoServerGUI::StopClick()
             FreeManager();
             return;
         }
-        FDialogs.MessageDlg("Could not stop service. The application must be restarted", TMsgDlgType::Error,
+        Dialogs().MessageDlg("Could not stop service. The application must be restarted", TMsgDlgType::Error,
                             TMsgDlgButtons::Ok);
         FreeManager();
-        FExitCode = 1;
+        SetExitCode(1);
         close();
-        QCoreApplication::exit(FExitCode);
+        QCoreApplication::exit(ExitCode());
     } catch (const std::exception &e) {
         FreeManager();
-        FDialogs.MessageDlg(e.what(), TMsgDlgType::Warning, TMsgDlgButtons::Ok);
+        Dialogs().MessageDlg(e.what(), TMsgDlgType::Warning, TMsgDlgButtons::Ok);
     }
 }
 
@@ -193,9 +187,9 @@ void TCvVeltoServerGUI::closeEvent(QCloseEvent *event)
         if (FMgr) {
             try {
                 if (!FMgr->Stop())
-                    FExitCode = 1;
+                    SetExitCode(1);
             } catch (const std::exception &) {
-                FExitCode = 1;
+                SetExitCode(1);
             }
         }
         FreeManager();
@@ -214,30 +208,23 @@ void TCvVeltoServerGUI::Button1Click()
 
 int RunServerWindow(int argc, char **argv, bool startAtOnce)
 {
-    if (!WindowDisplayAvailable()) {
-        LogToOSLog("CvMonitorServer",
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app the server runs as a daemon.",
-                   true);
-        return 1;
-    }
-    // A stop signal is kept until the window looks for it.
-    TStopSignals stopSignals;
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("CvMonitorServer");
-    TQtDialogs dialogs;
-    const TWindowMessages messages(dialogs);
-
-    TVeltoServerMgrOptions options;
-    options.Parameters = &ServerParameters();
-    options.DebugBatteryModel = ParseServerCommandLine(CommandLineArguments()).DebugBatteryModel;
-    TCvVeltoServerGUI window(std::move(options), dialogs);
-    window.show();
-
-    const TStopSignalPoll stopPoll(stopSignals, window, [&] { window.StopAndClose(); });
-    if (startAtOnce)
-        window.StartByCommandLine();
-
-    const int exitCode = application.exec();
-    return exitCode != 0 ? exitCode : window.ExitCode();
+    std::optional<TWindowMessages> messages;
+    return RunServiceWindow(
+        argc, argv, {"CvMonitorServer", "the server", "CvMonitorServer"},
+        [&](TQtDialogs &dialogs) {
+            messages.emplace(dialogs);
+            TVeltoServerMgrOptions options;
+            options.Parameters = &ServerParameters();
+            options.DebugBatteryModel = ParseServerCommandLine(CommandLineArguments()).DebugBatteryModel;
+            auto window = std::make_unique<TCvVeltoServerGUI>(std::move(options), dialogs);
+            // The library's messages are boxes until the window has gone
+            // with its server, before the dialogs go.
+            QObject::connect(window.get(), &QObject::destroyed, [&messages] { messages.reset(); });
+            // Once the loop runs, so that a stop signal also closes a box the
+            // start leaves open.
+            if (startAtOnce)
+                QTimer::singleShot(0, window.get(), [window = window.get()] { window->StartByCommandLine(); });
+            return window;
+        },
+        [](TCvVeltoServerGUI &window) { window.StopAndClose(); });
 }

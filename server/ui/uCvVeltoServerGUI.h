@@ -1,8 +1,7 @@
 #pragma once
 
+#include "qtplatform/uServiceWindow.h"
 #include "server/uCvVeltoServerMgr.h"
-
-#include <QWidget>
 
 #include <memory>
 
@@ -19,7 +18,7 @@ class TDialogs;
 // stops the server; started with the Start button, the window closes only
 // once Stop has run. Use it on the thread that runs the Qt application,
 // which is the thread that starts and stops the manager.
-class TCvVeltoServerGUI : public QWidget {
+class TCvVeltoServerGUI : public TServiceWindow {
 public:
     // Each Start makes a manager with the options; dialogs must outlive the
     // window.
@@ -37,8 +36,7 @@ public:
     TCvVeltoServerMgr *Manager() const { return FMgr.get(); }
     // The summary generator made by the last Start button, else nullptr.
     TFormSummaryGenerator *SummaryGenerator() const { return FFormSummaryGenerator.get(); }
-    // 1 once a stop failed, else 0: what the program ends with.
-    int ExitCode() const { return FExitCode; }
+    // ExitCode() is 1 once a stop failed, else 0.
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -55,7 +53,6 @@ private:
 
     // Constant after construction.
     const TVeltoServerMgrOptions FOptions;
-    platform::TDialogs &FDialogs;
     QPushButton *FStart = nullptr;
     QPushButton *FStop = nullptr;
     QPushButton *FSummaryGeneratorButton = nullptr;
@@ -66,7 +63,6 @@ private:
     std::unique_ptr<TCvVeltoServerMgr> FMgr;
     bool CmdLineStart = false;
     std::unique_ptr<TFormSummaryGenerator> FFormSummaryGenerator;
-    int FExitCode = 0;
 };
 
 // The program's window mode: the Qt application titled "CvMonitorServer",

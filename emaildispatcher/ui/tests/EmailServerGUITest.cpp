@@ -1,6 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/WidgetLegibility.h"
-#include "qtplatform/tests/WindowShot.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
 #include "emaildispatcher/ui/uEmailServerGUI.h"
 
 #include "KroShare/uKroVersion.h"
@@ -28,14 +27,6 @@ std::size_t ThreadCount()
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
-template <typename T> T &Child(QWidget &window, const char *name)
-{
-    T *child = window.findChild<T *>(name);
-    if (!child)
-        throw std::runtime_error(std::string("no ") + name);
-    return *child;
-}
-
 } // namespace
 
 // The window and its controls; Start, Stop, Start reads
@@ -50,10 +41,7 @@ TEST(EmailServerGUI, StartStopStartAndCloseOnlyWhenStopped)
     TScriptedDialogs dialogs;
     TEmailServerGUI window(options, dialogs);
     window.show();
-    QCoreApplication::processEvents();
-    for (const std::string &fault : LegibilityFaults(window))
-        ADD_FAILURE() << fault;
-    SaveWindowShot(window, "emaildispatcher");
+    ExpectWindowReads(window, "emaildispatcher");
     EXPECT_EQ(window.windowTitle(), "Email Server");
     EXPECT_EQ(window.size(), QSize(230, 84));
     EXPECT_EQ(Child<QLabel>(window, "Label1").text(), "Email Server");

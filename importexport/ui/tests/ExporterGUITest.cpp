@@ -1,13 +1,9 @@
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
+#include "importexport/ui/tests/ServiceHomeFixture.h"
 #include "importexport/ui/uExporterGUI.h"
 
-#include "KroShare/uIniFile.h"
 #include "KroShare/uKroVersion.h"
-#include "KroShare/uVeltoSecurity.h"
-#include "testing/uReportDatabase.h"
-#include "testing/uScriptedDialogs.h"
-#include "testing/uTestSupport.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -15,49 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-// The window on one whole-schema database for the suite, each test in a base
-// folder of its own under a machine key of its own.
-class ExporterGUI : public testing::Test {
+class ExporterGUI : public ServiceHomeFixture {
 protected:
-    static void SetUpTestSuite() { Database = std::make_unique<TReportDatabase>(); }
-    static void TearDownTestSuite() { Database.reset(); }
-
-    void SetUp() override
-    {
-        ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
-        fs::create_directories(FHome);
-        TVeltoSecurity store((FHome / "security.dat").string());
-        store.WriteData(VeltoSecuritySlot::DatabaseUser, Database->Database().Params().User);
-        store.WriteData(VeltoSecuritySlot::DatabasePassword, Database->Database().Params().Password);
-        store.SaveToFile();
-        TIniFile((FHome / "Exporter.ini").string()).WriteString("Main", "Database", Database->Database().Params().Database);
-    }
-    void TearDown() override { ::unsetenv("VELTO_MACHINE_KEY"); }
+    ExporterGUI() : ServiceHomeFixture("Exporter.ini") {}
 
     TExporterOptions Options() const { return TExporterOptions{.BaseFolder = FHome}; }
-
-    template <typename T> static T &Child(QWidget &window, const char *name)
-    {
-        T *child = window.findChild<T *>(name);
-        if (!child)
-            throw std::runtime_error(std::string("no ") + name);
-        return *child;
-    }
-
-    static inline std::unique_ptr<TReportDatabase> Database;
-    TTempFolder FTemp;
-    fs::path FHome = FTemp / "home";
-    TScriptedDialogs Dialogs;
 };
 
 } // namespace
@@ -75,14 +37,7 @@ TEST_F(ExporterGUI, TheDebugSwitchShowsTheTestGroupAndSetsTheHeight)
         EXPECT_EQ(Child<QGroupBox>(window, "grpTestParameters").title(), " Test Parameters  ");
         EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), ProgramVersion());
         EXPECT_TRUE(Child<QPushButton>(window, "btnStart").isVisible());
-        QCoreApplication::processEvents();
-        for (const std::string &fault : LegibilityFaults(window))
-            ADD_FAILURE() << fault;
-        if (debug) {
-            const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
-            const fs::path picture = fs::path(screenshots ? screenshots : FTemp.Path().string()) / "ExporterGUI.png";
-            EXPECT_TRUE(window.grab().save(QString::fromStdString(picture.string())));
-        }
+        ExpectWindowReads(window, debug ? "exporter-debug" : "exporter");
     }
 }
 
@@ -95,8 +50,6 @@ TEST_F(ExporterGUI, StartAndStopDriveOneExporterAndTheTestsNeedIt)
     auto &start = Child<QPushButton>(window, "btnStart");
     auto &stop = Child<QPushButton>(window, "btnStop");
     auto &addTest = Child<QPushButton>(window, "btnAddTest");
-    EXPECT_TRUE(start.isEnabled());
-    EXPECT_FALSE(stop.isEnabled());
     EXPECT_FALSE(addTest.isEnabled());
     for (const char *button : {"btnDumpSite", "btnDumpAll"})
         Child<QPushButton>(window, button).click();
@@ -105,11 +58,10 @@ TEST_F(ExporterGUI, StartAndStopDriveOneExporterAndTheTestsNeedIt)
         EXPECT_NE(message.find("not started"), std::string::npos) << message;
     EXPECT_EQ(window.Exporter(), nullptr);
 
-    start.click();
-    ASSERT_NE(window.Exporter(), nullptr) << (Dialogs.Messages().empty() ? "" : Dialogs.Messages().back());
+    ExpectStartAndStop(start, stop, {{&start, true}}, [&] { return window.Exporter() != nullptr; },
+                       [&] { return Dialogs.Messages().empty() ? "" : Dialogs.Messages().back(); });
+    ASSERT_NE(window.Exporter(), nullptr);
     EXPECT_TRUE(window.Exporter()->Enabled());
-    EXPECT_FALSE(start.isEnabled());
-    EXPECT_TRUE(stop.isEnabled());
     EXPECT_TRUE(addTest.isEnabled());
     // With an exporter the dumps go through without a word.
     Child<QPushButton>(window, "btnDumpAll").click();
@@ -118,6 +70,7 @@ TEST_F(ExporterGUI, StartAndStopDriveOneExporterAndTheTestsNeedIt)
     stop.click();
     EXPECT_EQ(window.Exporter(), nullptr);
     EXPECT_TRUE(start.isEnabled());
+    EXPECT_FALSE(stop.isEnabled());
     EXPECT_FALSE(addTest.isEnabled());
     // Closing stops a running exporter.
     start.click();

@@ -1,16 +1,13 @@
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
+#include "importexport/ui/tests/ServiceHomeFixture.h"
 #include "importexport/ui/uImporterUI.h"
 
-#include "KroShare/uIniFile.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroVersion.h"
-#include "KroShare/uVeltoSecurity.h"
 #include "model/jobs/uImportJob.h"
 #include "model/uPersistedClasses.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "testing/uReportDatabase.h"
-#include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
 #include <QLabel>
@@ -18,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,34 +30,11 @@ struct TQueuedJob {
     std::string Parameters;
 };
 
-// The window on one whole-schema database for the suite, each test in a base
-// folder of its own under a machine key of its own.
-class ImporterUI : public testing::Test {
+class ImporterUI : public ServiceHomeFixture {
 protected:
-    static void SetUpTestSuite() { Database = std::make_unique<TReportDatabase>(); }
-    static void TearDownTestSuite() { Database.reset(); }
-
-    void SetUp() override
-    {
-        ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
-        fs::create_directories(FHome);
-        TVeltoSecurity store((FHome / "security.dat").string());
-        store.WriteData(VeltoSecuritySlot::DatabaseUser, Database->Database().Params().User);
-        store.WriteData(VeltoSecuritySlot::DatabasePassword, Database->Database().Params().Password);
-        store.SaveToFile();
-        TIniFile((FHome / "Importer.ini").string()).WriteString("Main", "Database", Database->Database().Params().Database);
-    }
-    void TearDown() override { ::unsetenv("VELTO_MACHINE_KEY"); }
+    ImporterUI() : ServiceHomeFixture("Importer.ini") {}
 
     TImporterOptions Options() const { return TImporterOptions{.BaseFolder = FHome}; }
-
-    template <typename T> static T &Child(QWidget &window, const char *name)
-    {
-        T *child = window.findChild<T *>(name);
-        if (!child)
-            throw std::runtime_error(std::string("no ") + name);
-        return *child;
-    }
 
     // The uploaded jobs that name a file of this test's import folder, read
     // through the running importer's database access or, when none runs,
@@ -92,11 +64,7 @@ protected:
         return found;
     }
 
-    static inline std::unique_ptr<TReportDatabase> Database;
-    TTempFolder FTemp;
-    fs::path FHome = FTemp / "home";
     fs::path FImportFolder = FHome / "Imports";
-    TScriptedDialogs Dialogs;
 };
 
 // The window's controls; Start and Stop enable each other, closing stops.
@@ -105,38 +73,17 @@ TEST_F(ImporterUI, StartAndStopEnableEachOtherAndClosingStops)
     TImporterUI window(Options(), Dialogs);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Importer Service");
-    QCoreApplication::processEvents();
-    for (const std::string &fault : LegibilityFaults(window))
-        ADD_FAILURE() << fault;
+    ExpectWindowReads(window, "importer");
     EXPECT_EQ(Child<QLabel>(window, "lblCaption").text(), "Velto Importer");
     EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), "Version " + ProgramVersion());
     EXPECT_EQ(Child<QPushButton>(window, "btnImportFile").text(), "Import File");
     EXPECT_EQ(Child<QPushButton>(window, "btnImportDirectory").text(), "Import Directory");
     auto &start = Child<QPushButton>(window, "btnStart");
     auto &stop = Child<QPushButton>(window, "btnStop");
-    EXPECT_TRUE(start.isEnabled());
-    EXPECT_FALSE(stop.isEnabled()) << "Stop is disabled at first";
-
-    const struct {
-        QPushButton *Button;
-        bool Running;
-    } clicks[] = {{&stop, false}, {&start, true}, {&stop, false}, {&start, true}};
-    for (const auto &click : clicks) {
-        SCOPED_TRACE(click.Button->text().toStdString());
-        click.Button->click();
-        ASSERT_EQ(window.Importer() != nullptr, click.Running)
-            << (Dialogs.Shown().empty() ? "" : Dialogs.Shown()[0].Text);
-        if (window.Importer()) {
-            EXPECT_TRUE(window.Importer()->Enabled());
-        }
-        EXPECT_EQ(start.isEnabled(), !click.Running);
-        EXPECT_EQ(stop.isEnabled(), click.Running);
-    }
-    // One picture of the running window for the record.
-    const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
-    const fs::path picture = fs::path(screenshots ? screenshots : FTemp.Path().string()) / "ImporterUI.png";
-    fs::create_directories(picture.parent_path());
-    EXPECT_TRUE(window.grab().save(QString::fromStdString(picture.string())));
+    ExpectStartAndStop(
+        start, stop, {{&stop, false}, {&start, true}, {&stop, false}, {&start, true}},
+        [&] { return window.Importer() != nullptr && window.Importer()->Enabled(); },
+        [&] { return Dialogs.Shown().empty() ? "" : Dialogs.Shown()[0].Text; });
     window.close();
     EXPECT_EQ(window.Importer(), nullptr);
     EXPECT_TRUE(Dialogs.Shown().empty());

@@ -1,6 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/WidgetLegibility.h"
-#include "qtplatform/tests/WindowShot.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
 #include "reportserver/ui/uReportLauncherForm.h"
 
 #include "KroShare/uKroVersion.h"
@@ -41,14 +40,6 @@ protected:
         return options;
     }
 
-    template <typename T> static T &Child(QWidget &window, const char *name)
-    {
-        T *child = window.findChild<T *>(name);
-        if (!child)
-            throw std::runtime_error(std::string("no ") + name);
-        return *child;
-    }
-
     static inline std::unique_ptr<TReportDatabase> Database;
     TReportProgramFolder Folder{Database->Database(), TOBRELLE_LIBRARY};
     TScriptedDialogs Dialogs;
@@ -69,20 +60,10 @@ TEST_F(ReportLauncherForm, StartAndStopEnableEachOtherAndClosingStops)
     EXPECT_FALSE(Child<QPushButton>(window, "Button1").isVisible()) << "test controls only with -debug";
     EXPECT_FALSE(Child<QComboBox>(window, "comboReportType").isVisible());
 
-    const struct {
-        QPushButton *Button;
-        bool Running;
-    } clicks[] = {{&stop, false}, {&start, true}, {&stop, false}, {&start, true}};
-    for (const auto &click : clicks) {
-        SCOPED_TRACE(click.Button->text().toStdString());
-        click.Button->click();
-        ASSERT_EQ(window.Launcher() != nullptr, click.Running);
-        if (window.Launcher()) {
-            EXPECT_TRUE(window.Launcher()->Enabled());
-        }
-        EXPECT_EQ(start.isEnabled(), !click.Running);
-        EXPECT_EQ(stop.isEnabled(), click.Running);
-    }
+    ExpectStartAndStop(
+        start, stop, {{&stop, false}, {&start, true}, {&stop, false}, {&start, true}},
+        [&] { return window.Launcher() != nullptr && window.Launcher()->Enabled(); },
+        [&] { return Dialogs.Shown().empty() ? "" : Dialogs.Shown()[0].Text; });
     window.close();
     EXPECT_EQ(window.Launcher(), nullptr);
     EXPECT_TRUE(Dialogs.Shown().empty());
@@ -108,10 +89,7 @@ TEST_F(ReportLauncherForm, EveryTextFitsAndReads)
 {
     TReportLauncherForm window(Options(Database->Database().Params().Database), true, Dialogs);
     window.show();
-    QCoreApplication::processEvents();
-    for (const std::string &fault : LegibilityFaults(window))
-        ADD_FAILURE() << fault;
-    SaveWindowShot(window, "reportserver");
+    ExpectWindowReads(window, "reportserver");
 }
 
 // With -debug, "Add Test" saves a requested test item of the chosen entry's

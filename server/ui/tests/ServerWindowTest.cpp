@@ -1,6 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/WidgetLegibility.h"
-#include "qtplatform/tests/WindowShot.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
 #include "server/ui/uCvVeltoServerGUI.h"
 #include "server/ui/uFormSummaryGenerator.h"
 #include "server/ui/uWindowMessages.h"
@@ -130,11 +129,7 @@ protected:
 // window's colour.
 TEST_F(ServerWindow, EveryTextFitsAndReadsInBothStates)
 {
-    TCvVeltoServerGUI &window = Show(Options());
-    QCoreApplication::processEvents();
-    for (const std::string &fault : LegibilityFaults(window))
-        ADD_FAILURE() << fault;
-    SaveWindowShot(window, "server");
+    ExpectWindowReads(Show(Options()), "server");
 }
 
 // A new window shows the server stopped, with the version.

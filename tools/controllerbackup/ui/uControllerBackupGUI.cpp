@@ -3,104 +3,60 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroVersion.h"
 #include "platform/uDialogs.h"
-#include "platform/uStopSignals.h"
-#include "qtplatform/uButtonText.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uServiceWindowStart.h"
-#include "qtplatform/uWindowProgram.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QGroupBox>
-#include <QLabel>
 #include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
+
+#include <memory>
+#include <string>
 
 using namespace platform;
 
-TControllerBackupGUI::TControllerBackupGUI(TControllerBackupOptions options, TDialogs &dialogs, QWidget *parent)
-    : QWidget(parent, Qt::Window), FDialogs(dialogs), FService(WithOperatorMessages(std::move(options)))
-{
-    BuildWindow();
-}
+namespace {
 
-TControllerBackupGUI::~TControllerBackupGUI() = default;
-
-TControllerBackupOptions TControllerBackupGUI::WithOperatorMessages(TControllerBackupOptions options)
+// The worker's messages for the operator, shown on window's thread. The
+// worker ends before the window goes, and what was posted to the window goes
+// with it: no box opens once the window has gone. Made before the window is,
+// so window is only kept here.
+TControllerBackupOptions WithOperatorMessages(TControllerBackupOptions options, TControllerBackupGUI *window,
+                                              TDialogs &dialogs)
 {
-    // Called on the worker: the box opens on the window's thread, and not
-    // at all once the window has gone.
-    options.ShowError = [window = QPointer<TControllerBackupGUI>(this)](const std::string &message) {
+    options.ShowError = [window, &dialogs](const std::string &message) {
         QMetaObject::invokeMethod(
-            window, [window, message] {
-                if (window)
-                    window->FDialogs.MessageDlg(message, TMsgDlgType::Error, TMsgDlgButtons::Ok);
-            },
+            window, [&dialogs, message] { dialogs.MessageDlg(message, TMsgDlgType::Error, TMsgDlgButtons::Ok); },
             Qt::QueuedConnection);
     };
     return options;
 }
 
+} // namespace
+
+// A failed start shows the error's message alone.
+TControllerBackupGUI::TControllerBackupGUI(TControllerBackupOptions options, TDialogs &dialogs, QWidget *parent)
+    : TServiceShellWindow({"ControllerBackupGUI", "Controller Backup App", {WindowWidth, 140}},
+                          WithOperatorMessages(std::move(options), this, dialogs), dialogs, parent, "")
+{
+    BuildWindow();
+}
+
 void TControllerBackupGUI::BuildWindow()
 {
-    setObjectName("ControllerBackupGUI");
-    setWindowTitle("Controller Backup App");
-    // Wide enough for the title bar to show the whole title.
-    setFixedSize(300, 140);
-    UseLegibleButtonText(*this);
-
+    // Both groups as wide as the window, with the same margin on each side.
+    constexpr int groupWidth = WindowWidth - 16;
     auto *control = new QGroupBox("Control", this);
     control->setObjectName("grpControl");
-    control->setGeometry(8, 4, 244, 52);
-    FExecute = new QPushButton("Execute", control);
-    FExecute->setObjectName("btnExecute");
-    FExecute->setGeometry(8, 20, 75, 25);
+    control->setGeometry(8, 4, groupWidth, 52);
+    EnableWhileStarted(*AddButton(*control, "Execute", "btnExecute", {8, 20, 75, 25},
+                                  [] { KroLog("Execute manual backup", kltNormal); }));
 
     auto *app = new QGroupBox("App", this);
     app->setObjectName("grpApp");
-    app->setGeometry(8, 62, 244, 72);
-    FStart = new QPushButton("Start", app);
-    FStart->setObjectName("btnStart");
-    FStart->setGeometry(8, 20, 75, 25);
-    FStop = new QPushButton("Stop", app);
-    FStop->setObjectName("btnStop");
-    FStop->setGeometry(89, 20, 75, 25);
-    auto *version = new QLabel(QString::fromStdString("version " + ProgramVersion()), app);
-    version->setObjectName("lblVersion");
-    version->setGeometry(8, 50, 228, 16);
-    SetButtons();
-
-    connect(FStart, &QPushButton::clicked, this, [this] { StartClick(); });
-    connect(FStop, &QPushButton::clicked, this, [this] { StopClick(); });
-    connect(FExecute, &QPushButton::clicked, this, [] { KroLog("Execute manual backup", kltNormal); });
-}
-
-void TControllerBackupGUI::SetButtons()
-{
-    const bool started = Backup() != nullptr;
-    FStart->setEnabled(!started);
-    FExecute->setEnabled(started);
-    FStop->setEnabled(started);
-}
-
-void TControllerBackupGUI::StartClick()
-{
-    if (!FService.Start())
-        FDialogs.MessageDlg(FService.LastError(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
-    SetButtons();
-}
-
-void TControllerBackupGUI::StopClick()
-{
-    FService.Stop();
-    SetButtons();
-}
-
-void TControllerBackupGUI::closeEvent(QCloseEvent *event)
-{
-    StopClick();
-    event->accept();
+    app->setGeometry(8, 62, groupWidth, 72);
+    AddStartStop(*app, {8, 20});
+    AddLabel(*app, QString::fromStdString("version " + ProgramVersion()), "lblVersion", {8, 50, groupWidth - 16, 16});
 }
 
 int RunControllerBackupWindow(int argc, char **argv)

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "qtplatform/uServiceShellWindow.h"
 #include "tools/controllerbackup/uControllerBackupService.h"
 
-#include <QWidget>
-
-class QPushButton;
 namespace platform {
 class TDialogs;
 }
@@ -14,33 +12,18 @@ class TDialogs;
 // writes its log line. Use it on the thread that runs the Qt application,
 // which owns the backup; the worker's messages for the operator are posted
 // to that thread.
-class TControllerBackupGUI : public QWidget {
+class TControllerBackupGUI : public TServiceShellWindow<TCvControllerBackup> {
 public:
+    static constexpr int WindowWidth = 300;
+
     // Each Start makes a backup with the options; dialogs must outlive the window.
     TControllerBackupGUI(TControllerBackupOptions options, platform::TDialogs &dialogs, QWidget *parent = nullptr);
-    ~TControllerBackupGUI() override;
 
     // The backup from Start to Stop, else nullptr.
-    TControllerBackup *Backup() const { return FService.Backup(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    TControllerBackup *Backup() const { return Core(); }
 
 private:
-    TControllerBackupOptions WithOperatorMessages(TControllerBackupOptions options);
     void BuildWindow();
-    void StartClick();
-    void StopClick();
-    void SetButtons();
-
-    // Constant after construction.
-    platform::TDialogs &FDialogs;
-    QPushButton *FExecute = nullptr;
-    QPushButton *FStart = nullptr;
-    QPushButton *FStop = nullptr;
-
-    // The window thread's; last, so the worker ends before the window's parts go.
-    TCvControllerBackup FService;
 };
 
 // The program's window mode: the Qt application titled "Controller Backup

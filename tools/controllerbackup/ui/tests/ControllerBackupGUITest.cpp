@@ -1,5 +1,5 @@
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
 #include "tools/controllerbackup/ui/uControllerBackupGUI.h"
 
 #include "KroShare/uKroVersion.h"
@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <stdexcept>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,13 +25,6 @@ namespace {
 
 class ControllerBackupGUI : public ControllerBackupFixture {
 protected:
-    template <typename T> static T &Child(QWidget &window, const char *name)
-    {
-        T *child = window.findChild<T *>(name);
-        if (!child)
-            throw std::runtime_error(std::string("no ") + name);
-        return *child;
-    }
     static void ExpectButtons(QWidget &window, bool started)
     {
         EXPECT_EQ(Child<QPushButton>(window, "btnStart").isEnabled(), !started);
@@ -42,15 +36,14 @@ protected:
 };
 
 // Start makes the backup and Stop frees it, each switching the buttons;
-// Execute only writes its log line.
+// Execute only writes its log line. Both groups span the window and every
+// text fits.
 TEST_F(ControllerBackupGUI, StartExecuteAndStop)
 {
     TControllerBackupGUI window(Options(), Dialogs);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Controller Backup App");
-    QCoreApplication::processEvents();
-    for (const std::string &fault : LegibilityFaults(window))
-        ADD_FAILURE() << fault;
+    ExpectWindowReads(window, "controllerbackup");
     EXPECT_EQ(Child<QGroupBox>(window, "grpControl").title(), "Control");
     EXPECT_EQ(Child<QGroupBox>(window, "grpApp").title(), "App");
     EXPECT_EQ(Child<QLabel>(window, "lblVersion").text().toStdString(), "version " + ProgramVersion());
@@ -64,11 +57,6 @@ TEST_F(ControllerBackupGUI, StartExecuteAndStop)
         Child<QPushButton>(window, "btnExecute").click();
         EXPECT_EQ(TLogCapture::Containing("Execute manual backup").size(), 1u);
     }
-    const char *screenshots = std::getenv("VELTO_SCREENSHOT_DIR");
-    const fs::path picture = fs::path(screenshots ? screenshots : FTemp.Path().string()) / "ControllerBackupGUI.png";
-    fs::create_directories(picture.parent_path());
-    EXPECT_TRUE(window.grab().save(QString::fromStdString(picture.string())));
-
     Child<QPushButton>(window, "btnStop").click();
     EXPECT_EQ(window.Backup(), nullptr);
     ExpectButtons(window, false);
