@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
+#include <QRadioButton>
 #include <QStyle>
+#include <QTableView>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,7 +22,8 @@
 #include <vector>
 
 // Checks of what a user can read in a laid-out window: every visible button's
-// and plain label's text fits its widget, and its colour stands out from the
+// and plain label's text fits its widget, every list's and table's headers
+// and cells fit their columns, and its colour stands out from the
 // background enough to read, as the web's accessibility guidelines measure it
 // (a contrast ratio of at least 4.5:1), for a button both while enabled and
 // while disabled. Colours are read from the widgets' palettes, which a style
@@ -73,9 +80,40 @@ inline QString DrawnText(QString text)
 // buttons and their spacing, as the usual window managers draw them.
 inline constexpr int TitleBarRoom = 140;
 
+// The headers and cells of a shown list or table: each text within its
+// column, as the style draws it with its margins (a cut text is elided).
+inline void ItemViewFaults(const QAbstractItemView &view, std::vector<std::string> &faults)
+{
+    if (!view.model())
+        return;
+    const QAbstractItemModel &model = *view.model();
+    const QHeaderView *header = nullptr;
+    if (auto *tree = qobject_cast<const QTreeView *>(&view))
+        header = tree->header();
+    else if (auto *table = qobject_cast<const QTableView *>(&view))
+        header = table->horizontalHeader();
+    if (header && header->isVisible()) {
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QString text = model.headerData(column, Qt::Horizontal).toString();
+            if (!header->isSectionHidden(column) && TextWidth(header->font(), text) + margin > header->sectionSize(column))
+                faults.push_back("column \"" + text.toStdString() + "\": header wider than its column");
+        }
+    }
+    const int margin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    for (int row = 0; row < model.rowCount(); ++row)
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            const QString text = index.data().toString();
+            const QRect cell = view.visualRect(index);
+            if (!text.isEmpty() && cell.isValid() && TextWidth(view.font(), text) + margin > cell.width())
+                faults.push_back("cell \"" + text.toStdString() + "\": wider than its column");
+        }
+}
+
 // One line per fault, naming the widget by its text; empty when every
-// visible button and plain label under root reads, and a window's title
-// fits its title bar.
+// visible button, plain label and item view under root reads, and a
+// window's title fits its title bar.
 inline std::vector<std::string> LegibilityFaults(QWidget &root)
 {
     std::vector<std::string> faults;
@@ -100,15 +138,26 @@ inline std::vector<std::string> LegibilityFaults(QWidget &root)
             const QString text = DrawnText(button->text());
             if (text.isEmpty())
                 continue;
-            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-            const int room = button->contentsRect().width() - margin - (button->icon().isNull() ? 0 : button->iconSize().width());
+            // A check box or radio button draws its text beside its indicator
+            // in the window's colours, a push button inside itself in the
+            // button's.
+            const bool choice = qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button);
+            const QPalette::ColorRole foreground = choice ? QPalette::WindowText : QPalette::ButtonText;
+            const QPalette::ColorRole background = choice ? QPalette::Window : QPalette::Button;
+            QStyle &style = *button->style();
+            const int taken = choice ? (qobject_cast<QCheckBox *>(button)
+                                            ? style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                                                  style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button)
+                                            : style.pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                                                  style.pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button))
+                                     : style.pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int room = button->contentsRect().width() - taken - (button->icon().isNull() ? 0 : button->iconSize().width());
             if (TextWidth(button->font(), text) > room)
                 faults.push_back(name(*button, text) + ": text wider than the button");
-            checkContrast(*button, text, QPalette::Active, QPalette::ButtonText, QPalette::Button, "enabled");
-            checkContrast(*button, text, QPalette::Disabled, QPalette::ButtonText, QPalette::Button, "disabled");
+            checkContrast(*button, text, QPalette::Active, foreground, background, "enabled");
+            checkContrast(*button, text, QPalette::Disabled, foreground, background, "disabled");
             const QPalette &palette = button->palette();
-            if (palette.color(QPalette::Active, QPalette::ButtonText) ==
-                palette.color(QPalette::Disabled, QPalette::ButtonText))
+            if (palette.color(QPalette::Active, foreground) == palette.color(QPalette::Disabled, foreground))
                 faults.push_back(name(*button, text) + ": enabled and disabled look the same");
         } else if (auto *label = qobject_cast<QLabel *>(widget)) {
             const QString text = DrawnText(label->text());
@@ -117,6 +166,8 @@ inline std::vector<std::string> LegibilityFaults(QWidget &root)
             if (TextWidth(label->font(), text) > label->contentsRect().width())
                 faults.push_back(name(*label, text) + ": text wider than the label");
             checkContrast(*label, text, QPalette::Active, QPalette::WindowText, QPalette::Window, "enabled");
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            ItemViewFaults(*view, faults);
         }
     }
     return faults;

@@ -245,8 +245,9 @@ TEST_F(MaintenanceForm, SaveChangesThePasswordOnlyAsTheEngineTookIt)
         // Asked whenever both entries agree on a new password.
         const bool asked = c.Typed && !c.Repeated;
         EXPECT_EQ(FDialogs.Messages().size(), asked ? 1u : 0u);
-        if (asked)
+        if (asked) {
             EXPECT_THAT(FDialogs.Messages()[0], HasSubstr("for every database of this server"));
+        }
         const TVeltoSecurity store(StoreFile());
         EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabaseUser), user);
         EXPECT_EQ(store.ReadData(VeltoSecuritySlot::DatabasePassword), c.StoredAfter);
@@ -360,9 +361,10 @@ TEST_F(MaintenanceForm, EveryClearNamesItsTable)
         ASSERT_EQ(FDialogs.Shown().size(), 1u) << button;
         const auto shown = FDialogs.Shown()[0];
         EXPECT_EQ(shown.Buttons, platform::TMsgDlgButtons::YesNo) << button;
-        if (table)
+        if (table) {
             EXPECT_EQ(shown.Text, std::string("Delete all ") + (table == std::string("Reports") ? "1" : "0") +
                                       " rows of the table " + table + "?");
+        }
     }
     EXPECT_EQ(FConnection.Count("TReportItem"), 1);
 }

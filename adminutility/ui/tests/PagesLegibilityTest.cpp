@@ -15,19 +15,13 @@
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -57,61 +51,6 @@ std::string ShotName(const std::string &view)
     return name;
 }
 
-// Check boxes and radio buttons draw their text in the window text colour
-// on the window colour, not in the button colours: it reads in both states.
-std::vector<std::string> ChoiceFaults(QWidget &root)
-{
-    std::vector<std::string> faults;
-    for (QAbstractButton *choice : root.findChildren<QAbstractButton *>()) {
-        if (!choice->isVisible() || !(qobject_cast<QCheckBox *>(choice) || qobject_cast<QRadioButton *>(choice)))
-            continue;
-        const QPalette &palette = choice->palette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
-            const double ratio = ContrastRatio(palette.color(group, QPalette::WindowText), palette.color(group, QPalette::Window));
-            if (ratio < LegibleContrast)
-                faults.push_back(std::string(choice->metaObject()->className()) + " \"" + choice->text().toStdString() +
-                                 "\" " + (group == QPalette::Active ? "enabled" : "disabled") + ": contrast " +
-                                 std::to_string(ratio) + ":1");
-        }
-    }
-    return faults;
-}
-
-// The headers and cells of a list or table: each text within its column, as
-// the style draws it with its margins (a cut text is elided).
-std::vector<std::string> ItemViewFaults(QWidget &root)
-{
-    std::vector<std::string> faults;
-    for (QAbstractItemView *view : root.findChildren<QAbstractItemView *>()) {
-        if (!view->isVisible() || !view->model())
-            continue;
-        const QAbstractItemModel &model = *view->model();
-        QHeaderView *header = nullptr;
-        if (auto *tree = qobject_cast<QTreeView *>(view))
-            header = tree->header();
-        else if (auto *table = qobject_cast<QTableView *>(view))
-            header = table->horizontalHeader();
-        if (header && header->isVisible()) {
-            const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-            for (int column = 0; column < model.columnCount(); ++column) {
-                const QString text = model.headerData(column, Qt::Horizontal).toString();
-                if (!header->isSectionHidden(column) && TextWidth(header->font(), text) + margin > header->sectionSize(column))
-                    faults.push_back("column \"" + text.toStdString() + "\": header wider than its column");
-            }
-        }
-        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-        for (int row = 0; row < model.rowCount(); ++row)
-            for (int column = 0; column < model.columnCount(); ++column) {
-                const QModelIndex index = model.index(row, column);
-                const QString text = index.data().toString();
-                const QRect cell = view->visualRect(index);
-                if (!text.isEmpty() && cell.isValid() && TextWidth(view->font(), text) + margin > cell.width())
-                    faults.push_back("cell \"" + text.toStdString() + "\": wider than its column");
-            }
-    }
-    return faults;
-}
-
 // The view of a shown window as laid out now: every text fits and reads, and
 // on a real display its picture is kept as admin-<view>.png.
 void Look(QWidget &window, const std::string &view)
@@ -120,10 +59,6 @@ void Look(QWidget &window, const std::string &view)
     QApplication::processEvents();
     ASSERT_TRUE(window.isVisible());
     for (const std::string &fault : LegibilityFaults(window))
-        ADD_FAILURE() << fault;
-    for (const std::string &fault : ChoiceFaults(window))
-        ADD_FAILURE() << fault;
-    for (const std::string &fault : ItemViewFaults(window))
         ADD_FAILURE() << fault;
     SaveWindowShot(window, "admin-" + ShotName(view));
 }
