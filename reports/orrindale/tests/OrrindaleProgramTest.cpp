@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,18 @@ TEST_F(OrrindaleProgram, TestDataHasItsShapeAndRanges)
     ExpectDrawn<T>(temperatures, {{FIELD(T, Ambient1), 20, 3}, {FIELD(T, Ambient2), 20, 3}});
 }
 
+// The lines of a text without the blanks and carriage returns around them.
+std::vector<std::string> TrimmedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t first = line.find_first_not_of(" \r");
+        lines.push_back(first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(" \r") - first + 1));
+    }
+    return lines;
+}
+
 // The value of a caption in the configuration block on the last page, as
 // one squeezed line of the page's text.
 std::string ConfigurationValue(const std::string &page, const std::string &caption)
@@ -395,6 +409,30 @@ TEST_F(OrrindaleProgram, TheConfigurationBlockNamesWhatIsNotKnown)
         EXPECT_EQ(ConfigurationValue(last, "Age At Installation:"), c.AgeText);
         EXPECT_EQ(ConfigurationValue(last, "Installation Date:"), c.InstalledText);
         EXPECT_EQ(ConfigurationValue(last, "Warranty Period:"), c.WarrantyText);
+    }
+}
+
+// A string of the site that is not reported has no minimum and no maximum:
+// the PDF's string summary names no monoblock for them, where a reported
+// string names its own; the CSV keeps its numbers as they are.
+TEST_F(OrrindaleProgram, AStringWithoutValuesNamesNoMonoblock)
+{
+    const struct {
+        const char *Format;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"pdf", {"North 0 6.6 1 1011 8 1090", "South 0 - - - - -"}},
+        {"csv", {"\"1\",\"0\",\"6.6\",\"1\",\"1011\",\"8\",\"1090\",", "\"2\",\"0\",\"-\",\"0\",\"-\",\"0\",\"-\","}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Format);
+        const TRun run = Run(c.Format, "MBStrings=1\r\nShowMinMax=1\r\nPointsToAverage=2\r\n");
+        ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+        const std::string text = std::string(c.Format) == "pdf" ? Squeezed(PdfPageText(run.Outcome.Filename, 1))
+                                                                : FileText(run.Outcome.Filename);
+        const std::vector<std::string> lines = TrimmedLines(text);
+        for (const std::string &line : c.Lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << text;
     }
 }
 
