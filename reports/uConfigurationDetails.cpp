@@ -68,7 +68,9 @@ const std::map<std::string, TBatteryValue> &BatteryValues()
         {"BatteryManufacturer", [](const TBatteryType &b) { return b.GetManufacturer(); }},
         {"BatteryModel", [](const TBatteryType &b) { return b.GetModel(); }},
         {"BatteryCapacity",
-         [](const TBatteryType &b) { return IsRating(b.GetCapStd()) ? OneDecimal(b.GetCapStd()) + " Ah" : UnknownText; }},
+         [](const TBatteryType &b) {
+             return IsRating(b.GetCapStd()) ? OneDecimal(b.GetCapStd()) + " Ah" : UnknownText;
+         }},
         {"BatteryVoltage",
          [](const TBatteryType &b) {
              return IsRating(b.GetVm()) ? OneDecimal(b.GetVm()) + VoltUnitText + " " : UnknownText;

@@ -6,7 +6,6 @@
 #include "model/measurements/uMBImpedance.h"
 #include "model/measurements/uMBImpedanceDelta.h"
 #include "model/measurements/uStringTemperature.h"
-#include "model/sites/uSiteInfo.h"
 #include "reports/uItemsCSV.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/tests/ReportTestFiles.h"
@@ -386,19 +385,7 @@ TEST_F(OrrindaleProgram, TheConfigurationBlockNamesWhatIsNotKnown)
         FDatabase->SetSiteInformation(site, {.Description = "Cell Row battery room",
                                              .BatteryAge = c.Age,
                                              .BatteryWarrantyPeriod = c.Warranty});
-        {
-            TKroItemAccessLock access;
-            TSiteInfoes infos;
-            access->GetInstances(infos);
-            for (TSiteInfo *info : infos.Records())
-                if (info->GetR3300ID() == site) {
-                    {
-                        TItemUpdate bracket(*info);
-                        info->SetDateOfInstallation(c.Installed);
-                    }
-                    access->PutInstance(*info);
-                }
-        }
+        FDatabase->SetSiteInstallationDate(site, c.Installed);
         const TRun run = Run("pdf", "MBStrings=1\r\n", site);
         ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
         const std::string pdf = run.Outcome.Filename;
