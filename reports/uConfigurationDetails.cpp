@@ -22,13 +22,28 @@ std::string OneDecimal(double value)
     return FloatToString(1, value);
 }
 
+// A number of years, 0 included (new batteries, no warranty); the marker of
+// no value is no number of years.
+std::string Years(double value)
+{
+    return IsMeasValid(value) ? OneDecimal(value) + " " + YearsText : UnknownText;
+}
+
+// A battery type's rating holds a value only above 0: no battery has a
+// nominal voltage or a capacity of 0, and the battery editor stores a rating
+// left at 0 as the marker of no value.
+bool IsRating(double value)
+{
+    return IsMeasValid(value) && value > 0;
+}
+
 using TSiteValue = std::function<std::string(const TSiteInfo &)>;
 using TBatteryValue = std::function<std::string(const TBatteryType &)>;
 
 const std::map<std::string, TSiteValue> &SiteValues()
 {
     static const std::map<std::string, TSiteValue> values = {
-        {"BatteryAge", [](const TSiteInfo &s) { return OneDecimal(s.GetBatteryAge()) + " " + YearsText; }},
+        {"BatteryAge", [](const TSiteInfo &s) { return Years(s.GetBatteryAge()); }},
         {"DateOfInstallation",
          [](const TSiteInfo &s) {
              const TDateTime installed = s.GetDateOfInstallation();
@@ -42,8 +57,7 @@ const std::map<std::string, TSiteValue> &SiteValues()
         {"UPSModel", [](const TSiteInfo &s) { return s.GetUserDefined4(); }},
         {"Misc1", [](const TSiteInfo &s) { return s.GetUserDefined5(); }},
         {"Misc2", [](const TSiteInfo &s) { return s.GetUserDefined6(); }},
-        {"BatteryWarrantyPeriod",
-         [](const TSiteInfo &s) { return OneDecimal(s.GetBatteryWarrantyPeriod()) + " " + YearsText; }},
+        {"BatteryWarrantyPeriod", [](const TSiteInfo &s) { return Years(s.GetBatteryWarrantyPeriod()); }},
     };
     return values;
 }
@@ -53,8 +67,14 @@ const std::map<std::string, TBatteryValue> &BatteryValues()
     static const std::map<std::string, TBatteryValue> values = {
         {"BatteryManufacturer", [](const TBatteryType &b) { return b.GetManufacturer(); }},
         {"BatteryModel", [](const TBatteryType &b) { return b.GetModel(); }},
-        {"BatteryCapacity", [](const TBatteryType &b) { return OneDecimal(b.GetCapStd()) + " Ah"; }},
-        {"BatteryVoltage", [](const TBatteryType &b) { return OneDecimal(b.GetVm()) + VoltUnitText + " "; }},
+        {"BatteryCapacity",
+         [](const TBatteryType &b) {
+             return IsRating(b.GetCapStd()) ? OneDecimal(b.GetCapStd()) + " Ah" : UnknownText;
+         }},
+        {"BatteryVoltage",
+         [](const TBatteryType &b) {
+             return IsRating(b.GetVm()) ? OneDecimal(b.GetVm()) + VoltUnitText + " " : UnknownText;
+         }},
     };
     return values;
 }

@@ -547,7 +547,8 @@ TFalwickLayout::TStringPart TFalwickLayout::MakeStringPart(const TStringDischarg
     const QString warning = field("EndTimeWarning");
     if (!warning.isEmpty())
         endTime += "  " + warning;
-    const QString capacity = IsMeasValid(FInfo.BatteryCapacity)
+    // A capacity of 0 is one never entered: no battery holds 0 Ah.
+    const QString capacity = IsMeasValid(FInfo.BatteryCapacity) && FInfo.BatteryCapacity > 0
                                  ? QString::number(FInfo.BatteryCapacity, 'f', 1) + "Ah"
                                  : QStringLiteral("-");
     // The date in the layout's own locale, as every date of the report.

@@ -53,6 +53,13 @@ QString PercentText(double value)
     return Q(FloatToString(1, value));
 }
 
+// Monoblocks count from 1: a string without a valid minimum or maximum names
+// monoblock 0, which is none.
+QString MonoblockText(int number)
+{
+    return number > 0 ? QString::number(number) : QStringLiteral("-");
+}
+
 // After the columns are added: heads and cells too long for their column
 // wrap onto more lines inside it rather than be cut at its edges.
 void StyleTable(TTableBlock &table)
@@ -353,9 +360,9 @@ void TOrrindaleLayoutState::BuildStringSummaries(TBlockList &title, double width
         case 0: return {Q(StringName(summary.GetStringNum()))};
         case 1: return {QString::number(summary.GetInAlarm())};
         case 2: return {PercentText(summary.GetImpedanceVariation())};
-        case 3: return {QString::number(summary.GetMinMBNum())};
+        case 3: return {MonoblockText(summary.GetMinMBNum())};
         case 4: return {OhmicText(summary.GetMinImpedance())};
-        case 5: return {QString::number(summary.GetMaxMBNum())};
+        case 5: return {MonoblockText(summary.GetMaxMBNum())};
         default: return {OhmicText(summary.GetMaxImpedance())};
         }
     };

@@ -206,14 +206,18 @@ void TQuessary::SetBatteryTexts()
     }
     FBatteryText = FBatType->GetManufacturer() + " " + FBatType->GetModel() + "    Capacity " +
                    Fixed(FBatType->GetCapStd(), 0) + "Ah @ C10";
-    FBlockVoltageText = Fixed(FBatType->GetVm(), 1) + "V";
+    // No battery has a nominal voltage of 0: that is one never entered.
+    FBlockVoltageText = IsMeasValid(FBatType->GetVm()) && FBatType->GetVm() > 0 ? Fixed(FBatType->GetVm(), 1) + "V"
+                                                                                  : "Unknown";
 }
 
 void TQuessary::SetSiteTexts()
 {
     const std::unique_ptr<TSiteInfo> info = FEngine->GetSiteInfoForR3300(FReportItem->GetR3300ID());
     FConfigurationDetails.SetSiteInfo(info.get());
-    if (!info) {
+    // Without an installation date (0) the battery's age cannot be told
+    // either: counted from day 0 it would be well over a century.
+    if (!info || info->GetDateOfInstallation().Value == 0) {
         FInstallationDateText = "Unknown";
         FBatteryAgeText = "Unknown";
         return;

@@ -351,6 +351,25 @@ int ImageCount(const std::string &pdf)
     return std::stoi(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3 | wc -l"));
 }
 
+// The string details name the battery's capacity, or "-" when there is none:
+// no battery type, or one whose capacity was never entered.
+TEST_F(FalwickLayoutTest, TheBatteryCapacityOrNoneInTheStringDetails)
+{
+    const struct {
+        double Capacity;
+        const char *Text;
+    } cases[] = {{100, "Battery Capacity: 100.0Ah"}, {0.5, "Battery Capacity: 0.5Ah"}, {0, "Battery Capacity: -"},
+                 {-1000000, "Battery Capacity: -"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Capacity);
+        Info.BatteryCapacity = c.Capacity;
+        TdmFalwick module(British);
+        Lay(module);
+        const std::string text = Squeezed(PdfText(Print(module)));
+        EXPECT_EQ(SubstringCount(text, std::string(c.Text) + "\n"), 2U) << text;
+    }
+}
+
 TEST_F(FalwickLayoutTest, LogosAndTheErrorLabelOnlyWhenGiven)
 {
     TdmFalwick plain(British);

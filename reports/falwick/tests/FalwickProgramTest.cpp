@@ -94,6 +94,7 @@ const std::vector<std::string> LeadAcidWords = {
     "Configuration Details:",
     "Manufacturer: Volta",
     "Model: VX-100",
+    "Battery Voltage 12.0V",
     "Capacity: 100.0 Ah",
     "Notes:",
     "Load bank test",

@@ -17,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,14 +131,16 @@ protected:
         TReportProgramResult Program;
     };
 
-    TRun Run(const std::string &format, const std::string &orrindale)
+    TRun Run(const std::string &format, const std::string &orrindale) { return Run(format, orrindale, FSite); }
+
+    TRun Run(const std::string &format, const std::string &orrindale, int site)
     {
         TRun run;
-        run.Key = FDatabase->AddReportItem(rtOrrindale, risRequested, "", FSite);
+        run.Key = FDatabase->AddReportItem(rtOrrindale, risRequested, "", site);
         Change<TReportItem>(run.Key, [&](TReportItem &item) { item.SetFilename("Ohmic"); });
         const fs::path parameters = FWork / ("Report3_" + std::to_string(run.Key) + ".tmp");
         std::ofstream(parameters, std::ios::binary)
-            << "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=10/03/2026 23:59:59\r\nR3300=" << FSite
+            << "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=10/03/2026 23:59:59\r\nR3300=" << site
             << "\r\nFormat=" << format << "\r\n[Orrindale]\r\n"
             << orrindale;
         run.Program = RunReportProgram(ORRINDALE_PROGRAM, {parameters.string(), std::to_string(run.Key)},
@@ -317,6 +322,105 @@ TEST_F(OrrindaleProgram, TestDataHasItsShapeAndRanges)
     }
     using T = TStringTemperature;
     ExpectDrawn<T>(temperatures, {{FIELD(T, Ambient1), 20, 3}, {FIELD(T, Ambient2), 20, 3}});
+}
+
+// The lines of a text without the blanks and carriage returns around them.
+std::vector<std::string> TrimmedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t first = line.find_first_not_of(" \r");
+        lines.push_back(first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(" \r") - first + 1));
+    }
+    return lines;
+}
+
+// The value of a caption in the configuration block on the last page, as
+// one squeezed line of the page's text.
+std::string ConfigurationValue(const std::string &page, const std::string &caption)
+{
+    std::smatch match;
+    if (!std::regex_search(page, match, std::regex("(^|\n) *" + caption + " +([^\n]*[^ \n]) *(\n|$)")))
+        return "no " + caption + " in:\n" + page;
+    return match[2];
+}
+
+// The configuration block names a battery rating or a site value that is not
+// known "Unknown", as it names an installation date that is not known, in
+// place of printing it as a number: a nominal voltage or a capacity of 0 is
+// one that was never entered (the battery editor stores it as "no value"),
+// and the marker of no value is not a number of years. A battery age or a
+// warranty period of 0 years is a real value and stays.
+TEST_F(OrrindaleProgram, TheConfigurationBlockNamesWhatIsNotKnown)
+{
+    constexpr double None = -1000000;
+    const struct {
+        const char *Name;
+        double Capacity;
+        double Vm;
+        float Age;
+        float Warranty;
+        TDateTime Installed;
+        const char *Voltage;
+        const char *CapacityText;
+        const char *AgeText;
+        const char *WarrantyText;
+        const char *InstalledText;
+    } cases[] = {
+        {"known", 100, 12, 2, 10, EncodeDate(2021, 6, 14), "12.0V", "100.0 Ah", "2.0 Years", "10.0 Years",
+         "14/06/2021"},
+        {"never entered", 0, 0, 0, 0, TDateTime(0), "Unknown", "Unknown", "0.0 Years", "0.0 Years", "Unknown"},
+        {"stored as no value", None, None, None, None, TDateTime(0), "Unknown", "Unknown", "Unknown", "Unknown",
+         "Unknown"},
+    };
+    const int site = FDatabase->AddR3300Site("Cell Row");
+    FDatabase->AddStrings(site, {{1, "East", 2}});
+    FDatabase->SetConnectionStrings(site);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int battery = FDatabase->AddBatteryType("Cell maker", std::string("M-") + c.Name, c.Capacity, "", "");
+        FDatabase->SetBatteryTypeRatings(battery, {.Vm = c.Vm});
+        FDatabase->SetSiteBatteryType(site, battery);
+        FDatabase->SetSiteInformation(site, {.Description = "Cell Row battery room",
+                                             .BatteryAge = c.Age,
+                                             .BatteryWarrantyPeriod = c.Warranty});
+        FDatabase->SetSiteInstallationDate(site, c.Installed);
+        const TRun run = Run("pdf", "MBStrings=1\r\n", site);
+        ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+        const std::string pdf = run.Outcome.Filename;
+        const std::string last = Squeezed(PdfPageText(pdf, std::stoi(PdfInfo(pdf, "Pages"))));
+        EXPECT_EQ(ConfigurationValue(last, "Manufacturer:"), "Cell maker");
+        EXPECT_EQ(ConfigurationValue(last, "Battery Voltage:"), c.Voltage);
+        EXPECT_EQ(ConfigurationValue(last, "Capacity:"), c.CapacityText);
+        EXPECT_EQ(ConfigurationValue(last, "Age At Installation:"), c.AgeText);
+        EXPECT_EQ(ConfigurationValue(last, "Installation Date:"), c.InstalledText);
+        EXPECT_EQ(ConfigurationValue(last, "Warranty Period:"), c.WarrantyText);
+    }
+}
+
+// A string of the site that is not reported has no minimum and no maximum:
+// the PDF's string summary names no monoblock for them, where a reported
+// string names its own; the CSV keeps its numbers as they are.
+TEST_F(OrrindaleProgram, AStringWithoutValuesNamesNoMonoblock)
+{
+    const struct {
+        const char *Format;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"pdf", {"North 0 6.6 1 1011 8 1090", "South 0 - - - - -"}},
+        {"csv", {"\"1\",\"0\",\"6.6\",\"1\",\"1011\",\"8\",\"1090\",", "\"2\",\"0\",\"-\",\"0\",\"-\",\"0\",\"-\","}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Format);
+        const TRun run = Run(c.Format, "MBStrings=1\r\nShowMinMax=1\r\nPointsToAverage=2\r\n");
+        ASSERT_EQ(run.Outcome.State, risGenerated) << run.Outcome.Reason << "\n" << run.Program.StandardError;
+        const std::string text = std::string(c.Format) == "pdf" ? Squeezed(PdfPageText(run.Outcome.Filename, 1))
+                                                                : FileText(run.Outcome.Filename);
+        const std::vector<std::string> lines = TrimmedLines(text);
+        for (const std::string &line : c.Lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << text;
+    }
 }
 
 TEST_F(OrrindaleProgram, AnotherFormatFailsTheItemNamingIt)

@@ -156,7 +156,11 @@ TEST_F(QuessaryPdf, PrintsTheDischargeActivityReport)
                          "Battery Rated Lifetime", "Cycles", "Depth of Discharge (%)", "Discharges", "Date", "Time",
                          "Duration", "Alarms", "Remarks", "08.00 to 10.00", "26:00:00",
                          "No current readings.", "Configuration Details:", "Manufacturer: Volta",
-                         "Model: VX-100", "Notes:", "Checked after the storm"});
+                         // A nominal voltage never entered is not known; a
+                         // battery age and a warranty of 0 years are.
+                         "Model: VX-100", "Battery Voltage: Unknown", "Capacity: 100.0 Ah",
+                         "Age At Installation: 0.0 Years", "Installation Date: Unknown",
+                         "Warranty Period: 0.0 Years", "Notes:", "Checked after the storm"});
     // Four discharge rows, each starting with its date: the one whose end
     // is its start is left out; the two of 9 March come string 1 first.
     const std::size_t from = text.find("Depth of Discharge (%)"), to = text.find("Configuration Details:");

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,47 @@ TEST_F(QuessaryProgram, ADischargeWithoutAmpereHoursSaysSo)
     const TRun run = Generated(Seed().Still, "RawDataFormat=1\r\n");
     EXPECT_NE(run.Csv.find("\"08/03/2026\",\"10.00\",\"10.20\",\"00:20:00\",\"Only\","), std::string::npos) << run.Csv;
     EXPECT_NE(run.Csv.find(",\"0.0\",\"0.0\",\"\",\"No current discharged.\"\r\n"), std::string::npos) << run.Csv;
+}
+
+// The CSV head names what is not known "Unknown": a nominal voltage never
+// entered (0), and without an installation date the date and the battery's
+// age, which would otherwise count from day 0. What is known stays.
+TEST_F(QuessaryProgram, TheCsvHeadNamesWhatIsNotKnown)
+{
+    const int dryDock = Db().AddR3300Site("Dry Dock");
+    const int unrated = Db().AddBatteryType("Volta", "VX-0", 80.0, "", "");
+    Db().SetSiteBatteryType(dryDock, unrated);
+    Db().SetSiteInstallationDate(dryDock, EncodeDate(2024, 1, 15));
+    const std::regex someAge("Battery Age: ( ?[0-9]{1,2} years?)?( [0-9]{1,2} months?)?( [0-9]{1,2} days?)?");
+    const struct {
+        const char *Name;
+        int Site;
+        const char *Voltage;
+        const char *Installed;
+        bool AgeKnown;
+    } cases[] = {
+        {"rated, installed", Seed().Quarry.Site, "Block Voltage: \"12.0V\"", "Installation Date: 01/06/2020", true},
+        {"rated, installation date unknown", Seed().Still, "Block Voltage: \"12.0V\"", "Installation Date: Unknown",
+         false},
+        {"nominal voltage never entered", dryDock, "Block Voltage: \"Unknown\"", "Installation Date: 15/01/2024",
+         true},
+        {"no battery type", Seed().Bare.Site, "Block Voltage: \"Unknown\"", "Installation Date: 01/06/2020", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run = Generated(c.Site, "RawDataFormat=1\r\n");
+        std::vector<std::string> lines;
+        std::istringstream in(run.Csv);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
+        ASSERT_GT(lines.size(), 6U) << run.Csv;
+        EXPECT_EQ(lines[4], c.Voltage);
+        EXPECT_EQ(lines[5], c.Installed);
+        if (c.AgeKnown)
+            EXPECT_TRUE(std::regex_match(lines[6], someAge)) << lines[6];
+        else
+            EXPECT_EQ(lines[6], "Battery Age: Unknown");
+    }
 }
 
 TEST_F(QuessaryProgram, CsvInFahrenheitWithoutABatteryType)

@@ -212,6 +212,11 @@ TEST_F(YarrowinProgram, PrintsThePdfByDateAndByString)
         ExpectInOrder(text, {"Dashboard History Report", "Report Details", "System: North",
                              "Period: 01/03/2026 to 31/03/2026", "Strings: 1,2 of 2", "Log Data"});
         ExpectInOrder(text, c.InOrder);
+        // The title band names the dashboard history, the footer of every
+        // page the dashboard log.
+        EXPECT_EQ(SubstringCount(text, "Dashboard History Report"), 1U);
+        EXPECT_EQ(SubstringCount(text, "Dashboard Log Report Printed on:"),
+                  std::stoul(PdfInfo(run.Output.string(), "Pages")));
         EXPECT_EQ(text.find("09.90"), std::string::npos) << "the day after the period";
         EXPECT_TRUE(FontsNotEmbedded(run.Output).empty());
         fs::remove(run.Output);
