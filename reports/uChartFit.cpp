@@ -63,6 +63,24 @@ QCPLegend *LegendInRows(QCustomPlot &chart)
     return legend;
 }
 
+// A legend in a column beside the plot is as wide as its widest name, so
+// that no name runs out of it.
+void WidenLegendColumn(QCustomPlot &chart)
+{
+    QCPLegend *legend = chart.legend;
+    if (!legend || !legend->visible() || legend->layout() != chart.plotLayout() ||
+        legend->maximumSize().width() >= QWIDGETSIZE_MAX)
+        return;
+    int widest = 0;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (QCPAbstractLegendItem *item = legend->item(i); item && item->visible())
+            widest = std::max(widest, item->minimumOuterSizeHint().width());
+    if (widest <= legend->maximumSize().width())
+        return;
+    legend->setMinimumSize(widest, legend->minimumSize().height());
+    legend->setMaximumSize(widest, legend->maximumSize().height());
+}
+
 void SpreadLegend(QCPLegend &legend, double width)
 {
     double widest = 1;
@@ -76,20 +94,40 @@ void SpreadLegend(QCPLegend &legend, double width)
     legend.setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
 }
 
-double LowestPlotHeight(QCustomPlot &chart)
+bool HasTitle(const QCPAxis &axis)
 {
-    double lowest = std::numeric_limits<double>::max();
+    return axis.visible() && !axis.label().trimmed().isEmpty();
+}
+
+// A plot is as high as its value axes' titles are long, and at least
+// MinPlotHeight: a title runs along the plot's side, so a longer one would
+// reach into the chart's title or out of the chart.
+double LeastPlotHeight(QCPAxisRect &rect)
+{
+    double least = MinPlotHeight;
+    for (QCPAxis *axis : rect.axes(QCPAxis::atLeft | QCPAxis::atRight))
+        if (HasTitle(*axis))
+            least = std::max(least, std::ceil(QFontMetricsF(axis->labelFont()).horizontalAdvance(axis->label())) + 4);
+    return least;
+}
+
+// How much higher the lowest plot must be to reach its least height; 0 or
+// less when every plot has room.
+double MissingPlotHeight(QCustomPlot &chart)
+{
+    double missing = std::numeric_limits<double>::lowest();
     for (QCPAxisRect *rect : chart.axisRects())
-        lowest = std::min(lowest, double(rect->rect().height()));
-    return lowest;
+        missing = std::max(missing, LeastPlotHeight(*rect) - rect->rect().height());
+    return missing;
 }
 
 } // namespace
 
 void FitChartToBand(QCustomPlot &chart, QSize band)
 {
+    WidenLegendColumn(chart);
     LayOut(chart, band);
-    if (LowestPlotHeight(chart) < MinPlotHeight)
+    if (MissingPlotHeight(chart) > 0)
         if (QCPLegend *legend = LegendInRows(chart)) {
             SpreadLegend(*legend, band.width());
             LayOut(chart, band);
@@ -105,20 +143,85 @@ double FittedChartHeight(QCustomPlot &chart, QSizeF band)
     double height = band.height();
     for (int round = 0; round < 4; ++round) {
         FitChartToBand(chart, QSizeF(band.width(), height).toSize());
-        const double lowest = LowestPlotHeight(chart);
-        if (lowest >= MinPlotHeight)
+        const double missing = MissingPlotHeight(chart);
+        if (missing <= 0)
             break;
-        height += std::ceil(MinPlotHeight - lowest);
+        height += std::ceil(missing);
     }
     return height;
 }
 
+namespace {
+
+// A horizontal text of a layout element, as QCustomPlot draws it: from the
+// element's left, vertically centred.
+QRectF TextBox(const QString &text, const QFont &font, QRectF room, Qt::Alignment align)
+{
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+    const double x = align & Qt::AlignLeft    ? room.left()
+                     : align & Qt::AlignRight ? room.right() - size.width()
+                                              : room.center().x() - size.width() / 2;
+    return {QPointF(x, room.center().y() - size.height() / 2), size};
+}
+
+// An axis title runs along its side of the plot, centred on it, outside
+// the axis's tick labels; a value axis's title is turned upright.
+TChartText AxisTitle(QCPAxis &axis)
+{
+    const QFontMetricsF metrics(axis.labelFont());
+    const double length = metrics.horizontalAdvance(axis.label());
+    const double thickness = metrics.height();
+    const QRectF plot = axis.axisRect()->rect();
+    // The plot's margin on the axis's side ends with the axis's padding.
+    const QMargins margins = axis.axisRect()->margins();
+    const int margin = axis.axisType() == QCPAxis::atLeft    ? margins.left()
+                       : axis.axisType() == QCPAxis::atRight ? margins.right()
+                       : axis.axisType() == QCPAxis::atTop   ? margins.top()
+                                                             : margins.bottom();
+    const double outside = margin - axis.padding();
+    QRectF box;
+    switch (axis.axisType()) {
+    case QCPAxis::atLeft: box = {plot.left() - outside, plot.center().y() - length / 2, thickness, length}; break;
+    case QCPAxis::atRight:
+        box = {plot.right() + outside - thickness, plot.center().y() - length / 2, thickness, length};
+        break;
+    case QCPAxis::atBottom:
+        box = {plot.center().x() - length / 2, plot.bottom() + outside - thickness, length, thickness};
+        break;
+    case QCPAxis::atTop: box = {plot.center().x() - length / 2, plot.top() - outside, length, thickness}; break;
+    }
+    return {axis.label(), box, axis.axisRect()->outerRect()};
+}
+
+} // namespace
+
 std::vector<TPlotGeometry> PlotGeometry(QCustomPlot &chart)
 {
     std::vector<TPlotGeometry> plots;
+    TChartText title;
+    for (int i = 0; i < chart.plotLayout()->elementCount(); ++i)
+        if (auto *text = qobject_cast<QCPTextElement *>(chart.plotLayout()->elementAt(i)); text && text->visible())
+            title = {text->text(), TextBox(text->text(), text->font(), text->rect(), Qt::Alignment(text->textFlags())),
+                     text->outerRect()};
+    std::vector<TChartText> legendTexts;
+    if (QCPLegend *legend = chart.legend; legend && legend->visible() && legend->layout())
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto *item = qobject_cast<QCPPlottableLegendItem *>(legend->item(i)); item && item->visible()) {
+                const QString name = item->plottable()->name();
+                const QRectF room(item->rect().left() + legend->iconSize().width() + legend->iconTextPadding(),
+                                  item->rect().top(), 0, item->rect().height());
+                legendTexts.push_back({name, TextBox(name, item->font(), room, Qt::AlignLeft), legend->rect()});
+            }
     for (QCPAxisRect *rect : chart.axisRects()) {
         TPlotGeometry plot;
+        plot.Chart = chart.viewport();
         plot.Plot = rect->rect();
+        plot.Title = title;
+        plot.LegendTexts = legendTexts;
+        for (QCPAxis *axis : rect->axes())
+            if (HasTitle(*axis))
+                plot.AxisTitles.push_back(AxisTitle(*axis));
         for (QCPAxis *axis : ValueAxes(*rect)) {
             const QFontMetricsF metrics(axis->tickLabelFont());
             const QVector<double> ticks = axis->tickVector();

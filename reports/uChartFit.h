@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QString>
 #include <QSize>
 #include <QSizeF>
 
@@ -16,11 +17,25 @@ namespace reports {
 // The least height of a plot on a page, in pixels at 96 dpi (25 mm).
 inline constexpr double MinPlotHeight = 94;
 
-// What one plot of a chart was laid out to: its rectangle and the boxes of
-// the tick labels of its left and right axes, in the chart's pixels.
+// A text of a chart and the box it was laid out in: Box is where the whole
+// text is drawn, Room the rectangle of the element that holds it.
+struct TChartText {
+    QString Text;
+    QRectF Box;
+    QRectF Room;
+};
+
+// What one plot of a chart was laid out to, in the chart's pixels: the
+// chart's own rectangle, the plot, the boxes of the tick labels of its left
+// and right axes, the titles of its axes and of the chart (an empty box when
+// hidden), and the names of the chart's legend (their room the legend's).
 struct TPlotGeometry {
+    QRectF Chart;
     QRectF Plot;
     std::vector<QRectF> TickLabels;
+    std::vector<TChartText> AxisTitles;
+    TChartText Title;
+    std::vector<TChartText> LegendTexts;
 };
 
 // Lays the chart out at the band's size, spreads a legend under the plot
