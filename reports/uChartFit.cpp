@@ -31,6 +31,79 @@ std::vector<QCPAxis *> ValueAxes(QCPAxisRect &rect)
     return axes;
 }
 
+// The boxes of the axis's tick labels within its range, as QCustomPlot
+// lays them out: beside a value axis, centred on their ticks; under or over
+// a key axis, centred on theirs, upright when turned a quarter.
+std::vector<QRectF> TickLabelBoxes(QCPAxis &axis)
+{
+    std::vector<QRectF> boxes;
+    const QFontMetricsF metrics(axis.tickLabelFont());
+    const QVector<double> ticks = axis.tickVector();
+    const QVector<QString> labels = axis.tickVectorLabels();
+    const QRectF plot = axis.axisRect()->rect();
+    const bool upright = std::abs(std::abs(axis.tickLabelRotation()) - 90) < 1;
+    const double gap = axis.offset() + std::max(0, axis.tickLengthOut()) + axis.tickLabelPadding();
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        if (!axis.range().contains(ticks[i]) || labels[i].isEmpty())
+            continue;
+        const double at = axis.coordToPixel(ticks[i]);
+        const double length = metrics.horizontalAdvance(labels[i]);
+        const double thickness = metrics.height();
+        switch (axis.axisType()) {
+        case QCPAxis::atLeft: boxes.emplace_back(plot.left() - gap - length, at - thickness / 2, length, thickness); break;
+        case QCPAxis::atRight: boxes.emplace_back(plot.right() + gap, at - thickness / 2, length, thickness); break;
+        case QCPAxis::atBottom:
+        case QCPAxis::atTop: {
+            const QSizeF size = upright ? QSizeF(thickness, length) : QSizeF(length, thickness);
+            const double top = axis.axisType() == QCPAxis::atBottom ? plot.bottom() + gap : plot.top() - gap - size.height();
+            boxes.emplace_back(at - size.width() / 2, top, size.width(), size.height());
+            break;
+        }
+        }
+    }
+    return boxes;
+}
+
+bool Crowded(const std::vector<QRectF> &boxes)
+{
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].intersects(boxes[j]))
+                return true;
+    return false;
+}
+
+std::vector<QCPAxis *> TickedAxes(QCPAxisRect &rect)
+{
+    std::vector<QCPAxis *> axes;
+    for (QCPAxis *axis : rect.axes())
+        if (axis->visible() && axis->tickLabels())
+            axes.push_back(axis);
+    return axes;
+}
+
+// One tick fewer than the axis shows, or every other label of a text
+// ticker: for an axis whose labels still run into one another.
+void ThinFurther(QCPAxis &axis)
+{
+    QSharedPointer<QCPAxisTicker> ticker = axis.ticker();
+    if (!ticker)
+        return;
+    if (auto text = ticker.dynamicCast<QCPAxisTickerText>()) {
+        auto thinned = QSharedPointer<QCPAxisTickerText>::create();
+        bool keep = true;
+        for (auto tick = text->ticks().cbegin(); tick != text->ticks().cend(); ++tick, keep = !keep)
+            if (keep)
+                thinned->addTick(tick.key(), tick.value());
+        axis.setTicker(thinned);
+        return;
+    }
+    const int shown = std::max(2, int(TickLabelBoxes(axis).size()));
+    if (auto fixed = ticker.dynamicCast<QCPAxisTickerFixed>())
+        fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    ticker->setTickCount(std::max(1, std::min(ticker->tickCount(), shown - 1) - 1));
+}
+
 // A label's height plus half a line between neighbours.
 double LabelPitch(const QCPAxis &axis)
 {
@@ -136,6 +209,19 @@ void FitChartToBand(QCustomPlot &chart, QSize band)
         for (QCPAxis *axis : ValueAxes(*rect))
             ThinTicks(*axis, rect->rect().height());
     LayOut(chart, band);
+    // Labels of differing widths, or a key axis's, may still crowd.
+    for (int round = 0; round < 8; ++round) {
+        bool crowded = false;
+        for (QCPAxisRect *rect : chart.axisRects())
+            for (QCPAxis *axis : TickedAxes(*rect))
+                if (Crowded(TickLabelBoxes(*axis))) {
+                    ThinFurther(*axis);
+                    crowded = true;
+                }
+        if (!crowded)
+            break;
+        LayOut(chart, band);
+    }
 }
 
 double FittedChartHeight(QCustomPlot &chart, QSizeF band)
@@ -222,21 +308,11 @@ std::vector<TPlotGeometry> PlotGeometry(QCustomPlot &chart)
         for (QCPAxis *axis : rect->axes())
             if (HasTitle(*axis))
                 plot.AxisTitles.push_back(AxisTitle(*axis));
-        for (QCPAxis *axis : ValueAxes(*rect)) {
-            const QFontMetricsF metrics(axis->tickLabelFont());
-            const QVector<double> ticks = axis->tickVector();
-            const QVector<QString> labels = axis->tickVectorLabels();
-            for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
-                if (!axis->range().contains(ticks[i]))
-                    continue;
-                const double y = axis->coordToPixel(ticks[i]);
-                const double width = metrics.horizontalAdvance(labels[i]);
-                const double height = metrics.height();
-                const double x = axis->axisType() == QCPAxis::atLeft
-                                     ? plot.Plot.left() - axis->tickLabelPadding() - width
-                                     : plot.Plot.right() + axis->tickLabelPadding();
-                plot.TickLabels.emplace_back(x, y - height / 2, width, height);
-            }
+        for (QCPAxis *axis : TickedAxes(*rect)) {
+            const std::vector<QRectF> boxes = TickLabelBoxes(*axis);
+            const bool value = axis->orientation() == Qt::Vertical;
+            (value ? plot.TickLabels : plot.BottomTickLabels).insert((value ? plot.TickLabels : plot.BottomTickLabels).end(),
+                                                                  boxes.begin(), boxes.end());
         }
         plots.push_back(std::move(plot));
     }

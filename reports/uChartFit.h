@@ -26,22 +26,25 @@ struct TChartText {
 };
 
 // What one plot of a chart was laid out to, in the chart's pixels: the
-// chart's own rectangle, the plot, the boxes of the tick labels of its left
-// and right axes, the titles of its axes and of the chart (an empty box when
+// chart's own rectangle, the plot, the boxes of the tick labels of its side
+// axes and of its bottom and top axes, the titles of its axes and of the chart (an empty box when
 // hidden), and the names of the chart's legend (their room the legend's).
 struct TPlotGeometry {
     QRectF Chart;
     QRectF Plot;
-    std::vector<QRectF> TickLabels;
+    std::vector<QRectF> TickLabels;       // of the left and right axes
+    std::vector<QRectF> BottomTickLabels; // of the bottom and top axes
     std::vector<TChartText> AxisTitles;
     TChartText Title;
     std::vector<TChartText> LegendTexts;
 };
 
-// Lays the chart out at the band's size, spreads a legend under the plot
-// over as many columns as the width holds where the plot would otherwise
-// fall under MinPlotHeight, and thins the value axes' ticks to the plot's
-// height.
+// Lays the chart out at the band's size: a legend column as wide as its
+// widest name, a legend under the plot spread over as many columns as the
+// width holds where the plot would otherwise fall under its least height
+// (MinPlotHeight, or the length of a side axis's title), the value axes'
+// ticks thinned to the plot's height, and any axis's ticks thinned further
+// while their labels run into one another.
 void FitChartToBand(QCustomPlot &chart, QSize band);
 
 // The height a chart needs in a band of that size: the band's own, or as

@@ -51,18 +51,20 @@ inline bool Within(const QRectF &box, const QRectF &room)
 // What is wrong with the chart as last laid out: a plot under its least
 // height, tick labels over one another, an axis title cut at the chart's
 // edges or over the chart's title, a legend name cut at its legend's or
-// the chart's edges. Empty when the chart is readable.
+// the chart's edges, two lines of the legend in one colour. Empty when the
+// chart is readable.
 inline std::vector<std::string> ChartFaults(QCustomPlot &chart)
 {
     std::vector<std::string> faults;
     for (const TPlotGeometry &plot : PlotGeometry(chart)) {
         if (plot.Plot.height() < MinPlotHeight)
             faults.push_back("the plot is " + std::to_string(plot.Plot.height()) + " px high");
-        for (std::size_t i = 0; i < plot.TickLabels.size(); ++i)
-            for (std::size_t j = i + 1; j < plot.TickLabels.size(); ++j)
-                if (plot.TickLabels[i].intersects(plot.TickLabels[j]))
-                    faults.push_back("tick labels " + Str(plot.TickLabels[i]) + " and " + Str(plot.TickLabels[j]) +
-                                     " overlap");
+        for (const std::vector<QRectF> *labels : {&plot.TickLabels, &plot.BottomTickLabels})
+            for (std::size_t i = 0; i < labels->size(); ++i)
+                for (std::size_t j = i + 1; j < labels->size(); ++j)
+                    if ((*labels)[i].intersects((*labels)[j]))
+                        faults.push_back("tick labels " + Str((*labels)[i]) + " and " + Str((*labels)[j]) +
+                                         " overlap");
         for (const TChartText &title : plot.AxisTitles) {
             if (!Within(title.Box, plot.Chart))
                 faults.push_back("axis title \"" + Str(title.Text) + "\" " + Str(title.Box) + " is cut by the chart " +
@@ -75,6 +77,18 @@ inline std::vector<std::string> ChartFaults(QCustomPlot &chart)
                 faults.push_back("legend name \"" + Str(name.Text) + "\" " + Str(name.Box) + " is cut by its legend " +
                                  Str(name.Room));
     }
+    // Lines named in the legend are told apart by their colour; limit and
+    // warning lines ("Low Limit", "30% Limit") go by their names.
+    std::vector<QCPGraph *> lines;
+    for (int i = 0; i < chart.graphCount(); ++i)
+        if (QCPGraph *graph = chart.graph(i); graph->visible() && chart.legend->hasItemWithPlottable(graph) &&
+                                               !graph->name().endsWith("Limit") && !graph->name().endsWith("Warning"))
+            lines.push_back(graph);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            if (lines[i]->pen().color() == lines[j]->pen().color())
+                faults.push_back("lines \"" + Str(lines[i]->name()) + "\" and \"" + Str(lines[j]->name()) +
+                                 "\" share a colour");
     return faults;
 }
 
