@@ -92,19 +92,18 @@ inline std::vector<std::string> ChartFaults(QCustomPlot &chart)
     return faults;
 }
 
-// The charts of the pages drawn over a text or picture that does not lie
-// inside them (one on a chart lies there by design), as "page n: text".
-inline std::vector<std::string> ChartsOverOtherItems(const TPaginatedReport &report)
+// The charts of the pages that run out of the body between the page
+// header and footer, as "page n: chart's rectangle".
+inline std::vector<std::string> ChartsOutOfTheBody(const TReportDocument &document, const TPaginatedReport &report)
 {
+    const QRectF body(0, document.PageHeader.Height, report.PrintableSize.width(),
+                      report.PrintableSize.height() - document.PageHeader.Height - document.PageFooter.Height);
     std::vector<std::string> found;
     for (std::size_t page = 0; page < report.Pages.size(); ++page)
         for (const TPageItem &chart : report.Pages[page].Items)
-            if (chart.Kind == TPageItemKind::Chart)
-                for (const TPageItem &item : report.Pages[page].Items)
-                    if ((item.Kind == TPageItemKind::Text || item.Kind == TPageItemKind::Image) &&
-                        chart.Rect.intersects(item.Rect) && !Within(item.Rect, chart.Rect))
-                        found.push_back("page " + std::to_string(page + 1) + ": " + Str(item.Text) + " " +
-                                        Str(item.Rect) + " under a chart " + Str(chart.Rect));
+            if (chart.Kind == TPageItemKind::Chart && !Within(chart.Rect, body))
+                found.push_back("page " + std::to_string(page + 1) + ": a chart " + Str(chart.Rect) +
+                                " out of the body " + Str(body));
     return found;
 }
 

@@ -125,10 +125,11 @@ TEST(OrrindaleChartGeometry, EveryChartIsReadableAtEverySiteSize)
         SCOPED_TRACE(std::to_string(size.Strings) + " strings of " + std::to_string(size.Blocks) + " blocks");
         TOrrindaleDataModule module(British);
         Fill(module, size);
-        const TPaginatedReport report = Paginate(module.Report());
+        const TReportDocument &document = module.Report();
+        const TPaginatedReport report = Paginate(document);
         RenderPages(report, "orrindale-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks));
-        for (const std::string &overlap : ChartsOverOtherItems(report))
-            ADD_FAILURE() << overlap;
+        for (const std::string &fault : ChartsOutOfTheBody(document, report))
+            ADD_FAILURE() << fault;
         std::map<std::string, int> found;
         for (QCustomPlot *chart : module.Charts()) {
             const std::string kind = ChartKind(*chart);

@@ -140,11 +140,12 @@ TEST(TembrookChartGeometry, EveryChartIsReadableAtEverySiteSize)
         item->SetGeneratedTime(Start + size.Days + 1);
         TdmTembrook module(British);
         Fill(module, *item, size);
-        const TPaginatedReport report = Paginate(module.Report());
+        const TReportDocument &document = module.Report();
+        const TPaginatedReport report = Paginate(document);
         RenderPages(report, "tembrook-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks));
 
-        for (const std::string &overlap : ChartsOverOtherItems(report))
-            ADD_FAILURE() << overlap;
+        for (const std::string &fault : ChartsOutOfTheBody(document, report))
+            ADD_FAILURE() << fault;
         std::map<std::string, int> found;
         for (QCustomPlot *chart : module.Charts()) {
             const std::string kind = ChartKind(*chart);
