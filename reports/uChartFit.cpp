@@ -82,6 +82,49 @@ std::vector<QCPAxis *> TickedAxes(QCPAxisRect &rect)
     return axes;
 }
 
+// The ticks an axis had before it was first fitted, so that each fit
+// starts from the chart's own choice: a chart fitted low and then higher
+// gets back the ticks that the lower fit thinned out. Owned by its axis.
+class TChartTicks : public QObject {
+public:
+    explicit TChartTicks(QCPAxis &axis) : QObject(&axis) { Take(axis); }
+
+    void Take(QCPAxis &axis)
+    {
+        Own = axis.ticker();
+        Thinned.reset();
+        Count = Own ? Own->tickCount() : 0;
+        auto fixed = Own.dynamicCast<QCPAxisTickerFixed>();
+        Strategy = fixed ? fixed->scaleStrategy() : QCPAxisTickerFixed::ssNone;
+    }
+
+    void Restore(QCPAxis &axis)
+    {
+        // A ticker the chart set since the last fit is its new choice.
+        if (axis.ticker() != Own && (!Thinned || axis.ticker() != Thinned))
+            Take(axis);
+        if (!Own)
+            return;
+        axis.setTicker(Own);
+        Own->setTickCount(Count);
+        if (auto fixed = Own.dynamicCast<QCPAxisTickerFixed>())
+            fixed->setScaleStrategy(Strategy);
+    }
+
+    QSharedPointer<QCPAxisTicker> Own;
+    QSharedPointer<QCPAxisTicker> Thinned; // every other label of a text ticker
+    int Count = 0;
+    QCPAxisTickerFixed::ScaleStrategy Strategy = QCPAxisTickerFixed::ssNone;
+};
+
+TChartTicks &ChartTicks(QCPAxis &axis)
+{
+    for (QObject *child : axis.children())
+        if (auto *ticks = dynamic_cast<TChartTicks *>(child))
+            return *ticks;
+    return *new TChartTicks(axis);
+}
+
 // One tick fewer than the axis shows, or every other label of a text
 // ticker: for an axis whose labels still run into one another.
 void ThinFurther(QCPAxis &axis)
@@ -96,6 +139,7 @@ void ThinFurther(QCPAxis &axis)
             if (keep)
                 thinned->addTick(tick.key(), tick.value());
         axis.setTicker(thinned);
+        ChartTicks(axis).Thinned = thinned;
         return;
     }
     const int shown = std::max(2, int(TickLabelBoxes(axis).size()));
@@ -198,6 +242,9 @@ double MissingPlotHeight(QCustomPlot &chart)
 
 void FitChartToBand(QCustomPlot &chart, QSize band)
 {
+    for (QCPAxisRect *rect : chart.axisRects())
+        for (QCPAxis *axis : rect->axes())
+            ChartTicks(*axis).Restore(*axis);
     WidenLegendColumn(chart);
     LayOut(chart, band);
     if (MissingPlotHeight(chart) > 0)
