@@ -112,7 +112,7 @@ public:
     }
 
     QSharedPointer<QCPAxisTicker> Own;
-    QSharedPointer<QCPAxisTicker> Thinned; // every other label of a text ticker
+    QSharedPointer<QCPAxisTicker> Thinned; // set by a fit in the place of Own
     int Count = 0;
     QCPAxisTickerFixed::ScaleStrategy Strategy = QCPAxisTickerFixed::ssNone;
 };
@@ -146,6 +146,19 @@ void ThinFurther(QCPAxis &axis)
     if (auto fixed = ticker.dynamicCast<QCPAxisTickerFixed>())
         fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
     ticker->setTickCount(std::max(1, std::min(ticker->tickCount(), shown - 1) - 1));
+}
+
+// A value axis whose fixed step gives it fewer than two labels in its range
+// (a step of 2.5 over values between 0.7 and 0.9) cannot be read: it gets
+// the ticker's own steps, as many as the plot's height holds.
+void LabelAtLeastTwice(QCPAxis &axis, double plotHeight, double pitch)
+{
+    if (!axis.ticker().dynamicCast<QCPAxisTickerFixed>() || TickLabelBoxes(axis).size() >= 2)
+        return;
+    auto steps = QSharedPointer<QCPAxisTicker>::create();
+    steps->setTickCount(std::max(1, int(plotHeight / pitch)));
+    axis.setTicker(steps);
+    ChartTicks(axis).Thinned = steps;
 }
 
 // A label's height plus half a line between neighbours.
@@ -256,6 +269,10 @@ void FitChartToBand(QCustomPlot &chart, QSize band)
         for (QCPAxis *axis : ValueAxes(*rect))
             ThinTicks(*axis, rect->rect().height());
     LayOut(chart, band);
+    for (QCPAxisRect *rect : chart.axisRects())
+        for (QCPAxis *axis : ValueAxes(*rect))
+            LabelAtLeastTwice(*axis, rect->rect().height(), LabelPitch(*axis));
+    LayOut(chart, band);
     // Labels of differing widths, or a key axis's, may still crowd.
     for (int round = 0; round < 8; ++round) {
         bool crowded = false;
@@ -355,6 +372,9 @@ std::vector<TPlotGeometry> PlotGeometry(QCustomPlot &chart)
         for (QCPAxis *axis : rect->axes())
             if (HasTitle(*axis))
                 plot.AxisTitles.push_back(AxisTitle(*axis));
+        for (QCPAxis *axis : ValueAxes(*rect))
+            if (!axis->ticker().dynamicCast<QCPAxisTickerText>())
+                plot.NumberedSideLabels.push_back(int(TickLabelBoxes(*axis).size()));
         for (QCPAxis *axis : TickedAxes(*rect)) {
             const std::vector<QRectF> boxes = TickLabelBoxes(*axis);
             const bool value = axis->orientation() == Qt::Vertical;

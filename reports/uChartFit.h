@@ -34,6 +34,7 @@ struct TPlotGeometry {
     QRectF Plot;
     std::vector<QRectF> TickLabels;       // of the left and right axes
     std::vector<QRectF> BottomTickLabels; // of the bottom and top axes
+    std::vector<int> NumberedSideLabels;  // how many each side axis of numbers shows
     std::vector<TChartText> AxisTitles;
     TChartText Title;
     std::vector<TChartText> LegendTexts;

@@ -49,7 +49,8 @@ inline bool Within(const QRectF &box, const QRectF &room)
 }
 
 // What is wrong with the chart as last laid out: a plot under its least
-// height, tick labels over one another, an axis title cut at the chart's
+// height, a value axis with fewer than two labels, tick labels over one
+// another, an axis title cut at the chart's
 // edges or over the chart's title, a legend name cut at its legend's or
 // the chart's edges, two lines of the legend in one colour. Empty when the
 // chart is readable.
@@ -59,6 +60,9 @@ inline std::vector<std::string> ChartFaults(QCustomPlot &chart)
     for (const TPlotGeometry &plot : PlotGeometry(chart)) {
         if (plot.Plot.height() < MinPlotHeight)
             faults.push_back("the plot is " + std::to_string(plot.Plot.height()) + " px high");
+        for (const int labels : plot.NumberedSideLabels)
+            if (labels < 2)
+                faults.push_back("a value axis shows " + std::to_string(labels) + " labels");
         for (const std::vector<QRectF> *labels : {&plot.TickLabels, &plot.BottomTickLabels})
             for (std::size_t i = 0; i < labels->size(); ++i)
                 for (std::size_t j = i + 1; j < labels->size(); ++j)

@@ -25,10 +25,12 @@ const TDateTime Start = EncodeDateTime(2024, 1, 1, 0, 0, 0, 0);
 const TDateTime End = EncodeDateTime(2024, 12, 31, 0, 0, 0, 0);
 
 // A site as the ohmic value benchmarks seed it: strings of blocks whose
-// ohmic values rose over the period, a few past their limits.
+// ohmic values rose over the period by up to 14 % times Rise, a few past
+// their limits.
 struct TSiteSize {
     int Strings;
     int Blocks;
+    float Rise = 1;
 };
 
 void Fill(TOrrindaleDataModule &module, const TSiteSize &size)
@@ -56,7 +58,7 @@ void Fill(TOrrindaleDataModule &module, const TSiteSize &size)
         detail.SetStringName("String " + std::to_string(string));
         detail.EndUpdate();
         for (int block = 1; block <= size.Blocks; ++block) {
-            const float rise = 0.5f * static_cast<float>((block * 7 + string * 3) % 29); // up to 14 %
+            const float rise = size.Rise * 0.5f * static_cast<float>((block * 7 + string * 3) % 29);
             TMBImpedance &impedance = *impedances.Add();
             impedance.SetStringNum(string);
             impedance.SetMBNum(block);
@@ -117,17 +119,19 @@ void Fill(TOrrindaleDataModule &module, const TSiteSize &size)
 TEST(OrrindaleChartGeometry, EveryChartIsReadableAtEverySiteSize)
 {
     RegisterOrrindaleClasses();
-    const TSiteSize sizes[] = {{1, 1}, {1, 40}, {1, 240}, {32, 40}};
+    const TSiteSize sizes[] = {{1, 1}, {1, 40}, {1, 240}, {32, 40}, {1, 8, 0.05f}};
     const std::string kinds[] = {"Total Ohmic Value Change (%)", "Ohmic value as at 31/12/2024",
                                  "Float Voltage as at 31/12/2024", "Ohmic Value Total Change",
                                  "Ohmic Value Change Across Period"};
     for (const TSiteSize &size : sizes) {
-        SCOPED_TRACE(std::to_string(size.Strings) + " strings of " + std::to_string(size.Blocks) + " blocks");
+        SCOPED_TRACE(std::to_string(size.Strings) + " strings of " + std::to_string(size.Blocks) + " blocks, rise " +
+                     std::to_string(size.Rise));
         TOrrindaleDataModule module(British);
         Fill(module, size);
         const TReportDocument &document = module.Report();
         const TPaginatedReport report = Paginate(document);
-        RenderPages(report, "orrindale-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks));
+        RenderPages(report, "orrindale-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks) +
+                                (size.Rise < 1 ? "-small" : ""));
         for (const std::string &fault : ChartsOutOfTheBody(document, report))
             ADD_FAILURE() << fault;
         std::map<std::string, int> found;
