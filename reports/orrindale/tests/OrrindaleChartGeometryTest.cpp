@@ -26,11 +26,12 @@ const TDateTime End = EncodeDateTime(2024, 12, 31, 0, 0, 0, 0);
 
 // A site as the ohmic value benchmarks seed it: strings of blocks whose
 // ohmic values rose over the period by up to 14 % times Rise, a few past
-// their limits.
+// their limits; a site may have no limit of the change over the period.
 struct TSiteSize {
     int Strings;
     int Blocks;
     float Rise = 1;
+    bool PeriodLimit = true;
 };
 
 void Fill(TOrrindaleDataModule &module, const TSiteSize &size)
@@ -42,7 +43,7 @@ void Fill(TOrrindaleDataModule &module, const TSiteSize &size)
     params.EndTime = End;
     params.UserLimits.Enabled = true;
     params.UserLimits.TotalChangeLimit = 10;
-    params.UserLimits.PeriodChangeLimit = 5;
+    params.UserLimits.PeriodChangeLimit = size.PeriodLimit ? 5 : -1000000;
     params.ShowMinMax = true;
     params.ShowOutside = true;
     TStringDetails details;
@@ -119,19 +120,19 @@ void Fill(TOrrindaleDataModule &module, const TSiteSize &size)
 TEST(OrrindaleChartGeometry, EveryChartIsReadableAtEverySiteSize)
 {
     RegisterOrrindaleClasses();
-    const TSiteSize sizes[] = {{1, 1}, {1, 40}, {1, 240}, {32, 40}, {1, 8, 0.05f}};
+    const TSiteSize sizes[] = {{1, 1}, {1, 40}, {1, 240}, {32, 40}, {1, 8, 0.05f, false}};
     const std::string kinds[] = {"Total Ohmic Value Change (%)", "Ohmic value as at 31/12/2024",
                                  "Float Voltage as at 31/12/2024", "Ohmic Value Total Change",
                                  "Ohmic Value Change Across Period"};
     for (const TSiteSize &size : sizes) {
         SCOPED_TRACE(std::to_string(size.Strings) + " strings of " + std::to_string(size.Blocks) + " blocks, rise " +
-                     std::to_string(size.Rise));
+                     std::to_string(size.Rise) + (size.PeriodLimit ? "" : ", no period limit"));
         TOrrindaleDataModule module(British);
         Fill(module, size);
         const TReportDocument &document = module.Report();
         const TPaginatedReport report = Paginate(document);
         RenderPages(report, "orrindale-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks) +
-                                (size.Rise < 1 ? "-small" : ""));
+                                (size.PeriodLimit ? "" : "-nolimit"));
         for (const std::string &fault : ChartsOutOfTheBody(document, report))
             ADD_FAILURE() << fault;
         std::map<std::string, int> found;
