@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ struct TSiteSize {
 };
 
 template <class TList>
-auto &AddSeries(TList &list, int string, double (*value)(int sample, int block), int block, double low,
-                double high = Invalid)
+auto &AddSeries(TList &list, int string, const std::function<double(int sample, int block)> &value, int block,
+                double low, double high = Invalid)
 {
     auto &series = *list.Add();
     series.SetStringIndex(string);
@@ -83,7 +84,8 @@ struct TSite {
 
     void AddString(int string, int blocks)
     {
-        AddSeries(Collector.StrVoltages(), string, [](int i, int) { return 51.2 - 7.0 * i / Samples; }, 0, 42.0);
+        AddSeries(Collector.StrVoltages(), string, [blocks](int i, int) { return blocks * BlockVoltage(i, 0); }, 0,
+                  blocks * 10.5);
         AddSeries(Collector.StrCurrents(), string, [](int i, int) { return i == 0 ? 0.0 : -50.0; }, 0, -80);
         AddSeries(Collector.StrTemps(), string, [](int i, int) { return 21.0 + 0.1 * i; }, 0, 10, 30);
         int lowestAt = -1, highestAt = -1;
