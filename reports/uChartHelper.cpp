@@ -701,7 +701,18 @@ void TLineChartHelper::Execute(QCustomPlot *chart)
         QCPGraph *line = NewLineSeries(*chart, valueAxis);
         line->setName(QString::fromStdString(setup->GetTitle()));
         QColor color = setup->GetColor();
-        while (color == background || color == QColor(Qt::black)) {
+        // A colour an earlier line of the chart has is replaced too, while
+        // the table has one left that no line has: lines of one colour
+        // cannot be told apart.
+        const auto taken = [&](const QColor &c) {
+            return std::any_of(FLines.begin(), FLines.end(), [&](const QPointer<QCPGraph> &earlier) {
+                return earlier && earlier->pen().color() == c;
+            });
+        };
+        const bool freeReplacement =
+            std::any_of(std::begin(ReplacementLineColors), std::end(ReplacementLineColors),
+                        [&](const QColor &c) { return c != background && !taken(c); });
+        while (color == background || color == QColor(Qt::black) || (freeReplacement && taken(color))) {
             if (++replacement > 27)
                 replacement = 1;
             color = ReplacementLineColors[replacement - 1];

@@ -297,7 +297,12 @@ private:
     {
         if (!block.Chart)
             return;
-        const QSizeF size(block.Size.width(), FittedChartHeight(*block.Chart, block.Size));
+        QSizeF size(block.Size.width(), FittedChartHeight(*block.Chart, block.Size));
+        // No chart is higher than a page's body, which it would run out of.
+        if (size.height() > BodyHeight()) {
+            size.setHeight(BodyHeight());
+            FitChartToBand(*block.Chart, size.toSize());
+        }
         Ensure(size.height());
         Emit(ChartItem({QPointF(block.Left, FY), size}, *block.Chart));
         FY += size.height();

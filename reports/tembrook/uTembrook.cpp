@@ -128,11 +128,11 @@ void TTembrook::GenerateReport(TdmTembrook &module)
     module.SetErrors(errors);
     module.SetUserNote(FReportItem->GetUserNote());
     FReplacedBatteries.clear();
-    // The document is laid out on first use, after the last setter: the
-    // fonts go on it then.
+    // The document is laid out on first use, after the last setter, and
+    // makes the charts anew: the fonts go on it and its charts then.
+    TReportDocument &document = module.Report();
     for (QCustomPlot *chart : module.Charts())
         SetChartFont(*chart);
-    TReportDocument &document = module.Report();
     SetFont(document);
     PrintReport(document);
 }

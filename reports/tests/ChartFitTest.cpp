@@ -115,4 +115,25 @@ TEST(ChartFit, AChartWithRoomKeepsItsSteps)
     EXPECT_EQ(PlotGeometry(chart).front().TickLabels.size(), 7u); // 0, 2.5 ... 15
 }
 
+// A chart is fitted again as its band grows: what a lower fit thinned out
+// comes back, on the value axis and on a bottom axis of named ticks alike.
+TEST(ChartFit, AChartFittedLowAndThenHigherGetsItsTicksBack)
+{
+    QCustomPlot chart;
+    MakeLineChart(chart, 1, 40, 2.5);
+    auto names = QSharedPointer<QCPAxisTickerText>::create();
+    for (int b = 1; b <= 40; ++b)
+        names->addTick(b, QString("Block %1").arg(b));
+    chart.xAxis->setTicker(names);
+    FitChartToBand(chart, {700, 500});
+    const TPlotGeometry roomy = PlotGeometry(chart).front();
+    ASSERT_EQ(roomy.TickLabels.size(), 7u); // 0, 2.5 ... 15
+    FitChartToBand(chart, {300, 120});
+    EXPECT_LT(PlotGeometry(chart).front().TickLabels.size(), 7u);
+    EXPECT_LT(PlotGeometry(chart).front().BottomTickLabels.size(), roomy.BottomTickLabels.size());
+    FitChartToBand(chart, {700, 500});
+    EXPECT_EQ(PlotGeometry(chart).front().TickLabels.size(), 7u);
+    EXPECT_EQ(PlotGeometry(chart).front().BottomTickLabels.size(), roomy.BottomTickLabels.size());
+}
+
 } // namespace

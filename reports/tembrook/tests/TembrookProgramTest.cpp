@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,21 @@ TEST_F(TembrookProgram, LeadAcidReportWithBlockDetailAndWarnings)
     EXPECT_LT(std::stod(pageSize), std::stod(pageSize.substr(pageSize.find('x') + 1))) << "portrait: " << pageSize;
     EXPECT_EQ(run.Program.StandardOutput, "Find discharge headers\nSort discharges\nProcess float data string 1\n"
                                           "Process float data string 2\n");
+}
+
+// The charts print in the report's font, as its texts do: the PDF holds
+// the faces of one family.
+TEST_F(TembrookProgram, TheChartsPrintInTheReportsFont)
+{
+    const TRun run = Run(Seed().LeadAcid, March1, March30, Detailed);
+    PrintedText(run);
+    std::istringstream lines(CommandOutput("pdffonts '" + Pdf().string() + "' 2>&1"));
+    std::set<std::string> families;
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n)
+        if (n >= 2 && !line.empty())
+            families.insert(line.substr(0, line.find_first_of("- ")));
+    EXPECT_EQ(families.size(), 1u) << CommandOutput("pdffonts '" + Pdf().string() + "' 2>&1");
 }
 
 // The archive and the conversion library print the same words.
