@@ -701,12 +701,15 @@ void TLineChartHelper::Execute(QCustomPlot *chart)
         QCPGraph *line = NewLineSeries(*chart, valueAxis);
         line->setName(QString::fromStdString(setup->GetTitle()));
         QColor color = setup->GetColor();
+        // On white paper a light replacement is drawn darkened in its hue,
+        // as the theme's own line colours are.
+        const auto drawn = [&](const QColor &c) { return background == QColor(Qt::white) ? ReadableOnWhite(c) : c; };
         // A colour an earlier line of the chart has is replaced too, while
         // the table has one left that no line has: lines of one colour
         // cannot be told apart.
         const auto taken = [&](const QColor &c) {
             return std::any_of(FLines.begin(), FLines.end(), [&](const QPointer<QCPGraph> &earlier) {
-                return earlier && earlier->pen().color() == c;
+                return earlier && earlier->pen().color() == drawn(c);
             });
         };
         const bool freeReplacement =
@@ -715,7 +718,7 @@ void TLineChartHelper::Execute(QCustomPlot *chart)
         while (color == background || color == QColor(Qt::black) || (freeReplacement && taken(color))) {
             if (++replacement > 27)
                 replacement = 1;
-            color = ReplacementLineColors[replacement - 1];
+            color = drawn(ReplacementLineColors[replacement - 1]);
         }
         line->setPen(QPen(color));
         if (!setup->GetUseLeftAxis())

@@ -2,6 +2,7 @@
 
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/uChartUtils.h"
+#include "reports/uColorTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,9 @@ TEST_F(LineChartHelper, BlackOrBackgroundColoursAreReplacedInTurn)
     EXPECT_EQ(colour(0), QColor(255, 0, 255));
     EXPECT_EQ(colour(1), QColor(1, 2, 3));
     EXPECT_EQ(colour(2), QColor(0, 0, 255));
-    EXPECT_EQ(colour(3), QColor(255, 132, 0));
+    // On white paper a light replacement is darkened in its hue.
+    EXPECT_EQ(colour(3), ReadableOnWhite(QColor(255, 132, 0)));
+    EXPECT_NE(colour(3), QColor(255, 132, 0));
 
     // A run starts the table afresh; after the 27th colour comes the first.
     Helper.Settings().GetList().Clear();
@@ -94,9 +97,23 @@ TEST_F(LineChartHelper, BlackOrBackgroundColoursAreReplacedInTurn)
         AddLine("line", {1}, Qt::black);
     Helper.Execute(&Chart);
     EXPECT_EQ(colour(0), QColor(255, 0, 255));
-    EXPECT_EQ(colour(26), QColor(139, 192, 1));
+    EXPECT_EQ(colour(26), ReadableOnWhite(QColor(139, 192, 1)));
     EXPECT_EQ(colour(27), QColor(255, 0, 255));
     EXPECT_EQ(colour(28), QColor(0, 0, 255));
+    // Every line stands out from the paper (a darkened colour is its own
+    // readable form).
+    for (int line = 0; line < 29; ++line)
+        EXPECT_EQ(ReadableOnWhite(colour(line)), colour(line)) << line;
+
+    // On another background the table's colours are drawn as they are.
+    Helper.Settings().GetList().Clear();
+    for (int i = 0; i < 9; ++i)
+        AddLine("line", {1}, Qt::black);
+    Chart.axisRect()->setBackground(QBrush(QColor(0, 0, 0)));
+    Helper.Execute(&Chart);
+    EXPECT_EQ(colour(2), QColor(255, 132, 0));
+    EXPECT_EQ(colour(8), QColor(157, 255, 0));
+    Chart.axisRect()->setBackground(Qt::NoBrush);
 
     // A replacement equal to the background is passed over.
     Helper.Settings().GetList().Clear();
