@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,27 @@ inline std::vector<QImage> RenderPages(const TPaginatedReport &report, const std
         images.push_back(std::move(image));
     }
     return images;
+}
+
+// Paginates and renders the report's pages (kept as <name>-p<N>.png, see
+// RenderPages), adds a test failure for every chart out of the page body and
+// every fault of the report's charts, and answers how many charts of each
+// kind it found.
+inline std::map<std::string, int> ExpectChartsRead(const TReportDocument &document, const std::string &name,
+                                                   const std::vector<QCustomPlot *> &charts)
+{
+    const TPaginatedReport report = Paginate(document);
+    RenderPages(report, name);
+    for (const std::string &fault : ChartsOutOfTheBody(document, report))
+        ADD_FAILURE() << fault;
+    std::map<std::string, int> found;
+    for (QCustomPlot *chart : charts) {
+        const std::string kind = ChartKind(*chart);
+        ++found[kind];
+        for (const std::string &fault : ChartFaults(*chart))
+            ADD_FAILURE() << kind << ": " << fault;
+    }
+    return found;
 }
 
 } // namespace reports

@@ -173,18 +173,11 @@ TEST(FalwickChartGeometry, EveryChartIsReadableAtEverySiteSize)
         TdmFalwick module(British);
         module.SetData(site.Blocks, site.Summaries, "", site.StringDetails, site.Configuration, site.Collector,
                        site.Info);
+        // The document makes the charts.
         const TReportDocument &document = module.ppFalwick();
-        const TPaginatedReport report = Paginate(document);
-        RenderPages(report, "falwick-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks));
-        for (const std::string &fault : ChartsOutOfTheBody(document, report))
-            ADD_FAILURE() << fault;
-        std::map<std::string, int> found;
-        for (QCustomPlot *chart : module.Charts()) {
-            const std::string kind = ChartKind(*chart);
-            ++found[kind];
-            for (const std::string &fault : ChartFaults(*chart))
-                ADD_FAILURE() << kind << ": " << fault;
-        }
+        const std::map<std::string, int> found = ExpectChartsRead(
+            document, "falwick-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks),
+            module.Charts());
         // Block charts go by their string's name and then their kind.
         for (const std::string kind : {"String Voltage", "String Current", "String Temperature", "Monoblock Voltages",
                                        "Monoblock Minimum & End Voltage", "Monoblock End Post Temperature"})

@@ -129,19 +129,13 @@ TEST(OrrindaleChartGeometry, EveryChartIsReadableAtEverySiteSize)
                      std::to_string(size.Rise) + (size.PeriodLimit ? "" : ", no period limit"));
         TOrrindaleDataModule module(British);
         Fill(module, size);
+        // The document makes the charts.
         const TReportDocument &document = module.Report();
-        const TPaginatedReport report = Paginate(document);
-        RenderPages(report, "orrindale-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks) +
-                                (size.PeriodLimit ? "" : "-nolimit"));
-        for (const std::string &fault : ChartsOutOfTheBody(document, report))
-            ADD_FAILURE() << fault;
-        std::map<std::string, int> found;
-        for (QCustomPlot *chart : module.Charts()) {
-            const std::string kind = ChartKind(*chart);
-            ++found[kind];
-            for (const std::string &fault : ChartFaults(*chart))
-                ADD_FAILURE() << kind << ": " << fault;
-        }
+        std::map<std::string, int> found =
+            ExpectChartsRead(document,
+                             "orrindale-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks) +
+                                 (size.PeriodLimit ? "" : "-nolimit"),
+                             module.Charts());
         for (const std::string &kind : kinds)
             EXPECT_GT(found[kind], 0) << "no chart " << kind;
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,16 +87,12 @@ TEST(QuessaryChartGeometry, TheLifetimeChartIsReadableAtEverySiteSize)
         const TConfigurationDetails details;
         TdmQuessary module(British);
         Fill(module, size, data, summaries, details);
+        // The document makes the charts.
         const TReportDocument &document = module.Report();
-        const TPaginatedReport report = Paginate(document);
-        RenderPages(report, "quessary-" + std::to_string(size.Strings) + "x" + std::to_string(size.LifetimeEntries));
-        for (const std::string &fault : ChartsOutOfTheBody(document, report))
-            ADD_FAILURE() << fault;
-        ASSERT_EQ(module.Charts().size(), 1u);
-        QCustomPlot &chart = *module.Charts().front();
-        EXPECT_EQ(ChartKind(chart), TdmQuessary::LifetimeChartTitle);
-        for (const std::string &fault : ChartFaults(chart))
-            ADD_FAILURE() << fault;
+        const std::map<std::string, int> found = ExpectChartsRead(
+            document, "quessary-" + std::to_string(size.Strings) + "x" + std::to_string(size.LifetimeEntries),
+            module.Charts());
+        EXPECT_EQ(found, (std::map<std::string, int>{{TdmQuessary::LifetimeChartTitle, 1}}));
     }
 }
 

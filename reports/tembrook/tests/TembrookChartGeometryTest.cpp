@@ -140,19 +140,11 @@ TEST(TembrookChartGeometry, EveryChartIsReadableAtEverySiteSize)
         item->SetGeneratedTime(Start + size.Days + 1);
         TdmTembrook module(British);
         Fill(module, *item, size);
+        // The document makes the charts.
         const TReportDocument &document = module.Report();
-        const TPaginatedReport report = Paginate(document);
-        RenderPages(report, "tembrook-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks));
-
-        for (const std::string &fault : ChartsOutOfTheBody(document, report))
-            ADD_FAILURE() << fault;
-        std::map<std::string, int> found;
-        for (QCustomPlot *chart : module.Charts()) {
-            const std::string kind = ChartKind(*chart);
-            ++found[kind];
-            for (const std::string &fault : ChartFaults(*chart))
-                ADD_FAILURE() << kind << ": " << fault;
-        }
+        const std::map<std::string, int> found = ExpectChartsRead(
+            document, "tembrook-" + std::to_string(size.Strings) + "x" + std::to_string(size.Blocks),
+            module.Charts());
         for (const std::string kind : kinds)
             EXPECT_TRUE(found.lower_bound(kind) != found.end() && found.lower_bound(kind)->first.starts_with(kind))
                 << "no chart " << kind;
