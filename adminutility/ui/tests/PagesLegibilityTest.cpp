@@ -1,9 +1,7 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "adminutility/ui/uMainForm.h"
 
-#include "KroShare/uIniFile.h"
-#include "KroShare/uVeltoSecurity.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "adminutility/ui/tests/AdminHomeFixture.h"
 #include "adminutility/ui/uDatabaseBackupForm.h"
 #include "adminutility/ui/uListSearchDialog.h"
 #include "adminutility/ui/uMaintenanceForm.h"
@@ -11,9 +9,6 @@
 #include "adminutility/ui/uTestResultPanel.h"
 #include "qtplatform/tests/WidgetLegibility.h"
 #include "qtplatform/tests/WindowShot.h"
-#include "testing/uFakeServiceControl.h"
-#include "testing/uScriptedDialogs.h"
-#include "testing/uTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,21 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 using namespace adminutility;
-namespace fs = std::filesystem;
 
 namespace {
-
-fs::path SourceFile(const std::string &name)
-{
-    return fs::path(std::getenv("VELTO_SOURCE_DIR")) / name;
-}
 
 // "Email Settings" as a picture's name: "email-settings".
 std::string ShotName(const std::string &view)
@@ -63,53 +50,22 @@ void Look(QWidget &window, const std::string &view)
     SaveWindowShot(window, "admin-" + ShotName(view));
 }
 
-// The program's window with its own pages in administrator mode over a base
-// folder (VELTO_HOME) of the shipped settings files, the server's database a
-// scratch database on the local server with one site.
-class AdminPages : public MaintenanceDatabase {
+// The program's window with its own pages in administrator mode, with two
+// services the fake service manager knows.
+class AdminPages : public AdminHomeFixture {
 protected:
-    AdminPages()
+    AdminPages() : AdminHomeFixture("[Services]\nService0.Process=CvMonitorServer\nService1.Process=CvEmailDispatcher\n")
     {
-        ::setenv("VELTO_HOME", FTemp.Path().c_str(), 1);
-        ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
-        for (const char *name : {"CvMonitorServer.ini", "CvEmailDispatcher.ini", "Exporter.ini"})
-            fs::copy_file(SourceFile(std::string("deploy/") + name), FTemp / name);
-        WriteWholeFile(FTemp / "CvTobrelle.ini", "[PDF]\r\nfont_encoding=Unicode\r\n");
-        TIniFile(FTemp.File("CvMonitorServer.ini")).WriteString("SERVER", "DATABASE", Params().Database);
-        WriteWholeFile(FTemp / "VeltoAdminUtility.ini",
-                       "[Ini]\nCvMonitorServer=" + FTemp.File("CvMonitorServer.ini") +
-                           "\nCvEmailDispatcher=" + FTemp.File("CvEmailDispatcher.ini") +
-                           "\nCvExporter=" + FTemp.File("Exporter.ini") + "\nCvReportUtils=" + FTemp.File("CvTobrelle.ini") +
-                           "\n[Services]\nService0.Process=CvMonitorServer\nService1.Process=CvEmailDispatcher\n");
-        TVeltoSecurity store(FTemp.File("security.dat"));
-        store.WriteData(VeltoSecuritySlot::DatabaseUser, Params().User);
-        store.WriteData(VeltoSecuritySlot::DatabasePassword, Params().Password);
-        store.SaveToFile();
-        StoreMonitor("North Hall");
         FServices->AddService("CvMonitorServer.service", true);
         FServices->AddService("CvEmailDispatcher.service", false);
-    }
-    ~AdminPages() override
-    {
-        ::unsetenv("VELTO_HOME");
-        ::unsetenv("VELTO_MACHINE_KEY");
     }
 
     TMainFormOptions Options()
     {
-        TMainFormOptions options;
-        options.IniFileName = FTemp.File("VeltoAdminUtility.ini");
+        TMainFormOptions options = AdminHomeFixture::Options();
         options.Admin = true;
-        options.Environment.Dialogs = &FDialogs;
-        options.Environment.ServiceControl = FServices;
-        options.Environment.UnitFolder = FTemp.File("units");
-        options.Environment.RunTimers = false;
         return options;
     }
-
-    TTempFolder FTemp;
-    TScriptedDialogs FDialogs;
-    std::shared_ptr<TFakeServiceControl> FServices = std::make_shared<TFakeServiceControl>();
 };
 
 } // namespace

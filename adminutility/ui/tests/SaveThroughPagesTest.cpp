@@ -3,11 +3,8 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "adminutility/ui/tests/AdminHomeFixture.h"
 #include "emaildispatcher/uEmailConfiguration.h"
-#include "testing/uFakeServiceControl.h"
-#include "testing/uScriptedDialogs.h"
-#include "testing/uTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,64 +15,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
 using namespace adminutility;
-namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SourceFile(const std::string &name)
-{
-    return fs::path(std::getenv("VELTO_SOURCE_DIR")) / name;
-}
-
-// The program's window with its own pages over a base folder (VELTO_HOME)
-// of the shipped settings files, the server's database a scratch database
-// on the local server with one site, and a credentials store holding its
-// account.
-class SaveThroughPages : public MaintenanceDatabase {
+// The program's window over the shipped settings files (AdminHomeFixture).
+class SaveThroughPages : public AdminHomeFixture {
 protected:
-    SaveThroughPages()
-    {
-        ::setenv("VELTO_HOME", FTemp.Path().c_str(), 1);
-        ::setenv("VELTO_MACHINE_KEY", FTemp.File("machine.key").c_str(), 1);
-        for (const char *name : {"CvMonitorServer.ini", "CvEmailDispatcher.ini", "Exporter.ini"})
-            fs::copy_file(SourceFile(std::string("deploy/") + name), FTemp / name);
-        WriteWholeFile(FTemp / "CvTobrelle.ini", "[PDF]\r\nfont_encoding=Unicode\r\n");
-        TIniFile(FTemp.File("CvMonitorServer.ini")).WriteString("SERVER", "DATABASE", Params().Database);
-        WriteWholeFile(FTemp / "VeltoAdminUtility.ini",
-                       "[Ini]\nCvMonitorServer=" + FTemp.File("CvMonitorServer.ini") +
-                           "\nCvEmailDispatcher=" + FTemp.File("CvEmailDispatcher.ini") +
-                           "\nCvExporter=" + FTemp.File("Exporter.ini") + "\nCvReportUtils=" + FTemp.File("CvTobrelle.ini") +
-                           "\n");
-        TVeltoSecurity store(FTemp.File("security.dat"));
-        store.WriteData(VeltoSecuritySlot::DatabaseUser, Params().User);
-        store.WriteData(VeltoSecuritySlot::DatabasePassword, Params().Password);
-        store.SaveToFile();
-        StoreMonitor("North Hall");
-    }
-    ~SaveThroughPages() override
-    {
-        ::unsetenv("VELTO_HOME");
-        ::unsetenv("VELTO_MACHINE_KEY");
-    }
-
-    TMainFormOptions Options()
-    {
-        TMainFormOptions options;
-        options.IniFileName = FTemp.File("VeltoAdminUtility.ini");
-        options.Environment.Dialogs = &FDialogs;
-        options.Environment.ServiceControl = std::make_shared<TFakeServiceControl>();
-        options.Environment.UnitFolder = FTemp.File("units");
-        options.Environment.RunTimers = false;
-        return options;
-    }
-
     template <typename T> static T &Child(QWidget &page, const char *name)
     {
         T *child = page.findChild<T *>(name);
@@ -83,9 +32,6 @@ protected:
             throw std::runtime_error(std::string("no ") + name);
         return *child;
     }
-
-    TTempFolder FTemp;
-    TScriptedDialogs FDialogs;
 };
 
 } // namespace
