@@ -61,10 +61,8 @@ TServiceDaemon::TServiceDaemon(TOptions options, TPreparation preparation)
 {
     fs::create_directories(FHome);
     if (!preparation.Credentials.empty()) {
-        const fs::path file = FHome / "security.dat";
-        TVeltoSecurity store(file.string());
-        if (fs::exists(file))
-            store.LoadFromFile();
+        // Opening the store reads what it holds already.
+        TVeltoSecurity store((FHome / "security.dat").string());
         for (const TCredential &credential : preparation.Credentials)
             store.WriteData(credential.Slot, credential.Value);
         store.SaveToFile();
