@@ -87,10 +87,10 @@ public:
     void WaitForErrors(const std::string &text, int count, std::chrono::seconds timeout);
     // Raises the message with the program's standard error so far.
     [[noreturn]] void Fail(const std::string &message) const;
-
-private:
+    // Raises the message as it stands.
     [[noreturn]] void Raise(const std::string &message) const;
 
+private:
     // Constant after construction.
     TSettings FSettings;
     TTempFolder FTemp;  // the output files

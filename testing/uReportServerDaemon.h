@@ -1,15 +1,10 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
-#include "testing/uDaemonProcess.h"
-#include "testing/uTestSupport.h"
+#include "testing/uServiceDaemon.h"
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class TScratchDatabase;
@@ -18,21 +13,18 @@ class TScratchDatabase;
 // quotes the program's standard error.
 KRO_DECLARE_EXCEPTION(EReportServerDaemonError, Exception);
 
-// The report server CvReportServer as a child process for one test, in a
-// base folder (VELTO_HOME) that holds what the report programs need: a
-// reports.ini naming the database, the credentials store with the
-// database's credentials under a machine key (VELTO_MACHINE_KEY), a copy of
-// the PDF conversion library and the built report programs linked in. The
-// program runs without a display; its standard output and error (where its
-// operating-system log entries are echoed) go to files of the fixture.
+// The report server CvReportServer as a child process for one test (see
+// TServiceDaemon), in a base folder that holds what the report programs
+// need: a reports.ini naming the database, the credentials store with the
+// database's credentials, a copy of the PDF conversion library and the
+// built report programs linked in. Its start is over once "Started." is in
+// the operating system's log.
 //
 // With a folder of its own the fixture sets VELTO_MACHINE_KEY in the test's
 // own process while it lives, so the test reads the same store; one such
 // fixture at a time. The test's thread only.
-class TReportServerDaemon {
+class TReportServerDaemon : public TServiceDaemon {
 public:
-    using TSetting = TDaemonSetting;
-
     struct TOptions {
         // A base folder and machine key prepared before, whose credentials
         // store already holds the database's credentials (the monitoring
@@ -48,61 +40,11 @@ public:
         std::vector<std::string> Environment;
     };
 
-    // Prepares the folder; starts nothing. The database must outlive the
-    // fixture.
+    // Prepares the folder from the shipped reports.ini; starts nothing. The
+    // database must outlive the fixture.
     TReportServerDaemon(const TScratchDatabase &database, TOptions options);
     explicit TReportServerDaemon(const TScratchDatabase &database);
-    // Stops a program still running (SIGTERM, then SIGKILL after a minute).
-    ~TReportServerDaemon();
-    TReportServerDaemon(const TReportServerDaemon &) = delete;
-    TReportServerDaemon &operator=(const TReportServerDaemon &) = delete;
-
-    // Starts the program and returns once its start is in the operating
-    // system's log ("Started."); raises when it ends first or does not start
-    // within the time.
-    void Start(std::chrono::seconds timeout = std::chrono::seconds(120));
-    // Starts the program without waiting for anything.
-    void Spawn() { FProcess.Spawn(FOptions.Arguments, FOptions.Environment); }
-    // Sends a signal to the running program.
-    void Signal(int signal) const { FProcess.Signal(signal); }
-    // Sends the signal and answers the exit code once the program has ended
-    // (128 + n when signal n ended it); raises when it does not end within
-    // the time.
-    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(120))
-    {
-        return FProcess.Stop(signal, timeout);
-    }
-    // The exit code of a program that ends by itself, or nothing when it
-    // still runs after the time.
-    std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
-    bool Running() const { return FProcess.Running(); }
-    pid_t Pid() const { return FProcess.Pid(); }
-
-    const std::filesystem::path &Home() const { return FHome; }
-    std::filesystem::path SettingsFile() const { return FHome / "reports.ini"; }
-    // Every file of the log folder, oldest name first.
-    std::string Log() const { return FProcess.Log(); }
-    // The program's standard output and standard error so far, over all its
-    // starts.
-    std::string Output() const { return FProcess.Output(); }
-    std::string Errors() const { return FProcess.Errors(); }
-    // Waits until the standard error holds the text (count times, counted
-    // over all starts); raises when the program ends first or after the time.
-    void WaitForErrors(const std::string &text, int count = 1, std::chrono::seconds timeout = std::chrono::seconds(60))
-    {
-        FProcess.WaitForErrors(text, count, timeout);
-    }
 
     // The report programs linked into the base folder from the build.
     static const std::vector<std::string> &ReportPrograms();
-
-private:
-    // Constant after construction.
-    TOptions FOptions;
-    TTempFolder FTemp;  // the base folder unless one was given
-    std::filesystem::path FHome;
-    std::filesystem::path FMachineKey;
-
-    // Declared after the folders: the program stops before they go.
-    TDaemonProcess FProcess;
 };

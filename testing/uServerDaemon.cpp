@@ -89,124 +89,109 @@ bool HoldsSocket(pid_t pid, const std::set<unsigned long> &inodes)
 } // namespace
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options)
-    : FOptions(std::move(options)),
-      FHome(FOptions.Home.empty() ? FTemp / "home" : FOptions.Home),
-      FMachineKey(FOptions.MachineKey.empty() ? FTemp / "machine.key" : FOptions.MachineKey),
-      FPort(FreeLoopbackPort()),
-      FProcess({.Name = "monitoring server",
-                .Program = VELTO_SERVER_PROGRAM,
-                .Home = FHome,
-                .MachineKey = FMachineKey,
-                .ShareMachineKey = true,
-                .Throw = Raise})
+    : TServerDaemon(database, std::move(options), FreeLoopbackPort())
 {
-    fs::create_directories(FHome);
-    if (FOptions.StoreCredentials)
-        StoreCredentials(database);
-    if (FOptions.ShippedSettings) {
-        CopyShippedFile("CvMonitorServer.ini");
-        if (FOptions.EmailDispatcher)
-            CopyShippedFile("CvEmailDispatcher.ini");
-    }
-    WriteSettings(database);
-    if (FOptions.IndexProfile)
-        CopyShippedFile("IndexScript.INI");
-    if (FOptions.ReportServer) {
-        TReportServerDaemon::TOptions reportServer;
-        reportServer.Home = FHome;
-        reportServer.MachineKey = FMachineKey;
-        FReportServer = std::make_unique<TReportServerDaemon>(database, std::move(reportServer));
-    }
-    if (FOptions.EmailDispatcher)
-        FEmailDispatcher = std::make_unique<TEmailDispatcherDaemon>(
-            TEmailDispatcherDaemon::TOptions{.Home = FHome,
-                                             .MachineKey = FMachineKey,
-                                             .Settings = FOptions.EmailDispatcherSettings,
-                                             .SmtpUser = FOptions.SmtpUser,
-                                             .SmtpPassword = FOptions.SmtpPassword});
-    for (TServiceDaemon::TOptions service : FOptions.Services) {
-        service.Home = FHome;
-        service.MachineKey = FMachineKey;
-        service.ShippedSettings = FOptions.ShippedSettings;
-        FServices.push_back(std::make_unique<TServiceDaemon>(database, std::move(service)));
-    }
 }
 
 TServerDaemon::TServerDaemon(const TScratchDatabase &database) : TServerDaemon(database, TOptions()) {}
 
+TServerDaemon::TServerDaemon(const TScratchDatabase &database, TOptions options, int port)
+    : TServiceDaemon(OptionsFor({.Name = "monitoring server",
+                                 .Path = VELTO_SERVER_PROGRAM,
+                                 .SettingsFile = "CvMonitorServer.ini",
+                                 .StartTime = std::chrono::seconds(180),
+                                 .StopTime = std::chrono::seconds(150)},
+                                options, options.ShippedSettings),
+                     {.Credentials = options.StoreCredentials ? ServerCredentials(database, options.GlobalPassword)
+                                                              : std::vector<TCredential>{},
+                      // The settings add the "localhost:" of a server path themselves.
+                      .Settings = {{"SERVER", "PORT", std::to_string(port)},
+                                   {"SERVER", "LOCAL_HOST_ONLY", "Yes"},
+                                   {"SERVER", "DATABASE", database.FilePath().string()}},
+                      .ShareMachineKey = true,
+                      .Throw = Raise}),
+      FJournal(options.Journal),
+      FGlobalPassword(options.GlobalPassword),
+      FPort(port)
+{
+    if (options.IndexProfile)
+        CopyShippedFile("IndexScript.INI");
+    if (options.ReportServer)
+        FReportServer = std::make_unique<TReportServerDaemon>(
+            database, TReportServerDaemon::TOptions{.Home = Home(), .MachineKey = MachineKey()});
+    if (options.EmailDispatcher)
+        FEmailDispatcher = std::make_unique<TEmailDispatcherDaemon>(
+            TEmailDispatcherDaemon::TOptions{.Home = Home(),
+                                             .MachineKey = MachineKey(),
+                                             .Settings = options.EmailDispatcherSettings,
+                                             .SmtpUser = options.SmtpUser,
+                                             .SmtpPassword = options.SmtpPassword,
+                                             .ShippedSettings = options.ShippedSettings});
+    for (TServiceDaemon::TOptions service : options.Services) {
+        service.Home = Home();
+        service.MachineKey = MachineKey();
+        service.ShippedSettings = options.ShippedSettings;
+        FServices.push_back(std::make_unique<TServiceDaemon>(database, std::move(service)));
+    }
+}
+
 TServerDaemon::~TServerDaemon() = default;
 
-void TServerDaemon::StoreCredentials(const TScratchDatabase &database) const
+std::vector<TServiceDaemon::TCredential> TServerDaemon::ServerCredentials(const TScratchDatabase &database,
+                                                                         const std::string &globalPassword)
 {
-    TVeltoSecurity store((FHome / "security.dat").string());
-    store.WriteData(VeltoSecuritySlot::DatabaseUser, database.Params().User);
-    store.WriteData(VeltoSecuritySlot::DatabasePassword, database.Params().Password);
-    if (!FOptions.GlobalPassword.empty())
-        store.WriteData(VeltoSecuritySlot::GlobalAccountPassword, FOptions.GlobalPassword);
-    store.SaveToFile();
+    std::vector<TCredential> credentials = DatabaseCredentials(database);
+    if (!globalPassword.empty())
+        credentials.push_back({VeltoSecuritySlot::GlobalAccountPassword, globalPassword});
+    return credentials;
 }
 
-void TServerDaemon::CopyShippedFile(const std::string &name) const
+void TServerDaemon::MovePort()
 {
-    const char *source = std::getenv("VELTO_SOURCE_DIR");
-    if (!source)
-        throw EServerDaemonError("VELTO_SOURCE_DIR must name the source tree for the shipped " + name);
-    fs::copy_file(fs::path(source) / "deploy" / name, FHome / name, fs::copy_options::overwrite_existing);
-}
-
-void TServerDaemon::WriteSettings(const TScratchDatabase &database) const
-{
-    TIniFile settings(SettingsFile().string());
-    settings.WriteInteger("SERVER", "PORT", FPort);
-    settings.WriteString("SERVER", "LOCAL_HOST_ONLY", "Yes");
-    // The settings add the "localhost:" of a server path themselves.
-    settings.WriteString("SERVER", "DATABASE", database.FilePath().string());
-    for (const TSetting &setting : FOptions.Settings)
-        settings.WriteString(setting.Section, setting.Key, setting.Value);
+    FPort = FreeLoopbackPort();
+    TIniFile(SettingsFile().string()).WriteInteger("SERVER", "PORT", FPort);
 }
 
 void TServerDaemon::Spawn()
 {
     std::vector<std::string> environment;
-    if (FOptions.Journal != TOptions::TJournal::None) {
+    if (FJournal != TOptions::TJournal::None) {
         // The stream systemd names is "<device>:<inode>" of the program's standard error.
         struct stat info {};
-        ::stat(FProcess.ErrorFile().c_str(), &info);
+        ::stat(Process().ErrorFile().c_str(), &info);
         environment.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
-                              std::to_string(info.st_ino + (FOptions.Journal == TOptions::TJournal::Other ? 1 : 0)));
+                              std::to_string(info.st_ino + (FJournal == TOptions::TJournal::Other ? 1 : 0)));
     }
-    environment.insert(environment.end(), FOptions.Environment.begin(), FOptions.Environment.end());
-    FProcess.Spawn(FOptions.Arguments, environment);
+    environment.insert(environment.end(), Options().Environment.begin(), Options().Environment.end());
+    Process().Spawn(Options().Arguments, environment);
 }
 
-void TServerDaemon::Start(std::chrono::seconds timeout)
+void TServerDaemon::Start(std::optional<std::chrono::seconds> given)
 {
+    const std::chrono::seconds timeout = given.value_or(Options().Program.StartTime);
     // Since the last stop another program may have taken the port.
-    if (!ListeningSockets(FPort).empty()) {
-        FPort = FreeLoopbackPort();
-        TIniFile(SettingsFile().string()).WriteInteger("SERVER", "PORT", FPort);
-    }
+    if (!ListeningSockets(FPort).empty())
+        MovePort();
     Spawn();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     // Another process may take the free port between its choice and the
     // program's listen; then the program ends saying so, and starts again
     // on another port.
     int portTakenRetries = 3;
-    while (!HoldsSocket(FProcess.Pid(), ListeningSockets(FPort))) {
-        if (const std::optional<int> code = FProcess.Reap()) {
+    while (!HoldsSocket(Pid(), ListeningSockets(FPort))) {
+        if (const std::optional<int> code = Process().Reap()) {
             const std::string taken = "Cannot listen on port " + std::to_string(FPort) + ": Address already in use";
             if (portTakenRetries-- > 0 && Errors().find(taken) != std::string::npos) {
-                FPort = FreeLoopbackPort();
-                TIniFile(SettingsFile().string()).WriteInteger("SERVER", "PORT", FPort);
+                MovePort();
                 Spawn();
                 continue;
             }
-            FProcess.Fail("The monitoring server ended with exit code " + std::to_string(*code) +
-                          " before it listened");
+            Process().Fail("The monitoring server ended with exit code " + std::to_string(*code) +
+                           " before it listened");
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            FProcess.Fail("The monitoring server does not listen on port " + std::to_string(FPort) + " after " +
-                          std::to_string(timeout.count()) + " s");
+            Process().Fail("The monitoring server does not listen on port " + std::to_string(FPort) + " after " +
+                           std::to_string(timeout.count()) + " s");
         std::this_thread::sleep_for(20ms);
     }
     if (FReportServer && !FReportServer->Running())
@@ -218,14 +203,15 @@ void TServerDaemon::Start(std::chrono::seconds timeout)
             service->Start(timeout);
 }
 
-int TServerDaemon::Stop(int signal, std::chrono::seconds timeout)
+int TServerDaemon::Stop(int signal, std::optional<std::chrono::seconds> given)
 {
+    const std::chrono::seconds timeout = given.value_or(Options().Program.StopTime);
     for (auto service = FServices.rbegin(); service != FServices.rend(); ++service)
         if ((*service)->Running())
             (*service)->Stop(SIGTERM, timeout);
     if (FEmailDispatcher && FEmailDispatcher->Running())
         FEmailDispatcher->Stop(SIGTERM, timeout);
-    const int code = FProcess.Stop(signal, timeout);
+    const int code = TServiceDaemon::Stop(signal, timeout);
     if (FReportServer && FReportServer->Running())
         FReportServer->Stop(SIGTERM, timeout);
     return code;

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
-#include "testing/uDaemonProcess.h"
 #include "testing/uServiceDaemon.h"
-#include "testing/uTestSupport.h"
 
 #include <chrono>
 #include <csignal>
@@ -11,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class TEmailDispatcherDaemon;
@@ -22,22 +19,19 @@ class TScratchDatabase;
 // quotes the program's standard error.
 KRO_DECLARE_EXCEPTION(EServerDaemonError, Exception);
 
-// The monitoring server CvMonitorServer as a child process for one test,
-// against a server-kind scratch database, in a base folder of the test's
-// own (VELTO_HOME) under a machine key of its own (VELTO_MACHINE_KEY): the
-// folder holds a CvMonitorServer.ini with a free port on 127.0.0.1 and the
-// database, and a credentials store with the database credentials and the
-// GLOBAL password. The program runs without a display, and its standard
-// output and error (where its operating-system log entries are echoed) go
-// to files of the fixture.
+// The monitoring server CvMonitorServer as a child process for one test
+// (see TServiceDaemon), against a server-kind scratch database, in a base
+// folder of the test's own (VELTO_HOME) under a machine key of its own
+// (VELTO_MACHINE_KEY): the folder holds a CvMonitorServer.ini with a free
+// port on 127.0.0.1 and the database, and a credentials store with the
+// database credentials and the GLOBAL password. Its start is over once it
+// listens on its port.
 //
 // The fixture sets VELTO_MACHINE_KEY in the test's own process while it
 // lives, so the test reads and writes the same credentials store; one
 // fixture at a time. The test's thread only.
-class TServerDaemon {
+class TServerDaemon : public TServiceDaemon {
 public:
-    using TSetting = TDaemonSetting;
-
     struct TOptions {
         // A base folder and machine key prepared before (e.g. by the set-up
         // script); empty: folders of the fixture's own.
@@ -97,41 +91,23 @@ public:
     // fixture.
     TServerDaemon(const TScratchDatabase &database, TOptions options);
     explicit TServerDaemon(const TScratchDatabase &database);
-    // Stops a program still running (SIGTERM, then SIGKILL after a minute).
-    ~TServerDaemon();
-    TServerDaemon(const TServerDaemon &) = delete;
-    TServerDaemon &operator=(const TServerDaemon &) = delete;
+    // Stops the programs still running: those of the options beside it
+    // first.
+    ~TServerDaemon() override;
 
     // Starts the program and returns once it listens on its port and the
     // programs of the options beside it have started; raises when one ends
-    // first or does not get ready within the time.
-    void Start(std::chrono::seconds timeout = std::chrono::seconds(180));
-    // Starts the program without waiting for anything.
-    void Spawn();
-    // Sends the signal and answers the exit code once the program has
-    // ended (128 + n when signal n ended it); raises when it does not end
-    // within the time.
-    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(150));
-    // Answers the exit code of a program that ends by itself, or nothing
-    // when it still runs after the time.
-    std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
-    bool Running() const { return FProcess.Running(); }
-    // The running program's process id (-1 while none runs), e.g. to pick
-    // its database attachments out of the monitoring tables.
-    pid_t Pid() const { return FProcess.Pid(); }
+    // first or does not get ready within the time (180 s unless given).
+    void Start(std::optional<std::chrono::seconds> timeout = std::nullopt) override;
+    void Spawn() override;
+    // Stops the programs of the options beside it as Services tells, and
+    // answers the monitoring server's exit code (150 s each unless given).
+    int Stop(int signal = SIGTERM, std::optional<std::chrono::seconds> timeout = std::nullopt) override;
 
     // The program's port; a start moves it when another program has taken
     // it since the last stop.
     int Port() const { return FPort; }
-    const std::filesystem::path &Home() const { return FHome; }
-    const std::string &GlobalPassword() const { return FOptions.GlobalPassword; }
-    std::filesystem::path SettingsFile() const { return FHome / "CvMonitorServer.ini"; }
-    // Every file of the log folder, oldest name first.
-    std::string Log() const { return FProcess.Log(); }
-    // The program's standard output and standard error so far, over all
-    // its starts.
-    std::string Output() const { return FProcess.Output(); }
-    std::string Errors() const { return FProcess.Errors(); }
+    const std::string &GlobalPassword() const { return FGlobalPassword; }
     // The report server of the option, else nullptr.
     TReportServerDaemon *ReportServer() const { return FReportServer.get(); }
     // The e-mail dispatcher of the option, else nullptr.
@@ -140,23 +116,20 @@ public:
     TServiceDaemon &Service(std::size_t index) const { return *FServices.at(index); }
 
 private:
-    void WriteSettings(const TScratchDatabase &database) const;
-    void StoreCredentials(const TScratchDatabase &database) const;
-    // Copies the file of the source tree's deploy/ into the base folder.
-    void CopyShippedFile(const std::string &name) const;
+    TServerDaemon(const TScratchDatabase &database, TOptions options, int port);
+    static std::vector<TCredential> ServerCredentials(const TScratchDatabase &database,
+                                                      const std::string &globalPassword);
+    // Writes a port chosen anew into the settings file.
+    void MovePort();
 
     // Constant after construction.
-    TOptions FOptions;
-    TTempFolder FTemp;  // the base folder unless one was given
-    std::filesystem::path FHome;
-    std::filesystem::path FMachineKey;
+    TOptions::TJournal FJournal;
+    std::string FGlobalPassword;
 
     // Moved by a start when another program has taken it.
     int FPort = 0;
-    // Declared after the folders: the programs stop before they go, and
-    // the report server, the e-mail dispatcher and the services, declared
-    // last, before the monitoring server.
-    TDaemonProcess FProcess;
+    // The programs beside the monitoring server, which, declared in the
+    // fixture above its own process, stop before it.
     std::unique_ptr<TReportServerDaemon> FReportServer;
     std::unique_ptr<TEmailDispatcherDaemon> FEmailDispatcher;
     std::vector<std::unique_ptr<TServiceDaemon>> FServices;

@@ -28,6 +28,27 @@ TServiceProgram ExportService()
 }
 
 TServiceDaemon::TServiceDaemon(const TScratchDatabase &database, TOptions options)
+    : TServiceDaemon(options, OwnFolderPreparation(database, options.Home.empty()))
+{
+}
+
+TServiceDaemon::TPreparation TServiceDaemon::OwnFolderPreparation(const TScratchDatabase &database, bool ownFolder)
+{
+    TPreparation preparation{.Throw = Raise};
+    if (ownFolder) {
+        preparation.Credentials = DatabaseCredentials(database);
+        preparation.Settings = {{"Main", "Database", database.Params().Database}};
+    }
+    return preparation;
+}
+
+std::vector<TServiceDaemon::TCredential> TServiceDaemon::DatabaseCredentials(const TScratchDatabase &database)
+{
+    return {{VeltoSecuritySlot::DatabaseUser, database.Params().User},
+            {VeltoSecuritySlot::DatabasePassword, database.Params().Password}};
+}
+
+TServiceDaemon::TServiceDaemon(TOptions options, TPreparation preparation)
     : FOptions(std::move(options)),
       FHome(FOptions.Home.empty() ? FTemp / "home" : FOptions.Home),
       FMachineKey(FOptions.MachineKey.empty() ? FTemp / "machine.key" : FOptions.MachineKey),
@@ -35,35 +56,58 @@ TServiceDaemon::TServiceDaemon(const TScratchDatabase &database, TOptions option
                 .Program = FOptions.Program.Path,
                 .Home = FHome,
                 .MachineKey = FMachineKey,
-                .ShareMachineKey = FOptions.MachineKey.empty(),
-                .Throw = Raise})
+                .ShareMachineKey = FOptions.MachineKey.empty() || preparation.ShareMachineKey,
+                .Throw = preparation.Throw})
 {
     fs::create_directories(FHome);
-    if (FOptions.ShippedSettings) {
-        const char *source = std::getenv("VELTO_SOURCE_DIR");
-        if (!source)
-            throw EServiceDaemonError("VELTO_SOURCE_DIR must name the source tree for the shipped " +
-                                      FOptions.Program.SettingsFile);
-        fs::copy_file(fs::path(source) / "deploy" / FOptions.Program.SettingsFile, SettingsFile(),
-                      fs::copy_options::overwrite_existing);
-    }
-    TIniFile settings(SettingsFile().string());
-    if (FOptions.Home.empty()) {
+    if (!preparation.Credentials.empty()) {
+        // Opening the store reads what it holds already.
         TVeltoSecurity store((FHome / "security.dat").string());
-        store.WriteData(VeltoSecuritySlot::DatabaseUser, database.Params().User);
-        store.WriteData(VeltoSecuritySlot::DatabasePassword, database.Params().Password);
+        for (const TCredential &credential : preparation.Credentials)
+            store.WriteData(credential.Slot, credential.Value);
         store.SaveToFile();
-        settings.WriteString("Main", "Database", database.Params().Database);
     }
-    for (const TSetting &setting : FOptions.Settings)
-        settings.WriteString(setting.Section, setting.Key, setting.Value);
+    if (FOptions.ShippedSettings)
+        CopyShippedFile(FOptions.Program.SettingsFile);
+    TIniFile settings(SettingsFile().string());
+    for (const std::vector<TSetting> *list : {&preparation.Settings, &FOptions.Settings})
+        for (const TSetting &setting : *list)
+            settings.WriteString(setting.Section, setting.Key, setting.Value);
 }
 
 TServiceDaemon::~TServiceDaemon() = default;
 
-void TServiceDaemon::Start(std::chrono::seconds timeout)
+void TServiceDaemon::CopyShippedFile(const std::string &name) const
 {
-    const int before = FProcess.CountInErrors(": Started.\n");
+    const char *source = std::getenv("VELTO_SOURCE_DIR");
+    if (!source)
+        FProcess.Raise("VELTO_SOURCE_DIR must name the source tree for the shipped " + name);
+    fs::copy_file(fs::path(source) / "deploy" / name, FHome / name, fs::copy_options::overwrite_existing);
+}
+
+void TServiceDaemon::Spawn()
+{
+    FProcess.Spawn(FOptions.Arguments, FOptions.Environment);
+}
+
+void TServiceDaemon::Start(std::optional<std::chrono::seconds> timeout)
+{
+    const std::string &started = FOptions.Program.StartedLine;
+    const int before = FProcess.CountInErrors(started);
     Spawn();
-    WaitForErrors(": Started.\n", before + 1, timeout);
+    WaitForErrors(started, before + 1, timeout.value_or(FOptions.Program.StartTime));
+}
+
+int TServiceDaemon::Stop(int signal, std::optional<std::chrono::seconds> timeout)
+{
+    return FProcess.Stop(signal, timeout.value_or(FOptions.Program.StopTime));
+}
+
+std::string TServiceDaemon::Log() const
+{
+    if (FOptions.Program.LogFile.empty())
+        return FProcess.Log();
+    std::error_code error;
+    const fs::path file = FHome / "LOG" / FOptions.Program.LogFile;
+    return fs::exists(file, error) ? ReadWholeFile(file) : std::string();
 }

@@ -24,6 +24,13 @@ struct TServiceProgram {
     std::string Name;  // as the messages call it: "export service"
     std::filesystem::path Path;
     std::string SettingsFile;  // "Exporter.ini"
+    // Its line in the operating system's log that ends its start.
+    std::string StartedLine = ": Started.\n";
+    // How long a start and a stop may take where the test gives no time.
+    std::chrono::seconds StartTime = std::chrono::seconds(120);
+    std::chrono::seconds StopTime = std::chrono::seconds(120);
+    // Its own file in the log folder "LOG"; empty: every file there is its.
+    std::string LogFile;
 };
 
 // The import service CvImporter and the export service CvExporter as built.
@@ -37,6 +44,10 @@ TServiceProgram ExportService();
 // its operating-system log entries are echoed) go to files of the fixture.
 // Its start is over once its first line in the operating system's log,
 // "Started.", is there.
+//
+// The daemon fixtures of the other programs build on this one: each gives
+// its program, what its base folder holds beyond the test's settings, and,
+// where a line of the log does not tell, its own readiness check.
 //
 // With a folder of its own the fixture sets VELTO_MACHINE_KEY in the test's
 // own process while it lives, so the test reads the same store; one such
@@ -67,36 +78,63 @@ public:
         std::vector<std::string> Environment;
     };
 
+    // A slot of the credentials store and the text it gets.
+    struct TCredential {
+        int Slot;
+        std::string Value;
+    };
+
+    // What a fixture of another program puts into the base folder beyond
+    // the options, and how it fails.
+    struct TPreparation {
+        // Written into the credentials store (its other slots kept) when
+        // there are any.
+        std::vector<TCredential> Credentials;
+        // The fixture's own keys of the settings file, written before the
+        // options' settings, which may override them.
+        std::vector<TSetting> Settings;
+        // Sets VELTO_MACHINE_KEY in the test's process even where the
+        // options give a key.
+        bool ShareMachineKey = false;
+        // Raises the fixture's own exception.
+        TDaemonProcess::TThrower Throw = nullptr;
+    };
+
     // Prepares the folder; starts nothing. The database must outlive the
     // fixture.
     TServiceDaemon(const TScratchDatabase &database, TOptions options);
     // Stops a program still running (SIGTERM, then SIGKILL after a minute).
-    ~TServiceDaemon();
+    virtual ~TServiceDaemon();
     TServiceDaemon(const TServiceDaemon &) = delete;
     TServiceDaemon &operator=(const TServiceDaemon &) = delete;
 
-    // Starts the program and returns once its start is in the operating
-    // system's log; raises when it ends first or does not start within the
-    // time.
-    void Start(std::chrono::seconds timeout = std::chrono::seconds(120));
+    // Starts the program and returns once it is ready (its StartedLine is in
+    // the operating system's log); raises when it ends first or is not
+    // ready within the time (the program's StartTime unless given).
+    virtual void Start(std::optional<std::chrono::seconds> timeout = std::nullopt);
     // Starts the program without waiting for anything.
-    void Spawn() { FProcess.Spawn(FOptions.Arguments, FOptions.Environment); }
+    virtual void Spawn();
+    // Sends a signal to the running program.
     void Signal(int signal) const { FProcess.Signal(signal); }
     // Sends the signal and answers the exit code once the program has ended
     // (128 + n when signal n ended it); raises when it does not end within
-    // the time.
-    int Stop(int signal = SIGTERM, std::chrono::seconds timeout = std::chrono::seconds(120))
-    {
-        return FProcess.Stop(signal, timeout);
-    }
+    // the time (the program's StopTime unless given).
+    virtual int Stop(int signal = SIGTERM, std::optional<std::chrono::seconds> timeout = std::nullopt);
+    // The exit code of a program that ends by itself, or nothing when it
+    // still runs after the time.
     std::optional<int> WaitForExit(std::chrono::seconds timeout) { return FProcess.WaitForExit(timeout); }
     bool Running() const { return FProcess.Running(); }
+    // The running program's process id (-1 while none runs).
     pid_t Pid() const { return FProcess.Pid(); }
 
     const std::filesystem::path &Home() const { return FHome; }
+    const std::filesystem::path &MachineKey() const { return FMachineKey; }
     std::filesystem::path SettingsFile() const { return FHome / FOptions.Program.SettingsFile; }
-    // Every file of the log folder "LOG", oldest name first.
-    std::string Log() const { return FProcess.Log(); }
+    // The program's log: its LogFile, else every file of the log folder
+    // "LOG", oldest name first.
+    std::string Log() const;
+    // The program's standard output and standard error so far, over all its
+    // starts.
     std::string Output() const { return FProcess.Output(); }
     std::string Errors() const { return FProcess.Errors(); }
     int CountInErrors(const std::string &text) const { return FProcess.CountInErrors(text); }
@@ -107,7 +145,32 @@ public:
         FProcess.WaitForErrors(text, count, timeout);
     }
 
+protected:
+    TServiceDaemon(TOptions options, TPreparation preparation);
+    // These options for the program from a fixture's own, which name the
+    // fields they share with these alike.
+    template <typename TOwnOptions>
+    static TOptions OptionsFor(TServiceProgram program, const TOwnOptions &own, bool shippedSettings)
+    {
+        return {.Program = std::move(program),
+                .Home = own.Home,
+                .MachineKey = own.MachineKey,
+                .Settings = own.Settings,
+                .ShippedSettings = shippedSettings,
+                .Arguments = own.Arguments,
+                .Environment = own.Environment};
+    }
+    // The database's credentials, for a store of the fixture's own.
+    static std::vector<TCredential> DatabaseCredentials(const TScratchDatabase &database);
+
+    const TOptions &Options() const { return FOptions; }
+    TDaemonProcess &Process() { return FProcess; }
+    // Copies the file of the source tree's deploy/ into the base folder.
+    void CopyShippedFile(const std::string &name) const;
+
 private:
+    static TPreparation OwnFolderPreparation(const TScratchDatabase &database, bool ownFolder);
+
     // Constant after construction.
     TOptions FOptions;
     TTempFolder FTemp;  // the base folder unless one was given

@@ -1,15 +1,15 @@
-#include "KroShare/uFbClient.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroChallenge.h"
-#include "KroShare/uKroIBSessionManager.h"
 #include "KroShare/uKroStrings.h"
 #include "model/uModelClasses.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
+#include "protocol/tests/SecurityRecordKeys.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "server/uCvVeltoServerMgr.h"
+#include "testing/uDatabaseColumn.h"
 #include "testing/uSchemaTables.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -96,25 +96,13 @@ int Occurrences(const std::string &text, const std::string &part)
     return count;
 }
 
-// The first column of every row the query answers, trimmed.
-std::vector<std::string> Column(const TScratchDatabase &database, const std::string &sql)
-{
-    TKroIBSessionManager session(database.Params());
-    std::vector<std::string> values;
-    session.WithTransaction([&](TFbTransaction &transaction) {
-        TFbStatement query(transaction, sql);
-        for (bool row = query.Open(transaction); row; row = query.Next())
-            values.emplace_back(Trim(query.Column(0).AsString()));
-    });
-    return values;
-}
-
 // The rows of the class's table.
 int Rows(const TScratchDatabase &database, const std::string &className)
 {
     for (const TSchemaTable &table : SchemaTables)
         if (className == table.ClassName)
-            return std::stoi(Column(database, "select count(*) from C_" + std::to_string(table.Number)).at(0));
+            return std::stoi(
+                DatabaseColumn(database, "select count(*) from C_" + std::to_string(table.Number)).at(0));
     ADD_FAILURE() << className << " has no table";
     return -1;
 }
@@ -336,9 +324,9 @@ TEST(ServerDaemonFirstRun, PreparesStartsTheSchemaAndLetsGlobalLogIn)
     std::vector<std::string> expected;
     for (const TSchemaTable &table : SchemaTables)
         expected.push_back(std::string(table.ClassName) + " C_" + std::to_string(table.Number));
-    EXPECT_EQ(Column(database, "select CLASSNAME || ' ' || ENTITY from META_ order by CLASSIDX"), expected);
-    const std::vector<std::string> indexes =
-        Column(database, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME starting with 'IDX_C'");
+    EXPECT_EQ(DatabaseColumn(database, "select CLASSNAME || ' ' || ENTITY from META_ order by CLASSIDX"), expected);
+    const std::vector<std::string> indexes = DatabaseColumn(
+        database, "select RDB$INDEX_NAME from RDB$INDICES where RDB$INDEX_NAME starting with 'IDX_C'");
     EXPECT_THAT(indexes, ::testing::Contains("IDX_C_9_C_9_F3"));
     EXPECT_GE(indexes.size(), 25u);
     EXPECT_FALSE(TIniFile((home / "IndexScript.INI").string()).ReadBool("Main.INFO", "REINDEX", true));
@@ -581,29 +569,6 @@ TEST(ServerDaemonOSLog, EchoedUnlessStandardErrorIsTheJournal)
 }
 
 namespace {
-
-// The key of the access level of that name; 0 when there is none.
-int AccessLevelKey(TCvClientConnection &client, const std::string &name)
-{
-    TAccessLevels levels;
-    client.Call("RPC_SECURITY_GETACCESSLEVELS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(levels); });
-    for (const TAccessLevel *level : levels.Records())
-        if (level->GetName() == name)
-            return level->GetAccessLevelID();
-    return 0;
-}
-
-// The key of the password record of the user of that name (upper case); 0
-// when there is none.
-int PasswordRecordOf(TCvClientConnection &client, const std::string &name)
-{
-    TCvUsers users;
-    client.Call("RPC_GETUSERS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(users); });
-    for (const TCvUser *user : users.Records())
-        if (user->GetUserName() == name)
-            return user->GetUserPasswordID();
-    return 0;
-}
 
 // The error text of the RPC_SETPASSWORD reply; empty when it stored the hash.
 std::string SetPasswordError(TCvClientConnection &client, int record, const std::string &hash)

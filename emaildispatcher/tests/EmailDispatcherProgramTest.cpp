@@ -1,14 +1,12 @@
 #include "KroShare/uEmailObject.h"
-#include "KroShare/uFbClient.h"
 #include "KroShare/uKroClock.h"
-#include "KroShare/uKroIBSessionManager.h"
-#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroVersion.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uTestEmailObject.h"
 #include "emaildispatcher/uThreadDirectDataEmails.h"
+#include "testing/uDatabaseColumn.h"
 #include "testing/uEmailDispatcherDaemon.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -61,19 +59,6 @@ std::vector<fs::path> EmailEventFiles(const fs::path &home)
         if (entry.path().filename().string().starts_with("EmailEvent"))
             files.push_back(entry.path());
     return files;
-}
-
-// The first column of every row the query answers, trimmed.
-std::vector<std::string> Column(const TScratchDatabase &database, const std::string &sql)
-{
-    TKroIBSessionManager session(database.Params());
-    std::vector<std::string> values;
-    session.WithTransaction([&](TFbTransaction &transaction) {
-        TFbStatement query(transaction, sql);
-        for (bool row = query.Open(transaction); row; row = query.Next())
-            values.emplace_back(Trim(query.Column(0).AsString()));
-    });
-    return values;
 }
 
 } // namespace
@@ -323,9 +308,9 @@ TEST(EmailDispatcherProgram, RunsBesideTheMonitoringServerInItsBaseFolder)
     ASSERT_TRUE(outbox.AddEmail(alarm));
 
     const std::string events = "select C_32_F1 from C_32 where C_32_F4 = " + std::to_string(MailServerError);
-    EXPECT_TRUE(WaitFor([&] { return !Column(database, events).empty(); }, 60s))
+    EXPECT_TRUE(WaitFor([&] { return !DatabaseColumn(database, events).empty(); }, 60s))
         << dispatcher->Log() << server.Log();
-    EXPECT_EQ(Column(database, events), std::vector<std::string>{"4711"});
+    EXPECT_EQ(DatabaseColumn(database, events), std::vector<std::string>{"4711"});
     // Handed over, the report leaves the server's error folder.
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(server.Home() / "Error" / "EmailEvent1.txt"); }, 30s));
 

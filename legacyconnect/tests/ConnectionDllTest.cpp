@@ -5,9 +5,9 @@
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
-#include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
 #include "platform/uChildProcess.h"
+#include "protocol/tests/SecurityRecordKeys.h"
 #include "protocol/uCvServerModule.h"
 #include "testing/uRecordRoundTrip.h"
 #include "testing/uServerDaemon.h"
@@ -61,28 +61,6 @@ TRun RunProgram(const std::vector<std::string> &arguments, const fs::path &worki
         run.Output.append(buffer, static_cast<std::size_t>(n));
     run.End = child.WaitForEnd();
     return run;
-}
-
-// The key of the access level of that name; 0 when there is none.
-int AccessLevelKey(TCvClientConnection &client, const std::string &name)
-{
-    TAccessLevels levels;
-    client.Call("RPC_SECURITY_GETACCESSLEVELS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(levels); });
-    for (const TAccessLevel *level : levels.Records())
-        if (level->GetName() == name)
-            return level->GetAccessLevelID();
-    return 0;
-}
-
-// The key of the password record of the user of that name; 0 when none.
-int PasswordRecordOf(TCvClientConnection &client, const std::string &name)
-{
-    TCvUsers users;
-    client.Call("RPC_GETUSERS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(users); });
-    for (const TCvUser *user : users.Records())
-        if (user->GetUserName() == name)
-            return user->GetUserPasswordID();
-    return 0;
 }
 
 // A server whose database holds four monitors: one on line, one off line,
