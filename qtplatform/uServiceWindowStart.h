@@ -4,7 +4,7 @@
 // check, the stop signals kept from before the Qt application exists, the
 // application and its dialogs, the window, and the stop-signal poll.
 
-#include "KroShare/uKroLog.h"
+#include "platform/uOSLog.h"
 #include "platform/uStopSignals.h"
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uWindowProgram.h"
@@ -31,10 +31,10 @@ template <typename MakeWindow, typename OnStop>
 int RunServiceWindow(int argc, char **argv, const TServiceWindowStart &start, MakeWindow makeWindow, OnStop onStop)
 {
     if (!WindowDisplayAvailable()) {
-        LogToOSLog(start.ProgramName,
-                   "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen; "
-                   "without -app " + start.DaemonNoun + " runs as a daemon.",
-                   true);
+        platform::WriteOSLog(start.ProgramName,
+                             "The window (-app) needs a display (DISPLAY or WAYLAND_DISPLAY), or "
+                             "QT_QPA_PLATFORM=offscreen; without -app " + start.DaemonNoun + " runs as a daemon.",
+                             true);
         return 1;
     }
     // A stop signal is kept until the window looks for it.

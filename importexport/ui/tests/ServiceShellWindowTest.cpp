@@ -1,13 +1,14 @@
+// The shared window of a service shell, on the run-time library's shell
+// itself, which stands above the window platform.
 #include "qtplatform/tests/QtTestApplication.h"
-#include "qtplatform/tests/ServiceWindowChecks.h"
 #include "qtplatform/uServiceShellWindow.h"
 
 #include "KroShare/uServiceShell.h"
+#include "qtplatform/tests/ServiceWindowChecks.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -144,34 +145,4 @@ TEST(ServiceShellWindow, AFailedStartShowsWhyAndKeepsStartEnabled)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Text, "Unable to start. no core today");
     EXPECT_EQ(shown[0].Type, platform::TMsgDlgType::Error);
-}
-
-// A control cut by its parent's edge and a group box off the middle of its
-// window are faults; a window that fits has none.
-TEST(LayoutFaults, CutControlsAndGroupsOffTheMiddle)
-{
-    const struct {
-        QRect Group;
-        QRect Button;
-        std::size_t Faults;
-    } cases[] = {
-        {{8, 4, 284, 60}, {8, 20, 75, 25}, 0},
-        {{8, 4, 244, 60}, {8, 20, 75, 25}, 1},   // 48 pixels right of the group, 8 left
-        {{8, 4, 284, 60}, {220, 20, 75, 25}, 1}, // the button runs past the group's edge
-        {{8, 4, 244, 60}, {8, 40, 75, 25}, 2},
-    };
-    for (const auto &c : cases) {
-        QWidget window;
-        window.setFixedSize(300, 70);
-        auto *group = new QGroupBox("Group", &window);
-        group->setObjectName("grpGroup");
-        group->setGeometry(c.Group);
-        (new QPushButton("Button", group))->setGeometry(c.Button);
-        window.show();
-        const std::vector<std::string> faults = LayoutFaults(window);
-        std::string all;
-        for (const std::string &fault : faults)
-            all += fault + "\n";
-        EXPECT_EQ(faults.size(), c.Faults) << all;
-    }
 }
