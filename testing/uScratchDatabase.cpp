@@ -54,9 +54,9 @@ std::atomic<TScratchDatabase::TDropFailureReporter> DropFailureReporter{AddTestF
 
 } // namespace
 
-void TScratchDatabase::SetDropFailureReporter(TDropFailureReporter reporter)
+TScratchDatabase::TDropFailureReporter TScratchDatabase::SetDropFailureReporter(TDropFailureReporter reporter)
 {
-    DropFailureReporter = reporter;
+    return DropFailureReporter.exchange(reporter);
 }
 
 TScratchDatabase::TScratchDatabase(TKind kind) : FKind(kind)

@@ -21,9 +21,9 @@ public:
 
     // What reports a database that its object could not drop: by default a
     // failure of the running test. A program without tests sets its own
-    // before it makes the first scratch database.
+    // before it makes the first scratch database. Returns the one it replaces.
     using TDropFailureReporter = void (*)(const std::string &message);
-    static void SetDropFailureReporter(TDropFailureReporter reporter);
+    static TDropFailureReporter SetDropFailureReporter(TDropFailureReporter reporter);
 
     TKind Kind() const { return FKind; }
     // What attaches to it: the path Firebird is given, user and password.
