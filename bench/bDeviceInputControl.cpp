@@ -10,6 +10,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uRunFixtures.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
@@ -57,7 +58,7 @@ class TDeviceInputDatabase {
 public:
     static TDeviceInputDatabase &Instance(int controllers = Controllers)
     {
-        static std::map<int, std::unique_ptr<TDeviceInputDatabase>> databases;
+        static auto &databases = KeepForTheRun(std::make_unique<std::map<int, std::unique_ptr<TDeviceInputDatabase>>>());
         std::unique_ptr<TDeviceInputDatabase> &database = databases[controllers];
         if (!database)
             database.reset(new TDeviceInputDatabase(controllers));

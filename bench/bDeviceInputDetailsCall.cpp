@@ -9,6 +9,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "bench/uBenchServer.h"
+#include "bench/uRunFixtures.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/uModelClasses.h"
 #include "protocol/uCvMemoryTransport.h"
@@ -56,7 +57,7 @@ class TStoredSamples {
 public:
     static TStoredSamples &Get()
     {
-        static TStoredSamples stored;
+        static TStoredSamples &stored = KeepForTheRun(std::unique_ptr<TStoredSamples>(new TStoredSamples));
         return stored;
     }
 

@@ -15,6 +15,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "bench/uNamedLogLines.h"
+#include "bench/uRunFixtures.h"
 #include "importexport/uDirectExporterWorkerThread.h"
 #include "importexport/uExportArchivePassword.h"
 #include "importexport/uExportFileTypes.h"
@@ -87,12 +88,12 @@ public:
 
 // The site "North" with its string's inputs and one discharge of each, a
 // header and 10,000 samples (one each ten seconds) per input, on a server
-// database that lives as long as the process. Made on first use.
+// database that lives as long as the run. Made on first use.
 class TDischargeData {
 public:
     static TDischargeData &Instance()
     {
-        static TDischargeData data;
+        static TDischargeData &data = KeepForTheRun(std::unique_ptr<TDischargeData>(new TDischargeData));
         return data;
     }
 

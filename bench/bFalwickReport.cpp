@@ -22,6 +22,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,7 @@ struct TFalwickSites {
 
 TFalwickSites &Sites()
 {
-    static TFalwickSites sites;
+    static TFalwickSites &sites = KeepForTheRun(std::make_unique<TFalwickSites>());
     return sites;
 }
 

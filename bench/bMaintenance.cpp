@@ -21,6 +21,7 @@
 #include "adminutility/uCvDatabaseInformation.h"
 #include "adminutility/uCvDatabaseTableDump.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,7 @@ struct TMaintenanceSites {
 
 TMaintenanceSites &Sites()
 {
-    static TMaintenanceSites sites;
+    static TMaintenanceSites &sites = KeepForTheRun(std::make_unique<TMaintenanceSites>());
     return sites;
 }
 

@@ -29,6 +29,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -49,6 +50,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,7 @@ struct TOrrindaleSites {
 
 TOrrindaleSites &Sites()
 {
-    static TOrrindaleSites sites;
+    static TOrrindaleSites &sites = KeepForTheRun(std::make_unique<TOrrindaleSites>());
     return sites;
 }
 

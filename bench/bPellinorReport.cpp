@@ -11,6 +11,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "model/jobs/uReportItem.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,7 @@ struct TPellinorSites {
 
 TPellinorSites &Sites()
 {
-    static TPellinorSites sites;
+    static TPellinorSites &sites = KeepForTheRun(std::make_unique<TPellinorSites>());
     return sites;
 }
 

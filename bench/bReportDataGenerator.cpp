@@ -21,6 +21,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
@@ -130,7 +131,7 @@ struct TGeneratorSites {
 
 TGeneratorSites &Sites()
 {
-    static TGeneratorSites sites;
+    static TGeneratorSites &sites = KeepForTheRun(std::make_unique<TGeneratorSites>());
     return sites;
 }
 

@@ -29,6 +29,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -51,6 +52,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,7 +206,7 @@ struct TTembrookSites {
 
 TTembrookSites &Sites()
 {
-    static TTembrookSites sites;
+    static TTembrookSites &sites = KeepForTheRun(std::make_unique<TTembrookSites>());
     return sites;
 }
 

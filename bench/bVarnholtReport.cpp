@@ -28,6 +28,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -46,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,7 +144,7 @@ struct TVarnholtSites {
 
 TVarnholtSites &Sites()
 {
-    static TVarnholtSites sites;
+    static TVarnholtSites &sites = KeepForTheRun(std::make_unique<TVarnholtSites>());
     return sites;
 }
 

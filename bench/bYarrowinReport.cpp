@@ -25,6 +25,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "bench/uReportBench.h"
+#include "bench/uRunFixtures.h"
 #include "bench/uStatementTrace.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uReportItem.h"
@@ -44,6 +45,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,7 @@ struct TYarrowinSites {
 
 TYarrowinSites &Sites()
 {
-    static TYarrowinSites sites;
+    static TYarrowinSites &sites = KeepForTheRun(std::make_unique<TYarrowinSites>());
     return sites;
 }
 

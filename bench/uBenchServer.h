@@ -8,6 +8,7 @@
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "bench/uCountingTransport.h"
+#include "bench/uRunFixtures.h"
 #include "model/uModelClasses.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
@@ -23,7 +24,7 @@ class TBenchServer {
 public:
     static TBenchServer &Get()
     {
-        static TBenchServer server;
+        static TBenchServer &server = KeepForTheRun(std::unique_ptr<TBenchServer>(new TBenchServer));
         return server;
     }
 

@@ -45,7 +45,19 @@ void PrepareServerFolder()
         throw EOSError(std::string("Cannot give ") + ServerFolder + " to the user firebird: " + std::strerror(errno));
 }
 
+void AddTestFailure(const std::string &message)
+{
+    ADD_FAILURE() << message;
+}
+
+std::atomic<TScratchDatabase::TDropFailureReporter> DropFailureReporter{AddTestFailure};
+
 } // namespace
+
+TScratchDatabase::TDropFailureReporter TScratchDatabase::SetDropFailureReporter(TDropFailureReporter reporter)
+{
+    return DropFailureReporter.exchange(reporter);
+}
 
 TScratchDatabase::TScratchDatabase(TKind kind) : FKind(kind)
 {
@@ -85,7 +97,7 @@ TScratchDatabase::~TScratchDatabase()
         try {
             TFbAttachment::Attach(FParams).Drop();
         } catch (const std::exception &e) {
-            ADD_FAILURE() << "Cannot drop the scratch database " << FParams.Database << ": " << e.what();
+            DropFailureReporter.load()("Cannot drop the scratch database " + FParams.Database + ": " + e.what());
             fs::remove(FFilePath, ignored);
         }
     }

@@ -3,6 +3,7 @@
 #include "KroShare/uFbClient.h"
 
 #include <filesystem>
+#include <string>
 
 // A fresh, uniquely named database for one test, dropped with its file when
 // the object goes. Embedded databases lie in a temporary folder of their own;
@@ -17,6 +18,12 @@ public:
     ~TScratchDatabase();
     TScratchDatabase(const TScratchDatabase &) = delete;
     TScratchDatabase &operator=(const TScratchDatabase &) = delete;
+
+    // What reports a database that its object could not drop: by default a
+    // failure of the running test. A program without tests sets its own
+    // before it makes the first scratch database. Returns the one it replaces.
+    using TDropFailureReporter = void (*)(const std::string &message);
+    static TDropFailureReporter SetDropFailureReporter(TDropFailureReporter reporter);
 
     TKind Kind() const { return FKind; }
     // What attaches to it: the path Firebird is given, user and password.

@@ -4,9 +4,13 @@
 #include <firebird/Interface.h>
 #include <firebird/Message.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +94,58 @@ TEST_P(ScratchDatabaseTest, DropsItsDatabaseWhenItGoes)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ScratchDatabaseTest, testing::Values(TKind::Embedded, TKind::Server),
                          [](const auto &info) { return info.param == TKind::Embedded ? "Embedded" : "Server"; });
+
+// A scratch database whose drop fails: another attachment to it outlives it.
+// Returns the file that was its database.
+fs::path LeaveAttachedWhenItGoes()
+{
+    std::optional<TFbAttachment> other;
+    TScratchDatabase scratch;
+    other.emplace(TFbAttachment::Attach(scratch.Params()));
+    return scratch.FilePath();
+}
+
+TEST(ScratchDatabaseDropFailureTest, FailsTheRunningTestByDefault)
+{
+    testing::TestPartResultArray failures;
+    fs::path file;
+    {
+        const testing::ScopedFakeTestPartResultReporter capture(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        file = LeaveAttachedWhenItGoes();
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("Cannot drop the scratch database"),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+    EXPECT_FALSE(fs::exists(file)) << "the file is removed all the same";
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+std::vector<std::string> ReportedDropFailures;
+
+// A program without tests, such as the benchmarks, reports the failure its
+// own way: no test framework may be touched then.
+TEST(ScratchDatabaseDropFailureTest, GoesToTheProgramsReporterWhenItSetOne)
+{
+    ReportedDropFailures.clear();
+    const auto previous = TScratchDatabase::SetDropFailureReporter(
+        [](const std::string &message) { ReportedDropFailures.push_back(message); });
+    testing::TestPartResultArray failures;
+    fs::path file;
+    {
+        const testing::ScopedFakeTestPartResultReporter capture(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        file = LeaveAttachedWhenItGoes();
+    }
+    TScratchDatabase::SetDropFailureReporter(previous);
+    EXPECT_EQ(failures.size(), 0);
+    ASSERT_EQ(ReportedDropFailures.size(), 1u);
+    EXPECT_NE(ReportedDropFailures[0].find("Cannot drop the scratch database " + file.string()), std::string::npos)
+        << ReportedDropFailures[0];
+    EXPECT_FALSE(fs::exists(file));
+}
 
 TEST(FbAttachmentTest, FailuresCarryFirebirdsTextButNoPassword)
 {
