@@ -8,9 +8,9 @@ namespace platform {
 // What a message box says about itself: its icon and title.
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 // The buttons a message box offers, in the order shown.
-enum class TMsgDlgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class TMsgDlgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 // The button chosen; None when the box was closed without a choice.
-enum class TModalResult { None, Ok, Cancel, Yes, No };
+enum class TModalResult { None, Ok, Cancel, Yes, No, Retry };
 
 // What a file dialog starts with. Filter is in the form
 // "PDF files (*.pdf);;All files (*)"; empty offers every file.

@@ -46,6 +46,7 @@ QMessageBox::StandardButtons ButtonsOf(TMsgDlgButtons buttons)
     case TMsgDlgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case TMsgDlgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case TMsgDlgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case TMsgDlgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -57,6 +58,7 @@ TModalResult ResultOf(int button)
     case QMessageBox::Cancel: return TModalResult::Cancel;
     case QMessageBox::Yes: return TModalResult::Yes;
     case QMessageBox::No: return TModalResult::No;
+    case QMessageBox::Retry: return TModalResult::Retry;
     default: return TModalResult::None;
     }
 }

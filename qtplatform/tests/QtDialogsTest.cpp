@@ -29,7 +29,7 @@ struct TBoxCase {
 };
 
 // Each kind of box shows its icon, text and buttons, and answers the button
-// pressed; Escape on a Yes/No box answers No.
+// pressed; Escape on a Yes/No box answers No, on a Retry/Cancel box Cancel.
 TEST(QtDialogs, MessageBoxesShowTheirButtonsAndAnswerThePressedOne)
 {
     const TBoxCase cases[] = {
@@ -47,6 +47,12 @@ TEST(QtDialogs, MessageBoxesShowTheirButtonsAndAnswerThePressedOne)
          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, TModalResult::Cancel},
         {TMsgDlgType::Confirmation, TMsgDlgButtons::YesNoCancel, QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, TModalResult::Cancel},
+        {TMsgDlgType::Warning, TMsgDlgButtons::RetryCancel, QMessageBox::Warning,
+         QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, TModalResult::Retry},
+        {TMsgDlgType::Warning, TMsgDlgButtons::RetryCancel, QMessageBox::Warning,
+         QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel, TModalResult::Cancel},
+        {TMsgDlgType::Warning, TMsgDlgButtons::RetryCancel, QMessageBox::Warning,
+         QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::NoButton, TModalResult::Cancel},
     };
     TQtDialogs dialogs;
     for (const TBoxCase &c : cases) {
@@ -60,10 +66,13 @@ TEST(QtDialogs, MessageBoxesShowTheirButtonsAndAnswerThePressedOne)
             icon = box->icon();
             text = box->text();
             offered = box->standardButtons();
-            if (c.Pressed == QMessageBox::NoButton)
+            QAbstractButton *button = box->button(c.Pressed);
+            if (c.Pressed != QMessageBox::NoButton && button == nullptr)
+                ADD_FAILURE() << "the box does not offer the button";
+            if (button == nullptr)
                 QTest::keyClick(box, Qt::Key_Escape);
             else
-                box->button(c.Pressed)->click();
+                button->click();
         });
         EXPECT_EQ(dialogs.MessageDlg("Stop the server?\r\nALL of them", c.Type, c.Buttons), c.Result);
         EXPECT_EQ(icon, c.Icon);
