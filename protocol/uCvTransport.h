@@ -22,6 +22,15 @@ public:
     const char *ClassName() const noexcept override { return "ECvConnectionClosed"; }
 };
 
+// The server's TLS-SRP handshake refused the login (unknown user or wrong
+// password): the server was reached, so a login dialog can ask for the
+// credentials again instead of reporting a failed connect.
+class ECvHandshakeRefused : public ECvNetworkError {
+public:
+    using ECvNetworkError::ECvNetworkError;
+    const char *ClassName() const noexcept override { return "ECvHandshakeRefused"; }
+};
+
 // Nothing arrived within the read time-out.
 class ECvReadTimeout : public ECvNetworkError {
 public:

@@ -77,10 +77,10 @@ void TTlsSrpClientTransport::Connect(const std::string &host, int port, std::chr
         // The server's alert tells which half of the login it refused.
         switch (HandshakeErrorReason()) {
         case SSL_R_TLSV1_ALERT_UNKNOWN_PSK_IDENTITY:
-            throw ECvNetworkError("TLS-SRP login refused: unknown user");
+            throw ECvHandshakeRefused("TLS-SRP login refused: unknown user");
         case SSL_R_SSLV3_ALERT_BAD_RECORD_MAC:
         case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
-            throw ECvNetworkError("TLS-SRP login refused: wrong password");
+            throw ECvHandshakeRefused("TLS-SRP login refused: wrong password");
         default:
             throw;
         }

@@ -17,7 +17,8 @@ public:
     ~TTlsSrpClientTransport() override;
 
     // Connects within the time-out, then runs the handshake within the
-    // handshake time-out. Raises ECvNetworkError saying why it failed.
+    // handshake time-out. Raises ECvNetworkError saying why it failed, its
+    // ECvHandshakeRefused when the server refused the user or the password.
     void Connect(const std::string &host, int port, std::chrono::milliseconds timeout);
 
 private:

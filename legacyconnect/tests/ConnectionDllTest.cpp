@@ -260,9 +260,9 @@ TEST_P(ConnectionDll, AFailureEndsTheCallWithTheErrorsClassAndTextAndKeepsWhatWa
         std::string Answer;
     } logins[] = {
         {"wrong password", "GLOBAL", "not-the-password", FDaemon.Port(),
-         "FAIL:ECvNetworkError:TLS-SRP login refused: wrong password\n"},
+         "FAIL:ECvHandshakeRefused:TLS-SRP login refused: wrong password\n"},
         {"unknown user", "NOBODY", "any-password", FDaemon.Port(),
-         "FAIL:ECvNetworkError:TLS-SRP login refused: unknown user\n"},
+         "FAIL:ECvHandshakeRefused:TLS-SRP login refused: unknown user\n"},
         {"no server", "GLOBAL", FDaemon.GlobalPassword(), 9,
          "FAIL:ECvNetworkError:Cannot connect to 127.0.0.1:9: Connection refused\n"},
     };

@@ -18,6 +18,7 @@ struct TPair {
     std::string ServerError;
     std::unique_ptr<TTlsSrpClientTransport> Client;
     std::string ClientError;
+    std::string ClientErrorClass;
 };
 
 inline TPair Connect(ISrpVerifierSource &source, const std::string &login, const std::string &hash,
@@ -41,6 +42,7 @@ inline TPair Connect(ISrpVerifierSource &source, const std::string &login, const
         pair.Client->Connect("127.0.0.1", listener.Port(), std::chrono::seconds(5));
     } catch (const ECvNetworkError &e) {
         pair.ClientError = e.what();
+        pair.ClientErrorClass = e.ClassName();
     }
     server.join();
     return pair;

@@ -80,6 +80,8 @@ TEST(TlsSrpTransportTest, LoginThroughTheHandshake)
         } else {
             EXPECT_NE(pair.ServerError.find(c.ServerError), std::string::npos) << pair.ServerError;
             EXPECT_NE(pair.ClientError.find(c.ClientError), std::string::npos) << pair.ClientError;
+            // A refusal is told apart from a failed connect.
+            EXPECT_EQ(pair.ClientErrorClass, "ECvHandshakeRefused");
             EXPECT_EQ(source.Failures, 1);
         }
     }
@@ -303,6 +305,7 @@ TEST(TlsSrpTransportTest, ConnectFailures)
             ADD_FAILURE() << "connected";
         } catch (const ECvNetworkError &e) {
             EXPECT_NE(std::string(e.what()).find("Cannot connect to 127.0.0.1:"), std::string::npos) << e.what();
+            EXPECT_STREQ(e.ClassName(), "ECvNetworkError");
         }
     }
     {
@@ -315,6 +318,7 @@ TEST(TlsSrpTransportTest, ConnectFailures)
             ADD_FAILURE() << "connected";
         } catch (const ECvNetworkError &e) {
             EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+            EXPECT_STREQ(e.ClassName(), "ECvNetworkError");
         }
         EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
     }

@@ -59,6 +59,8 @@ std::unique_ptr<TCvClientConnection> ConnectToServer()
         return ConnectCallClient(options);
     } catch (const ECvLoginRefused &e) {
         throw ECvLoginRefused(e.what() + as);
+    } catch (const ECvHandshakeRefused &e) {
+        throw ECvHandshakeRefused(e.what() + as);
     } catch (const ECvNetworkError &e) {
         throw ECvNetworkError(e.what() + as);
     }

@@ -194,11 +194,11 @@ TEST_F(ConnectionsModule, ARefusedLoginEndsTheRunAndChangesNothing)
     };
     const Case cases[] = {
         {"a wrong password in slot 11", "not-the-password", "",
-         "ECvNetworkError: TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
+         "ECvHandshakeRefused: TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
         {"an empty slot 11: the built-in text", "", "",
-         "ECvNetworkError: TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
+         "ECvHandshakeRefused: TLS-SRP login refused: wrong password; the console logs in as \"Admin\"" + setting},
         {"a user the server does not know", AdminPassword, "[Connections]\nUser=Nobody\n",
-         "ECvNetworkError: TLS-SRP login refused: unknown user; the console logs in as \"Nobody\"" + setting},
+         "ECvHandshakeRefused: TLS-SRP login refused: unknown user; the console logs in as \"Nobody\"" + setting},
     };
     for (const Case &c : cases) {
         StoreConsolePassword(c.password);
