@@ -1,28 +1,33 @@
 #include "protocol/uCvServerModule.h"
 
-#include "KroShare/uKroChallenge.h"
-#include "KroShare/uKroStrings.h"
-#include "protocol/uTlsSrpClientTransport.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uR3300AndConnection.h"
+#include "model/sites/uSiteInfo.h"
+#include "protocol/uCvRemoteProcClientIndy.h"
 
-std::unique_ptr<TCvClientConnection> ConnectCallClient(const TCvCallClientOptions &options)
+TCvRemoteProcClientPtr ConnectCallClient(const TCvCallClientOptions &options)
 {
-    const std::string user = UpperCase(options.UserName);
-    const std::string hash = GetPasswordHash(user, options.Password);
-    auto transport = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, user, hash);
-    transport->Connect(options.Host, options.Port, options.ConnectTimeout);
-    auto client = std::make_unique<TCvClientConnection>(std::move(transport));
-    client->SetReadTimeout(options.ReadTimeout);
-    client->Login({user, hash, false, true, {}});
-    return client;
+    return TCvRemoteProcClientIndy::Create(options);
 }
 
-// The reply's record as the class asked for; a record of another class is
-// as good as none.
+TCvServerModule::TCvServerModule(TCvRemoteProcClientPtr connection) : FConnection(std::move(connection)) {}
+
+TCvServerModule::TJobLock::TJobLock(ICvRemoteProcClient &connection) : FLock(connection.GetCriticalSection())
+{
+    FLock.Acquire("TCvServerModule job call");
+}
+
+TCvServerModule::TJobLock::~TJobLock()
+{
+    FLock.Release();
+}
+
 template <class T>
 std::unique_ptr<T> TCvServerModule::GetRecord(std::string_view call, int key)
 {
     std::unique_ptr<TItem> record;
-    FConnection.Call(
+    FConnection->Call(
         call, [&](TCvParamWIndyCompression &w) { w.AddInteger(key); },
         [&](TCvParamRIndyCompression &r) { record = r.GetItem(); });
     if (auto *typed = dynamic_cast<T *>(record.get())) {
@@ -34,21 +39,21 @@ std::unique_ptr<T> TCvServerModule::GetRecord(std::string_view call, int key)
 
 void TCvServerModule::GetR3300s(TCvR3300s &list)
 {
-    FConnection.Call(
+    FConnection->Call(
         "RPC_GETALLR3300S", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
         [&](TCvParamRIndyCompression &r) { r.GetItems(list); });
 }
 
 void TCvServerModule::GetConnectionInfos(TConnectionInfoes &list)
 {
-    FConnection.Call(
+    FConnection->Call(
         "RPC_GETALLCONNECTIONS", [](TCvParamWIndyCompression &w) { w.AddBoolean(true); },
         [&](TCvParamRIndyCompression &r) { r.GetItems(list); });
 }
 
 void TCvServerModule::SaveConnectionInfo(const TConnectionInfo &connectionInfo)
 {
-    FConnection.Call(
+    FConnection->Call(
         "RPC_SAVECONNECTIONINFO", [&](TCvParamWIndyCompression &w) { w.AddItem(&connectionInfo); },
         [](TCvParamRIndyCompression &r) { r.GetBoolean(); });
 }
@@ -78,7 +83,7 @@ void TCvServerModule::SaveR3300(TR3300AndConnection &bundle)
         throw Exception("Cannot save system configuration, no connection information.");
     int r3300Id = 0;
     int connectionInfoId = 0;
-    FConnection.Call(
+    FConnection->Call(
         "RPC_SAVER3300",
         [&](TCvParamWIndyCompression &w) {
             w.AddItem(r3300);

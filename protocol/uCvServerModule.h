@@ -1,43 +1,59 @@
 #pragma once
 
-#include "model/sites/uConnectionInfo.h"
-#include "model/sites/uCvR3300.h"
-#include "model/sites/uR3300AndConnection.h"
-#include "model/sites/uSiteInfo.h"
-#include "protocol/uCvClientConnection.h"
+#include "protocol/uCvRemoteProcClient.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Where and as whom a program outside the client logs in to the call server.
-struct TCvCallClientOptions {
-    std::string Host = "localhost";
-    int Port = 14000;
-    std::string UserName;
-    std::string Password;
-    std::chrono::milliseconds ConnectTimeout{5000};
-    std::chrono::milliseconds ReadTimeout{10000};
+class TConnectionInfo;
+class TConnectionInfoes;
+class TCvR3300;
+class TCvR3300s;
+class TItems;
+class TR3300AndConnection;
+class TSiteInfo;
+
+// Where and as whom a program outside the client (the maintenance console,
+// the legacy libraries) logs in: TLS-SRP and the older "#VERIFY" exchange,
+// which asks nothing of a domain, unless the caller chooses otherwise.
+struct TCvCallClientOptions : TCvRemoteProcOptions {
+    TCvCallClientOptions()
+    {
+        Legacy = true;
+        ReadTimeout = std::chrono::milliseconds(10000);
+    }
 };
 
-// A call connection over TLS-SRP (the server speaks nothing else), logged in
-// with the older "#VERIFY" exchange, which asks nothing of a domain. Raises
-// ECvNetworkError when the server cannot be reached or the handshake refuses
-// the user or password (SRP checks both), and ECvLoginRefused with the
-// server's text when the server refuses the login after the handshake.
-std::unique_ptr<TCvClientConnection> ConnectCallClient(const TCvCallClientOptions &options);
+// A logged-in call connection. Raises ECvHandshakeRefused when the TLS-SRP
+// handshake refuses the user or password (SRP checks both), ECvNetworkError
+// when the server cannot be reached, and ECvLoginRefused with the server's
+// text when the server refuses the login after the handshake; each failure
+// publishes CvLostConnectionMessage first.
+TCvRemoteProcClientPtr ConnectCallClient(const TCvCallClientOptions &options);
 
-// The server's calls on monitors and their connection records, typed. The
-// records come back as the server holds them; the model classes must be
-// registered (RegisterModelClasses). Error replies raise
-// ERPCServerException with the server's text.
+// The catalogue of the server's calls: one operation per call, which knows
+// the call's name, what its request packet holds in which order and what
+// its reply holds. Records come back as the server holds them; the model
+// classes must be registered (RegisterModelClasses). An error reply raises
+// ERPCServerException with the server's text; a failed connection follows
+// the connection's reconnect rule.
 //
-// The connection must outlive the module; one thread at a time, as the
-// connection.
+// The module holds its connection for as long as it lives and adds no state
+// of its own; one thread at a time, as the connection. Lists passed in are
+// the caller's: a stub appends what it reads unless it says it clears the
+// list first. The job forms (static, the connection as last argument) hold
+// the connection's critical section for the whole call on every path, so a
+// job queue's worker and a view may share one connection.
 class TCvServerModule {
 public:
-    explicit TCvServerModule(TCvClientConnection &connection) : FConnection(connection) {}
+    explicit TCvServerModule(TCvRemoteProcClientPtr connection);
+
+    ICvRemoteProcClient &Connection() const { return *FConnection; }
+
+    // ---- Monitors, connections and sites ----
 
     // Every monitor, deleted ones included.
     void GetR3300s(TCvR3300s &list);
@@ -45,7 +61,6 @@ public:
     void GetConnectionInfos(TConnectionInfoes &list);
     // Stores the record; the server's Boolean reply says nothing more.
     void SaveConnectionInfo(const TConnectionInfo &connectionInfo);
-
     // Null when no monitor, connection record or site record has the key.
     std::unique_ptr<TCvR3300> GetR3300(int r3300Id);
     std::unique_ptr<TConnectionInfo> GetConnectionInfo(int connectionInfoId);
@@ -55,10 +70,74 @@ public:
     // records. Raises before sending anything when either of them is absent.
     void SaveR3300(TR3300AndConnection &bundle);
 
+    // ---- end of monitors, connections and sites ----
+
+
+    // ---- Strings, monoblocks and inputs ----
+
+
+    // ---- end of strings, monoblocks and inputs ----
+
+
+    // ---- Measurement data ----
+
+
+    // ---- end of measurement data ----
+
+
+    // ---- Events and alarms ----
+
+
+    // ---- end of events and alarms ----
+
+
+    // ---- Memory downloads ----
+
+
+    // ---- end of memory downloads ----
+
+
+    // ---- Users and rights ----
+
+
+    // ---- end of users and rights ----
+
+
+    // ---- Reports, exports, imports and files ----
+
+
+    // ---- end of reports, exports, imports and files ----
+
+
+    // ---- Battery types and site logs ----
+
+
+    // ---- end of battery types and site logs ----
+
+
+    // ---- Server information and diagnostics ----
+
+
+    // ---- end of server information and diagnostics ----
+
 private:
-    // The record the call answers for the key, or null.
+    // Holds a connection's critical section for the whole of a job form's
+    // call and releases it on every path.
+    class TJobLock {
+    public:
+        explicit TJobLock(ICvRemoteProcClient &connection);
+        ~TJobLock();
+        TJobLock(const TJobLock &) = delete;
+        TJobLock &operator=(const TJobLock &) = delete;
+
+    private:
+        TKrCriticalSection &FLock;
+    };
+
+    // The record the call answers for the key, or null; a record of another
+    // class is as good as none.
     template <class T>
     std::unique_ptr<T> GetRecord(std::string_view call, int key);
 
-    TCvClientConnection &FConnection;
+    const TCvRemoteProcClientPtr FConnection;
 };
