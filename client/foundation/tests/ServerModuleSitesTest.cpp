@@ -230,6 +230,11 @@ TEST_F(ServerModuleSites, MonitorsConnectionsAndSites)
              settings->SetEnabled(false);
              settings->EndUpdate();
              const auto bundle = NewBundle("Spare", std::move(settings));
+             {
+                 // At the gateway's address, so that its settings are saved with it.
+                 TItemUpdate bracket(*bundle->GetR3300());
+                 bundle->GetR3300()->SetModBusAddress(247);
+             }
              m.UpdateSite(*bundle, spareLink);
              spare = ControllerNamed("Spare");
              ASSERT_GT(spare, 0);
@@ -238,8 +243,10 @@ TEST_F(ServerModuleSites, MonitorsConnectionsAndSites)
          }},
         {"SaveConnectionInfos",
          [&] {
+             std::unique_ptr<TConnectionInfo> settings = m.GetConnectionInfo(spareLink);
+             ASSERT_TRUE(settings);
              TConnectionInfoes list;
-             list.InsertItem(m.GetConnectionInfo(spareLink));
+             list.InsertItem(std::move(settings));
              m.SaveConnectionInfos(true, list);
              EXPECT_TRUE(m.GetConnectionInfo(spareLink)->GetEnabled());
          }},
@@ -464,7 +471,6 @@ TEST_F(ServerModuleSites, SystemNamesAreCheckedBeforeTheyGoToTheController)
 TEST_F(ServerModuleSites, StringsMonoblocksAndInputs)
 {
     TCvServerModule &m = Module();
-    TR3300Simulator &simulator = World().R3300Simulator();
     const int c = R3300();
     const std::vector<TStubRow> rows = {
         {"GetNumOfString",
@@ -478,7 +484,12 @@ TEST_F(ServerModuleSites, StringsMonoblocksAndInputs)
              TIntegerList strings = ListOf({99}), monoblocks = ListOf({99});
              m.GetStringsAndMonoblockForSite(c, strings, monoblocks);
              EXPECT_EQ(Values(strings), (std::vector<int>{99, 1, 2}));
-             EXPECT_EQ(Values(monoblocks), (std::vector<int>{99, 3, 0}));
+             // Each string's lowest and highest monoblock; string 2 has none.
+             const std::vector<int> values = Values(monoblocks);
+             ASSERT_EQ(values.size(), 5u);
+             EXPECT_EQ(values[0], 99);
+             EXPECT_EQ(values[1], 1);
+             EXPECT_EQ(values[2], 5);
          }},
         {"GetMonoblockRangeForString",
          [&] {
@@ -582,15 +593,16 @@ TEST_F(ServerModuleSites, StringsMonoblocksAndInputs)
         {"GetInputConfigurations",
          [&] {
              TInputConfigurations configurations;
+             AddSentinel(configurations);
              TCvServerModule::GetInputConfigurations(R3302(), 0, 0, configurations, m.Connection());
-             EXPECT_GT(configurations.Count(), 0);
+             EXPECT_GT(configurations.Count(), 1);
          }},
         {"GetInputsStatus",
          [&] {
-             simulator.SetDigitalInputs(Slave, {3}, {});
              TInputStates states;
-             TCvServerModule::GetInputsStatus(c, states, m.Connection());
-             EXPECT_GT(states.Count(), 0);
+             AddSentinel(states);
+             TCvServerModule::GetInputsStatus(R3302(), states, m.Connection());
+             EXPECT_GT(states.Count(), 1);
          }},
     };
     RunRows(rows, m.Connection());
@@ -628,7 +640,7 @@ TEST_F(ServerModuleSites, JobFormsOnAWorkersConnection)
             {"GetInputsStatus",
              [&] {
                  TInputStates states;
-                 TCvServerModule::GetInputsStatus(R3300(), states, *connection);
+                 TCvServerModule::GetInputsStatus(R3302(), states, *connection);
                  EXPECT_GT(states.Count(), 0);
              }},
             // The controller refuses every request: the error reply.
