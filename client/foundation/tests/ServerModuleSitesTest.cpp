@@ -205,6 +205,45 @@ TEST_F(ServerModuleSites, MonitorsConnectionsAndSites)
     int spare = 0, spareLink = 0;
 
     const std::vector<TStubRow> rows = {
+        {"GetR3300s",
+         [&] {
+             TCvR3300s list;
+             AddSentinel(list);
+             m.GetR3300s(list);
+             ASSERT_NE(list.GetItemByPrimaryKey(R3300()), nullptr);
+             EXPECT_EQ(list.GetItemByPrimaryKey(R3300())->GetSiteName(), "North");
+             EXPECT_NE(list.GetItemByPrimaryKey(R3302()), nullptr);
+             EXPECT_EQ(list.GetItem(0)->GetR3300ID(), 0) << "appended";
+         }},
+        {"GetR3300, GetConnectionInfo, GetSiteInfoForR3300",
+         [&] {
+             const std::unique_ptr<TCvR3300> north = m.GetR3300(R3300());
+             ASSERT_TRUE(north);
+             EXPECT_EQ(north->GetConnectionInfoID(), World().R3300Link());
+             const std::unique_ptr<TConnectionInfo> link = m.GetConnectionInfo(World().R3300Link());
+             ASSERT_TRUE(dynamic_cast<TConnectionInfoSocket *>(link.get()));
+             EXPECT_EQ(static_cast<TConnectionInfoSocket &>(*link).GetPort(), r3300Simulator.Port());
+             EXPECT_EQ(m.GetR3300(Nothing), nullptr);
+             EXPECT_EQ(m.GetSiteInfoForR3300(R3300()), nullptr) << "North has no site record";
+         }},
+        {"GetConnectionInfos",
+         [&] {
+             TConnectionInfoes list;
+             m.GetConnectionInfos(list);
+             EXPECT_NE(list.GetItemByPrimaryKey(World().R3300Link()), nullptr);
+             EXPECT_NE(list.GetItemByPrimaryKey(World().R3302Link()), nullptr);
+         }},
+        // North's stored records saved as they are: the same keys come back.
+        {"SaveR3300",
+         [&] {
+             auto bundle = TR3300AndConnection::Create();
+             bundle->EndUpdate();
+             bundle->SetR3300(m.GetR3300(R3300()));
+             bundle->SetConnectionInfo(m.GetConnectionInfo(World().R3300Link()));
+             m.SaveR3300(*bundle);
+             EXPECT_EQ(bundle->GetR3300()->GetR3300ID(), R3300());
+             EXPECT_EQ(bundle->GetConnectionInfo()->GetConnectionInfoID(), World().R3300Link());
+         }},
         {"GetR3300 into a list",
          [&] {
              TCvR3300s list;
@@ -240,6 +279,17 @@ TEST_F(ServerModuleSites, MonitorsConnectionsAndSites)
              ASSERT_GT(spare, 0);
              EXPECT_GT(spareLink, 0);
              EXPECT_EQ(m.GetR3300(spare)->GetConnectionInfoID(), spareLink);
+         }},
+        {"SaveConnectionInfo",
+         [&] {
+             std::unique_ptr<TConnectionInfo> settings = m.GetConnectionInfo(spareLink);
+             ASSERT_TRUE(settings);
+             {
+                 TItemUpdate bracket(*settings);
+                 settings->SetTimeOut(4321);
+             }
+             m.SaveConnectionInfo(*settings);
+             EXPECT_EQ(m.GetConnectionInfo(spareLink)->GetTimeOut(), 4321);
          }},
         {"SaveConnectionInfos",
          [&] {
