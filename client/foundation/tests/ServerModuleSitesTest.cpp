@@ -452,14 +452,14 @@ TEST_F(ServerModuleSites, ForceImpedanceTestsTheMonoblockOrTheString)
 {
     TR3300Simulator &simulator = World().R3300Simulator();
     simulator.SetHoldingRegisters(ImpedanceUnit, R3300_HOLDING_FORCE_MB_IMPEDANCE, {0});
-    Module().ForceImpedance(R3300(), 1, 5, TCvServerModule::TImpedanceMode::Monoblock);
+    Module().ForceImpedance(R3300(), 1, TCvServerModule::TImpedanceMode::Monoblock, 5);
     ExpectInStep(Module().Connection());
     EXPECT_TRUE(WaitFor([&] {
         return simulator.HoldingRegisters(ImpedanceUnit, R3300_HOLDING_FORCE_MB_IMPEDANCE, 1)[0] == Channel5;
     })) << "monoblock 5's channel, not monoblock 1's";
 
     simulator.SetHoldingRegisters(Slave, R3300_HOLDING_FORCE_STRING_IMPEDANCE, {0x1234});
-    Module().ForceImpedance(R3300(), 1, 0, TCvServerModule::TImpedanceMode::String);
+    Module().ForceImpedance(R3300(), 1, TCvServerModule::TImpedanceMode::String, 0);
     ExpectInStep(Module().Connection());
     EXPECT_TRUE(WaitFor(
         [&] { return simulator.HoldingRegisters(Slave, R3300_HOLDING_FORCE_STRING_IMPEDANCE, 1)[0] == 0; }))
