@@ -80,7 +80,55 @@ public:
 
 
     // ---- Measurement data ----
+    // (Stored data headers and samples, summaries and data points; the
+    // date-times are days since 1899-12-30, as everywhere on the wire.)
 
+    void GetDeviceInputDataHeaderIdsByDateRange(int deviceInputId, TDateTime from, TDateTime to,
+                                                TIntegerList &headerIds);
+    void GetDeviceInputDataHeaders(const TIntegerList &headerIds, class TDeviceInputDataHeaders &list);
+    // The headers of the mode whose duration in minutes lies between the two
+    // limits.
+    void GetDeviceInputHeadersByFilter(int deviceInputId, TDateTime from, TDateTime to, const std::string &mode,
+                                       int minimumMinutes, int maximumMinutes, TDeviceInputDataHeaders &list);
+    // The header of the mode starting near `from` (the server ignores `to`),
+    // made in `headers` and returned, its samples appended to `details`;
+    // the server answers an empty header (key 0) when there is none.
+    class TDeviceInputDataHeader *GetDeviceInputDataHeaderAndDetails(int deviceInputId, TDateTime from,
+                                                                     TDateTime to, const std::string &mode,
+                                                                     TDeviceInputDataHeaders &headers,
+                                                                     class TDeviceInputDataDetails &details);
+    void GetDeviceInputDataDetailIDs(int headerId, TIntegerList &detailIds);
+    void GetDeviceInputDataDetails(const TIntegerList &detailIds, TDeviceInputDataDetails &list);
+    void GetDeviceInputSummariesByDateRange(const TIntegerList &deviceInputIds, TDateTime from, TDateTime to,
+                                            class TDeviceInputSummarys &list);
+    // The headers and samples held in the controller's memory for the input.
+    void GetDeviceInputRTDataHeaders(const class TDeviceInput &input, TDeviceInputDataHeaders &list);
+    void GetDeviceInputRTData(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+                              TDeviceInputDataDetails &list);
+    static void GetDeviceInputRTData(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+                                     TDeviceInputDataDetails &list, ICvRemoteProcClient &connection);
+    void GetHistoricDataPointWithLimits(int r3300Id, int stringNumber, int stringState, TDateTime day,
+                                        class TDataPointWithLimits &list);
+    void GetRealTimeDataPointsWithLimitsForStrings(int r3300Id, const TIntegerList &stringNumbers,
+                                                   TDataPointWithLimits &list);
+    static void GetRealTimeDataPointsWithLimitsForStringsJob(int r3300Id, const TIntegerList &stringNumbers,
+                                                             TDataPointWithLimits &list,
+                                                             ICvRemoteProcClient &connection);
+    void GetRealTimeWithLimits(int r3300Id, int stringNumber, int stringState, TDataPointWithLimits &list);
+    static void GetRealTimeWithLimitsJob(int r3300Id, int stringNumber, int stringState, TDataPointWithLimits &list,
+                                         ICvRemoteProcClient &connection);
+    static void GetRealTimeMinMaxJob(int r3300Id, const TIntegerList &stringNumbers, class TMinMaxDatas &list,
+                                     ICvRemoteProcClient &connection);
+    TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
+    void GetDatabaseEntryDateRange(int r3300Id, TDateTime &firstStored, TDateTime &lastStored);
+    TDateTime GetFirstImpedanceMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetFirstVoltageMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetLastVoltageMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetLastImpedanceMeassurement(int r3300Id, int stringNumber);
+    bool CheckMonitorHasDischarges(int r3300Id);
+    // A large reply of made-up data points, read and dropped: a measure of
+    // the call path.
+    void Test();
 
     // ---- end of measurement data ----
 
