@@ -134,13 +134,56 @@ public:
 
 
     // ---- Events and alarms ----
+    // (Events are the stored alarm records; GETCURRENTALARMS reads what the
+    // controller shows now.)
 
+    void GetCriticalEventIDList(TIntegerList &eventIds);
+    // With their state records, or without when `withChildren` is false.
+    void GetEventsByID(const TIntegerList &eventIds, class TCvEvents &list, bool withChildren = true);
+    // The keys of the stored events that match every filter (-2 is any);
+    // the key list is cleared first.
+    void GetEventHistory(int r3300Id, TDateTime start, TDateTime end, int alarmType, int source, int severity,
+                         int stringState, int stringNumber, int monoblockNumber, int readingState,
+                         TIntegerList &eventIds);
+    void GetEventTypes(class TCvEventTypes &list);
+    void SetEventTypeNotify(int eventTypeId, bool notify);
+    void ClearEventV2(int eventId);
+    // The server refuses this call ("... is not supported"): it has no effect
+    // there, and the refusal is raised rather than taken for done.
+    void ClearMonitorAlarms(int r3300Id);
+    // The server answers neither of these.
+    void ClearInputAlarms(int r3300Id);
+    void ClearGeneralAlarms(int r3300Id);
+    // The alarms the controller shows now, each with its one active state.
+    static void GetR3kAlarmDetails(int r3300Id, TCvEvents &list, ICvRemoteProcClient &connection);
+    void EmailEvent(const std::string &emailAddress, int eventId);
+    void SMSEventViaEmail(const std::string &smsNumber, int eventId);
+    // The server pushes its alarm cache on the notification connection.
+    void RequestEventCache();
+    // True when the server clears alarms by itself.
+    bool GetAlarmsMethod();
+    // The entries that changed at or after `since`.
+    static void GetStatusCache(TDateTime since, class TSiteStatuses &list, ICvRemoteProcClient &connection);
+    TDateTime GetStatusCacheLastUpdate();
+    bool GetEmailNotificationsEnabled();
 
     // ---- end of events and alarms ----
 
 
     // ---- Memory downloads ----
 
+    int CountMemoryDownloadManagerItems(int r3300Id);
+    // The queue items changed at or after `lastSeen`, which becomes the
+    // server's time of the answer.
+    void GetMemoryDownloadManagerItems(TDateTime &lastSeen, class TCvMemoryDownloadQueueItems &list);
+    void GetMemoryDownloadKeys(TIntegerList &keys);
+    // The server answers neither of these.
+    void DeleteDownloadQueueItems(const TCvMemoryDownloadQueueItems &items);
+    void UpdateDownloadQueueItems(const TCvMemoryDownloadQueueItems &items);
+    // Queues downloads of the memory types of one string (-2: every string).
+    void ForceSiteMemoryCheck(int r3300Id, int stringNumber, const TIntegerList &memoryTypes,
+                              bool deleteAfterDownload);
+    void PostponeStartupMemoryDownloads();
 
     // ---- end of memory downloads ----
 
