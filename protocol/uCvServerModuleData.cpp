@@ -6,7 +6,6 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uMinMaxData.h"
-#include "protocol/uCvStubRecordCast.h"
 
 namespace {
 
@@ -78,7 +77,8 @@ TDeviceInputDataHeader *TCvServerModule::GetDeviceInputDataHeaderAndDetails(int 
             w.AddParam(mode);
         },
         [&](TCvParamRIndyCompression &r) {
-            header = GetItemAs<TDeviceInputDataHeader>(r, headers);
+            // The reader refuses a record of a class the list does not hold.
+            header = static_cast<TDeviceInputDataHeader *>(r.GetItem(headers));
             r.GetItems(details);
         });
     return header;

@@ -142,7 +142,8 @@ void RunJobCasesOnWorker(TR3300HandlerWorld &world, const std::vector<TJobCase> 
 // block-voltage input of monoblock 1, which has discharges of 10 and 20
 // minutes an hour apart with samples, and two summaries; an active critical
 // event and a historic one of the R3300. The simulated R3300 holds a
-// recharge memory of string 1.
+// recharge memory of string 1. The report window is 60 s, so the search for
+// a header 20 s from its start finds it.
 class ServerModuleData : public R3300HandlerCalls {
 protected:
     static constexpr double Base = 46000.5;
