@@ -566,6 +566,8 @@ TEST_F(ServerModuleData, MemoryDownloadStubsFollowTheQueue)
 // The plain world, whose R3300 shows alarms 3 and 7: the call reads the
 // controller while the server's alarm threads have not started (a memory
 // download or an alarm call would start them).
+namespace {
+
 class ServerModuleAlarms : public R3300HandlerCalls {
 protected:
     static void SetUpTestSuite()
@@ -582,6 +584,8 @@ protected:
 
     static inline TCvRemoteProcClientPtr FConnection;
 };
+
+} // namespace
 
 // The simulator's slots 3 and 7, keyed by minus their index, the same on
 // every read; on the suite's connection and on a worker's own.
