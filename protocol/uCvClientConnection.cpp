@@ -72,6 +72,10 @@ void TCvClientConnection::Send(std::string_view name, const std::function<void(T
 {
     const TCvCallDescriptor &call = CallDescriptor(name);
     SetCvThreadCallName(std::string(name));
+    // A write to a peer that has gone usually succeeds; only the reply would
+    // fail, and by then the call may not be sent again.
+    if (FTransport->PeerGone())
+        throw ECvConnectionClosed("The connection to " + FTransport->PeerAddress() + " has ended");
     PutDataP(FGathering, name);
     if (call.HasRequest) {
         TCvParamWIndyCompression writer(FIndyCompression, true);

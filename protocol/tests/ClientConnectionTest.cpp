@@ -175,10 +175,19 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     EXPECT_EQ(TCvParamRIndyCompression(server).GetInteger(), 4);
 
     // An error reply raises the server's text, and the next call is answered.
-    SendErrorReply(server, "User name already exists");
-    TCvParamWIndyCompression ok(server, true);
-    ok.AddBoolean(true);
-    ok.Commit();
+    auto answers = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(GetDataP(*link.FServer, CvMaxLoginText), "RPC_SAVEUSER");
+            EXPECT_EQ(TCvParamRIndyCompression(server).GetItem(), nullptr);
+            if (i == 0) {
+                SendErrorReply(server, "User name already exists");
+            } else {
+                TCvParamWIndyCompression ok(server, true);
+                ok.AddBoolean(true);
+                ok.Commit();
+            }
+        }
+    });
     try {
         link.FClient->Call("RPC_SAVEUSER", [](TCvParamWIndyCompression &w) { w.AddItem(nullptr); });
         ADD_FAILURE() << "no error reply";
@@ -188,11 +197,8 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     bool saved = false;
     link.FClient->Call("RPC_SAVEUSER", [](TCvParamWIndyCompression &w) { w.AddItem(nullptr); },
                   [&](TCvParamRIndyCompression &r) { saved = r.GetBoolean(); });
+    answers.get();
     EXPECT_TRUE(saved);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(GetDataP(*link.FServer, CvMaxLoginText), "RPC_SAVEUSER");
-        EXPECT_EQ(TCvParamRIndyCompression(server).GetItem(), nullptr);
-    }
     EXPECT_EQ(link.FServer->Pending(), 0u);
     EXPECT_EQ(link.FClientEnd->Pending(), 0u);
 
@@ -201,6 +207,23 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     EXPECT_THROW(link.FClient->Call("RPC_NOSUCHCALL"), ECvUnknownCall);
     EXPECT_THROW(link.FClient->Call("rpc_getusers"), ECvUnknownCall);
     EXPECT_TRUE(link.FClientEnd->Writes().empty());
+}
+
+TEST(ClientConnection, ACallOnAStreamOutOfStepOrEndedIsNotWritten)
+{
+    const struct {
+        const char *name;
+        std::function<void(TLink &)> spoil;
+    } cases[] = {
+        {"stray bytes from the server", [](TLink &link) { PutDataP(*link.FServer, "late"); }},
+        {"the server has closed", [](TLink &link) { link.FServer->Close(); }},
+    };
+    for (const auto &c : cases) {
+        TLink link;
+        c.spoil(link);
+        EXPECT_THROW(link.FClient->Send("RPC_GETUSERS"), ECvConnectionClosed) << c.name;
+        EXPECT_TRUE(link.FClientEnd->Writes().empty()) << c.name;
+    }
 }
 
 // What the framing writes for these pieces on a bare transport, as one
@@ -238,12 +261,13 @@ TEST(ClientConnection, CallLeavesInOneWriteOfTheSameBytes)
     for (const auto &c : cases) {
         TLink link;
         TIndyCompression server(*link.FServer);
+        link.FClient->Send(c.name, c.request);
         if (c.reply) {
             TCvParamWIndyCompression reply(server, true);
             reply.AddInteger(1);
             reply.Commit();
         }
-        link.FClient->Call(c.name, c.request);
+        link.FClient->Receive(c.name);
         const auto [bytes, pieces] = Framed({c.name}, c.request);
         EXPECT_GT(pieces, 1u) << c.name;
         EXPECT_EQ(link.FClientEnd->Writes(), std::vector<std::string>{bytes}) << c.name;
