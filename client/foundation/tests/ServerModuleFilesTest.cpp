@@ -1,6 +1,7 @@
 #include "client/testkit/CallSideLogin.h"
 
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
@@ -9,6 +10,7 @@
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
+#include "server/alarms/uItemUtils.h"
 #include "server/calls/uCompanyLogoImage.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
@@ -77,7 +79,12 @@ protected:
                 history.SetBaseFileName("north.zip");
             });
         });
-        fs::create_directories(Home() / "Reports");
+        // The report server offers the report kinds 0 and 2.
+        TReportDetail first, third;
+        ReportEnumToDetails(0, first);
+        ReportEnumToDetails(2, third);
+        WriteWhole(Home() / "Reports" / "reports.ini",
+                   "[Report Types]\r\nType1=" + first.ExeName + "\r\nType3=" + third.ExeName + "\r\n");
         FAdmin = std::make_unique<TCvServerModule>(LogInCallSide(World(), World().Admin()));
     }
     static void TearDownTestSuite()
@@ -140,13 +147,16 @@ TEST_F(ServerModuleFiles, TheStubsReachTheirRecordsAndFiles)
          [] {
              TIntegerList types = Keys({-7});
              Admin().GetReportTypes(types);
-             ASSERT_GT(types.Count(), 1);
+             ASSERT_EQ(types.Count(), 3);
              EXPECT_EQ(types.Get(0), -7);
+             EXPECT_EQ(types.Get(1), 0);
+             EXPECT_EQ(types.Get(2), 2);
          }},
         {"SaveReportItem, GetReportItem, GetReportItems, GetReport",
          [&] {
              auto item = TReportItem::Create();
              item->SetUsername("CHIEF");
+             item->SetRequestTime(Now());
              item->SetState(risGenerated);
              item->SetFilename("table.pdf");
              item->EndUpdate();
@@ -221,6 +231,7 @@ TEST_F(ServerModuleFiles, TheStubsReachTheirRecordsAndFiles)
          [] {
              auto job = TImportJob::Create();
              job->SetUserName("CHIEF");
+             job->SetRequestTime(Now());
              job->EndUpdate();
              Admin().SaveImportJob(*job);
              ASSERT_GT(job->GetImportJobID(), 0);
@@ -285,7 +296,11 @@ TEST_F(ServerModuleFiles, TheStubsReachTheirRecordsAndFiles)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Stub);
-        row.Run();
+        try {
+            row.Run();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "raised " << e.what();
+        }
         ExpectInStep(Admin());
     }
 }
