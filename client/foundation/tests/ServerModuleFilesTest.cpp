@@ -330,28 +330,39 @@ TEST_F(ServerModuleFiles, TheJobFormRunsOnAWorkersConnection)
 // stored block.
 TEST_F(ServerModuleFiles, AnUploadTheServerCannotStoreRaisesItsText)
 {
-    const fs::path full = Imports() / "full.bin";
-    fs::create_directories(Imports());
-    fs::create_symlink("/dev/full", full);
-    EXPECT_EQ(Raised([] { Admin().UploadFileByName("full.bin", AllBytes(), TCvServerModule::UploadToImport, true); }),
-              "Writing " + full.string() +
-                  " failed: No space left on device; the part written could not be taken back: Invalid argument");
-    ExpectInStep(Admin());
-
-    fs::remove_all(Imports());
-    WriteWhole(Imports(), "a plain file where the folder was");
-    const std::string target = (Imports() / "refused.bin").string();
-    EXPECT_EQ(Raised([] { Admin().UploadFileByName("refused.bin", AllBytes(), TCvServerModule::UploadToImport, false); }),
-              "File " + target + " cannot be created");
-    EXPECT_EQ(Raised([] { Admin().UploadFileByName("refused.bin", AllBytes(), TCvServerModule::UploadToImport, true); }),
-              "File " + target + " cannot be created");
-    ExpectInStep(Admin());
-
-    fs::remove(Imports());
-    fs::create_directories(Imports() / "a-folder.bin");
-    EXPECT_EQ(Raised([] { Admin().UploadFileByName("a-folder.bin", AllBytes(), TCvServerModule::UploadToImport, true); }),
-              "File " + (Imports() / "a-folder.bin").string() + " cannot be opened for writing");
-    ExpectInStep(Admin());
+    const auto folderIsAFile = [] { WriteWhole(Imports(), "a plain file where the folder was"); };
+    const struct {
+        const char *Case;
+        const char *Name;
+        bool Append;
+        std::function<void()> Prepare;
+        std::string Raised;
+    } cases[] = {
+        {"a block the server could not write", "full.bin", true,
+         [] {
+             fs::create_directories(Imports());
+             fs::create_symlink("/dev/full", Imports() / "full.bin");
+         },
+         "Writing " + (Imports() / "full.bin").string() +
+             " failed: No space left on device; the part written could not be taken back: Invalid argument"},
+        {"a first block, the import folder a plain file", "refused.bin", false, folderIsAFile,
+         "File " + (Imports() / "refused.bin").string() + " cannot be created"},
+        {"a later block, the import folder a plain file", "refused.bin", true, folderIsAFile,
+         "File " + (Imports() / "refused.bin").string() + " cannot be created"},
+        {"a later block, the file a folder", "a-folder.bin", true,
+         [] { fs::create_directories(Imports() / "a-folder.bin"); },
+         "File " + (Imports() / "a-folder.bin").string() + " cannot be opened for writing"},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.Case);
+        fs::remove_all(Imports());
+        each.Prepare();
+        EXPECT_EQ(Raised([&] {
+                      Admin().UploadFileByName(each.Name, AllBytes(), TCvServerModule::UploadToImport, each.Append);
+                  }),
+                  each.Raised);
+        ExpectInStep(Admin());
+    }
     fs::remove_all(Imports());
     fs::create_directories(Imports());
 }

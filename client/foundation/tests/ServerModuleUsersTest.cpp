@@ -272,7 +272,8 @@ TEST_F(ServerModuleUsers, AGuestsChangesAreRefusedAndStoreNothing)
          [&] { guest.SetAccessLevel(*Record<TAccessLevel>([](TAccessLevel &l) { l.SetName("Superusers"); })); }},
         {"RPC_SETPASSWORD", [&] { guest.SetPassword(*worker, "St0len-pw"); }},
         {"RPC_GETPASSWORD", [&] { guest.GetPassword(World().User().PasswordID); }},
-        {"RPC_UPLOADCOMPANYLOGO", [&] { guest.UploadCompanyLogo("Intruder", EncodeBitmap(TRgbImage{2, 2, std::vector<std::uint8_t>(12, 90)})); }},
+        {"RPC_UPLOADCOMPANYLOGO",
+         [&] { guest.UploadCompanyLogo("Intruder", EncodeBitmap({2, 2, std::vector<std::uint8_t>(12, 90)})); }},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.Call);
