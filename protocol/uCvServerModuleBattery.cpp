@@ -19,8 +19,8 @@ bool TCvServerModule::GetBatteryType(int batteryTypeId, TBatteryType &batteryTyp
         return false;
     const auto *stored = dynamic_cast<const TBatteryType *>(record.get());
     if (!stored)
-        throw EConvertError("Invalid class typecast: GETBATTERYTYPE answered a " + record->ClassName() +
-                            " where a TBatteryType was expected");
+        throw EConvertError("Invalid class typecast: " + record->ClassName() +
+                            " read where TBatteryType was expected");
     TItemUpdate bracket(batteryType);
     batteryType.Assign(*stored);
     return true;
