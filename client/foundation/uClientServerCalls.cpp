@@ -1,0 +1,69 @@
+#include "client/foundation/uClientServerCalls.h"
+
+#include "client/foundation/uDischargeEvent.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/measurements/uDischargeSummaryHeader.h"
+#include "protocol/uCvServerModule.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Whole seconds between the two times, counted from their milliseconds so
+// that a span of 9 s stored as days never reads as 8.999… s.
+std::int64_t SecondsBetween(TDateTime a, TDateTime b)
+{
+    return std::llround(std::abs(a - b) * MSecsPerDay) / 1000;
+}
+
+bool StartClose(TDateTime a, TDateTime b)
+{
+    return SecondsBetween(a, b) <= DischargeMergeSeconds;
+}
+
+} // namespace
+
+void AddDischargeEvents(TDeviceInputDataHeaders &headers, const std::string &mode, const std::string &stringsText,
+                        TDischargeEvents &events)
+{
+    for (int i = headers.Count() - 1; i >= 0; --i)
+        if (headers.GetItem(i)->GetMode() != mode)
+            headers.Delete(i);
+    for (int i = headers.Count() - 1; i >= 0; --i)
+        for (int j = i - 1; j >= 0; --j)
+            if (StartClose(headers.GetItem(i)->GetStartDate(), headers.GetItem(j)->GetStartDate())) {
+                headers.Delete(i);
+                break;
+            }
+    for (const TDeviceInputDataHeader *header : headers.Records()) {
+        TDischargeEvent *event = events.Add();
+        event->SetMBStringsNum(stringsText);
+        event->SetEventDate(header->GetStartDate());
+        const auto *summary = dynamic_cast<const TDischargeSummaryHeader *>(header);
+        event->SetDuration(summary ? TDateTime(summary->GetEndTime() - summary->GetStartTime()) : TDateTime());
+        event->EndUpdate();
+    }
+}
+
+void MergeDischargeEvents(TDischargeEvents &events)
+{
+    for (int i = events.Count() - 1; i >= 1; --i) {
+        const TDischargeEvent &later = *events.GetItem(i);
+        for (int j = i - 1; j >= 0; --j) {
+            TDischargeEvent &kept = *events.GetItem(j);
+            if (!StartClose(later.GetEventDate(), kept.GetEventDate()))
+                continue;
+            const std::string &keptText = kept.GetMBStringsNum();
+            const std::string &laterText = later.GetMBStringsNum();
+            kept.SetMBStringsNum(laterText > keptText ? keptText + "," + laterText : laterText + "," + keptText);
+            if (kept.GetDuration() < later.GetDuration())
+                kept.SetDuration(later.GetDuration());
+            events.Delete(i);
+            break;
+        }
+    }
+    events.SetSortFields("EventDate");
+    events.SetSortAscending(false);
+    events.Sort();
+}
