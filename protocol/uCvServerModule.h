@@ -98,13 +98,95 @@ public:
 
 
     // ---- Users and rights ----
+    // (The model classes are declared where first named: "class T...".)
 
+    // Clears the list and fills it with every user, in one update bracket
+    // around clearing, call and reading.
+    void GetUsers(class TCvUsers &list);
+    // Copies the user with the key into the record.
+    void GetUser(int userId, class TCvUser &user);
+    void SaveUser(const TCvUser &user);
+    void DeleteUser(int userId);
+    // Stores the hash of the user's upper-cased name with the new password
+    // in the user's password record; the password itself never travels.
+    void SetPassword(const TCvUser &user, const std::string &newPassword);
+    // The server's answer for the stored password hash of the record and a
+    // fresh challenge, which is returned beside it.
+    struct TPasswordAnswer {
+        std::string Challenge;
+        std::string Response;
+    };
+    TPasswordAnswer GetPassword(int userPasswordId);
+    // Clears the list once the reply has come and fills it, in one update
+    // bracket.
+    void GetAccessLevels(class TAccessLevels &list);
+    void GetAccessLevel(int accessLevelId, class TAccessLevel &level);
+    void SetAccessLevel(const TAccessLevel &level);
+    // The server answers none of the next three.
+    void DeleteAccessLevel(int accessLevelId);
+    void SetVeltoAction(const class TVeltoAction &action);
+    void SetVeltoActionSetting(const class TVeltoActionSetting &setting);
+    void GetVeltoActions(class TVeltoActions &list);
+    // The settings of one access level, or of all; each clears the list once
+    // the reply has come and fills it, in one update bracket.
+    void GetVeltoActionSettings(int accessLevelId, class TVeltoActionSettings &list);
+    void GetVeltoActionSettings(TVeltoActionSettings &list);
+    void GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting);
 
     // ---- end of users and rights ----
 
 
     // ---- Reports, exports, imports and files ----
+    // (The model classes are declared where first named: "class T...".)
 
+    void GetReportTypes(class TIntegerList &reportTypes);
+    void GetReportItems(const std::string &userName, class TReportItems &list);
+    // The record is made in the list; null when the server has none.
+    class TReportItem *GetReportItem(int reportItemId, TReportItems &list);
+    // Writes the key the server gave into the record.
+    void SaveReportItem(TReportItem &item);
+    // The report's bytes as the report server wrote them.
+    std::string GetReport(int reportItemId);
+    void GetExportJobs(const std::string &userName, class TExportJobs &list);
+    class TExportJob *GetExportJob(int exportJobId, TExportJobs &list);
+    void SaveExportJob(TExportJob &job);
+    static void GetExportRequests(const TIntegerList &exportRequestIds, class TExportRequests &list,
+                                  ICvRemoteProcClient &connection);
+    void RefreshExportRequests();
+    // Asks for an export of the strings' measurements of the types, from
+    // start to end, in the formats (one a line).
+    void PushExportControlRequest(int r3300Id, const TIntegerList &stringNumbers, const TIntegerList &measurementTypes,
+                                  struct TDateTime start, TDateTime end, const std::vector<std::string> &formats);
+    void PushExportControlCancel(int exportRequestId);
+    void PushExportControlDelete(int exportRequestId);
+    void GetImportJobs(const std::string &userName, class TImportJobs &list);
+    void SaveImportJob(class TImportJob &job);
+    bool ImportFileExists(const std::string &fileName);
+    void GetImportHistoryKeys(TIntegerList &keys);
+    void GetImportHistories(const TIntegerList &importHistoryIds, class TImportHistories &list);
+    void DeleteImportHistories(const TIntegerList &importHistoryIds);
+    // One piece of a completed export from the position on: the file's
+    // size and the position after the piece are written back.
+    struct TFilePiece {
+        std::string Data;
+        bool Last = false;
+    };
+    TFilePiece DownloadFileByName(const std::string &fileName, int &fileSize, int &position);
+    // Writes one block of a file into the server's folder of the kind
+    // (UploadToImport, UploadToReportData), replacing the file or appending
+    // to it. Returns only once the block is stored: a block the server
+    // failed to write raises ERPCServerException with the server's text, as
+    // a file it could not open or create does.
+    static constexpr int UploadToImport = 0;
+    static constexpr int UploadToReportData = 1;
+    void UploadFileByName(const std::string &fileName, std::string_view data, int folderKind, bool append);
+    // 0 when the server has no such file.
+    int GetFileSize(const std::string &location, const std::string &fileName);
+    std::string GetFilePart(const std::string &location, const std::string &fileName, int position, int size);
+    bool UploadCompanyLogo(const std::string &logoName, std::string_view bitmap);
+    // True, and the logo's BMP file in bitmap, when the server has a logo of
+    // the name; bitmap is left as it was otherwise.
+    bool GetCompanyLogo(const std::string &logoName, std::string &bitmap);
 
     // ---- end of reports, exports, imports and files ----
 
