@@ -54,6 +54,7 @@ public:
     ICvRemoteProcClient &Connection() const { return *FConnection; }
 
     // ---- Monitors, connections and sites ----
+    // (The model classes are declared where first named: "class T...".)
 
     // Every monitor, deleted ones included.
     void GetR3300s(TCvR3300s &list);
@@ -70,10 +71,121 @@ public:
     // records. Raises before sending anything when either of them is absent.
     void SaveR3300(TR3300AndConnection &bundle);
 
+    // The record the key names, appended to the list and returned; null
+    // when nothing has the key. A record of another class raises
+    // EItemPersistence and is not kept.
+    TCvR3300 *GetR3300(int r3300Id, TCvR3300s &list);
+    TSiteInfo *GetSiteInfoForR3300(int r3300Id, class TSiteInfoes &list);
+    void DeleteR3300(int r3300Id);
+    // Every record of the list, enabled or disabled as the flag says.
+    void SaveConnectionInfos(bool enabled, const TConnectionInfoes &list);
+
+    // The system name as the controller keeps it; empty when it could not
+    // be read.
+    std::string GetSiteNameFromHardware(int r3300Id);
+    // Raises before calling when CheckSystemName refuses the name.
+    void UpdateSiteNameOnHardware(int r3300Id, const std::string &name);
+    // The checks a new system name passes before it goes to a controller,
+    // on the name as the server stores it (without surrounding blanks, its
+    // length counted in the controller's one byte per character): not
+    // empty, at most 32 characters, not the default "NO SITE NAME" in any
+    // case. Raises Exception with the reason.
+    static void CheckSystemName(const std::string &name);
+    // Stores the name read from the controller and answers it.
+    std::string UpdateSiteNameFromHardware(int r3300Id);
+    static std::string GetHostForSitename(const std::string &siteName, ICvRemoteProcClient &connection);
+    // The counts the database holds go into `stored`, the counts merged with
+    // the controller's into `merged`; `apply` false compares only.
+    void SynchVeltoToMonitor(int r3300Id, bool apply, class TIntegerValuePairs &merged, TIntegerValuePairs &stored);
+    // Sets the controller's clock; answers the clock as read before it was set.
+    TDateTime SetDateTimeOnR3300(int r3300Id, TDateTime dateTime);
+    TDateTime GetDateTimeFromR3300(int r3300Id);
+    // The system name of an R3302 configuration document (JSON text); its
+    // strings are appended to the list.
+    std::string GetR3302ConfigurationFromFile(const std::string &documentText, class TR3300MBStringList &strings);
+    // The system name the controller of the settings keeps; the strings read
+    // from it are appended to the list.
+    std::string GetR3300ConfigurationFromHardware(const TConnectionInfo &connectionInfo, TR3300MBStringList &strings);
+    void GetR3302PlatformDetails(int r3300Id, std::string &siteName, std::string &softwareVersion,
+                                 std::string &hardwareVersion, std::string &timeZone, std::string &serialNumber);
+    // The controllers found on the network that are not configured.
+    void MonitorSearch(class TMonitorSearchResults &results);
+
+    // The add-system wizard's job: true when it started.
+    bool BeginAddSite(const TR3300AndConnection &bundle);
+    // The job's result and state (each one byte) and the key of the
+    // controller it added, 0 until it has saved one.
+    void GetAddSiteStatus(std::uint8_t &result, std::uint8_t &state, int &r3300Id);
+    void CancelAddSite();
+    std::string GetLastAddSiteError();
+    // Saves the bundle; `result` gets the key of the connection settings the
+    // controller stands on.
+    void UpdateSite(const TR3300AndConnection &bundle, int &result);
+    // The pre-check of a new system's settings: true when it started.
+    bool SiteCheckStart(const TR3300AndConnection &bundle);
+    // The pre-check's result, with its response code and text, the system
+    // name it read and its download count.
+    int SiteCheckGetResult(int &responseCode, std::string &response, std::string &siteName, int &downloadCount);
+    // The result code of a connection test of the settings, with its text.
+    int CheckConnection(const TConnectionInfo &connectionInfo, std::string &message);
+    bool CheckSiteComms(int r3300Id);
+    bool CheckAllStringsInFloat(int r3300Id);
+    void ResetConnectionStrings(int r3300Id);
+    void AddUpdateLimitsJob(int r3300Id);
+    void ForceMonoblockLimitUpdate(int r3300Id);
+    void ForceSiteStatusCheck(int r3300Id);
+
+    // What an impedance test measures; it travels as a 16-bit value.
+    enum class TImpedanceMode : std::int16_t { Monoblock = 1, String = 2 };
+    // Starts an impedance test of one monoblock of the string, or of the
+    // whole string (-2: every string; the monoblock is not used). One-way:
+    // the server answers nothing.
+    void ForceImpedance(int r3300Id, int stringNumber, int monoblockNumber, TImpedanceMode mode);
+    // The server's serial port names, as one text.
+    std::string GetSerialPortNames();
+
     // ---- end of monitors, connections and sites ----
 
 
     // ---- Strings, monoblocks and inputs ----
+
+    // The lists below are appended to.
+    void GetNumOfString(int r3300Id, TIntegerList &stringNumbers);
+    void GetStringsAndMonoblockForSite(int r3300Id, TIntegerList &stringNumbers, TIntegerList &monoblockCounts);
+    void GetMonoblockRangeForString(int r3300Id, int stringNumber, int &firstMonoblock, int &lastMonoblock);
+    static void GetMonoblockRangeForString(int r3300Id, int stringNumber, int &firstMonoblock, int &lastMonoblock,
+                                           ICvRemoteProcClient &connection);
+    void GetStringDetails(int r3300Id, const TIntegerList &stringNumbers, class TStringDetails &details);
+    // -2 asks for the strings of every controller.
+    void GetStringDetailsForMonitor(int r3300Id, TStringDetails &details);
+    // As read from the controller of the settings.
+    void GetStringDetailsForMonitorFromHardware(const TConnectionInfo &connectionInfo, TStringDetails &details);
+    // The input appended to the list and returned; null when nothing has the
+    // key. A record of another class raises EItemPersistence and is not kept.
+    class TDeviceInput *GetDeviceInputByID(int deviceInputId, class TDeviceInputs &inputs);
+    // The records of the keys, by the call given.
+    void GetItemsByID(std::string_view call, const TIntegerList &keys, TItems &list);
+    void GetDeviceInputsByID(const TIntegerList &deviceInputIds, TDeviceInputs &inputs);
+    void GetDeviceInputIDsForR3300(int r3300Id, TIntegerList &deviceInputIds);
+    void GetDeviceInputsForR3300ByType(int r3300Id, int deviceType, TDeviceInputs &inputs);
+    void GetDeviceInputsForMBString(int r3300Id, int stringNumber, int deviceType, TDeviceInputs &inputs);
+    static void GetDeviceInputsForMBString(int r3300Id, int stringNumber, int deviceType, TDeviceInputs &inputs,
+                                           ICvRemoteProcClient &connection);
+    // The key of the one input of the string's monoblock with the device
+    // type; -1 unless exactly one matches.
+    int GetDeviceInputId(int r3300Id, int stringNumber, int monoblockNumber, int deviceType);
+    void GetSupportedMeasurementTypes(int r3300Id, const TIntegerList &stringNumbers, int level,
+                                      class TSupportedMeasurementTypes &types);
+    void GetSupportedMeasurementTypes(int r3300Id, int stringNumber, int level, TSupportedMeasurementTypes &types);
+    // Sends the list and appends the reply to it: the records sent come back
+    // first, then the limits suggested from the string's impedances, each
+    // averaged over that many monoblocks.
+    void GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int monoblocksToAverage,
+                                       class TMBImpedances &impedances);
+    // The two integers after the controller's key are not used by the server.
+    static void GetInputConfigurations(int r3300Id, int first, int second, class TInputConfigurations &configurations,
+                                       ICvRemoteProcClient &connection);
+    static void GetInputsStatus(int r3300Id, class TInputStates &states, ICvRemoteProcClient &connection);
 
 
     // ---- end of strings, monoblocks and inputs ----
