@@ -1,12 +1,21 @@
 #include "client/foundation/uClientServerCalls.h"
 
+#include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uDischargeEvent.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroLog.h"
+#include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
 #include "protocol/uCvServerModule.h"
 
+#include <QImage>
+
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -22,7 +31,57 @@ bool StartClose(TDateTime a, TDateTime b)
     return SecondsBetween(a, b) <= DischargeMergeSeconds;
 }
 
+// The input of a string whose headers are its discharges.
+constexpr int StringVoltageInput = 3;
+
+void ShowError(const std::string &message)
+{
+    if (const std::shared_ptr<platform::TDialogs> dialogs = ClientDialogs())
+        dialogs->MessageDlg(message, platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
+    else
+        KroLog(message, kltException);
+}
+
 } // namespace
+
+void UpdateSiteNameOnHardware(TCvServerModule &module, int r3300Id, const std::string &name)
+{
+    TCvServerModule::CheckSystemName(name);
+    try {
+        module.UpdateSiteNameOnHardware(r3300Id, name);
+    } catch (const std::exception &e) {
+        ShowError(e.what());
+    }
+}
+
+bool GetCompanyLogo(TCvServerModule &module, QImage &picture, const std::string &logoName)
+{
+    std::string bitmap;
+    if (!module.GetCompanyLogo(logoName, bitmap))
+        return false;
+    QImage copy;
+    if (!copy.loadFromData(reinterpret_cast<const uchar *>(bitmap.data()), static_cast<int>(bitmap.size()), "BMP"))
+        return false;
+    picture = std::move(copy);
+    return true;
+}
+
+void GetHeadersForMBStrings(TCvServerModule &module, int r3300Id, TDateTime from, TDateTime to,
+                            TDischargeEvents &events, const std::string &mode, const std::vector<int> &strings)
+{
+    for (const int stringNumber : strings) {
+        TDeviceInputs inputs;
+        module.GetDeviceInputsForMBString(r3300Id, stringNumber, StringVoltageInput, inputs);
+        if (inputs.Count() != 1)
+            continue;
+        TIntegerList headerIds;
+        module.GetDeviceInputDataHeaderIdsByDateRange(inputs.GetItem(0)->GetDeviceInputID(), from, to, headerIds);
+        TDeviceInputDataHeaders headers;
+        module.GetDeviceInputDataHeaders(headerIds, headers);
+        AddDischargeEvents(headers, mode, std::to_string(stringNumber), events);
+        MergeDischargeEvents(events);
+    }
+}
 
 void AddDischargeEvents(TDeviceInputDataHeaders &headers, const std::string &mode, const std::string &stringsText,
                         TDischargeEvents &events)

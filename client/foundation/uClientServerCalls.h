@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class TCvServerModule;
 class TDeviceInputDataHeaders;
 class TDischargeEvents;
@@ -12,6 +13,16 @@ class TDischargeEvents;
 // The server calls where the client does more than send and read: checks
 // before the call, what the operator is shown, records assembled from what
 // several calls return. One thread at a time per module, as the module.
+
+// Renames the monitor's system on its controller. A name CheckSystemName
+// refuses is raised before any call; a failure of the call itself is shown
+// to the operator in an error box (through the dialog slot, else logged)
+// and not raised.
+void UpdateSiteNameOnHardware(TCvServerModule &module, int r3300Id, const std::string &name);
+
+// The company logo of the name into picture: true when the server has one
+// and it could be read as a picture; picture is left as it was otherwise.
+bool GetCompanyLogo(TCvServerModule &module, QImage &picture, const std::string &logoName);
 
 // Discharges that started within this many whole seconds of each other are
 // one discharge.
