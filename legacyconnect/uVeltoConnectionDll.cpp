@@ -3,6 +3,10 @@
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroExceptions.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uR3300AndConnection.h"
+#include "model/sites/uSiteInfo.h"
 #include "model/uModelClasses.h"
 #include "protocol/uCvServerModule.h"
 #include "protocol/uCvProtocolErrors.h"
@@ -124,8 +128,7 @@ const char *Run(const char *user, const char *password, const char *host, uint16
         options.ConnectTimeout = std::chrono::milliseconds(10000);
         options.ReadTimeout = std::chrono::milliseconds(80000);
         // Released when the call ends, also after an error.
-        const std::unique_ptr<TCvClientConnection> connection = ConnectCallClient(options);
-        TCvServerModule server(*connection);
+        TCvServerModule server(ConnectCallClient(options));
         work(server, state);
         result = "SUCCESS";
     } catch (const std::exception &e) {

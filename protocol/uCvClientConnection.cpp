@@ -49,15 +49,35 @@ void TCvClientConnection::Login(const TCvLoginOptions &options)
         refuse(answer);
 }
 
-void TCvClientConnection::Call(std::string_view name, const std::function<void(TCvParamWIndyCompression &)> &request,
-                               const std::function<void(TCvParamRIndyCompression &)> &reply)
+namespace {
+
+const TCvCallDescriptor &CallDescriptor(std::string_view name)
 {
     const TCvCallDescriptor *call = FindCallDescriptor(name);
     if (!call)
         throw ECvUnknownCall("Unknown call " + std::string(name));
+    return *call;
+}
+
+} // namespace
+
+void TCvClientConnection::Call(std::string_view name, const std::function<void(TCvParamWIndyCompression &)> &request,
+                               const std::function<void(TCvParamRIndyCompression &)> &reply)
+{
+    Send(name, request);
+    Receive(name, reply);
+}
+
+void TCvClientConnection::Send(std::string_view name, const std::function<void(TCvParamWIndyCompression &)> &request)
+{
+    const TCvCallDescriptor &call = CallDescriptor(name);
     SetCvThreadCallName(std::string(name));
+    // A write to a peer that has gone usually succeeds; only the reply would
+    // fail, and by then the call may not be sent again.
+    if (FTransport->PeerGone())
+        throw ECvConnectionClosed("The connection to " + FTransport->PeerAddress() + " has ended");
     PutDataP(FGathering, name);
-    if (call->HasRequest) {
+    if (call.HasRequest) {
         TCvParamWIndyCompression writer(FIndyCompression, true);
         try {
             if (request)
@@ -71,11 +91,15 @@ void TCvClientConnection::Call(std::string_view name, const std::function<void(T
         }
     }
     FGathering.Flush();
-    if (call->HasReply) {
-        TCvParamRIndyCompression reader(FIndyCompression);
-        if (reply)
-            reply(reader);
-    }
+}
+
+void TCvClientConnection::Receive(std::string_view name, const std::function<void(TCvParamRIndyCompression &)> &reply)
+{
+    if (!CallDescriptor(name).HasReply)
+        return;
+    TCvParamRIndyCompression reader(FIndyCompression);
+    if (reply)
+        reply(reader);
 }
 
 void TCvClientConnection::ReadNotifications(const std::function<void(const TCvNotification &)> &onNotification)

@@ -59,6 +59,15 @@ public:
     // ECvReadTimeout unless the time-out hook asks to wait again.
     void Call(std::string_view name, const std::function<void(TCvParamWIndyCompression &)> &request = {},
               const std::function<void(TCvParamRIndyCompression &)> &reply = {});
+    // Call in two halves, so that a caller can tell a call that never left
+    // (Send raises ECvNetworkError: the server has seen nothing it would
+    // answer, and the call may be sent again on a new connection) from one
+    // whose reply failed (Receive raises: the server may have run it). Send
+    // raises ECvConnectionClosed without writing when the transport finds
+    // the peer gone.
+    void Send(std::string_view name, const std::function<void(TCvParamWIndyCompression &)> &request = {});
+    // Reads the reply of the call just sent, when the call answers.
+    void Receive(std::string_view name, const std::function<void(TCvParamRIndyCompression &)> &reply = {});
 
     // Reads notification frames and hands each to the callback until the
     // connection ends, which is raised (ECvConnectionClosed after Abort).

@@ -29,6 +29,7 @@ public:
     void Close() noexcept override { FInner.Close(); }
     std::string PeerAddress() const override { return FInner.PeerAddress(); }
     void SetNoDelay() override { FInner.SetNoDelay(); }
+    bool PeerGone() override { return FInner.PeerGone(); }
 
     // Sends what is gathered.
     void Flush();

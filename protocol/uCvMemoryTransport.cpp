@@ -62,6 +62,12 @@ void TCvMemoryTransport::Close() noexcept
     FShared->Changed.notify_all();
 }
 
+bool TCvMemoryTransport::PeerGone()
+{
+    std::lock_guard guard(FShared->Lock);
+    return FShared->Closed() || !FShared->Inbox[FSide].empty();
+}
+
 std::vector<std::string> TCvMemoryTransport::Writes() const
 {
     std::lock_guard guard(FShared->Lock);

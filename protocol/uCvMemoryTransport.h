@@ -24,6 +24,8 @@ public:
     void SetReadTimeout(std::chrono::milliseconds timeout) override;
     void Close() noexcept override;
     std::string PeerAddress() const override { return "memory"; }
+    // Either end closed, or bytes written to this end wait unread.
+    bool PeerGone() override;
 
     // Each write this end made, in order.
     std::vector<std::string> Writes() const;

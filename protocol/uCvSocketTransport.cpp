@@ -177,6 +177,13 @@ void TCvSocketTransport::Close() noexcept
     ::shutdown(FSocket, SHUT_RDWR);
 }
 
+bool TCvSocketTransport::PeerGone()
+{
+    if (FClosed || FReceivedAt < FReceived.size())
+        return true;
+    return CvSocketReadable(FSocket);
+}
+
 void TCvSocketTransport::SetNoDelay()
 {
     const int on = 1;

@@ -35,6 +35,7 @@ public:
     void Close() noexcept override;
     std::string PeerAddress() const override { return FPeerAddress; }
     void SetNoDelay() override;
+    bool PeerGone() override;
 
     int Handle() const { return FSocket; }
 

@@ -66,4 +66,15 @@ public:
     virtual std::string PeerAddress() const = 0;
     // Small writes leave at once (Nagle off); nothing for a memory stream.
     virtual void SetNoDelay() {}
+    // Whether the peer is gone already, told without waiting: the stream
+    // was closed, has ended or failed, or holds bytes that nobody has asked
+    // for (between two calls a call connection is then out of step). A
+    // call connection asks before it writes a call, since a write to a peer
+    // that has gone usually succeeds and only the reply would fail. False
+    // where the stream cannot tell.
+    virtual bool PeerGone() { return false; }
 };
+
+// Whether the connected socket has something to read (data, its end or an
+// error), asked without waiting: for the transports' PeerGone.
+bool CvSocketReadable(int socket) noexcept;

@@ -129,6 +129,15 @@ void TTlsSrpTransport::Close() noexcept
         ::shutdown(FSocket, SHUT_RDWR);
 }
 
+bool TTlsSrpTransport::PeerGone()
+{
+    if (FClosed || FReceivedBegin < FReceivedEnd || FSocket < 0)
+        return true;
+    if (FSession && SSL_pending(FSession) > 0)
+        return true;
+    return CvSocketReadable(FSocket);
+}
+
 void TTlsSrpTransport::ThrowIfClosed() const
 {
     if (FClosed)

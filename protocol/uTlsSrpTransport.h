@@ -48,6 +48,8 @@ public:
     void Close() noexcept override;
     std::string PeerAddress() const override { return FPeerAddress; }
     void SetNoDelay() override;
+    // Also true for a TLS record waiting in the session or on the socket.
+    bool PeerGone() override;
 
 protected:
     using TDeadline = std::chrono::steady_clock::time_point;

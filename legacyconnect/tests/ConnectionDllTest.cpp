@@ -1,6 +1,8 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroFrameworkClasses.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
@@ -104,9 +106,14 @@ protected:
         return monitor;
     }
 
-    std::unique_ptr<TCvClientConnection> LogIn(const std::string &user, const std::string &password) const
+    TCvRemoteProcClientPtr LogIn(const std::string &user, const std::string &password) const
     {
-        return ConnectCallClient({.Host = "127.0.0.1", .Port = FDaemon.Port(), .UserName = user, .Password = password});
+        TCvCallClientOptions options;
+        options.Host = "127.0.0.1";
+        options.Port = FDaemon.Port();
+        options.UserName = user;
+        options.Password = password;
+        return ConnectCallClient(options);
     }
 
     // The Enabled flags of the connection records as the server holds them.
@@ -114,7 +121,7 @@ protected:
     {
         const auto client = LogIn("GLOBAL", FDaemon.GlobalPassword());
         TConnectionInfoes list;
-        TCvServerModule(*client).GetConnectionInfos(list);
+        TCvServerModule(client).GetConnectionInfos(list);
         std::map<int, bool> flags;
         for (const TConnectionInfo *record : list.Records())
             flags[record->GetConnectionInfoID()] = record->GetEnabled();

@@ -175,10 +175,19 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     EXPECT_EQ(TCvParamRIndyCompression(server).GetInteger(), 4);
 
     // An error reply raises the server's text, and the next call is answered.
-    SendErrorReply(server, "User name already exists");
-    TCvParamWIndyCompression ok(server, true);
-    ok.AddBoolean(true);
-    ok.Commit();
+    auto answers = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(GetDataP(*link.FServer, CvMaxLoginText), "RPC_SAVEUSER");
+            EXPECT_EQ(TCvParamRIndyCompression(server).GetItem(), nullptr);
+            if (i == 0) {
+                SendErrorReply(server, "User name already exists");
+            } else {
+                TCvParamWIndyCompression ok(server, true);
+                ok.AddBoolean(true);
+                ok.Commit();
+            }
+        }
+    });
     try {
         link.FClient->Call("RPC_SAVEUSER", [](TCvParamWIndyCompression &w) { w.AddItem(nullptr); });
         ADD_FAILURE() << "no error reply";
@@ -188,11 +197,8 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     bool saved = false;
     link.FClient->Call("RPC_SAVEUSER", [](TCvParamWIndyCompression &w) { w.AddItem(nullptr); },
                   [&](TCvParamRIndyCompression &r) { saved = r.GetBoolean(); });
+    answers.get();
     EXPECT_TRUE(saved);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(GetDataP(*link.FServer, CvMaxLoginText), "RPC_SAVEUSER");
-        EXPECT_EQ(TCvParamRIndyCompression(server).GetItem(), nullptr);
-    }
     EXPECT_EQ(link.FServer->Pending(), 0u);
     EXPECT_EQ(link.FClientEnd->Pending(), 0u);
 
@@ -238,12 +244,13 @@ TEST(ClientConnection, CallLeavesInOneWriteOfTheSameBytes)
     for (const auto &c : cases) {
         TLink link;
         TIndyCompression server(*link.FServer);
+        link.FClient->Send(c.name, c.request);
         if (c.reply) {
             TCvParamWIndyCompression reply(server, true);
             reply.AddInteger(1);
             reply.Commit();
         }
-        link.FClient->Call(c.name, c.request);
+        link.FClient->Receive(c.name);
         const auto [bytes, pieces] = Framed({c.name}, c.request);
         EXPECT_GT(pieces, 1u) << c.name;
         EXPECT_EQ(link.FClientEnd->Writes(), std::vector<std::string>{bytes}) << c.name;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The keys of security records as a running server lists them to a logged-in
-// client, for the tests that set up users through its calls.
+// client (a TCvClientConnection or an ICvRemoteProcClient), for the tests
+// that set up users through its calls.
 
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
@@ -10,7 +11,8 @@
 #include <string>
 
 // The key of the access level of that name; 0 when there is none.
-inline int AccessLevelKey(TCvClientConnection &client, const std::string &name)
+template <class TClient>
+int AccessLevelKey(TClient &client, const std::string &name)
 {
     TAccessLevels levels;
     client.Call("RPC_SECURITY_GETACCESSLEVELS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(levels); });
@@ -22,7 +24,8 @@ inline int AccessLevelKey(TCvClientConnection &client, const std::string &name)
 
 // The key of the password record of the user of that name (the server keeps
 // user names in upper case); 0 when there is none.
-inline int PasswordRecordOf(TCvClientConnection &client, const std::string &name)
+template <class TClient>
+int PasswordRecordOf(TClient &client, const std::string &name)
 {
     TCvUsers users;
     client.Call("RPC_GETUSERS", {}, [&](TCvParamRIndyCompression &r) { r.GetItems(users); });

@@ -5,8 +5,12 @@
 #include "KroShare/uKroUtils.h"
 #include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uR3300AndConnection.h"
 #include "model/uModelClasses.h"
 #include "platform/uProgramFolder.h"
+#include "protocol/uCvClientConnection.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
 #include "server/uServerParameters.h"
@@ -44,7 +48,7 @@ std::string CallPassword()
 // goes, also after an error. A failed login names the setting that chose
 // the user, since a new database knows no "Admin" until one is made; the
 // server's TLS-SRP refusal arrives as a failure of the stream.
-std::unique_ptr<TCvClientConnection> ConnectToServer()
+TCvRemoteProcClientPtr ConnectToServer()
 {
     const TMemIniFile settings(BesideProgram("VeltoUtils.ini").string());
     const TMemIniFile server(BesideProgram("CvMonitorServer.ini").string());
@@ -122,8 +126,7 @@ std::vector<std::string> TConnectionsModule::Warnings() const
 void TConnectionsModule::Execute(std::vector<std::string> &)
 {
     RegisterModelClasses();
-    const std::unique_ptr<TCvClientConnection> connection = ConnectToServer();
-    TCvServerModule server(*connection);
+    TCvServerModule server(ConnectToServer());
 
     std::string value;
     int key = 0;

@@ -2,6 +2,9 @@
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "adminutility/tests/MaintenanceDatabase.h"
+#include "model/sites/uConnectionInfo.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uR3300AndConnection.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uCvUser.h"
 #include "protocol/uCvProtocolErrors.h"
@@ -42,8 +45,11 @@ protected:
           }))
     {
         FDaemon.Start();
-        FGlobal = ConnectCallClient(
-            {.Port = FDaemon.Port(), .UserName = "GLOBAL", .Password = FDaemon.GlobalPassword()});
+        TCvCallClientOptions options;
+        options.Port = FDaemon.Port();
+        options.UserName = "GLOBAL";
+        options.Password = FDaemon.GlobalPassword();
+        FGlobal = ConnectCallClient(options);
     }
 
     // A user of the level whose password the console's store holds.
@@ -95,7 +101,7 @@ protected:
     TStates States()
     {
         TConnectionInfoes connections;
-        TCvServerModule(*FGlobal).GetConnectionInfos(connections);
+        TCvServerModule(FGlobal).GetConnectionInfos(connections);
         TStates states;
         for (const TConnectionInfo *connection : connections.Records())
             states[connection->GetConnectionInfoID()] = connection->GetEnabled();
@@ -103,7 +109,7 @@ protected:
     }
     int ConnectionOf(int monitor)
     {
-        return TCvServerModule(*FGlobal).GetR3300(monitor)->GetConnectionInfoID();
+        return TCvServerModule(FGlobal).GetR3300(monitor)->GetConnectionInfoID();
     }
     TStates Seeded()
     {
@@ -119,7 +125,7 @@ protected:
 
     const int FAlpha, FBravo, FCharlie, FDelta;
     TServerDaemon FDaemon{FDatabase.Database()};
-    std::unique_ptr<TCvClientConnection> FGlobal;
+    TCvRemoteProcClientPtr FGlobal;
 };
 
 std::string Key(int key)
