@@ -192,19 +192,110 @@ public:
 
 
     // ---- Measurement data ----
+    // (Stored data headers and samples, summaries and data points; the
+    // date-times are days since 1899-12-30, as everywhere on the wire.)
 
+    void GetDeviceInputDataHeaderIdsByDateRange(int deviceInputId, TDateTime from, TDateTime to,
+                                                TIntegerList &headerIds);
+    void GetDeviceInputDataHeaders(const TIntegerList &headerIds, class TDeviceInputDataHeaders &list);
+    // The headers of the mode whose duration in minutes lies between the two
+    // limits.
+    void GetDeviceInputHeadersByFilter(int deviceInputId, TDateTime from, TDateTime to, const std::string &mode,
+                                       int minimumMinutes, int maximumMinutes, TDeviceInputDataHeaders &list);
+    // The header of the mode starting near `from` (the server ignores `to`),
+    // made in `headers` and returned, its samples appended to `details`;
+    // the server answers an empty header (key 0) when there is none.
+    class TDeviceInputDataHeader *GetDeviceInputDataHeaderAndDetails(int deviceInputId, TDateTime from,
+                                                                     TDateTime to, const std::string &mode,
+                                                                     TDeviceInputDataHeaders &headers,
+                                                                     class TDeviceInputDataDetails &details);
+    void GetDeviceInputDataDetailIDs(int headerId, TIntegerList &detailIds);
+    void GetDeviceInputDataDetails(const TIntegerList &detailIds, TDeviceInputDataDetails &list);
+    void GetDeviceInputSummariesByDateRange(const TIntegerList &deviceInputIds, TDateTime from, TDateTime to,
+                                            class TDeviceInputSummarys &list);
+    // The headers and samples held in the controller's memory for the input.
+    void GetDeviceInputRTDataHeaders(const class TDeviceInput &input, TDeviceInputDataHeaders &list);
+    void GetDeviceInputRTData(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+                              TDeviceInputDataDetails &list);
+    static void GetDeviceInputRTData(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+                                     TDeviceInputDataDetails &list, ICvRemoteProcClient &connection);
+    void GetHistoricDataPointWithLimits(int r3300Id, int stringNumber, int stringState, TDateTime day,
+                                        class TDataPointWithLimits &list);
+    void GetRealTimeDataPointsWithLimitsForStrings(int r3300Id, const TIntegerList &stringNumbers,
+                                                   TDataPointWithLimits &list);
+    static void GetRealTimeDataPointsWithLimitsForStringsJob(int r3300Id, const TIntegerList &stringNumbers,
+                                                             TDataPointWithLimits &list,
+                                                             ICvRemoteProcClient &connection);
+    void GetRealTimeWithLimits(int r3300Id, int stringNumber, int stringState, TDataPointWithLimits &list);
+    static void GetRealTimeWithLimitsJob(int r3300Id, int stringNumber, int stringState, TDataPointWithLimits &list,
+                                         ICvRemoteProcClient &connection);
+    static void GetRealTimeMinMaxJob(int r3300Id, const TIntegerList &stringNumbers, class TMinMaxDatas &list,
+                                     ICvRemoteProcClient &connection);
+    TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
+    void GetDatabaseEntryDateRange(int r3300Id, TDateTime &firstStored, TDateTime &lastStored);
+    TDateTime GetFirstImpedanceMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetFirstVoltageMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetLastVoltageMeassurement(int r3300Id, int stringNumber);
+    TDateTime GetLastImpedanceMeassurement(int r3300Id, int stringNumber);
+    bool CheckMonitorHasDischarges(int r3300Id);
+    // A large reply of made-up data points, read and dropped: a measure of
+    // the call path.
+    void Test();
 
     // ---- end of measurement data ----
 
 
     // ---- Events and alarms ----
+    // (Events are the stored alarm records; GETCURRENTALARMS reads what the
+    // controller shows now.)
 
+    void GetCriticalEventIDList(TIntegerList &eventIds);
+    // With their state records, or without when `withChildren` is false.
+    void GetEventsByID(const TIntegerList &eventIds, class TCvEvents &list, bool withChildren = true);
+    // The keys of the stored events that match every filter (-2 is any);
+    // the key list is cleared first.
+    void GetEventHistory(int r3300Id, TDateTime start, TDateTime end, int alarmType, int source, int severity,
+                         int stringState, int stringNumber, int monoblockNumber, int readingState,
+                         TIntegerList &eventIds);
+    void GetEventTypes(class TCvEventTypes &list);
+    void SetEventTypeNotify(int eventTypeId, bool notify);
+    void ClearEventV2(int eventId);
+    // The server refuses this call ("... is not supported"): it has no effect
+    // there, and the refusal is raised rather than taken for done.
+    void ClearMonitorAlarms(int r3300Id);
+    // The server answers neither of these.
+    void ClearInputAlarms(int r3300Id);
+    void ClearGeneralAlarms(int r3300Id);
+    // The alarms the controller shows now, each with its one active state.
+    static void GetR3kAlarmDetails(int r3300Id, TCvEvents &list, ICvRemoteProcClient &connection);
+    void EmailEvent(const std::string &emailAddress, int eventId);
+    void SMSEventViaEmail(const std::string &smsNumber, int eventId);
+    // The server pushes its alarm cache on the notification connection.
+    void RequestEventCache();
+    // True when the server clears alarms by itself.
+    bool GetAlarmsMethod();
+    // The entries that changed at or after `since`.
+    static void GetStatusCache(TDateTime since, class TSiteStatuses &list, ICvRemoteProcClient &connection);
+    TDateTime GetStatusCacheLastUpdate();
+    bool GetEmailNotificationsEnabled();
 
     // ---- end of events and alarms ----
 
 
     // ---- Memory downloads ----
 
+    int CountMemoryDownloadManagerItems(int r3300Id);
+    // The queue items changed at or after `lastSeen`, which becomes the
+    // server's time of the answer.
+    void GetMemoryDownloadManagerItems(TDateTime &lastSeen, class TCvMemoryDownloadQueueItems &list);
+    void GetMemoryDownloadKeys(TIntegerList &keys);
+    // The server answers neither of these.
+    void DeleteDownloadQueueItems(const TCvMemoryDownloadQueueItems &items);
+    void UpdateDownloadQueueItems(const TCvMemoryDownloadQueueItems &items);
+    // Queues downloads of the memory types of one string (-2: every string).
+    void ForceSiteMemoryCheck(int r3300Id, int stringNumber, const TIntegerList &memoryTypes,
+                              bool deleteAfterDownload);
+    void PostponeStartupMemoryDownloads();
 
     // ---- end of memory downloads ----
 
