@@ -178,9 +178,14 @@ TEST_F(ClientServerCalls, GetHeadersForMBStringsMergesTheDischargesOfTheStrings)
 // shown in an error box and not raised.
 TEST_F(ClientServerCalls, UpdateSiteNameOnHardwareChecksTheNameAndShowsAFailedCall)
 {
-    const std::string longest(32, 'N');
+    // The controller reports its configuration saved.
+    World().R3300Simulator().SetReadSequence(TR3300HandlerWorld::R3300Slave, TR3300Simulator::TBank::Holding,
+                                             R3300_HOLDING_SAVE_CONFIG, {1});
+    const std::string longest = "North Yard " + std::string(21, 'N');
+    ASSERT_EQ(longest.size(), 32u);
     UpdateSiteNameOnHardware(Module(), World().R3300(), longest);
-    EXPECT_TRUE(FDialogs->Messages().empty()) << FDialogs->Messages().front();
+    EXPECT_EQ(FDialogs->Messages(), std::vector<std::string>{});
+    EXPECT_EQ(World().R3300Simulator().SiteName(TR3300HandlerWorld::R3300Slave), longest);
     ExpectInStep();
 
     const struct {
@@ -199,15 +204,13 @@ TEST_F(ClientServerCalls, UpdateSiteNameOnHardwareChecksTheNameAndShowsAFailedCa
     }
     EXPECT_TRUE(FDialogs->Messages().empty());
 
-    // A guest may not rename: the server's refusal is shown with OK.
-    TCvServerModule guest(LogInCallSide(World(), World().Guest()));
-    EXPECT_EQ(ErrorOf([&] { UpdateSiteNameOnHardware(guest, World().R3300(), "Elsewhere"); }), "no error");
+    // No such monitor: the server's error is shown with OK.
+    EXPECT_EQ(ErrorOf([&] { UpdateSiteNameOnHardware(Module(), 999999, "Elsewhere"); }), "no error");
     const std::vector<TScriptedDialogs::TShown> shown = FDialogs->Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Text, "Access denied: RPC_UPDATESITENAMEONHARDWARE");
+    EXPECT_EQ(shown[0].Text, "No R3300 found for R3300 ID 999999");
     EXPECT_EQ(shown[0].Type, platform::TMsgDlgType::Error);
     EXPECT_EQ(shown[0].Buttons, platform::TMsgDlgButtons::Ok);
-    EXPECT_EQ(ServerVersionThrough(guest.Connection()), VeltoServerVersion());
     ExpectInStep();
 }
 

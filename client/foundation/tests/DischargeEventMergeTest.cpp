@@ -69,12 +69,12 @@ TEST(DischargeEventMerge, AStringsHeadersGiveOneEventPerDischargeOfTheMode)
     AddHeader(headers, 3, "C");
     AddHeader(headers, 30, "d");
     AddHeader(headers, 8, "D");     // 8 s after the first: the same one
-    AddSummary(headers, 9, 3600);   // 9 s after it: another
+    AddSummary(headers, 17, 3600);  // 9 s after that: another
     AddSummary(headers, 120, 600);
     AddHeader(headers, 125, "D");   // within 8 s of the summary listed before it
     TDischargeEvents events;
     AddDischargeEvents(headers, "D", "3", events);
-    EXPECT_EQ(Seen(events), (std::vector<TEventSeen>{{0, "3", 0}, {9, "3", 3600}, {120, "3", 600}}));
+    EXPECT_EQ(Seen(events), (std::vector<TEventSeen>{{0, "3", 0}, {17, "3", 3600}, {120, "3", 600}}));
 }
 
 // Events of strings that started within 8 s become one naming the strings

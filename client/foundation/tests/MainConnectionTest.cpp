@@ -164,7 +164,7 @@ TEST_F(MainConnection, RetryOnTheTimeOutPromptWaitsForTheReply)
             prompts.push_back({box.text().toStdString(), box.standardButtons()});
             if (prompts.size() == 1) {
                 waitsOnPrompt = MainCallWaitsOnPrompt();
-                nestedCall = ErrorOf([&] { ServerVersionThrough(*main); });
+                nestedCall = CallErrorOf([&] { ServerVersionThrough(*main); });
             }
         });
         EXPECT_FALSE(MainCallWaitsOnPrompt());
@@ -192,7 +192,7 @@ TEST_F(MainConnection, CancelOnTheTimeOutPromptRaisesTheTimeOut)
     const auto started = std::chrono::steady_clock::now();
     {
         const TPromptAnswerer answerer(QMessageBox::Cancel, [&](QMessageBox &) { ++prompts; });
-        error = ErrorOf([&] { TimeOutTest(*main); });
+        error = CallErrorOf([&] { TimeOutTest(*main); });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
     EXPECT_TRUE(error.starts_with("ECvReadTimeout: ")) << error;
@@ -208,7 +208,7 @@ TEST_F(MainConnection, AWorkerThreadsTimeOutIsRaisedWithoutPrompt)
     SetClientDialogs(dialogs);
     const TCvRemoteProcClientPtr main = LogInMain(1s);
     std::string error;
-    std::thread worker([&] { error = ErrorOf([] { TimeOutTest(*GetRPCClient()); }); });
+    std::thread worker([&] { error = CallErrorOf([] { TimeOutTest(*GetRPCClient()); }); });
     const auto started = std::chrono::steady_clock::now();
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
