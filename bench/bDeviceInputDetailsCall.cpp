@@ -6,10 +6,9 @@
 // the reply packet (records written, compressed, inflated and read back
 // through memory), so that the figures show each part's share of the call.
 
-#include "KroShare/uIntegerList.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "bench/uBenchServer.h"
-#include "bench/uRunFixtures.h"
+#include "bench/uStoredSamples.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/uModelClasses.h"
 #include "protocol/uCvMemoryTransport.h"
@@ -23,66 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr int HeaderCount = 40;
-constexpr int SamplesPerHeader = 5000;
-constexpr int SampleCount = HeaderCount * SamplesPerHeader;
-
-// The header keys the samples belong to; the query reads only the samples,
-// so no header record is needed.
-TIntegerList HeaderIds()
-{
-    TIntegerList ids;
-    for (int id = 1; id <= HeaderCount; ++id)
-        ids.Add(id);
-    return ids;
-}
-
-// A download's samples, ten seconds apart.
-void FillSamples(TDeviceInputDataDetails &samples)
-{
-    const TDateTime start = EncodeDateTime(2026, 3, 14, 0, 0, 0, 0);
-    for (int i = 0; i < SampleCount; ++i) {
-        TDeviceInputDataDetail &sample = *samples.Add();
-        sample.SetValue(13.5F + static_cast<float>(i % 100) / 100.0F);
-        sample.SetRecordedTime(start + (i % SamplesPerHeader) * 10 * OneSecond);
-        sample.SetDeviceInputDataHeaderID(1 + i / SamplesPerHeader);
-        sample.EndUpdate();
-    }
-}
-
-// The server's database holding the samples, and this process's direct-SQL
-// connection to it; made once for the run.
-class TStoredSamples {
-public:
-    static TStoredSamples &Get()
-    {
-        static TStoredSamples &stored = KeepForTheRun(std::unique_ptr<TStoredSamples>(new TStoredSamples));
-        return stored;
-    }
-
-    TBenchServer &Server() { return FServer; }
-
-    // Another benchmark of the run may have pointed this process's direct-SQL
-    // path elsewhere.
-    void ConnectDirectSql()
-    {
-        const TScratchDatabase &database = FServer.Database();
-        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.FilePath().string(),
-                                                database.Params().User, database.Params().Password);
-    }
-
-private:
-    TStoredSamples() : FServer(TBenchServer::Get())
-    {
-        ConnectDirectSql();
-        TDeviceInputDataDetails samples;
-        FillSamples(samples);
-        TAltOODB().SaveDeviceInputDataDetails(samples);
-    }
-
-    TBenchServer &FServer;
-};
 
 void CheckCount(const TDeviceInputDataDetails &samples)
 {

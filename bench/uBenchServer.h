@@ -31,6 +31,17 @@ public:
     const TScratchDatabase &Database() const { return FDatabase; }
     TCountingTransport &Bytes() { return *FBytes; }
     TCvClientConnection &Client() { return *FClient; }
+    TServerDaemon &Daemon() { return FDaemon; }
+
+    // A new connection of its own, logged in as GLOBAL over TLS-SRP with
+    // nothing between it and the transport.
+    std::unique_ptr<TCvClientConnection> LogIn()
+    {
+        auto client = std::make_unique<TCvClientConnection>(Connected());
+        client->SetReadTimeout(std::chrono::seconds(60));
+        client->Login({"GLOBAL", Hash(), false, false, {}});
+        return client;
+    }
 
 private:
     TBenchServer() : FDatabase(TScratchDatabase::TKind::Server), FDaemon(FDatabase, Options())
@@ -38,14 +49,20 @@ private:
         RegisterFrameworkClasses();
         RegisterModelClasses();
         FDaemon.Start();
-        const std::string hash = GetPasswordHash("GLOBAL", FDaemon.GlobalPassword());
-        auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "GLOBAL", hash);
-        tls->Connect("127.0.0.1", FDaemon.Port(), std::chrono::seconds(10));
-        auto counting = std::make_unique<TCountingTransport>(std::move(tls));
+        auto counting = std::make_unique<TCountingTransport>(Connected());
         FBytes = counting.get();
         FClient = std::make_unique<TCvClientConnection>(std::move(counting));
         FClient->SetReadTimeout(std::chrono::seconds(60));
-        FClient->Login({"GLOBAL", hash, false, false, {}});
+        FClient->Login({"GLOBAL", Hash(), false, false, {}});
+    }
+
+    std::string Hash() { return GetPasswordHash("GLOBAL", FDaemon.GlobalPassword()); }
+
+    std::unique_ptr<TTlsSrpClientTransport> Connected()
+    {
+        auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "GLOBAL", Hash());
+        tls->Connect("127.0.0.1", FDaemon.Port(), std::chrono::seconds(10));
+        return tls;
     }
 
     // The server's debug lines would be the larger part of its work.

@@ -396,12 +396,57 @@ public:
 
     // ---- Battery types and site logs ----
 
+    // The record classes are named with their class key where they first
+    // appear, which declares them at namespace scope.
+    void GetBatteryTypes(class TBatteryTypes &list);
+    // Copies the stored battery type into the given record; false, the
+    // record untouched, when no battery type has the key.
+    bool GetBatteryType(int batteryTypeId, class TBatteryType &batteryType);
+    void SaveBatteryType(const TBatteryType &batteryType);
+    void DeleteBatteryType(int batteryTypeId);
+    // The monitor's site logs from one date to the other, both included.
+    void GetSiteLogs(int r3300Id, TDateTime from, TDateTime to, class TSiteLogs &list);
+    void SaveSiteLog(const class TSiteLog &siteLog);
+    void DeleteSiteLog(int siteLogId);
+    void GetFailureTypes(class TFailureTypes &list);
 
     // ---- end of battery types and site logs ----
 
 
     // ---- Server information and diagnostics ----
 
+    std::string GetServerVersion();
+    // True asks the server to answer with its test error.
+    TDateTime GetServerDateTime(bool raiseTestError = false);
+    // The server's bulk test block, as raw bytes (the link's speed test).
+    std::string GetBulkPacket();
+    // The server's time zone and the bias of its standard time in minutes
+    // (UTC = local standard time + bias).
+    void GetServerTimeZone(std::string &timeZoneName, int &biasMinutes);
+    // True records the operator's restart request; the answer is whether one
+    // was ever recorded.
+    bool GetServerState(bool requestRestart);
+    bool ServerIsLaptopEdition();
+    std::string GetNewClientMessages();
+    void ListLogFiles(class TFileInformations &list);
+    // That part of one of the server's log files, as raw bytes.
+    std::string FetchLogFilePart(const std::string &logFileName, int position, int size);
+    // Replaces the lines with the server's description of its machine.
+    void FetchSystemInformation(std::vector<std::string> &lines);
+    int GetMemoryUsage(const std::string &selector);
+    // The path of the snapshot written on the server's machine.
+    std::string TakeMemorySnapshot();
+    int GetTableCount(const std::string &tableName);
+    // A new key for records of the named class.
+    int GetNextID(const std::string &className);
+    // False when the server knows no flag of that name. Administrator only.
+    bool SetDebugFlag(const std::string &flagName, bool value);
+    std::string TestLocalMessage(const std::string &text);
+    static void GetSiteStats(class TSiteCommStatses &list, ICvRemoteProcClient &connection);
+    void UpdateSiteVersionInfo(int r3300Id);
+    void ResetSiteStats(int r3300Id);
+    // Only the name travels: the server answers nothing.
+    void ResetAllSiteStats();
 
     // ---- end of server information and diagnostics ----
 
