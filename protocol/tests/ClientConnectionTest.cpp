@@ -209,6 +209,23 @@ TEST(ClientConnection, CallsSendAndReadWhatTheTableSays)
     EXPECT_TRUE(link.FClientEnd->Writes().empty());
 }
 
+TEST(ClientConnection, ACallOnAStreamOutOfStepOrEndedIsNotWritten)
+{
+    const struct {
+        const char *name;
+        std::function<void(TLink &)> spoil;
+    } cases[] = {
+        {"stray bytes from the server", [](TLink &link) { PutDataP(*link.FServer, "late"); }},
+        {"the server has closed", [](TLink &link) { link.FServer->Close(); }},
+    };
+    for (const auto &c : cases) {
+        TLink link;
+        c.spoil(link);
+        EXPECT_THROW(link.FClient->Send("RPC_GETUSERS"), ECvConnectionClosed) << c.name;
+        EXPECT_TRUE(link.FClientEnd->Writes().empty()) << c.name;
+    }
+}
+
 // What the framing writes for these pieces on a bare transport, as one
 // string, and how many writes it takes there.
 std::pair<std::string, std::size_t> Framed(const std::vector<std::string> &texts,

@@ -7,6 +7,7 @@
 #include "KroShare/uKroChallenge.h"
 #include "protocol/tests/TlsSrpLoopback.h"
 #include "testing/uStalledListener.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,22 @@ TEST_F(TlsSrpConnectedTest, PeerVanishingMidReadEndsTheStream)
     // which would end this process.
     EXPECT_THROW(
         for (int i = 0; i < 1000; ++i) Client().Write(std::string(1000, 'w')), ECvConnectionClosed);
+}
+
+TEST_F(TlsSrpConnectedTest, PeerGoneSeesRecordsAndTheEndUnderTls)
+{
+    EXPECT_FALSE(Client().PeerGone());
+    Server().Write("abc");
+    EXPECT_TRUE(WaitFor([&] { return Client().PeerGone(); }));
+    EXPECT_EQ(ReadString(Client(), 1), "a");
+    // The rest of the record waits decrypted.
+    EXPECT_TRUE(Client().PeerGone());
+    EXPECT_EQ(ReadString(Client(), 2), "bc");
+    EXPECT_FALSE(Client().PeerGone());
+    Pair.Server.reset();
+    EXPECT_TRUE(WaitFor([&] { return Client().PeerGone(); }));
+    Client().Close();
+    EXPECT_TRUE(Client().PeerGone());
 }
 
 TEST(TlsSrpTransportTest, HandshakeEnds)

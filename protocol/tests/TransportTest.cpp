@@ -125,6 +125,28 @@ TEST_P(TransportTest, PeerThatEndsIsSeenByReadsAndWrites)
     std::signal(SIGPIPE, previous);
 }
 
+TEST_P(TransportTest, PeerGoneTellsWithoutWaitingAnEndedOrOutOfStepStream)
+{
+    TPair pair = GetParam()();
+    EXPECT_FALSE(pair.Left->PeerGone());
+    // Bytes nobody asked for, also when some of them were read already.
+    pair.Right->Write("abc");
+    EXPECT_TRUE(WaitFor([&] { return pair.Left->PeerGone(); }));
+    char bytes[3];
+    pair.Left->Read(bytes, 1);
+    EXPECT_TRUE(pair.Left->PeerGone());
+    pair.Left->Read(bytes, 2);
+    EXPECT_FALSE(pair.Left->PeerGone());
+    // The peer's end, and this end's own close.
+    pair.Right->Close();
+    pair.Sockets.reset();
+    pair.Right.reset();
+    EXPECT_TRUE(WaitFor([&] { return pair.Left->PeerGone(); }));
+    TPair open = GetParam()();
+    open.Left->Close();
+    EXPECT_TRUE(open.Left->PeerGone());
+}
+
 INSTANTIATE_TEST_SUITE_P(Memory, TransportTest, testing::Values(&MemoryPair));
 INSTANTIATE_TEST_SUITE_P(Socket, TransportTest, testing::Values(&SocketPair));
 
