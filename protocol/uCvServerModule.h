@@ -140,7 +140,7 @@ public:
     // Starts an impedance test of one monoblock of the string, or of the
     // whole string (-2: every string; the monoblock is not used). One-way:
     // the server answers nothing.
-    void ForceImpedance(int r3300Id, int stringNumber, int monoblockNumber, TImpedanceMode mode);
+    void ForceImpedance(int r3300Id, int stringNumber, TImpedanceMode mode, int monoblockNumber);
     // The server's serial port names, as one text.
     std::string GetSerialPortNames();
 

@@ -330,7 +330,7 @@ void TCvServerModule::ForceSiteStatusCheck(int r3300Id)
 
 // The server reads the test's kind before the monoblock; one-way, so no
 // reply is read.
-void TCvServerModule::ForceImpedance(int r3300Id, int stringNumber, int monoblockNumber, TImpedanceMode mode)
+void TCvServerModule::ForceImpedance(int r3300Id, int stringNumber, TImpedanceMode mode, int monoblockNumber)
 {
     FConnection->Call("RPC_FORCEIMPEDANCE", [&](TCvParamWIndyCompression &w) {
         w.AddInteger(r3300Id);
