@@ -48,19 +48,9 @@ protected:
         return ConnectMainRPCClient(options);
     }
 
-    // The server's test call that answers True after ten seconds.
-    static bool TimeOutTest(ICvRemoteProcClient &connection)
-    {
-        bool answer = false;
-        connection.Call(
-            "RPC_SETLOGGINGFLAG",
-            [](TCvParamWIndyCompression &w) {
-                w.AddParam("RPC_TIMEOUT");
-                w.AddBoolean(true);
-            },
-            [&](TCvParamRIndyCompression &r) { answer = r.GetBoolean(); });
-        return answer;
-    }
+    // The server's test call that answers True after ten seconds, on the
+    // calling thread's connection.
+    static bool TimeOutTest() { return ServerCalls().SetDebugFlag("RPC_TIMEOUT", true); }
 };
 
 TEST_F(MainConnection, TheWindowThreadGetsTheMainConnectionFromLoginToLogOut)
@@ -168,7 +158,7 @@ TEST_F(MainConnection, RetryOnTheTimeOutPromptWaitsForTheReply)
             }
         });
         EXPECT_FALSE(MainCallWaitsOnPrompt());
-        EXPECT_TRUE(TimeOutTest(*GetRPCClient()));
+        EXPECT_TRUE(TimeOutTest());
         EXPECT_FALSE(MainCallWaitsOnPrompt());
     }
     ASSERT_GE(prompts.size(), 2u) << "a reply after 10 s, a prompt each second";
@@ -192,7 +182,7 @@ TEST_F(MainConnection, CancelOnTheTimeOutPromptRaisesTheTimeOut)
     const auto started = std::chrono::steady_clock::now();
     {
         const TPromptAnswerer answerer(QMessageBox::Cancel, [&](QMessageBox &) { ++prompts; });
-        error = CallErrorOf([&] { TimeOutTest(*main); });
+        error = CallErrorOf([&] { TimeOutTest(); });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
     EXPECT_TRUE(error.starts_with("ECvReadTimeout: ")) << error;
@@ -208,7 +198,7 @@ TEST_F(MainConnection, AWorkerThreadsTimeOutIsRaisedWithoutPrompt)
     SetClientDialogs(dialogs);
     const TCvRemoteProcClientPtr main = LogInMain(1s);
     std::string error;
-    std::thread worker([&] { error = CallErrorOf([] { TimeOutTest(*GetRPCClient()); }); });
+    std::thread worker([&] { error = CallErrorOf([] { TimeOutTest(); }); });
     const auto started = std::chrono::steady_clock::now();
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
