@@ -17,7 +17,7 @@ class TDischargeEvents;
 // Renames the monitor's system on its controller. A name CheckSystemName
 // refuses is raised before any call; a failure of the call itself is shown
 // to the operator in an error box (through the dialog slot, else logged)
-// and not raised.
+// and not raised. A call of the window thread, whose dialogs the slot holds.
 void UpdateSiteNameOnHardware(TCvServerModule &module, int r3300Id, const std::string &name);
 
 // The company logo of the name into picture: true when the server has one
