@@ -17,10 +17,12 @@
 // rule and the variant calls on top.
 //
 // Threads as ICvRemoteProcClient: one call at a time, callers sharing it
-// take GetCriticalSection around the whole call. SetConnected(false),
-// SetTimeout, GetConnected and InCall may come from any thread; a disconnect
-// from another thread than the creating one only aborts the live connection,
-// so a call blocked on it fails and the next call reconnects.
+// take GetCriticalSection around the whole call, and SetTimeout belongs to
+// the thread that makes the calls. SetConnected(false), GetConnected and
+// InCall may come from any thread; a disconnect from another thread than the
+// creating one only aborts the live connection (a call blocked on it fails,
+// the next call finds it closed and reconnects), and the connection object
+// is freed only when no call holds it.
 class TCvRemoteProcClientIndy final : public ICvRemoteProcClient {
 public:
     // Connected and logged in, or raises the failure of the connect (after
