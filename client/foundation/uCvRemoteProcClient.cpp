@@ -29,8 +29,12 @@ TMainConnection &Main()
 // Prompts open on the window thread (one inside another's event loop counts twice).
 std::atomic<int> OpenPrompts{0};
 
+// Exit handlers run in reverse order of registration: registered after the
+// holder exists and after the first connection started the TLS library, the
+// main connection closes before either of them is torn down.
 void RegisterKillClientAtExit()
 {
+    Main();
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(KillClient); });
 }
@@ -87,9 +91,9 @@ bool RPCConnected()
 
 TCvRemoteProcClientPtr ConnectMainRPCClient(TCvRemoteProcOptions options)
 {
-    RegisterKillClientAtExit();
     options.ReadTimeoutHook = AskToWaitForReply;
     TCvRemoteProcClientPtr connection = TCvRemoteProcClientIndy::Create(options);
+    RegisterKillClientAtExit();
     Assign(connection, connection->ThreadID());
     return connection;
 }
