@@ -193,6 +193,19 @@ void BM_CallServerTlsSrpEcho(benchmark::State &state)
 }
 BENCHMARK(BM_CallServerTlsSrpEcho)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The echo with the call connection's check before each call that the peer
+// is not gone already (a poll of the socket and a look into the TLS
+// session): the check's cost is the gap to the echo.
+void BM_CallServerTlsSrpEchoPeerGoneCheck(benchmark::State &state)
+{
+    const auto bytes = CallBytes();
+    TTlsSrpExchange exchange(bytes.first, bytes.second);
+    SetCallBytes(state, bytes);
+    TimeRounds(state, [&] { exchange.CheckedRoundTrip(); });
+    state.SetLabel("yardstick: BM_CallServerTlsSrpEcho");
+}
+BENCHMARK(BM_CallServerTlsSrpEchoPeerGoneCheck)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // The bytes of one call, request up and reply down, over bare TCP with
 // Nagle off: what the network alone costs.
 void BM_CallServerRawRoundTrip(benchmark::State &state)

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ public:
     {
         FClient.Write(FRequest);
         FClient.Read(FReply.data(), FReply.size());
+    }
+    // The same after asking, without waiting, whether the peer is gone, as
+    // the call connection does before it writes each call.
+    void CheckedRoundTrip()
+    {
+        if (FClient.PeerGone())
+            throw std::runtime_error("the echo peer went");
+        RoundTrip();
     }
 
 private:

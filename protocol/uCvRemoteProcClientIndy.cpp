@@ -198,8 +198,10 @@ void TCvRemoteProcClientIndy::Disconnect() noexcept
     const std::lock_guard guard(FLock);
     if (!FClient)
         return;
-    // Shutting the socket wakes a call blocked on it; the object itself is
-    // freed only by its own thread, which may still be inside it.
+    // Shutting the socket wakes a call blocked on it. Only the creating
+    // thread lets go of the object (a call still inside it holds its own
+    // reference); from another thread it stays, so GetConnected stays true
+    // and the next call finds it closed.
     FClient->Abort();
     if (std::this_thread::get_id() == FThreadID)
         dropped.swap(FClient);

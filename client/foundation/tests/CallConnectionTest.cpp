@@ -1,6 +1,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroStrings.h"
 #include "client/testkit/CallSideLogin.h"
+#include "model/measurements/uMBImpedance.h"
 #include "model/sites/uConnectionInfo.h"
 #include "protocol/tests/LostConnections.h"
 #include "protocol/tests/TransportTestSupport.h"
@@ -219,6 +220,8 @@ TEST_F(CallConnection, VariantCallsWriteEachArgumentByItsTypeAndReadTheReplyAsAs
     std::unique_ptr<TConnectionInfo> link = TCvServerModule(client).GetConnectionInfo(World().R3300Link());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(client->RemoteFunc("RPC_SAVECONNECTIONINFO", {link.get()}, TType::Boolean), TVariant(true));
+    TMBImpedances impedances;
+    client->RemoteProc("RPC_GETMBIMPEDANCESLIMITSUGESTION", {north, 1, 1, &impedances});
     EXPECT_EQ(client->RemoteFuncArray("RPC_TEST_LOCAL_MESSAGE", {"one"}), std::vector<std::string>{"one"});
     client->RemoteProc("RPC_SITECONNSTATS_RESETSITE", {north});
     client->RPCWithParams("RPC_TEST_LOCAL_MESSAGE", {"two"});
