@@ -79,8 +79,9 @@ TEST_F(CallConnection, LogsInAsTheUserTypedAndEveryFailedLoginIsReportedAsALostC
             TCvRemoteProcClientIndy::Create(failing);
             ADD_FAILURE() << f.name << ": logged in";
         } catch (const ECvNetworkError &e) {
-            if (f.className)
+            if (f.className) {
                 EXPECT_STREQ(e.ClassName(), f.className) << f.name;
+            }
         } catch (const std::exception &e) {
             EXPECT_EQ(f.className, nullptr) << f.name << ": " << e.what();
         }
