@@ -1,0 +1,78 @@
+#include "client/foundation/uClientExceptionReport.h"
+
+#include "KroShare/uCvVeltoLog.h"
+#include "client/foundation/uClientDialogs.h"
+#include "protocol/uCvProtocolErrors.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace {
+
+struct TReportSlots {
+    std::mutex Lock; // guards every field
+    TClientExceptionReport Report;
+    std::weak_ptr<void> ServerErrorOwner;
+    TServerErrorHandler ServerErrorHandler;
+};
+
+TReportSlots &Slots()
+{
+    static TReportSlots slots;
+    return slots;
+}
+
+} // namespace
+
+void SetClientExceptionReport(TClientExceptionReport report)
+{
+    TReportSlots &slots = Slots();
+    const std::lock_guard guard(slots.Lock);
+    slots.Report = std::move(report);
+}
+
+void DefaultClientExceptionReport(const std::exception &e)
+{
+    Log(CvExceptionClassName(e) + ": " + e.what(), ltError);
+    if (const std::shared_ptr<platform::TDialogs> dialogs = ClientDialogs())
+        dialogs->MessageDlg(e.what(), platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
+}
+
+void ReportClientException(const std::exception &e)
+{
+    TClientExceptionReport report;
+    TServerErrorHandler serverErrors;
+    std::shared_ptr<void> owner;
+    {
+        TReportSlots &slots = Slots();
+        const std::lock_guard guard(slots.Lock);
+        report = slots.Report;
+        owner = slots.ServerErrorOwner.lock();
+        if (owner)
+            serverErrors = slots.ServerErrorHandler;
+    }
+    // The handlers run outside the lock: they may show a dialog, whose event
+    // loop can report again.
+    if (serverErrors && dynamic_cast<const ERPCServerException *>(&e)) {
+        serverErrors(e);
+        return;
+    }
+    if (report)
+        report(e);
+    else
+        DefaultClientExceptionReport(e);
+}
+
+void SetServerErrorHandler(std::weak_ptr<void> owner, TServerErrorHandler handler)
+{
+    TReportSlots &slots = Slots();
+    const std::lock_guard guard(slots.Lock);
+    slots.ServerErrorOwner = std::move(owner);
+    slots.ServerErrorHandler = std::move(handler);
+}
+
+void ClearServerErrorHandler()
+{
+    SetServerErrorHandler({}, {});
+}
