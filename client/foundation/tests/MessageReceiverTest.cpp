@@ -174,4 +174,37 @@ TEST_F(MessageReceiver, DebugLogKeepsTheFirst3000NotificationsWithLineBreaksMark
     EXPECT_EQ(lines[0][17], '.');
 }
 
+// Last: it stops and restarts the suite's server.
+TEST_F(MessageReceiver, WithTheServerStoppedRetriesAfterAGrowingPauseAndReachesItAgain)
+{
+    TBusListener lost({std::string(CvLostConnectionMessage)});
+    TBusListener bus({"MLEVENT_TESTLOCALMESSAGE"});
+    TCvMessageReceiver receiver(FList, Options(), false);
+    auto ending = std::make_unique<TCvMessageReceiver>(FList, Options(), false);
+
+    World().Daemon().Stop();
+    std::this_thread::sleep_for(3s);
+    const std::size_t tries = lost.Published().size();
+    // Each failed connect of the two receivers tells of a lost connection.
+    EXPECT_GE(tries, 2u);
+    EXPECT_LE(tries, 8u);
+    // A receiver in its pause ends at once.
+    const auto before = std::chrono::steady_clock::now();
+    ending->EndThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    ending.reset();
+
+    World().Daemon().Start();
+    TCvRemoteProcOptions options = Options();
+    options.Port = World().Daemon().Port();
+    TCvServerModule sender(TCvRemoteProcClientIndy::Create(options));
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (bus.Published().empty() && std::chrono::steady_clock::now() < end) {
+        sender.TestLocalMessage("back");
+        DrainUntil(FList, bus, 1, 200ms);
+    }
+    ASSERT_FALSE(bus.Published().empty());
+    EXPECT_EQ(bus.Published()[0].Data, "back");
+}
+
 } // namespace
