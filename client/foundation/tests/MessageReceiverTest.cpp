@@ -1,9 +1,12 @@
 #include "client/foundation/uCvMessageReceiver.h"
 
 #include "KroShare/uCVLocalMessage.h"
+#include "client/foundation/uClientDialogs.h"
+#include "client/foundation/uCvRemoteProcClient.h"
 #include "client/testkit/CallSideLogin.h"
 #include "model/users/uCvUser.h"
 #include "protocol/uCvServerModule.h"
+#include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,6 +73,31 @@ std::size_t Waiting(TThreadSafeList &list)
     return list.Lock()->size();
 }
 
+// Waits until `count` notifications wait in the list.
+bool WaitForQueued(TThreadSafeList &list, std::size_t count)
+{
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (Waiting(list) < count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    return Waiting(list) == count;
+}
+
+// Scripted dialogs that run a step of the window thread while a message
+// box is up, as the box's event loop runs the window's timers.
+class TDialogsWithStep : public TScriptedDialogs {
+public:
+    explicit TDialogsWithStep(std::function<void()> step) : FStep(std::move(step)) {}
+    platform::TModalResult MessageDlg(const std::string &text, platform::TMsgDlgType type,
+                                      platform::TMsgDlgButtons buttons) override
+    {
+        FStep();
+        return TScriptedDialogs::MessageDlg(text, type, buttons);
+    }
+
+private:
+    const std::function<void()> FStep;
+};
+
 class MessageReceiver : public R3300HandlerCalls {
 protected:
     static void SetUpTestSuite()
@@ -107,10 +136,7 @@ TEST_F(MessageReceiver, PublishesAnotherClientsNotificationsOnTheWindowThreadInA
     // Three between two drains, one with empty data: one drain, in order.
     for (const char *text : {"first", "", "third"})
         EXPECT_EQ(Sender().TestLocalMessage(text), text);
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (Waiting(FList) < 3 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(Waiting(FList), 3u);
+    ASSERT_TRUE(WaitForQueued(FList, 3));
     ProcessLocalMessages(FList);
     published = bus.Published();
     ASSERT_EQ(published.size(), 4u);
@@ -128,6 +154,39 @@ TEST_F(MessageReceiver, ACreationThatCannotLogInRaisesAndStartsNothing)
     TCvRemoteProcOptions options = Options();
     options.Password = "not-the-password";
     EXPECT_ANY_THROW(TCvMessageReceiver(FList, options, false));
+}
+
+// A listener may call on the main connection: while a call of it waits on
+// the time-out prompt, the drain leaves the queue alone.
+TEST_F(MessageReceiver, TheDrainSkipsItsTurnWhileAMainCallWaitsOnThePrompt)
+{
+    TBusListener bus({"MLEVENT_TESTLOCALMESSAGE"});
+    TCvMessageReceiver receiver(FList, Options(), false);
+    EXPECT_EQ(Sender().TestLocalMessage("held"), "held");
+    ASSERT_TRUE(WaitForQueued(FList, 1));
+
+    TCvRemoteProcOptions options = Options();
+    options.ReadTimeout = 1s;
+    ConnectMainRPCClient(options);
+    bool waitsOnPrompt = false;
+    std::size_t publishedInPrompt = 0;
+    auto dialogs = std::make_shared<TDialogsWithStep>([&] {
+        waitsOnPrompt = MainCallWaitsOnPrompt();
+        ProcessLocalMessages(FList);
+        publishedInPrompt = bus.Published().size();
+    });
+    dialogs->Answer(platform::TModalResult::Cancel);
+    SetClientDialogs(dialogs);
+    // The server's test call that answers after ten seconds; Cancel gives up.
+    EXPECT_ANY_THROW(ServerCalls().SetDebugFlag("RPC_TIMEOUT", true));
+    ClearClientDialogs();
+    DisconnectRPC();
+
+    EXPECT_TRUE(waitsOnPrompt);
+    EXPECT_EQ(publishedInPrompt, 0u);
+    ProcessLocalMessages(FList);
+    ASSERT_EQ(bus.Published().size(), 1u);
+    EXPECT_EQ(bus.Published()[0].Data, "held");
 }
 
 TEST_F(MessageReceiver, SilenceLongerThanTheReadTimeoutLogsInAgainQuietly)
