@@ -330,3 +330,13 @@ void TCvRemoteProcClientIndy::RemoteProc(std::string_view name, const std::vecto
     // The reply packet is received whole, whatever its values are.
     VariantCall(name, args, [](TCvParamRIndyCompression &) {});
 }
+
+void TCvRemoteProcClientIndy::ReadNotifications(const std::function<void(const TCvNotification &)> &onNotification)
+{
+    TClientPtr client = Client();
+    if (!client) {
+        Connect();
+        client = Client();
+    }
+    client->ReadNotifications(onNotification);
+}

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,13 @@ public:
     TVariant RemoteFunc(std::string_view name, const std::vector<TVariant> &args, TVariant::TType resultType) override;
     std::vector<std::string> RemoteFuncArray(std::string_view name, const std::vector<TVariant> &args) override;
     void RemoteProc(std::string_view name, const std::vector<TVariant> &args) override;
+
+    // For a connection logged in with Notification: hands every pushed
+    // notification to the callback until the connection ends, which is
+    // raised (ECvReadTimeout after a silence of the read time-out). Connects
+    // first when there is no connection. The reading thread is the caller's;
+    // SetConnected(false) from another thread ends the read.
+    void ReadNotifications(const std::function<void(const TCvNotification &)> &onNotification);
 
 private:
     explicit TCvRemoteProcClientIndy(TCvRemoteProcOptions options);
