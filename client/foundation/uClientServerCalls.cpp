@@ -6,6 +6,7 @@
 #include "KroShare/uKroLog.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "model/events/uCvEvent.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
 #include "protocol/uCvServerModule.h"
 
@@ -125,4 +126,19 @@ void MergeDischargeEvents(TDischargeEvents &events)
     events.SetSortFields("EventDate");
     events.SetSortAscending(false);
     events.Sort();
+}
+
+TItemCollector *GetEventsByIdInThread(const TIntegerList &eventIds, TCvEvents &events, QObject *owner,
+                                      TItemCollector::TTermination onTerminate)
+{
+    return TItemCollector::StartFreeing(eventIds, events, owner, std::move(onTerminate));
+}
+
+TItemCollector *GetCriticalEventsInThread(TCvServerModule &module, int &count, TCvEvents &events, QObject *owner,
+                                          TItemCollector::TTermination onTerminate)
+{
+    TIntegerList eventIds;
+    module.GetCriticalEventIDList(eventIds);
+    count = eventIds.Count();
+    return GetEventsByIdInThread(eventIds, events, owner, std::move(onTerminate));
 }

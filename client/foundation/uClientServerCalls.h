@@ -1,11 +1,14 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "client/foundation/uItemCollector.h"
 
 #include <string>
 #include <vector>
 
 class QImage;
+class QObject;
+class TCvEvents;
 class TCvServerModule;
 class TDeviceInputDataHeaders;
 class TDischargeEvents;
@@ -47,3 +50,15 @@ void AddDischargeEvents(TDeviceInputDataHeaders &headers, const std::string &mod
 // (its text names both, in text order; it keeps the longer duration), then
 // sorts the list newest first.
 void MergeDischargeEvents(TDischargeEvents &events);
+
+// The events of the keys, loaded into events by a self-freeing item
+// collector over "RPC_GETEVENTSBYID" while the window thread goes on;
+// owner is the view that owns the list. Answers the collector (valid until
+// its termination has run on the window thread).
+TItemCollector *GetEventsByIdInThread(const TIntegerList &eventIds, TCvEvents &events, QObject *owner,
+                                      TItemCollector::TTermination onTerminate);
+// The same for the server's critical events: their keys come first from
+// GetCriticalEventIDList on the module's connection, their number into
+// count.
+TItemCollector *GetCriticalEventsInThread(TCvServerModule &module, int &count, TCvEvents &events, QObject *owner,
+                                          TItemCollector::TTermination onTerminate);
