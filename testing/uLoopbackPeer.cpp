@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-TLoopbackPeer::TLoopbackPeer(std::function<void(int client)> serve)
+TLoopbackPeer::TLoopbackPeer(std::function<void(int client)> serve, int connections)
 {
     FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -21,20 +21,29 @@ TLoopbackPeer::TLoopbackPeer(std::function<void(int client)> serve)
         throw std::runtime_error("cannot listen on loopback");
     }
     FPort = ntohs(address.sin_port);
-    FThread = std::thread([this, serve = std::move(serve)] {
-        const int client = ::accept(FListener, nullptr, nullptr);
-        if (client < 0)
-            return;
-        const int on = 1;
-        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        serve(client);
-        ::close(client);
+    FThread = std::thread([listener = FListener, serve = std::move(serve), connections] {
+        for (int served = 0; served < connections; ++served) {
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int on = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            serve(client);
+            ::close(client);
+        }
     });
 }
 
 TLoopbackPeer::~TLoopbackPeer()
 {
-    ::shutdown(FListener, SHUT_RDWR);
-    ::close(FListener);
+    StopListening();
     FThread.join();
+    ::close(FListener);
+}
+
+void TLoopbackPeer::StopListening()
+{
+    // A shut listener gives up its port and fails the thread's next accept;
+    // the descriptor stays until the thread is joined.
+    ::shutdown(FListener, SHUT_RDWR);
 }

@@ -8,7 +8,9 @@
 // Not thread-safe: it belongs to the thread that made it.
 class TStalledListener {
 public:
-    TStalledListener();
+    // On a free port, or on the given one (taken even while connections
+    // that ended on it linger).
+    explicit TStalledListener(int port = 0);
     ~TStalledListener();
     TStalledListener(const TStalledListener &) = delete;
     TStalledListener &operator=(const TStalledListener &) = delete;
