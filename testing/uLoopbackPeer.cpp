@@ -14,7 +14,10 @@ TLoopbackPeer::TLoopbackPeer(std::function<void(int client)> serve, int connecti
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+    // Its connections may linger on the port after it stops listening, and
+    // another listener may then take the port.
+    const int reuse = 1;
+    if (FListener < 0 || ::setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         ::listen(FListener, 1) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (FListener >= 0)
             ::close(FListener);

@@ -5,19 +5,26 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/testkit/CallSideLogin.h"
 #include "model/users/uCvUser.h"
+#include "protocol/uCvFraming.h"
 #include "protocol/uCvServerModule.h"
+#include "protocol/uCvSocketTransport.h"
+#include "testing/uLoopbackPeer.h"
 #include "testing/uScriptedDialogs.h"
+#include "testing/uStalledListener.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -264,6 +271,122 @@ TEST_F(MessageReceiver, WithTheServerStoppedRetriesAfterAGrowingPauseAndReachesI
     }
     ASSERT_FALSE(bus.Published().empty());
     EXPECT_EQ(bus.Published()[0].Data, "back");
+}
+
+// The server's side of a plain older-style login, which takes any user: what
+// a scripted peer says before its notifications.
+void PlayLogin(TCvTransport &transport)
+{
+    const std::string verify = GetDataP(transport, CvMaxLoginText);
+    GetDataP(transport, CvMaxLoginText); // the notification flag
+    PutDataP(transport, "{0A1B2C3D-0000-4000-8000-00000000ABCD}");
+    GetDataP(transport, CvMaxLoginText); // the user
+    GetDataP(transport, CvMaxLoginText); // the response
+    PutDataP(transport, verify);
+}
+
+// Blocks until the client drops the connection (or the read times out).
+void WaitForTheClientToGo(TCvTransport &transport)
+{
+    try {
+        char byte;
+        transport.Read(&byte, 1);
+    } catch (const ECvNetworkError &) {
+    }
+}
+
+TCvRemoteProcOptions PlainOptions(int port)
+{
+    TCvRemoteProcOptions options;
+    options.UserName = "operator";
+    options.Password = "secret";
+    options.Host = "127.0.0.1";
+    options.Port = port;
+    options.Secure = false;
+    options.Legacy = true;
+    options.ReadTimeout = 1s;
+    options.ConnectTimeout = 2s;
+    return options;
+}
+
+TEST(MessageReceiverPeers, ABrokenFrameDropsTheConnectionAndTheReceiverLogsInAgain)
+{
+    // What the peer sends on each connection after the login, in turn; the
+    // last one is sound and must be the only one published.
+    const std::vector<std::function<void(TCvTransport &)>> frames = {
+        [](TCvTransport &t) { PutString(t, "#not a notification"); },
+        [](TCvTransport &t) {
+            PutString(t, "*");
+            PutDataP(t, std::string(CvMaxLoginText + 1, 'N'));
+        },
+        // Closed in the middle of the name.
+        [](TCvTransport &t) { PutString(t, "*0000000AMLEV"); },
+        // Silent in the middle of the frame.
+        [](TCvTransport &t) {
+            PutString(t, "*");
+            PutDataP(t, "MLEVENT_TESTLOCALMESSAGE");
+            WaitForTheClientToGo(t);
+        },
+        [](TCvTransport &t) {
+            PutString(t, "*");
+            PutDataP(t, "MLEVENT_TESTLOCALMESSAGE");
+            PutDataP(t, "sound");
+            WaitForTheClientToGo(t);
+        },
+    };
+    std::atomic<std::size_t> logins{0};
+    TLoopbackPeer peer(
+        [&](int client) {
+            TCvSocketTransport transport(::dup(client));
+            transport.SetReadTimeout(10s);
+            try {
+                PlayLogin(transport);
+                frames[logins++](transport);
+            } catch (const ECvNetworkError &) {
+            }
+        },
+        static_cast<int>(frames.size()));
+    TBusListener bus({"MLEVENT_TESTLOCALMESSAGE"});
+    TThreadSafeList list;
+    TCvMessageReceiver receiver(list, PlainOptions(peer.Port()), false);
+    const std::vector<TPublished> published = DrainUntil(list, bus, 1);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].Data, "sound");
+    EXPECT_EQ(published[0].Thread, std::this_thread::get_id());
+    EXPECT_EQ(logins, frames.size());
+    receiver.EndThread();
+}
+
+TEST(MessageReceiverPeers, EndingWhileTheServerIsUnreachableReturnsWithinTheConnectTimeout)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    TLoopbackPeer peer([&](int client) {
+        TCvSocketTransport transport(::dup(client));
+        transport.SetReadTimeout(10s);
+        PlayLogin(transport);
+        released.wait();
+    });
+    TBusListener lost({std::string(CvLostConnectionMessage)});
+    TThreadSafeList list;
+    const TCvRemoteProcOptions options = PlainOptions(peer.Port());
+    TCvMessageReceiver receiver(list, options, false, {.First = 300ms, .Step = 0ms, .Most = 300ms});
+
+    // The server goes: its port refuses, then stalls every connect.
+    peer.StopListening();
+    release.set_value();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (lost.Published().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(lost.Published().empty());
+    const TStalledListener stalled(options.Port);
+    // Past the pause: the receiver waits in a connect that cannot complete.
+    std::this_thread::sleep_for(600ms);
+    const auto before = std::chrono::steady_clock::now();
+    receiver.EndThread();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GT(took, 500ms) << "the receiver was not in a connect";
+    EXPECT_LT(took, options.ConnectTimeout);
 }
 
 } // namespace
