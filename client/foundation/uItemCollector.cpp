@@ -32,8 +32,9 @@ void ReportingFailure(const TStep &step)
 
 TItemCollector::TItemCollector(const TIntegerList &keys, TItems &collection, QObject *owner,
                                TTermination onTerminate, TOptions options)
-    : FCollection(collection), FItemClass(collection.GetItemClass()), FOwner(owner), FOnTerminate(std::move(onTerminate)), FOptions(std::move(options)),
-      FReceiver(std::make_unique<QObject>()), FThread("TItemCollector", [this](TKroThread &thread) { Run(thread); })
+    : FCollection(collection), FItemClass(collection.GetItemClass()), FOwner(owner),
+      FOnTerminate(std::move(onTerminate)), FOptions(std::move(options)), FReceiver(std::make_unique<QObject>()),
+      FThread("TItemCollector", [this](TKroThread &thread) { Run(thread); })
 {
     if (owner == nullptr)
         throw EAssertionFailed("TItemCollector needs the owner of its list");

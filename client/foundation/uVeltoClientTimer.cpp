@@ -33,10 +33,6 @@ TTimerList &Timers()
     return timers;
 }
 
-} // namespace
-
-namespace {
-
 std::uint64_t NextSerial()
 {
     TTimerList &list = Timers();
