@@ -119,6 +119,19 @@ private:
     }
 };
 
+// Every stored event, each with its state, in key order.
+void CheckEvents(const TCvEvents &events, const TIntegerList &keys)
+{
+    if (events.Count() != keys.Count())
+        throw std::runtime_error(std::to_string(events.Count()) + " of " + std::to_string(keys.Count()) +
+                                 " events arrived");
+    for (int i = 0; i < events.Count(); ++i) {
+        TCvEvent &event = *events.GetItem(i);
+        if (event.GetPrimaryKey() != keys.Get(i) || event.GetEventStates().Count() != 1)
+            throw std::runtime_error("event " + std::to_string(keys.Get(i)) + " arrived wrong");
+    }
+}
+
 // 10,000 events of one controller, a second apart, each with its one state,
 // stored once for the run in the benchmark server's database through this
 // process's record layer in one transaction (the events have no direct-SQL
@@ -155,24 +168,17 @@ private:
                 FKeys.Add(events.GetItem(i)->GetPrimaryKey());
         }
         FinalizeDBAccess();
+        // The first read of the fresh rows costs the server several times a
+        // later one; it is paid here, outside every timed run, and checks
+        // the seeding.
+        TCvEvents events;
+        FModule.GetEventsByID(FKeys, events);
+        CheckEvents(events, FKeys);
     }
 
     TIntegerList FKeys;
     TCvServerModule FModule;
 };
-
-// Every stored event, each with its state, in key order.
-void CheckEvents(const TCvEvents &events, const TIntegerList &keys)
-{
-    if (events.Count() != keys.Count())
-        throw std::runtime_error(std::to_string(events.Count()) + " of " + std::to_string(keys.Count()) +
-                                 " events arrived");
-    for (int i = 0; i < events.Count(); ++i) {
-        TCvEvent &event = *events.GetItem(i);
-        if (event.GetPrimaryKey() != keys.Get(i) || event.GetEventStates().Count() != 1)
-            throw std::runtime_error("event " + std::to_string(keys.Get(i)) + " arrived wrong");
-    }
-}
 
 // A view: the owner of the list the collector fills.
 struct TEventsView : QObject {
