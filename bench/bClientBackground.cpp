@@ -200,7 +200,8 @@ void CollectEvents(benchmark::State &state, TStart start)
             terminated = true;
             failed = collector.LoadFailure();
         };
-        start(keys, view, onTerminate, [&] { TWindowThread::ProcessEventsUntil([&] { return terminated; }, "the events"); });
+        const auto wait = [&] { TWindowThread::ProcessEventsUntil([&] { return terminated; }, "the events"); };
+        start(keys, view, onTerminate, wait);
         if (failed)
             throw std::runtime_error("the item collector failed to load");
         CheckEvents(view.List, keys);
