@@ -18,24 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace {
-
-TCvRemoteProcOptions CallSideOptions(TBenchServer &server)
-{
-    TCvRemoteProcOptions options;
-    options.UserName = "GLOBAL";
-    options.Password = server.Daemon().GlobalPassword();
-    options.Host = "127.0.0.1";
-    options.Port = server.Daemon().Port();
-    options.ReadTimeout = std::chrono::seconds(60);
-    options.ConnectTimeout = std::chrono::seconds(10);
-    return options;
-}
 
 // One connection of each kind for the run, so that each benchmark times its
 // calls and not its logins.
@@ -54,7 +41,7 @@ public:
 private:
     TBenchConnections()
         : FBare(TBenchServer::Get().LogIn()),
-          FModule(TCvRemoteProcClientIndy::Create(CallSideOptions(TBenchServer::Get())))
+          FModule(TCvRemoteProcClientIndy::Create(TBenchServer::Get().CallSideOptions()))
     {
     }
 
@@ -174,7 +161,7 @@ BENCHMARK(BM_DetailsByIdBare)->UseRealTime()->Unit(benchmark::kMillisecond)->Ite
 // The connection a worker thread's plain stub opens, logs in and drops.
 void BM_WorkerConnectionStub(benchmark::State &state)
 {
-    const TCvRemoteProcOptions options = CallSideOptions(TBenchServer::Get());
+    const TCvRemoteProcOptions options = TBenchServer::Get().CallSideOptions();
     for (auto _ : state)
         benchmark::DoNotOptimize(TCvRemoteProcClientIndy::Create(options));
     state.SetItemsProcessed(state.iterations());

@@ -11,6 +11,7 @@
 #include "bench/uRunFixtures.h"
 #include "model/uModelClasses.h"
 #include "protocol/uCvClientConnection.h"
+#include "protocol/uCvRemoteProcClient.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uServerDaemon.h"
@@ -41,6 +42,19 @@ public:
         client->SetReadTimeout(std::chrono::seconds(60));
         client->Login({"GLOBAL", Hash(), false, false, {}});
         return client;
+    }
+
+    // The call side's options for a connection of its own as GLOBAL.
+    TCvRemoteProcOptions CallSideOptions() const
+    {
+        TCvRemoteProcOptions options;
+        options.UserName = "GLOBAL";
+        options.Password = FDaemon.GlobalPassword();
+        options.Host = "127.0.0.1";
+        options.Port = FDaemon.Port();
+        options.ReadTimeout = std::chrono::seconds(60);
+        options.ConnectTimeout = std::chrono::seconds(10);
+        return options;
     }
 
 private:
