@@ -4,6 +4,7 @@
 #include "protocol/uCvProtocolErrors.h"
 
 #include <algorithm>
+#include <exception>
 #include <zlib.h>
 
 namespace {
@@ -114,16 +115,20 @@ void TIndyCompression::Deflate(std::string_view slice, std::string &out)
 void TIndyCompression::ReadExactly(char *buffer, std::size_t count)
 {
     for (;;) {
+        std::exception_ptr timeout;
         try {
             FConnection->Read(buffer, count);
             return;
         } catch (const ECvReadTimeout &) {
-            // A read that timed out took nothing, so waiting again stays in step.
-            if (FOnReadTimeout && FOnReadTimeout())
-                continue;
-            FConnection->Close();
-            throw;
+            timeout = std::current_exception();
         }
+        // Asked outside the handler: a prompt's event loop handles no
+        // exception. A read that timed out took nothing, so waiting again
+        // stays in step.
+        if (FOnReadTimeout && FOnReadTimeout())
+            continue;
+        FConnection->Close();
+        std::rethrow_exception(timeout);
     }
 }
 
