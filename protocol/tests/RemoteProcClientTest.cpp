@@ -1,5 +1,6 @@
 #include "KroShare/uKroChallenge.h"
 #include "protocol/tests/LostConnections.h"
+#include "protocol/tests/PlainLoginPeer.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uCvFraming.h"
 #include "protocol/uCvRemoteProcClientIndy.h"
@@ -44,26 +45,10 @@ TLoopbackPeer ScriptedServer(TSeen &seen, std::vector<std::string> domainTexts, 
                 seen.Texts.push_back(GetDataP(transport, CvMaxLoginText));
             }
             PutDataP(transport, verdict.empty() ? verify : verdict);
-            // Stays until the client goes.
-            char byte;
-            transport.Read(&byte, 1);
+            WaitForTheClientToGo(transport);
         } catch (const ECvNetworkError &) {
         }
     });
-}
-
-TCvRemoteProcOptions PlainOptions(int port)
-{
-    TCvRemoteProcOptions options;
-    options.UserName = "operator";
-    options.Password = "secret";
-    options.Host = "127.0.0.1";
-    options.Port = port;
-    options.Secure = false;
-    options.ReadTimeout = 10s;
-    options.DomainName = "plant";
-    options.DomainGroups = {"Staff", "operators"};
-    return options;
 }
 
 TEST(RemoteProcClient, PlainLoginSendsTheUpperCasedUserAndAnswersTheDomainCheckIgnoringCase)

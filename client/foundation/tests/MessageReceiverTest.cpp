@@ -7,6 +7,7 @@
 #include "model/users/uCvUser.h"
 #include "protocol/uCvFraming.h"
 #include "protocol/uCvServerModule.h"
+#include "protocol/tests/PlainLoginPeer.h"
 #include "protocol/uCvSocketTransport.h"
 #include "testing/uLoopbackPeer.h"
 #include "testing/uScriptedDialogs.h"
@@ -285,24 +286,10 @@ void PlayLogin(TCvTransport &transport)
     PutDataP(transport, verify);
 }
 
-// Blocks until the client drops the connection (or the read times out).
-void WaitForTheClientToGo(TCvTransport &transport)
+// A plain older-style login that waits a second at most for a frame.
+TCvRemoteProcOptions ReceiverOptions(int port)
 {
-    try {
-        char byte;
-        transport.Read(&byte, 1);
-    } catch (const ECvNetworkError &) {
-    }
-}
-
-TCvRemoteProcOptions PlainOptions(int port)
-{
-    TCvRemoteProcOptions options;
-    options.UserName = "operator";
-    options.Password = "secret";
-    options.Host = "127.0.0.1";
-    options.Port = port;
-    options.Secure = false;
+    TCvRemoteProcOptions options = PlainOptions(port);
     options.Legacy = true;
     options.ReadTimeout = 1s;
     options.ConnectTimeout = 2s;
@@ -348,7 +335,7 @@ TEST(MessageReceiverPeers, ABrokenFrameDropsTheConnectionAndTheReceiverLogsInAga
         static_cast<int>(frames.size()));
     TBusListener bus({"MLEVENT_TESTLOCALMESSAGE"});
     TThreadSafeList list;
-    TCvMessageReceiver receiver(list, PlainOptions(peer.Port()), false);
+    TCvMessageReceiver receiver(list, ReceiverOptions(peer.Port()), false);
     const std::vector<TPublished> published = DrainUntil(list, bus, 1);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].Data, "sound");
@@ -369,7 +356,7 @@ TEST(MessageReceiverPeers, EndingWhileTheServerIsUnreachableReturnsWithinTheConn
     });
     TBusListener lost({std::string(CvLostConnectionMessage)});
     TThreadSafeList list;
-    const TCvRemoteProcOptions options = PlainOptions(peer.Port());
+    const TCvRemoteProcOptions options = ReceiverOptions(peer.Port());
     TCvMessageReceiver receiver(list, options, false, {.First = 300ms, .Step = 0ms, .Most = 300ms});
 
     // The server goes: its port refuses, then stalls every connect.
