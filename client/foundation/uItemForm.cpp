@@ -1,11 +1,13 @@
 #include "client/foundation/uItemForm.h"
 
 #include "KroShare/uItemFieldValues.h"
+#include "KroShare/uItems.h"
 #include "KroShare/uKroStrings.h"
 
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -18,22 +20,25 @@ bool VisibleOnForm(const TItem &item, const std::string &fieldName)
 } // namespace
 
 TItemForm::TItemForm(QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), FBody(new QWidget(this)), FBodyLayout(new QVBoxLayout(FBody))
+    : QWidget(parent, flags), FLayout(new QVBoxLayout(this)), FBody(new QWidget(this)),
+      FBodyLayout(new QVBoxLayout(FBody))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(0);
     FBodyLayout->setContentsMargins(0, 0, 0, 0);
     FBodyLayout->setSpacing(0);
-    layout->addWidget(FBody);
-    layout->addStretch(1);
+    FLayout->addWidget(FBody);
+    FLayout->addStretch(1);
     resize(420, 3);
 }
 
-// The editors go while the body they sit on still exists.
+// The editors go while the body they sit on still exists; header and footer
+// are their binders', so they leave rather than go with the form.
 TItemForm::~TItemForm()
 {
     FEditors.clear();
+    Detach(FHeader);
+    Detach(FFooter);
 }
 
 Qt::WindowFlags TItemForm::ToolWindowFlags()
@@ -125,6 +130,51 @@ void TItemForm::SetFlat(bool flat)
     FFlat = flat;
     for (const TItemPropertyEditorRef &editor : FEditors)
         editor->SetFlat(flat);
+}
+
+std::shared_ptr<IEventSignal> TItemForm::GetEventSignal()
+{
+    if (!FEventSignal)
+        FEventSignal = SignalSlot()->GetNewSignal();
+    return FEventSignal;
+}
+
+void TItemForm::BindHeader(QWidget *control)
+{
+    Attach(FHeader, control, 0);
+}
+
+void TItemForm::BindFooter(QWidget *control)
+{
+    Attach(FFooter, control, -1);
+}
+
+void TItemForm::Attach(QWidget *&slot, QWidget *control, int position)
+{
+    Detach(slot);
+    if (!control)
+        return;
+    slot = control;
+    control->setParent(this);
+    FLayout->insertWidget(position, control);
+    control->show();
+    connect(control, &QObject::destroyed, this, [this, &slot, control] {
+        if (slot == control)
+            slot = nullptr;
+    });
+    SignalIntoPipe(this, control);
+    GetEventSignal()->SendSignal(Event(ItemChangedEventName, AsObject(FItem)));
+}
+
+void TItemForm::Detach(QWidget *&slot)
+{
+    if (!slot)
+        return;
+    QWidget *control = std::exchange(slot, nullptr);
+    disconnect(control, &QObject::destroyed, this, nullptr);
+    SignalOutOfPipe(this, control);
+    FLayout->removeWidget(control);
+    control->setParent(nullptr);
 }
 
 IItemPropertyEditor *TItemForm::EditorByFieldName(std::string_view fieldName) const

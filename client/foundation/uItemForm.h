@@ -8,6 +8,7 @@
 //
 // Everything here belongs to the window thread.
 
+#include "KroShare/uKroEventLib.h"
 #include "client/foundation/uItemFieldEditor.h"
 
 #include <QWidget>
@@ -19,8 +20,9 @@
 class QVBoxLayout;
 
 // A sizeable tool window with only a close button (or, given a parent and
-// Qt::Widget flags, a panel inside a view).
-class TItemForm : public QWidget {
+// Qt::Widget flags, a panel inside a view). A header above the editors and a
+// footer below them join the form's signal and hear of its record.
+class TItemForm : public QWidget, public IEventSignalProvider {
 public:
     explicit TItemForm(QWidget *parent = nullptr, Qt::WindowFlags flags = ToolWindowFlags());
     ~TItemForm() override;
@@ -44,10 +46,27 @@ public:
     // Without regard to case; nullptr when the field has no editor.
     IItemPropertyEditor *EditorByFieldName(std::string_view fieldName) const;
 
+    // Replaces the header (or footer): the previous one leaves the form and
+    // its signal; the new one, not owned, sits on the form, joins its signal
+    // (when it offers a pipe) and is sent the form's record in the event
+    // ItemChangedEventName. One that is freed leaves by itself; nullptr only
+    // detaches.
+    void BindHeader(QWidget *control);
+    void BindFooter(QWidget *control);
+    QWidget *Header() const { return FHeader; }
+    QWidget *Footer() const { return FFooter; }
+
+    // Created on first use.
+    std::shared_ptr<IEventSignal> GetEventSignal() override;
+
 private:
     void Bind(TItem *item, bool ownsItem, bool fahrenheit, bool readOnly);
     void BuildEditors(TItem &item, bool fahrenheit);
     void RebindEditors(TItem &item, bool fahrenheit);
+    void Attach(QWidget *&slot, QWidget *control, int position);
+    void Detach(QWidget *&slot);
+
+    QVBoxLayout *FLayout;
 
     // The editors' parent, whose layout stacks them.
     QWidget *FBody;
@@ -59,4 +78,7 @@ private:
     std::unique_ptr<TItem> FOwnedItem;
     bool FReadOnly = false;
     bool FFlat = false;
+    std::shared_ptr<IEventSignal> FEventSignal;
+    QWidget *FHeader = nullptr;
+    QWidget *FFooter = nullptr;
 };

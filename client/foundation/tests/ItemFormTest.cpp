@@ -40,6 +40,27 @@ KRO_ITEM_IMPLEMENTATION(TFormTestCell, TFormTestCell_RulesBase, "FormTestCell", 
 
 namespace {
 
+// A header or footer that keeps the records its form sends it.
+class TRecordListener : public QLabel, public IEventPipeProvider, public IEventSlot {
+public:
+    std::shared_ptr<IEventPipe> GetEventPipe() override
+    {
+        if (!FPipe)
+            FPipe = SignalSlot()->GetNewPipe(this);
+        return FPipe;
+    }
+    void EventSlot(const std::shared_ptr<IEvent> &event) override
+    {
+        EXPECT_EQ(event->GetEventName(), ItemChangedEventName);
+        Heard.push_back(event->GetValue()->GetValue());
+    }
+
+    std::vector<TObject *> Heard;
+
+private:
+    std::shared_ptr<IEventPipe> FPipe;
+};
+
 const std::string Celsius = "Temperature (\xC2\xB0" "C)";
 const std::string Fahrenheit = "Temperature (\xC2\xB0" "F)";
 
@@ -225,6 +246,57 @@ TEST_F(ItemForms, FahrenheitChangesOnlyThisFormsCaption)
     EXPECT_EQ(Caption(fahrenheit, "Temperature").toStdString(), Celsius);
     EXPECT_EQ(GetItemField(*Cell, "Temperature")->Caption(), Celsius);
     EXPECT_EQ(Caption(fahrenheit, "FirstName"), "First Name ");
+}
+
+TEST_F(ItemForms, HeaderAndFooterFrameTheEditorsAndHearOfTheRecord)
+{
+    TItemForm form;
+    form.SetItem(Cell.get(), false, false);
+    form.show();
+    TRecordListener first;
+    TRecordListener second;
+    TRecordListener footer;
+
+    form.BindHeader(&first);
+    EXPECT_EQ(form.Header(), &first);
+    EXPECT_EQ(first.parentWidget(), &form);
+    EXPECT_EQ(first.Heard, std::vector<TObject *>{Cell.get()});
+
+    form.BindHeader(&second);
+    EXPECT_EQ(first.parentWidget(), nullptr);
+    form.BindFooter(&footer);
+    EXPECT_EQ(first.Heard.size(), 1u);
+    EXPECT_EQ(second.Heard, (std::vector<TObject *>{Cell.get(), Cell.get()}));
+    EXPECT_EQ(footer.Heard, std::vector<TObject *>{Cell.get()});
+
+    form.resize(form.width(), 800);
+    QCoreApplication::processEvents();
+    const QWidget *firstEditor = form.Editor(0)->Control();
+    const QWidget *lastEditor = form.Editor(form.EditorCount() - 1)->Control();
+    EXPECT_LE(second.geometry().bottom(), firstEditor->mapTo(&form, QPoint(0, 0)).y());
+    EXPECT_GE(footer.geometry().top(), lastEditor->mapTo(&form, QPoint(0, lastEditor->height())).y());
+    EXPECT_EQ(footer.geometry().bottom(), form.height() - 1);
+
+    form.BindFooter(nullptr);
+    EXPECT_EQ(form.Footer(), nullptr);
+    EXPECT_EQ(footer.parentWidget(), nullptr);
+}
+
+TEST_F(ItemForms, AFreedHeaderLeavesAndABoundOneOutlivesTheForm)
+{
+    TRecordListener kept;
+    {
+        TItemForm form;
+        {
+            TRecordListener gone;
+            form.BindHeader(&gone);
+        }
+        EXPECT_EQ(form.Header(), nullptr);
+        form.SetItem(Cell.get(), false, false);
+        form.BindFooter(&kept);
+        EXPECT_EQ(kept.Heard, std::vector<TObject *>{Cell.get()});
+    }
+    EXPECT_EQ(kept.parentWidget(), nullptr);
 }
 
 TEST_F(ItemForms, FlatAndReadOnlyReachEveryEditor)
