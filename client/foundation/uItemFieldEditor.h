@@ -23,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
-class TItemForm;
 
 // How an editor sits in its parent: stacked with the others at its top (the
 // parent's vertical box layout places it), or placed by SetBoundary.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,19 @@ TEST_F(ItemForms, SameClassKeepsTheEditorsAnotherClassRebuildsThem)
         EXPECT_FALSE(old);
     EXPECT_EQ(form.height(), 3 + 3 * 44);
     EXPECT_EQ(form.windowTitle(), "TestPart");
+}
+
+TEST_F(ItemForms, RebindingDecidesTheSubRecordButtonAfresh)
+{
+    TItemForm form;
+    form.SetItem(Cell.get(), false, false);
+    auto *button = form.EditorByFieldName("Spare")->Control()->findChild<QPushButton *>(QStringLiteral("bExpand"));
+    EXPECT_FALSE(button->isEnabled());
+    const auto withSpare = TFormTestCell::Create();
+    withSpare->SetSpare(TTestPart::Create());
+    form.SetItem(withSpare.get(), false, true);
+    EXPECT_EQ(form.EditorByFieldName("Spare")->Control()->findChild<QPushButton *>(QStringLiteral("bExpand")), button);
+    EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(ItemForms, NoRecordUnbindsAndKeepsTheEditors)
