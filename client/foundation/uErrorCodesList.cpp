@@ -14,19 +14,17 @@ namespace {
 constexpr std::string_view SectionPrefix = "Error";
 constexpr int LastSection = 4096;
 
-// The number n of a section named "Error<n>" (the prefix in any case, n as
-// decimal digits without leading zeros) within the catalogue's range; other
-// names are no entry of it.
+// The number n of a section named "Error<n>" (the prefix in any case)
+// within the catalogue's range. The entry is read under the name "Error" + n,
+// as INI names match, so a spelling such as "Error07" finds no keys there.
 std::optional<int> SectionNumber(std::string_view name)
 {
     if (name.size() <= SectionPrefix.size() || !SameText(name.substr(0, SectionPrefix.size()), SectionPrefix))
         return std::nullopt;
     const std::string_view digits = name.substr(SectionPrefix.size());
-    if ((digits.size() > 1 && digits.front() == '0') || digits.front() < '0' || digits.front() > '9')
-        return std::nullopt;
     int number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size() || number > LastSection)
+    if (error != std::errc() || end != digits.data() + digits.size() || number < 0 || number > LastSection)
         return std::nullopt;
     return number;
 }

@@ -266,7 +266,8 @@ TEST(ErrorCodesList, FixedTextIsTheCommonMonitorCodesLineByLine)
 }
 
 // The catalogue shipped beside the client explains every code of the fixed
-// text, for both controller models, in the fixed text's groups and order.
+// text, for both controller models, in the fixed text's groups and order;
+// its 56 entries are read from one reading of the file.
 TEST(ErrorCodesList, ShippedCatalogueHoldsTheFixedTextsCodesForBothModels)
 {
     struct TGroup {
@@ -291,8 +292,14 @@ TEST(ErrorCodesList, ShippedCatalogueHoldsTheFixedTextsCodesForBothModels)
     }
     ASSERT_EQ(fixed.size(), 4u);
 
+    const fs::path shipped = fs::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / ErrorCodesFileName;
     TErrorCodesList codes;
-    codes.LoadFromFile((fs::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / ErrorCodesFileName).string());
+    {
+        // One read of the file, not one per entry or key.
+        TFileOpenCounter opens(shipped);
+        codes.LoadFromFile(shipped.string());
+        EXPECT_EQ(opens.Count(), 1);
+    }
     std::vector<TEntry> expected;
     for (const char *model : {"R3300", "R3302"})
         for (const TGroup &group : fixed)
