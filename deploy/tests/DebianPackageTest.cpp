@@ -256,6 +256,9 @@ TEST(DebianPackage, InstallsRunsTheServerAsItsUnitSaysAndPurgesToNothing)
     EXPECT_EQ(FileMode(BaseFolder / "machine.key") & 0777, 0600u);
     EXPECT_EQ(OwnerOf(BaseFolder / "machine.key"), veltoUid);
     EXPECT_TRUE(fs::is_symlink(BaseFolder / "Pellinor"));
+    // The catalogue of controller error codes lies beside the programs, the client's among them.
+    EXPECT_EQ(ReadWholeFile(ProgramFolder / "bin/ErrorCodes.ini"),
+              ReadWholeFile(fs::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy/ErrorCodes.ini"));
     EXPECT_NE(ReadWholeFile(BaseFolder / "reports.ini").find("Database=LOCALHOST:" + database.FilePath().string()),
               std::string::npos);
 
