@@ -1,6 +1,7 @@
 #include "client/foundation/uControlColours.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -32,7 +33,11 @@ void SetColourProperty(QWidget &control, const QColor &colour)
         SetControlColour(control, colour);
 }
 
-TEnabledColours::TEnabledColours(QWidget &control) : FControl(control) {}
+TEnabledColours::TEnabledColours(QWidget &control) : FControl(control)
+{
+    FControl.installEventFilter(this);
+    WatchParent();
+}
 
 void TEnabledColours::SetColor(const QColor &colour)
 {
@@ -51,7 +56,7 @@ void TEnabledColours::SetDisabledColor(const QColor &colour)
 void TEnabledColours::SetParentColor(bool value)
 {
     FParentColor = value;
-    ParentPaletteChanged();
+    FollowParent();
 }
 
 void TEnabledColours::Apply()
@@ -59,7 +64,29 @@ void TEnabledColours::Apply()
     SetControlColour(FControl, FControl.isEnabled() ? FColor : FDisabledColor);
 }
 
-void TEnabledColours::ParentPaletteChanged()
+bool TEnabledColours::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &FControl && event->type() == QEvent::EnabledChange) {
+        Apply();
+    } else if (watched == &FControl && event->type() == QEvent::ParentChange) {
+        WatchParent();
+        FollowParent();
+    } else if (watched == FParent && event->type() == QEvent::PaletteChange) {
+        FollowParent();
+    }
+    return false;
+}
+
+void TEnabledColours::WatchParent()
+{
+    if (FParent)
+        FParent->removeEventFilter(this);
+    FParent = FControl.parentWidget();
+    if (FParent)
+        FParent->installEventFilter(this);
+}
+
+void TEnabledColours::FollowParent()
 {
     if (FParentColor)
         FColor = ParentBrushColour();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -18,10 +20,9 @@ void SetControlColour(QWidget &control, const QColor &colour);
 void SetColourProperty(QWidget &control, const QColor &colour);
 
 // The enabled and the disabled colour of a control that shows the one that
-// fits its state, and can follow its parent's colour. The owning control
-// calls Apply when its enabled state changes and ParentPaletteChanged when
-// its palette does. Window thread only, as its control.
-class TEnabledColours {
+// fits its state, and can follow its parent's colour. It watches the control
+// and its parent for those changes. Window thread only, as its control.
+class TEnabledColours : public QObject {
 public:
     explicit TEnabledColours(QWidget &control);
 
@@ -36,13 +37,19 @@ public:
     // Takes the parent's colour as Color when set.
     void SetParentColor(bool value);
 
+    // Shows the colour of the control's present state.
     void Apply();
-    void ParentPaletteChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void WatchParent();
+    void FollowParent();
     QColor ParentBrushColour() const;
 
     QWidget &FControl;
+    QPointer<QWidget> FParent;
     QColor FColor = WindowColour();
     QColor FDisabledColor = ButtonFaceColour();
     bool FParentColor = false;

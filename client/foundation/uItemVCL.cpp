@@ -220,16 +220,6 @@ void TCheckBoxItem::nextCheckState()
         QCheckBox::nextCheckState();
 }
 
-void TCheckBoxItem::changeEvent(QEvent *event)
-{
-    QCheckBox::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        FColours.Apply();
-    else if ((event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) &&
-             FColours.ParentColor())
-        FColours.ParentPaletteChanged();
-}
-
 TDateEditItem::TDateEditItem(QWidget *parent) : TDateEdit(parent) {}
 
 TRadioGroupItem::TRadioGroupItem(QWidget *parent) : QGroupBox(parent), FButtons(new QButtonGroup(this))
@@ -301,16 +291,6 @@ void TItemsComboBoxItem::keyPressEvent(QKeyEvent *event)
         event->accept();
     else
         TItemsComboBox::keyPressEvent(event);
-}
-
-void TItemsComboBoxItem::changeEvent(QEvent *event)
-{
-    TItemsComboBox::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        FColours.Apply();
-    else if ((event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) &&
-             FColours.ParentColor())
-        FColours.ParentPaletteChanged();
 }
 
 // ---- TItemActiveEdit ----

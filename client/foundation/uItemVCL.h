@@ -187,7 +187,6 @@ public:
 
 protected:
     void nextCheckState() override;
-    void changeEvent(QEvent *event) override;
 
 private:
     bool FReadOnly = false;
@@ -267,7 +266,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     TAssignValueType FValueType = TAssignValueType::vtText;

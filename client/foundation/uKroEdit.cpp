@@ -36,13 +36,3 @@ void TKrEdit::keyPressEvent(QKeyEvent *event)
     FEnter = false;
     QLineEdit::keyPressEvent(event);
 }
-
-void TKrEdit::changeEvent(QEvent *event)
-{
-    QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        FColours.Apply();
-    else if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange)
-        if (FColours.ParentColor())
-            FColours.ParentPaletteChanged();
-}
