@@ -11,9 +11,11 @@ TItemsComboBox::TItemsComboBox(QWidget *parent) : QComboBox(parent)
     setEditable(false);
 }
 
+// Leaves the list's signal without rebuilding: a going drop-down tells
+// nobody of its selection.
 TItemsComboBox::~TItemsComboBox()
 {
-    SetKroItems(nullptr);
+    SignalOutOfPipe(FKroItems, this);
 }
 
 void TItemsComboBox::SetKroItems(TItems *items)

@@ -159,7 +159,9 @@ TEST_F(RecordDropDown, AFreedListLeavesTheDropDownEmptyAndWithoutAList)
         SignalIntoPipe(&passing, box.get());
     }
     EXPECT_EQ(box->KroItems(), &other);
+    box->SetCurrentPrimaryKey(-1);
     box.reset();
+    other.Add()->EndUpdate();
 }
 
 TEST_F(RecordDropDown, ReadOnlyIgnoresTheMouseAndTheWheel)
