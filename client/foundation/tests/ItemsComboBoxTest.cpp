@@ -159,7 +159,6 @@ TEST_F(RecordDropDown, AFreedListLeavesTheDropDownEmptyAndWithoutAList)
         SignalIntoPipe(&passing, box.get());
     }
     EXPECT_EQ(box->KroItems(), &other);
-    box->SetCurrentPrimaryKey(-1);
     box.reset();
     other.Add()->EndUpdate();
 }
