@@ -1,6 +1,7 @@
 #include "client/foundation/uItemVCL.h"
 
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uFakeClock.h"
 #include "testing/uTestRecords.h"
 
@@ -506,7 +507,7 @@ TEST_F(ItemBoundControls, ABoundFormLooksRight)
     EXPECT_EQ(amount->text(), "2.50");
     EXPECT_EQ(main->currentText(), "Part 2");
     EXPECT_TRUE(stamp->Picker().isEnabled());
-    Form.grab().save("/tmp/velto68-boundform.png");
+    SaveWindowShot(Form, "velto68-boundform");
 }
 
 } // namespace
