@@ -30,7 +30,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return QString::fromStdString(FGrid.CellLook(index.column(), index.row() + 1, {}).Text);
+        return QString::fromStdString(FGrid.CellText(index.column(), index.row() + 1));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -382,6 +382,20 @@ void TCustomItemGrid::DoGetCellColor(int column, int row, TGridDrawState state, 
 {
     if (FOnGetCellColor)
         FOnGetCellColor(const_cast<TCustomItemGrid &>(*this), column, row, state, item, backColor, fontColor);
+}
+
+std::string TCustomItemGrid::CellText(int column, int row) const
+{
+    std::string text;
+    if (row == 0) {
+        if (column < FColumnData.Count())
+            text = FColumnData.Items(column).Title();
+    } else if (TItem *const item = GetItem(row - 1)) {
+        QColor fontColor = palette().color(QPalette::Text);
+        QColor cellColor = palette().color(QPalette::Base);
+        FillValue(column, item, text, fontColor, cellColor);
+    }
+    return text;
 }
 
 TItemGridCellLook TCustomItemGrid::CellLook(int column, int row, TGridDrawState state) const

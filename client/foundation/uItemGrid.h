@@ -181,6 +181,8 @@ public:
     void SetOnGetCellColor(TGetCellColorEvent handler) { FOnGetCellColor = std::move(handler); }
     void SetOnSelectCell(TSelectCellEvent handler) { FOnSelectCell = std::move(handler); }
 
+    // The text of the cell at the column and row (the title in row 0).
+    std::string CellText(int column, int row) const;
     // What the cell at the column and row shows, painted in the given state.
     TItemGridCellLook CellLook(int column, int row, TGridDrawState state) const;
 

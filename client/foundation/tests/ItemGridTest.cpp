@@ -239,7 +239,9 @@ TEST_F(ItemGrid, ColumnDataLaysOutFixedAndFlexibleWidths)
         {"shares of 0 share equally", {{true, 100}, {false, 0}, {false, 0}}, 405, {100, 150, 150}},
         {"nothing left", {{true, 300}, {false, 10}}, 200, {300, 0}},
     };
-    Grid.SetUseColumnData(true);
+    // As forms set it, by name.
+    ASSERT_TRUE(Grid.setProperty("UseColumnData", true));
+    ASSERT_TRUE(Grid.UseColumnData());
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         while (Grid.ColumnData().Count() > 0)
@@ -281,7 +283,7 @@ TEST_F(ItemGrid, CellColoursComeFromTheRowUnlessTheHandlerChangedThem)
     const QColor text = Grid.palette().color(QPalette::Text);
     const QColor red(200, 0, 0);
     const QColor yellow(250, 250, 0);
-    Grid.SetAlternatingRowColor(QColor(192, 192, 192));
+    EXPECT_EQ(Grid.property("AlternatingRowColor").value<QColor>(), QColor(192, 192, 192));
     Grid.SetHighlightColor(QColor(0, 0, 128));
     Grid.SetHighlightFontColor(Qt::white);
 
