@@ -23,6 +23,7 @@
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "bench/uBenchApplication.h"
 #include "bench/uBenchServer.h"
 #include "bench/uRunFixtures.h"
 #include "client/foundation/uClientServerCalls.h"
@@ -88,12 +89,10 @@ public:
     }
 
 private:
-    TWindowThread() : FApplication(FArgc, FArgv) { FWake.start(100); }
+    TWindowThread() { FWake.start(100); }
 
-    int FArgc = 1;
-    char FName[12] = "VeltoBench";
-    char *FArgv[2] = {FName, nullptr};
-    QCoreApplication FApplication;
+    // Shared with the benchmarks of the client's widgets: one application a process.
+    QApplication &FApplication = BenchApplication();
     // Ends a wait for events now and then, so that a deadline is seen.
     QTimer FWake;
 };
