@@ -112,7 +112,6 @@ TVirtualStringTree::~TVirtualStringTree()
 void TVirtualStringTree::SetColumns(const QStringList &headers)
 {
     FModel->beginResetModel();
-    FRoot.FChildren.clear();
     FHeaders = headers;
     FModel->endResetModel();
 }

@@ -65,7 +65,8 @@ public:
     TBeforeCellPaintEvent OnBeforeCellPaint;
     THeaderClickEvent OnHeaderClick;
 
-    // The columns by their header texts.
+    // The columns by their header texts; a set-up step, after which the
+    // view has forgotten expansion and selection.
     void SetColumns(const QStringList &headers);
     int ColumnCount() const { return static_cast<int>(FHeaders.size()); }
     QString HeaderText(int column) const { return FHeaders.value(column); }

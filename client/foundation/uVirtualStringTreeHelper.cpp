@@ -88,7 +88,6 @@ void FormatVirtualStringTree(TVirtualStringTree &tree, int autoSizeIndex, bool s
     tree.setIndentation(0);
     QHeaderView &header = *tree.header();
     header.setFixedHeight(20);
-    header.setHighlightSections(true);
     header.setVisible(true);
     header.setSortIndicatorShown(sortable);
     if (sortable)

@@ -36,8 +36,8 @@ public:
                        const std::set<int> &excludedColumns);
 };
 
-// The standard set-up of a tree grid: no indent, a 20-pixel header that
-// resizes and tracks the mouse, with the sort glyph of sortColumn when
+// The standard set-up of a tree grid: no indent, a 20-pixel header with
+// resizable columns and the sort glyph of sortColumn when
 // sortable, the main options, zebra rows and header-click sorting. With
 // checkHandlers, Exception names the first callback the tree lacks of
 // OnCompareNodes (only when sortable), OnGetText and OnInitNode.
