@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,6 +22,27 @@
 #include <vector>
 
 namespace {
+
+// Keeps a picker to its calendar, its arrows and its buttons: what the
+// operator types is dropped, while navigation and shortcut keys pass.
+class TNoTypedInput final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            if (!text.isEmpty() && text.at(0).isPrint())
+                return true;
+            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 struct TTypFacRec {
     int TypeNumber;
@@ -499,6 +521,8 @@ TItemFieldEditorDate::TItemFieldEditorDate()
     eReadOnly->setReadOnly(true);
     eReadOnly->hide();
     setFixedHeight(47);
+    for (QWidget *picker : {static_cast<QWidget *>(eDate), static_cast<QWidget *>(eTime)})
+        picker->installEventFilter(new TNoTypedInput(picker));
     connect(eDate, &QDateEdit::dateChanged, this, [this] { DateTimeChange(); });
     connect(eTime, &QTimeEdit::timeChanged, this, [this] { DateTimeChange(); });
 }

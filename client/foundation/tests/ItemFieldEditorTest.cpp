@@ -350,6 +350,17 @@ TEST_F(ItemFieldEditors, DatePickersSplitAndJoinTheValue)
     time->setTime(QTime(6, 0, 0));
     EXPECT_NEAR(Record->GetStamp().Value, EncodeDateTime(2027, 1, 2, 6, 0, 0, 0).Value, OneMillisecond);
 
+    // The pickers take no typed input; their arrows still step.
+    for (const auto &[picker, typed] : {std::pair<QWidget *, const char *>{date, "05/01/2030"}, {time, "08:30:00"}}) {
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(picker, typed);
+        QTest::keyClick(picker, Qt::Key_Enter);
+    }
+    EXPECT_EQ(date->date(), QDate(2027, 1, 2));
+    EXPECT_EQ(time->time(), QTime(6, 0, 0));
+    QTest::keyClick(date, Qt::Key_Up);
+    EXPECT_NE(date->date(), QDate(2027, 1, 2));
+
     // Before day zero the time still counts forward from the day's midnight.
     Record->SetStamp(TDateTime(-1.25));
     editor->SetItem(Record.get());
