@@ -1,4 +1,5 @@
 #include "client/foundation/uControlStateKeeper.h"
+#include "client/foundation/tests/ControlStateKeeperTest.h"
 #include "client/foundation/uCvFloatSpinEdit.h"
 #include "client/foundation/uCvSpinEdit.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
@@ -21,14 +22,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// A check box of a class of its own, which the keeper passes over.
-class TDerivedCheckBox : public QCheckBox {
-    Q_OBJECT
-
-public:
-    using QCheckBox::QCheckBox;
-};
 
 namespace {
 
@@ -211,5 +204,3 @@ TEST_F(ControlStateKeeper, TheTemperatureBoxFollowsTheClientsUnit)
 }
 
 } // namespace
-
-#include "ControlStateKeeperTest.moc"
