@@ -1,0 +1,111 @@
+#pragma once
+
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uThreadSafeContainers.h"
+#include "client/foundation/uClientUserMgr.h"
+#include "client/foundation/uCvMessageReceiver.h"
+#include "client/foundation/uCvRemoteProcClient.h"
+#include "client/foundation/uVeltoClientTimer.h"
+#include "client/testkit/CallSideLogin.h"
+#include "testing/uFakeClock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// The client as the shell leaves it after a login: the main connection,
+// the notification receiver with its list, the window's 50 ms timer running
+// processtimers and the 200 ms soft timer draining the list onto the local
+// bus, then the user manager with the logged-in user. The log-out undoes
+// it in reverse. Made, run and destroyed on the window thread, one at a
+// time, as the process has one main connection.
+class TLoggedInClient {
+public:
+    static constexpr std::chrono::milliseconds WindowTimerInterval{50};
+    static constexpr std::chrono::milliseconds DrainInterval{200};
+
+    // With a fake clock, each pass of Run moves it on by DrainInterval.
+    TLoggedInClient(TR3300HandlerWorld &world, const TDaemonUser &user, TFakeClock *clock = nullptr)
+        : FClock(clock)
+    {
+        const TCvRemoteProcOptions options = CallSideOptions(world, user);
+        ConnectMainRPCClient(options);
+        FReceiver = std::make_unique<TCvMessageReceiver>(FList, options, false);
+        StartTimers();
+        StartUserManager(user);
+    }
+    ~TLoggedInClient()
+    {
+        StopUserManager();
+        FWindowTimer.stop();
+        FReceiver.reset();
+        DisconnectRPC();
+    }
+    TLoggedInClient(const TLoggedInClient &) = delete;
+    TLoggedInClient &operator=(const TLoggedInClient &) = delete;
+
+    TClientUserMgr &Users() const { return TClientUserMgr::Singleton(); }
+    TThreadSafeList &Notifications() { return FList; }
+
+    // Runs the window thread's events, and so its timers, until done() holds
+    // or the limit (in real time) has passed; whether done() held.
+    bool RunUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            if (FClock)
+                FClock->Advance(DrainInterval);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    static void StartUserManager(const TDaemonUser &user)
+    {
+        TClientUserMgr &users = TClientUserMgr::Singleton();
+        users.CheckLoaded();
+        for (const TCvUser *record : users.Users().Records())
+            if (record->GetUserName() == UpperCase(user.Name))
+                TClientUserMgr::SetCurrentUserID(record->GetUserID());
+    }
+    static void StopUserManager()
+    {
+        TClientUserMgr::FreeSingleton();
+        TClientUserMgr::SetCurrentUserID(0);
+    }
+
+    void StartTimers()
+    {
+        FWindowTimer.setInterval(WindowTimerInterval);
+        QObject::connect(&FWindowTimer, &QTimer::timeout, [this] {
+            FWindowTimer.stop();
+            processtimers();
+            FWindowTimer.start();
+        });
+        FWindowTimer.start();
+        FDrainTimer.SetInterval(static_cast<std::uint32_t>(DrainInterval.count()));
+        FDrainTimer.SetOnTimer([this](TVCTimer &timer) {
+            timer.SetEnabled(false);
+            const struct TOnAgain {
+                TVCTimer &Timer;
+                ~TOnAgain() { Timer.SetEnabled(true); }
+            } onAgain{timer};
+            ProcessLocalMessages(FList);
+        });
+        FDrainTimer.SetEnabled(true);
+    }
+
+    TFakeClock *const FClock;
+    TThreadSafeList FList;
+    std::unique_ptr<TCvMessageReceiver> FReceiver;
+    QTimer FWindowTimer;
+    TVCTimer FDrainTimer;
+};
