@@ -1,0 +1,26 @@
+#include "client/foundation/uSecureAction.h"
+
+#include <QObject>
+
+TSecureAction::TSecureAction(QObject *owner) : QAction(owner)
+{
+}
+
+void TSecureAction::DoUpdate()
+{
+    TSecureActionSettings requested{.Visible = isVisible(), .Enabled = isEnabled()};
+    if (FOnSecureUpdate)
+        FOnSecureUpdate(*this, requested);
+    if (const std::optional<TSecureActionSettings> allowed = SecureActionMgr().GetState(FActionID)) {
+        requested.Visible = requested.Visible && allowed->Visible;
+        requested.Enabled = requested.Enabled && allowed->Enabled;
+    }
+    setVisible(requested.Visible);
+    setEnabled(requested.Enabled);
+}
+
+void UpdateSecureActions(const QObject &root)
+{
+    for (TSecureAction *action : root.findChildren<TSecureAction *>())
+        action->DoUpdate();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "client/foundation/uSecureActionMgr.h"
+
+#include <QAction>
+
+#include <functional>
+
+class QObject;
+
+// An action guarded by the rights table: each update asks its handler what
+// it wants (visible, enabled) and lets the table's settings for its action
+// code take away from that; a code the table does not hold leaves the
+// handler's wish as it is. A hidden action is also disabled, as Qt has
+// it, so one that the table hid comes back disabled until its handler asks
+// for it again.
+//
+// Window thread only.
+class TSecureAction : public QAction {
+    Q_OBJECT
+
+public:
+    // May change the requested flags; starts from the action's own.
+    using TSecureUpdateEvent = std::function<void(TSecureAction &sender, TSecureActionSettings &requested)>;
+
+    explicit TSecureAction(QObject *owner = nullptr);
+
+    int ActionID() const { return FActionID; }
+    void SetActionID(int code) { FActionID = code; }
+    void SetOnSecureUpdate(TSecureUpdateEvent handler) { FOnSecureUpdate = std::move(handler); }
+
+    // The action's update, which UpdateSecureActions runs.
+    void DoUpdate();
+
+private:
+    TSecureUpdateEvent FOnSecureUpdate;
+    int FActionID = 0;
+};
+
+// Updates every guarded action that the object or its descendants own, as
+// the window thread does when it is idle.
+void UpdateSecureActions(const QObject &root);
