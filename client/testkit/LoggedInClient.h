@@ -5,7 +5,9 @@
 #include "client/foundation/uClientUserMgr.h"
 #include "client/foundation/uCvMessageReceiver.h"
 #include "client/foundation/uCvRemoteProcClient.h"
+#include "client/foundation/uSecureActionMgr.h"
 #include "client/foundation/uVeltoClientTimer.h"
+#include "client/foundation/uVeltoSecureActionMgr.h"
 #include "client/testkit/CallSideLogin.h"
 #include "testing/uFakeClock.h"
 
@@ -20,7 +22,9 @@
 // The client as the shell leaves it after a login: the main connection,
 // the notification receiver with its list, the window's 50 ms timer running
 // processtimers and the 200 ms soft timer draining the list onto the local
-// bus, then the user manager with the logged-in user. The log-out undoes
+// bus, then the user manager with the logged-in user and the rights table
+// of the user's access level (its manager class registered as the
+// program's start does). The log-out undoes
 // it in reverse. Made, run and destroyed on the window thread, one at a
 // time, as the process has one main connection.
 class TLoggedInClient {
@@ -37,9 +41,11 @@ public:
         FReceiver = std::make_unique<TCvMessageReceiver>(FList, options, false);
         StartTimers();
         StartUserManager(user);
+        StartRights();
     }
     ~TLoggedInClient()
     {
+        SecureActionMgr().Clear();
         StopUserManager();
         FWindowTimer.stop();
         FReceiver.reset();
@@ -50,6 +56,7 @@ public:
 
     TClientUserMgr &Users() const { return TClientUserMgr::Singleton(); }
     TThreadSafeList &Notifications() { return FList; }
+    TVeltoSecureActionMgr &Rights() const { return static_cast<TVeltoSecureActionMgr &>(SecureActionMgr()); }
 
     // Runs the window thread's events, and so its timers, until done() holds
     // or the limit (in real time) has passed; whether done() held.
@@ -82,6 +89,13 @@ private:
         TClientUserMgr::SetCurrentUserID(0);
     }
 
+    static void StartRights()
+    {
+        const TCvUser *user = TClientUserMgr::Singleton().GetCurrentUser();
+        SecureActionMgr().SetAccessLevel(user ? user->GetAccessLevel() : 0);
+        SecureActionMgr().LoadActionIDs();
+    }
+
     void StartTimers()
     {
         FWindowTimer.setInterval(WindowTimerInterval);
@@ -103,6 +117,7 @@ private:
         FDrainTimer.SetEnabled(true);
     }
 
+    const TSecureActionMgrRegistration FRightsRegistration{&CreateSecureActionMgr<TVeltoSecureActionMgr>};
     TFakeClock *const FClock;
     TThreadSafeList FList;
     std::unique_ptr<TCvMessageReceiver> FReceiver;

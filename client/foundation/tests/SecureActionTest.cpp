@@ -3,7 +3,7 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/foundation/uVeltoSecureActionMgr.h"
-#include "client/testkit/CallSideLogin.h"
+#include "client/testkit/LoggedInClient.h"
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
@@ -183,46 +183,39 @@ TEST_F(SecureActions, ADuplicateCodeEndsTheBuildAndKeepsTheSettingsBeforeIt)
 
 // The rights table of a User-level login against the running server, after
 // an administrator changed one of the level's settings.
-class SecureActionRights : public R3300HandlerCalls {
-protected:
-    void TearDown() override { DisconnectRPC(); }
-
-    static int AccessLevelOf(const TDaemonUser &user)
-    {
-        const std::unique_ptr<TCvUser> record = TCvUser::Create();
-        ServerCalls().GetUser(user.UserID, *record);
-        return record->GetAccessLevel();
-    }
-};
+class SecureActionRights : public R3300HandlerCalls {};
 
 TEST_F(SecureActionRights, AnAdministratorsChangeShowsInTheUsersNextLogin)
 {
-    ConnectMainRPCClient(CallSideOptions(World(), World().Admin()));
-    const int userLevel = AccessLevelOf(World().User());
+    int userLevel = 0;
+    int changedCode = 0;
     TClientVeltoActionSettingsList levelSettings;
-    levelSettings.SetAccessLevel(userLevel);
-    levelSettings.LoadItems();
-    TVeltoActionSetting *changed = nullptr;
-    for (TVeltoActionSetting *setting : levelSettings.Settings().Records()) {
-        EXPECT_EQ(setting->GetAccessLevelID(), userLevel);
-        const TVeltoActionFlags flags = DecodeVeltoActionSettings(setting->GetSettings());
-        if (!changed && flags.Visible && flags.Enabled)
-            changed = setting;
-    }
-    ASSERT_NE(changed, nullptr) << "the User level has an enabled action";
-    const int changedCode = changed->GetVeltoActionCode();
-    changed->SetSettings("Visible=True,Enabled=False");
-    levelSettings.SaveItem(changed->GetPrimaryKey());
     const std::unique_ptr<TVeltoActionSetting> stored = TVeltoActionSetting::Create();
-    ServerCalls().GetVeltoActionSetting(changed->GetPrimaryKey(), *stored);
-    EXPECT_EQ(stored->GetSettings(), "Visible=True,Enabled=False") << "the server kept the change";
-    DisconnectRPC();
+    {
+        const TLoggedInClient admin(World(), World().Admin());
+        const TCvUser *record = admin.Users().GetITemByPKey(World().User().UserID);
+        ASSERT_NE(record, nullptr);
+        userLevel = record->GetAccessLevel();
+        ASSERT_NE(userLevel, admin.Rights().CurrentUserAccessLevel());
+        levelSettings.SetAccessLevel(userLevel);
+        levelSettings.LoadItems();
+        TVeltoActionSetting *changed = nullptr;
+        for (TVeltoActionSetting *setting : levelSettings.Settings().Records()) {
+            EXPECT_EQ(setting->GetAccessLevelID(), userLevel);
+            const TVeltoActionFlags flags = DecodeVeltoActionSettings(setting->GetSettings());
+            if (!changed && flags.Visible && flags.Enabled)
+                changed = setting;
+        }
+        ASSERT_NE(changed, nullptr) << "the User level has an enabled action";
+        changedCode = changed->GetVeltoActionCode();
+        changed->SetSettings("Visible=True,Enabled=False");
+        levelSettings.SaveItem(changed->GetPrimaryKey());
+        ServerCalls().GetVeltoActionSetting(changed->GetPrimaryKey(), *stored);
+        EXPECT_EQ(stored->GetSettings(), "Visible=True,Enabled=False") << "the server kept the change";
+    }
 
-    ConnectMainRPCClient(CallSideOptions(World(), World().User()));
-    const TSecureActionMgrRegistration registration(&CreateSecureActionMgr<TVeltoSecureActionMgr>);
-    SecureActionMgr().SetAccessLevel(AccessLevelOf(World().User()));
-    SecureActionMgr().LoadActionIDs();
-
+    const TLoggedInClient user(World(), World().User());
+    EXPECT_EQ(user.Rights().CurrentUserAccessLevel(), userLevel);
     QObject window;
     for (const TVeltoActionEntry &entry : VeltoActionTable()) {
         auto *action = new TSecureAction(&window);
@@ -231,6 +224,7 @@ TEST_F(SecureActionRights, AnAdministratorsChangeShowsInTheUsersNextLogin)
     }
     UpdateSecureActions(window);
 
+    int disabled = 0;
     for (const TSecureAction *action : window.findChildren<TSecureAction *>()) {
         SCOPED_TRACE(action->objectName().toStdString());
         TSecureActionSettings expected{true, true};
@@ -243,16 +237,16 @@ TEST_F(SecureActionRights, AnAdministratorsChangeShowsInTheUsersNextLogin)
             expected = {true, false};
         EXPECT_EQ(action->isVisible(), expected.Visible);
         EXPECT_EQ(action->isEnabled(), expected.Enabled);
+        disabled += action->isEnabled() ? 0 : 1;
     }
-    EXPECT_FALSE(SecureActionMgr().GetState(ACTION_DASHBOARD_STOP)) << "the server seeds no setting for it";
-    const std::optional<TSecureActionSettings> state = SecureActionMgr().GetState(changedCode);
-    ASSERT_TRUE(state);
-    EXPECT_EQ(VisibleEnabled(state), std::make_pair(true, false));
+    EXPECT_GT(disabled, 0);
+    EXPECT_LT(disabled, static_cast<int>(VeltoActionTable().size())) << "the others follow their own settings";
+    EXPECT_FALSE(user.Rights().GetState(ACTION_DASHBOARD_STOP)) << "the server seeds no setting for it";
+    EXPECT_EQ(VisibleEnabled(user.Rights().GetState(changedCode)), std::make_pair(true, false));
 
     // The call is one way: the server refuses it silently.
-    TClientVeltoActionSettingsList &own =
-        static_cast<TVeltoSecureActionMgr &>(SecureActionMgr()).ClientVeltoActionSettingsList();
-    TVeltoActionSetting &mine = *own.Settings().GetItemByPrimaryKey(changed->GetPrimaryKey());
+    TClientVeltoActionSettingsList &own = user.Rights().ClientVeltoActionSettingsList();
+    TVeltoActionSetting &mine = *own.Settings().GetItemByPrimaryKey(stored->GetPrimaryKey());
     mine.SetSettings(EncodeVeltoActionSettings(true, true));
     own.SaveItem(mine.GetPrimaryKey());
     ServerCalls().GetVeltoActionSetting(mine.GetPrimaryKey(), *stored);
