@@ -1,9 +1,13 @@
 #include "client/foundation/uSecureAction.h"
 
+#include <QAbstractEventDispatcher>
 #include <QObject>
 
 TSecureAction::TSecureAction(QObject *owner) : QAction(owner)
 {
+    // The platform's idle time: the thread's event loop is about to wait.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TSecureAction::DoUpdate);
 }
 
 void TSecureAction::DoUpdate()

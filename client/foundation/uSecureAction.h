@@ -8,7 +8,8 @@
 
 class QObject;
 
-// An action guarded by the rights table: each update asks its handler what
+// An action guarded by the rights table. It updates itself whenever its
+// thread's event loop goes idle: each update asks its handler what
 // it wants (visible, enabled) and lets the table's settings for its action
 // code take away from that; a code the table does not hold leaves the
 // handler's wish as it is. A hidden action is also disabled, as Qt has
@@ -29,7 +30,7 @@ public:
     void SetActionID(int code) { FActionID = code; }
     void SetOnSecureUpdate(TSecureUpdateEvent handler) { FOnSecureUpdate = std::move(handler); }
 
-    // The action's update, which UpdateSecureActions runs.
+    // The action's update, run at idle time and by UpdateSecureActions.
     void DoUpdate();
 
 private:
@@ -37,6 +38,6 @@ private:
     int FActionID = 0;
 };
 
-// Updates every guarded action that the object or its descendants own, as
-// the window thread does when it is idle.
+// Updates every guarded action that the object's descendants own now,
+// without waiting for the idle time.
 void UpdateSecureActions(const QObject &root);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -166,6 +168,23 @@ TEST_F(SecureActions, WithoutHandlerWhatTheTableTookStaysTaken)
     action->SetOnSecureUpdate([](TSecureAction &, TSecureActionSettings &requested) { requested.Enabled = true; });
     action->DoUpdate();
     EXPECT_TRUE(action->isEnabled()) << "a code the table does not hold follows its handler";
+}
+
+TEST_F(SecureActions, TheyUpdateThemselvesWhenTheEventLoopGoesIdle)
+{
+    AddSetting(Manager(), ACTION_IMPORT_NEW, EncodeVeltoActionSettings(false, true));
+    Manager().LoadActionIDs();
+    TSecureAction &guarded = Action(ACTION_IMPORT_NEW, {true, true});
+    TSecureAction &free = Action(ACTION_IMPORT_CANCEL, {false, true});
+    ASSERT_TRUE(guarded.isEnabled());
+    ASSERT_TRUE(free.isVisible());
+
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(guarded.isVisible());
+    EXPECT_FALSE(guarded.isEnabled());
+    EXPECT_FALSE(free.isVisible()) << "its handler hid it";
 }
 
 TEST_F(SecureActions, ADuplicateCodeEndsTheBuildAndKeepsTheSettingsBeforeIt)
