@@ -200,6 +200,18 @@ TEST_F(SecureActions, ADuplicateCodeEndsTheBuildAndKeepsTheSettingsBeforeIt)
     EXPECT_FALSE(Manager().GetState(ACTION_EXPORT_DELETE)) << "the build ended at the duplicate";
 }
 
+TEST_F(SecureActions, AFailingLoadOfTheLevelsSettingsLeavesTheTableAsItWas)
+{
+    AddSetting(Manager(), ACTION_IMPORT_NEW, EncodeVeltoActionSettings(true, true));
+    Manager().LoadActionIDs();
+    ASSERT_FALSE(RPCConnected());
+
+    EXPECT_EQ(ErrorOf<std::exception>([&] { Manager().SetAccessLevel(3); }), RPCClientNotAssigned);
+    EXPECT_EQ(Manager().CurrentUserAccessLevel(), 3);
+    EXPECT_EQ(Manager().ClientVeltoActionSettingsList().Settings().Count(), 1);
+    EXPECT_EQ(VisibleEnabled(Manager().GetState(ACTION_IMPORT_NEW)), std::make_pair(true, true));
+}
+
 // The rights table of a User-level login against the running server, after
 // an administrator changed one of the level's settings.
 class SecureActionRights : public R3300HandlerCalls {};
