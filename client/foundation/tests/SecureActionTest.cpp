@@ -9,6 +9,7 @@
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@
 #include <vector>
 
 namespace {
-
-template <class TError, class TCall>
-std::string ErrorOf(TCall call)
-{
-    try {
-        call();
-    } catch (const TError &e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 // Adds a setting of the code with the text to the manager's settings list,
 // as the server's reply does.
@@ -58,12 +48,12 @@ TEST(SecureActionMgr, TheTableHoldsOneSettingPerCodeUntilCleared)
     EXPECT_EQ(VisibleEnabled(table.GetState(302)), std::make_pair(true, false));
     EXPECT_FALSE(table.GetState(303)) << "a code the table does not hold";
 
-    EXPECT_EQ(ErrorOf<ESecureActionMgr>([&] {
+    EXPECT_EQ(ErrorOf([&] {
                   table.AddSettings(302, std::make_unique<TSecureActionSettings>(TSecureActionSettings{true, true}));
               }),
-              "Item with ID 302 already in the list.");
+              "ESecureActionMgr: Item with ID 302 already in the list.");
     EXPECT_EQ(VisibleEnabled(table.GetState(302)), std::make_pair(true, false)) << "the first setting stays";
-    EXPECT_EQ(ErrorOf<EAssertionFailed>([&] { table.AddSettings(304, nullptr); }), "Assertion failure");
+    EXPECT_EQ(ErrorOf([&] { table.AddSettings(304, nullptr); }), "EAssertionFailed: Assertion failure");
     EXPECT_FALSE(table.GetState(304));
 
     table.Clear();
@@ -87,8 +77,8 @@ TEST(SecureActionMgr, OnlyTheFirstSubclassRegistrationIsAccepted)
 
     for (const TSecureActionMgrClass again :
          {&CreateSecureActionMgr<TVeltoSecureActionMgr>, &CreateSecureActionMgr<TSecureActionMgr>})
-        EXPECT_EQ(ErrorOf<EAssertionFailed>([&] { RegisterSecureActionMgr(again); }),
-                  "TSecureActionMgr subclass already registered");
+        EXPECT_EQ(ErrorOf([&] { RegisterSecureActionMgr(again); }),
+                  "EAssertionFailed: TSecureActionMgr subclass already registered");
     EXPECT_NE(dynamic_cast<TVeltoSecureActionMgr *>(&SecureActionMgr()), nullptr);
 }
 
@@ -194,7 +184,7 @@ TEST_F(SecureActions, ADuplicateCodeEndsTheBuildAndKeepsTheSettingsBeforeIt)
     AddSetting(Manager(), ACTION_EXPORT_NEW, EncodeVeltoActionSettings(true, true));
     AddSetting(Manager(), ACTION_EXPORT_DELETE, EncodeVeltoActionSettings(true, true));
 
-    EXPECT_EQ(ErrorOf<ESecureActionMgr>([&] { Manager().LoadActionIDs(); }), "Item with ID 901 already in the list.");
+    EXPECT_EQ(ErrorOf([&] { Manager().LoadActionIDs(); }), "ESecureActionMgr: Item with ID 901 already in the list.");
     EXPECT_EQ(VisibleEnabled(Manager().GetState(ACTION_EXPORT_NEW)), std::make_pair(true, false));
     EXPECT_EQ(VisibleEnabled(Manager().GetState(ACTION_EXPORT_CANCEL)), std::make_pair(true, true));
     EXPECT_FALSE(Manager().GetState(ACTION_EXPORT_DELETE)) << "the build ended at the duplicate";
@@ -206,7 +196,8 @@ TEST_F(SecureActions, AFailingLoadOfTheLevelsSettingsLeavesTheTableAsItWas)
     Manager().LoadActionIDs();
     ASSERT_FALSE(RPCConnected());
 
-    EXPECT_EQ(ErrorOf<std::exception>([&] { Manager().SetAccessLevel(3); }), RPCClientNotAssigned);
+    EXPECT_EQ(ErrorOf([&] { Manager().SetAccessLevel(3); }),
+              "Exception: " + std::string(RPCClientNotAssigned));
     EXPECT_EQ(Manager().CurrentUserAccessLevel(), 3);
     EXPECT_EQ(Manager().ClientVeltoActionSettingsList().Settings().Count(), 1);
     EXPECT_EQ(VisibleEnabled(Manager().GetState(ACTION_IMPORT_NEW)), std::make_pair(true, true));
