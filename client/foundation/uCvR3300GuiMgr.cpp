@@ -120,12 +120,7 @@ void TCvR3300GuiMgr::UpdateAllStringDetails()
 void TCvR3300GuiMgr::UpdateStringDetails(int monitorId)
 {
     const std::lock_guard guard(FCSStringDetails);
-    {
-        const TListUpdate bracket(FStringDetails);
-        for (int index = FStringDetails.Count() - 1; index >= 0; --index)
-            if (FStringDetails.GetItem(index)->GetMonitorId() == monitorId)
-                FStringDetails.Delete(index);
-    }
+    DropStringDetails(monitorId);
     TStringDetails read;
     ServerCalls().GetStringDetailsForMonitor(monitorId, read);
     for (const TStringDetail *detail : read.Records()) {
@@ -133,6 +128,20 @@ void TCvR3300GuiMgr::UpdateStringDetails(int monitorId)
         copy->Assign(*detail);
         copy->SetStringDetailID(StringDetailKey(detail->GetMonitorId(), detail->GetStringNumber()));
         copy->EndUpdate();
+    }
+    FLastStringDetailsUpdate = Now();
+}
+
+// The server still names the strings of a system it marked deleted, so a
+// deleted system's details are dropped, never read again.
+void TCvR3300GuiMgr::DropStringDetails(int monitorId)
+{
+    const std::lock_guard guard(FCSStringDetails);
+    {
+        const TListUpdate bracket(FStringDetails);
+        for (int index = FStringDetails.Count() - 1; index >= 0; --index)
+            if (FStringDetails.GetItem(index)->GetMonitorId() == monitorId)
+                FStringDetails.Delete(index);
     }
     FLastStringDetailsUpdate = Now();
 }
@@ -295,7 +304,7 @@ void TCvR3300GuiMgr::R3300Deleted(int id)
         const TListUpdate bracket(FConnectionInfos);
         FreeByKey(FConnectionInfos, r3300->GetConnectionInfoID());
     }
-    UpdateStringDetails(id);
+    DropStringDetails(id);
     {
         const TListUpdate bracket(FR3300s);
         FR3300s.Remove(r3300);
@@ -310,9 +319,11 @@ void TCvR3300GuiMgr::R3300Updated(int id)
         const TListUpdate bracket(FR3300s);
         FreeByKey(FR3300s, id);
         std::unique_ptr<TCvR3300> read = ServerCalls().GetR3300(id);
-        if (read && !read->GetDeleted())
+        if (read && !read->GetDeleted()) {
             FR3300s.InsertItem(std::move(read));
-        UpdateStringDetails(id);
+            UpdateStringDetails(id);
+        } else
+            DropStringDetails(id);
     }
     FLastUpdate = Now();
 }

@@ -79,6 +79,7 @@ public:
     TDateTime GetLastStringDetailsUpdate();
 
 private:
+    void DropStringDetails(int monitorId);
     void MessageReceived(const std::string &name, const std::string &data);
     void R3300Deleted(int id);
     void R3300Updated(int id);
