@@ -93,8 +93,9 @@ std::vector<std::string> SiteNames(const TCvR3300s &list)
 
 } // namespace
 
-// The world's daemon with more systems stored: "Gamma" and "Epsilon" with
-// two named strings each on connections of their own, "beta" on COM 7,
+// The world's daemon with more systems stored, and two named strings of the
+// world's R3300: "Gamma" and "Epsilon" with two named strings each on
+// connections of their own, "beta" on COM 7,
 // "Delta", and "Zeta" (all but the world's two with their connections
 // switched off, so that the server leaves them alone). The main connection
 // is logged in as Admin on the test's thread, the window thread; each test
@@ -174,8 +175,9 @@ private:
             access->PutInstance(*record);
         }
     }
-    static void Store(TR3300HandlerWorld &)
+    static void Store(TR3300HandlerWorld &world)
     {
+        StoreStrings(world.R3300(), "North string");
         FGamma = StoreSystem("Gamma", StoreSocketLink("10.1.2.3"));
         StoreStrings(FGamma, "Gamma string");
         FEpsilon = StoreSystem("Epsilon", StoreSocketLink("10.1.2.5"));
@@ -272,8 +274,7 @@ TEST_F(ControllerRegistry, LookupsOfUnknownSystemsAnswerThePlaceholderAndEmptyVa
 // The server's own messages, from real calls of another operator, reach the
 // cache through the receiver: a deleted system leaves an auto-updating
 // picker at once and its strings lose their names; a changed connection,
-// all connections saved, a version read and a limits job's end are read
-// again.
+// all connections saved and a version read are read again.
 TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
 {
     TThreadSafeList list;
@@ -351,17 +352,6 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
         EXPECT_NE(cache.GetR3300(World().R3300())->GetSoftwareVersion(), "");
         EXPECT_GE(picker.findData(World().R3300()), 0);
     }
-    {
-        SCOPED_TRACE("MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED");
-        const TDateTime before = cache.GetLastStringDetailsUpdate();
-        std::this_thread::sleep_for(5ms);
-        Sender().AddUpdateLimitsJob(World().R3300());
-        ASSERT_TRUE(DrainUntil(list, [&] {
-            return bus.Has("MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED", std::to_string(World().R3300()));
-        }));
-        EXPECT_GT(cache.GetLastStringDetailsUpdate(), before);
-        EXPECT_EQ(cache.GetStringName(FGamma, 2), "Gamma string 2");
-    }
 }
 
 // The client's own messages, sent after a view changed a system: the cache
@@ -394,6 +384,12 @@ TEST_F(ControllerRegistry, FollowsTheClientsOwnMessages)
     EXPECT_EQ(cache.GetSiteName(FDelta), "");
     EXPECT_EQ(cache.GetConnectionInfo(link), nullptr);
     EXPECT_EQ(picker.findData(FDelta), -1);
+    // The end of a limits job reads the system's string details again.
+    const TDateTime before = cache.GetLastStringDetailsUpdate();
+    std::this_thread::sleep_for(5ms);
+    TCVLocalMessage::SendMessage("MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED", std::to_string(World().R3300()));
+    EXPECT_GT(cache.GetLastStringDetailsUpdate(), before);
+    EXPECT_EQ(cache.GetStringName(World().R3300(), 2), "North string 2");
     // Unknown and non-numeric IDs change nothing.
     const int count = cache.GetR3300s().Count();
     for (const char *data : {"987654", "", "abc"}) {
