@@ -201,8 +201,13 @@ BENCHMARK(BM_ControllerCacheBareCalls)->UseRealTime()->Unit(benchmark::kMillisec
 
 void BM_ControllerCacheR3300Updated(benchmark::State &state)
 {
-    static const bool signalling = (SendSignalSlots(true), true);
-    static_cast<void>(signalling);
+    // The picker follows the list's signals; at exit they must be off again,
+    // for lists freed by the exit handlers would announce it to a gone bus.
+    struct TSignalling {
+        const bool Was = SignalSlotsEnabled();
+        TSignalling() { SendSignalSlots(true); }
+        ~TSignalling() { SendSignalSlots(Was); }
+    } signalling;
     const int id = TStoredSystems::Get().MiddleSystem();
     const TMainConnectionHere main;
     TCvR3300GuiMgr &cache = TCvR3300GuiMgr::Singleton();
