@@ -33,14 +33,14 @@ TBaseVeltoForm::TBaseVeltoForm(QWidget *parent) : QWidget(parent, Qt::FramelessW
     pnBaseBody->setObjectName(QStringLiteral("pnBaseBody"));
     FillWith(*pnBaseBody, Qt::white);
     layout->addWidget(pnBaseBody);
-    FBodyLayout = new QVBoxLayout(pnBaseBody);
-    FBodyLayout->setContentsMargins(0, 0, 0, 0);
-    FBodyLayout->setSpacing(0);
+    auto *baseLayout = new QVBoxLayout(pnBaseBody);
+    baseLayout->setContentsMargins(0, 0, 0, 0);
+    baseLayout->setSpacing(0);
 
     PanelSiteSelect = new QFrame(pnBaseBody);
     PanelSiteSelect->setObjectName(QStringLiteral("PanelSiteSelect"));
     PanelSiteSelect->setFixedHeight(SiteSelectHeight);
-    FBodyLayout->addWidget(PanelSiteSelect);
+    baseLayout->addWidget(PanelSiteSelect);
     auto *barLayout = new QVBoxLayout(PanelSiteSelect);
     barLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -61,6 +61,13 @@ TBaseVeltoForm::TBaseVeltoForm(QWidget *parent) : QWidget(parent, Qt::FramelessW
     FSiteLayout->setContentsMargins(3, 3, 3, 3);
     FSiteLayout->setSpacing(2);
     FSiteLayout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The view's content takes the room below the bar, also while empty.
+    auto *content = new QWidget(pnBaseBody);
+    baseLayout->addWidget(content, 1);
+    FBodyLayout = new QVBoxLayout(content);
+    FBodyLayout->setContentsMargins(0, 0, 0, 0);
+    FBodyLayout->setSpacing(0);
 }
 
 void TBaseVeltoForm::SetID(std::int32_t value)

@@ -243,7 +243,7 @@ TEST(BaseVeltoForm, KeepsItsKeyAndLinesUpTheViewsButtonsFromTheLeftOfItsTopBar)
     view.SiteBar().addWidget(first);
     view.SiteBar().addWidget(second);
     auto *content = new QLabel("content");
-    view.Body().addWidget(content, 1);
+    view.Body().addWidget(content);
     view.resize(600, 300);
     view.show();
     QApplication::processEvents();
