@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,11 @@ struct TStringChoice {
     std::vector<std::string> Clicks;
     int Expected;
 };
+
+void PrintTo(const TStringChoice &choice, std::ostream *out)
+{
+    *out << choice.Name;
+}
 
 class StringSelectDialog : public ::testing::TestWithParam<TStringChoice> {};
 
