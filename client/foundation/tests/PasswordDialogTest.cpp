@@ -174,3 +174,22 @@ TEST_F(PasswordDialog, AnotherUsersRecordIsRefusedToAUserLevelLoginAndTheDialogS
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Access denied: RPC_GETPASSWORD"});
 }
+
+TEST_F(PasswordDialog, AnAdministratorChecksAnotherUsersCurrentPassword)
+{
+    ConnectMainRPCClient(CallSideOptions(World(), World().Admin()));
+    const std::unique_ptr<TCvUser> guest = StoredUser(World().Guest());
+    OnNextModal([&](QWidget &dialog) {
+        TPasswordBoxes boxes(dialog);
+        boxes.Type(World().Guest().Password.c_str(), "G-new", "G-new");
+        boxes.Ok.click();
+        if (dialog.isVisible())
+            boxes.Cancel.click();
+    });
+    std::string typed;
+    const bool confirmed = TPassword::GetPassword(*guest, typed);
+    ConnectMainRPCClient(CallSideOptions(World(), World().User()));
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(typed, "G-new");
+    EXPECT_TRUE(Dialogs->Messages().empty());
+}
