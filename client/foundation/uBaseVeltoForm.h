@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The frame of a view shown inside the main window: a white body with a top
+// bar whose left-aligned strip (PanelSite) takes the view's toolbar buttons.
+// ID is the key of what the view shows, 0 for nothing; the main window makes
+// each view once and it keeps its ID between showings. Window thread only.
+class TBaseVeltoForm : public QWidget {
+public:
+    explicit TBaseVeltoForm(QWidget *parent = nullptr);
+
+    std::int32_t ID() const { return FID; }
+    // A descendant reloads its view for the key.
+    virtual void SetID(std::int32_t value);
+
+    // Where the view's toolbar buttons go, from the left.
+    QHBoxLayout &SiteBar() const { return *FSiteLayout; }
+    // Below the top bar: where the view's content goes.
+    QVBoxLayout &Body() const { return *FBodyLayout; }
+
+protected:
+    QFrame *pnBaseBody;
+    QFrame *PanelSiteSelect;
+    QFrame *CoolBar1;
+    QFrame *PanelSite;
+
+private:
+    QHBoxLayout *FSiteLayout;
+    QVBoxLayout *FBodyLayout;
+    std::int32_t FID = 0;
+};
