@@ -53,12 +53,14 @@ std::unique_ptr<TTestRecords> NewRecords()
     return records;
 }
 
-// The client's setting: lists announce their changes.
-void AnnounceListChanges()
-{
-    static const bool on = (SendSignalSlots(true), true);
-    static_cast<void>(on);
-}
+// The client's setting, for the life of a grid: lists announce their
+// changes. Off again afterwards, for lists freed by the exit handlers would
+// announce it to a bus already gone.
+struct TListChangesAnnounced {
+    const bool Was = SignalSlotsEnabled();
+    TListChangesAnnounced() { SendSignalSlots(true); }
+    ~TListChangesAnnounced() { SendSignalSlots(Was); }
+};
 
 // A shown grid of the screen's size with four columns whose texts and
 // colours come from its handlers, the current record in the middle.
@@ -66,7 +68,6 @@ class TGridOnScreen {
 public:
     TGridOnScreen()
     {
-        AnnounceListChanges();
         const char *titles[ColumnCount] = {"Key", "Name", "Amount", "Time"};
         for (const char *title : titles)
             FGrid.ColumnData().Add().SetTitle(title);
@@ -103,6 +104,7 @@ public:
 
 private:
     QApplication &FApplication = BenchApplication();
+    const TListChangesAnnounced FAnnounced;
     std::unique_ptr<TTestRecords> FRecords = NewRecords();
     TItemGrid FGrid;
 };
