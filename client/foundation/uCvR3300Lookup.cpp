@@ -12,32 +12,29 @@
 #include <algorithm>
 
 TCvR3300Lookup::TCvR3300Lookup(const std::string &excludedName, QWidget *parent)
-    : QDialog(parent), FTitle(new QLabel(QStringLiteral("Find System"), this)), FMatch(new QLineEdit(this)),
-      FItems(new QListWidget(this)), FSelect(new QPushButton(QStringLiteral("OK"), this)),
-      FCancel(new QPushButton(QStringLiteral("Cancel"), this))
+    : TVeltoDialog(parent), FMatch(new QLineEdit(pnBody)), FItems(new QListWidget(pnBody)),
+      FSelect(new QPushButton(QStringLiteral("OK"), pnCommands)),
+      FCancel(new QPushButton(QStringLiteral("Cancel"), pnCommands))
 {
     setWindowTitle(QStringLiteral("Velto"));
     setModal(true);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
-    QFont titleFont = font;
-    titleFont.setBold(true);
-    FTitle->setFont(titleFont);
+    lbTitle->setText(QStringLiteral("Find System"));
+    FMatch->setObjectName(QStringLiteral("eMatch"));
+    FItems->setObjectName(QStringLiteral("lbItems"));
+    FSelect->setObjectName(QStringLiteral("btnSelect"));
+    FCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Enter System Name:"), this));
+    top->addWidget(new QLabel(QStringLiteral("Enter System Name:"), pnBody));
     top->addWidget(FMatch, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FSelect);
-    buttons->addWidget(FCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(FTitle);
-    layout->addLayout(top);
-    layout->addWidget(FItems, 1);
-    layout->addLayout(buttons);
+    auto *body = new QVBoxLayout(pnBody);
+    body->setContentsMargins(8, 8, 8, 8);
+    body->addLayout(top);
+    body->addWidget(FItems, 1);
+    FCommandsLayout->addWidget(FSelect);
+    FCommandsLayout->addWidget(FCancel);
     FSelect->setDefault(true);
+    resize(320, 360);
 
     for (const TCvR3300 *r3300 : TCvR3300GuiMgr::Singleton().GetR3300s().Records())
         if (r3300->GetSiteName() != excludedName)

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QDialog>
+#include "client/foundation/uVeltoDialog.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 // The modal "Find System" dialog: the cached systems by name, narrowed to
 // those whose names contain the typed text in any case. Window thread only.
-class TCvR3300Lookup : public QDialog {
+class TCvR3300Lookup : public TVeltoDialog {
 public:
     // Offers every cached system except the one named `excludedName`.
     explicit TCvR3300Lookup(const std::string &excludedName = {}, QWidget *parent = nullptr);
@@ -31,7 +30,6 @@ private:
     void UpdateSelectEnabled();
     void Choose();
 
-    QLabel *FTitle;
     QLineEdit *FMatch;
     QListWidget *FItems;
     QPushButton *FSelect;

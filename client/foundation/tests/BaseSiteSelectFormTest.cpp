@@ -67,6 +67,7 @@ protected:
             const QList<QListWidgetItem *> found = lookup.lbItems()->findItems(name, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1);
             lookup.lbItems()->setCurrentItem(found.front());
+            lookup.grab().save("/tmp/velto69-find-system.png");
             lookup.btnSelect()->click();
             if (lookup.isVisible())
                 lookup.btnCancel()->click();
