@@ -3,12 +3,14 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uThreadSafeContainers.h"
 #include "client/foundation/uClientUserMgr.h"
+#include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvMessageReceiver.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/foundation/uVeltoClientTimer.h"
 #include "client/foundation/uVeltoSecureActionMgr.h"
 #include "client/testkit/CallSideLogin.h"
+#include "client/testkit/TemporaryHome.h"
 #include "testing/uFakeClock.h"
 
 #include <QCoreApplication>
@@ -22,10 +24,10 @@
 // The client as the shell leaves it after a login: the main connection,
 // the notification receiver with its list, the window's 50 ms timer running
 // processtimers and the 200 ms soft timer draining the list onto the local
-// bus, then the user manager with the logged-in user and the rights table
-// of the user's access level (its manager class registered as the
-// program's start does). The log-out undoes
-// it in reverse. Made, run and destroyed on the window thread, one at a
+// bus, then the user manager with the logged-in user, the controller cache
+// and the rights table of the user's access level (its manager class
+// registered as the program's start does). The log-out undoes it in
+// reverse. The program's HOME and XDG folders are a temporary folder. Made, run and destroyed on the window thread, one at a
 // time, as the process has one main connection.
 class TLoggedInClient {
 public:
@@ -41,11 +43,13 @@ public:
         FReceiver = std::make_unique<TCvMessageReceiver>(FList, options, false);
         StartTimers();
         StartUserManager(user);
+        TCvR3300GuiMgr::Singleton().CheckLoaded();
         StartRights();
     }
     ~TLoggedInClient()
     {
         SecureActionMgr().Clear();
+        TCvR3300GuiMgr::FreeSingleton();
         StopUserManager();
         FWindowTimer.stop();
         FReceiver.reset();
@@ -55,6 +59,7 @@ public:
     TLoggedInClient &operator=(const TLoggedInClient &) = delete;
 
     TClientUserMgr &Users() const { return TClientUserMgr::Singleton(); }
+    TCvR3300GuiMgr &Controllers() const { return TCvR3300GuiMgr::Singleton(); }
     TThreadSafeList &Notifications() { return FList; }
     TVeltoSecureActionMgr &Rights() const { return static_cast<TVeltoSecureActionMgr &>(SecureActionMgr()); }
 

@@ -5,15 +5,18 @@
 #include "KroShare/uVeltoConstants.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uNotifier.h"
-#include "client/testkit/CallSideLogin.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/OtherOperator.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "testing/uFakeClock.h"
+
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,21 +48,8 @@ private:
     std::vector<std::string> FNotices;
 };
 
-class ClientUserMgr : public R3300HandlerCalls {
+class ClientUserMgr : public TOtherOperatorCalls {
 protected:
-    static void SetUpTestSuite()
-    {
-        R3300HandlerCalls::SetUpTestSuite();
-        FOtherClient = std::make_unique<TCvServerModule>(LogInCallSide(World(), World().Admin()));
-    }
-    static void TearDownTestSuite()
-    {
-        FOtherClient.reset();
-        R3300HandlerCalls::TearDownTestSuite();
-    }
-    // Another operator's client, logged in beside the one under test.
-    static TCvServerModule &OtherClient() { return *FOtherClient; }
-
     // The level of the world's User-level account, for new users.
     int UserLevel() { return Client.Users().GetITemByPKey(World().User().UserID)->GetAccessLevel(); }
 
@@ -67,9 +57,6 @@ protected:
     TLoggedInClient Client{World(), World().Admin(), &Clock};
     TClientUserMgr &Users = Client.Users();
     TNoticeLog Log{Users};
-
-private:
-    static inline std::unique_ptr<TCvServerModule> FOtherClient;
 };
 
 TEST_F(ClientUserMgr, LoadsEveryUserByNameAndKnowsTheLoggedInOne)
@@ -223,3 +210,27 @@ TEST_F(ClientUserMgr, PendingRecordsStayLocal)
 }
 
 } // namespace
+
+class LoggedInClient : public R3300HandlerCalls {};
+
+TEST_F(LoggedInClient, HoldsTheControllerCacheForItsLifeAndKeepsHomeInATemporaryFolder)
+{
+    {
+        const TLoggedInClient client(World(), World().User());
+        // Loaded by the login itself, before any picker asks.
+        EXPECT_TRUE(TCvR3300GuiMgr::SingletonExists());
+        EXPECT_FALSE(client.Controllers().GetSiteName(World().R3300()).empty());
+        EXPECT_FALSE(client.Controllers().GetSiteName(World().R3302()).empty());
+        EXPECT_EQ(client.Users().GetCurrentUser()->GetUserID(), World().User().UserID);
+    }
+    EXPECT_FALSE(TCvR3300GuiMgr::SingletonExists());
+
+    const std::filesystem::path home = qEnvironmentVariable("HOME").toStdString();
+    EXPECT_EQ(home, TemporaryHome->Root());
+    EXPECT_EQ(home.parent_path(), std::filesystem::temp_directory_path());
+    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+                                QStandardPaths::GenericCacheLocation, QStandardPaths::RuntimeLocation}) {
+        const std::string folder = QStandardPaths::writableLocation(location).toStdString();
+        EXPECT_TRUE(folder.starts_with(home.string() + "/")) << folder;
+    }
+}

@@ -8,7 +8,7 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300Lookup.h"
 #include "client/foundation/uCvRemoteProcClient.h"
-#include "client/testkit/CallSideLogin.h"
+#include "client/testkit/OtherOperator.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
@@ -100,26 +100,23 @@ std::vector<std::string> SiteNames(const TCvR3300s &list)
 // switched off, so that the server leaves them alone). The main connection
 // is logged in as Admin on the test's thread, the window thread; each test
 // makes the cache anew.
-class ControllerRegistry : public R3300HandlerCalls {
+class ControllerRegistry : public TOtherOperatorCalls {
 protected:
     static void SetUpTestSuite()
     {
-        R3300HandlerCalls::SetUpTestSuite({}, Store);
+        TOtherOperatorCalls::SetUpTestSuite({}, Store);
         ConnectMainRPCClient(CallSideOptions(World(), World().Admin()));
-        FSender = std::make_unique<TCvServerModule>(LogInCallSide(World(), World().Admin()));
         FSignalling = SignalSlotsEnabled();
         SendSignalSlots(true);
     }
     static void TearDownTestSuite()
     {
         SendSignalSlots(FSignalling);
-        FSender.reset();
         DisconnectRPC();
-        R3300HandlerCalls::TearDownTestSuite();
+        TOtherOperatorCalls::TearDownTestSuite();
     }
     void TearDown() override { TCvR3300GuiMgr::FreeSingleton(); }
 
-    static TCvServerModule &Sender() { return *FSender; }
     static TCvR3300GuiMgr &Cache() { return TCvR3300GuiMgr::Singleton(); }
 
     // Drains the receiver's list on the window thread until `done` holds.
@@ -193,7 +190,6 @@ private:
         FZeta = StoreSystem("Zeta", StoreSocketLink("10.1.2.6"));
     }
 
-    static inline std::unique_ptr<TCvServerModule> FSender;
     static inline bool FSignalling = false;
 };
 
@@ -201,9 +197,9 @@ TEST_F(ControllerRegistry, FirstUseLoadsMonitorsConnectionsAndStringDetails)
 {
     ASSERT_FALSE(TCvR3300GuiMgr::SingletonExists());
     TCvR3300s monitors;
-    Sender().GetR3300s(monitors);
+    OtherClient().GetR3300s(monitors);
     TConnectionInfoes connections;
-    Sender().GetConnectionInfos(connections);
+    OtherClient().GetConnectionInfos(connections);
 
     TCvR3300GuiMgr &cache = Cache();
     // Sorted by site name as the list sorts text.
@@ -291,7 +287,7 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
 
     {
         SCOPED_TRACE("MLEVENT_R3300DELETED, MLEVENT_CIDELETED");
-        Sender().DeleteR3300(FEpsilon);
+        OtherClient().DeleteR3300(FEpsilon);
         ASSERT_TRUE(DrainUntil(list, [&] {
             return bus.Has("MLEVENT_R3300DELETED", std::to_string(FEpsilon)) &&
                    bus.Has("MLEVENT_CIDELETED", std::to_string(epsilonLink));
@@ -304,14 +300,14 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
     }
     {
         SCOPED_TRACE("MLEVENT_CIUPDATED");
-        std::unique_ptr<TConnectionInfo> link = Sender().GetConnectionInfo(FBetaLink);
+        std::unique_ptr<TConnectionInfo> link = OtherClient().GetConnectionInfo(FBetaLink);
         ASSERT_NE(dynamic_cast<TConnectionInfoComPort *>(link.get()), nullptr);
         const int port = static_cast<TConnectionInfoComPort &>(*link).GetPort() + 1;
         {
             TItemUpdate bracket(*link);
             static_cast<TConnectionInfoComPort &>(*link).SetPort(port);
         }
-        Sender().SaveConnectionInfo(*link);
+        OtherClient().SaveConnectionInfo(*link);
         const std::string description = "COM " + std::to_string(port);
         ASSERT_TRUE(DrainUntil(list, [&] { return cache.GetConnectionDescription(FBeta) == description; }));
         EXPECT_TRUE(bus.Has("MLEVENT_CIUPDATED", std::to_string(FBetaLink)));
@@ -319,7 +315,7 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
     {
         SCOPED_TRACE("MLEVENT_ALLCIUPDATED, then CLEVENT_CISUPDATED");
         TConnectionInfoes saved;
-        TConnectionInfo *link = saved.InsertItem(Sender().GetConnectionInfo(FDeltaLink)) ? saved.GetItem(0) : nullptr;
+        TConnectionInfo *link = saved.InsertItem(OtherClient().GetConnectionInfo(FDeltaLink)) ? saved.GetItem(0) : nullptr;
         ASSERT_NE(link, nullptr);
         const int timeOut = link->GetTimeOut() + 111;
         {
@@ -334,7 +330,7 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
                 timeOutWhenTold = cached->GetTimeOut();
         });
         told.Messages().Add("CLEVENT_CISUPDATED");
-        Sender().SaveConnectionInfos(false, saved);
+        OtherClient().SaveConnectionInfos(false, saved);
         ASSERT_TRUE(DrainUntil(list, [&] { return bus.Has("CLEVENT_CISUPDATED", ""); }));
         EXPECT_TRUE(bus.Has("MLEVENT_ALLCIUPDATED", "0"));
         EXPECT_EQ(timeOutWhenTold, timeOut);
@@ -348,7 +344,7 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
                                              [&](auto &w) { w.AddInteger(World().R3300()); });
         ASSERT_TRUE(DrainUntil(list, [&] { return bus.Has("MLEVENT_R3300UPDATED", std::to_string(World().R3300())); }));
         EXPECT_EQ(cache.GetR3300(World().R3300())->GetSoftwareVersion(),
-                  Sender().GetR3300(World().R3300())->GetSoftwareVersion());
+                  OtherClient().GetR3300(World().R3300())->GetSoftwareVersion());
         EXPECT_NE(cache.GetR3300(World().R3300())->GetSoftwareVersion(), "");
         EXPECT_GE(picker.findData(World().R3300()), 0);
     }
@@ -409,8 +405,8 @@ TEST_F(ControllerRegistry, AnUpdateWhoseRecordComesBackDeletedRemovesIt)
 {
     TCvR3300GuiMgr &cache = Cache();
     ASSERT_EQ(cache.GetSiteName(FZeta), "Zeta");
-    Sender().DeleteR3300(FZeta); // no receiver: the cache hears nothing of it
-    ASSERT_TRUE(Sender().GetR3300(FZeta)->GetDeleted());
+    OtherClient().DeleteR3300(FZeta); // no receiver: the cache hears nothing of it
+    ASSERT_TRUE(OtherClient().GetR3300(FZeta)->GetDeleted());
     TCVLocalMessage::SendMessage("CLEVENT_R3300UPDATED", std::to_string(FZeta));
     EXPECT_EQ(cache.GetR3300(FZeta), &UnknownR3300());
     EXPECT_EQ(cache.GetSiteName(FZeta), "");

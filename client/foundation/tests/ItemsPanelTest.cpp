@@ -5,6 +5,7 @@
 #include "client/foundation/uItemVCL.h"
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/OtherOperator.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "testing/uFakeClock.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-class ItemsPanel : public R3300HandlerCalls {
+class ItemsPanel : public TOtherOperatorCalls {
 protected:
-    static void SetUpTestSuite()
-    {
-        R3300HandlerCalls::SetUpTestSuite();
-        FOtherClient = std::make_unique<TCvServerModule>(LogInCallSide(World(), World().Admin()));
-    }
-    static void TearDownTestSuite()
-    {
-        FOtherClient.reset();
-        R3300HandlerCalls::TearDownTestSuite();
-    }
-    // Another operator's client, logged in beside the one under test.
-    static TCvServerModule &OtherClient() { return *FOtherClient; }
-
     ItemsPanel() { SetClientDialogs(Dialogs); }
     ~ItemsPanel() override
     {
@@ -86,7 +74,6 @@ protected:
     std::unique_ptr<TGridItemsPanel> Panel;
 
 private:
-    static inline std::unique_ptr<TCvServerModule> FOtherClient;
     static inline int FSaves = 0;
 };
 

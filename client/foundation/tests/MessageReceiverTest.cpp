@@ -3,7 +3,7 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uCvRemoteProcClient.h"
-#include "client/testkit/CallSideLogin.h"
+#include "client/testkit/OtherOperator.h"
 #include "model/users/uCvUser.h"
 #include "protocol/uCvFraming.h"
 #include "protocol/uCvServerModule.h"
@@ -106,25 +106,11 @@ private:
     const std::function<void()> FStep;
 };
 
-class MessageReceiver : public R3300HandlerCalls {
+class MessageReceiver : public TOtherOperatorCalls {
 protected:
-    static void SetUpTestSuite()
-    {
-        R3300HandlerCalls::SetUpTestSuite();
-        FSender = std::make_unique<TCvServerModule>(LogInCallSide(World(), World().Admin()));
-    }
-    static void TearDownTestSuite()
-    {
-        FSender.reset();
-        R3300HandlerCalls::TearDownTestSuite();
-    }
-    static TCvServerModule &Sender() { return *FSender; }
     static TCvRemoteProcOptions Options() { return CallSideOptions(World(), World().Admin()); }
 
     TThreadSafeList FList;
-
-private:
-    static inline std::unique_ptr<TCvServerModule> FSender;
 };
 
 TEST_F(MessageReceiver, PublishesAnotherClientsNotificationsOnTheWindowThreadInArrivalOrder)
@@ -133,8 +119,8 @@ TEST_F(MessageReceiver, PublishesAnotherClientsNotificationsOnTheWindowThreadInA
     TCvMessageReceiver receiver(FList, Options(), false);
 
     auto guest = TCvUser::Create();
-    Sender().GetUser(World().Guest().UserID, *guest);
-    Sender().SaveUser(*guest);
+    OtherClient().GetUser(World().Guest().UserID, *guest);
+    OtherClient().SaveUser(*guest);
     std::vector<TPublished> published = DrainUntil(FList, bus, 1);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].Name, "MLEVENT_USERUPDATE");
@@ -143,7 +129,7 @@ TEST_F(MessageReceiver, PublishesAnotherClientsNotificationsOnTheWindowThreadInA
 
     // Three between two drains, one with empty data: one drain, in order.
     for (const char *text : {"first", "", "third"})
-        EXPECT_EQ(Sender().TestLocalMessage(text), text);
+        EXPECT_EQ(OtherClient().TestLocalMessage(text), text);
     ASSERT_TRUE(WaitForQueued(FList, 3));
     ProcessLocalMessages(FList);
     published = bus.Published();
@@ -170,7 +156,7 @@ TEST_F(MessageReceiver, TheDrainSkipsItsTurnWhileAMainCallWaitsOnThePrompt)
 {
     TBusListener bus({"MLEVENT_TESTLOCALMESSAGE"});
     TCvMessageReceiver receiver(FList, Options(), false);
-    EXPECT_EQ(Sender().TestLocalMessage("held"), "held");
+    EXPECT_EQ(OtherClient().TestLocalMessage("held"), "held");
     ASSERT_TRUE(WaitForQueued(FList, 1));
 
     TCvRemoteProcOptions options = Options();
@@ -204,7 +190,7 @@ TEST_F(MessageReceiver, SilenceLongerThanTheReadTimeoutLogsInAgainQuietly)
     options.ReadTimeout = 1s;
     TCvMessageReceiver receiver(FList, options, false);
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(Sender().TestLocalMessage("after the silence"), "after the silence");
+    EXPECT_EQ(OtherClient().TestLocalMessage("after the silence"), "after the silence");
     const std::vector<TPublished> published = DrainUntil(FList, bus, 1);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].Name, "MLEVENT_TESTLOCALMESSAGE");
@@ -221,7 +207,7 @@ TEST_F(MessageReceiver, DebugLogKeepsTheFirst3000NotificationsWithLineBreaksMark
     {
         TCvMessageReceiver receiver(FList, Options(), true);
         for (std::size_t i = 0; i <= MessageReceivedLogLimit; ++i)
-            Sender().TestLocalMessage("line " + std::to_string(i) + "\r\nsecond");
+            OtherClient().TestLocalMessage("line " + std::to_string(i) + "\r\nsecond");
         EXPECT_EQ(DrainUntil(FList, bus, MessageReceivedLogLimit + 1, 30s).size(), MessageReceivedLogLimit + 1);
         receiver.EndThread();
     }
