@@ -57,17 +57,7 @@ public:
         return stored;
     }
 
-    TCvRemoteProcOptions Options() const
-    {
-        TCvRemoteProcOptions options;
-        options.UserName = "GLOBAL";
-        options.Password = FDaemon.GlobalPassword();
-        options.Host = "127.0.0.1";
-        options.Port = FDaemon.Port();
-        options.ReadTimeout = std::chrono::seconds(60);
-        options.ConnectTimeout = std::chrono::seconds(10);
-        return options;
-    }
+    TCvRemoteProcOptions Options() const { return GlobalCallSideOptions(FDaemon); }
     // A system in the middle of the sorted list.
     int MiddleSystem() const { return FMiddle; }
 

@@ -20,6 +20,20 @@
 #include <memory>
 #include <string>
 
+// The call side's options for a connection to the daemon as GLOBAL, with
+// time-outs for calls that move whole tables.
+inline TCvRemoteProcOptions GlobalCallSideOptions(const TServerDaemon &daemon)
+{
+    TCvRemoteProcOptions options;
+    options.UserName = "GLOBAL";
+    options.Password = daemon.GlobalPassword();
+    options.Host = "127.0.0.1";
+    options.Port = daemon.Port();
+    options.ReadTimeout = std::chrono::seconds(60);
+    options.ConnectTimeout = std::chrono::seconds(10);
+    return options;
+}
+
 // The benchmark thread's only.
 class TBenchServer {
 public:
@@ -45,17 +59,7 @@ public:
     }
 
     // The call side's options for a connection of its own as GLOBAL.
-    TCvRemoteProcOptions CallSideOptions() const
-    {
-        TCvRemoteProcOptions options;
-        options.UserName = "GLOBAL";
-        options.Password = FDaemon.GlobalPassword();
-        options.Host = "127.0.0.1";
-        options.Port = FDaemon.Port();
-        options.ReadTimeout = std::chrono::seconds(60);
-        options.ConnectTimeout = std::chrono::seconds(10);
-        return options;
-    }
+    TCvRemoteProcOptions CallSideOptions() const { return GlobalCallSideOptions(FDaemon); }
 
 private:
     TBenchServer() : FDatabase(TScratchDatabase::TKind::Server), FDaemon(FDatabase, Options())

@@ -270,7 +270,8 @@ TEST_F(ControllerRegistry, LookupsOfUnknownSystemsAnswerThePlaceholderAndEmptyVa
 // The server's own messages, from real calls of another operator, reach the
 // cache through the receiver: a deleted system leaves an auto-updating
 // picker at once and its strings lose their names; a changed connection,
-// all connections saved and a version read are read again.
+// all connections saved, a version read and a limits job's end are read
+// again.
 TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
 {
     TThreadSafeList list;
@@ -347,6 +348,21 @@ TEST_F(ControllerRegistry, FollowsTheServersMessagesFromAnotherOperatorsCalls)
                   OtherClient().GetR3300(World().R3300())->GetSoftwareVersion());
         EXPECT_NE(cache.GetR3300(World().R3300())->GetSoftwareVersion(), "");
         EXPECT_GE(picker.findData(World().R3300()), 0);
+    }
+    {
+        SCOPED_TRACE("MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED");
+        // A limits job read from the controller: its end reads the
+        // system's string details again.
+        // The job runs only on a controller that answers with the name the
+        // system is registered under.
+        World().R3300Simulator().SetSiteName(TR3300HandlerWorld::R3300Slave, "North");
+        const TDateTime before = cache.GetLastStringDetailsUpdate();
+        OtherClient().AddUpdateLimitsJob(World().R3300());
+        ASSERT_TRUE(DrainUntil(
+            list, [&] { return bus.Has("MLEVENT_MONOBLOCK_LIMITS_UPDATED_FINISHED", std::to_string(World().R3300())); },
+            60s));
+        EXPECT_GT(cache.GetLastStringDetailsUpdate(), before);
+        EXPECT_EQ(cache.GetStringName(World().R3300(), 2), "North string 2");
     }
 }
 
