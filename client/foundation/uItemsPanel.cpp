@@ -59,7 +59,7 @@ void TItemsPanel::ActionUpdate(const TSecureAction &action, TSecureActionSetting
     const bool current = GetCurrentItem() != nullptr;
     settings.Visible = true;
     if (&action == &FActionAdd)
-        settings.Enabled = !editing;
+        settings.Enabled = !editing && GetManagedItems();
     else if (&action == &FActionSave || &action == &FActionCancel)
         settings.Enabled = editing && current;
     else
@@ -68,6 +68,8 @@ void TItemsPanel::ActionUpdate(const TSecureAction &action, TSecureActionSetting
 
 void TItemsPanel::NewItem()
 {
+    if (!GetManagedItems())
+        return;
     const TItem *previous = GetCurrentItem();
     FLastID = previous ? previous->GetPrimaryKey() : 0;
     const int key = GetManagedItems()->AddItem();

@@ -19,8 +19,9 @@ using TItemDeleteEvent = std::function<void(TItem *item, bool &allowDelete)>;
 // The master-detail mechanism of the views that edit a list of records: the
 // view attaches its bound controls to the panel's active edit, and its
 // buttons use the panel's five guarded actions (Add, Edit, Save, Delete,
-// Cancel), which add, save and delete through a managed list. Subclasses
-// supply the shown list and the current record.
+// Cancel), which add, save and delete through a managed list; until the
+// panel has its list, Add is off. Subclasses supply the shown list and the
+// current record.
 //
 // Window thread only.
 class TItemsPanel : public QFrame {

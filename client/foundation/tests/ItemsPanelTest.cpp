@@ -282,6 +282,14 @@ TEST_F(ItemsPanel, ActionsFollowTheStateAndTheRightsTable)
     EXPECT_EQ(enabled(), (std::vector<bool>{false, true, false, false, false})) << "the table takes away";
     EXPECT_TRUE(Panel->ActionAdd().isVisible());
     EXPECT_FALSE(Panel->ActionDelete().isVisible());
+
+    // A panel not yet given its list has nothing to add to.
+    TGridItemsPanel bare;
+    UpdateSecureActions(bare);
+    EXPECT_FALSE(bare.ActionAdd().isEnabled());
+    bare.NewItem();
+    EXPECT_FALSE(bare.NewItemMode());
+    EXPECT_EQ(bare.CurrentItem(), nullptr);
 }
 
 TEST_F(ItemsPanel, ScreenshotOverTheUsers)
