@@ -364,6 +364,7 @@ public:
     void PushExportControlDelete(int exportRequestId);
     void GetImportJobs(const std::string &userName, class TImportJobs &list);
     void SaveImportJob(class TImportJob &job);
+    static void SaveImportJobJob(TImportJob &job, ICvRemoteProcClient &connection);
     bool ImportFileExists(const std::string &fileName);
     void GetImportHistoryKeys(TIntegerList &keys);
     void GetImportHistories(const TIntegerList &importHistoryIds, class TImportHistories &list);
@@ -375,6 +376,8 @@ public:
         bool Last = false;
     };
     TFilePiece DownloadFileByName(const std::string &fileName, int &fileSize, int &position);
+    static TFilePiece DownloadFileByNameJob(const std::string &fileName, int &fileSize, int &position,
+                                            ICvRemoteProcClient &connection);
     // Writes one block of a file into the server's folder of the kind
     // (UploadToImport, UploadToReportData), replacing the file or appending
     // to it. Returns only once the block is stored: a block the server
@@ -383,6 +386,8 @@ public:
     static constexpr int UploadToImport = 0;
     static constexpr int UploadToReportData = 1;
     void UploadFileByName(const std::string &fileName, std::string_view data, int folderKind, bool append);
+    static void UploadFileByNameJob(const std::string &fileName, std::string_view data, int folderKind, bool append,
+                                    ICvRemoteProcClient &connection);
     // 0 when the server has no such file.
     int GetFileSize(const std::string &location, const std::string &fileName);
     std::string GetFilePart(const std::string &location, const std::string &fileName, int position, int size);

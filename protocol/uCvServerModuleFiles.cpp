@@ -11,6 +11,62 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
 
+namespace {
+
+void SaveImportJobOn(ICvRemoteProcClient &connection, TImportJob &job)
+{
+    int importJobId = 0;
+    connection.Call(
+        "SAVE_IMPORT_JOB", [&](TCvParamWIndyCompression &w) { w.AddItem(&job); },
+        [&](TCvParamRIndyCompression &r) { importJobId = r.GetInteger(); });
+    job.SetImportJobID(importJobId);
+}
+
+TCvServerModule::TFilePiece DownloadFileByNameOn(ICvRemoteProcClient &connection, const std::string &fileName,
+                                                 int &fileSize, int &position)
+{
+    TCvServerModule::TFilePiece piece;
+    connection.Call(
+        "DOWNLOAD_FILE_BYNAME",
+        [&](TCvParamWIndyCompression &w) {
+            w.AddInteger(fileSize);
+            w.AddInteger(position);
+            w.AddParam(fileName);
+        },
+        [&](TCvParamRIndyCompression &r) {
+            fileSize = r.GetInteger();
+            position = r.GetInteger();
+            piece.Data = r.GetBytes();
+            piece.Last = r.GetBoolean();
+        });
+    return piece;
+}
+
+void UploadFileByNameOn(ICvRemoteProcClient &connection, const std::string &fileName, std::string_view data,
+                        int folderKind, bool append)
+{
+    bool failed = false;
+    std::string errorText;
+    connection.Call(
+        "UPLOAD_FILE_BYNAME",
+        [&](TCvParamWIndyCompression &w) {
+            w.AddParam(fileName);
+            w.AddBytes(data);
+            w.AddInteger(folderKind);
+            w.AddBoolean(append);
+        },
+        [&](TCvParamRIndyCompression &r) {
+            failed = r.GetBoolean();
+            errorText = r.GetParam();
+        });
+    // A block the server could not write is as much the server's refusal as
+    // a file it could not open, which comes as an error reply.
+    if (failed)
+        throw ERPCServerException(errorText.empty() ? "Writing " + fileName + " failed" : errorText);
+}
+
+} // namespace
+
 void TCvServerModule::GetReportTypes(TIntegerList &reportTypes)
 {
     FConnection->Call(
@@ -133,11 +189,13 @@ void TCvServerModule::GetImportJobs(const std::string &userName, TImportJobs &li
 
 void TCvServerModule::SaveImportJob(TImportJob &job)
 {
-    int importJobId = 0;
-    FConnection->Call(
-        "SAVE_IMPORT_JOB", [&](TCvParamWIndyCompression &w) { w.AddItem(&job); },
-        [&](TCvParamRIndyCompression &r) { importJobId = r.GetInteger(); });
-    job.SetImportJobID(importJobId);
+    SaveImportJobOn(*FConnection, job);
+}
+
+void TCvServerModule::SaveImportJobJob(TImportJob &job, ICvRemoteProcClient &connection)
+{
+    TJobLock lock(connection);
+    SaveImportJobOn(connection, job);
 }
 
 bool TCvServerModule::ImportFileExists(const std::string &fileName)
@@ -171,44 +229,27 @@ void TCvServerModule::DeleteImportHistories(const TIntegerList &importHistoryIds
 TCvServerModule::TFilePiece TCvServerModule::DownloadFileByName(const std::string &fileName, int &fileSize,
                                                                 int &position)
 {
-    TFilePiece piece;
-    FConnection->Call(
-        "DOWNLOAD_FILE_BYNAME",
-        [&](TCvParamWIndyCompression &w) {
-            w.AddInteger(fileSize);
-            w.AddInteger(position);
-            w.AddParam(fileName);
-        },
-        [&](TCvParamRIndyCompression &r) {
-            fileSize = r.GetInteger();
-            position = r.GetInteger();
-            piece.Data = r.GetBytes();
-            piece.Last = r.GetBoolean();
-        });
-    return piece;
+    return DownloadFileByNameOn(*FConnection, fileName, fileSize, position);
+}
+
+TCvServerModule::TFilePiece TCvServerModule::DownloadFileByNameJob(const std::string &fileName, int &fileSize,
+                                                                   int &position, ICvRemoteProcClient &connection)
+{
+    TJobLock lock(connection);
+    return DownloadFileByNameOn(connection, fileName, fileSize, position);
 }
 
 void TCvServerModule::UploadFileByName(const std::string &fileName, std::string_view data, int folderKind,
                                        bool append)
 {
-    bool failed = false;
-    std::string errorText;
-    FConnection->Call(
-        "UPLOAD_FILE_BYNAME",
-        [&](TCvParamWIndyCompression &w) {
-            w.AddParam(fileName);
-            w.AddBytes(data);
-            w.AddInteger(folderKind);
-            w.AddBoolean(append);
-        },
-        [&](TCvParamRIndyCompression &r) {
-            failed = r.GetBoolean();
-            errorText = r.GetParam();
-        });
-    // A block the server could not write is as much the server's refusal as
-    // a file it could not open, which comes as an error reply.
-    if (failed)
-        throw ERPCServerException(errorText.empty() ? "Writing " + fileName + " failed" : errorText);
+    UploadFileByNameOn(*FConnection, fileName, data, folderKind, append);
+}
+
+void TCvServerModule::UploadFileByNameJob(const std::string &fileName, std::string_view data, int folderKind,
+                                          bool append, ICvRemoteProcClient &connection)
+{
+    TJobLock lock(connection);
+    UploadFileByNameOn(connection, fileName, data, folderKind, append);
 }
 
 int TCvServerModule::GetFileSize(const std::string &location, const std::string &fileName)

@@ -65,8 +65,21 @@ public:
 
     // The settings go into CvMonitorServer.ini, e.g. {"AUTO CLEAR", "ENABLED", "Yes"}.
     explicit TR3300HandlerWorld(std::vector<TServerDaemon::TSetting> settings = {}, TStoreHook store = {})
+        : TR3300HandlerWorld(TOptionsGiven{}, DaemonOptions(std::move(settings)), std::move(store))
+    {
+    }
+    // With the daemon fixture's options, e.g. its report server; their
+    // Settings go into CvMonitorServer.ini.
+    static std::unique_ptr<TR3300HandlerWorld> WithOptions(TServerDaemon::TOptions options, TStoreHook store = {})
+    {
+        return std::unique_ptr<TR3300HandlerWorld>(new TR3300HandlerWorld(TOptionsGiven{}, std::move(options), std::move(store)));
+    }
+
+private:
+    struct TOptionsGiven {};
+    TR3300HandlerWorld(TOptionsGiven, TServerDaemon::TOptions options, TStoreHook store)
         : FR3300Simulator(TR3300SimulatorOptions{.Address = FR3300Address.Text()}),
-          FDaemon(FDatabase, DaemonOptions(std::move(settings)))
+          FDaemon(FDatabase, std::move(options))
     {
         FDaemon.Start();
         FDaemon.Stop();
@@ -74,6 +87,7 @@ public:
         FDaemon.Start();
     }
 
+public:
     TServerDaemon &Daemon() { return FDaemon; }
     const TScratchDatabase &Database() const { return FDatabase; }
     TR3300Simulator &R3300Simulator() { return FR3300Simulator; }
@@ -111,7 +125,7 @@ public:
     std::unique_ptr<TCvClientConnection> LogInAsGlobal() { return LogIn("GLOBAL", FDaemon.GlobalPassword()); }
 
 private:
-    TServerDaemon::TOptions DaemonOptions(std::vector<TServerDaemon::TSetting> settings)
+    static TServerDaemon::TOptions DaemonOptions(std::vector<TServerDaemon::TSetting> settings)
     {
         TServerDaemon::TOptions options;
         options.Settings = std::move(settings);
@@ -243,6 +257,11 @@ protected:
     static void SetUpTestSuite(std::vector<TServerDaemon::TSetting> settings, TR3300HandlerWorld::TStoreHook store)
     {
         FWorld = std::make_unique<TR3300HandlerWorld>(std::move(settings), std::move(store));
+    }
+    // A world on the daemon fixture's options.
+    static void SetUpTestSuiteWithOptions(TServerDaemon::TOptions options, TR3300HandlerWorld::TStoreHook store = {})
+    {
+        FWorld = TR3300HandlerWorld::WithOptions(std::move(options), std::move(store));
     }
     static void TearDownTestSuite() { FWorld.reset(); }
 
