@@ -12,6 +12,7 @@
 #include "client/foundation/uLife.h"
 #include "client/foundation/uMeasurementTableColumn.h"
 #include "client/foundation/uParamStrLimCollector.h"
+#include "client/foundation/uReportInfo.h"
 #include "client/foundation/uStringDataRange.h"
 
 void RegisterClientClasses()
@@ -28,5 +29,6 @@ void RegisterClientClasses()
     TStringDataRanges::Register();
     TExportInfoes::Register();
     TImportInfoes::Register();
+    TReportInfoes::Register();
     TErrorCodes::Register();
 }
