@@ -122,7 +122,8 @@ void TClientReportManager::ViewReport(int reportItemId)
     if (!item || (item->GetState() != risGenerated && item->GetState() != risViewed))
         throw Exception("Report cannot be viewed because it has not been generated");
     // Checked before the download, which marks the item viewed on the server.
-    const fs::path file = fs::path(FReportsDirectory) / LocalNameOfServerFile(item->GetFilename(), TServerFileName::FileNamePart);
+    const fs::path file =
+        fs::path(FReportsDirectory) / LocalNameOfServerFile(item->GetFilename(), TServerFileName::FileNamePart);
     WriteReportFile(file, ServerCalls().GetReport(reportItemId));
     if (const auto dialogs = ClientDialogs())
         dialogs->OpenWithDesktop(file.string());

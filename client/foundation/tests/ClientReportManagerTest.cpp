@@ -30,6 +30,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -392,6 +393,20 @@ TEST_F(LocalReportList, DeleteRemovesTheFilesOfTheReportsFolderOnly)
     EXPECT_EQ(list.Items().Count(), 3) << "the list stays as it was";
 }
 
+TEST_F(LocalReportList, AFailedReloadLeavesNoReloadRunningAndTheLockFree)
+{
+    AddServerItem(31, risGenerated, "Before");
+    const std::string failure = "Exception: " + std::string(RPCClientNotAssigned);
+    EXPECT_EQ(ErrorOf([&] { Manager.UpdateReportItems(); }), failure);
+    EXPECT_EQ(ErrorOf([&] { Manager.UpdateReportItems(); }), failure) << "tried again, not taken as running";
+    EXPECT_EQ(Manager.Reports().Count(), 0);
+    std::thread other([&] {
+        Manager.Lock();
+        Manager.Unlock();
+    });
+    other.join();
+}
+
 // ---- the manager against the running servers ----
 
 constexpr int ChiefGenerated = 3;
@@ -416,9 +431,10 @@ protected:
                     item.SetFilename(filename);
                 });
             };
+            const fs::path home = world.Daemon().Home();
             for (int i = 1; i <= ChiefGenerated; ++i)
-                generated(world.Admin().Name, (world.Daemon().Home() / ("Chief " + std::to_string(i) + ".csv")).string());
-            WriteFile(world.Daemon().Home() / "Climbing SL.csv", "Date,Comment\r\n05/03/2026,Climbing\r\n");
+                generated(world.Admin().Name, (home / ("Chief " + std::to_string(i) + ".csv")).string());
+            WriteFile(home / "Climbing SL.csv", "Date,Comment\r\n05/03/2026,Climbing\r\n");
             FClimbing = generated(world.User().Name, "sub/../Climbing SL.csv");
             FEmptyName = generated(world.User().Name, "");
             FDotDotName = generated(world.User().Name, "sub/..");
@@ -567,8 +583,17 @@ TEST_F(ClientReportManager, TheLoginAnnouncesTheUsersGeneratedReports)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.User.Name);
         TBusLog bus({"MLEVENT_REPORT_AVAILABLE", "MLEVENT_NO_REPORTS_AVAILABLE"});
+        // A listener that asks for a reload while one runs asks for nothing.
+        int reloads = 0;
+        TCVLocalMessage listener("reloads");
+        listener.SetOnMessage([&](TCVLocalMessage &, const std::string &, const std::string &) {
+            ++reloads;
+            TClientReportManager::Singleton().UpdateReportItems();
+        });
+        listener.Messages().Add(c.Name);
         const TLoggedInClient client(World(), c.User, &Clock);
         EXPECT_EQ(bus.Messages(), (std::vector<std::pair<std::string, std::string>>{{c.Name, c.Data}}));
+        EXPECT_EQ(reloads, 1);
         EXPECT_EQ(TClientReportManager::Singleton().UnreadReports(), std::stoi("0" + c.Data));
     }
 }
