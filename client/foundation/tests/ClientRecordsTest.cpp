@@ -12,6 +12,7 @@
 #include "client/foundation/uLife.h"
 #include "client/foundation/uMeasurementTableColumn.h"
 #include "client/foundation/uParamStrLimCollector.h"
+#include "client/foundation/uReportInfo.h"
 #include "client/foundation/uStringDataRange.h"
 
 #include "KroShare/uKroFrameworkClasses.h"
@@ -69,6 +70,9 @@ const TClassLayout ClientLayouts[] = {
      "FileCount:Integer FileNameList:string25000 FilesSize:Single FileUploadName:string250 "
      "FileUploadSize:Integer FileUploadProgress:Integer TotalUploadProgress:Integer "
      "ProgressTotalSteps:Integer ProgressActualStep:Integer"},
+    {&TReportInfo::StaticClass(), "TReportInfo", "ReportInfo", "ReportInfoID", 1,
+     "ReportInfoID:Integer Date:TDateTime Description:string250 State:Integer Filename:string250 "
+     "ReportType:Integer"},
     {&TErrorCode::StaticClass(), "TErrorCode", "ErrorCode", "ErrorCodeID", 1,
      "ErrorCodeID:Integer MonitorType:string64 GroupName:string128 ErrorCode:string8 Description:string256"},
 };
