@@ -77,7 +77,7 @@ void TClientReportManager::UpdateReportItems()
     const std::lock_guard lock(FCS);
     FUpdating = true;
     const struct TUpdated {
-        std::atomic<bool> &Flag;
+        bool &Flag;
         ~TUpdated() { Flag = false; }
     } updated{FUpdating};
     FReportItems.Clear();

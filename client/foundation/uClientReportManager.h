@@ -3,7 +3,6 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "model/jobs/uReportItem.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -72,7 +71,7 @@ private:
     TReportItems FReportItems;
 
     // Window thread.
-    std::atomic<bool> FUpdating{false};
+    bool FUpdating = false;
     std::string FUsername;
     // Last, so that it goes first and nothing is delivered to a manager
     // half gone.
