@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "client/foundation/uClientImportManager.h"
 #include "client/foundation/uClientUserMgr.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvMessageReceiver.h"
@@ -45,9 +46,11 @@ public:
         StartUserManager(user);
         TCvR3300GuiMgr::Singleton().CheckLoaded();
         StartRights();
+        TClientImportManager::Singleton().SetUsername(TClientUserMgr::Singleton().GetCurrentUsername());
     }
     ~TLoggedInClient()
     {
+        TClientImportManager::CloseSingleton();
         SecureActionMgr().Clear();
         TCvR3300GuiMgr::FreeSingleton();
         StopUserManager();
