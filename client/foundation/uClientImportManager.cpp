@@ -48,10 +48,7 @@ TClientImportManager::TClientImportManager() : FQueue(std::make_unique<TClientMo
     FLocalMessage.Messages().Add(JobsChangedMessage);
 }
 
-TClientImportManager::~TClientImportManager()
-{
-    FQueue.reset();
-}
+TClientImportManager::~TClientImportManager() = default;
 
 void TClientImportManager::SetUsername(std::string name)
 {

@@ -235,7 +235,12 @@ TEST_F(ClientImportManager, UploadReportsEachBlockAndTheManagerStoresTheSteps)
     TUploadRecord record;
     {
         TClientMonitorQueue queue;
-        queue.RegisterClient(&record, [](TJob &) {});
+        bool delivered = false;
+        queue.RegisterClient(&record, [&](TJob &job) {
+            delivered = true;
+            EXPECT_FALSE(static_cast<TUploadFileJob &>(job).Failed());
+            EXPECT_EQ(static_cast<TUploadFileJob &>(job).ErrorMessage(), "");
+        });
         auto upload = std::make_unique<TUploadFileJob>(&record);
         upload->SetFileName(Local("site-b.zip").string());
         upload->SetJobId(key);
@@ -251,7 +256,8 @@ TEST_F(ClientImportManager, UploadReportsEachBlockAndTheManagerStoresTheSteps)
             record.Complete();
         });
         queue.Push(upload.release());
-        ASSERT_TRUE(Client->RunUntil([&] { return record.Completed(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(Client->RunUntil([&] { return delivered; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(record.Completed());
     }
 
     const float block = 524289.0F;
