@@ -44,7 +44,8 @@ TClientImportManager::TClientImportManager() : FQueue(std::make_unique<TClientMo
     FImportJobs.SetSortAscending(false);
     // The finished uploads come back here; their outcome is in the jobs.
     FQueue->RegisterClient(this, [](TJob &) {});
-    FLocalMessage.SetOnMessage([this](TCVLocalMessage &, const std::string &, const std::string &) { MessageReceived(); });
+    FLocalMessage.SetOnMessage(
+        [this](TCVLocalMessage &, const std::string &, const std::string &) { MessageReceived(); });
     FLocalMessage.Messages().Add(JobsChangedMessage);
 }
 

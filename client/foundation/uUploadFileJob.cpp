@@ -27,8 +27,11 @@ void TUploadFileJob::Execute()
         if (read <= 0)
             break;
         try {
-            TCvServerModule::UploadFileByNameJob(FFileName, std::string_view(block.data(), static_cast<std::size_t>(read)),
-                                                 TCvServerModule::UploadToImport, position > 0, *Connection());
+            // The first block makes the file anew, so a file of that name
+            // left by an earlier upload is replaced, never extended.
+            const std::string_view data(block.data(), static_cast<std::size_t>(read));
+            TCvServerModule::UploadFileByNameJob(FFileName, data, TCvServerModule::UploadToImport, position > 0,
+                                                 *Connection());
         } catch (const ERPCServerException &e) {
             // What follows a refused block would land after a hole, or in no
             // file at all.
