@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "client/foundation/uClientImportManager.h"
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uClientUserMgr.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
@@ -20,16 +21,18 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 // The client as the shell leaves it after a login: the main connection,
 // the notification receiver with its list, the window's 50 ms timer running
 // processtimers and the 200 ms soft timer draining the list onto the local
-// bus, then the user manager with the logged-in user, the controller cache
-// and the rights table of the user's access level (its manager class
-// registered as the program's start does). The log-out undoes it in
-// reverse. The program's HOME and XDG folders are a temporary folder. Made, run and destroyed on the window thread, one at a
-// time, as the process has one main connection.
+// bus, then the user manager with the logged-in user, the controller cache,
+// the rights table of the user's access level (its manager class
+// registered as the program's start does) and the report, export and
+// import managers. The log-out undoes it in reverse. The program's HOME and
+// XDG folders are a temporary folder. Made, run and destroyed on the window
+// thread, one at a time, as the process has one main connection.
 class TLoggedInClient {
 public:
     static constexpr std::chrono::milliseconds WindowTimerInterval{50};
@@ -46,11 +49,11 @@ public:
         StartUserManager(user);
         TCvR3300GuiMgr::Singleton().CheckLoaded();
         StartRights();
-        TClientReportManager::Singleton().SetUsername(TClientUserMgr::Singleton().GetCurrentUsername());
+        StartManagers();
     }
     ~TLoggedInClient()
     {
-        TClientReportManager::CloseSingleton();
+        StopManagers();
         SecureActionMgr().Clear();
         TCvR3300GuiMgr::FreeSingleton();
         StopUserManager();
@@ -95,6 +98,20 @@ private:
     {
         TClientUserMgr::FreeSingleton();
         TClientUserMgr::SetCurrentUserID(0);
+    }
+
+    // The report and import managers, given the logged-in user's name as
+    // the shell gives it; freed in reverse.
+    static void StartManagers()
+    {
+        const std::string user = TClientUserMgr::Singleton().GetCurrentUsername();
+        TClientReportManager::Singleton().SetUsername(user);
+        TClientImportManager::Singleton().SetUsername(user);
+    }
+    static void StopManagers()
+    {
+        TClientImportManager::CloseSingleton();
+        TClientReportManager::CloseSingleton();
     }
 
     static void StartRights()
