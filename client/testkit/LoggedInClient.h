@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uThreadSafeContainers.h"
+#include "client/foundation/uClientExportManager.h"
 #include "client/foundation/uClientImportManager.h"
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uClientUserMgr.h"
@@ -100,17 +101,19 @@ private:
         TClientUserMgr::SetCurrentUserID(0);
     }
 
-    // The report and import managers, given the logged-in user's name as
-    // the shell gives it; freed in reverse.
+    // The report, export and import managers, given the logged-in user's
+    // name as the shell gives it; freed in reverse.
     static void StartManagers()
     {
         const std::string user = TClientUserMgr::Singleton().GetCurrentUsername();
         TClientReportManager::Singleton().SetUsername(user);
+        TClientExportManager::Singleton().SetUsername(user);
         TClientImportManager::Singleton().SetUsername(user);
     }
     static void StopManagers()
     {
         TClientImportManager::CloseSingleton();
+        TClientExportManager::CloseSingleton();
         TClientReportManager::CloseSingleton();
     }
 
