@@ -420,22 +420,27 @@ TEST_F(ClientExportManager, NamesFromTheServerThatAreNoPlainFileNameWriteNothing
     Follow("EXP-NAMES");
     RunFor((jobs.size() + 2) * std::chrono::milliseconds(TClientExportManager::TimerInterval));
 
+    std::vector<std::string> written;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Documents())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("fine.zip") || name.starts_with("climb.zip"))
+            written.push_back(entry.path().string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{});
+    EXPECT_TRUE(Dialogs->Shown().empty());
+
+    // Each job failed once, naming the name, and stays as it was.
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const std::string &name = RefusedNames()[i];
         SCOPED_TRACE("name \"" + name + "\"");
         const std::vector<std::string> failures = Logged("export job " + std::to_string(jobs[i]) + " failed", kltError);
-        ASSERT_EQ(failures.size(), 1u);
-        EXPECT_NE(failures[0].find("The file name \"" + name + "\" from the server cannot be used for a local file."),
-                  std::string::npos)
-            << failures[0];
+        EXPECT_EQ(failures.size(), 1u);
+        if (!failures.empty())
+            EXPECT_NE(failures[0].find("The file name \"" + name + "\" from the server cannot be used for a local file."),
+                      std::string::npos)
+                << failures[0];
         EXPECT_EQ(OnServer(jobs[i]), ejsGenerated);
     }
-    EXPECT_TRUE(Dialogs->Shown().empty());
-    std::vector<std::string> written;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Documents()))
-        if (const std::string name = entry.path().filename().string(); name.starts_with("fine.zip") || name.starts_with("climb.zip"))
-            written.push_back(entry.path().string());
-    EXPECT_EQ(written, std::vector<std::string>{});
 }
 
 TEST_F(ClientExportManager, ADownloadCutByADaemonRestartIsFetchedAgainAtALaterTick)
