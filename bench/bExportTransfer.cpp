@@ -7,6 +7,7 @@
 //   state saved before and after. Yardstick: a plain loop of
 //   DownloadFileByName calls on one connection, the pieces kept nowhere.
 
+#include "KroShare/uKroClock.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uKroSystem.h"
