@@ -435,10 +435,11 @@ TEST_F(ClientExportManager, NamesFromTheServerThatAreNoPlainFileNameWriteNothing
         SCOPED_TRACE("name \"" + name + "\"");
         const std::vector<std::string> failures = Logged("export job " + std::to_string(jobs[i]) + " failed", kltError);
         EXPECT_EQ(failures.size(), 1u);
-        if (!failures.empty())
+        if (!failures.empty()) {
             EXPECT_NE(failures[0].find("The file name \"" + name + "\" from the server cannot be used for a local file."),
                       std::string::npos)
                 << failures[0];
+        }
         EXPECT_EQ(OnServer(jobs[i]), ejsGenerated);
     }
 }
