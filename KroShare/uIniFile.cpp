@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -198,6 +199,22 @@ TIniFile::TContent TIniFile::Load() const
     return content;
 }
 
+namespace {
+
+// 0666 less the process's umask, read without changing it (umask() would,
+// for a moment, for every thread).
+mode_t NewFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("Umask:"))
+            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    return 0644;
+}
+
+} // namespace
+
 void TIniFile::Save(TContent &content) const
 {
     std::string text = content.byteOrderMark ? std::string(ByteOrderMark) : std::string();
@@ -218,15 +235,18 @@ void TIniFile::Save(TContent &content) const
     static std::atomic<unsigned> sequence{0};
     const std::string temp = target + ".tmp" + IntToStr(static_cast<int>(getpid())) + "_" +
                              IntToStr(static_cast<int>(++sequence));
-    const TFileHandle file(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const TFileHandle file(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.IsOpen())
         RaiseWriteError(FFileName, errno);
+    // Owner-only until the content is written; then the old file's mode, or
+    // for a new file the one open() would have given it.
     struct stat old {};
     const bool keepMode = stat(target.c_str(), &old) == 0;
+    const mode_t mode = keepMode ? old.st_mode & 07777 : NewFileMode();
     // A file rewritten keeps its owner where this process may give it (root
     // may): an administrator who edits a service's file leaves it the service's.
     const bool keepOwner = keepMode && (old.st_uid != geteuid() || old.st_gid != getegid());
-    if (!platform::WriteAt(file.Get(), text, 0) || (keepMode && fchmod(file.Get(), old.st_mode & 07777) != 0) ||
+    if (!platform::WriteAt(file.Get(), text, 0) || fchmod(file.Get(), mode) != 0 ||
         (keepOwner && fchown(file.Get(), old.st_uid, old.st_gid) != 0 && errno != EPERM) ||
         fsync(file.Get()) != 0 || rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
