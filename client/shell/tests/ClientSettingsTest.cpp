@@ -6,6 +6,7 @@
 #include "client/testkit/TemporaryHome.h"
 
 #include "KroShare/uIniFile.h"
+#include "KroShare/uKroCodePage.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
@@ -69,7 +70,8 @@ std::string ScrambleOlderFormA(const std::string &plain)
         stored += static_cast<char>(code);
         key = static_cast<std::uint16_t>((code + key) * OlderScramblerMultiplier + OlderScramblerAddend);
     }
-    return stored;
+    // Stored as the text of those characters.
+    return AnsiToUtf8(stored);
 }
 
 mode_t ModeOf(const std::string &fileName)
@@ -160,7 +162,7 @@ TEST_F(ClientSettings, AColourThatIsNoNumberStopsTheLoad)
 {
     WriteProfile("[SERVER]\r\nSERVER_HOST=first\r\n");
     EXPECT_EQ(Load().ServerHost, "first");
-    for (const char *colour : {"$00GG0000", "blue", "$", "12 "}) {
+    for (const char *colour : {"$00GG0000", "blue", "$", "1.5", "$1FFFFFFFF"}) {
         SCOPED_TRACE(colour);
         WriteProfile(std::string("[SERVER]\r\nSERVER_HOST=second\r\n[COLOUR]\r\nPAGE_HEADING2=") + colour + "\r\n");
         try {
@@ -308,7 +310,7 @@ TEST(ProfileCredentials, TheFormsDecodeAndRejectClearly)
     EXPECT_EQ(UnscrambleOlderFormA(""), "");
     EXPECT_EQ(DecipherProfileText("", DefaultProfileKey), "");
     EXPECT_NE(EncipherProfileText("GLOBAL", DefaultProfileKey), "GLOBAL");
-    for (const char *bad : {"not base64!", "abc", "===="}) {
+    for (const char *bad : {"not base64!", "abc", "ab$c"}) {
         SCOPED_TRACE(bad);
         try {
             DecipherProfileText(bad, DefaultProfileKey);
