@@ -139,6 +139,22 @@ TEST_F(ClientSettings, DefaultIniValuesAndTheirFallBacks)
     EXPECT_EQ(Load().DashboardSoundFileName, "own.wav");
 }
 
+TEST_F(ClientSettings, TheShippedDefaultIniHoldsTheDefaultsAndNoSecret)
+{
+    const char *source = std::getenv("VELTO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string shipped = ReadWholeFile(fs::path(source) / "deploy/Default.ini");
+    WriteDefaultIni(shipped);
+    const TVeltoClientIniConsts read = Load();
+    EXPECT_TRUE(read.UnicodeDefault);
+    EXPECT_EQ(read.ReportFont, "Tahoma");
+    EXPECT_EQ(read.Language, "en-us");
+    EXPECT_EQ(read.AdminUtility, "VeltoAdminUtility");
+    EXPECT_EQ(read.R3302SiteTimeout, 120000);
+    for (const char *secret : {DefaultGlobalPassword, DefaultProfileKey, "PASSWORD", "KEY"})
+        EXPECT_EQ(shipped.find(secret), std::string::npos) << secret;
+}
+
 TEST_F(ClientSettings, NumbersThatDoNotParseGiveTheirDefaults)
 {
     WriteProfile("[SERVER]\r\nSERVER_HOST=monitor\r\nSERVER_PORT=abc\r\nSERVER_ENCRYPTED=no\r\n"
