@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -258,15 +259,38 @@ TEST_F(ClientSettings, PathDocumentsIsSavedOnlyWhenSet)
     SetFolderDocumentOverride("");
 }
 
-TEST_F(ClientSettings, DebugModeOnceSavedStaysOn)
+// The program's run: the test program started again with the switches, its
+// one test loading and saving the profile the parent names.
+constexpr const char *ChildProfileVariable = "VELTO_SETTINGS_CHILD_PROFILE";
+
+TEST(ClientSettingsChild, LoadsAndSavesTheNamedProfile)
 {
-    TVeltoClientIniConsts settings;
-    settings.DebugEnabled = true;
-    SetVeltoClientIniConsts(settings);
+    const char *profile = std::getenv(ChildProfileVariable);
+    if (!profile)
+        GTEST_SKIP() << "run by StartingOnceWithDebugKeepsDebugModeOn";
+    SetSetupFileName(profile);
+    LoadVeltoClientIniConsts(DefaultProfileKey);
+    EXPECT_TRUE(VeltoClientIniConsts().DebugEnabled);
+    EXPECT_TRUE(VeltoClientIniConsts().DebugAdmin);
     SaveVeltoClientIniConsts(false, DefaultProfileKey);
-    EXPECT_EQ(TIniFile(Profile()).ReadString("DEBUG", "ENABLED", ""), "1");
-    SetVeltoClientIniConsts({});
-    EXPECT_TRUE(Load().DebugEnabled);
+    CloseSetupFile();
+}
+
+TEST_F(ClientSettings, StartingOnceWithDebugKeepsDebugModeOn)
+{
+    WriteProfile("[DEBUG]\r\nENABLED=0\r\n");
+    const std::string command = std::string(ChildProfileVariable) + "='" + Profile() +
+                                "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_filter=ClientSettingsChild.* -DEBUG -Admin >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const TIniFile ini(Profile());
+    EXPECT_EQ(ini.ReadString("DEBUG", "ENABLED", ""), "1");
+    // ADMIN is not saved.
+    EXPECT_FALSE(ini.ValueExists("DEBUG", "ADMIN"));
+    // This program runs without the switches.
+    const TVeltoClientIniConsts later = Load();
+    EXPECT_TRUE(later.DebugEnabled);
+    EXPECT_FALSE(later.DebugAdmin);
 }
 
 TEST_F(ClientSettings, OlderFormAIsMigratedAtTheNextSaveByANamedUser)
