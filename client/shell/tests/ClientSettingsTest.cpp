@@ -15,12 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <poll.h>
+#include <stdexcept>
 #include <string>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -74,6 +84,69 @@ std::string ScrambleOlderFormA(const std::string &plain)
     // Stored as the text of those characters.
     return AnsiToUtf8(stored);
 }
+
+// The mode every file opened in a folder has at the moment it is opened, a
+// file created included: the kernel holds each open until the watch has
+// looked at it. Files are named as opened; the watch opens nothing itself.
+class TOpenedFileModes {
+public:
+    explicit TOpenedFileModes(const fs::path &folder)
+        : FNotify(fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY))
+    {
+        if (FNotify < 0 || fanotify_mark(FNotify, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                         folder.c_str()) != 0)
+            throw std::runtime_error(std::string("cannot watch the folder: ") + std::strerror(errno));
+        FWatch = std::thread([this] { Watch(); });
+    }
+    ~TOpenedFileModes()
+    {
+        FStop = true;
+        FWatch.join();
+        close(FNotify);
+    }
+    TOpenedFileModes(const TOpenedFileModes &) = delete;
+    TOpenedFileModes &operator=(const TOpenedFileModes &) = delete;
+
+    // Names (without folder) and modes, in the order opened.
+    std::vector<std::pair<std::string, mode_t>> Opened()
+    {
+        const std::lock_guard guard(FLock);
+        return FOpened;
+    }
+
+private:
+    void Watch()
+    {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!FStop) {
+            pollfd poll{FNotify, POLLIN, 0};
+            if (::poll(&poll, 1, 20) <= 0)
+                continue;
+            const ssize_t length = read(FNotify, buffer, sizeof buffer);
+            auto *event = reinterpret_cast<fanotify_event_metadata *>(buffer);
+            for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                struct stat status {};
+                fstat(event->fd, &status);
+                std::error_code ec;
+                const fs::path name = fs::read_symlink("/proc/self/fd/" + std::to_string(event->fd), ec);
+                {
+                    const std::lock_guard guard(FLock);
+                    FOpened.emplace_back(name.filename().string(), status.st_mode & 07777);
+                }
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                (void)!write(FNotify, &allow, sizeof allow);
+                close(event->fd);
+            }
+        }
+    }
+
+    const int FNotify;
+    std::atomic<bool> FStop{false};
+    std::thread FWatch;
+
+    std::mutex FLock;  // guards FOpened
+    std::vector<std::pair<std::string, mode_t>> FOpened;
+};
 
 mode_t ModeOf(const std::string &fileName)
 {
@@ -245,9 +318,23 @@ TEST_F(ClientSettings, ANewProfileIsOwnerOnlyWithTheSavedKeysInOrder)
     EXPECT_EQ(ini.ReadString("REPORT_SETTINGS", "LANGUAGE", ""), "fr");
     EXPECT_EQ(ini.ReadString("REPORT_SETTINGS", "USE_UNICODE", ""), "0");
 
-    // A rewrite keeps the profile the owner's alone.
-    SetParameter("SERVER", "SERVER_HOST", "other");
+    // A rewrite keeps the profile the owner's alone, its temporary file too
+    // from the moment it exists, before its mode is set.
+    std::vector<std::pair<std::string, mode_t>> opened;
+    {
+        TOpenedFileModes watch(fs::path(Profile()).parent_path());
+        SetParameter("SERVER", "SERVER_HOST", "other");
+        opened = watch.Opened();
+    }
     EXPECT_EQ(ModeOf(Profile()), 0600u);
+    EXPECT_EQ(TIniFile(Profile()).ReadString("SERVER", "SERVER_HOST", ""), "other");
+    std::size_t temporaries = 0;
+    for (const auto &[name, mode] : opened)
+        if (name.starts_with("VeltoClient.ini.tmp")) {
+            ++temporaries;
+            EXPECT_EQ(mode, 0600u) << name;
+        }
+    EXPECT_EQ(temporaries, 1u);
 }
 
 TEST_F(ClientSettings, PathDocumentsIsSavedOnlyWhenSet)
