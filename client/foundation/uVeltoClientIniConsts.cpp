@@ -49,7 +49,7 @@ std::int32_t ReadColour(std::string_view key, std::int32_t defaultValue)
         digits.remove_prefix(1);
         base = 16;
     }
-    bool negative = base == 10 && digits.starts_with('-');
+    const bool negative = base == 10 && digits.starts_with('-');
     if (negative)
         digits.remove_prefix(1);
     std::uint32_t value = 0;
