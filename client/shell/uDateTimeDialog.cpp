@@ -73,6 +73,7 @@ void TDateTimeDialog::done(int result)
 {
     const TDateTimeParts date = DecodeDateTime(dtpDate->DateTime());
     const TDateTimeParts time = DecodeDateTime(dtpTime->DateTime());
-    FDateAndTime = EncodeDateTime(date.Year, date.Month, date.Day, time.Hour, time.Minute, time.Second, time.Millisecond);
+    FDateAndTime =
+        EncodeDateTime(date.Year, date.Month, date.Day, time.Hour, time.Minute, time.Second, time.Millisecond);
     TVeltoDialog::done(result);
 }

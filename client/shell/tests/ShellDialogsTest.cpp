@@ -1,9 +1,7 @@
-#include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroVersion.h"
 #include "client/foundation/uControlColours.h"
 #include "client/foundation/uCvGradientPanel.h"
-#include "client/foundation/uDateEdit.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/foundation/uVeltoButtons.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
@@ -23,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -31,6 +28,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -380,8 +379,9 @@ TEST(CvDateTimePicker, TheTimeKindShowsTheLongTimeWithoutAZoneAndNoCalendar)
     TCvDateTimePicker picker;
     picker.SetKind(TCvDateTimePicker::TKind::Time);
     EXPECT_FALSE(picker.Picker().calendarPopup());
-    EXPECT_FALSE(picker.Picker().displayFormat().contains(QLatin1Char('t'))) << picker.Picker().displayFormat().toStdString();
-    EXPECT_TRUE(picker.Picker().displayFormat().contains(QStringLiteral("ss")));
+    const QString format = picker.Picker().displayFormat();
+    EXPECT_FALSE(format.contains(QLatin1Char('t'))) << format.toStdString();
+    EXPECT_TRUE(format.contains(QStringLiteral("ss")));
     picker.SetKind(TCvDateTimePicker::TKind::Date);
     EXPECT_TRUE(picker.Picker().calendarPopup());
     EXPECT_EQ(picker.Picker().displayFormat(), QLocale().dateFormat(QLocale::ShortFormat));
