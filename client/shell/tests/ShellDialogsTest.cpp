@@ -209,6 +209,18 @@ TEST_F(AboutBoxOnServer, ShowsTheServersVersionOnlyWhenLoggedInAndUnknownWhenThe
     box.close();
 }
 
+TEST_F(AboutBoxOnServer, KeepsUnknownWhenTheServerNoLongerAnswers)
+{
+    TAboutBoxForm box;
+    box.LoggedIn = true;
+    TLoggedInClient client(World(), World().Admin());
+    World().Daemon().Stop();
+    Shot(box, "AboutBoxServerStopped");
+    EXPECT_EQ(box.ServerVersion().text().toStdString(), "Unknown");
+    EXPECT_EQ(box.ClientVersion().text().toStdString(), ProgramVersion()) << "the rest is still filled";
+    box.close();
+}
+
 class ErrorCodesWindow : public ::testing::Test {
 protected:
     TProgramHome FHome;
