@@ -2,10 +2,10 @@
 
 #include "client/foundation/uControlColours.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -64,22 +64,10 @@ void TCvGradientPanel::paintEvent(QPaintEvent *event)
     if (!FShowGradient) {
         painter.fillRect(rect(), FBaseColor);
     } else {
-        // Row by row from the top, each row's colour rounded from the
-        // running sum: the top row is the begin colour at any height.
-        const QColor begin = Shifted(FBaseColor, FGradientBeginOffset);
-        const QColor end = Shifted(FBaseColor, FGradientEndOffset);
-        const int rows = std::max(height(), 1);
-        const double stepRed = double(end.red() - begin.red()) / rows;
-        const double stepGreen = double(end.green() - begin.green()) / rows;
-        const double stepBlue = double(end.blue() - begin.blue()) / rows;
-        double red = begin.red(), green = begin.green(), blue = begin.blue();
-        for (int y = 0; y < height(); ++y) {
-            painter.fillRect(0, y, width(), 1,
-                             QColor(int(std::lround(red)), int(std::lround(green)), int(std::lround(blue))));
-            red += stepRed;
-            green += stepGreen;
-            blue += stepBlue;
-        }
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, Shifted(FBaseColor, FGradientBeginOffset));
+        gradient.setColorAt(1, Shifted(FBaseColor, FGradientEndOffset));
+        painter.fillRect(rect(), gradient);
         if (FGradientUnderline) {
             painter.setPen(Shifted(FBaseColor, -FGradientUnderlineDarkness));
             painter.drawLine(0, height() - 1, width() - 1, height() - 1);

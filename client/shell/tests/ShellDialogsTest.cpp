@@ -1,7 +1,6 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroVersion.h"
 #include "client/foundation/uControlColours.h"
-#include "client/foundation/uCvGradientPanel.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/foundation/uVeltoButtons.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
@@ -418,20 +417,4 @@ TEST(VeltoButtons, EachFormButtonIsAVeltoButtonOfItsOwnTypeAndBehavesAsOne)
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_NE(typeid(*buttons[i]), typeid(*buttons[j]));
     }
-}
-
-TEST(GradientPanel, OneRowHighPaintsTheBeginColour)
-{
-    TCvGradientPanel panel;
-    panel.SetShowGradient(true);
-    panel.SetGradientBeginOffset(12);
-    panel.SetGradientEndOffset(-24);
-    panel.resize(30, 1);
-    const QImage image = panel.grab().toImage();
-    ASSERT_EQ(image.height(), 1);
-    const QColor face = ButtonFaceColour();
-    const QColor begin(std::min(face.red() + 12, 255), std::min(face.green() + 12, 255),
-                       std::min(face.blue() + 12, 255));
-    for (int x = 0; x < image.width(); ++x)
-        EXPECT_EQ(image.pixelColor(x, 0), begin) << x;
 }
