@@ -147,7 +147,7 @@ bool TClientAlarmCache::ProcessJsonEvents(std::string_view text)
         if (count == 0)
             KroLog(std::string("Alarm document dropped: ") + e.what(), kltError);
         else
-            KroLog("Alarm document dropped at element " + std::to_string(position) + " of " +
+            KroLog("Alarm document dropped at element " + std::to_string(position + 1) + " of " +
                        std::to_string(count) + ": " + e.what(),
                    kltError);
         return false;

@@ -44,7 +44,8 @@ public:
     // keys. A failing document stops at the failing element: the elements
     // before it stay applied, nothing is published (the keys wait for the
     // next complete document) and the failure is logged as an error with
-    // the element's position and the reason. Whether it was applied whole.
+    // the element's position (from 1) and the reason. Whether it was
+    // applied whole.
     bool ProcessJsonEvents(std::string_view text);
 
     // Clears `events` and fills it with a copy of every record, in cache order.

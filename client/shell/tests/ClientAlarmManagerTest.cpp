@@ -87,7 +87,9 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
         std::vector<int> Absent;
         const char *Logged; // the error line's text, or none
     };
-    const std::string bad = Document({Element(0, 801), Element(0, 802), json::array({"TCvEvent", 0, "key"})});
+    json keyAsText = Element(0, 809);
+    keyAsText[2] = "809";
+    const std::string bad = Document({Element(0, 801), Element(0, 802), keyAsText});
     const TCase cases[] = {
         {"an empty array", {}, {Document({})}, {}, {}, {}, nullptr},
         {"a new key", {}, {Document({Element(0, 101)})}, {"CLEVENT_CLIENT_ALARMS_RAISED:101"}, {101}, {}, nullptr},
@@ -133,7 +135,7 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
          {"CLEVENT_CLIENT_ALARMS_RAISED:801,802,803"},
          {801, 802, 803},
          {},
-         "Alarm document dropped at element 2 of 3: position 2 is not an integer"},
+         "Alarm document dropped at element 3 of 3: position 2 is not an integer"},
         {"text that is not JSON", {}, {"{\"alarms\":[[\"TCvEvent\""}, {}, {}, {}, "Alarm document dropped: not JSON"},
         {"no alarms member", {}, {R"({"alarm":[]})"}, {}, {}, {}, "Alarm document dropped: no \"alarms\" array"},
         {"an element with too few positions",
@@ -142,7 +144,7 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
          {},
          {901},
          {902},
-         "Alarm document dropped at element 1 of 2: element has 3 positions"},
+         "Alarm document dropped at element 2 of 2: element has 3 positions"},
         {"an R3302 element without its own positions",
          {},
          {Document({[] {
@@ -153,7 +155,7 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
          {},
          {},
          {951},
-         "Alarm document dropped at element 0 of 1: element has 29 positions"},
+         "Alarm document dropped at element 1 of 1: element has 29 positions"},
         {"a Boolean of the wrong kind",
          {},
          {Document({[] {
@@ -164,7 +166,7 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
          {},
          {},
          {961},
-         "Alarm document dropped at element 0 of 1: position 25 is not a Boolean"},
+         "Alarm document dropped at element 1 of 1: position 25 is not a Boolean"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -323,9 +325,18 @@ TEST_F(ClientAlarmManagerPush, TheSimulatorsAlarmArrivesByTheServersPush)
         TR3300HandlerWorld::Limit));
     TCvEvents events;
     manager.GetAllEvents(events);
-    const auto &event = static_cast<const TCvEvent &>(*events.GetItem(0));
-    EXPECT_EQ(event.GetMonitorType(), 1);
-    EXPECT_EQ(event.GetCurrentEventStateMode(), "A  ");
-    EXPECT_FALSE(bus.Messages().empty());
-    EXPECT_EQ(bus.Messages().front(), "CLEVENT_CLIENT_ALARMS_RAISED:" + std::to_string(event.GetEventID()));
+    const TCvEvent *event = nullptr;
+    for (const auto &item : events) {
+        if (static_cast<const TCvEvent &>(*item).GetR3300ID() == World().R3300())
+            event = static_cast<const TCvEvent *>(item.get());
+    }
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->GetMonitorType(), 1);
+    EXPECT_EQ(event->GetCurrentEventStateMode(), "A  ");
+    EXPECT_EQ(event->GetStringNumber(), 1);
+    // The world's R3302 may push alarms of its own in the same documents.
+    TIntegerList raised;
+    for (const std::string &message : bus.Messages())
+        raised.SetCommaDelimited(raised.GetCommaDelimited() + "," + message.substr(message.find(':') + 1));
+    EXPECT_GE(raised.IndexOf(event->GetEventID()), 0) << "published as raised";
 }
