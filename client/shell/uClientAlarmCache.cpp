@@ -135,9 +135,10 @@ bool TClientAlarmCache::ProcessJsonEvents(std::string_view text)
         if (!document.is_object() || !document.contains("alarms") || !document["alarms"].is_array())
             throw EConvertError("no \"alarms\" array");
         const json &alarms = document["alarms"];
+        if (alarms.size() > MaxDocumentElements)
+            throw EConvertError(std::to_string(alarms.size()) + " elements exceed " +
+                                std::to_string(MaxDocumentElements));
         count = alarms.size();
-        if (count > MaxDocumentElements)
-            throw EConvertError(std::to_string(count) + " elements exceed " + std::to_string(MaxDocumentElements));
         for (; position < count; ++position) {
             std::lock_guard guard(FEventCacheCS);
             ProcessJsonEvent(alarms[position]);

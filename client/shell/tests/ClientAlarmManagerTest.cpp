@@ -90,6 +90,11 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
     json keyAsText = Element(0, 809);
     keyAsText[2] = "809";
     const std::string bad = Document({Element(0, 801), Element(0, 802), keyAsText});
+    // Past the bound on elements: refused before the first is applied.
+    std::string tooMany = "{\"alarms\":[" + Element(0, 971).dump();
+    for (std::size_t k = 0; k < TClientAlarmCache::MaxDocumentElements; ++k)
+        tooMany += ",0";
+    tooMany += "]}";
     const TCase cases[] = {
         {"an empty array", {}, {Document({})}, {}, {}, {}, nullptr},
         {"a new key", {}, {Document({Element(0, 101)})}, {"CLEVENT_CLIENT_ALARMS_RAISED:101"}, {101}, {}, nullptr},
@@ -167,6 +172,7 @@ TEST_F(ClientAlarmManager, EveryDocumentAppliesAndPublishesAsItsCaseSays)
          {},
          {961},
          "Alarm document dropped at element 1 of 1: position 25 is not a Boolean"},
+        {"more elements than the bound", {}, {tooMany}, {}, {}, {971}, "Alarm document dropped: 200001 elements exceed"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
