@@ -113,9 +113,12 @@ void Append(TCvEvents &events, const TCvEvent &source)
 
 } // namespace
 
-TClientAlarmCache::TClientAlarmCache()
+TClientAlarmCache::TClientAlarmCache() = default;
+
+const TCvEvent *TClientAlarmCache::Find(int key) const
 {
-    FEventCache.SetKeepPrimaryIndex(true);
+    const auto found = FKeyIndex.find(key);
+    return found == FKeyIndex.end() ? nullptr : found->second;
 }
 
 bool TClientAlarmCache::ProcessJsonEvents(std::string_view text)
@@ -201,13 +204,14 @@ void TClientAlarmCache::ProcessJsonEvent(const json &element)
             r.SetTRPSignalStartAt(DateTime(element, 29));
         }
         const int key = e.GetEventID();
-        auto *cached = static_cast<TCvEvent *>(FEventCache.GetItemByPrimaryKey(key));
+        const auto found = FKeyIndex.find(key);
+        TCvEvent *cached = found == FKeyIndex.end() ? nullptr : found->second;
         switch (action) {
         case 0:
             if (!cached) {
-                TItem *added = FEventCache.Add(parsed->ItemClass());
-                added->Assign(*parsed);
-                added->EndUpdate();
+                // Whole before it joins the cache, so the list and the index agree.
+                auto *added = static_cast<TCvEvent *>(FEventCache.InsertItem(Copy(*parsed)));
+                FKeyIndex.emplace(key, added);
                 FEventCacheRaisedIds.Add(key);
             } else {
                 cached->Assign(*parsed);
@@ -218,6 +222,7 @@ void TClientAlarmCache::ProcessJsonEvent(const json &element)
         case 2:
             if (cached) {
                 (action == 1 ? FEventCacheLoweredIds : FEventCacheOrphanedIds).Add(key);
+                FKeyIndex.erase(found);
                 FEventCache.Remove(cached);
             }
             break;
@@ -263,14 +268,14 @@ void TClientAlarmCache::GetEvents(const TIntegerList &keys, TCvEvents &events) c
 {
     std::lock_guard guard(FEventCacheCS);
     for (int i = 0; i < keys.Count(); ++i)
-        if (const auto *cached = static_cast<const TCvEvent *>(FEventCache.GetItemByPrimaryKey(keys.Get(i))))
+        if (const auto *cached = Find(keys.Get(i)))
             Append(events, *cached);
 }
 
 void TClientAlarmCache::GetEvent(int key, std::unique_ptr<TCvEvent> &event) const
 {
     std::lock_guard guard(FEventCacheCS);
-    const auto *cached = static_cast<const TCvEvent *>(FEventCache.GetItemByPrimaryKey(key));
+    const TCvEvent *cached = Find(key);
     if (!cached)
         return;
     std::unique_ptr<TCvEvent> plain = TCvEvent::Create();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The bus messages of the alarm cache, each carrying comma-delimited event
@@ -64,10 +65,14 @@ private:
     // Applies one element under the lock; raises on a bad element.
     void ProcessJsonEvent(const nlohmann::json &element);
     void PublishKeyLists();
+    const TCvEvent *Find(int key) const;
 
     mutable std::mutex FEventCacheCS;
     // Guarded by FEventCacheCS.
     TCvEvents FEventCache;
+    // The cached records by key. The list's own sorted index would re-file a
+    // record on every change of its fields.
+    std::unordered_map<int, TCvEvent *> FKeyIndex;
     TIntegerList FEventCacheRaisedIds;
     TIntegerList FEventCacheLoweredIds;
     TIntegerList FEventCacheOrphanedIds;
