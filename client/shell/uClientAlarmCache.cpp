@@ -113,7 +113,10 @@ void Append(TCvEvents &events, const TCvEvent &source)
 
 } // namespace
 
-TClientAlarmCache::TClientAlarmCache() = default;
+TClientAlarmCache::TClientAlarmCache()
+{
+    FEventCache.SetKeepPrimaryIndex(false);
+}
 
 const TCvEvent *TClientAlarmCache::Find(int key) const
 {

@@ -70,8 +70,8 @@ private:
     mutable std::mutex FEventCacheCS;
     // Guarded by FEventCacheCS.
     TCvEvents FEventCache;
-    // The cached records by key. The list's own sorted index would re-file a
-    // record on every change of its fields.
+    // The cached records by key; the list keeps no index of its own, whose
+    // sorted vector would re-file a record on every change of its fields.
     std::unordered_map<int, TCvEvent *> FKeyIndex;
     TIntegerList FEventCacheRaisedIds;
     TIntegerList FEventCacheLoweredIds;
