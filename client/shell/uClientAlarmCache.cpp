@@ -6,6 +6,7 @@
 #include "KroShare/uKroUtils.h"
 #include "model/events/uCvEvR3302.h"
 #include "model/inputs/uMeasurementBasics.h"
+#include "model/inputs/uR3302Readings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,41 +60,21 @@ bool Boolean(const json &element, std::size_t position)
     return value.get<bool>();
 }
 
-// The controllers' reading rule for numbers sent as text: '.' separates the
-// decimals; "nan", "inf", "-inf", "null", unreadable text and magnitudes of
-// 1e9 or more are no value.
-double ReadingOf(std::string_view text)
-{
-    constexpr double Limit = 1e9;
-    static constexpr std::string_view NoReading[] = {"nan", "inf", "-inf", "null", "(null)"};
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (text.empty() || std::find(std::begin(NoReading), std::end(NoReading), lower) != std::end(NoReading))
-        return NoMeasurementValue;
-    double value = 0;
-    try {
-        value = KroStrToFloat(text);
-    } catch (const EConvertError &) {
-        return NoMeasurementValue;
-    }
-    return value > -Limit && value < Limit ? value : NoMeasurementValue;
-}
-
 // A date-time is the text form of the value: a number as written, a text
 // as it stands.
 TDateTime DateTime(const json &element, std::size_t position)
 {
     const json &value = At(element, position);
     if (value.is_string())
-        return TDateTime(ReadingOf(value.get<std::string>()));
+        return TDateTime(R3302StringToDouble(value.get<std::string>()));
     if (value.is_number() || value.is_null())
-        return TDateTime(ReadingOf(value.dump()));
+        return TDateTime(R3302StringToDouble(value.dump()));
     throw EConvertError("position " + std::to_string(position) + " is not a date-time");
 }
 
 double Real(const json &element, std::size_t position)
 {
-    return static_cast<float>(ReadingOf(Text(element, position)));
+    return static_cast<float>(R3302StringToDouble(Text(element, position)));
 }
 
 std::unique_ptr<TCvEvent> Copy(const TCvEvent &source)

@@ -13,6 +13,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "model/inputs/uMeasurementBasics.h"
+#include "model/inputs/uR3302Readings.h"
 
 #include <cstdint>
 #include <string>
@@ -124,16 +125,8 @@ TMeasurementType MeasNameToMeasType(std::string_view name);
 
 // ---- R3302 values ----
 
-// False for the texts that carry no reading: empty, "nan", "inf", "-inf",
-// "null", "(null)" (any case).
-bool R3302IsValidMeasurement(std::string_view text);
-// The number, or -1000000 for a text that carries no reading or does not
-// parse; surrounding blanks are ignored.
-int R3302StringToInt(std::string_view text);
-// "." as the decimal separator whatever the locale; -1000000 also for a
-// value outside (-1e9, 1e9). The float form is rounded to a single.
-float R3302StringToFloat(std::string_view text);
-double R3302StringToDouble(std::string_view text);
+// R3302IsValidMeasurement, R3302StringToInt, R3302StringToFloat and
+// R3302StringToDouble: model/inputs/uR3302Readings.h.
 
 // An R3302 string state in the R3300 numbering: R3302 5 is ssAll, 124
 // offline, 125 ready, 126 and 127 discharge and charge; unknown states are
