@@ -4,6 +4,7 @@
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
+#include "KroShare/uRaisedFlag.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uDownloadExportFileJob.h"
@@ -82,11 +83,7 @@ void TClientExportManager::UpdateExportJobs()
 {
     if (FUpdating)
         return;
-    FUpdating = true;
-    const struct TDone {
-        bool &Updating;
-        ~TDone() { Updating = false; }
-    } done{FUpdating};
+    const TRaisedFlag updating(FUpdating);
     FExportJobs.Clear();
     FSkippedJobs.clear();
     ServerCalls().GetExportJobs(FUsername, FExportJobs);

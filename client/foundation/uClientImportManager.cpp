@@ -3,6 +3,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uRaisedFlag.h"
 #include "client/foundation/uClientMonitorQueue.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uUploadFileJob.h"
@@ -67,11 +68,7 @@ void TClientImportManager::Reload()
 {
     if (FUpdating)
         return;
-    FUpdating = true;
-    const struct TDone {
-        bool &Updating;
-        ~TDone() { Updating = false; }
-    } done{FUpdating};
+    const TRaisedFlag updating(FUpdating);
     // Jobs are stored without a user name, so the empty name asks for all.
     TImportJobs loaded;
     ServerCalls().GetImportJobs("", loaded);

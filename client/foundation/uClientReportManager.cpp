@@ -4,6 +4,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroSystem.h"
+#include "KroShare/uRaisedFlag.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientUserMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
@@ -75,11 +76,7 @@ void TClientReportManager::UpdateReportItems()
     if (FUpdating)
         return;
     const std::lock_guard lock(FCS);
-    FUpdating = true;
-    const struct TUpdated {
-        bool &Flag;
-        ~TUpdated() { Flag = false; }
-    } updated{FUpdating};
+    const TRaisedFlag updating(FUpdating);
     FReportItems.Clear();
     ServerCalls().GetReportItems(FUsername, FReportItems);
     const int generated = UnreadReports();

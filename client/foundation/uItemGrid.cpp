@@ -1,6 +1,7 @@
 #include "client/foundation/uItemGrid.h"
 
 #include "KroShare/uKroExceptions.h"
+#include "KroShare/uRaisedFlag.h"
 
 #include <QAbstractTableModel>
 #include <QDrag>
@@ -340,11 +341,7 @@ void TCustomItemGrid::Refresh()
 void TCustomItemGrid::MoveToRow(int row)
 {
     const int column = std::max(currentIndex().column(), 0);
-    FInEventSlot = true;
-    struct TClear {
-        bool &Flag;
-        ~TClear() { Flag = false; }
-    } clear{FInEventSlot};
+    const TRaisedFlag inEventSlot(FInEventSlot);
     selectionModel()->setCurrentIndex(FModel->index(row - 1, column),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -83,6 +83,14 @@ TVeltoDialog::TVeltoDialog(QWidget *owner) : QDialog(owner)
     layout->addWidget(pnCommands);
 }
 
+void TVeltoDialog::ShowTitleBar(const QString &title, const QPixmap &picture)
+{
+    lbTitle->setText(title);
+    Image1->setPixmap(picture);
+    Image1->setAlignment(Qt::AlignCenter);
+    pnTitle->show();
+}
+
 std::string TVeltoDialog::Title() const
 {
     return lbTitle->text().toStdString();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
+#include <QString>
 
 #include <string>
 
@@ -21,6 +23,10 @@ public:
     std::string Title() const;
 
 protected:
+    // Shows the title bar, hidden unless a dialog asks for it, with the
+    // title and the picture beside it.
+    void ShowTitleBar(const QString &title, const QPixmap &picture);
+
     QFrame *pnTitle;
     QFrame *Shape1;
     TCvGradientPanel *CvGradientPanel3;

@@ -33,10 +33,7 @@ QString ServerVersionText()
 TAboutBoxForm::TAboutBoxForm(QWidget *owner) : TVeltoDialog(owner)
 {
     setWindowTitle(QStringLiteral("Velto"));
-    lbTitle->setText(QStringLiteral("About Velto"));
-    Image1->setPixmap(VeltoBatteryPicture(32));
-    Image1->setAlignment(Qt::AlignCenter);
-    pnTitle->show();
+    ShowTitleBar(QStringLiteral("About Velto"), VeltoBatteryPicture(32));
 
     auto *body = new QGridLayout(pnBody);
     body->setContentsMargins(20, 14, 20, 14);

@@ -21,10 +21,7 @@ constexpr std::uint32_t CaptionInterval = 500;
 TDateTimeDialog::TDateTimeDialog(QWidget *owner) : TVeltoDialog(owner)
 {
     setWindowTitle(QStringLiteral("Velto"));
-    lbTitle->setText(QStringLiteral("Set Monitor Date and Time"));
-    Image1->setPixmap(ClockPicture(32));
-    Image1->setAlignment(Qt::AlignCenter);
-    pnTitle->show();
+    ShowTitleBar(QStringLiteral("Set Monitor Date and Time"), ClockPicture(32));
 
     auto *body = new QGridLayout(pnBody);
     body->setContentsMargins(24, 16, 24, 16);

@@ -25,10 +25,7 @@ void FreeErrorListDialog()
 TErrorListDialog::TErrorListDialog(QWidget *owner) : TVeltoDialog(owner)
 {
     setWindowTitle(QStringLiteral("Velto"));
-    lbTitle->setText(QStringLiteral("Error code descriptions"));
-    Image1->setPixmap(ErrorCodesPicture(32));
-    Image1->setAlignment(Qt::AlignCenter);
-    pnTitle->show();
+    ShowTitleBar(QStringLiteral("Error code descriptions"), ErrorCodesPicture(32));
     setModal(false);
 
     auto *body = new QVBoxLayout(pnBody);

@@ -33,10 +33,7 @@ QTreeWidget *NewTree(QWidget *parent, const char *name)
 TFormErrorCodes::TFormErrorCodes(QWidget *owner) : TVeltoDialog(owner)
 {
     setWindowTitle(QStringLiteral("Error Codes"));
-    lbTitle->setText(QStringLiteral("Error code descriptions"));
-    Image1->setPixmap(ErrorCodesPicture(32));
-    Image1->setAlignment(Qt::AlignCenter);
-    pnTitle->show();
+    ShowTitleBar(QStringLiteral("Error code descriptions"), ErrorCodesPicture(32));
     setModal(false);
 
     auto *body = new QVBoxLayout(pnBody);
