@@ -113,14 +113,18 @@ public:
         Focus(window);
     }
     // Presses and releases key sequences such as "alt+v" or "Return",
-    // several separated by spaces, on the focused window.
+    // several separated by spaces, on the focused window. A key name that X
+    // does not know raises, where xdotool would skip it and succeed.
     void Key(const std::string &keys) const
     {
         std::vector<std::string> arguments{"key", "--delay", "20"};
         std::istringstream sequences(keys);
         for (std::string sequence; sequences >> sequence;)
             arguments.push_back(sequence);
-        Run(arguments);
+        const TReportProgramResult result = Call(arguments);
+        if (result.StandardError.find("No such key name") != std::string::npos)
+            throw std::runtime_error("xdotool " + Joined(arguments) + " on " + FDisplay +
+                                     " found a key name unknown: " + result.StandardError);
     }
     // Focuses the window, then presses the keys.
     void Key(TXWindow window, const std::string &keys) const
@@ -145,18 +149,19 @@ public:
     }
 
     // Any xdotool command; answers its standard output.
-    std::string Run(const std::vector<std::string> &arguments) const
+    std::string Run(const std::vector<std::string> &arguments) const { return Call(arguments).StandardOutput; }
+
+private:
+    // Runs the command; raises unless it ends with 0.
+    TReportProgramResult Call(const std::vector<std::string> &arguments) const
     {
-        const TReportProgramResult result =
-            RunReportProgram(FProgram, arguments, {"DISPLAY=" + FDisplay}, "/", FCallTime);
+        TReportProgramResult result = RunReportProgram(FProgram, arguments, {"DISPLAY=" + FDisplay}, "/", FCallTime);
         if (result.ExitCode != 0)
             throw std::runtime_error("xdotool " + Joined(arguments) + " on " + FDisplay +
                                      (result.TimedOut ? " ran out of time" : " failed") + ": " +
                                      result.StandardError);
-        return result.StandardOutput;
+        return result;
     }
-
-private:
     // The shown windows whose names match the pattern; none is no failure.
     std::vector<TXWindow> Search(const std::string &pattern) const
     {

@@ -5,6 +5,7 @@
 #include "testing/uReportProgramRun.h"
 #include "testing/uTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -24,6 +25,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 // The monitoring server's window, which "-app" opens without starting
 // anything. In a base folder without a credentials store its Start fails at
@@ -121,6 +124,30 @@ TEST(RealWindowRun, AProgramsWindowTakesClicksAndKeys)
 
     EXPECT_EQ(server.Stop(SIGTERM, 30s), 0) << server.Errors();
     EXPECT_TRUE(run.XdoTool.ShownWindows(ServerWindow).empty());
+}
+
+// Names match whole and in their letter case, which xdotool alone does
+// not; a window that does not come, an unknown key and a window that is
+// not there raise and say why.
+TEST(RealWindowRun, LookUpsMatchWholeNamesAndFailuresSayWhy)
+{
+    const TRealWindowRun run;
+    const TTempFolder home;
+    TDaemonProcess server(ServerWindowProgram(home));
+    server.Spawn({"-app"}, run.Environment());
+    const TXWindow window = run.XdoTool.SearchWindow(ServerWindow, 60s);
+    EXPECT_EQ(run.XdoTool.WindowName(window), ServerWindow);
+    EXPECT_EQ(run.XdoTool.ShownWindows(ServerWindow), std::vector<TXWindow>{window});
+    for (const char *other : {"velto monitor server", "Velto Monitor", "Monitor Server", "Velto.Monitor.Server"})
+        EXPECT_TRUE(run.XdoTool.ShownWindows(other).empty()) << other;
+
+    EXPECT_THAT([&] { run.XdoTool.SearchWindow("Error", 200ms); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("shown: \"Velto Monitor Server\"")));
+    EXPECT_THAT([&] { run.XdoTool.Key(window, "Retrun"); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("No such key name 'Retrun'")));
+    EXPECT_THAT([&] { run.XdoTool.Geometry(window + 0x100000); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("BadWindow")));
+    EXPECT_EQ(server.Stop(SIGTERM, 30s), 0) << server.Errors();
 }
 
 // Told to use X but given no display, the window program ends with Qt's
