@@ -135,16 +135,17 @@ public:
     // Types the text, character by character, on the focused window.
     void Type(const std::string &text) const { Run({"type", "--delay", "20", "--", text}); }
     // Clicks the mouse button (1 left, 2 middle, 3 right) at a point of the
-    // screen.
+    // screen. The server takes the move and the click in their order; no
+    // --sync, which waits for ever when the pointer is there already.
     void Click(QPoint onScreen, int button = 1) const
     {
-        Run({"mousemove", "--sync", std::to_string(onScreen.x()), std::to_string(onScreen.y()), "click",
+        Run({"mousemove", std::to_string(onScreen.x()), std::to_string(onScreen.y()), "click",
              std::to_string(button)});
     }
     // Clicks at a point of the window, from its top left corner.
     void Click(TXWindow window, QPoint inWindow, int button = 1) const
     {
-        Run({"mousemove", "--window", std::to_string(window), "--sync", std::to_string(inWindow.x()),
+        Run({"mousemove", "--window", std::to_string(window), std::to_string(inWindow.x()),
              std::to_string(inWindow.y()), "click", std::to_string(button)});
     }
 

@@ -106,21 +106,24 @@ TEST(RealWindowRun, AProgramsWindowTakesClicksAndKeys)
     run.Screenshot("server-window");
 
     // Start: the group box "Service" lies at the window's margin of 7, the
-    // button at 18, 28 in it, 87 by 29.
-    run.XdoTool.Click(window, QPoint(7 + 18 + 43, 7 + 28 + 14));
-    const TXWindow box = run.XdoTool.SearchWindow("Error");
-    ASSERT_TRUE(WaitFor([&] { return SubstringCount(server.Log(), StartFailed) == 1; }, 10s)) << server.Log();
+    // button at 18, 28 in it, 87 by 29. Each press fails and opens a box.
+    const QPoint start(7 + 18 + 43, 7 + 28 + 14);
+    const auto answerTheBox = [&] {
+        run.XdoTool.Key(run.XdoTool.SearchWindow("Error"), "Return");
+        run.XdoTool.WaitUntilGone("Error");
+    };
+    run.XdoTool.Click(window, start);
+    run.XdoTool.SearchWindow("Error");
     run.Screenshot("server-window-error-box");
-    run.XdoTool.Key(box, "Return");
-    run.XdoTool.WaitUntilGone("Error");
-
+    answerTheBox();
     // The click left the focus on Start: a typed space presses it again.
-    run.XdoTool.Focus(window);
+    run.XdoTool.Activate(window);
     run.XdoTool.Type(" ");
-    run.XdoTool.Key(run.XdoTool.SearchWindow("Error"), "Return");
-    run.XdoTool.WaitUntilGone("Error");
-    // The log is written behind the box.
-    EXPECT_TRUE(WaitFor([&] { return SubstringCount(server.Log(), StartFailed) == 2; }, 10s)) << server.Log();
+    answerTheBox();
+    run.XdoTool.Click(place.topLeft() + start);
+    answerTheBox();
+    // The log, written behind the boxes, tells that each was a failed start.
+    EXPECT_TRUE(WaitFor([&] { return SubstringCount(server.Log(), StartFailed) == 3; }, 10s)) << server.Log();
 
     EXPECT_EQ(server.Stop(SIGTERM, 30s), 0) << server.Errors();
     EXPECT_TRUE(run.XdoTool.ShownWindows(ServerWindow).empty());
