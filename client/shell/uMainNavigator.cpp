@@ -152,9 +152,11 @@ void ConfigureLaptopMode(TMainNavigator &navigator, bool laptopEdition, bool exp
 {
     imports.setEnabled(laptopEdition);
     navigator.NavBtnImport().setVisible(laptopEdition);
+    // The rights may have shown the Export entry with its command; without
+    // the marker file it stays hidden.
+    navigator.NavBtnExport().setVisible(exportEnabled);
     int height = laptopEdition ? LaptopDataTransferHeight : DataTransferHeight;
     if (exportEnabled) {
-        navigator.NavBtnExport().setVisible(true);
         imports.setEnabled(true);
         navigator.NavBtnImport().setVisible(true);
         height += ExportDataTransferExtra;

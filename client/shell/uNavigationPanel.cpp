@@ -275,10 +275,10 @@ TNavigationActionLink::TNavigationActionLink(TNavigationButton &client, QAction 
 void TNavigationActionLink::Changed()
 {
     FClient.ClearSelectedQuietly();
-    const bool visible = FAction->isVisible();
-    if (visible != FLastVisible) {
-        if (FClient.isHidden() != FLastVisible)
-            FClient.setVisible(visible);
+    // Only a change of the command's visibility reaches the entry, so an
+    // entry hidden on purpose stays hidden through other changes.
+    if (const bool visible = FAction->isVisible(); visible != FLastVisible) {
+        FClient.setVisible(visible);
         FLastVisible = visible;
     }
 }

@@ -113,8 +113,9 @@ private:
 };
 
 // Binds an entry to its command: the command's checked state becomes the
-// entry's Selected and its visible state the entry's visibility (passed on
-// only while the two agree, so an entry hidden on purpose stays hidden). The
+// entry's Selected and a change of its visible state the entry's
+// visibility, so an entry hidden on purpose stays hidden until the command
+// is hidden and shown again. The
 // caption, the enabled state and the command's handler are not bound: the
 // entry keeps its own label and never looks disabled. Any change of the
 // command clears the entry's Selected without repainting it; Qt reports the
