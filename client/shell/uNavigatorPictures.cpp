@@ -40,10 +40,11 @@ QPixmap NavigationBadgePicture()
     QPainter painter(&badge);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QLinearGradient shade(0, 0, 0, 22);
+    QLinearGradient shade(0, 1, 0, 17);
     shade.setColorAt(0, BadgeFill.lighter(115));
     shade.setColorAt(1, BadgeFill.darker(110));
     painter.setBrush(shade);
-    painter.drawRoundedRect(QRectF(2, 2, 44, 18), 9, 9);
+    // Level with the count, which sits 3 pixels from the top.
+    painter.drawRoundedRect(QRectF(2, 1, 44, 16), 8, 8);
     return badge;
 }

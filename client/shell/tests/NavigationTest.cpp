@@ -615,3 +615,53 @@ TEST(MainNavigator, Screenshot)
     EXPECT_TRUE(navigator.NavBtnAlarmStatus().Selected());
     SaveWindowShot(window.Owner, "Navigator");
 }
+
+TEST(NavigationControls, StartWithTheirDefaults)
+{
+    const QColor face(238, 244, 249);
+    const QColor edge(214, 224, 234);
+    const auto expectArial = [](const QLabel &label, int points, bool bold) {
+        EXPECT_EQ(label.font().family(), "Arial");
+        EXPECT_EQ(label.font().pointSize(), points);
+        EXPECT_EQ(label.font().bold(), bold);
+    };
+
+    TNavigationPanel panel;
+    EXPECT_EQ(panel.EdgeColor(), edge);
+    EXPECT_EQ(panel.DropShadowWidth(), 5);
+    EXPECT_EQ(Pixel(Render(panel), 0, 0), face);
+
+    TNavigationGroup group;
+    EXPECT_EQ(group.height(), 220);
+    EXPECT_EQ(group.MyLabel().text(), "New Navigation Group");
+    expectArial(group.MyLabel(), 10, true);
+    EXPECT_EQ(group.MyLabel().pos(), QPoint(20, 8));
+    EXPECT_TRUE(group.Selected());
+    EXPECT_EQ(group.Indent(), 0);
+    EXPECT_EQ(group.CarrotWidth(), 6);
+    EXPECT_EQ(group.EdgeColor(), edge);
+    EXPECT_EQ(group.DropShadowWidth(), 1);
+    EXPECT_EQ(Pixel(Render(group), 0, 0), face);
+
+    TNavigationButton button;
+    EXPECT_EQ(button.height(), 25);
+    EXPECT_EQ(button.MyLabel().text(), "New Navigation Button");
+    expectArial(button.MyLabel(), 10, false);
+    expectArial(button.CounterLabel(), 8, false);
+    EXPECT_EQ(button.MyLabel().pos(), QPoint(20, 8));
+    EXPECT_EQ(button.Action(), nullptr);
+    EXPECT_FALSE(button.Selected());
+    EXPECT_FALSE(button.Hover());
+    EXPECT_FALSE(button.ShowIcon());
+    EXPECT_FALSE(button.MyImage().isVisibleTo(&button));
+    EXPECT_EQ(button.Count(), 0);
+    EXPECT_FALSE(button.MyCounterImage().isVisibleTo(&button));
+    EXPECT_EQ(button.MyCounterImage().size(), QSize(48, 22));
+    EXPECT_EQ(button.CounterLabel().pos(), QPoint(2, 3));
+    EXPECT_TRUE(button.CounterLabel().alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(button.Images().isEmpty());
+    EXPECT_EQ(button.Indent(), 0);
+    EXPECT_EQ(button.EdgeColor(), edge);
+    EXPECT_EQ(button.DropShadowWidth(), 1);
+    EXPECT_EQ(Pixel(Render(button), 0, 0), face);
+}
