@@ -111,12 +111,12 @@ void TNavigationPanel::SetPanelHeight(int height)
 
 bool TNavigationPanel::event(QEvent *event)
 {
+    // A child just added may still be under construction: it takes its
+    // place once polished, which Qt does before showing it.
     if (event->type() == QEvent::ChildAdded) {
-        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType()) {
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
-            Realign();
-        }
-    } else if (event->type() == QEvent::ChildRemoved) {
+    } else if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved) {
         Realign();
     }
     return QWidget::event(event);
@@ -288,7 +288,6 @@ void TNavigationActionLink::Changed()
 TNavigationButton::TNavigationButton(QWidget *parent) : QWidget(parent), FEdgeColor(NavigationEdgeColour())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_Hover);
     resize(width(), NewButtonHeight);
     FImage = new QLabel(this);
     FImage->setAttribute(Qt::WA_TransparentForMouseEvents);

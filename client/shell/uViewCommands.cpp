@@ -4,6 +4,9 @@
 #include "client/foundation/uSecureAction.h"
 
 #include <QActionGroup>
+#include <QMenu>
+
+#include <map>
 
 namespace {
 
@@ -86,4 +89,30 @@ TViewActions CreateViewActions(QObject &owner)
         actions.Actions.push_back(action);
     }
     return actions;
+}
+
+void FillViewMenu(QMenu &menu, const TViewActions &actions)
+{
+    const std::vector<TViewCommand> &commands = ViewCommands();
+    std::map<QString, QMenu *> submenus;
+    bool separated = false;
+    for (std::size_t row = 0; row < commands.size(); ++row) {
+        const TViewCommand &command = commands[row];
+        if (command.MenuEntry.isEmpty())
+            continue;
+        if (command.MenuGroup.isEmpty()) {
+            menu.addAction(actions.Actions.at(row));
+            continue;
+        }
+        if (!separated) {
+            menu.addSeparator();
+            separated = true;
+        }
+        QMenu *&submenu = submenus[command.MenuGroup];
+        if (!submenu)
+            submenu = menu.addMenu(command.MenuGroup);
+        submenu->addAction(actions.Actions.at(row));
+    }
+    if (QMenu *settings = submenus["Settings"])
+        settings->addAction("Alarm Notification");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QActionGroup;
+class QMenu;
 class QObject;
 class QWidget;
 class TBaseVeltoForm;
@@ -77,3 +78,9 @@ struct TViewActions {
     TSecureAction &operator[](const QString &name) const;
 };
 TViewActions CreateViewActions(QObject &owner);
+
+// Fills the main window's View menu with the commands that have a menu
+// entry: the top items, a separator, then one submenu per group in table
+// order; the Settings submenu ends with "Alarm Notification", an item
+// without a command.
+void FillViewMenu(QMenu &menu, const TViewActions &actions);

@@ -16,9 +16,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -179,6 +181,52 @@ TEST(ViewCommands, ActionsAreGuardedCheckableAndRunningOneUnchecksTheOthers)
     actions["anDetailedStatus"].trigger();
     for (const TSecureAction *action : actions.Actions)
         EXPECT_EQ(action->isChecked(), action->objectName() == "anDetailedStatus") << action->objectName().toStdString();
+}
+
+TEST(ViewCommands, TheViewMenuHoldsTheTopItemsASeparatorAndTheGroupsSubmenus)
+{
+    QWidget owner;
+    const TViewActions actions = CreateViewActions(owner);
+    QMenu menu("View");
+    FillViewMenu(menu, actions);
+    // Each line: a top item, "-" a separator, or a submenu with its items
+    // ("*" marks an item without a command).
+    const std::vector<std::pair<QString, std::vector<QString>>> expected = {
+        {"anHomeView", {}},
+        {"anAlarmStatusView", {}},
+        {"anReportsView", {}},
+        {"-", {}},
+        {"Real-Time", {"anStatusOverview", "anDetailedStatus"}},
+        {"Graph by", {"anMeasurementViewNew", "anLongTermMemoryView", "anDailyDataView"}},
+        {"Data Transfer", {"anMemoryDownloadView", "anCommStatsView"}},
+        {"Settings", {"anUserConfigView", "anSiteConfigView", "anBatteryConfig", "anSecurityConfigView",
+                      "*Alarm Notification"}},
+    };
+    const QList<QAction *> items = menu.actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t line = 0; line < expected.size(); ++line) {
+        const auto &[name, entries] = expected[line];
+        SCOPED_TRACE(name.toStdString());
+        QAction &item = *items[line];
+        if (name == "-") {
+            EXPECT_TRUE(item.isSeparator());
+        } else if (QMenu *submenu = item.menu()) {
+            EXPECT_EQ(submenu->title(), name);
+            const QList<QAction *> subitems = submenu->actions();
+            ASSERT_EQ(subitems.size(), static_cast<qsizetype>(entries.size()));
+            for (std::size_t at = 0; at < entries.size(); ++at)
+                if (entries[at].startsWith('*')) {
+                    EXPECT_EQ(subitems[at]->text(), entries[at].mid(1));
+                    EXPECT_EQ(std::count(actions.Actions.begin(), actions.Actions.end(), subitems[at]), 0);
+                } else {
+                    EXPECT_EQ(subitems[at], &actions[entries[at]]);
+                    EXPECT_EQ(subitems[at]->text(), ViewCommand(entries[at]).MenuEntry);
+                }
+        } else {
+            EXPECT_EQ(&item, &actions[name]);
+            EXPECT_EQ(item.text(), ViewCommand(name).MenuEntry);
+        }
+    }
 }
 
 TEST(LoginForm, IsABaseViewWithOneEmptyClientPanel)
