@@ -48,9 +48,10 @@ QImage RoundedPicture(QSize size, const QColor &fill, const QColor &border, qrea
     return picture;
 }
 
-const TThermalRunawayPictures *PicturesOf(int status, const TThermalRunawayPictures &pictures)
+// Only the warning and the signalled state have pictures.
+bool HasPictures(int status)
 {
-    return status == StatusWarning || status == StatusSignalled ? &pictures : nullptr;
+    return status == StatusWarning || status == StatusSignalled;
 }
 
 // The text in white, bold, centred across the picture at the given top.
@@ -103,8 +104,7 @@ QString TThermalRunawayBanner::TitleFor(int status)
 
 QString TThermalRunawayBanner::ButtonTextFor(int status)
 {
-    return status == StatusWarning || status == StatusSignalled ? QStringLiteral("Show Details")
-                                                                 : QStringLiteral("?");
+    return HasPictures(status) ? QStringLiteral("Show Details") : QStringLiteral("?");
 }
 
 void TThermalRunawayBanner::Setup(const TThermalRunawayPictures &pictures)
@@ -134,23 +134,22 @@ void TThermalRunawayBanner::SetPanelStatus(int status)
 
 void TThermalRunawayBanner::UpdateBackground()
 {
-    if (const TThermalRunawayPictures *pictures = PicturesOf(FBannerStatus, FPictures))
-        FBackgroundBitmap = FBannerStatus == StatusWarning ? pictures->BackgroundWarning
-                                                           : pictures->BackgroundSignalled;
+    if (HasPictures(FBannerStatus))
+        FBackgroundBitmap = FBannerStatus == StatusWarning ? FPictures.BackgroundWarning : FPictures.BackgroundSignalled;
 }
 
 void TThermalRunawayBanner::UpdateTitle()
 {
-    if (const TThermalRunawayPictures *pictures = PicturesOf(FBannerStatus, FPictures)) {
-        FTextBitmap = FBannerStatus == StatusWarning ? pictures->TextWarning : pictures->TextSignalled;
+    if (HasPictures(FBannerStatus)) {
+        FTextBitmap = FBannerStatus == StatusWarning ? FPictures.TextWarning : FPictures.TextSignalled;
         DrawCaption(FTextBitmap, FTextTitle, 15, false, 6);
     }
 }
 
 void TThermalRunawayBanner::UpdateButton()
 {
-    if (const TThermalRunawayPictures *pictures = PicturesOf(FBannerStatus, FPictures)) {
-        FButtonBitmap = FBannerStatus == StatusWarning ? pictures->ButtonWarning : pictures->ButtonSignalled;
+    if (HasPictures(FBannerStatus)) {
+        FButtonBitmap = FBannerStatus == StatusWarning ? FPictures.ButtonWarning : FPictures.ButtonSignalled;
         DrawCaption(FButtonBitmap, ButtonTextFor(FBannerStatus), 10, true, 2);
     }
 }
