@@ -1,0 +1,118 @@
+#include "client/shell/uViewCommands.h"
+
+#include "KroShare/uKroExceptions.h"
+#include "client/foundation/uSecureAction.h"
+
+#include <QActionGroup>
+#include <QMenu>
+
+#include <map>
+
+namespace {
+
+std::vector<TViewCommand> MakeViewCommands()
+{
+    using S = TViewSlot;
+    // Each view's class goes into Create once it exists.
+    return {
+        {"anHomeView", "Dashboard", "TDashBoard", S::FHomeView, 0, 0, "", "Dashboard", "", "Dashboard", {}},
+        {"anAlarmStatusView", "Alarm Status", "TAlarmStatusView", S::FAlarmStatusView, 0, 10, "", "Alarm Status", "",
+         "Alarm Status", {}},
+        {"anReportsView", "Reports", "TTReportsView", S::FReportView, 0, 0, "", "Reports", "", "Reports", {}},
+        {"anStatusOverview", "Summary", "TMonitorStatusView", S::FMonitorStatusView, 0, 0, "Real-Time", "Summary",
+         "Real-Time", "Summary", {}},
+        {"anDetailedStatus", "Detail", "TMonitorStatusView", S::FMonitorStatusView, 1, 0, "Real-Time", "Detail",
+         "Real-Time", "Detail", {}},
+        {"anMeasurementViewNew", "Event", "TMeasurementViewNew", S::FMeasurementViewNew, 0, 0, "Graph By", "Event",
+         "Graph by", "Event", {}},
+        {"anLongTermMemoryView", "Trend", "TLongTermMemoryView", S::FLongTermMemoryView, 0, 0, "Graph By", "Trend",
+         "Graph by", "Trend", {}},
+        {"anDailyDataView", "Day", "TDailyDataView", S::FDailyDataView, 0, 0, "Graph By", "Day", "Graph by", "Day",
+         {}},
+        {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "", {}},
+        {"anMemoryDownloadView", "Downloads", "TMemoryDownloadView", S::FMemoryDownloadView, 0, 0, "Data Transfer",
+         "Downloads", "Data Transfer", "Downloads", {}},
+        {"anCommStatsView", "Communications", "TCommStatsForm", S::FCommStatsForm, 0, 0, "Data Transfer",
+         "Communications", "Data Transfer", "Communications", {}},
+        {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "", {}},
+        {"anUserConfigView", "Users", "TUserView", S::FUserView, 0, 0, "Settings", "Users", "Settings", "Users", {}},
+        {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",
+         "Settings", "Systems", {}},
+        {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",
+         "Battery Types", "Settings", "Battery Types", {}},
+        {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",
+         "Security", "Settings", "Security", {}},
+        {"anAlarmNotificationsView", "Configure Alarm Notifications View", "TAlarmConfigView", S::FAlarmConfigView, 0,
+         0, "Settings", "Alarm Notification", "", "", {}},
+    };
+}
+
+} // namespace
+
+const std::vector<TViewCommand> &ViewCommands()
+{
+    static const std::vector<TViewCommand> commands = MakeViewCommands();
+    return commands;
+}
+
+int ViewCommandIndex(const QString &name)
+{
+    const std::vector<TViewCommand> &commands = ViewCommands();
+    for (std::size_t index = 0; index < commands.size(); ++index)
+        if (commands[index].Name == name)
+            return static_cast<int>(index);
+    throw EAssertionFailed("No view command named " + name.toStdString());
+}
+
+const TViewCommand &ViewCommand(const QString &name)
+{
+    return ViewCommands()[ViewCommandIndex(name)];
+}
+
+TSecureAction &TViewActions::operator[](const QString &name) const
+{
+    return *Actions.at(ViewCommandIndex(name));
+}
+
+TViewActions CreateViewActions(QObject &owner)
+{
+    TViewActions actions;
+    actions.Group = new QActionGroup(&owner);
+    actions.Group->setExclusive(true);
+    for (const TViewCommand &command : ViewCommands()) {
+        auto *action = new TSecureAction(&owner);
+        action->setObjectName(command.Name);
+        action->setText(command.Caption);
+        action->SetActionID(command.ActionID);
+        action->setCheckable(true);
+        actions.Group->addAction(action);
+        actions.Actions.push_back(action);
+    }
+    return actions;
+}
+
+void FillViewMenu(QMenu &menu, const TViewActions &actions)
+{
+    const std::vector<TViewCommand> &commands = ViewCommands();
+    std::map<QString, QMenu *> submenus;
+    bool separated = false;
+    for (std::size_t row = 0; row < commands.size(); ++row) {
+        const TViewCommand &command = commands[row];
+        if (command.MenuEntry.isEmpty())
+            continue;
+        if (command.MenuGroup.isEmpty()) {
+            menu.addAction(actions.Actions.at(row));
+            continue;
+        }
+        if (!separated) {
+            menu.addSeparator();
+            separated = true;
+        }
+        QMenu *&submenu = submenus[command.MenuGroup];
+        if (!submenu)
+            submenu = menu.addMenu(command.MenuGroup);
+        submenu->addAction(actions.Actions.at(row));
+    }
+    if (QMenu *settings = submenus["Settings"])
+        settings->addAction("Alarm Notification");
+}
