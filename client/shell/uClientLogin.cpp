@@ -29,6 +29,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -144,6 +145,13 @@ QPixmap LoginPicture(int size)
     return picture;
 }
 
+// A link is as wide as its text, not as a push button.
+void FitLink(QPushButton &link)
+{
+    const int margin = link.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &link);
+    link.setFixedWidth(link.fontMetrics().horizontalAdvance(link.text()) + 2 * margin + 4);
+}
+
 QPushButton *Link(const QString &text, const char *name, QWidget *parent)
 {
     auto *link = new QPushButton(text, parent);
@@ -161,6 +169,7 @@ QPushButton *Link(const QString &text, const char *name, QWidget *parent)
     QFont underlined = link->font();
     underlined.setUnderline(true);
     link->setFont(underlined);
+    FitLink(*link);
     return link;
 }
 
@@ -288,6 +297,7 @@ void TClientLogin::BuildLoginDetails(QWidget *parent)
     rbSimpleMode->setChecked(true);
     layout->addWidget(rbSimpleMode);
     layout->addWidget(rbLegacyMode);
+    layout->addStretch(1);
     connect(rbSimpleMode, &QRadioButton::toggled, this, [this] { ApplyMode(); });
 
     pnLoginFields = Panel("pnLoginFields", parent);
@@ -310,7 +320,7 @@ void TClientLogin::BuildLoginDetails(QWidget *parent)
     fields->addWidget(cbKeepLoggedIn, 2, 1);
     fields->setColumnStretch(1, 1);
     layout->addWidget(pnLoginFields);
-    layout->addStretch(1);
+    layout->addStretch(2);
 }
 
 void TClientLogin::BuildProfileList(QWidget *parent)
@@ -510,6 +520,7 @@ void TClientLogin::ToggleAdvancedOptions()
     const bool show = pnAdvancedOptions->isHidden();
     pnAdvancedOptions->setVisible(show);
     lnkAdvancedOptions->setText(show ? HideAdvanced : ShowAdvanced);
+    FitLink(*lnkAdvancedOptions);
     FitHeight();
 }
 

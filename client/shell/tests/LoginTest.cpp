@@ -353,6 +353,37 @@ TEST_F(LoginDialog, ModesFitTheirHeightsAndFillTheFieldsWithTheSharedAccount)
     dialog.close();
 }
 
+TEST_F(LoginDialog, AnAutomaticLoginPressesLoginOnceShownAndAFailureKeepsTheDialogOpen)
+{
+    {
+        TClientLogin dialog;
+        const TModalLimit limit;
+        bool wasShownFirst = false;
+        std::string shown;
+        OnNextModal([&](QWidget &modal) {
+            auto &login = static_cast<TClientLogin &>(modal);
+            wasShownFirst = login.isVisible();
+            for (int i = 0; i < 1000 && login.ErrorText().empty(); ++i)
+                QTest::qWait(5);
+            shown = login.ErrorText();
+            Child<QPushButton>(modal, "bnCancel").click();
+        });
+        EXPECT_FALSE(dialog.RunAutoConnect("Worker", "W0rker-pw"));
+        EXPECT_FALSE(limit.Fired());
+        EXPECT_TRUE(wasShownFirst);
+        EXPECT_EQ(shown.rfind("Cannot connect to the Velto server: ", 0), 0u) << shown;
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "cbKeepLoggedIn").isChecked());
+        EXPECT_FALSE(RPCConnected());
+    }
+    // The same without showing anything.
+    TClientLogin dialog;
+    EXPECT_FALSE(dialog.TestAutoConnect("Worker", "W0rker-pw"));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.SelectedProfile(), "VeltoClient");
+    EXPECT_EQ(dialog.ErrorText(), "") << "nothing shown";
+    EXPECT_FALSE(RPCConnected());
+}
+
 TEST_F(LoginDialog, APendingLoginMessageShowsOnceInTheErrorPanel)
 {
     SetPendingLoginMessage("Server shut down.");
