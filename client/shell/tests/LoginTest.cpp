@@ -610,16 +610,20 @@ TEST_F(LoginOnServer, FailedDialogLoginsSayWhyAndLeaveNoMainConnection)
         std::function<void()> setUp;
         std::string user;
         std::string password;
-        std::string shown;  // the whole text, or its start when it ends in ": "
+        std::string shown;
     } cases[] = {
         {"wrong password", {}, World().User().Name, "wrong-pw", "Login failed: TLS-SRP login refused: wrong password"},
         {"unknown user", {}, "Nobody", "any-pw", "Login failed: TLS-SRP login refused: unknown user"},
         {"stopped server",
          [&] { WriteText(ProfileFile(TClientLogin::DefaultProfile), ProfileText(noServer.Port())); },
-         World().User().Name, World().User().Password, "Cannot connect to the Velto server: "},
+         World().User().Name, World().User().Password,
+         "Cannot connect to the Velto server: Cannot connect to 127.0.0.1:" + std::to_string(noServer.Port()) +
+             ": Connection refused"},
+        // The server speaks TLS only, and ends a plain connection.
         {"encryption disabled",
          [] { WriteText(ProfileFile(TClientLogin::DefaultProfile), ProfileText(Port(), false)); },
-         World().User().Name, World().User().Password, "Cannot connect to the Velto server: "},
+         World().User().Name, World().User().Password,
+         "Cannot connect to the Velto server: Connection closed gracefully."},
     };
     for (const auto &c : cases) {
         TClientStart start(Port());
@@ -628,12 +632,7 @@ TEST_F(LoginOnServer, FailedDialogLoginsSayWhyAndLeaveNoMainConnection)
         TClientLogin dialog;
         dialog.show();
         LogInTyping(dialog, c.user, c.password);
-        if (c.shown.ends_with(": ")) {
-            EXPECT_EQ(dialog.ErrorText().rfind(c.shown, 0), 0u) << c.name << ": " << dialog.ErrorText();
-            EXPECT_GT(dialog.ErrorText().size(), c.shown.size()) << c.name << ": the reason follows";
-        } else {
-            EXPECT_EQ(dialog.ErrorText(), c.shown) << c.name;
-        }
+        EXPECT_EQ(dialog.ErrorText(), c.shown) << c.name;
         EXPECT_FALSE(RPCConnected()) << c.name;
         EXPECT_EQ(TClientUserMgr::CurrentUserID(), 0) << c.name;
         EXPECT_TRUE(dialog.isVisible()) << c.name << ": the dialog stays open";
