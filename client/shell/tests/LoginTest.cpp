@@ -694,7 +694,6 @@ TEST_F(LoginOnServer, ALegacyLoginKeptLoggedInLogsInByItselfAtTheNextStart)
         std::string profile = "VeltoClient";
         const TModalLimit limit;
         OnNextModal([&](QWidget &modal) {
-            SaveWindowShot(modal, "LoginDialogShown");
             LogInTyping(static_cast<TClientLogin &>(modal), worker.Name, worker.Password, true);
         });
         login.ConnectToServer(false, profile, nullptr);
