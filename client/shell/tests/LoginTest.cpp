@@ -31,7 +31,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,16 +42,19 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -382,6 +384,28 @@ TEST_F(LoginDialog, AnAutomaticLoginPressesLoginOnceShownAndAFailureKeepsTheDial
     EXPECT_EQ(dialog.SelectedProfile(), "VeltoClient");
     EXPECT_EQ(dialog.ErrorText(), "") << "nothing shown";
     EXPECT_FALSE(RPCConnected());
+}
+
+TEST_F(LoginDialog, SetupDialogFillsTheFieldsAndKeepMeLoggedInFromTheSettings)
+{
+    for (const bool keep : {true, false}) {
+        TVeltoClientIniConsts settings = VeltoClientIniConsts();
+        settings.KeepLoggedIn = keep;
+        SetVeltoClientIniConsts(settings);
+        TClientLogin dialog;
+        Child<QCheckBox>(dialog, "cbKeepLoggedIn").setChecked(!keep);
+        dialog.SetupDialog("Worker", "W0rker-pw");
+        EXPECT_EQ(dialog.UserName(), "Worker") << keep;
+        EXPECT_EQ(dialog.Password(), "W0rker-pw") << keep;
+        EXPECT_EQ(Child<QCheckBox>(dialog, "cbKeepLoggedIn").isChecked(), keep);
+    }
+}
+
+TEST(LoginProfileName, IsTheWindowsProfileFileUpToDotIni)
+{
+    for (const auto &[file, name] : {std::pair{"VeltoClient.ini", "VeltoClient"}, std::pair{"Plant.INI", "Plant"},
+                                     std::pair{"Site", "Site"}, std::pair{"old.ini.bak", "old"}})
+        EXPECT_EQ(ProfileNameOf(file), name) << file;
 }
 
 TEST_F(LoginDialog, APendingLoginMessageShowsOnceInTheErrorPanel)
