@@ -12,10 +12,10 @@
 #include "client/shell/uClientSecrets.h"
 #include "model/settings/uCvSetupFile.h"
 #include "platform/uAtomicFile.h"
-#include "qtplatform/uButtonText.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uCvRemoteProcClient.h"
 #include "protocol/uCvTransport.h"
+#include "qtplatform/uButtonText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,11 +31,14 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -538,7 +541,8 @@ void TClientLogin::LoadProfiles(const std::string &wanted)
     cbProfiles->clear();
     for (const std::string &name : names)
         cbProfiles->addItem(QString::fromStdString(name));
-    cbProfiles->setCurrentIndex(cbProfiles->findText(QString::fromStdString(wanted), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    cbProfiles->setCurrentIndex(
+        cbProfiles->findText(QString::fromStdString(wanted), Qt::MatchFixedString | Qt::MatchCaseSensitive));
     cbProfiles->blockSignals(false);
     cbKeepLoggedIn->setVisible(SameText(SelectedProfile(), DefaultProfile));
 }
@@ -680,7 +684,7 @@ std::string TClientLogin::TryLogin()
         lbError->clear();
         if (!Connect(UserName(), Password()))
             throw Exception(WrongUserOrPassword);
-    } catch (...) {
+    } catch (const std::exception &) {
         return LoginFailureText(std::current_exception());
     }
     return {};

@@ -806,7 +806,8 @@ TEST_F(LoginOnServer, TheProbeTriesTheCurrentFormThenAfterTheWaitTheOlderOneAndK
     for (const auto &c : cases) {
         TClientStart start(Port());
         WriteText(ProfileFile(TClientLogin::DefaultProfile),
-                  ProfileText(Port(), true, "KEEP_LOGGED_IN=1\r\nUSER_NAME=" + c.userName + "\r\nPASSWORD=" + c.password + "\r\n"));
+                  ProfileText(Port(), true,
+                              "KEEP_LOGGED_IN=1\r\nUSER_NAME=" + c.userName + "\r\nPASSWORD=" + c.password + "\r\n"));
         TClientStart::Load();
         TFakeClock clock(std::chrono::system_clock::now());
         const auto start_ = KroClockNow();
@@ -918,7 +919,8 @@ TEST_F(LoginWithConnectionCap, ARefusedNotificationConnectionSaysSoAndLogsOut)
         const TModalLimit limit;
         EXPECT_FALSE(c.logIn(login)) << c.name;
         EXPECT_FALSE(login.HasMessageReceiver()) << c.name;
-        EXPECT_EQ(start.Dialogs().Messages(), std::vector<std::string>{"Unable to set up connection for notifications."})
+        EXPECT_EQ(start.Dialogs().Messages(),
+                  std::vector<std::string>{"Unable to set up connection for notifications."})
             << c.name;
         ASSERT_EQ(start.Dialogs().Shown().size(), 1u) << c.name;
         EXPECT_EQ(start.Dialogs().Shown()[0].Type, platform::TMsgDlgType::Error) << c.name;
