@@ -304,8 +304,9 @@ TEST_F(LoginDialog, ModesFitTheirHeightsAndFillTheFieldsWithTheSharedAccount)
         EXPECT_EQ(Child<QFrame>(dialog, "pnLoginDetails").height(), dialog.LoginDetailsHeight()) << state;
         for (const char *panel : {"pnError", "pnAdvancedToggle", "pnProfileList", "pnProfileEditor"}) {
             const auto &frame = Child<QFrame>(dialog, panel);
-            if (frame.isVisible())
+            if (frame.isVisible()) {
                 EXPECT_EQ(frame.height(), frame.maximumHeight()) << state << ": " << panel << " squeezed";
+            }
         }
         EXPECT_EQ(LegibilityFaults(dialog), std::vector<std::string>{}) << state;
     };
@@ -810,7 +811,7 @@ TEST_F(LoginOnServer, TheProbeTriesTheCurrentFormThenAfterTheWaitTheOlderOneAndK
                               "KEEP_LOGGED_IN=1\r\nUSER_NAME=" + c.userName + "\r\nPASSWORD=" + c.password + "\r\n"));
         TClientStart::Load();
         TFakeClock clock(std::chrono::system_clock::now());
-        const auto start_ = KroClockNow();
+        const auto begin = KroClockNow();
         QTimer ticks;
         QObject::connect(&ticks, &QTimer::timeout, [&] { clock.Advance(50ms); });
         ticks.start(1);
@@ -824,12 +825,15 @@ TEST_F(LoginOnServer, TheProbeTriesTheCurrentFormThenAfterTheWaitTheOlderOneAndK
         EXPECT_FALSE(RPCConnected()) << c.name << ": the probe leaves no main connection";
         EXPECT_FALSE(login.HasMessageReceiver()) << c.name;
         ASSERT_EQ(failed.Times().size(), c.failures) << c.name;
-        if (c.failures == 0)
-            EXPECT_LT(KroClockNow() - start_, TMainLogin::ProbePause) << c.name << ": no wait";
-        if (c.failures == 2)
+        if (c.failures == 0) {
+            EXPECT_LT(KroClockNow() - begin, TMainLogin::ProbePause) << c.name << ": no wait";
+        }
+        if (c.failures == 2) {
             EXPECT_GE(failed.Times()[1] - failed.Times()[0], TMainLogin::ProbePause) << c.name;
-        if (c.failures >= 1)
+        }
+        if (c.failures >= 1) {
             EXPECT_GE(KroClockNow() - failed.Times()[0], TMainLogin::ProbePause) << c.name;
+        }
         if (!c.loggedIn)
             continue;
         EXPECT_EQ(VeltoClientIniConsts().CurrentUserName, worker.Name) << c.name;
