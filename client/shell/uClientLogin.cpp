@@ -12,10 +12,10 @@
 #include "client/shell/uClientSecrets.h"
 #include "model/settings/uCvSetupFile.h"
 #include "platform/uAtomicFile.h"
-#include "qtplatform/uButtonText.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uCvRemoteProcClient.h"
 #include "protocol/uCvTransport.h"
+#include "qtplatform/uButtonText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,18 +26,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -540,7 +541,8 @@ void TClientLogin::LoadProfiles(const std::string &wanted)
     cbProfiles->clear();
     for (const std::string &name : names)
         cbProfiles->addItem(QString::fromStdString(name));
-    cbProfiles->setCurrentIndex(cbProfiles->findText(QString::fromStdString(wanted), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    cbProfiles->setCurrentIndex(
+        cbProfiles->findText(QString::fromStdString(wanted), Qt::MatchFixedString | Qt::MatchCaseSensitive));
     cbProfiles->blockSignals(false);
     cbKeepLoggedIn->setVisible(SameText(SelectedProfile(), DefaultProfile));
 }
@@ -682,7 +684,7 @@ std::string TClientLogin::TryLogin()
         lbError->clear();
         if (!Connect(UserName(), Password()))
             throw Exception(WrongUserOrPassword);
-    } catch (...) {
+    } catch (const std::exception &) {
         return LoginFailureText(std::current_exception());
     }
     return {};

@@ -35,6 +35,8 @@ public:
     // The profile a start without "-ini" uses.
     static constexpr const char *DefaultProfile = "VeltoClient";
 
+    // Reads the shared password from the secrets file: raises EClientSecrets
+    // when the file cannot be read.
     explicit TClientLogin(QWidget *owner = nullptr);
 
     // The folder of the profile files, with a trailing "/".

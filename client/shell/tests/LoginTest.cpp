@@ -31,7 +31,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,16 +42,19 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -302,8 +304,9 @@ TEST_F(LoginDialog, ModesFitTheirHeightsAndFillTheFieldsWithTheSharedAccount)
         EXPECT_EQ(Child<QFrame>(dialog, "pnLoginDetails").height(), dialog.LoginDetailsHeight()) << state;
         for (const char *panel : {"pnError", "pnAdvancedToggle", "pnProfileList", "pnProfileEditor"}) {
             const auto &frame = Child<QFrame>(dialog, panel);
-            if (frame.isVisible())
+            if (frame.isVisible()) {
                 EXPECT_EQ(frame.height(), frame.maximumHeight()) << state << ": " << panel << " squeezed";
+            }
         }
         EXPECT_EQ(LegibilityFaults(dialog), std::vector<std::string>{}) << state;
     };
@@ -382,6 +385,28 @@ TEST_F(LoginDialog, AnAutomaticLoginPressesLoginOnceShownAndAFailureKeepsTheDial
     EXPECT_EQ(dialog.SelectedProfile(), "VeltoClient");
     EXPECT_EQ(dialog.ErrorText(), "") << "nothing shown";
     EXPECT_FALSE(RPCConnected());
+}
+
+TEST_F(LoginDialog, SetupDialogFillsTheFieldsAndKeepMeLoggedInFromTheSettings)
+{
+    for (const bool keep : {true, false}) {
+        TVeltoClientIniConsts settings = VeltoClientIniConsts();
+        settings.KeepLoggedIn = keep;
+        SetVeltoClientIniConsts(settings);
+        TClientLogin dialog;
+        Child<QCheckBox>(dialog, "cbKeepLoggedIn").setChecked(!keep);
+        dialog.SetupDialog("Worker", "W0rker-pw");
+        EXPECT_EQ(dialog.UserName(), "Worker") << keep;
+        EXPECT_EQ(dialog.Password(), "W0rker-pw") << keep;
+        EXPECT_EQ(Child<QCheckBox>(dialog, "cbKeepLoggedIn").isChecked(), keep);
+    }
+}
+
+TEST(LoginProfileName, IsTheWindowsProfileFileUpToDotIni)
+{
+    for (const auto &[file, name] : {std::pair{"VeltoClient.ini", "VeltoClient"}, std::pair{"Plant.INI", "Plant"},
+                                     std::pair{"Site", "Site"}, std::pair{"old.ini.bak", "old"}})
+        EXPECT_EQ(ProfileNameOf(file), name) << file;
 }
 
 TEST_F(LoginDialog, APendingLoginMessageShowsOnceInTheErrorPanel)
@@ -694,7 +719,6 @@ TEST_F(LoginOnServer, ALegacyLoginKeptLoggedInLogsInByItselfAtTheNextStart)
         std::string profile = "VeltoClient";
         const TModalLimit limit;
         OnNextModal([&](QWidget &modal) {
-            SaveWindowShot(modal, "LoginDialogShown");
             LogInTyping(static_cast<TClientLogin &>(modal), worker.Name, worker.Password, true);
         });
         login.ConnectToServer(false, profile, nullptr);
@@ -783,10 +807,11 @@ TEST_F(LoginOnServer, TheProbeTriesTheCurrentFormThenAfterTheWaitTheOlderOneAndK
     for (const auto &c : cases) {
         TClientStart start(Port());
         WriteText(ProfileFile(TClientLogin::DefaultProfile),
-                  ProfileText(Port(), true, "KEEP_LOGGED_IN=1\r\nUSER_NAME=" + c.userName + "\r\nPASSWORD=" + c.password + "\r\n"));
+                  ProfileText(Port(), true,
+                              "KEEP_LOGGED_IN=1\r\nUSER_NAME=" + c.userName + "\r\nPASSWORD=" + c.password + "\r\n"));
         TClientStart::Load();
         TFakeClock clock(std::chrono::system_clock::now());
-        const auto start_ = KroClockNow();
+        const auto begin = KroClockNow();
         QTimer ticks;
         QObject::connect(&ticks, &QTimer::timeout, [&] { clock.Advance(50ms); });
         ticks.start(1);
@@ -800,12 +825,15 @@ TEST_F(LoginOnServer, TheProbeTriesTheCurrentFormThenAfterTheWaitTheOlderOneAndK
         EXPECT_FALSE(RPCConnected()) << c.name << ": the probe leaves no main connection";
         EXPECT_FALSE(login.HasMessageReceiver()) << c.name;
         ASSERT_EQ(failed.Times().size(), c.failures) << c.name;
-        if (c.failures == 0)
-            EXPECT_LT(KroClockNow() - start_, TMainLogin::ProbePause) << c.name << ": no wait";
-        if (c.failures == 2)
+        if (c.failures == 0) {
+            EXPECT_LT(KroClockNow() - begin, TMainLogin::ProbePause) << c.name << ": no wait";
+        }
+        if (c.failures == 2) {
             EXPECT_GE(failed.Times()[1] - failed.Times()[0], TMainLogin::ProbePause) << c.name;
-        if (c.failures >= 1)
+        }
+        if (c.failures >= 1) {
             EXPECT_GE(KroClockNow() - failed.Times()[0], TMainLogin::ProbePause) << c.name;
+        }
         if (!c.loggedIn)
             continue;
         EXPECT_EQ(VeltoClientIniConsts().CurrentUserName, worker.Name) << c.name;
@@ -895,7 +923,8 @@ TEST_F(LoginWithConnectionCap, ARefusedNotificationConnectionSaysSoAndLogsOut)
         const TModalLimit limit;
         EXPECT_FALSE(c.logIn(login)) << c.name;
         EXPECT_FALSE(login.HasMessageReceiver()) << c.name;
-        EXPECT_EQ(start.Dialogs().Messages(), std::vector<std::string>{"Unable to set up connection for notifications."})
+        EXPECT_EQ(start.Dialogs().Messages(),
+                  std::vector<std::string>{"Unable to set up connection for notifications."})
             << c.name;
         ASSERT_EQ(start.Dialogs().Shown().size(), 1u) << c.name;
         EXPECT_EQ(start.Dialogs().Shown()[0].Type, platform::TMsgDlgType::Error) << c.name;
