@@ -10,7 +10,14 @@
 
 bool WindowDisplayAvailable()
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+    // The X and Wayland platforms need their server; the others (offscreen,
+    // minimal, vnc, ...) bring their own.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(':', 0, 0).trimmed();
+    if (platform == "xcb")
+        return !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (platform.startsWith("wayland"))
+        return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 

@@ -19,6 +19,10 @@ public:
     std::int32_t ID() const { return FID; }
     // A descendant reloads its view for the key.
     virtual void SetID(std::int32_t value);
+    // Set by the main window before each showing; a view with pages picks
+    // its page by it.
+    int Tag() const { return FTag; }
+    void SetTag(int value) { FTag = value; }
 
     // Where the view's toolbar buttons go, from the left.
     QHBoxLayout &SiteBar() const { return *FSiteLayout; }
@@ -35,4 +39,5 @@ private:
     QHBoxLayout *FSiteLayout;
     QVBoxLayout *FBodyLayout;
     std::int32_t FID = 0;
+    int FTag = 0;
 };

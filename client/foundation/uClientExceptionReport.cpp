@@ -39,24 +39,36 @@ void DefaultClientExceptionReport(const std::exception &e)
         dialogs->MessageDlg(e.what(), platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
 }
 
-void ReportClientException(const std::exception &e)
+bool PassToServerErrorHandler(const std::exception &e)
 {
-    TClientExceptionReport report;
+    if (!dynamic_cast<const ERPCServerException *>(&e))
+        return false;
     TServerErrorHandler serverErrors;
     std::shared_ptr<void> owner;
     {
         TReportSlots &slots = Slots();
         const std::lock_guard guard(slots.Lock);
-        report = slots.Report;
         owner = slots.ServerErrorOwner.lock();
         if (owner)
             serverErrors = slots.ServerErrorHandler;
     }
-    // The handlers run outside the lock: they may show a dialog, whose event
+    // The handler runs outside the lock: it may show a dialog, whose event
     // loop can report again.
-    if (serverErrors && dynamic_cast<const ERPCServerException *>(&e)) {
-        serverErrors(e);
+    if (!serverErrors)
+        return false;
+    serverErrors(e);
+    return true;
+}
+
+void ReportClientException(const std::exception &e)
+{
+    if (PassToServerErrorHandler(e))
         return;
+    TClientExceptionReport report;
+    {
+        TReportSlots &slots = Slots();
+        const std::lock_guard guard(slots.Lock);
+        report = slots.Report;
     }
     if (report)
         report(e);

@@ -25,4 +25,7 @@ void DefaultClientExceptionReport(const std::exception &e);
 // (the slot holds only a weak reference to the owner). Empty by default.
 using TServerErrorHandler = std::function<void(const std::exception &)>;
 void SetServerErrorHandler(std::weak_ptr<void> owner, TServerErrorHandler handler);
+// Hands a server error reply to the installed handler; false when the
+// exception is no such reply or no handler is installed.
+bool PassToServerErrorHandler(const std::exception &e);
 void ClearServerErrorHandler();

@@ -9,6 +9,11 @@
 #include <functional>
 #include <memory>
 
+// Makes the test program's application when a program's own class is to
+// be tested (set before main, by a header of that program's test kit).
+using TQtTestApplicationFactory = std::unique_ptr<QApplication> (*)(int &argc, char **argv);
+inline TQtTestApplicationFactory QtTestApplicationFactory = nullptr;
+
 // The process's one Qt application for window tests, headless unless the
 // environment names another platform. It is made before the first test and
 // freed after the last, while Qt's own globals still exist.
@@ -18,7 +23,8 @@ public:
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        FApplication = std::make_unique<QApplication>(FArgc, FArgv);
+        FApplication = QtTestApplicationFactory ? QtTestApplicationFactory(FArgc, FArgv)
+                                                : std::make_unique<QApplication>(FArgc, FArgv);
     }
     void TearDown() override { FApplication.reset(); }
 

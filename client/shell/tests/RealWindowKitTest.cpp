@@ -153,8 +153,8 @@ TEST(RealWindowRun, LookUpsMatchWholeNamesAndFailuresSayWhy)
     EXPECT_EQ(server.Stop(SIGTERM, 30s), 0) << server.Errors();
 }
 
-// Told to use X but given no display, the window program ends with Qt's
-// reason instead of waiting for one.
+// Told to use X but given no display, the window program ends with its own
+// reason instead of Qt's abort.
 TEST(RealWindowRun, WithoutADisplayTheProgramEndsWithTheReason)
 {
     const TRecordingXdgOpen xdgOpen;
@@ -163,8 +163,8 @@ TEST(RealWindowRun, WithoutADisplayTheProgramEndsWithTheReason)
     server.Spawn({"-app"}, RealWindowEnvironment(nullptr, xdgOpen));
     const std::optional<int> code = server.WaitForExit(30s);
     ASSERT_TRUE(code.has_value()) << server.Errors();
-    EXPECT_NE(*code, 0);
-    EXPECT_NE(server.Errors().find("could not connect to display"), std::string::npos) << server.Errors();
+    EXPECT_EQ(*code, 1) << "its own check, not Qt's abort";
+    EXPECT_NE(server.Errors().find("needs a display"), std::string::npos) << server.Errors();
 }
 
 // Through the PATH the stand-in answers for xdg-open and records each call
