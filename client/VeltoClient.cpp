@@ -4,10 +4,15 @@
 // accepted without effect. Default.ini and ErrorCodes.ini lie in the program
 // folder (VELTO_HOME when set).
 
+#include "KroShare/uKroFrameworkClasses.h"
+#include "client/foundation/uClientClasses.h"
 #include "client/foundation/uClientDialogs.h"
+#include "client/foundation/uSecureActionMgr.h"
+#include "client/foundation/uVeltoSecureActionMgr.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uVeltoClientApplication.h"
 #include "qtplatform/uQtDialogs.h"
+#include "model/uModelClasses.h"
 #include "qtplatform/uWindowProgram.h"
 
 #include <clocale>
@@ -29,6 +34,11 @@ int main(int argc, char **argv)
     // Qt takes the locale's forms; numbers in files and on the wire stay "C".
     std::setlocale(LC_NUMERIC, "C");
     SetClientDialogs(std::make_shared<TQtDialogs>());
+    // The records the server's replies carry, and the client's rights table.
+    RegisterFrameworkClasses();
+    RegisterModelClasses();
+    RegisterClientClasses();
+    const TSecureActionMgrRegistration rights(&CreateSecureActionMgr<TVeltoSecureActionMgr>);
 
     TMainFormOptions options;
     options.Arguments = arguments;

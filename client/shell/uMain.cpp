@@ -439,6 +439,8 @@ void TMainForm::CreateLayout()
     navigatorLayout->setContentsMargins(0, 0, 0, 0);
     FNavigator = new TMainNavigator(FViewActions, pNavigator);
     navigatorLayout->addWidget(FNavigator);
+    // Shown by the login only.
+    pNavigator->hide();
     middle->addWidget(pNavigator);
     pBody = new QFrame(central);
     pBody->setObjectName("pBody");

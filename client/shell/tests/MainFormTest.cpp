@@ -379,3 +379,4 @@ TEST_F(MainFormOnLaptopServer, ShowsTheSystemsAndTakesEverySiteOffLineAtLogOut)
 }
 
 } // namespace
+

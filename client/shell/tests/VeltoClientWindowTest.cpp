@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -34,6 +38,15 @@ TDaemonProcess::TSettings ClientProgram(const TClientInstallation &installation)
             .Home = installation.ProgramFolder(),
             .MachineKey = installation.ProgramFolder() / "machine.key",
             .Throw = [](const std::string &message) { throw std::runtime_error(message); }};
+}
+
+// Once logged in the navigator shows, its face down the window's left.
+void WaitForLogin(const TRealWindowRun &run, TXWindow window)
+{
+    const QRect frame = run.XdoTool.Geometry(window);
+    const QPoint navigator(frame.left() + 200, frame.bottom() - 60);
+    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().pixelColor(navigator) == QColor(238, 244, 249); }, 60s))
+        << "no navigator at " << navigator.x() << "," << navigator.y();
 }
 
 std::string DailyLog()
@@ -68,6 +81,7 @@ TEST_F(VeltoClientWindow, LogsInSilentlyAsGlobalAndEndsWhenTheServerShutsDown)
     TDaemonProcess client(ClientProgram(*FInstallation));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
     const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
+    WaitForLogin(run, window);
     ASSERT_TRUE(WaitFor([] { return DailyLog().find(ConnectLine) != std::string::npos; }, 30s))
         << client.Errors();
 
@@ -83,7 +97,7 @@ TEST_F(VeltoClientWindow, LogsInSilentlyAsGlobalAndEndsWhenTheServerShutsDown)
     // The server's shutdown message ends the client with 0.
     World().Daemon().Stop(SIGTERM);
     const std::optional<int> code = client.WaitForExit(30s);
-    ASSERT_TRUE(code.has_value()) << client.Errors();
+    ASSERT_TRUE(code.has_value()) << client.Errors() << DailyLog();
     EXPECT_EQ(*code, 0) << client.Errors();
     const std::string profile = ReadWholeFile(FInstallation->ProfileFile());
     EXPECT_NE(profile.find("SERVER_PORT"), std::string::npos) << "saved at the end: " << profile;
@@ -96,12 +110,10 @@ TEST_F(VeltoClientWindow, EndsWhenTheServerIsKilled)
     const TRealWindowRun run;
     TDaemonProcess client(ClientProgram(*FInstallation));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
-    run.XdoTool.SearchWindow(MainWindowTitle, 60s);
-    ASSERT_TRUE(WaitFor([] { return DailyLog().find(ConnectLine) != std::string::npos; }, 30s))
-        << client.Errors();
+    WaitForLogin(run, run.XdoTool.SearchWindow(MainWindowTitle, 60s));
     World().Daemon().Stop(SIGKILL);
     const std::optional<int> code = client.WaitForExit(60s);
-    ASSERT_TRUE(code.has_value()) << "still running after its server was killed";
+    ASSERT_TRUE(code.has_value()) << "still running after its server was killed\n" << DailyLog();
     EXPECT_EQ(*code, 0) << client.Errors();
 }
 
