@@ -224,8 +224,6 @@ TMainForm::~TMainForm()
     TerminateMessageReceiver();
     ClearPendingNotices();
     FLocalMessage.reset();
-    if (FMinimizedToDashBoard)
-        MaximizeMinimizeForm(false);
     StoreFormIntoUserSettings();
     if (FSaveIniFile) {
         try {
@@ -285,7 +283,9 @@ void TMainForm::UpdateFormFromUserSettings()
 {
     const TVeltoClientIniConsts settings = VeltoClientIniConsts();
     FMinimizedToDashBoard = false;
-    setGeometry(settings.FormLeft, settings.FormTop, settings.FormWidth, settings.FormHeight);
+    // The place is the frame's, the size the window's own.
+    move(settings.FormLeft, settings.FormTop);
+    resize(settings.FormWidth, settings.FormHeight);
     switch (settings.FormState) {
     case 1:
         setWindowState(Qt::WindowMinimized);
@@ -301,11 +301,12 @@ void TMainForm::UpdateFormFromUserSettings()
 void TMainForm::StoreFormIntoUserSettings()
 {
     TVeltoClientIniConsts settings = VeltoClientIniConsts();
-    const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
-    settings.FormLeft = frame.left();
-    settings.FormTop = frame.top();
-    settings.FormWidth = frame.width();
-    settings.FormHeight = frame.height();
+    settings.FormLeft = x();
+    settings.FormTop = y();
+    settings.FormWidth = width();
+    // In compact mode the place and width are the compact window's, the
+    // height the full window's.
+    settings.FormHeight = FMinimizedToDashBoard ? FFormLayoutSettings.ClientHeight : height();
     settings.FormState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     SetVeltoClientIniConsts(std::move(settings));
 }

@@ -207,7 +207,7 @@ void TMainForm::MaximizeMinimizeForm(bool minimize)
 {
     hide();
     if (minimize) {
-        FOriginalFormState = geometry();
+        FOriginalFormState = QRect(pos(), size());
         FMinimizedToDashBoard = true;
         pNavigator->hide();
         FFormLayoutSettings.MenuConnectVisible = mnConnect->menuAction()->isVisible();
@@ -231,8 +231,8 @@ void TMainForm::MaximizeMinimizeForm(bool minimize)
         pnFooter->setVisible(FFormLayoutSettings.FooterVisible);
         setMinimumSize(0, 0);
         setMaximumHeight(QWIDGETSIZE_MAX);
-        setGeometry(FOriginalFormState.left(), FOriginalFormState.top(), FOriginalFormState.width(),
-                    FFormLayoutSettings.ClientHeight);
+        move(FOriginalFormState.topLeft());
+        resize(FOriginalFormState.width(), FFormLayoutSettings.ClientHeight);
     }
     show();
 }

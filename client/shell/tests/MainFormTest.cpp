@@ -11,6 +11,9 @@
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uSecureAction.h"
+#include "client/foundation/uSecureActionMgr.h"
+#include "client/shell/uClientSecrets.h"
+#include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uClientLogin.h"
 #include "client/shell/uLoginForm.h"
 #include "client/shell/uMain.h"
@@ -30,11 +33,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +68,50 @@ private:
     std::vector<std::string> FSeen;
     TCVLocalMessage FListener{"TBusNames"};
 };
+
+// What the window's log writer wrote today (written out when the window goes).
+std::string WindowLog()
+{
+    std::string text;
+    for (const auto &entry : fs::directory_iterator(TClientInstallation::LogFolder()))
+        text += ReadWholeFile(entry.path());
+    return text;
+}
+
+template <typename T>
+T &Child(QWidget &window, const char *name)
+{
+    T *child = window.findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        throw std::runtime_error(std::string("no child ") + name);
+    return *child;
+}
+
+// The login dialog that the failed silent login shows, answered by the
+// operator: legacy mode with the user's name and password, or Cancel.
+void AnswerLoginDialog(std::optional<TDaemonUser> user)
+{
+    OnNextModal([user](QWidget &dialog) {
+        if (!user) {
+            Child<QPushButton>(dialog, "bnCancel").click();
+            return;
+        }
+        Child<QRadioButton>(dialog, "rbLegacyMode").click();
+        Child<QLineEdit>(dialog, "edUserName").setText(QString::fromStdString(user->Name));
+        Child<QLineEdit>(dialog, "edPassword").setText(QString::fromStdString(user->Password));
+        Child<QPushButton>(dialog, "bnLogin").click();
+    });
+}
+
+// The installation of a client whose secrets file keeps the installation's
+// shared password, which the world's server does not hold: the silent login
+// fails and the login dialog follows.
+TClientInstallation::TOptions WithoutTheServersSharedPassword()
+{
+    TClientInstallation::TOptions options;
+    options.GlobalPassword = DefaultGlobalPassword;
+    return options;
+}
 
 class MainFormOnServer : public R3300HandlerCalls {
 protected:
@@ -343,6 +395,117 @@ TEST_F(MainFormOnServer, TheIniSwitchNamesTheProfileAndAnOlderProfileMovesIntoTh
     }
 }
 
+TEST_F(MainFormOnServer, CancellingTheLoginDialogLeavesTheWindowLoggedOutWithConnectAndHelp)
+{
+    FInstallation.reset();
+    FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
+    TMainWindowClientOptions options;
+    options.Initialise = false;
+    TMainWindowClient client(options);
+    TMainForm &window = client.Window();
+    AnswerLoginDialog(std::nullopt);
+    ASSERT_TRUE(client.RunUntil([&] { return window.ApplicationInitialized(); }));
+    client.RunFor(500ms);
+    EXPECT_FALSE(window.LoggedOn());
+    EXPECT_FALSE(RPCConnected());
+    EXPECT_FALSE(client.Ended());
+    EXPECT_TRUE(window.ConnectMenu().menuAction()->isVisible());
+    EXPECT_FALSE(window.ViewMenu().menuAction()->isVisible());
+    EXPECT_TRUE(window.HelpMenu().menuAction()->isVisible());
+    EXPECT_FALSE(window.NavigatorPanel().isVisible());
+    EXPECT_FALSE(window.LogoutCommand().isEnabled());
+    EXPECT_TRUE(window.LoginCommand().isEnabled());
+    EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FLoginForm));
+    EXPECT_NE(dynamic_cast<TLoginForm *>(window.ActiveForm()), nullptr);
+    EXPECT_TRUE(client.Dialogs().Messages().empty()) << testing::PrintToString(client.Dialogs().Messages());
+    client.Shot("MainWindowLoggedOut");
+
+    // Login again, from the Connect menu.
+    AnswerLoginDialog(World().Admin());
+    window.LoginCommand().trigger();
+    EXPECT_TRUE(window.LoggedOn());
+    EXPECT_EQ(window.StatusPanel(0).text().toStdString(), World().Admin().Name);
+}
+
+TEST_F(MainFormOnServer, ANamedUsersRightsNarrowTheCommandsAndTheServerRefusesItsPostpone)
+{
+    FInstallation.reset();
+    FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
+    TMainWindowClientOptions options;
+    options.Initialise = false;
+    TMainWindowClient client(options);
+    TMainForm &window = client.Window();
+    AnswerLoginDialog(World().User());
+    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+    EXPECT_EQ(window.Command("anUserConfigView").text().toStdString(), "Users");
+    EXPECT_EQ(window.Navigator().NavBtnUsers().MyLabel().text().toStdString(), "Users");
+    EXPECT_TRUE(window.ConnectMenu().menuAction()->isVisible()) << "kept after a legacy-mode login";
+
+    // The server refuses the User's postpone; the click's exception reaches
+    // the window's handler through the event loop.
+    TCVLocalMessage::SendMessage("MLEVENT_DOWNLOAD_COUNTDOWN", "30");
+    client.RunFor(1000ms);
+    ASSERT_TRUE(window.MemoryDownloadsNotice().isVisible());
+    QTest::mouseClick(&window.PostponeButton(), Qt::LeftButton);
+    EXPECT_EQ(client.Dialogs().Messages(),
+              std::vector<std::string>{"Access denied: RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS"});
+    EXPECT_TRUE(RPCConnected());
+
+    // A command the rights disable does nothing; the follow-up still goes.
+    ASSERT_TRUE(SecureActionMgr().AddSettings(window.Command("anAlarmStatusView").ActionID(),
+                                              std::make_unique<TSecureActionSettings>(TSecureActionSettings{.Visible = true, .Enabled = false})));
+    TBaseVeltoForm *shown = window.ActiveForm();
+    TBusNames followUps({"CLEVENT_CALL_STATUS_ALARMS_FORM"});
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS", "3");
+    EXPECT_EQ(window.ActiveForm(), shown);
+    EXPECT_EQ(followUps.Seen(), std::vector<std::string>{"CLEVENT_CALL_STATUS_ALARMS_FORM=3"});
+}
+
+TEST_F(MainFormOnServer, ViewsSwitchInTheBodyAndTheBannersButtonFollowsTheDashboard)
+{
+    TMainWindowClient client;
+    TMainForm &window = client.Window();
+    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+    EXPECT_FALSE(window.Banner().ButtonVisible()) << "the dashboard is shown";
+    QTest::mouseClick(&window.Navigator().Button("anBatteryConfig"), Qt::LeftButton);
+    TBaseVeltoForm *batteries = window.ActiveForm();
+    EXPECT_EQ(batteries, window.View(TViewSlot::FBatteryTypeView));
+    EXPECT_TRUE(window.Command("anBatteryConfig").isChecked());
+    EXPECT_TRUE(window.Navigator().Button("anBatteryConfig").Selected());
+    EXPECT_FALSE(window.Navigator().Button("anHomeView").Selected());
+    EXPECT_TRUE(window.Banner().ButtonVisible());
+    EXPECT_FALSE(window.View(TViewSlot::FHomeView)->isVisible()) << "kept, hidden";
+    // The banner's button shows the dashboard again; the views are kept.
+    window.BannerPanel().show();
+    client.RunFor(100ms);
+    QTest::mouseClick(&window.Banner(), Qt::LeftButton, {}, window.Banner().ButtonLocation().center().toPoint());
+    EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FHomeView));
+    EXPECT_FALSE(window.Banner().ButtonVisible());
+    window.Command("anBatteryConfig").trigger();
+    EXPECT_EQ(window.ActiveForm(), batteries);
+}
+
+TEST_F(MainFormOnServer, ClosingInCompactModeStoresTheCompactPlaceButTheFullHeight)
+{
+    {
+        TMainWindowClient client;
+        TMainForm &window = client.Window();
+        ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+        window.setGeometry(40, 50, 1000, 700);
+        TCVLocalMessage::SendMessage("CLEVENT_MAXIMIZE_MINIMIZE_DASHBOARD", "DASHBOARD_MINIMIZE");
+        ASSERT_TRUE(window.MinimizedToDashBoard());
+        window.move(60, 70);
+        window.close();
+        client.RunFor(300ms);
+        EXPECT_TRUE(client.Ended());
+    }
+    const TIniFile profile(FInstallation->ProfileFile().string());
+    EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_HEIGHT", 0), 700);
+    EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_WIDTH", 0), 750);
+    EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_LEFT", 0), 60);
+    EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_TOP", 0), 70);
+}
+
 // The laptop edition: the Systems view after the login, the Data Transfer
 // group's imports, and a log-out that takes every site off line.
 class MainFormOnLaptopServer : public R3300HandlerCalls {
@@ -378,5 +541,21 @@ TEST_F(MainFormOnLaptopServer, ShowsTheSystemsAndTakesEverySiteOffLineAtLogOut)
         EXPECT_FALSE(server.GetConnectionInfo(link)->GetEnabled()) << link;
 }
 
-} // namespace
+TEST_F(MainFormOnLaptopServer, AUserWithoutTheRightToDisableTheSitesStillEndsAndTheRefusalIsLogged)
+{
+    FInstallation.reset();
+    FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
+    {
+        TMainWindowClientOptions options;
+        options.Initialise = false;
+        TMainWindowClient client(options);
+        AnswerLoginDialog(World().Guest());
+        ASSERT_TRUE(client.RunUntil([&] { return client.Window().LoggedOn(); }));
+        client.Window().LogoutCommand().trigger();
+        client.RunFor(300ms);
+        EXPECT_TRUE(client.Ended());
+    }
+    EXPECT_NE(WindowLog().find("Access denied: RPC_SAVECONNECTIONINFOS"), std::string::npos) << WindowLog();
+}
 
+} // namespace
