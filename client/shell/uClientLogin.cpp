@@ -10,6 +10,7 @@
 #include "client/foundation/uCvSpinEdit.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/shell/uClientSecrets.h"
+#include "client/shell/uWaitCursor.h"
 #include "model/settings/uCvSetupFile.h"
 #include "platform/uAtomicFile.h"
 #include "protocol/uCvClientConnection.h"
@@ -95,14 +96,6 @@ protected:
     }
 };
 
-// The hourglass while the object lives.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 // What a failed login shows: a refused login names the server's refusal,
 // a server out of reach the network's reason.

@@ -23,6 +23,7 @@
 #include "client/shell/uMainNavigator.h"
 #include "client/shell/uNavigationPanel.h"
 #include "client/shell/uVeltoClientFormConsts.h"
+#include "client/shell/uWaitCursor.h"
 #include "platform/uDialogs.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvRemoteProcClient.h"
@@ -31,19 +32,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
-
-namespace {
-
-// The hourglass while the block runs.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-} // namespace
 
 void TMainForm::ConnectToServer(bool autoConnect)
 {

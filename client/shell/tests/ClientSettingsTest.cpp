@@ -3,6 +3,7 @@
 
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/shell/uClientSecrets.h"
+#include "client/shell/tests/ProfileForms.h"
 #include "client/testkit/TemporaryHome.h"
 
 #include "KroShare/uIniFile.h"
@@ -69,21 +70,6 @@ private:
     TTempFolder FProgram;
     TTempFolder FProfiles;
 };
-
-// The older scrambler written out from its description, so that the reader
-// is checked against profiles in that form.
-std::string ScrambleOlderFormA(const std::string &plain)
-{
-    std::string stored;
-    std::uint16_t key = OlderScramblerStartKey;
-    for (const char c : plain) {
-        const auto code = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ (key >> 8));
-        stored += static_cast<char>(code);
-        key = static_cast<std::uint16_t>((code + key) * OlderScramblerMultiplier + OlderScramblerAddend);
-    }
-    // Stored as the text of those characters.
-    return AnsiToUtf8(stored);
-}
 
 // The mode every file opened in a folder has at the moment it is opened, a
 // file created included: the kernel holds each open until the watch has

@@ -14,6 +14,7 @@
 #include "client/shell/uClientLogin.h"
 #include "client/shell/uClientSecrets.h"
 #include "client/shell/uMainLogin.h"
+#include "client/shell/tests/ProfileForms.h"
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/TemporaryHome.h"
 #include "model/settings/uCvSetupFile.h"
@@ -782,17 +783,7 @@ TEST_F(LoginOnServer, CancellingTheDialogLeavesNoMainConnection)
 TEST_F(LoginOnServer, TheProbeTriesTheCurrentFormThenAfterTheWaitTheOlderOneAndKeepsThePairThatWorked)
 {
     const TDaemonUser &worker = World().User();
-    const auto scrambled = [](const std::string &plain) {
-        // Older form A, written as its reader reads it.
-        std::string stored;
-        std::uint16_t key = OlderScramblerStartKey;
-        for (const char c : plain) {
-            const auto code = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ (key >> 8));
-            stored += static_cast<char>(code);
-            key = static_cast<std::uint16_t>((code + key) * OlderScramblerMultiplier + OlderScramblerAddend);
-        }
-        return AnsiToUtf8(stored);
-    };
+    const auto scrambled = [](const std::string &plain) { return ScrambleOlderFormA(plain); };
     const auto formB = [](const std::string &plain) { return EncipherProfileText(plain, DefaultProfileKey); };
     const struct {
         const char *name;

@@ -26,6 +26,7 @@
 #include "protocol/uCvRemoteProcClient.h"
 #include "protocol/uCvTransport.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
+#include "server/engine/tests/BusRecorder.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +51,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Records the messages of the names on the client bus.
-class TBusNames {
-public:
-    explicit TBusNames(const std::vector<std::string> &names)
-    {
-        FListener.SetOnMessage([this](TCVLocalMessage &, const std::string &name, const std::string &data) {
-            FSeen.push_back(name + "=" + data);
-        });
-        for (const std::string &name : names)
-            FListener.Messages().Add(name);
-    }
-    const std::vector<std::string> &Seen() const { return FSeen; }
-
-private:
-    std::vector<std::string> FSeen;
-    TCVLocalMessage FListener{"TBusNames"};
-};
 
 // What the window's log writer wrote today (written out when the window goes).
 std::string WindowLog()
@@ -215,8 +198,7 @@ TEST_F(MainFormOnServer, ClientBusMessagesSetBadgesNoticesAndStatusTexts)
 
     // The real-time and alarm requests run their commands, then hand the
     // system on to the view.
-    TBusNames followUps({"CLEVENT_CALL_STATUS_OVERVIEW_FORM", "CLEVENT_CALL_STATUS_DETAIL_FORM",
-                         "CLEVENT_CALL_STATUS_ALARMS_FORM"});
+    const TBusRecorder followUps([](const std::string &name) { return name.ends_with("_FORM"); });
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_OVERVIEW", "7");
     EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FMonitorStatusView));
     EXPECT_EQ(window.ActiveForm()->Tag(), 0);
@@ -226,9 +208,9 @@ TEST_F(MainFormOnServer, ClientBusMessagesSetBadgesNoticesAndStatusTexts)
     EXPECT_EQ(window.ActiveForm()->Tag(), 1);
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS", "9");
     EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FAlarmStatusView));
-    EXPECT_EQ(followUps.Seen(), (std::vector<std::string>{"CLEVENT_CALL_STATUS_OVERVIEW_FORM=7",
-                                                          "CLEVENT_CALL_STATUS_DETAIL_FORM=8",
-                                                          "CLEVENT_CALL_STATUS_ALARMS_FORM=9"}));
+    EXPECT_EQ(followUps.Messages(), (std::vector<std::string>{"CLEVENT_CALL_STATUS_OVERVIEW_FORM:7",
+                                                              "CLEVENT_CALL_STATUS_DETAIL_FORM:8",
+                                                              "CLEVENT_CALL_STATUS_ALARMS_FORM:9"}));
     TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_SITE_CONFIG_SCREEN", "");
     EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FSiteConfigExView));
     TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN", "");
@@ -455,10 +437,10 @@ TEST_F(MainFormOnServer, ANamedUsersRightsNarrowTheCommandsAndTheServerRefusesIt
     ASSERT_TRUE(SecureActionMgr().AddSettings(window.Command("anAlarmStatusView").ActionID(),
                                               std::make_unique<TSecureActionSettings>(TSecureActionSettings{.Visible = true, .Enabled = false})));
     TBaseVeltoForm *shown = window.ActiveForm();
-    TBusNames followUps({"CLEVENT_CALL_STATUS_ALARMS_FORM"});
+    const TBusRecorder followUps([](const std::string &name) { return name == "CLEVENT_CALL_STATUS_ALARMS_FORM"; });
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS", "3");
     EXPECT_EQ(window.ActiveForm(), shown);
-    EXPECT_EQ(followUps.Seen(), std::vector<std::string>{"CLEVENT_CALL_STATUS_ALARMS_FORM=3"});
+    EXPECT_EQ(followUps.Messages(), std::vector<std::string>{"CLEVENT_CALL_STATUS_ALARMS_FORM:3"});
 }
 
 TEST_F(MainFormOnServer, ViewsSwitchInTheBodyAndTheBannersButtonFollowsTheDashboard)
@@ -508,13 +490,9 @@ TEST_F(MainFormOnServer, ClosingInCompactModeStoresTheCompactPlaceButTheFullHeig
 
 // The laptop edition: the Systems view after the login, the Data Transfer
 // group's imports, and a log-out that takes every site off line.
-class MainFormOnLaptopServer : public R3300HandlerCalls {
+class MainFormOnLaptopServer : public MainFormOnServer {
 protected:
     static void SetUpTestSuite() { R3300HandlerCalls::SetUpTestSuite({{"SERVER", "LAPTOP_MODE", "TRUE"}}, {}); }
-    void SetUp() override { FInstallation = std::make_unique<TClientInstallation>(World(), TClientInstallation::TOptions{}); }
-    void TearDown() override { FInstallation.reset(); }
-
-    std::unique_ptr<TClientInstallation> FInstallation;
 };
 
 TEST_F(MainFormOnLaptopServer, ShowsTheSystemsAndTakesEverySiteOffLineAtLogOut)

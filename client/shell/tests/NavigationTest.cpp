@@ -1,6 +1,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uSecureActionMgr.h"
+#include "client/shell/tests/WidgetPixels.h"
 #include "client/shell/uLoginForm.h"
 #include "client/shell/uMainNavigator.h"
 #include "client/shell/uNavigationPanel.h"
@@ -30,15 +31,7 @@ namespace {
 
 QImage Render(QWidget &widget)
 {
-    QImage image(widget.size(), QImage::Format_RGB32);
-    image.fill(Qt::magenta);
-    widget.render(&image);
-    return image;
-}
-
-QColor Pixel(const QImage &image, int x, int y)
-{
-    return QColor(image.pixel(x, y));
+    return Render(widget, Qt::magenta);
 }
 
 QColor Darker(const QColor &colour, int by)

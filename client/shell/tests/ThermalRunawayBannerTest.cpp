@@ -1,3 +1,4 @@
+#include "client/shell/tests/WidgetPixels.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WindowShot.h"
@@ -50,15 +51,7 @@ TThermalRunawayPictures TestPictures()
 
 QImage Render(QWidget &widget)
 {
-    QImage image(widget.size(), QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    widget.render(&image);
-    return image;
-}
-
-QColor Pixel(const QImage &image, int x, int y)
-{
-    return QColor(image.pixel(x, y));
+    return Render(widget, Qt::gray);
 }
 
 // The background's pixel that lands at x when the banner is at pos.
