@@ -101,6 +101,20 @@ protected:
     void SetUp() override { FInstallation = std::make_unique<TClientInstallation>(World(), TClientInstallation::TOptions{}); }
     void TearDown() override { FInstallation.reset(); }
 
+    // A client whose secrets file lacks the server's shared password, so
+    // that the login dialog shows, answered so; run until initialised.
+    std::unique_ptr<TMainWindowClient> StartWithTheLoginDialog(std::optional<TDaemonUser> answer)
+    {
+        FInstallation.reset();
+        FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
+        TMainWindowClientOptions options;
+        options.Initialise = false;
+        auto client = std::make_unique<TMainWindowClient>(options);
+        AnswerLoginDialog(std::move(answer));
+        EXPECT_TRUE(client->RunUntil([&] { return client->Window().ApplicationInitialized(); }));
+        return client;
+    }
+
     std::unique_ptr<TClientInstallation> FInstallation;
 };
 
@@ -379,14 +393,9 @@ TEST_F(MainFormOnServer, TheIniSwitchNamesTheProfileAndAnOlderProfileMovesIntoTh
 
 TEST_F(MainFormOnServer, CancellingTheLoginDialogLeavesTheWindowLoggedOutWithConnectAndHelp)
 {
-    FInstallation.reset();
-    FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
-    TMainWindowClientOptions options;
-    options.Initialise = false;
-    TMainWindowClient client(options);
+    const auto started = StartWithTheLoginDialog(std::nullopt);
+    TMainWindowClient &client = *started;
     TMainForm &window = client.Window();
-    AnswerLoginDialog(std::nullopt);
-    ASSERT_TRUE(client.RunUntil([&] { return window.ApplicationInitialized(); }));
     client.RunFor(500ms);
     EXPECT_FALSE(window.LoggedOn());
     EXPECT_FALSE(RPCConnected());
@@ -411,14 +420,10 @@ TEST_F(MainFormOnServer, CancellingTheLoginDialogLeavesTheWindowLoggedOutWithCon
 
 TEST_F(MainFormOnServer, ANamedUsersRightsNarrowTheCommandsAndTheServerRefusesItsPostpone)
 {
-    FInstallation.reset();
-    FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
-    TMainWindowClientOptions options;
-    options.Initialise = false;
-    TMainWindowClient client(options);
+    const auto started = StartWithTheLoginDialog(World().User());
+    TMainWindowClient &client = *started;
     TMainForm &window = client.Window();
-    AnswerLoginDialog(World().User());
-    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+    ASSERT_TRUE(window.LoggedOn());
     EXPECT_EQ(window.Command("anUserConfigView").text().toStdString(), "Users");
     EXPECT_EQ(window.Navigator().NavBtnUsers().MyLabel().text().toStdString(), "Users");
     EXPECT_TRUE(window.ConnectMenu().menuAction()->isVisible()) << "kept after a legacy-mode login";
@@ -521,17 +526,12 @@ TEST_F(MainFormOnLaptopServer, ShowsTheSystemsAndTakesEverySiteOffLineAtLogOut)
 
 TEST_F(MainFormOnLaptopServer, AUserWithoutTheRightToDisableTheSitesStillEndsAndTheRefusalIsLogged)
 {
-    FInstallation.reset();
-    FInstallation = std::make_unique<TClientInstallation>(World(), WithoutTheServersSharedPassword());
     {
-        TMainWindowClientOptions options;
-        options.Initialise = false;
-        TMainWindowClient client(options);
-        AnswerLoginDialog(World().Guest());
-        ASSERT_TRUE(client.RunUntil([&] { return client.Window().LoggedOn(); }));
-        client.Window().LogoutCommand().trigger();
-        client.RunFor(300ms);
-        EXPECT_TRUE(client.Ended());
+        const auto client = StartWithTheLoginDialog(World().Guest());
+        ASSERT_TRUE(client->Window().LoggedOn());
+        client->Window().LogoutCommand().trigger();
+        client->RunFor(300ms);
+        EXPECT_TRUE(client->Ended());
     }
     EXPECT_NE(WindowLog().find("Access denied: RPC_SAVECONNECTIONINFOS"), std::string::npos) << WindowLog();
 }
