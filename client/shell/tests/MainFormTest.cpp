@@ -13,6 +13,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/shell/uClientSecrets.h"
+#include "client/shell/uFormErrorCodes.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uClientLogin.h"
 #include "client/shell/uLoginForm.h"
@@ -491,6 +492,43 @@ TEST_F(MainFormOnServer, ClosingInCompactModeStoresTheCompactPlaceButTheFullHeig
     EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_WIDTH", 0), 750);
     EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_LEFT", 0), 60);
     EXPECT_EQ(profile.ReadInteger("USER_SETTING", "FORM_TOP", 0), 70);
+}
+
+TEST_F(MainFormOnServer, TheHelpMenuStartsTheAdminUtilityOpensTheConfigurationFolderAndShowsTheErrorCodes)
+{
+    const TTempFolder folder;
+    const fs::path utility = folder / "utility";
+    const fs::path started = folder / "started";
+    WriteWholeFile(utility, "#!/bin/sh\necho \"$@\" > '" + started.string() + "'\n");
+    struct TCase {
+        const char *Name;
+        fs::perms Mode;
+        bool Enabled;
+    };
+    for (const TCase &c : {TCase{"executable", fs::perms::owner_all, true},
+                           TCase{"not executable", fs::perms::owner_read | fs::perms::owner_write, false}}) {
+        fs::permissions(utility, c.Mode, fs::perm_options::replace);
+        TIniFile(FInstallation->ProfileFile().string()).WriteString("EXTRA", "ADMIN_UTILITY", utility.string());
+        TMainWindowClientOptions options;
+        options.Initialise = false;
+        TMainWindowClient client(options);
+        TMainForm &window = client.Window();
+        EXPECT_EQ(window.AdminUtilityCommand().isEnabled(), c.Enabled) << c.Name;
+        window.AdminUtilityCommand().trigger();
+        EXPECT_EQ(WaitFor([&] { return fs::exists(started); }, 5s), c.Enabled) << c.Name;
+        fs::remove(started);
+    }
+
+    TMainWindowClient client;
+    TMainForm &window = client.Window();
+    window.ConfigurationFolderCommand().trigger();
+    const auto shown = client.Dialogs().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Kind, TScriptedDialogs::TKind::OpenWithDesktop);
+    EXPECT_EQ(shown[0].Text, TClientInstallation::ProfileFolder().parent_path().string());
+    EXPECT_FALSE(window.ErrorListDialog().isVisible()) << "made hidden at start";
+    window.ErrorCodesCommand().trigger();
+    EXPECT_TRUE(window.ErrorListDialog().isVisible());
 }
 
 // The laptop edition: the Systems view after the login, the Data Transfer
