@@ -1,53 +1,25 @@
 // The main window's listener on the client bus and its notice panels.
 
 #include "KroShare/uCVLocalMessage.h"
-#include "KroShare/uKroExceptions.h"
-#include "KroShare/uKroStrings.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/shell/uClientLogin.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uMainNavigator.h"
 #include "client/shell/uNavigationPanel.h"
+#include "client/shell/uServerNotices.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uVeltoClientFormConsts.h"
+#include "protocol/uCvRemoteProcClient.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
 
-#include <charconv>
-#include <cstdint>
-
-namespace {
-
-// The connection's notice of a failed connection attempt.
-constexpr const char *ConnectionFailedMessage = "{046CE556-D753-49EC-9457-FF531B879576}";
-
-std::int64_t StrToInt64(std::string_view text)
-{
-    std::int64_t value = 0;
-    const std::string_view trimmed = Trim(text);
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size())
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-    return value;
-}
-
-int StrToInt(std::string_view text)
-{
-    const std::int64_t value = StrToInt64(text);
-    if (value < INT32_MIN || value > INT32_MAX)
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-    return static_cast<int>(value);
-}
-
-} // namespace
-
 const std::vector<std::string> &TMainForm::LocalMessageNames()
 {
     static const std::vector<std::string> names{
-        ConnectionFailedMessage,
+        std::string(CvLostConnectionMessage),
         "MLEVENT_SERVERSHUTDOWN",
         "MLEVENT_USERUPDATE",
         "MLEVENT_REPORT_AVAILABLE",
@@ -111,7 +83,7 @@ void TMainForm::LocalMessageCallBack(const std::string &name, const std::string 
         TCVLocalMessage::SendMessage(followUp, data);
     };
 
-    if (is(ConnectionFailedMessage)) {
+    if (name == CvLostConnectionMessage) {
         // From any thread, also inside a modal dialog: act once the loop gets here.
         QMetaObject::invokeMethod(
             this,
@@ -156,29 +128,23 @@ void TMainForm::LocalMessageCallBack(const std::string &name, const std::string 
     } else if (is("CLEVENT_HYPERLINK_SITE_CONFIG_SCREEN")) {
         RunCommand("anSiteConfigView");
     } else if (is("MLEVENT_ALARM_STATE_COUNTS")) {
-        const std::vector<std::string> counts = ReadCommaText(data);
-        badge("anAlarmStatusView",
-              StrToInt(counts.size() > 0 ? counts[0] : "") + StrToInt(counts.size() > 1 ? counts[1] : ""));
+        badge("anAlarmStatusView", AlarmStateCount(data));
     } else if (is("CLEVENT_COUNT_REPORTS")) {
-        badge("anReportsView", StrToInt(data));
+        badge("anReportsView", NoticeCount(data));
     } else if (is("CLEVENT_R3300UPDATED") || is("MLEVENT_R3300UPDATED") || is("CLEVENT_R3300DELETED")) {
         UpdateSystemsBadge();
     } else if (is("CLEVENT_COUNT_DOWNLOADS") || is("MLEVENT_DOWNLOAD_COUNT")) {
-        badge("anMemoryDownloadView", StrToInt(data));
+        badge("anMemoryDownloadView", NoticeCount(data));
     } else if (is("MLEVENT_CHARGE_EVENT") || is("CLEVENT_CHARGE_EVENT")) {
         if (LaptopModeEnabled())
             pnDischargeMemory->show();
     } else if (is("MLEVENT_DOWNLOAD_COUNTDOWN")) {
-        FMemoryDownloadsWarningSeconds = StrToInt(data);
+        FMemoryDownloadsWarningSeconds = NoticeCount(data);
         if (!TimerMemoryDownloads.Enabled())
             TimerMemoryDownloads.SetEnabled(true);
     } else if (is("MLEVENT_THERMAL_RUNAWAY")) {
     } else if (is("MLEVENT_TRANSACTION_COUNT")) {
-        // The server's transaction number runs past 2^31.
-        const std::vector<std::string> fields = ReadCommaText(data);
-        StrToInt64(fields.size() > 0 ? fields[0] : "");
-        StrToInt64(fields.size() > 1 ? fields[1] : "");
-        pnTransactionCount->setVisible(fields.size() > 2 && fields[2] == "1");
+        pnTransactionCount->setVisible(TransactionWarningShown(data));
     }
 }
 
