@@ -134,7 +134,8 @@ TEST_F(Connections, TheCapCountsLoggedInConnectionsAndKeepsOneMoreForAnAdministr
     // An administrator gets the one place kept back, and no more.
     auto admin = LogIn(server, "chief", FAdmin.Password);
     EXPECT_THROW(LogIn(server, "chief", FAdmin.Password), ECvLoginRefused);
-    EXPECT_EQ(server.ConnectionCount(), 7u);
+    // The refused connections end on their server threads after the refusal.
+    EXPECT_TRUE(server.WaitForConnectionCount(7, Limit)) << server.ConnectionCount();
 
     second->Abort();
     admin->Abort();
