@@ -62,7 +62,7 @@ public:
     int MiddleSystem() const { return FMiddle; }
 
 private:
-    TStoredSystems() : FDaemon(FDatabase, DaemonOptions())
+    TStoredSystems() : FDaemon(FDatabase, QuietDaemonOptions())
     {
         static_cast<void>(BenchApplication());
         FDaemon.Start(); // builds and seeds the database
@@ -112,13 +112,6 @@ private:
         }
         FinalizeDBAccess();
         FDaemon.Start();
-    }
-
-    static TServerDaemon::TOptions DaemonOptions()
-    {
-        TServerDaemon::TOptions options;
-        options.Settings = {{"LOG", "LogDebug", "FALSE"}, {"LOG", "LogVerbose", "FALSE"}};
-        return options;
     }
 
     TScratchDatabase FDatabase{TScratchDatabase::TKind::Server};

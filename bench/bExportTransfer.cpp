@@ -69,7 +69,7 @@ public:
     std::string ServerPath() const { return (Complete() / FileName).string(); }
 
 private:
-    TStoredExport() : FDaemon(FDatabase, DaemonOptions())
+    TStoredExport() : FDaemon(FDatabase, QuietDaemonOptions())
     {
         static_cast<void>(BenchApplication());
         FDaemon.Start(); // builds and seeds the database
@@ -99,13 +99,6 @@ private:
     }
 
     fs::path Complete() const { return FDaemon.Home() / "Exports" / "Complete"; }
-
-    static TServerDaemon::TOptions DaemonOptions()
-    {
-        TServerDaemon::TOptions options;
-        options.Settings = {{"LOG", "LogDebug", "FALSE"}, {"LOG", "LogVerbose", "FALSE"}};
-        return options;
-    }
 
     TScratchDatabase FDatabase{TScratchDatabase::TKind::Server};
     TServerDaemon FDaemon;

@@ -34,6 +34,15 @@ inline TCvRemoteProcOptions GlobalCallSideOptions(const TServerDaemon &daemon)
     return options;
 }
 
+// A monitoring server whose debug lines, which would be the larger part of
+// its work, are off.
+inline TServerDaemon::TOptions QuietDaemonOptions()
+{
+    TServerDaemon::TOptions options;
+    options.Settings = {{"LOG", "LogDebug", "FALSE"}, {"LOG", "LogVerbose", "FALSE"}};
+    return options;
+}
+
 // The benchmark thread's only.
 class TBenchServer {
 public:
@@ -62,7 +71,7 @@ public:
     TCvRemoteProcOptions CallSideOptions() const { return GlobalCallSideOptions(FDaemon); }
 
 private:
-    TBenchServer() : FDatabase(TScratchDatabase::TKind::Server), FDaemon(FDatabase, Options())
+    TBenchServer() : FDatabase(TScratchDatabase::TKind::Server), FDaemon(FDatabase, QuietDaemonOptions())
     {
         RegisterFrameworkClasses();
         RegisterModelClasses();
@@ -83,14 +92,6 @@ private:
         return tls;
     }
 
-    // The server's debug lines would be the larger part of its work.
-    static TServerDaemon::TOptions Options()
-    {
-        TServerDaemon::TOptions options;
-        options.Settings.push_back({"LOG", "LogDebug", "FALSE"});
-        options.Settings.push_back({"LOG", "LogVerbose", "FALSE"});
-        return options;
-    }
 
     TScratchDatabase FDatabase;
     TServerDaemon FDaemon;
