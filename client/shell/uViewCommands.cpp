@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
+#include "client/reporting/uTReportsView.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -18,7 +19,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anHomeView", "Dashboard", "TDashBoard", S::FHomeView, 0, 0, "", "Dashboard", "", "Dashboard", {}},
         {"anAlarmStatusView", "Alarm Status", "TAlarmStatusView", S::FAlarmStatusView, 0, 10, "", "Alarm Status", "",
          "Alarm Status", {}},
-        {"anReportsView", "Reports", "TTReportsView", S::FReportView, 0, 0, "", "Reports", "", "Reports", {}},
+        {"anReportsView", "Reports", "TTReportsView", S::FReportView, 0, 0, "", "Reports", "", "Reports",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TTReportsView(owner); }},
         {"anStatusOverview", "Summary", "TMonitorStatusView", S::FMonitorStatusView, 0, 0, "Real-Time", "Summary",
          "Real-Time", "Summary", {}},
         {"anDetailedStatus", "Detail", "TMonitorStatusView", S::FMonitorStatusView, 1, 0, "Real-Time", "Detail",

@@ -1,0 +1,417 @@
+#include "client/reporting/uTReportsView.h"
+
+#include "KroShare/uKroDateTime.h"
+#include "client/foundation/uClientDialogs.h"
+#include "client/foundation/uClientReportInfo.h"
+#include "client/foundation/uClientReportManager.h"
+#include "client/foundation/uClientUserMgr.h"
+#include "client/foundation/uCvRemoteProcClient.h"
+#include "client/foundation/uSecureActionMgr.h"
+#include "client/foundation/uServerFileNames.h"
+#include "client/foundation/uVirtualStringTree.h"
+#include "client/foundation/uVirtualTreeSync.h"
+#include "model/jobs/uReportItem.h"
+#include "model/users/uVeltoAction.h"
+#include "protocol/uCvServerModule.h"
+
+#include <QAction>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPainter>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::TMsgDlgButtons;
+using platform::TMsgDlgType;
+using platform::TModalResult;
+
+namespace {
+
+constexpr int ColumnFilename = 1;
+constexpr int ColumnDate = 2;
+constexpr int ColumnStatus = 3;
+
+QString StateText(int state)
+{
+    switch (state) {
+    case risNew: return "New";
+    case risRequested: return "Requested";
+    case risProcessing: return "Processing";
+    case risGenerated: return "Generated";
+    case risViewed: return "Viewed";
+    case risFailed: return "Failed";
+    case risCancelled: return "Cancelled";
+    default: return {};
+    }
+}
+
+// The locale's short date, a blank, its short time.
+QString DisplayDateTime(TDateTime value)
+{
+    const std::optional<TDateTimeParts> parts = TryDecodeDateTime(value);
+    if (!parts)
+        return {};
+    const QLocale locale;
+    return locale.toString(QDate(parts->Year, parts->Month, parts->Day), QLocale::ShortFormat) + " " +
+           locale.toString(QTime(parts->Hour, parts->Minute, parts->Second), QLocale::ShortFormat);
+}
+
+// Whether the level allows the action; one the table holds no setting of
+// is left to the view's own condition.
+bool Allowed(int code)
+{
+    const std::optional<TSecureActionSettings> state = SecureActionMgr().GetState(code);
+    return !state || state->Enabled;
+}
+
+void Show(const std::string &text, TMsgDlgType type)
+{
+    if (const auto dialogs = ClientDialogs())
+        dialogs->MessageDlg(text, type, TMsgDlgButtons::Ok);
+}
+
+// The report's local file, empty when the server's name cannot be one.
+fs::path LocalFile(const std::string &directory, const std::string &serverName)
+{
+    try {
+        return fs::path(directory) / LocalNameOfServerFile(serverName, TServerFileName::FileNamePart);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The manager's items held under its lock while the object lives.
+class TLockedReports {
+public:
+    explicit TLockedReports(TClientReportManager &manager) : FManager(manager) { FManager.Lock(); }
+    ~TLockedReports() { FManager.Unlock(); }
+    TLockedReports(const TLockedReports &) = delete;
+    TLockedReports &operator=(const TLockedReports &) = delete;
+    TReportItems &Items() const { return FManager.Reports(); }
+
+private:
+    TClientReportManager &FManager;
+};
+
+} // namespace
+
+TTReportsView::TTReportsView(QWidget *parent, bool debug) : TBaseVeltoForm(parent), FDebug(debug)
+{
+    BuildLayout();
+    FListener.SetOnMessage(
+        [this](TCVLocalMessage &, const std::string &name, const std::string &) { ReportStatusChange(name); });
+    for (const char *name : {"CLEVENT_REPORTMGR_UPDATE", "MLEVENT_REPORT_AVAILABLE", "MLEVENT_NO_REPORTS_AVAILABLE"})
+        FListener.Messages().Add(name);
+    FReportInfo = std::make_unique<TClientReportInfo>(TClientReportManager::Singleton(), ReportsFolder());
+    FSync = std::make_unique<TVirtualTreeSync>(*vstReports, FReportInfo->Items());
+    ReportStatusChange("MLEVENT_REPORT_AVAILABLE");
+    SetDefaultButtonStates();
+    Refresh();
+    FSortColumnIndex = ColumnDate;
+    FSortColumnDirection = Qt::DescendingOrder;
+    SyncRows();
+    ServerCalls().GetReportTypes(FReportTypes);
+    SetButtonStates();
+}
+
+TTReportsView::~TTReportsView() = default;
+
+void TTReportsView::BuildLayout()
+{
+    const auto addButton = [this](QAction *&action, const char *name, const QString &caption,
+                                  void (TTReportsView::*run)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        auto *button = new QToolButton(PanelSite);
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setFixedSize(130, 27);
+        button->setText(action->text() == "New Report" ? "New" : action->text());
+        SiteBar().addWidget(button);
+        return button;
+    };
+    QToolButton *newButton = addButton(actNew, "actNew", "New Report", &TTReportsView::NewReport);
+    // The button keeps its short caption whatever the action's.
+    connect(actNew, &QAction::changed, newButton, [newButton] { newButton->setText("New"); });
+    addButton(actView, "actView", "View", &TTReportsView::ViewReport);
+    addButton(actDelete, "actDelete", "Delete", &TTReportsView::DeleteReport);
+    addButton(actRefresh, "actRefresh", "Refresh", &TTReportsView::Refresh);
+    SiteBar().addStretch();
+
+    vstReports = new TVirtualStringTree(this);
+    vstReports->setObjectName("vstReports");
+    Body().addWidget(vstReports);
+    SetupTree();
+}
+
+void TTReportsView::SetupTree()
+{
+    TVirtualStringTree &tree = *vstReports;
+    tree.SetColumns({"", "Filename", "Date", "Status", "File"});
+    tree.setFrameShape(QFrame::NoFrame);
+    tree.setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree.setRootIsDecorated(false);
+    tree.setStyleSheet("QTreeView::item { height: 32px; }");
+    QHeaderView &header = *tree.header();
+    header.setFixedHeight(19);
+    QFont font("Arial");
+    font.setPixelSize(12);
+    header.setFont(font);
+    header.setSectionsMovable(true);
+    header.setSortIndicatorShown(true);
+    const int widths[] = {38, 502, 160, 120, 80};
+    for (int column = 0; column < 5; ++column)
+        header.resizeSection(column, widths[column]);
+    tree.SetAutoSizeIndex(ColumnFilename);
+    tree.SetHeaderClickable(true);
+
+    tree.OnGetText = [this](TVirtualStringTree &, TVirtualNode &node, int column) -> QString {
+        const TReportInfo *entry = EntryOf(node);
+        if (!entry)
+            return {};
+        switch (column) {
+        case ColumnFilename: return QString::fromStdString(entry->GetDescription());
+        case ColumnDate: return DisplayDateTime(entry->GetDate());
+        case ColumnStatus: return StateText(entry->GetState());
+        default: return {};
+        }
+    };
+    tree.OnCompareNodes = [this](TVirtualStringTree &, TVirtualNode &first, TVirtualNode &second, int column) {
+        return CompareRows(first, second, column);
+    };
+    tree.OnBeforeCellPaint = [](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int, const QRect &cell) {
+        if (node.Index() % 2 == 1)
+            painter.fillRect(cell, QColor(0xF6, 0xF6, 0xF6));
+    };
+    tree.OnHeaderClick = [this](TVirtualStringTree &, const TVirtualStringTree::THeaderClickInfo &info) {
+        if (info.Column == ColumnFilename || info.Column == ColumnDate || info.Column == ColumnStatus)
+            HeaderClick(info.Column);
+    };
+    connect(tree.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { FocusChanged(vstReports->NodeOfIndex(current)); });
+    connect(&tree, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (TVirtualNode *node = vstReports->NodeOfIndex(index))
+            FSelectedReport = vstReports->NodeData<std::int32_t>(*node);
+        ViewReport();
+    });
+}
+
+TReportInfo *TTReportsView::EntryOf(const TVirtualNode &node) const
+{
+    return static_cast<TReportInfo *>(FSync->GetTreeItem(node));
+}
+
+int TTReportsView::CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const
+{
+    const TReportInfo *a = EntryOf(first);
+    const TReportInfo *b = EntryOf(second);
+    if (!a || !b)
+        return 0;
+    const auto order = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (column) {
+    case ColumnFilename: return order(a->GetFilename(), b->GetFilename());
+    case ColumnDate: return order(a->GetDate(), b->GetDate());
+    case ColumnStatus: return order(a->GetState(), b->GetState());
+    default: return 0;
+    }
+}
+
+void TTReportsView::SyncRows()
+{
+    vstReports->BeginUpdate();
+    FSync->Sync();
+    vstReports->SortTree(FSortColumnIndex, FSortColumnDirection);
+    vstReports->EndUpdate();
+}
+
+void TTReportsView::HeaderClick(int column)
+{
+    FHeaderDirection = FHeaderDirection == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    FSortColumnIndex = column;
+    FSortColumnDirection = FHeaderDirection;
+    vstReports->SetSortColumn(column, FHeaderDirection);
+    vstReports->SortTree(FSortColumnIndex, FSortColumnDirection);
+}
+
+void TTReportsView::ReportStatusChange(const std::string &name)
+{
+    if (name == "CLEVENT_REPORTMGR_UPDATE") {
+        SyncRows();
+        return;
+    }
+    WarnFailed();
+    if (name == "MLEVENT_REPORT_AVAILABLE")
+        DownloadAnnounced();
+}
+
+void TTReportsView::WarnFailed()
+{
+    std::vector<std::pair<int, std::string>> failed;
+    {
+        const TLockedReports reports(TClientReportManager::Singleton());
+        for (const TReportItem *item : reports.Items().Records())
+            if (item->GetState() == risFailed && FReportInfo && FReportInfo->ReportRequestedByClient(item->GetReportItemID()))
+                failed.emplace_back(item->GetReportItemID(), item->GetReason());
+    }
+    for (const auto &[key, reason] : failed) {
+        FReportInfo->ViewRequested(key);
+        Show("Report failed. " + reason, TMsgDlgType::Warning);
+    }
+}
+
+void TTReportsView::DownloadAnnounced()
+{
+    // The keys first: a download must not run under the manager's lock.
+    TClientReportManager &manager = TClientReportManager::Singleton();
+    std::vector<int> due;
+    {
+        const TLockedReports reports(manager);
+        for (const TReportItem *item : reports.Items().Records()) {
+            const int key = item->GetReportItemID();
+            if (!FReportInfo->ReportRequestedByClient(key))
+                continue;
+            // The server marks a report viewed when it sends it, so a
+            // download that failed on this side leaves it viewed.
+            const bool lostDownload = item->GetState() == risViewed &&
+                                      !fs::exists(LocalFile(manager.Directory(), item->GetFilename()));
+            if (item->GetState() == risGenerated || lostDownload)
+                due.push_back(key);
+        }
+    }
+    for (const int key : due) {
+        try {
+            manager.ViewReport(key);
+            // Only once the file is written: a failed download is tried
+            // again at the next announcement.
+            FReportInfo->ViewRequested(key);
+        } catch (const std::exception &e) {
+            if (FDownloadFailed.insert(key).second)
+                Show(std::string("Could not view report.") + " " + e.what(), TMsgDlgType::Error);
+        }
+    }
+}
+
+void TTReportsView::Refresh()
+{
+    FReportInfo->Load();
+    SyncRows();
+}
+
+void TTReportsView::NewReport()
+{
+    if (FNewReportHook)
+        FNewReportHook(*this);
+}
+
+void TTReportsView::ViewReport()
+{
+    const std::vector<TVirtualNode *> rows = vstReports->VisibleNodes();
+    const TReportInfo *entry = nullptr;
+    for (TVirtualNode *row : rows)
+        if (vstReports->Selected(*row)) {
+            entry = EntryOf(*row);
+            break;
+        }
+    if (!entry || (entry->GetState() != risGenerated && entry->GetState() != risViewed))
+        return;
+    // The file-name part only: a folder in the server's name must not
+    // lead to another local file.
+    const fs::path file = LocalFile(TClientReportManager::Singleton().Directory(), entry->GetFilename());
+    std::error_code error;
+    if (file.empty() || !fs::is_regular_file(file, error))
+        return;
+    if (const auto dialogs = ClientDialogs())
+        dialogs->OpenWithDesktop(file.string());
+}
+
+void TTReportsView::DeleteReport()
+{
+    TReportInfo *entry = FSelectedReport ? FReportInfo->Items().GetItemByPrimaryKey(*FSelectedReport) : nullptr;
+    if (!entry)
+        return;
+    const int state = entry->GetState();
+    try {
+        if (state == risNew || state == risRequested || state == risProcessing) {
+            TClientReportManager &manager = TClientReportManager::Singleton();
+            bool found = false;
+            {
+                const TLockedReports reports(manager);
+                if (TReportItem *item = reports.Items().GetItemByPrimaryKey(entry->GetReportInfoID())) {
+                    found = true;
+                    manager.CancelReport(*item, TClientUserMgr::Singleton().GetCurrentUsername());
+                }
+            }
+            if (found)
+                Refresh();
+            else
+                Show("Unable to locate report", TMsgDlgType::Warning);
+        } else if (state == risViewed) {
+            const auto dialogs = ClientDialogs();
+            if (dialogs && dialogs->MessageDlg("Are you sure you want to delete the report?", TMsgDlgType::Confirmation,
+                                               TMsgDlgButtons::YesNo) == TModalResult::Yes &&
+                !FReportInfo->Delete(*entry))
+                Show("Unable to delete report, please check if the file is in use or check user right settings for "
+                     "Velto client report directory.",
+                     TMsgDlgType::Error);
+        }
+    } catch (const std::exception &e) {
+        Show(e.what(), TMsgDlgType::Error);
+    }
+    SyncRows();
+}
+
+void TTReportsView::FocusChanged(TVirtualNode *node)
+{
+    if (node) {
+        const std::int32_t key = vstReports->NodeData<std::int32_t>(*node);
+        FSelectedReport = key;
+        if (FDebug) {
+            std::string parameters;
+            bool held = false;
+            {
+                const TLockedReports reports(TClientReportManager::Singleton());
+                if (const TReportItem *item = reports.Items().GetItemByPrimaryKey(key)) {
+                    held = true;
+                    parameters = item->GetParameters();
+                }
+            }
+            if (const auto dialogs = ClientDialogs(); held && dialogs)
+                dialogs->CopyToClipboard(parameters);
+        }
+    }
+    SetButtonStates();
+}
+
+void TTReportsView::SetDefaultButtonStates()
+{
+    actNew->setEnabled(Allowed(ACTION_REPORTS_NEW));
+    actDelete->setEnabled(Allowed(ACTION_REPORTS_DELETE));
+    actRefresh->setEnabled(Allowed(ACTION_REPORTS_REFRESH));
+}
+
+void TTReportsView::SetButtonStates()
+{
+    const TReportInfo *entry = FSelectedReport ? FReportInfo->Items().GetItemByPrimaryKey(*FSelectedReport) : nullptr;
+    if (!FSelectedReport) {
+        actView->setEnabled(false);
+        actDelete->setEnabled(false);
+    } else if (entry) {
+        const int state = entry->GetState();
+        actNew->setEnabled(Allowed(ACTION_REPORTS_NEW));
+        actView->setEnabled(state == risGenerated || state == risViewed);
+        actDelete->setEnabled(Allowed(ACTION_REPORTS_DELETE) &&
+                              (state == risRequested || state == risProcessing || state == risGenerated ||
+                               state == risViewed));
+    }
+    actRefresh->setEnabled(Allowed(ACTION_REPORTS_REFRESH));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uIntegerList.h"
+#include "KroShare/uKroSystem.h"
+#include "client/foundation/uBaseVeltoForm.h"
+
+#include <Qt>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class QAction;
+class TClientReportInfo;
+class TReportInfo;
+class TVirtualNode;
+class TVirtualStringTree;
+class TVirtualTreeSync;
+
+// The Reports page: the report files of the local reports folder and the
+// reports this client requested that are not downloaded yet. A report the
+// server announces as made is downloaded and opened without being asked.
+//
+// Window thread only: bus deliveries, actions and server calls all run
+// there. The report manager singleton must outlive the view.
+class TTReportsView : public TBaseVeltoForm {
+public:
+    // The wizard's opener: gets the view, whose local report list and
+    // report types the wizard takes.
+    using TNewReportHook = std::function<void(TTReportsView &view)>;
+
+    // debug: the item's parameters go to the clipboard on a focus change.
+    explicit TTReportsView(QWidget *parent = nullptr, bool debug = CommandLineParameterSet("-debug"));
+    ~TTReportsView() override;
+
+    void SetNewReportHook(TNewReportHook hook) { FNewReportHook = std::move(hook); }
+
+    TClientReportInfo &ReportList() const { return *FReportInfo; }
+    const TIntegerList &ReportTypes() const { return FReportTypes; }
+    TVirtualStringTree &Tree() const { return *vstReports; }
+    // The entry a row shows; null when its key names none.
+    TReportInfo *EntryOf(const TVirtualNode &node) const;
+    std::optional<std::int32_t> SelectedReport() const { return FSelectedReport; }
+    int SortColumnIndex() const { return FSortColumnIndex; }
+    Qt::SortOrder SortColumnDirection() const { return FSortColumnDirection; }
+
+    QAction &NewAction() const { return *actNew; }
+    QAction &ViewAction() const { return *actView; }
+    QAction &DeleteAction() const { return *actDelete; }
+    QAction &RefreshAction() const { return *actRefresh; }
+
+    // The page's operations, as its buttons run them.
+    void NewReport();
+    void ViewReport();
+    void DeleteReport();
+    void Refresh();
+    // A click on the column's header.
+    void HeaderClick(int column);
+    // The bus callback.
+    void ReportStatusChange(const std::string &name);
+
+private:
+    void BuildLayout();
+    void SetupTree();
+    void SyncRows();
+    void FocusChanged(TVirtualNode *node);
+    void DownloadAnnounced();
+    void WarnFailed();
+    void SetDefaultButtonStates();
+    void SetButtonStates();
+    int CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const;
+
+    const bool FDebug;
+    TNewReportHook FNewReportHook;
+    TVirtualStringTree *vstReports = nullptr;
+    QAction *actNew = nullptr;
+    QAction *actView = nullptr;
+    QAction *actDelete = nullptr;
+    QAction *actRefresh = nullptr;
+
+    std::unique_ptr<TClientReportInfo> FReportInfo;
+    std::unique_ptr<TVirtualTreeSync> FSync;
+    TIntegerList FReportTypes;
+    std::optional<std::int32_t> FSelectedReport;
+    int FSortColumnIndex = 2;
+    Qt::SortOrder FSortColumnDirection = Qt::DescendingOrder;
+    // The header's own direction, toggled before each click's sort.
+    Qt::SortOrder FHeaderDirection = Qt::AscendingOrder;
+    // Reports whose download failed once: their error is not shown again.
+    std::set<int> FDownloadFailed;
+    // Last, so that it goes first and nothing reaches a view half gone.
+    TCVLocalMessage FListener{"TTReportsView"};
+};
