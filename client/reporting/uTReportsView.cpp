@@ -249,9 +249,10 @@ void TTReportsView::ReportStatusChange(const std::string &name)
         SyncRows();
         return;
     }
+    // Either announcement: a report whose download failed may be left
+    // viewed on the server, with no generated report left to announce.
     WarnFailed();
-    if (name == "MLEVENT_REPORT_AVAILABLE")
-        DownloadAnnounced();
+    DownloadAnnounced();
 }
 
 void TTReportsView::WarnFailed()

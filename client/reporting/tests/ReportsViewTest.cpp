@@ -1,0 +1,443 @@
+#include "client/reporting/uTReportsView.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroStrings.h"
+#include "KroShare/uKroSystem.h"
+#include "client/foundation/uClientDialogs.h"
+#include "client/foundation/uClientReportInfo.h"
+#include "client/foundation/uClientReportManager.h"
+#include "client/foundation/uVirtualStringTree.h"
+#include "client/testkit/LoggedInClient.h"
+#include "client/testkit/OtherOperator.h"
+#include "model/jobs/uReportItem.h"
+#include "model/users/uCvUser.h"
+#include "model/users/uVeltoAction.h"
+#include "model/users/uVeltoActionSetting.h"
+#include "protocol/uCvServerModule.h"
+#include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
+#include "testing/uScriptedDialogs.h"
+#include "testing/uTestSupport.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::TModalResult;
+
+namespace {
+
+std::string FileText(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path &file, const std::string &text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The world with the administrator's client beside the one under test; the
+// user's documents folder is a fresh temporary folder for each test, and
+// the dialog slot a scripted one.
+class ReportsView : public TOtherOperatorCalls {
+protected:
+    ReportsView() { SetClientDialogs(Dialogs); }
+    ~ReportsView() override
+    {
+        ClearClientDialogs();
+        SetFolderDocumentOverride("");
+    }
+
+    fs::path Reports() const { return Root / "Documents" / "Corvane" / "Velto"; }
+
+    // A report item of the user, stored as the server holds it.
+    static int ServerItem(const TDaemonUser &user, int state, const std::string &filename,
+                          const std::string &reason = {}, const std::string &parameters = {})
+    {
+        auto item = TReportItem::Create();
+        item->SetUsername(UpperCase(user.Name));
+        item->SetReportType(rtSiteLog);
+        item->SetR3300ID(World().R3300());
+        item->SetRequestTime(Now());
+        item->SetState(state);
+        item->SetFilename(filename);
+        item->SetReason(reason);
+        item->SetParameters(parameters);
+        item->EndUpdate();
+        OtherClient().SaveReportItem(*item);
+        return item->GetReportItemID();
+    }
+    static int ServerState(int key)
+    {
+        TReportItems copy;
+        const TReportItem *item = OtherClient().GetReportItem(key, copy);
+        return item ? item->GetState() : -1;
+    }
+
+    // The rows in display order, as (description, status) pairs.
+    static std::vector<std::pair<std::string, std::string>> Rows(TTReportsView &view)
+    {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (TVirtualNode *node : view.Tree().VisibleNodes())
+            rows.emplace_back(view.Tree().Text(*node, 1).toStdString(), view.Tree().Text(*node, 3).toStdString());
+        return rows;
+    }
+    static TVirtualNode *RowOf(TTReportsView &view, std::int32_t key)
+    {
+        for (TVirtualNode *node : view.Tree().VisibleNodes())
+            if (view.Tree().NodeData<std::int32_t>(*node) == key)
+                return node;
+        return nullptr;
+    }
+    static std::int32_t KeyOf(TTReportsView &view, const std::string &description)
+    {
+        for (TVirtualNode *node : view.Tree().VisibleNodes())
+            if (view.Tree().Text(*node, 1).toStdString() == description)
+                return view.Tree().NodeData<std::int32_t>(*node);
+        ADD_FAILURE() << "no row " << description;
+        return 0;
+    }
+    // Focuses and selects the row, as a click does.
+    static void Pick(TTReportsView &view, std::int32_t key)
+    {
+        TVirtualNode *node = RowOf(view, key);
+        ASSERT_NE(node, nullptr) << key;
+        view.Tree().clearSelection();
+        view.Tree().SetFocusedCell(*node, 1);
+        view.Tree().SetSelected(*node, true);
+        ASSERT_EQ(view.SelectedReport(), key);
+    }
+    std::vector<std::string> Opened() const
+    {
+        std::vector<std::string> opened;
+        for (const TScriptedDialogs::TShown &shown : Dialogs->Shown())
+            if (shown.Kind == TScriptedDialogs::TKind::OpenWithDesktop)
+                opened.push_back(shown.Text);
+        return opened;
+    }
+
+    TTempFolder Root;
+    const bool DocumentsSet = (SetFolderDocumentOverride((Root / "Documents").string()), true);
+    const std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+};
+
+// A report file's time stamp, minutes before now.
+void Age(const fs::path &file, int minutes)
+{
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
+}
+
+TEST_F(ReportsView, HandCopiedFilesAreListedViewedNewestFirstAndTheHeaderKeepsItsOwnDirection)
+{
+    const TLoggedInClient client(World(), World().User());
+    TTReportsView view;
+    EXPECT_TRUE(Rows(view).empty());
+    EXPECT_EQ(view.SortColumnIndex(), 2);
+    EXPECT_EQ(view.SortColumnDirection(), Qt::DescendingOrder);
+
+    const std::pair<const char *, int> files[] = {{"Beta SL.csv", 30}, {"Alpha DR.pdf", 20}, {"Gamma O.PDF", 10}};
+    for (const auto &[name, minutes] : files) {
+        WriteFile(Reports() / name, "report");
+        Age(Reports() / name, minutes);
+    }
+    WriteFile(Reports() / "notes.txt", "not a report");
+    EXPECT_TRUE(Rows(view).empty()) << "only Refresh reads the folder";
+    view.RefreshAction().trigger();
+    using TRows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Rows(view), (TRows{{"Gamma O", "Viewed"}, {"Alpha DR", "Viewed"}, {"Beta SL", "Viewed"}}));
+    for (TVirtualNode *node : view.Tree().VisibleNodes()) {
+        EXPECT_LT(view.Tree().NodeData<std::int32_t>(*node), 0);
+        EXPECT_FALSE(view.Tree().Text(*node, 2).isEmpty());
+    }
+
+    // Each click toggles the header's one direction before sorting by the
+    // clicked column.
+    const struct {
+        int Column;
+        Qt::SortOrder Direction;
+        TRows Rows;
+    } clicks[] = {
+        {1, Qt::DescendingOrder, {{"Gamma O", "Viewed"}, {"Beta SL", "Viewed"}, {"Alpha DR", "Viewed"}}},
+        {1, Qt::AscendingOrder, {{"Alpha DR", "Viewed"}, {"Beta SL", "Viewed"}, {"Gamma O", "Viewed"}}},
+        {2, Qt::DescendingOrder, {{"Gamma O", "Viewed"}, {"Alpha DR", "Viewed"}, {"Beta SL", "Viewed"}}},
+        {2, Qt::AscendingOrder, {{"Beta SL", "Viewed"}, {"Alpha DR", "Viewed"}, {"Gamma O", "Viewed"}}},
+    };
+    for (const auto &click : clicks) {
+        view.HeaderClick(click.Column);
+        EXPECT_EQ(view.SortColumnIndex(), click.Column);
+        EXPECT_EQ(view.SortColumnDirection(), click.Direction);
+        EXPECT_EQ(Rows(view), click.Rows) << click.Column;
+    }
+    // A refresh keeps the chosen order.
+    view.RefreshAction().trigger();
+    EXPECT_EQ(Rows(view), clicks[3].Rows);
+}
+
+TEST_F(ReportsView, DeleteRemovesAViewedFileOnYesAndSaysWhenItCannot)
+{
+    const TLoggedInClient client(World(), World().User());
+    WriteFile(Reports() / "Kept SL.csv", "kept");
+    WriteFile(Reports() / "Gone SL.csv", "gone");
+    WriteFile(Reports() / "Locked SL.csv", "locked");
+    TTReportsView view;
+    // Run as root, no permission stops a delete: a non-empty folder in the
+    // file's place cannot be removed.
+    fs::remove(Reports() / "Locked SL.csv");
+    WriteFile(Reports() / "Locked SL.csv" / "inside", "x");
+
+    const std::string unable = "Unable to delete report, please check if the file is in use or check user right "
+                               "settings for Velto client report directory.";
+    const struct {
+        const char *Description;
+        TModalResult Answer;
+        bool Listed;
+        std::vector<std::string> Messages;
+    } cases[] = {
+        {"Locked SL", TModalResult::Yes, true, {"Are you sure you want to delete the report?", unable}},
+        {"Kept SL", TModalResult::No, true, {"Are you sure you want to delete the report?"}},
+        {"Gone SL", TModalResult::Yes, false, {"Are you sure you want to delete the report?"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Description);
+        Dialogs->Clear();
+        Pick(view, KeyOf(view, c.Description));
+        EXPECT_TRUE(view.DeleteAction().isEnabled());
+        Dialogs->Answer(c.Answer);
+        view.DeleteAction().trigger();
+        EXPECT_EQ(Dialogs->Messages(), c.Messages);
+        const std::string file = std::string(c.Description) + ".csv";
+        EXPECT_EQ(fs::exists(Reports() / file), c.Listed);
+        bool listed = false;
+        for (const auto &row : Rows(view))
+            listed = listed || row.first == c.Description;
+        EXPECT_EQ(listed, c.Listed);
+    }
+}
+
+TEST_F(ReportsView, DeleteCancelsARequestedItemOnTheServerAndSaysWhenTheManagerLostIt)
+{
+    const TLoggedInClient client(World(), World().User());
+    const int pending = ServerItem(World().User(), risRequested, "Pending SL");
+    const int lost = ServerItem(World().User(), risRequested, "Lost SL");
+    TClientReportManager::Singleton().UpdateReportItems();
+    TTReportsView view;
+    for (const int key : {pending, lost})
+        view.ReportList().AddRequested(key);
+    view.RefreshAction().trigger();
+    ASSERT_NE(RowOf(view, pending), nullptr);
+    EXPECT_EQ(view.Tree().Text(*RowOf(view, pending), 3), "Requested");
+
+    Pick(view, pending);
+    EXPECT_TRUE(view.DeleteAction().isEnabled());
+    EXPECT_FALSE(view.ViewAction().isEnabled());
+    view.DeleteAction().trigger();
+    TReportItems stored;
+    const TReportItem *item = OtherClient().GetReportItem(pending, stored);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetState(), risCancelled);
+    EXPECT_EQ(item->GetReason().rfind("Cancelled by " + TClientUserMgr::Singleton().GetCurrentUsername() + " at ", 0), 0U)
+        << item->GetReason();
+    EXPECT_EQ(RowOf(view, pending), nullptr) << "a cancelled request leaves the list";
+    EXPECT_TRUE(Dialogs->Messages().empty());
+
+    // The manager's items renewed without it, as after a change elsewhere.
+    TClientReportManager &manager = TClientReportManager::Singleton();
+    manager.Lock();
+    manager.Reports().Clear();
+    manager.Unlock();
+    Pick(view, lost);
+    view.DeleteAction().trigger();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Unable to locate report"});
+    EXPECT_EQ(ServerState(lost), risRequested);
+}
+
+TEST_F(ReportsView, AnAnnouncedReportIsDownloadedOnceAndAFailedDownloadStaysRequested)
+{
+    const TLoggedInClient client(World(), World().User());
+    const fs::path home = World().Daemon().Home();
+    WriteFile(home / "Ready SL.csv", "Date,Comment\r\n01/03/2026,ready\r\n");
+    fs::remove(home / "Late SL.csv");
+    const int ready = ServerItem(World().User(), risGenerated, (home / "Ready SL.csv").string());
+    const int late = ServerItem(World().User(), risGenerated, (home / "Late SL.csv").string());
+    TClientReportManager &manager = TClientReportManager::Singleton();
+    TTReportsView view;
+    for (const int key : {ready, late})
+        view.ReportList().AddRequested(key);
+
+    const auto announce = [&] { manager.UpdateReportItems(); };
+    announce();
+    EXPECT_EQ(Opened(), std::vector<std::string>{(Reports() / "Ready SL.csv").string()});
+    EXPECT_EQ(FileText(Reports() / "Ready SL.csv"), FileText(home / "Ready SL.csv"));
+    EXPECT_FALSE(view.ReportList().ReportRequestedByClient(ready));
+    ASSERT_EQ(Dialogs->Messages().size(), 1U);
+    EXPECT_EQ(Dialogs->Messages()[0].rfind("Could not view report. ", 0), 0U) << Dialogs->Messages()[0];
+    EXPECT_TRUE(view.ReportList().ReportRequestedByClient(late)) << "kept for the next announcement";
+
+    // Once per report: the next announcement tries again silently.
+    announce();
+    EXPECT_EQ(Opened().size(), 1U);
+    EXPECT_EQ(Dialogs->Messages().size(), 1U);
+    EXPECT_TRUE(view.ReportList().ReportRequestedByClient(late));
+
+    WriteFile(home / "Late SL.csv", "Date,Comment\r\n02/03/2026,late\r\n");
+    announce();
+    EXPECT_EQ(Opened(), (std::vector<std::string>{(Reports() / "Ready SL.csv").string(),
+                                                  (Reports() / "Late SL.csv").string()}));
+    EXPECT_EQ(FileText(Reports() / "Late SL.csv"), FileText(home / "Late SL.csv"));
+    EXPECT_FALSE(view.ReportList().ReportRequestedByClient(late));
+    EXPECT_EQ(ServerState(late), risViewed);
+
+    announce();
+    EXPECT_EQ(Opened().size(), 2U) << "nothing is opened twice";
+    EXPECT_EQ(Dialogs->Messages().size(), 1U);
+}
+
+TEST_F(ReportsView, AViewedReportWhoseDownloadWasLostIsFetchedAgain)
+{
+    const TLoggedInClient client(World(), World().User());
+    const fs::path home = World().Daemon().Home();
+    WriteFile(home / "Marked SL.csv", "marked\r\n");
+    const int marked = ServerItem(World().User(), risViewed, (home / "Marked SL.csv").string());
+    TTReportsView view;
+    view.ReportList().AddRequested(marked);
+    TClientReportManager::Singleton().UpdateReportItems();
+    EXPECT_EQ(Opened(), std::vector<std::string>{(Reports() / "Marked SL.csv").string()});
+    EXPECT_EQ(FileText(Reports() / "Marked SL.csv"), "marked\r\n");
+    EXPECT_FALSE(view.ReportList().ReportRequestedByClient(marked));
+}
+
+TEST_F(ReportsView, AFailedRequestWarnsOnceWithItsReasonOnEitherAnnouncement)
+{
+    const TLoggedInClient client(World(), World().User());
+    for (const char *message : {"MLEVENT_REPORT_AVAILABLE", "MLEVENT_NO_REPORTS_AVAILABLE"}) {
+        SCOPED_TRACE(message);
+        const int failed = ServerItem(World().User(), risFailed, "Broken SL", "EXE missing in processing");
+        ServerItem(World().User(), risFailed, "Not requested SL", "Another client's");
+        TClientReportManager::Singleton().UpdateReportItems();
+        TTReportsView view;
+        view.ReportList().AddRequested(failed);
+        Dialogs->Clear();
+        TCVLocalMessage::SendMessage(message, "");
+        EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Report failed. EXE missing in processing"});
+        EXPECT_FALSE(view.ReportList().ReportRequestedByClient(failed));
+        TCVLocalMessage::SendMessage(message, "");
+        EXPECT_EQ(Dialogs->Messages().size(), 1U);
+    }
+}
+
+TEST_F(ReportsView, ViewOpensOnlyFilesOfTheReportsFolder)
+{
+    const TLoggedInClient client(World(), World().User());
+    // Beside the reports folder, where a server's "../" would lead.
+    WriteFile(Reports().parent_path() / "Outside SL.csv", "outside");
+    WriteFile(Reports() / "Inside SL.csv", "inside");
+    const struct {
+        const char *Filename;
+    } escaping[] = {{"../Outside SL.csv"}, {"sub/../../Outside SL.csv"}, {".."}, {"sub/.."}};
+    std::vector<int> keys;
+    for (const auto &c : escaping)
+        keys.push_back(ServerItem(World().User(), risGenerated, c.Filename));
+    TClientReportManager::Singleton().UpdateReportItems();
+    TTReportsView view;
+    for (const int key : keys)
+        view.ReportList().AddRequested(key);
+    view.RefreshAction().trigger();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(escaping[i].Filename);
+        Pick(view, keys[i]);
+        EXPECT_TRUE(view.ViewAction().isEnabled());
+        view.ViewAction().trigger();
+        EXPECT_TRUE(Opened().empty());
+    }
+    Pick(view, KeyOf(view, "Inside SL"));
+    view.ViewAction().trigger();
+    EXPECT_EQ(Opened(), std::vector<std::string>{(Reports() / "Inside SL.csv").string()});
+}
+
+TEST_F(ReportsView, InDebugModeTheFocusedItemsParametersReachTheClipboard)
+{
+    const TLoggedInClient client(World(), World().User());
+    const std::string parameters = "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=31/03/2026 23:59:59\r\nR3300=" +
+                                   std::to_string(World().R3300()) + "\r\nFormat=csv";
+    const int pending = ServerItem(World().User(), risRequested, "Debugged SL", "", parameters);
+    WriteFile(Reports() / "Plain SL.csv", "plain");
+    TClientReportManager::Singleton().UpdateReportItems();
+    for (const bool debug : {true, false}) {
+        SCOPED_TRACE(debug);
+        Dialogs->Clear();
+        TTReportsView view(nullptr, debug);
+        view.ReportList().AddRequested(pending);
+        view.RefreshAction().trigger();
+        Pick(view, KeyOf(view, "Plain SL"));
+        Pick(view, pending);
+        EXPECT_EQ(Dialogs->Copied(), debug ? std::vector<std::string>{parameters} : std::vector<std::string>{});
+        view.ReportList().ViewRequested(pending);
+    }
+}
+
+// The Guest level with report rights taken away by the administrator.
+class ReportsViewRights : public ReportsView {
+protected:
+    static void SwitchOff(int code)
+    {
+        const std::unique_ptr<TCvUser> guest = TCvUser::Create();
+        OtherClient().GetUser(World().Guest().UserID, *guest);
+        TVeltoActionSettings settings;
+        OtherClient().GetVeltoActionSettings(guest->GetAccessLevel(), settings);
+        for (TVeltoActionSetting *setting : settings.Records())
+            if (setting->GetVeltoActionCode() == code) {
+                setting->SetSettings(EncodeVeltoActionSettings(false, true));
+                OtherClient().SetVeltoActionSetting(*setting);
+                return;
+            }
+        FAIL() << "the level has no setting of " << code;
+    }
+};
+
+TEST_F(ReportsViewRights, ALevelDenyingRefreshOrDeleteKeepsThatButtonDisabled)
+{
+    WriteFile(Reports() / "Viewed SL.csv", "viewed");
+    const struct {
+        int Code;
+        QAction &(TTReportsView::*Button)() const;
+    } cases[] = {
+        {ACTION_REPORTS_REFRESH, &TTReportsView::RefreshAction},
+        {ACTION_REPORTS_DELETE, &TTReportsView::DeleteAction},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Code);
+        SwitchOff(c.Code);
+        const TLoggedInClient client(World(), World().Guest());
+        const int pending = ServerItem(World().Guest(), risRequested, "Guest SL");
+        TClientReportManager::Singleton().UpdateReportItems();
+        TTReportsView view;
+        view.ReportList().AddRequested(pending);
+        view.Refresh();
+        EXPECT_FALSE((view.*c.Button)().isEnabled()) << "at creation";
+        for (const std::int32_t key : {KeyOf(view, "Viewed SL"), pending}) {
+            SCOPED_TRACE(key);
+            Pick(view, key);
+            EXPECT_EQ(view.ViewAction().isEnabled(), key < 0) << "the selection's states applied";
+            EXPECT_FALSE((view.*c.Button)().isEnabled());
+        }
+        view.ReportList().ViewRequested(pending);
+    }
+}
+
+} // namespace
