@@ -8,6 +8,7 @@
 // - One header click: the rows sorted by file name. Yardstick: a plain
 //   stable sort of the 6,000 file names.
 
+#include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroSystem.h"
 #include "bench/uBenchApplication.h"

@@ -1,6 +1,7 @@
 #include "client/reporting/uTReportsView.h"
 
 #include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"

@@ -147,8 +147,9 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         EXPECT_EQ(command.NavEntry, expected[row].NavEntry);
         EXPECT_EQ(command.MenuGroup, expected[row].MenuGroup);
         EXPECT_EQ(command.MenuEntry, expected[row].MenuEntry);
-        // No view class exists yet: every command shows the placeholder.
-        EXPECT_FALSE(command.Create);
+        // Only the views built so far have a factory; the others show the
+        // placeholder.
+        EXPECT_EQ(static_cast<bool>(command.Create), command.Name == "anReportsView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);
