@@ -261,7 +261,7 @@ void TTReportsView::WarnFailed()
     {
         const TLockedReports reports(TClientReportManager::Singleton());
         for (const TReportItem *item : reports.Items().Records())
-            if (item->GetState() == risFailed && FReportInfo && FReportInfo->ReportRequestedByClient(item->GetReportItemID()))
+            if (item->GetState() == risFailed && FReportInfo->ReportRequestedByClient(item->GetReportItemID()))
                 failed.emplace_back(item->GetReportItemID(), item->GetReason());
     }
     for (const auto &[key, reason] : failed) {
