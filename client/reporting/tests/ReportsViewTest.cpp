@@ -235,9 +235,10 @@ TEST_F(ReportsView, DeleteCancelsARequestedItemOnTheServerAndSaysWhenTheManagerL
     const TLoggedInClient client(World(), World().User());
     const int pending = ServerItem(World().User(), risRequested, "Pending SL");
     const int lost = ServerItem(World().User(), risRequested, "Lost SL");
+    const int generated = ServerItem(World().User(), risGenerated, "Not fetched SL");
     TClientReportManager::Singleton().UpdateReportItems();
     TTReportsView view;
-    for (const int key : {pending, lost})
+    for (const int key : {pending, lost, generated})
         view.ReportList().AddRequested(key);
     view.RefreshAction().trigger();
     ASSERT_NE(RowOf(view, pending), nullptr);
@@ -255,6 +256,14 @@ TEST_F(ReportsView, DeleteCancelsARequestedItemOnTheServerAndSaysWhenTheManagerL
         << item->GetReason();
     EXPECT_EQ(RowOf(view, pending), nullptr) << "a cancelled request leaves the list";
     EXPECT_TRUE(Dialogs->Messages().empty());
+
+    // Generated but not downloaded: the button is on, and nothing happens.
+    Pick(view, generated);
+    EXPECT_TRUE(view.DeleteAction().isEnabled());
+    view.DeleteAction().trigger();
+    EXPECT_TRUE(Dialogs->Messages().empty());
+    EXPECT_EQ(ServerState(generated), risGenerated);
+    EXPECT_NE(RowOf(view, generated), nullptr);
 
     // The manager's items renewed without it, as after a change elsewhere.
     TClientReportManager &manager = TClientReportManager::Singleton();
