@@ -3,6 +3,7 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/reporting/uReportForm.h"
 #include "client/reporting/uSellomarView.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,7 +90,19 @@ TEST_F(ReportWizard, ShowsTheButtonsOfTheOfferedTypes)
     {
         const auto all = Wizard();
         leftmost = all->ReportButton(rtPellinor)->x();
+        // Rows 1 to 3 from the top, each packed to the left.
+        for (const auto &[left, right] : {std::pair{rtFalwick, rtQuessary}, std::pair{rtQuessary, rtVarnholt},
+                                          std::pair{rtTembrook, rtOrrindale}, std::pair{rtGradwyn, rtBrenlow},
+                                          std::pair{rtPellinor, rtSiteLog}, std::pair{rtSiteLog, rtYarrowin}}) {
+            EXPECT_EQ(all->ReportButton(left)->y(), all->ReportButton(right)->y()) << left << " " << right;
+            EXPECT_LT(all->ReportButton(left)->x(), all->ReportButton(right)->x()) << left << " " << right;
+        }
+        EXPECT_LT(all->ReportButton(rtFalwick)->y(), all->ReportButton(rtTembrook)->y());
+        EXPECT_LT(all->ReportButton(rtTembrook)->y(), all->ReportButton(rtPellinor)->y());
         EXPECT_EQ(all->ReportButton(rtFalwick)->x(), leftmost);
+        EXPECT_EQ(all->ReportButton(rtTembrook)->x(), leftmost);
+        EXPECT_EQ(all->ReportButton(rtFalwick)->size(), QSize(215, 84));
+        SaveWindowShot(*all, "NewReportSelection");
     }
     for (const TCase &c : cases) {
         const auto wizard = Wizard(c.Offered);
@@ -102,6 +115,7 @@ TEST_F(ReportWizard, ShowsTheButtonsOfTheOfferedTypes)
     }
     const auto alone = Wizard({10});
     QApplication::processEvents();
+    SaveWindowShot(*alone, "NewReportSystemLogOnly");
     EXPECT_EQ(alone->ReportButton(rtSiteLog)->x(), leftmost);
 }
 
