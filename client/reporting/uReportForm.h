@@ -32,8 +32,8 @@ KRO_DECLARE_EXCEPTION(EReportParametersTooLong, Exception);
 // format and temperature drop-downs and the remembered choices. A view fills
 // a report item for the wizard in SetReportItem.
 //
-// Window thread only. The item handed to SetReportItem must outlive the
-// call only; the view forgets it after the request.
+// Window thread only. The item handed to SetReportItem is the wizard's; the
+// view holds it only while the wizard fills and saves it.
 class TReportForm : public QWidget {
 public:
     // A report item keeps at most this many characters of parameters.
@@ -108,7 +108,7 @@ protected:
 
     int FR3300ID = -1;
     std::string FSiteName;
-    // Not owned: the item of the request being filled.
+    // Not owned: the item of the request being filled; stale after it.
     TReportItem *FReportItem = nullptr;
     std::unique_ptr<TControlStateKeeper> FControlStateKeeper;
     std::string FMessageToUser;

@@ -234,6 +234,10 @@ TEST_F(RequestViews, ActivityNeedsASystem)
     wizard->UpdateCommands();
     EXPECT_TRUE(wizard->bnGenerate->isEnabled());
     EXPECT_EQ(view.R3300ID(), FWest);
+    // "Select System..." is no system: the choice before it stays.
+    view.cbSites->MoveToSelectSite();
+    EXPECT_EQ(view.R3300ID(), FWest);
+    EXPECT_EQ(view.SiteName(), "West");
 }
 
 // Remembered choices come back in a fresh wizard; the temperature follows
