@@ -262,6 +262,13 @@ TReportParameterText &TReportParameterText::Line(std::string_view key, long long
     return Line(key, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
+TReportParameterText &TReportParameterText::Line(std::string_view key, double value)
+{
+    char digits[32];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return Line(key, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 TReportParameterText &TReportParameterText::Last(std::string_view line)
 {
     FText.append(line);

@@ -124,6 +124,10 @@ public:
     TReportParameterText &Section(std::string_view name);
     TReportParameterText &Line(std::string_view key, std::string_view value);
     TReportParameterText &Line(std::string_view key, long long value);
+    TReportParameterText &Line(std::string_view key, int value) { return Line(key, static_cast<long long>(value)); }
+    // The shortest text that reads back as the value, with "." whatever
+    // the locale: the report programs read it so.
+    TReportParameterText &Line(std::string_view key, double value);
     // A last line without its line end.
     TReportParameterText &Last(std::string_view line);
     const std::string &Text() const { return FText; }
