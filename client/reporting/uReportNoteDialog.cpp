@@ -47,9 +47,13 @@ TReportNoteDialog::TReportNoteDialog(QWidget *owner) : TVeltoDialog(owner)
     FCommandsLayout->addWidget(bnOk);
     FCommandsLayout->addWidget(bnCancel);
     connect(bnOk, &QPushButton::clicked, this, [this] {
-        // Each line of the box, the last one too, ends with CR LF.
+        // Each line of the box, the last one too, ends with CR LF; the empty
+        // line after a final break is no line, so an empty box holds none.
+        QStringList lines = mmNote->toPlainText().split(QLatin1Char('\n'));
+        if (lines.back().isEmpty())
+            lines.removeLast();
         FNoteText.clear();
-        for (const QString &line : mmNote->toPlainText().split(QLatin1Char('\n')))
+        for (const QString &line : lines)
             FNoteText += line.toStdString() + "\r\n";
         accept();
     });

@@ -23,7 +23,9 @@ TEST(ReportNoteDialog, ReturnsTheLinesWithCrLfOnOk)
     const TCase cases[] = {
         {"first\nsecond\nthird", "first\r\nsecond\r\nthird\r\n"},
         {"one line", "one line\r\n"},
-        {"", "\r\n"},
+        {"", ""},
+        {"ends with a break\n", "ends with a break\r\n"},
+        {"\n\nafter two empty lines", "\r\n\r\nafter two empty lines\r\n"},
     };
     for (const TCase &c : cases) {
         TReportNoteDialog dialog;
