@@ -178,6 +178,8 @@ TCvVeltoDateSelect *TReportForm::AddDateRange(QGroupBox &group)
     grid->addWidget(new QLabel(QStringLiteral("Date Range:"), &group), row, 0, Qt::AlignTop);
     auto *range = new TCvVeltoDateSelect(&group);
     range->setObjectName(QStringLiteral("dsRange"));
+    // Its presets and pickers sit at fixed places: room for all of them.
+    range->setFixedSize(240, 90);
     grid->addWidget(range, row, 1, Qt::AlignLeft);
     return range;
 }

@@ -10,10 +10,12 @@
 #include "client/reporting/uReportSiteTestSummaryView_new.h"
 #include "client/reporting/uSellomarView.h"
 #include "client/reporting/uSiteAlarmHistoryReportView.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -198,6 +200,12 @@ TEST_F(RequestViews, AlarmHistoryEventTimesFollowTheSystem)
         EXPECT_EQ(view.TimestampColumn(), 1);
         EXPECT_TRUE(view.GetCanRunReport());
     }
+    // The period panel places its controls itself: all of them show.
+    QApplication::processEvents();
+    for (QWidget *control : std::initializer_list<QWidget *>{view.dsRange->RadioButtonYear, view.dsRange->DatePickerTo})
+        EXPECT_TRUE(view.dsRange->rect().contains(control->geometry())) << control->objectName().toStdString();
+    wizard->UpdateCommands();
+    SaveWindowShot(*wizard, "NewReportAlarmHistory");
 }
 
 // The system log view's own system number decides the request, also when
