@@ -4,6 +4,7 @@
 #include "client/reporting/uReportForm.h"
 #include "client/reporting/uSellomarView.h"
 #include "qtplatform/tests/WindowShot.h"
+#include "KroShare/uIntegerList.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -117,6 +119,36 @@ TEST_F(ReportWizard, ShowsTheButtonsOfTheOfferedTypes)
     QApplication::processEvents();
     SaveWindowShot(*alone, "NewReportSystemLogOnly");
     EXPECT_EQ(alone->ReportButton(rtSiteLog)->x(), leftmost);
+}
+
+// The server offers what reports.ini names, "Type<n+1>" for type n; the
+// wizard shows exactly those.
+TEST_F(ReportWizard, OffersTheTypesOfTheServersReportsIni)
+{
+    struct TCase {
+        const char *Lines;
+        std::vector<int> Shown;
+    };
+    const TCase cases[] = {
+        {"Type11=Sellomar\r\n", {10}},
+        {"", {}},
+        // Type 0 has no button; "Type7" names type 6, not Quessary's 7.
+        {"Type1=Kittrel\r\nType9=Brenlow\r\nType7=Quessary\r\n", {8}},
+        {"Type2=Falwick\r\nType3=Tembrook\r\nType4=Orrindale\r\nType5=Gradwyn\r\nType6=Yarrowin\r\n"
+         "Type7=Varnholt\r\nType8=Quessary\r\nType9=Brenlow\r\nType10=Pellinor\r\nType11=Sellomar\r\n",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const TCase &c : cases) {
+        std::ofstream(World().Daemon().Home() / "reports.ini", std::ios::binary | std::ios::trunc)
+            << "[Report Types]\r\n" << c.Lines;
+        TIntegerList offered;
+        ServerCalls().GetReportTypes(offered);
+        std::vector<int> types;
+        for (int i = 0; i < offered.Count(); ++i)
+            types.push_back(offered.Get(i));
+        const auto wizard = Wizard(types);
+        EXPECT_EQ(VisibleButtons(*wizard), c.Shown) << c.Lines;
+    }
 }
 
 TEST_F(ReportWizard, HoveringDescribesATypeAndLeavingKeepsIt)
