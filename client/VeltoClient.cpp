@@ -9,6 +9,7 @@
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/foundation/uVeltoSecureActionMgr.h"
+#include "client/reporting/uReportViewRegistry.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uVeltoClientApplication.h"
 #include "qtplatform/uQtDialogs.h"
@@ -38,6 +39,8 @@ int main(int argc, char **argv)
     RegisterFrameworkClasses();
     RegisterModelClasses();
     RegisterClientClasses();
+    // The new-report wizard's request views.
+    registerReportViewClasses();
     const TSecureActionMgrRegistration rights(&CreateSecureActionMgr<TVeltoSecureActionMgr>);
 
     TMainFormOptions options;

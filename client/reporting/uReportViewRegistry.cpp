@@ -1,0 +1,44 @@
+#include "client/reporting/uReportViewRegistry.h"
+
+#include "client/reporting/uQuessaryView.h"
+#include "client/reporting/uReportSiteTestSummaryView_new.h"
+#include "client/reporting/uSellomarView.h"
+#include "client/reporting/uSiteAlarmHistoryReportView.h"
+#include "model/jobs/uReportItem.h"
+
+#include <map>
+
+namespace {
+
+std::map<int, TReportViewFactory> &Factories()
+{
+    static std::map<int, TReportViewFactory> factories;
+    return factories;
+}
+
+template <class TView> TReportViewFactory Make()
+{
+    return [](QWidget *parent) -> std::unique_ptr<TReportForm> { return std::make_unique<TView>(parent); };
+}
+
+} // namespace
+
+TReportViewFactory RegisterReportView(int reportType, TReportViewFactory factory)
+{
+    TReportViewFactory &slot = Factories()[reportType];
+    return std::exchange(slot, std::move(factory));
+}
+
+TReportViewFactory ReportViewFactory(int reportType)
+{
+    const auto found = Factories().find(reportType);
+    return found == Factories().end() ? TReportViewFactory() : found->second;
+}
+
+void registerReportViewClasses()
+{
+    RegisterReportView(rtVarnholt, Make<TReportSiteTestSummaryView>());
+    RegisterReportView(rtQuessary, Make<TQuessaryView>());
+    RegisterReportView(rtPellinor, Make<TSiteAlarmHistoryReportView>());
+    RegisterReportView(rtSiteLog, Make<TSellomarView>());
+}
