@@ -197,12 +197,15 @@ void FillSiteLog(TSiteLog &log, int site, const TReportSiteLogSeed &entry)
 } // namespace
 
 TReportDatabase::TReportDatabase()
-    : FDatabase(TScratchDatabase::TKind::Server, PersistedClasses(), [] {
-          RegisterFrameworkClasses();
-          RegisterModelClasses();
-      })
 {
+    FOwned.emplace(TScratchDatabase::TKind::Server, PersistedClasses(), [] {
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+    });
+    FDatabase = &FOwned->Database();
 }
+
+TReportDatabase::TReportDatabase(const TScratchDatabase &borrowed) : FDatabase(&borrowed) {}
 
 int TReportDatabase::AddR3300Site(const std::string &name, int monitorType, const std::string &description)
 {

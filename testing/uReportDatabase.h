@@ -5,6 +5,7 @@
 #include "testing/uScratchDatabase.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,8 +228,12 @@ struct TReportItemOutcome {
 class TReportDatabase {
 public:
     TReportDatabase();
+    // Seeds a database whose item access this process already holds, e.g.
+    // the monitoring server's in a test world's store hook; the database
+    // must outlive the object.
+    explicit TReportDatabase(const TScratchDatabase &borrowed);
 
-    const TScratchDatabase &Database() const { return FDatabase.Database(); }
+    const TScratchDatabase &Database() const { return *FDatabase; }
 
     // A controller (R3300 for monitor type 1, R3302 for 2) with enabled TCP
     // connection settings and its site information; answers the controller's key.
@@ -346,5 +351,6 @@ public:
     void RemoveDataHeaders(const std::vector<int> &inputs);
 
 private:
-    TStoredClassesDatabase FDatabase;
+    std::optional<TStoredClassesDatabase> FOwned;
+    const TScratchDatabase *FDatabase = nullptr;
 };

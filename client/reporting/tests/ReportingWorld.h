@@ -15,6 +15,7 @@
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "testing/uFakeClock.h"
+#include "testing/uReportDatabase.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uStoredRecord.h"
 
@@ -27,16 +28,100 @@
 #include <string>
 #include <vector>
 
+// The keys of the seeded system "Plant", whose stored data the request
+// views list: two named strings of four blocks with string-voltage,
+// string-current and block-voltage inputs (no temperatures); daily voltage
+// summaries on string 1 only; ohmic summaries on both strings over partly
+// overlapping spans; one discharge of both strings, the second string's
+// starting a few seconds after the first's; an installation date.
+struct TPlantSeed {
+    int Site = 0;
+    std::vector<TReportDischargeStringInputs> Strings;
+    std::vector<std::vector<int>> OhmicInputs;  // by string, then block
+};
+
+namespace plant {
+inline constexpr int Blocks = 4;
+inline constexpr int DischargeSamples = 1500;  // 4 s apart: 100 minutes
+inline const TDateTime Installed = EncodeDate(2023, 6, 1);
+inline const TDateTime VoltageFirst = EncodeDateTime(2024, 1, 1, 6, 0, 0, 0);
+inline const TDateTime VoltageLast = EncodeDateTime(2024, 6, 30, 6, 0, 0, 0);
+inline const TDateTime Ohmic1First = EncodeDateTime(2024, 2, 1, 7, 0, 0, 0);
+inline const TDateTime Ohmic1Last = EncodeDateTime(2024, 4, 30, 7, 0, 0, 0);
+inline const TDateTime Ohmic2First = EncodeDateTime(2024, 3, 1, 7, 0, 0, 0);
+inline const TDateTime Ohmic2Last = EncodeDateTime(2024, 5, 31, 7, 0, 0, 0);
+inline const TDateTime Discharge1 = EncodeDateTime(2024, 3, 15, 10, 0, 0, 0);
+inline const TDateTime Discharge2 = EncodeDateTime(2024, 3, 15, 10, 0, 3, 0);
+inline constexpr double SampleStep = 4.0 / 86400.0;
+} // namespace plant
+
+inline TPlantSeed SeedPlant(const TScratchDatabase &database)
+{
+    using namespace plant;
+    TReportDatabase db(database);
+    TPlantSeed seed;
+    // No connection settings: the daemon polls nothing for it.
+    seed.Site = Stored<TCvR3300>([](TCvR3300 &r3300) {
+        r3300.SetSiteName("Plant");
+        r3300.SetMonitorType(1);
+    });
+    const std::vector<std::string> names{"Alpha Bank", "Beta Bank"};
+    seed.Strings = db.AddDischargeStrings(
+            seed.Site, {{.Number = 1, .Name = names[0], .Monoblocks = Blocks, .DischargeThreshold = -5.0,
+                         .AmbientTemperature = false, .PostTemperatures = false},
+                        {.Number = 2, .Name = names[1], .Monoblocks = Blocks, .DischargeThreshold = -5.0,
+                         .AmbientTemperature = false, .PostTemperatures = false}});
+    // The string count and block ranges are read from the string inputs'
+    // connection texts.
+    db.SetConnectionStrings(seed.Site);
+    db.SetSiteInstallationDate(seed.Site, Installed);
+
+    std::vector<TReportSummarySeed> summaries;
+    for (TDateTime day = VoltageFirst; day <= VoltageLast; day = day + 1.0)
+        summaries.push_back({seed.Strings[0].StringInput, day, 53.5F, 54.5F, 54.0F});
+    const auto ohmic = [&](int string, TDateTime first, TDateTime last) {
+        seed.OhmicInputs.push_back(db.AddOhmicInputs(seed.Site, string, Blocks, 1000));
+        for (int block = 1; block <= Blocks; ++block)
+            for (TDateTime day = first; day <= last; day = day + 7.0)
+                summaries.push_back({seed.OhmicInputs.back()[block - 1], day, 990.0F, 1010.0F,
+                                     1000.0F + 5.0F * static_cast<float>(block)});
+    };
+    ohmic(1, Ohmic1First, Ohmic1Last);
+    ohmic(2, Ohmic2First, Ohmic2Last);
+    db.AddSummaries(summaries);
+
+    // The discharge: string voltage falling from 54 V, the current at -50 A
+    // (-40 A on string 2) between a resting first and last sample.
+    std::vector<TReportRecordingSeed> recordings;
+    for (int s = 0; s < 2; ++s) {
+        const TDateTime start = s == 0 ? Discharge1 : Discharge2;
+        std::vector<TReportSample> voltage;
+        std::vector<TReportSample> current;
+        for (int k = 0; k < DischargeSamples; ++k) {
+            const TDateTime at = start + k * SampleStep;
+            const bool resting = k == 0 || k == DischargeSamples - 1;
+            voltage.push_back({at, 54.0F - 6.0F * static_cast<float>(k) / DischargeSamples});
+            current.push_back({at, resting ? 0.0F : (s == 0 ? -50.0F : -40.0F)});
+        }
+        recordings.push_back({.Input = seed.Strings[s].StringInput, .Start = start, .Samples = voltage});
+        recordings.push_back({.Input = seed.Strings[s].CurrentInput, .Start = start, .Samples = current});
+    }
+    db.AddDataHeaders(recordings);
+    return seed;
+}
+
 // The daemon with its two systems, "North" (an R3300) and "South" (an
-// R3302), and "West", a system without connection settings, so of no known
-// model; the client logged in as the administrator on the test's thread,
-// the dialog slot answered by a script, dates shown in the en_GB forms.
+// R3302), "West", a system without connection settings, so of no known
+// model, and the seeded "Plant" (above); the client logged in as the
+// administrator on the test's thread, the dialog slot answered by a script,
+// dates shown in the en_GB forms.
 class ReportingWorld : public R3300HandlerCalls {
 protected:
     static void SetUpTestSuite()
     {
-        SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [](TR3300HandlerWorld &) {
+        SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [](TR3300HandlerWorld &world) {
             FWest = Stored<TCvR3300>([](TCvR3300 &r3300) { r3300.SetSiteName("West"); });
+            FPlant = SeedPlant(world.Database());
         });
         registerReportViewClasses();
     }
@@ -92,6 +177,7 @@ protected:
     }
 
     static inline int FWest = 0;
+    static inline TPlantSeed FPlant;
 
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     TFakeClock Clock{std::chrono::system_clock::now()};
