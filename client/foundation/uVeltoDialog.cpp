@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,4 +95,12 @@ void TVeltoDialog::ShowTitleBar(const QString &title, const QPixmap &picture)
 std::string TVeltoDialog::Title() const
 {
     return lbTitle->text().toStdString();
+}
+
+QPushButton *TVeltoDialog::AddCommandButton(const QString &caption, const char *name)
+{
+    auto *button = new QPushButton(caption, pnCommands);
+    button->setObjectName(QString::fromLatin1(name));
+    FCommandsLayout->addWidget(button);
+    return button;
 }

@@ -9,6 +9,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class TCvGradientPanel;
 
 // The frame of the client's modal dialogs: a title bar (hidden unless a
@@ -26,6 +27,9 @@ protected:
     // Shows the title bar, hidden unless a dialog asks for it, with the
     // title and the picture beside it.
     void ShowTitleBar(const QString &title, const QPixmap &picture);
+    // A button appended at the right of the command bar, named for the
+    // dialog's tests and scripts.
+    QPushButton *AddCommandButton(const QString &caption, const char *name);
 
     QFrame *pnTitle;
     QFrame *Shape1;

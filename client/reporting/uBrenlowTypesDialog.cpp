@@ -27,12 +27,8 @@ TBrenlowTypesDialog::TBrenlowTypesDialog(QWidget *owner) : TVeltoDialog(owner)
     body->addWidget(group);
     body->addStretch();
 
-    bnOk = new QPushButton(QStringLiteral("Ok"), pnCommands);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnCancel = new QPushButton(QStringLiteral("Cancel"), pnCommands);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    FCommandsLayout->addWidget(bnOk);
-    FCommandsLayout->addWidget(bnCancel);
+    bnOk = AddCommandButton(QStringLiteral("Ok"), "bnOk");
+    bnCancel = AddCommandButton(QStringLiteral("Cancel"), "bnCancel");
     connect(bnOk, &QPushButton::clicked, this, [this] {
         if (bnOk->isEnabled())
             accept();

@@ -29,12 +29,8 @@ void TQuessaryView::SetReportItem(TReportItem &item)
     SaveFormState();
     const TDateTime start = dsRange->FromDate();
     const TDateTime end = dsRange->ToDate();
-    TReportParameterText text;
-    text.Section("Report")
-        .Line("Start", ParameterDate(start))
-        .Line("End", ParameterDate(end))
-        .Line("R3300", FR3300ID)
-        .Section("Quessary")
+    TReportParameterText text = ReportHead(start, end, FR3300ID);
+    text.Section("Quessary")
         .Line("Temperature type", TemperatureType())
         .Line("RawDataFormat", RawDataFormat())
         .Line("Group", 0)

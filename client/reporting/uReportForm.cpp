@@ -281,6 +281,14 @@ std::string ParameterDate(TDateTime value) { return FormatDateTime("dd/mm/yyyy",
 
 std::string ParameterDateTime(TDateTime value) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", value); }
 
+TReportParameterText ReportHead(TDateTime start, TDateTime end, long long r3300, TReportPeriodForm form)
+{
+    const auto date = form == TReportPeriodForm::Dates ? ParameterDate : ParameterDateTime;
+    TReportParameterText text;
+    text.Section("Report").Line("Start", date(start)).Line("End", date(end)).Line("R3300", r3300);
+    return text;
+}
+
 std::string DisplayDate(TDateTime value)
 {
     const QLocale locale;

@@ -139,6 +139,12 @@ private:
 // The fixed dates of parameter texts, whatever the locale.
 std::string ParameterDate(TDateTime value);
 std::string ParameterDateTime(TDateTime value);
+// The "[Report]" section a parameter text opens with: the period as dates
+// ("dd/mm/yyyy") or, for the programs that read times, as date-times, and
+// the system.
+enum class TReportPeriodForm { Dates, DateTimes };
+TReportParameterText ReportHead(TDateTime start, TDateTime end, long long r3300,
+                                TReportPeriodForm form = TReportPeriodForm::Dates);
 // The locale's short date.
 std::string DisplayDate(TDateTime value);
 // The locale's short date and long time with the characters file names

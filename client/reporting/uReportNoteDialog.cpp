@@ -40,12 +40,8 @@ TReportNoteDialog::TReportNoteDialog(QWidget *owner) : TVeltoDialog(owner)
     body->addWidget(mmNote);
     connect(mmNote, &QPlainTextEdit::textChanged, this, [this] { KeepWithinLimit(); });
 
-    bnOk = new QPushButton(QStringLiteral("OK"), pnCommands);
-    bnOk->setObjectName(QStringLiteral("bnOk"));
-    bnCancel = new QPushButton(QStringLiteral("Cancel"), pnCommands);
-    bnCancel->setObjectName(QStringLiteral("bnCancel"));
-    FCommandsLayout->addWidget(bnOk);
-    FCommandsLayout->addWidget(bnCancel);
+    bnOk = AddCommandButton(QStringLiteral("OK"), "bnOk");
+    bnCancel = AddCommandButton(QStringLiteral("Cancel"), "bnCancel");
     connect(bnOk, &QPushButton::clicked, this, [this] {
         // Each line of the box, the last one too, ends with CR LF; the empty
         // line after a final break is no line, so an empty box holds none.

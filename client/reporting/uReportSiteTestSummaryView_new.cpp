@@ -38,12 +38,8 @@ void TReportSiteTestSummaryView::SetReportItem(TReportItem &item)
     SaveFormState();
     const TDateTime start = DateEditValue(*dtFrom);
     const TDateTime end = DateEditValue(*dtTo);
-    TReportParameterText text;
-    text.Section("Report")
-        .Line("Start", ParameterDate(start))
-        .Line("End", ParameterDate(end))
-        .Line("R3300", 0)
-        .Section("Varnholt")
+    TReportParameterText text = ReportHead(start, end, 0);
+    text.Section("Varnholt")
         .Line("Temperature type", TemperatureType())
         .Line("RawDataFormat", RawDataFormat())
         .Line("ByString", cbByString->isChecked() ? "Yes" : "No")

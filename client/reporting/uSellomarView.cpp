@@ -35,12 +35,8 @@ void TSellomarView::SetReportItem(TReportItem &item)
     TReportForm::SetReportItem(item);
     const TDateTime start = dsRange->FromDate();
     const TDateTime end = dsRange->ToDate();
-    TReportParameterText text;
-    text.Section("Report")
-        .Line("Start", ParameterDate(start))
-        .Line("End", ParameterDate(end))
-        .Line("R3300", FSellomarID)
-        .Last("Format=csv");
+    TReportParameterText text = ReportHead(start, end, FSellomarID);
+    text.Last("Format=csv");
     FillItem(item, rtSiteLog, start, end, text.Text(),
              "System Log - " + FSiteName + " - " + DatePeriod(FileNameDateTime(start), FileNameDateTime(end)) + " - SL");
 }

@@ -113,12 +113,8 @@ void TSiteAlarmHistoryReportView::SetReportItem(TReportItem &item)
     TReportForm::SetReportItem(item);
     const TDateTime start = dsRange->FromDate();
     const TDateTime end = dsRange->ToDate();
-    TReportParameterText text;
-    text.Section("Report")
-        .Line("Start", ParameterDate(start))
-        .Line("End", ParameterDate(end))
-        .Line("R3300", FR3300ID)
-        .Section("Pellinor")
+    TReportParameterText text = ReportHead(start, end, FR3300ID);
+    text.Section("Pellinor")
         .Line("IncludeStringState", cbFilterStringState->isChecked() ? "No" : "Yes")
         .Line("TimestampColumn", TimestampColumn());
     FillItem(item, rtPellinor, start, end, text.Text(),

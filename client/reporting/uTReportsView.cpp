@@ -13,6 +13,7 @@
 #include "model/jobs/uReportItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
+#include "server/alarms/uItemUtils.h"
 
 #include <QAction>
 #include <QDate>
@@ -39,20 +40,6 @@ namespace {
 constexpr int ColumnFilename = 1;
 constexpr int ColumnDate = 2;
 constexpr int ColumnStatus = 3;
-
-QString StateText(int state)
-{
-    switch (state) {
-    case risNew: return "New";
-    case risRequested: return "Requested";
-    case risProcessing: return "Processing";
-    case risGenerated: return "Generated";
-    case risViewed: return "Viewed";
-    case risFailed: return "Failed";
-    case risCancelled: return "Cancelled";
-    default: return {};
-    }
-}
 
 // The locale's short date, a blank, its short time.
 QString DisplayDateTime(TDateTime value)
@@ -182,7 +169,7 @@ void TTReportsView::SetupTree()
         switch (column) {
         case ColumnFilename: return QString::fromStdString(entry->GetDescription());
         case ColumnDate: return DisplayDateTime(entry->GetDate());
-        case ColumnStatus: return StateText(entry->GetState());
+        case ColumnStatus: return QString::fromStdString(ReportItemStateToString(entry->GetState()));
         default: return {};
         }
     };
