@@ -4,8 +4,10 @@
 
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300Lookup.h"
+#include "client/foundation/uVeltoButtons.h"
 #include "client/reporting/uReportForm.h"
 
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
