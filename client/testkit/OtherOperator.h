@@ -1,7 +1,13 @@
 #pragma once
 
 #include "client/testkit/CallSideLogin.h"
+#include "KroShare/uKroStrings.h"
+#include "model/jobs/uReportItem.h"
+#include "model/users/uCvUser.h"
+#include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvServerModule.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
@@ -30,6 +36,35 @@ protected:
     }
 
     static TCvServerModule &OtherClient() { return *FOtherClient; }
+
+    // The other operator sets the level's right to the action: allowed, or
+    // denied and still shown. Fails the test when the level has no setting
+    // of the action.
+    static void SetLevelRight(int level, int code, bool allowed)
+    {
+        TVeltoActionSettings settings;
+        OtherClient().GetVeltoActionSettings(level, settings);
+        for (TVeltoActionSetting *setting : settings.Records())
+            if (setting->GetVeltoActionCode() == code) {
+                setting->SetSettings(EncodeVeltoActionSettings(allowed, true));
+                OtherClient().SetVeltoActionSetting(*setting);
+                return;
+            }
+        FAIL() << "the level has no setting of " << code;
+    }
+    static int AccessLevelOf(int userId)
+    {
+        const std::unique_ptr<TCvUser> user = TCvUser::Create();
+        OtherClient().GetUser(userId, *user);
+        return user->GetAccessLevel();
+    }
+    // How many report items the server holds for the user.
+    static int ReportItemCount(const std::string &userName)
+    {
+        TReportItems items;
+        OtherClient().GetReportItems(UpperCase(userName), items);
+        return items.Count();
+    }
 
 private:
     static void LogInOtherClient()

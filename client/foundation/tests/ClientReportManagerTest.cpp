@@ -675,37 +675,18 @@ TEST_F(ClientReportManager, FileNamesFromTheServerNeverLeaveTheReportsFolder)
 class ClientReportRights : public TOtherOperatorCalls {
 protected:
     // Switches the level's setting of the action off.
-    static void SwitchOff(int level, int code)
-    {
-        TVeltoActionSettings settings;
-        OtherClient().GetVeltoActionSettings(level, settings);
-        for (TVeltoActionSetting *setting : settings.Records())
-            if (setting->GetVeltoActionCode() == code) {
-                setting->SetSettings(EncodeVeltoActionSettings(false, true));
-                OtherClient().SetVeltoActionSetting(*setting);
-                return;
-            }
-        FAIL() << "the level has no setting of " << code;
-    }
-    static int GuestRequests()
-    {
-        TReportItems items;
-        OtherClient().GetReportItems(UpperCase(World().Guest().Name), items);
-        return items.Count();
-    }
+    static int GuestRequests() { return ReportItemCount(World().Guest().Name); }
 
     TDocumentsFolder Documents;
 };
 
 TEST_F(ClientReportRights, AGuestWithoutBothReportRightsIsRefusedAndNothingIsStored)
 {
-    const std::unique_ptr<TCvUser> guest = TCvUser::Create();
-    OtherClient().GetUser(World().Guest().UserID, *guest);
-    const int level = guest->GetAccessLevel();
+    const int level = AccessLevelOf(World().Guest().UserID);
     ASSERT_EQ(GuestRequests(), 0);
 
     // Either right lets the request through.
-    SwitchOff(level, ACTION_REPORTS_NEW);
+    SetLevelRight(level, ACTION_REPORTS_NEW, false);
     {
         const TLoggedInClient client(World(), World().Guest());
         const std::unique_ptr<TReportItem> item = Request(rtBrenlow, World().R3300(), "Allowed");
@@ -714,7 +695,7 @@ TEST_F(ClientReportRights, AGuestWithoutBothReportRightsIsRefusedAndNothingIsSto
     }
     EXPECT_EQ(GuestRequests(), 1);
 
-    SwitchOff(level, ACTION_REPORTS_CANCEL);
+    SetLevelRight(level, ACTION_REPORTS_CANCEL, false);
     const TLoggedInClient client(World(), World().Guest());
     const std::unique_ptr<TReportItem> item = Request(rtBrenlow, World().R3300(), "Refused");
     EXPECT_EQ(ErrorOf([&] { TClientReportManager::Singleton().GenerateReport(*item); }),

@@ -35,32 +35,14 @@ protected:
         TOtherOperatorCalls::SetUpTestSuite();
         registerReportViewClasses();
     }
-    static void SwitchOff(int level, int code)
-    {
-        TVeltoActionSettings settings;
-        OtherClient().GetVeltoActionSettings(level, settings);
-        for (TVeltoActionSetting *setting : settings.Records())
-            if (setting->GetVeltoActionCode() == code) {
-                setting->SetSettings(EncodeVeltoActionSettings(false, true));
-                OtherClient().SetVeltoActionSetting(*setting);
-                return;
-            }
-        FAIL() << "the level has no setting of " << code;
-    }
-    static int GuestRequests()
-    {
-        TReportItems items;
-        OtherClient().GetReportItems(UpperCase(World().Guest().Name), items);
-        return items.Count();
-    }
+    static int GuestRequests() { return ReportItemCount(World().Guest().Name); }
 };
 
 TEST_F(ReportWizardRights, ARefusedRequestKeepsTheWizardOpenAndRegistersNothing)
 {
-    const std::unique_ptr<TCvUser> guest = TCvUser::Create();
-    OtherClient().GetUser(World().Guest().UserID, *guest);
-    SwitchOff(guest->GetAccessLevel(), ACTION_REPORTS_NEW);
-    SwitchOff(guest->GetAccessLevel(), ACTION_REPORTS_CANCEL);
+    const int level = AccessLevelOf(World().Guest().UserID);
+    SetLevelRight(level, ACTION_REPORTS_NEW, false);
+    SetLevelRight(level, ACTION_REPORTS_CANCEL, false);
 
     const auto dialogs = std::make_shared<TScriptedDialogs>();
     SetClientDialogs(dialogs);

@@ -403,23 +403,13 @@ TEST_F(ReportsView, InDebugModeTheFocusedItemsParametersReachTheClipboard)
 // The Guest level with report rights taken away by the administrator.
 class ReportsViewRights : public ReportsView {
 protected:
-    static void SwitchOff(int code)
+    static void SetGuestRight(int code, bool allowed)
     {
-        const std::unique_ptr<TCvUser> guest = TCvUser::Create();
-        OtherClient().GetUser(World().Guest().UserID, *guest);
-        TVeltoActionSettings settings;
-        OtherClient().GetVeltoActionSettings(guest->GetAccessLevel(), settings);
-        for (TVeltoActionSetting *setting : settings.Records())
-            if (setting->GetVeltoActionCode() == code) {
-                setting->SetSettings(EncodeVeltoActionSettings(false, true));
-                OtherClient().SetVeltoActionSetting(*setting);
-                return;
-            }
-        FAIL() << "the level has no setting of " << code;
+        SetLevelRight(AccessLevelOf(World().Guest().UserID), code, allowed);
     }
 };
 
-TEST_F(ReportsViewRights, ALevelDenyingRefreshOrDeleteKeepsThatButtonDisabled)
+TEST_F(ReportsViewRights, TheRefreshAndDeleteButtonsFollowTheLevelsRights)
 {
     WriteFile(Reports() / "Viewed SL.csv", "viewed");
     const struct {
@@ -431,21 +421,32 @@ TEST_F(ReportsViewRights, ALevelDenyingRefreshOrDeleteKeepsThatButtonDisabled)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Code);
-        SwitchOff(c.Code);
-        const TLoggedInClient client(World(), World().Guest());
-        const int pending = ServerItem(World().Guest(), risRequested, "Guest SL");
-        TClientReportManager::Singleton().UpdateReportItems();
-        TTReportsView view;
-        view.ReportList().AddRequested(pending);
-        view.Refresh();
-        EXPECT_FALSE((view.*c.Button)().isEnabled()) << "at creation";
-        for (const std::int32_t key : {KeyOf(view, "Viewed SL"), pending}) {
-            SCOPED_TRACE(key);
-            Pick(view, key);
-            EXPECT_EQ(view.ViewAction().isEnabled(), key < 0) << "the selection's states applied";
-            EXPECT_FALSE((view.*c.Button)().isEnabled());
+        SetGuestRight(c.Code, false);
+        {
+            const TLoggedInClient client(World(), World().Guest());
+            const int pending = ServerItem(World().Guest(), risRequested, "Guest SL");
+            TClientReportManager::Singleton().UpdateReportItems();
+            TTReportsView view;
+            view.ReportList().AddRequested(pending);
+            view.Refresh();
+            EXPECT_FALSE((view.*c.Button)().isEnabled()) << "at creation";
+            for (const std::int32_t key : {KeyOf(view, "Viewed SL"), pending}) {
+                SCOPED_TRACE(key);
+                Pick(view, key);
+                EXPECT_EQ(view.ViewAction().isEnabled(), key < 0) << "the selection's states applied";
+                EXPECT_FALSE((view.*c.Button)().isEnabled());
+            }
+            view.ReportList().ViewRequested(pending);
         }
-        view.ReportList().ViewRequested(pending);
+        // Given back, the right enables the button again.
+        SetGuestRight(c.Code, true);
+        {
+            const TLoggedInClient client(World(), World().Guest());
+            TTReportsView view;
+            view.Refresh();
+            Pick(view, KeyOf(view, "Viewed SL"));
+            EXPECT_TRUE((view.*c.Button)().isEnabled()) << "allowed again";
+        }
     }
 }
 
