@@ -57,6 +57,12 @@ void WriteWholeFile(const std::filesystem::path &path, const std::string &conten
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
+void WriteFileWithFolders(const std::filesystem::path &path, const std::string &content)
+{
+    std::filesystem::create_directories(path.parent_path());
+    WriteWholeFile(path, content);
+}
+
 unsigned FileMode(const std::filesystem::path &path)
 {
     struct stat info {};

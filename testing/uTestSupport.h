@@ -52,6 +52,8 @@ std::string ReadWholeFile(const std::filesystem::path &path);
 // The file's lines without their line breaks; none for a missing file.
 std::vector<std::string> ReadLines(const std::filesystem::path &path);
 void WriteWholeFile(const std::filesystem::path &path, const std::string &content);
+// The same, with the file's folder and its parents made first.
+void WriteFileWithFolders(const std::filesystem::path &path, const std::string &content);
 // The permission bits of a file (0600, 0644, ...).
 unsigned FileMode(const std::filesystem::path &path);
 

@@ -40,18 +40,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string FileText(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path &file, const std::string &text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 // Every path under the folder, relative to it.
 std::set<std::string> Tree(const fs::path &folder)
 {
@@ -235,7 +223,7 @@ protected:
 TEST_F(LocalReportList, RequestedReportsListIsReadAtCreationAndWrittenAtDestruction)
 {
     const fs::path file = Documents.Reports() / "RequestedReports.list";
-    WriteFile(file, "12\r\nnot a key\n5\n-3\n");
+    WriteFileWithFolders(file, "12\r\nnot a key\n5\n-3\n");
     {
         TClientReportInfo list(Manager, Manager.Directory());
         EXPECT_TRUE(list.ReportRequestedByClient(12));
@@ -245,9 +233,9 @@ TEST_F(LocalReportList, RequestedReportsListIsReadAtCreationAndWrittenAtDestruct
         list.AddRequested(7);
         list.ViewRequested(5);
         list.ViewRequested(99);
-        EXPECT_EQ(FileText(file), "12\r\nnot a key\n5\n-3\n") << "written only at destruction";
+        EXPECT_EQ(ReadWholeFile(file), "12\r\nnot a key\n5\n-3\n") << "written only at destruction";
     }
-    EXPECT_EQ(FileText(file), "12\n7\n");
+    EXPECT_EQ(ReadWholeFile(file), "12\n7\n");
 
     {
         TClientReportInfo list(Manager, Manager.Directory());
@@ -255,14 +243,14 @@ TEST_F(LocalReportList, RequestedReportsListIsReadAtCreationAndWrittenAtDestruct
         list.ViewRequested(12);
         list.ViewRequested(7);
     }
-    EXPECT_EQ(FileText(file), "12\n7\n") << "an empty list leaves the file as it was";
+    EXPECT_EQ(ReadWholeFile(file), "12\n7\n") << "an empty list leaves the file as it was";
 
     fs::remove_all(Documents.Path());
     {
         TClientReportInfo list(Manager, Manager.Directory());
         list.AddRequested(40);
     }
-    EXPECT_EQ(FileText(file), "40\n") << "the folder is made with its parents";
+    EXPECT_EQ(ReadWholeFile(file), "40\n") << "the folder is made with its parents";
 }
 
 TEST_F(LocalReportList, ReportFilesOnDiskAreListedNewestFirstAsViewed)
@@ -273,7 +261,7 @@ TEST_F(LocalReportList, ReportFilesOnDiskAreListedNewestFirstAsViewed)
     const std::pair<const char *, int> files[] = {
         {"Ohmic I.pdf", 3}, {"Alarms SA.PDF", 1}, {"Site log.csv", 2}, {"notes.txt", 0}, {"Report.pdf.bak", 0}};
     for (const auto &[name, hoursAgo] : files) {
-        WriteFile(folder / name, name);
+        WriteFileWithFolders(folder / name, name);
         fs::last_write_time(folder / name, now - std::chrono::hours(hoursAgo));
     }
     fs::create_directories(folder / "Folder.pdf");
@@ -302,7 +290,7 @@ TEST_F(LocalReportList, ReportFilesOnDiskAreListedNewestFirstAsViewed)
 TEST_F(LocalReportList, ServerItemsAreListedWhileOpenWhenThisClientRequestedThem)
 {
     const fs::path folder = Documents.Reports();
-    WriteFile(folder / "Fetched.csv", "fetched");
+    WriteFileWithFolders(folder / "Fetched.csv", "fetched");
     // (key, state, Filename, requested here, listed)
     const struct {
         int Key;
@@ -360,12 +348,12 @@ TEST_F(LocalReportList, ServerItemsAreListedWhileOpenWhenThisClientRequestedThem
 TEST_F(LocalReportList, DeleteRemovesTheFilesOfTheReportsFolderOnly)
 {
     const fs::path folder = Documents.Reports();
-    WriteFile(folder / "Old DR.pdf", "old");
-    WriteFile(folder / "Keep DR.pdf", "keep");
+    WriteFileWithFolders(folder / "Old DR.pdf", "old");
+    WriteFileWithFolders(folder / "Keep DR.pdf", "keep");
     // A generated item not downloaded yet: its Filename is the server's path,
     // here one that exists on this machine outside the reports folder.
     const TTempFolder elsewhere;
-    WriteFile(elsewhere / "Server DR.pdf", "server's");
+    WriteFileWithFolders(elsewhere / "Server DR.pdf", "server's");
     AddServerItem(21, risGenerated, (elsewhere / "Server DR.pdf").string());
     AddServerItem(22, risRequested, "Asked");
     TClientReportInfo list(Manager, folder.string());
@@ -382,9 +370,9 @@ TEST_F(LocalReportList, DeleteRemovesTheFilesOfTheReportsFolderOnly)
 
     EXPECT_FALSE(list.Delete(*EntryOf(list, 22))) << "a requested report has no file";
     EXPECT_FALSE(list.Delete(*EntryOf(list, 21))) << "not downloaded: nothing of that name in the folder";
-    EXPECT_EQ(FileText(elsewhere / "Server DR.pdf"), "server's") << "the server's path is never a local one";
+    EXPECT_EQ(ReadWholeFile(elsewhere / "Server DR.pdf"), "server's") << "the server's path is never a local one";
     EXPECT_EQ(list.Items().Count(), 3);
-    EXPECT_EQ(FileText(folder / "Keep DR.pdf"), "keep");
+    EXPECT_EQ(ReadWholeFile(folder / "Keep DR.pdf"), "keep");
 
     // A file that is gone already.
     const TReportInfo &keep = *EntriesNamed(list, "Keep DR.pdf")[0];
@@ -434,7 +422,7 @@ protected:
             const fs::path home = world.Daemon().Home();
             for (int i = 1; i <= ChiefGenerated; ++i)
                 generated(world.Admin().Name, (home / ("Chief " + std::to_string(i) + ".csv")).string());
-            WriteFile(home / "Climbing SL.csv", "Date,Comment\r\n05/03/2026,Climbing\r\n");
+            WriteFileWithFolders(home / "Climbing SL.csv", "Date,Comment\r\n05/03/2026,Climbing\r\n");
             FClimbing = generated(world.User().Name, "sub/../Climbing SL.csv");
             FEmptyName = generated(world.User().Name, "");
             FDotDotName = generated(world.User().Name, "sub/..");
@@ -509,8 +497,8 @@ TEST_F(ClientReportManager, ASiteLogReportIsGeneratedAnnouncedDownloadedAndOpene
     const fs::path local = Documents.Reports() / "Site log.csv";
     EXPECT_EQ(fs::path(manager.Directory()), Documents.Reports());
     ASSERT_TRUE(fs::exists(local));
-    EXPECT_FALSE(FileText(local).empty());
-    EXPECT_EQ(FileText(local), FileText(server));
+    EXPECT_FALSE(ReadWholeFile(local).empty());
+    EXPECT_EQ(ReadWholeFile(local), ReadWholeFile(server));
     EXPECT_EQ(dialogs.Opened(), std::vector<std::string>{local.string()});
     EXPECT_EQ(ServerState(key), risViewed);
 
@@ -524,9 +512,9 @@ TEST_F(ClientReportManager, ASiteLogReportIsGeneratedAnnouncedDownloadedAndOpene
     EXPECT_EQ(fetched[0]->GetDescription(), "Site log");
 
     // Viewing again replaces the file.
-    WriteFile(local, "stale");
+    WriteFileWithFolders(local, "stale");
     manager.ViewReport(key);
-    EXPECT_EQ(FileText(local), FileText(server));
+    EXPECT_EQ(ReadWholeFile(local), ReadWholeFile(server));
 
     EXPECT_TRUE(list.Delete(*EntriesNamed(list, "Site log.csv")[0]));
     EXPECT_FALSE(fs::exists(local));
@@ -652,7 +640,7 @@ TEST_F(ClientReportManager, FileNamesFromTheServerNeverLeaveTheReportsFolder)
 
     manager.ViewReport(FClimbing);
     const fs::path local = Documents.Reports() / "Climbing SL.csv";
-    EXPECT_EQ(FileText(local), FileText(World().Daemon().Home() / "Climbing SL.csv"));
+    EXPECT_EQ(ReadWholeFile(local), ReadWholeFile(World().Daemon().Home() / "Climbing SL.csv"));
     EXPECT_EQ(dialogs.Opened(), std::vector<std::string>{local.string()});
     const std::set<std::string> written{"Corvane", "Corvane/Velto", "Corvane/Velto/Climbing SL.csv"};
     EXPECT_EQ(Tree(Documents.Path()), written);

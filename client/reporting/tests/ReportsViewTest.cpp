@@ -40,18 +40,6 @@ using platform::TModalResult;
 
 namespace {
 
-std::string FileText(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path &file, const std::string &text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 // The world with the administrator's client beside the one under test; the
 // user's documents folder is a fresh temporary folder for each test, and
 // the dialog slot a scripted one.
@@ -153,10 +141,10 @@ TEST_F(ReportsView, HandCopiedFilesAreListedViewedNewestFirstAndTheHeaderKeepsIt
 
     const std::pair<const char *, int> files[] = {{"Beta SL.csv", 30}, {"Alpha DR.pdf", 20}, {"Gamma O.PDF", 10}};
     for (const auto &[name, minutes] : files) {
-        WriteFile(Reports() / name, "report");
+        WriteFileWithFolders(Reports() / name, "report");
         Age(Reports() / name, minutes);
     }
-    WriteFile(Reports() / "notes.txt", "not a report");
+    WriteFileWithFolders(Reports() / "notes.txt", "not a report");
     EXPECT_TRUE(Rows(view).empty()) << "only Refresh reads the folder";
     view.RefreshAction().trigger();
     using TRows = std::vector<std::pair<std::string, std::string>>;
@@ -192,14 +180,14 @@ TEST_F(ReportsView, HandCopiedFilesAreListedViewedNewestFirstAndTheHeaderKeepsIt
 TEST_F(ReportsView, DeleteRemovesAViewedFileOnYesAndSaysWhenItCannot)
 {
     const TLoggedInClient client(World(), World().User());
-    WriteFile(Reports() / "Kept SL.csv", "kept");
-    WriteFile(Reports() / "Gone SL.csv", "gone");
-    WriteFile(Reports() / "Locked SL.csv", "locked");
+    WriteFileWithFolders(Reports() / "Kept SL.csv", "kept");
+    WriteFileWithFolders(Reports() / "Gone SL.csv", "gone");
+    WriteFileWithFolders(Reports() / "Locked SL.csv", "locked");
     TTReportsView view;
     // Run as root, no permission stops a delete: a non-empty folder in the
     // file's place cannot be removed.
     fs::remove(Reports() / "Locked SL.csv");
-    WriteFile(Reports() / "Locked SL.csv" / "inside", "x");
+    WriteFileWithFolders(Reports() / "Locked SL.csv" / "inside", "x");
 
     const std::string unable = "Unable to delete report, please check if the file is in use or check user right "
                                "settings for Velto client report directory.";
@@ -280,7 +268,7 @@ TEST_F(ReportsView, AnAnnouncedReportIsDownloadedOnceAndAFailedDownloadStaysRequ
 {
     const TLoggedInClient client(World(), World().User());
     const fs::path home = World().Daemon().Home();
-    WriteFile(home / "Ready SL.csv", "Date,Comment\r\n01/03/2026,ready\r\n");
+    WriteFileWithFolders(home / "Ready SL.csv", "Date,Comment\r\n01/03/2026,ready\r\n");
     fs::remove(home / "Late SL.csv");
     const int ready = ServerItem(World().User(), risGenerated, (home / "Ready SL.csv").string());
     const int late = ServerItem(World().User(), risGenerated, (home / "Late SL.csv").string());
@@ -292,7 +280,7 @@ TEST_F(ReportsView, AnAnnouncedReportIsDownloadedOnceAndAFailedDownloadStaysRequ
     const auto announce = [&] { manager.UpdateReportItems(); };
     announce();
     EXPECT_EQ(Opened(), std::vector<std::string>{(Reports() / "Ready SL.csv").string()});
-    EXPECT_EQ(FileText(Reports() / "Ready SL.csv"), FileText(home / "Ready SL.csv"));
+    EXPECT_EQ(ReadWholeFile(Reports() / "Ready SL.csv"), ReadWholeFile(home / "Ready SL.csv"));
     EXPECT_FALSE(view.ReportList().ReportRequestedByClient(ready));
     ASSERT_EQ(Dialogs->Messages().size(), 1U);
     EXPECT_EQ(Dialogs->Messages()[0].rfind("Could not view report. ", 0), 0U) << Dialogs->Messages()[0];
@@ -304,11 +292,11 @@ TEST_F(ReportsView, AnAnnouncedReportIsDownloadedOnceAndAFailedDownloadStaysRequ
     EXPECT_EQ(Dialogs->Messages().size(), 1U);
     EXPECT_TRUE(view.ReportList().ReportRequestedByClient(late));
 
-    WriteFile(home / "Late SL.csv", "Date,Comment\r\n02/03/2026,late\r\n");
+    WriteFileWithFolders(home / "Late SL.csv", "Date,Comment\r\n02/03/2026,late\r\n");
     announce();
     EXPECT_EQ(Opened(), (std::vector<std::string>{(Reports() / "Ready SL.csv").string(),
                                                   (Reports() / "Late SL.csv").string()}));
-    EXPECT_EQ(FileText(Reports() / "Late SL.csv"), FileText(home / "Late SL.csv"));
+    EXPECT_EQ(ReadWholeFile(Reports() / "Late SL.csv"), ReadWholeFile(home / "Late SL.csv"));
     EXPECT_FALSE(view.ReportList().ReportRequestedByClient(late));
     EXPECT_EQ(ServerState(late), risViewed);
 
@@ -321,13 +309,13 @@ TEST_F(ReportsView, AViewedReportWhoseDownloadWasLostIsFetchedAgain)
 {
     const TLoggedInClient client(World(), World().User());
     const fs::path home = World().Daemon().Home();
-    WriteFile(home / "Marked SL.csv", "marked\r\n");
+    WriteFileWithFolders(home / "Marked SL.csv", "marked\r\n");
     const int marked = ServerItem(World().User(), risViewed, (home / "Marked SL.csv").string());
     TTReportsView view;
     view.ReportList().AddRequested(marked);
     TClientReportManager::Singleton().UpdateReportItems();
     EXPECT_EQ(Opened(), std::vector<std::string>{(Reports() / "Marked SL.csv").string()});
-    EXPECT_EQ(FileText(Reports() / "Marked SL.csv"), "marked\r\n");
+    EXPECT_EQ(ReadWholeFile(Reports() / "Marked SL.csv"), "marked\r\n");
     EXPECT_FALSE(view.ReportList().ReportRequestedByClient(marked));
 }
 
@@ -354,8 +342,8 @@ TEST_F(ReportsView, ViewOpensOnlyFilesOfTheReportsFolder)
 {
     const TLoggedInClient client(World(), World().User());
     // Beside the reports folder, where a server's "../" would lead.
-    WriteFile(Reports().parent_path() / "Outside SL.csv", "outside");
-    WriteFile(Reports() / "Inside SL.csv", "inside");
+    WriteFileWithFolders(Reports().parent_path() / "Outside SL.csv", "outside");
+    WriteFileWithFolders(Reports() / "Inside SL.csv", "inside");
     const struct {
         const char *Filename;
     } escaping[] = {{"../Outside SL.csv"}, {"sub/../../Outside SL.csv"}, {".."}, {"sub/.."}};
@@ -385,7 +373,7 @@ TEST_F(ReportsView, InDebugModeTheFocusedItemsParametersReachTheClipboard)
     const std::string parameters = "[Report]\r\nStart=01/03/2026 00:00:00\r\nEnd=31/03/2026 23:59:59\r\nR3300=" +
                                    std::to_string(World().R3300()) + "\r\nFormat=csv";
     const int pending = ServerItem(World().User(), risRequested, "Debugged SL", "", parameters);
-    WriteFile(Reports() / "Plain SL.csv", "plain");
+    WriteFileWithFolders(Reports() / "Plain SL.csv", "plain");
     TClientReportManager::Singleton().UpdateReportItems();
     for (const bool debug : {true, false}) {
         SCOPED_TRACE(debug);
@@ -411,7 +399,7 @@ protected:
 
 TEST_F(ReportsViewRights, TheRefreshAndDeleteButtonsFollowTheLevelsRights)
 {
-    WriteFile(Reports() / "Viewed SL.csv", "viewed");
+    WriteFileWithFolders(Reports() / "Viewed SL.csv", "viewed");
     const struct {
         int Code;
         QAction &(TTReportsView::*Button)() const;
