@@ -36,5 +36,5 @@ void TQuessaryView::SetReportItem(TReportItem &item)
         .Line("Group", 0)
         .Line("IgnoreShort", cbIgnoreShort->isChecked() ? "Yes" : "No");
     FillItem(item, rtQuessary, start, end, text.Text(),
-             "Discharge Activity - " + FSiteName + " - " + DatePeriod(DisplayDate(start), DisplayDate(end)) + " - DA");
+             "Discharge Activity - " + FSiteName + " - " + DatePeriod(FileNameDate(start), FileNameDate(end)) + " - DA");
 }

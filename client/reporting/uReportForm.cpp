@@ -295,6 +295,11 @@ std::string DisplayDate(TDateTime value)
     return locale.toString(ToQDateTime(value).date(), locale.dateFormat(QLocale::ShortFormat)).toStdString();
 }
 
+std::string FileNameDate(TDateTime value)
+{
+    return ReplaceFileNameCharacters(QString::fromStdString(DisplayDate(value)), QLatin1Char('-'));
+}
+
 std::string FileNameDateTime(TDateTime value)
 {
     const QLocale locale;

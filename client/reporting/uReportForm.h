@@ -147,6 +147,9 @@ TReportParameterText ReportHead(TDateTime start, TDateTime end, long long r3300,
                                 TReportPeriodForm form = TReportPeriodForm::Dates);
 // The locale's short date.
 std::string DisplayDate(TDateTime value);
+// The locale's short date with the characters file names cannot hold
+// replaced by "-": the report program keeps only what follows a "/".
+std::string FileNameDate(TDateTime value);
 // The locale's short date and long time with the characters file names
 // cannot hold replaced: "-" in the date, "." in the time.
 std::string FileNameDateTime(TDateTime value);

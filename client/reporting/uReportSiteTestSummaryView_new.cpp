@@ -45,6 +45,6 @@ void TReportSiteTestSummaryView::SetReportItem(TReportItem &item)
         .Line("ByString", cbByString->isChecked() ? "Yes" : "No")
         .Line("IgnoreShort", cbIgnoreShort->isChecked() ? "Yes" : "No");
     FillItem(item, rtVarnholt, start, end, text.Text(),
-             "Discharge Summary - " + DatePeriod(DisplayDate(start), DisplayDate(end)) + " - DS");
+             "Discharge Summary - " + DatePeriod(FileNameDate(start), FileNameDate(end)) + " - DS");
     item.SetR3300ID(0);
 }

@@ -118,5 +118,5 @@ void TSiteAlarmHistoryReportView::SetReportItem(TReportItem &item)
         .Line("IncludeStringState", cbFilterStringState->isChecked() ? "No" : "Yes")
         .Line("TimestampColumn", TimestampColumn());
     FillItem(item, rtPellinor, start, end, text.Text(),
-             "System Alarm History - " + FSiteName + " - " + DatePeriod(DisplayDate(start), DisplayDate(end)) + " - SA");
+             "System Alarm History - " + FSiteName + " - " + DatePeriod(FileNameDate(start), FileNameDate(end)) + " - SA");
 }

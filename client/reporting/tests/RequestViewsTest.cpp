@@ -33,7 +33,8 @@ class RequestViews : public RequestViewWorld {};
 
 // Each view's request as the report program reads it: the parameter text
 // byte-equal to its golden file, the file name, period, note and
-// controller.
+// controller. The file names' dates hold no "/", of which the report
+// program would keep only what follows.
 TEST_F(RequestViews, RequestsCarryTheGoldenParameterTexts)
 {
     ASSERT_EQ(World().R3300(), 1) << "the golden files name the systems by these keys";
@@ -61,7 +62,7 @@ TEST_F(RequestViews, RequestsCarryTheGoldenParameterTexts)
              view.cbFormat->setCurrentText("CSV");
              view.cbTemperature->setCurrentText("Fahrenheit");
          },
-         "SiteTestSummary.ini", "Discharge Summary - 01/03/2024 to 31/03/2024 - DS", march1, march31, 0},
+         "SiteTestSummary.ini", "Discharge Summary - 01-03-2024 to 31-03-2024 - DS", march1, march31, 0},
         {rtQuessary,
          [&](TReportForm &form) {
              auto &view = static_cast<TQuessaryView &>(form);
@@ -72,7 +73,7 @@ TEST_F(RequestViews, RequestsCarryTheGoldenParameterTexts)
              view.cbFormat->setCurrentText("PDF");
              view.cbTemperature->setCurrentText("Celsius");
          },
-         "Quessary.ini", "Discharge Activity - North - 01/03/2024 to 31/03/2024 - DA", march1,
+         "Quessary.ini", "Discharge Activity - North - 01-03-2024 to 31-03-2024 - DA", march1,
          EncodeDateTime(2024, 3, 31, 23, 59, 59, 999), unset},
         {rtPellinor,
          [&](TReportForm &form) {
@@ -83,7 +84,7 @@ TEST_F(RequestViews, RequestsCarryTheGoldenParameterTexts)
              view.dsRange->SetFromDate(march1);
              view.dsRange->SetToDate(march31);
          },
-         "Pellinor.ini", "System Alarm History - South - 01/03/2024 to 31/03/2024 - SA", march1,
+         "Pellinor.ini", "System Alarm History - South - 01-03-2024 to 31-03-2024 - SA", march1,
          EncodeDateTime(2024, 3, 31, 23, 59, 59, 999), unset},
         {rtSiteLog, [&](TReportForm &form) { Choose(form, "North"); }, "SystemLog.ini",
          "System Log - North - 15-11-2013 00.00.00 to 15-11-2013 23.59.59 - SL", EncodeDate(2013, 11, 15),
