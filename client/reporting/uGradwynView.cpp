@@ -51,6 +51,8 @@ TGradwynView::TGradwynView(QWidget *parent) : TReportForm(parent)
     cbDisplayDischarge = new QCheckBox(QStringLiteral("Display Discharge:"), options);
     cbDisplayDischarge->setObjectName(QStringLiteral("cbDisplayDischarge"));
     cbDisplayDischarge->hide();
+    // The drop-downs stay beside their captions.
+    static_cast<QGridLayout *>(options->layout())->setColumnStretch(1, 1);
     SetTitle("Single Block Report");
     LoadFormState("Gradwyn");
 }

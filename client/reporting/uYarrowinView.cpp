@@ -80,6 +80,8 @@ TYarrowinView::TYarrowinView(QWidget *parent) : TReportForm(parent)
     cbSortBy->setObjectName(QStringLiteral("cbSortBy"));
     cbSortBy->addItems({QStringLiteral("By date"), QStringLiteral("By String")});
     optionGrid->addWidget(cbSortBy, row, 1, Qt::AlignLeft);
+    // The drop-downs stay beside their captions.
+    optionGrid->setColumnStretch(1, 1);
     AddNoteButton(*options);
 
     SetTitle("Dashboard History Report");

@@ -202,6 +202,7 @@ TEST_F(OverviewViews, SingleBlockListsFollowTheChoices)
         EXPECT_EQ(view.cbBlock->count(), plant::Blocks);
     }
 
+    wizard->UpdateCommands();
     SaveWindowShot(*wizard, "NewReportSingleBlock");
 
     // North has no inputs in the database.
@@ -221,6 +222,10 @@ TEST_F(OverviewViews, SingleBlockListsFollowTheChoices)
 TEST_F(OverviewViews, DashboardHistoryStartsWithAllApplied)
 {
     const auto wizard = Wizard();
+    QApplication::processEvents();
+    // At the end of the third row.
+    EXPECT_EQ(wizard->ReportButton(rtYarrowin)->y(), wizard->ReportButton(rtSiteLog)->y());
+    EXPECT_GT(wizard->ReportButton(rtYarrowin)->x(), wizard->ReportButton(rtSiteLog)->x());
     QTest::mouseClick(wizard->ReportButton(rtYarrowin), Qt::LeftButton);
     ASSERT_EQ(wizard->CurrentView(), wizard->View(rtYarrowin));
     auto &view = static_cast<TYarrowinView &>(*wizard->CurrentView());
