@@ -61,8 +61,33 @@ const std::vector<std::string> AllReadingTypes{"String Voltage", "String Current
 
 } // namespace
 
+// "Annex": two named strings whose blocks are numbered across the system,
+// 1 to 3 on string 1 and 4 to 6 on string 2, with string-voltage, current
+// and block-voltage inputs.
+static void SeedAnnex(const TScratchDatabase &database)
+{
+    TReportDatabase db(database);
+    const int site = Stored<TCvR3300>([](TCvR3300 &r3300) {
+        r3300.SetSiteName("Annex");
+        r3300.SetMonitorType(1);
+    });
+    const char *names[] = {"East Rack", "West Rack"};
+    for (int string = 1; string <= 2; ++string) {
+        db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = string, .Name = names[string - 1]});
+        db.AddInput(site, {.Kind = TReportInputKind::Current, .StringNumber = string, .Name = "Current"});
+        for (int block = 3 * string - 2; block <= 3 * string; ++block)
+            db.AddInput(site, {.Kind = TReportInputKind::MonoblockVoltage, .StringNumber = string, .Monoblock = block});
+    }
+    db.SetConnectionStrings(site);
+}
+
 class OverviewViews : public RequestViewWorld {
 protected:
+    static void SetUpTestSuite()
+    {
+        SetUpReportingWorld([](TR3300HandlerWorld &world) { SeedAnnex(world.Database()); });
+    }
+
     // The time part of a file name made now: the start's day joined with
     // the current time of day, in the en_GB forms.
     static std::string FileNameTime() { return FormatDateTime("hh.nn.ss", Now()); }
@@ -204,6 +229,28 @@ TEST_F(OverviewViews, SingleBlockListsFollowTheChoices)
 
     wizard->UpdateCommands();
     SaveWindowShot(*wizard, "NewReportSingleBlock");
+
+    // Blocks numbered across the system: each string lists its own.
+    const struct {
+        const char *Action;
+        std::function<void()> Run;
+        int String;
+        std::vector<std::string> Blocks;
+        int Block;
+    } annex[] = {
+        {"Annex", [&] { Choose(view, "Annex"); }, 1, {"1", "2", "3"}, 1},
+        {"its second string", [&] { Down(*view.cbString); }, 2, {"4", "5", "6"}, 4},
+        {"its first string", [&] { QTest::keyClick(view.cbString, Qt::Key_Up); }, 1, {"1", "2", "3"}, 1},
+    };
+    for (const auto &step : annex) {
+        SCOPED_TRACE(step.Action);
+        step.Run();
+        EXPECT_EQ(Entries(*view.cbString), (std::vector<std::string>{"East Rack", "West Rack"}));
+        EXPECT_EQ(Entries(*view.cbBlock), step.Blocks);
+        EXPECT_EQ(view.cbBlock->currentIndex(), 0);
+        EXPECT_EQ(view.MBString(), step.String);
+        EXPECT_EQ(view.MBNumber(), step.Block);
+    }
 
     // North has no inputs in the database.
     Choose(view, "North");
