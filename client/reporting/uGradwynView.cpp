@@ -12,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -66,42 +65,37 @@ void TGradwynView::SetSite(int id, const std::string &name)
     FillBlocks();
 }
 
-// A failed call leaves the lists as far as they came: nothing to request.
+// The lists announce operator choices only (activated), so filling them
+// from here runs nothing. A failed call leaves a list as far as it came.
 void TGradwynView::FillStrings()
 {
-    {
-        const QSignalBlocker quiet(cbString);
-        cbString->clear();
-        try {
-            TDeviceInputs inputs;
-            ServerCalls().GetDeviceInputsForR3300ByType(FR3300ID, StringVoltageType, inputs);
-            for (const TDeviceInput *input : inputs.Records())
-                if (input->GetDeviceLevel() == StringLevel)
-                    cbString->addItem(QString::fromStdString(input->GetDeviceName()), input->GetMBStringNum());
-        } catch (const std::exception &e) {
-            ReportClientException(e);
-        }
-        cbString->setCurrentIndex(cbString->count() > 0 ? 0 : -1);
+    cbString->clear();
+    try {
+        TDeviceInputs inputs;
+        ServerCalls().GetDeviceInputsForR3300ByType(FR3300ID, StringVoltageType, inputs);
+        for (const TDeviceInput *input : inputs.Records())
+            if (input->GetDeviceLevel() == StringLevel)
+                cbString->addItem(QString::fromStdString(input->GetDeviceName()), input->GetMBStringNum());
+    } catch (const std::exception &e) {
+        ReportClientException(e);
     }
+    cbString->setCurrentIndex(cbString->count() > 0 ? 0 : -1);
 }
 
 void TGradwynView::FillBlocks()
 {
     FMBString = cbString->currentIndex() >= 0 ? cbString->currentData().toInt() : -1;
-    {
-        const QSignalBlocker quiet(cbBlock);
-        cbBlock->clear();
-        if (FMBString >= 0)
-            try {
-                TDeviceInputs inputs;
-                ServerCalls().GetDeviceInputsForMBString(FR3300ID, FMBString, MonoblockVoltageType, inputs);
-                for (const TDeviceInput *input : inputs.Records())
-                    cbBlock->addItem(QString::number(input->GetMBNum()), input->GetMBNum());
-            } catch (const std::exception &e) {
-                ReportClientException(e);
-            }
-        cbBlock->setCurrentIndex(cbBlock->count() > 0 ? 0 : -1);
-    }
+    cbBlock->clear();
+    if (FMBString >= 0)
+        try {
+            TDeviceInputs inputs;
+            ServerCalls().GetDeviceInputsForMBString(FR3300ID, FMBString, MonoblockVoltageType, inputs);
+            for (const TDeviceInput *input : inputs.Records())
+                cbBlock->addItem(QString::number(input->GetMBNum()), input->GetMBNum());
+        } catch (const std::exception &e) {
+            ReportClientException(e);
+        }
+    cbBlock->setCurrentIndex(cbBlock->count() > 0 ? 0 : -1);
     BlockChanged();
 }
 
