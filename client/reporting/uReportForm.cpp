@@ -1,5 +1,6 @@
 #include "client/reporting/uReportForm.h"
 
+#include "KroShare/uKroClock.h"
 #include "client/foundation/uControlStateKeeper.h"
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
@@ -307,6 +308,12 @@ std::string FileNameDateTime(TDateTime value)
     const QString date = locale.toString(moment.date(), locale.dateFormat(QLocale::ShortFormat));
     const QString time = locale.toString(moment.time(), TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
     return ReplaceFileNameCharacters(date, QLatin1Char('-')) + " " + ReplaceFileNameCharacters(time, QLatin1Char('.'));
+}
+
+TDateTime DayAtCurrentTime(TDateTime value)
+{
+    const TDateTime now = Now();
+    return StartOfTheDay(value) + (now - StartOfTheDay(now));
 }
 
 std::string DatePeriod(const std::string &from, const std::string &to) { return from + " to " + to; }

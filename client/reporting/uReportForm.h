@@ -153,5 +153,8 @@ std::string FileNameDate(TDateTime value);
 // The locale's short date and long time with the characters file names
 // cannot hold replaced: "-" in the date, "." in the time.
 std::string FileNameDateTime(TDateTime value);
+// The value's day at the current time of day, as file names of requests
+// for a period show their start.
+TDateTime DayAtCurrentTime(TDateTime value);
 // "<from> to <to>".
 std::string DatePeriod(const std::string &from, const std::string &to);

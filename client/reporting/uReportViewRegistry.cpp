@@ -1,9 +1,12 @@
 #include "client/reporting/uReportViewRegistry.h"
 
+#include "client/reporting/uBrenlowView.h"
+#include "client/reporting/uGradwynView.h"
 #include "client/reporting/uQuessaryView.h"
 #include "client/reporting/uReportSiteTestSummaryView_new.h"
 #include "client/reporting/uSellomarView.h"
 #include "client/reporting/uSiteAlarmHistoryReportView.h"
+#include "client/reporting/uYarrowinView.h"
 #include "model/jobs/uReportItem.h"
 
 #include <map>
@@ -37,6 +40,9 @@ TReportViewFactory ReportViewFactory(int reportType)
 
 void registerReportViewClasses()
 {
+    RegisterReportView(rtGradwyn, Make<TGradwynView>());
+    RegisterReportView(rtYarrowin, Make<TYarrowinView>());
+    RegisterReportView(rtBrenlow, Make<TBrenlowView>());
     RegisterReportView(rtVarnholt, Make<TReportSiteTestSummaryView>());
     RegisterReportView(rtQuessary, Make<TQuessaryView>());
     RegisterReportView(rtPellinor, Make<TSiteAlarmHistoryReportView>());

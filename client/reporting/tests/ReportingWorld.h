@@ -117,11 +117,15 @@ inline TPlantSeed SeedPlant(const TScratchDatabase &database)
 // dates shown in the en_GB forms.
 class ReportingWorld : public R3300HandlerCalls {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { SetUpReportingWorld(); }
+    // The world with a suite's own records, stored after the seeds above.
+    static void SetUpReportingWorld(const TR3300HandlerWorld::TStoreHook &more = {})
     {
-        SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [](TR3300HandlerWorld &world) {
+        SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [more](TR3300HandlerWorld &world) {
             FWest = Stored<TCvR3300>([](TCvR3300 &r3300) { r3300.SetSiteName("West"); });
             FPlant = SeedPlant(world.Database());
+            if (more)
+                more(world);
         });
         registerReportViewClasses();
     }
