@@ -67,5 +67,5 @@ void TBrenlowView::SetReportItem(TReportItem &item)
         .Line("ByString", "Yes")
         .Line("IncludeStringState", cbIncludeStringState->isChecked() ? "Yes" : "No");
     FillItem(item, rtBrenlow, start, end, text.Text(),
-             "Overview - " + FSiteName + " - " + DatePeriod(DisplayDate(start), DisplayDate(end)) + " - O");
+             "Overview - " + FSiteName + " - " + DatePeriod(FileNameDate(start), FileNameDate(end)) + " - O");
 }

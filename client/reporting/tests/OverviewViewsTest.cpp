@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,7 +156,7 @@ TEST_F(OverviewViews, RequestsCarryTheGoldenParameterTexts)
              SetDateEditValue(*view.dtEndDate, EncodeDateTime(2024, 3, 31, 15, 20, 0, 0));
              view.cbIncludeAlarms->setChecked(true);
          },
-         "Brenlow.ini", "Overview - North - 01/01/2024 to 31/03/2024 - O", "", EncodeDate(2024, 1, 1), march31,
+         "Brenlow.ini", "Overview - North - 01-01-2024 to 31-03-2024 - O", "", EncodeDate(2024, 1, 1), march31,
          World().R3300()},
     };
     for (const TCase &c : cases) {
@@ -402,7 +403,12 @@ TEST_F(OverviewViews, OverviewCoversNinetyDaysToTheEndDate)
         EXPECT_EQ(item->GetParameters(), std::string("[Report]\r\nStart=") + c.Start + "\r\nEnd=" + c.End +
                                                  "\r\nR3300=2\r\n[Brenlow]\r\nMonitorAlarmsOnly=Yes\r\n"
                                                  "ByString=Yes\r\nIncludeStringState=No\r\n");
-        EXPECT_EQ(item->GetFilename(), std::string("Overview - South - ") + c.Start + " to " + c.End + " - O");
+        // The file name's dates with "-" for "/".
+        const auto dashed = [](std::string date) {
+            std::ranges::replace(date, '/', '-');
+            return date;
+        };
+        EXPECT_EQ(item->GetFilename(), "Overview - South - " + dashed(c.Start) + " to " + dashed(c.End) + " - O");
         EXPECT_EQ(item->GetR3300ID(), World().R3302());
         EXPECT_TRUE(SameMoment(item->GetEndTime(), StartOfTheDay(c.EndDate)));
         EXPECT_TRUE(SameMoment(item->GetStartTime(), StartOfTheDay(c.EndDate) - 90.0));
