@@ -1,5 +1,6 @@
 #include "client/reporting/uReportViewRegistry.h"
 
+#include "client/reporting/uFalwickView_new.h"
 #include "client/reporting/uQuessaryView.h"
 #include "client/reporting/uReportSiteTestSummaryView_new.h"
 #include "client/reporting/uSellomarView.h"
@@ -37,6 +38,7 @@ TReportViewFactory ReportViewFactory(int reportType)
 
 void registerReportViewClasses()
 {
+    RegisterReportView(rtFalwick, Make<TFalwickView>());
     RegisterReportView(rtVarnholt, Make<TReportSiteTestSummaryView>());
     RegisterReportView(rtQuessary, Make<TQuessaryView>());
     RegisterReportView(rtPellinor, Make<TSiteAlarmHistoryReportView>());
