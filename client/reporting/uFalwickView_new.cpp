@@ -118,6 +118,13 @@ TCvFloatSpinEdit *NewFloatEdit(QWidget &parent, const char *name, int precision,
     return edit;
 }
 
+// The fixed heights of the option groups hold their rows only this close.
+void Compact(QBoxLayout &layout)
+{
+    layout.setContentsMargins(9, 2, 9, 2);
+    layout.setSpacing(2);
+}
+
 QRadioButton *NewRadio(QWidget &parent, const char *name, const char *caption)
 {
     auto *button = new QRadioButton(QString::fromLatin1(caption), &parent);
@@ -343,6 +350,7 @@ void TFalwickView::BuildOptionsGroup()
 
     gbThreshold = new QGroupBox(QStringLiteral("Current Threshold"), pnOptionsInner);
     auto *threshold = new QVBoxLayout(gbThreshold);
+    Compact(*threshold);
     rbMonitorThreshold = NewRadio(*gbThreshold, "rbMonitorThreshold", "Use Battery Monitor Threshold");
     rbCustomThreshold = NewRadio(*gbThreshold, "rbCustomThreshold", "Create Custom Threshold");
     rbMonitorThreshold->setChecked(true);
@@ -367,6 +375,7 @@ void TFalwickView::BuildOptionsGroup()
 
     gbLimits = new QGroupBox(QStringLiteral("Limits"), pnOptionsInner);
     auto *limits = new QVBoxLayout(gbLimits);
+    Compact(*limits);
     rbMonitorLimits = NewRadio(*gbLimits, "rbMonitorLimits", "Use Battery Monitor Limits");
     rbCustomLimits = NewRadio(*gbLimits, "rbCustomLimits", "Create Custom Limits");
     rbMonitorLimits->setChecked(true);
@@ -375,6 +384,7 @@ void TFalwickView::BuildOptionsGroup()
     pnLimits = new QWidget(gbLimits);
     auto *limitGrid = new QGridLayout(pnLimits);
     limitGrid->setContentsMargins(0, 0, 0, 0);
+    limitGrid->setVerticalSpacing(2);
     limitGrid->addWidget(new QLabel(QStringLiteral("Min"), pnLimits), 0, 1);
     limitGrid->addWidget(new QLabel(QStringLiteral("Max"), pnLimits), 0, 2);
     const auto limitRow = [&](int row, const char *caption, const char *unit) {
@@ -412,6 +422,7 @@ void TFalwickView::BuildOptionsGroup()
     new QGridLayout(gbFormatting);
     AddFormatting(*gbFormatting);
     cbAutoscale = AddRememberedCheckBox(*gbFormatting, "cbAutoscale", "Autoscale charts", true);
+    static_cast<QGridLayout *>(gbFormatting->layout())->setColumnStretch(2, 1);
     gbFormatting->setFixedHeight(FormattingHeight);
     inner->addWidget(gbFormatting);
     inner->addStretch();

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -249,11 +250,23 @@ TEST_F(DischargeView, ChosenEventFillsTheDurationListsAndCharts)
     EXPECT_EQ(Counts(*view.chEnd), (std::vector<int>{905, 906}));
     EXPECT_TRUE(SameMoment(view.EndTime(), plant::Discharge1 + 2399 * OneSecond));
 
-    view.rbConfigure->setChecked(true);
+    // The pictures: the event chosen, both charts drawn, the options with
+    // custom threshold and limits.
     wizard->UpdateCommands();
-    view.sbBody->ensureWidgetVisible(view.gbDuration, 0, 0);
-    view.sbBody->ensureWidgetVisible(view.lbDuration, 0, 12);
-    SaveWindowShot(*wizard, "NewReportDischarge");
+    const auto shoot = [&](QWidget *top, const char *name) {
+        QApplication::processEvents();
+        view.sbBody->verticalScrollBar()->setValue(top ? top->y() - 6 : 0);
+        SaveWindowShot(*wizard, name);
+    };
+    shoot(nullptr, "NewReportDischargeEvent");
+    view.rbConfigure->setChecked(true);
+    shoot(view.gbDuration, "NewReportDischarge");
+    view.rbAutomatic->setChecked(true);
+    view.rbCustomThreshold->setChecked(true);
+    view.rbCustomLimits->setChecked(true);
+    shoot(view.gbOptions, "NewReportDischargeOptions");
+    view.sbBody->verticalScrollBar()->setValue(view.sbBody->verticalScrollBar()->maximum());
+    SaveWindowShot(*wizard, "NewReportDischargeFormatting");
 }
 
 // A request needs a checked string, a chosen row and the events of the
@@ -492,4 +505,37 @@ TEST_F(DischargeView, RefusedUploadStopsTheRequest)
         EXPECT_TRUE(wizard->isVisible());
         EXPECT_EQ(RequestedMessages, 0);
     }
+}
+
+// A parameter text longer than a report item keeps, here by a long
+// pre-discharge data path, is refused before anything is saved or
+// uploaded: a cut text would hand the report program other choices.
+TEST_F(DischargeView, OverlongParametersAreRefused)
+{
+    const TTempFolder folder;
+    fs::path deep = folder.Path();
+    for (int level = 0; level < 5; ++level)
+        deep /= std::string(200, static_cast<char>('a' + level));
+    fs::create_directories(deep);
+    const fs::path file = deep / "Plant long.dat";
+    WriteFile(file, "1,12.7\n");
+    const fs::path uploaded = DataFolder() / file.filename();
+    fs::remove(uploaded);
+
+    const auto wizard = Wizard();
+    TFalwickView &view = EventChosen(*wizard);
+    view.edPreDischargeData->setText(QString::fromStdString(file.string()));
+    const int items = ServerItemCount();
+    Dialogs->Clear();
+    wizard->UpdateCommands();
+    QTest::mouseClick(wizard->bnGenerate, Qt::LeftButton);
+
+    const std::size_t length = Golden("Falwick.ini").size() + file.string().size();
+    const std::vector<std::string> messages = Dialogs->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The report's parameters are " + std::to_string(length) +
+                               " characters long; a report request holds at most 1024.");
+    EXPECT_EQ(ServerItemCount(), items);
+    EXPECT_EQ(wizard->LastRequestedID(), 0);
+    EXPECT_FALSE(fs::exists(uploaded));
 }
