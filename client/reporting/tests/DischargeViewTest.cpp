@@ -384,7 +384,7 @@ TEST_F(DischargeView, NumbersKeepTheirPointUnderACommaLocale)
     const auto item = Request(*wizard);
     ASSERT_TRUE(item);
     const std::string text = item->GetParameters();
-    EXPECT_NE(text.find("\r\nCustomThreshold=2.5"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nCustomThreshold=2.5\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nMB Voltage Min=1500\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nAmbient Temperature Max=30000\r\n"), std::string::npos) << text;
 }
@@ -498,8 +498,9 @@ TEST_F(DischargeView, RefusedUploadStopsTheRequest)
         fs::rename(kept, data);
 
         const std::vector<std::string> messages = Dialogs->Messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find(c.Message), std::string::npos) << messages[0];
+        EXPECT_EQ(messages.size(), 1u);
+        if (!messages.empty())
+            EXPECT_NE(messages[0].find(c.Message), std::string::npos) << messages[0];
         EXPECT_EQ(ServerItemCount(), items);
         EXPECT_EQ(wizard->LastRequestedID(), 0);
         EXPECT_TRUE(wizard->isVisible());
@@ -532,9 +533,8 @@ TEST_F(DischargeView, OverlongParametersAreRefused)
 
     const std::size_t length = Golden("Falwick.ini").size() + file.string().size();
     const std::vector<std::string> messages = Dialogs->Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "The report's parameters are " + std::to_string(length) +
-                               " characters long; a report request holds at most 1024.");
+    EXPECT_EQ(messages, std::vector<std::string>{"The report's parameters are " + std::to_string(length) +
+                                                 " characters long; a report request holds at most 1024."});
     EXPECT_EQ(ServerItemCount(), items);
     EXPECT_EQ(wizard->LastRequestedID(), 0);
     EXPECT_FALSE(fs::exists(uploaded));
