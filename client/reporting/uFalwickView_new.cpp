@@ -1,13 +1,11 @@
 #include "client/reporting/uFalwickView_new.h"
 
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroSystem.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientExceptionReport.h"
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uClientServerCalls.h"
 #include "client/foundation/uCvFloatSpinEdit.h"
-#include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
@@ -23,7 +21,6 @@
 #include "reports/uChartHelper.h"
 #include "reports/uColorTheme.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -190,10 +187,9 @@ std::string DurationText(int seconds)
     return text;
 }
 
-TFalwickView::TFalwickView(QWidget *parent)
-    : TReportForm(parent), FEarliest(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)),
-      FLatest(EncodeDate(100, 1, 1))
+TFalwickView::TFalwickView(QWidget *parent) : TReportForm(parent)
 {
+    ClearEventData();
     sbBody->widget()->layout()->setContentsMargins(12, 12, 12, 24);
     SetTitle("Discharge Report");
     BuildEventGroup();
@@ -613,6 +609,7 @@ void TFalwickView::EventClicked()
     }
 }
 
+// The bounds start inverted: the first samples set both.
 void TFalwickView::ClearEventData()
 {
     FEventData.clear();

@@ -148,8 +148,8 @@ private:
     TDischargeEvents FEvents;
     TStringDetails FStringDetails;
     std::vector<TEventData> FEventData;
-    TDateTime FEarliest;
-    TDateTime FLatest;
+    TDateTime FEarliest{};
+    TDateTime FLatest{};
     int FSortColumn = 0;
     bool FSortAscending = false;
 };

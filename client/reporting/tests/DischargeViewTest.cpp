@@ -117,8 +117,9 @@ TEST(DischargeDurationLists, FollowTheSpanOfTheSamples)
         for (const std::vector<int> *list : {&lists.Start, &lists.End})
             for (std::size_t i = 1; i < list->size(); ++i)
                 ASSERT_EQ((*list)[i] - (*list)[i - 1], 4) << i;
-        if (c.Latest - earliest <= 3600 * OneSecond)
+        if (c.Latest - earliest <= 3600 * OneSecond) {
             EXPECT_EQ(lists.Start, lists.End);
+        }
     }
 }
 
@@ -301,8 +302,9 @@ TEST_F(DischargeView, RequestNeedsAStringAnEventAndTheSearch)
         wizard->UpdateCommands();
         EXPECT_EQ(wizard->bnGenerate->isEnabled(), step.CanRun);
         ASSERT_EQ(view.tvEvents->topLevelItemCount(), step.Rows);
-        if (step.FirstRowStrings)
+        if (step.FirstRowStrings) {
             EXPECT_EQ(view.tvEvents->topLevelItem(0)->text(1), step.FirstRowStrings);
+        }
     }
 
     // Without an event the item carries the report type alone.
@@ -499,8 +501,9 @@ TEST_F(DischargeView, RefusedUploadStopsTheRequest)
 
         const std::vector<std::string> messages = Dialogs->Messages();
         EXPECT_EQ(messages.size(), 1u);
-        if (!messages.empty())
+        if (!messages.empty()) {
             EXPECT_NE(messages[0].find(c.Message), std::string::npos) << messages[0];
+        }
         EXPECT_EQ(ServerItemCount(), items);
         EXPECT_EQ(wizard->LastRequestedID(), 0);
         EXPECT_TRUE(wizard->isVisible());
