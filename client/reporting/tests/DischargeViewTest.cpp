@@ -1,9 +1,11 @@
 #include "client/reporting/tests/RequestViewWorld.h"
 
+#include "KroShare/uKroItemAccessPool.h"
 #include "client/foundation/uCvFloatSpinEdit.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/reporting/uFalwickView_new.h"
+#include "model/uPersistedClasses.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "reports/uChartHelper.h"
 #include "testing/uTestSupport.h"
@@ -18,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <qcustomplot.h>
@@ -541,4 +544,59 @@ TEST_F(DischargeView, OverlongParametersAreRefused)
     EXPECT_EQ(ServerItemCount(), items);
     EXPECT_EQ(wizard->LastRequestedID(), 0);
     EXPECT_FALSE(fs::exists(uploaded));
+}
+
+// A header click sorts the events by its column, each click turning the
+// direction; the chosen event stays chosen, its data not reloaded.
+TEST_F(DischargeView, HeaderClicksSortTheEvents)
+{
+    // A later discharge of string 1 alone, in this test's database only.
+    const TDateTime later = EncodeDateTime(2024, 3, 20, 8, 0, 0, 0);
+    std::vector<TReportSample> voltage, current;
+    for (int k = 0; k < 10; ++k) {
+        voltage.push_back({later + k * plant::SampleStep, 53.0F});
+        current.push_back({later + k * plant::SampleStep, -30.0F});
+    }
+    {
+        const TFbConnectionParams &params = World().Database().Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        TReportDatabase(World().Database())
+            .AddDataHeaders({{.Input = FPlant.Strings[0].StringInput, .Start = later, .Samples = voltage},
+                             {.Input = FPlant.Strings[0].CurrentInput, .Start = later, .Samples = current}});
+        FinalizeDBAccess();
+    }
+
+    const auto wizard = Wizard();
+    TFalwickView &view = Open(*wizard);
+    Choose(view, "Plant");
+    SearchMarch(view);
+    const auto order = [&] {
+        std::vector<std::string> rows;
+        for (int row = 0; row < view.tvEvents->topLevelItemCount(); ++row)
+            rows.push_back(view.tvEvents->topLevelItem(row)->text(1).toStdString());
+        return rows;
+    };
+    using TOrder = std::vector<std::string>;
+    ASSERT_EQ(order(), (TOrder{"1", "1,2"})) << "newest first";
+    EXPECT_EQ(view.tvEvents->topLevelItem(0)->text(0), "20/03/2024 08:00:00");
+    ClickRow(view, 1);
+    EXPECT_TRUE(SameMoment(view.EarliestTime(), plant::Discharge1));
+    view.lbStartTimes->setCurrentRow(10);
+
+    struct TClick {
+        int Column;
+        TOrder Order;
+    };
+    const TClick clicks[] = {
+        {0, {"1,2", "1"}}, {0, {"1", "1,2"}}, {1, {"1", "1,2"}}, {1, {"1,2", "1"}}, {2, {"1,2", "1"}},
+    };
+    for (const TClick &click : clicks) {
+        SCOPED_TRACE(&click - clicks);
+        QTest::mouseClick(view.tvEvents->header()->viewport(), Qt::LeftButton, {},
+                          QPoint(view.tvEvents->header()->sectionViewportPosition(click.Column) + 20, 5));
+        EXPECT_EQ(order(), click.Order);
+        ASSERT_EQ(view.tvEvents->selectedItems().size(), 1);
+        EXPECT_EQ(view.tvEvents->selectedItems().front()->text(1), "1,2");
+        EXPECT_EQ(view.StartOffset(), 40);
+    }
 }
