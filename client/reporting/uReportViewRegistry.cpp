@@ -1,6 +1,7 @@
 #include "client/reporting/uReportViewRegistry.h"
 
 #include "client/reporting/uBrenlowView.h"
+#include "client/reporting/uFalwickView_new.h"
 #include "client/reporting/uGradwynView.h"
 #include "client/reporting/uQuessaryView.h"
 #include "client/reporting/uReportSiteTestSummaryView_new.h"
@@ -40,6 +41,7 @@ TReportViewFactory ReportViewFactory(int reportType)
 
 void registerReportViewClasses()
 {
+    RegisterReportView(rtFalwick, Make<TFalwickView>());
     RegisterReportView(rtGradwyn, Make<TGradwynView>());
     RegisterReportView(rtYarrowin, Make<TYarrowinView>());
     RegisterReportView(rtBrenlow, Make<TBrenlowView>());
