@@ -1,0 +1,245 @@
+#include "client/reporting/tests/RequestViewWorld.h"
+
+#include "KroShare/uKroClock.h"
+#include "client/foundation/uCvFloatSpinEdit.h"
+#include "client/foundation/uCvR3300Combobox.h"
+#include "client/foundation/uCvSpinEdit.h"
+#include "client/foundation/uCvVeltoDateSelect.h"
+#include "client/reporting/uOrrindaleView.h"
+#include "client/reporting/uReportDateEdits.h"
+#include "client/reporting/uTembrookView.h"
+#include "qtplatform/tests/WindowShot.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A second seeded system, "Yard", whose two strings both hold voltage data
+// (over different spans) and ohmic data over one span; string 1 carries
+// ohmic and block-voltage limits for the limit suggestion, string 2 none
+// and no baseline.
+namespace yard {
+inline constexpr int Blocks = 2;
+inline const TDateTime Voltage1First = EncodeDateTime(2024, 2, 10, 6, 0, 0, 0);
+inline const TDateTime Voltage1Last = EncodeDateTime(2024, 3, 20, 6, 0, 0, 0);
+inline const TDateTime Voltage2First = EncodeDateTime(2024, 1, 5, 6, 0, 0, 0);
+inline const TDateTime Voltage2Last = EncodeDateTime(2024, 3, 10, 6, 0, 0, 0);
+inline const TDateTime OhmicFirst = EncodeDateTime(2024, 1, 8, 7, 0, 0, 0);
+inline const TDateTime OhmicLast = EncodeDateTime(2024, 2, 26, 7, 0, 0, 0);
+inline constexpr float Baseline = 1200.0F;
+inline constexpr float OhmicLow = 800.0F, OhmicHigh = 1500.0F;
+inline constexpr float VoltageLow = 13.1F, VoltageHigh = 14.35F;
+} // namespace yard
+
+inline int SeedYard(const TScratchDatabase &database)
+{
+    using namespace yard;
+    TReportDatabase db(database);
+    const int site = Stored<TCvR3300>([](TCvR3300 &r3300) {
+        r3300.SetSiteName("Yard");
+        r3300.SetMonitorType(1);
+    });
+    const std::vector<TReportStringInputs> strings =
+            db.AddStrings(site, {{.Number = 1, .Name = "Row One", .Monoblocks = Blocks},
+                                 {.Number = 2, .Name = "Row Two", .Monoblocks = Blocks}});
+    db.SetConnectionStrings(site);
+    Stored<TSiteInfo>([&](TSiteInfo &info) { info.SetR3300ID(site); });
+    db.SetSiteInstallationDate(site, EncodeDate(2023, 9, 1));
+    std::vector<TReportSummarySeed> summaries;
+    for (TDateTime day = Voltage1First; day <= Voltage1Last; day = day + 1.0)
+        summaries.push_back({strings[0].StringInput, day, 26.5F, 27.5F, 27.0F});
+    for (TDateTime day = Voltage2First; day <= Voltage2Last; day = day + 1.0)
+        summaries.push_back({strings[1].StringInput, day, 26.5F, 27.5F, 27.0F});
+    const std::vector<int> ohmic1 = db.AddOhmicInputs(site, 1, Blocks, Baseline);
+    const std::vector<int> ohmic2 = db.AddOhmicInputs(site, 2, Blocks, -1000000.0F);
+    for (const std::vector<int> *inputs : {&ohmic1, &ohmic2})
+        for (const int input : *inputs)
+            for (TDateTime day = OhmicFirst; day <= OhmicLast; day = day + 7.0)
+                summaries.push_back({input, day, 1100.0F, 1300.0F, 1200.0F});
+    db.AddSummaries(summaries);
+    db.SetFloatLimits(TReportInputKind::Impedance, ohmic1[0], OhmicLow, OhmicHigh);
+    db.SetFloatLimits(TReportInputKind::MonoblockVoltage, strings[0].BlockInputs[0], VoltageLow, VoltageHigh);
+    return site;
+}
+
+// The string history and ohmic value request views on the Plant and the
+// Yard, the client's clock standing at a fixed moment.
+class StringViews : public RequestViewWorld {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetUpReportingWorld([](TR3300HandlerWorld &world) { FYard = SeedYard(world.Database()); });
+    }
+    void SetUp() override
+    {
+        RequestViewWorld::SetUp();
+        Clock.Set(SystemFromUTCDateTime(TTimeZoneUtilities::LocalTimeToUTC(Moment)));
+    }
+
+    // Requests through the wizard; the item as the server holds it, read by
+    // its key: the server lists a user's items by its own clock only.
+    std::unique_ptr<TReportItem> RequestAt(TfrmNewReport &wizard)
+    {
+        wizard.UpdateCommands();
+        EXPECT_TRUE(wizard.bnGenerate->isEnabled());
+        QTest::mouseClick(wizard.bnGenerate, Qt::LeftButton);
+        EXPECT_TRUE(Dialogs->Messages().empty());
+        TReportItems items;
+        const TReportItem *item = ServerCalls().GetReportItem(wizard.LastRequestedID(), items);
+        if (!item)
+            return nullptr;
+        auto copy = TReportItem::Create();
+        copy->Assign(*item);
+        return copy;
+    }
+    TTembrookView &ShowTembrook(TfrmNewReport &wizard)
+    {
+        wizard.ReportAction(rtTembrook)->trigger();
+        return static_cast<TTembrookView &>(*wizard.View(rtTembrook));
+    }
+    TOrrindaleView &ShowOrrindale(TfrmNewReport &wizard)
+    {
+        wizard.ReportAction(rtOrrindale)->trigger();
+        return static_cast<TOrrindaleView &>(*wizard.View(rtOrrindale));
+    }
+    static std::vector<std::string> Entries(const QListWidget &list)
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < list.count(); ++i)
+            entries.push_back(list.item(i)->text().toStdString());
+        return entries;
+    }
+    static std::vector<int> Checked(const QListWidget &list)
+    {
+        std::vector<int> numbers;
+        for (int i = 0; i < list.count(); ++i)
+            if (list.item(i)->checkState() == Qt::Checked)
+                numbers.push_back(list.item(i)->data(Qt::UserRole).toInt());
+        return numbers;
+    }
+    static std::vector<int> Numbers(const TIntegerList &list)
+    {
+        std::vector<int> numbers;
+        for (int i = 0; i < list.Count(); ++i)
+            numbers.push_back(list.Get(i));
+        return numbers;
+    }
+    // Ticks or clears an entry as the operator does, by its string number.
+    static void Tick(QListWidget &list, int number, bool checked)
+    {
+        for (int i = 0; i < list.count(); ++i)
+            if (list.item(i)->data(Qt::UserRole).toInt() == number)
+                list.item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    static void SetPeriod(TOrrindaleView &view, TDateTime from, TDateTime to)
+    {
+        SetDateEditValue(*view.dtFrom, from);
+        SetDateEditValue(*view.dtTo, to);
+    }
+
+    // 10/07/2024 14:25:36, the time the file names and the total history
+    // show.
+    static inline const TDateTime Moment = EncodeDateTime(2024, 7, 10, 14, 25, 36, 0);
+    static inline int FYard = 0;
+};
+
+// Each view's request as the report program reads it: the parameter text
+// byte-equal to its golden file, the file name, period, note and controller.
+TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
+{
+    ASSERT_EQ(FPlant.Site, 4) << "the golden files name the Plant by this key";
+    const TDateTime march1 = EncodeDate(2024, 3, 1);
+    const TDateTime march31End = EncodeDateTime(2024, 3, 31, 23, 59, 59, 999);
+    struct TCase {
+        int Type;
+        std::function<void(TReportForm &)> Choose;
+        const char *Golden;
+        std::string Filename;
+        TDateTime Start;
+        TDateTime End;
+    };
+    const TCase cases[] = {
+        {rtTembrook,
+         [&](TReportForm &form) {
+             auto &view = static_cast<TTembrookView &>(form);
+             view.cbTotalHistory->setChecked(false);
+             Choose(view, "Plant");
+             view.dsRange->SetFromDate(march1);
+             view.dsRange->SetToDate(march31End);
+             view.cbShowBlockDetails->setChecked(false);
+             view.cbShowAlarms->setChecked(true);
+             view.cbFilterDischarges->setChecked(true);
+             view.seLimit1->SetValue(5);
+             view.seLimit2->SetValue(-3);
+             view.cbFormat->setCurrentText("CSV");
+             view.cbTemperature->setCurrentText("Fahrenheit");
+         },
+         "Tembrook.ini", "String History - Plant - 1-2 - 01/03/2024 to 31/03/2024 - SH", march1, march31End},
+        {rtTembrook,
+         [&](TReportForm &form) {
+             auto &view = static_cast<TTembrookView &>(form);
+             Choose(view, "Plant");
+             Tick(*view.clbStrings, 1, false);
+             view.cbTotalHistory->setChecked(true);
+             view.cbShowBlockDetails->setChecked(true);
+             view.cbShowAlarms->setChecked(false);
+             view.cbFilterDischarges->setChecked(true);
+             view.seLimit1->SetValue(0);
+             view.seLimit2->SetValue(0);
+             view.cbFormat->setCurrentText("PDF");
+             view.cbTemperature->setCurrentText("Celsius");
+         },
+         "TembrookTotalHistory.ini", "String History - Plant - 2 - 01/06/2023 to 10/07/2024 - SH", plant::Installed,
+         Moment},
+        {rtOrrindale,
+         [&](TReportForm &form) {
+             auto &view = static_cast<TOrrindaleView &>(form);
+             Choose(view, "Plant");
+             QTest::mouseClick(view.cbSelectAll, Qt::LeftButton);
+             Tick(*view.clbStrings, 2, true);
+             view.rbCustomLimits->click();
+             view.feOhmicMin->SetValue(900);
+             view.feOhmicMax->SetValue(1400);
+             view.feVoltageMin->SetValue(12);
+             view.feVoltageMax->SetValue(15);
+             view.sePeriodChange->SetValue(25);
+             view.seTotalChange->SetValue(60);
+             view.cbShowMinMax->setChecked(true);
+             view.cbShowOutside->setChecked(false);
+             view.cbFormat->setCurrentText("CSV");
+             view.cbTemperature->setCurrentText("Celsius");
+         },
+         "Orrindale.ini", "Ohmic Value - Plant - 01-03-2024 14.25.36 - I", march1,
+         EncodeDateTime(2024, 4, 25, 23, 59, 59, 999)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Golden);
+        const auto wizard = Wizard();
+        wizard->ReportAction(c.Type)->trigger();
+        TReportForm &view = *wizard->View(c.Type);
+        c.Choose(view);
+        AddNote(view, QStringLiteral("first line\nsecond line"));
+        // The Plant's string 2 holds no voltage data: the string history
+        // view says so on each choice of it.
+        Dialogs->Clear();
+        const auto item = RequestAt(*wizard);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->GetParameters(), Golden(c.Golden));
+        EXPECT_EQ(item->GetFilename(), c.Filename);
+        EXPECT_EQ(item->GetReportType(), c.Type);
+        EXPECT_TRUE(SameMoment(item->GetStartTime(), c.Start)) << item->GetStartTime().Value;
+        EXPECT_TRUE(SameMoment(item->GetEndTime(), c.End)) << item->GetEndTime().Value;
+        EXPECT_EQ(item->GetUserNote(), "first line\r\nsecond line\r\n");
+        EXPECT_EQ(item->GetR3300ID(), FPlant.Site);
+        EXPECT_EQ(item->GetState(), risRequested);
+    }
+}
