@@ -243,3 +243,207 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
         EXPECT_EQ(item->GetState(), risRequested);
     }
 }
+
+// The string entries carry the dates of their voltage data; a string
+// without any is listed by number and named in the message, and the period
+// falls back to the past 30 days; with data on every string the period is
+// the data's days and nothing is said. The message shows once: at once when
+// the view is shown, else when the wizard shows it.
+TEST_F(StringViews, StringHistoryListsTheStringsWithTheirDates)
+{
+    TCvVeltoDateSelect pastMonth;
+    pastMonth.Initialize(1);
+    const std::string noVoltage = "No measurement available to report for string 2.\r\n";
+    struct TCase {
+        const char *System;
+        bool Shown;  // whether the view is shown when the system is chosen
+        std::vector<std::string> Entries;
+        std::vector<std::string> Messages;
+        TDateTime From, To;
+    };
+    const TCase cases[] = {
+        {"Plant", true, {"Alpha Bank [01/01/2024 - 30/06/2024]", "String 2"}, {noVoltage}, pastMonth.FromDate(),
+         pastMonth.ToDate()},
+        {"Yard", true, {"Row One [10/02/2024 - 20/03/2024]", "Row Two [05/01/2024 - 10/03/2024]"}, {},
+         EncodeDate(2024, 1, 5), EncodeDateTime(2024, 3, 20, 23, 59, 59, 999)},
+        {"Plant", false, {"Alpha Bank [01/01/2024 - 30/06/2024]", "String 2"}, {noVoltage}, pastMonth.FromDate(),
+         pastMonth.ToDate()},
+        {"Yard", false, {"Row One [10/02/2024 - 20/03/2024]", "Row Two [05/01/2024 - 10/03/2024]"}, {},
+         EncodeDate(2024, 1, 5), EncodeDateTime(2024, 3, 20, 23, 59, 59, 999)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.System) + (c.Shown ? " in the shown view" : " before the view is shown"));
+        const auto wizard = Wizard();
+        auto &view = static_cast<TTembrookView &>(*wizard->View(rtTembrook));
+        if (c.Shown)
+            ShowTembrook(*wizard);
+        Dialogs->Clear();
+        Choose(view, c.System);
+        if (!c.Shown) {
+            EXPECT_TRUE(Dialogs->Messages().empty());
+            ShowTembrook(*wizard);
+        }
+        EXPECT_EQ(Dialogs->Messages(), c.Messages);
+        EXPECT_EQ(Entries(*view.clbStrings), c.Entries);
+        EXPECT_EQ(Checked(*view.clbStrings), (std::vector<int>{1, 2}));
+        EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+        EXPECT_TRUE(SameMoment(view.dsRange->FromDate(), c.From)) << view.dsRange->FromDate().Value;
+        EXPECT_TRUE(SameMoment(view.dsRange->ToDate(), c.To)) << view.dsRange->ToDate().Value;
+        EXPECT_TRUE(view.GetCanRunReport());
+        // Back and the same view again: the message is not repeated.
+        QTest::mouseClick(wizard->bnBack, Qt::LeftButton);
+        ShowTembrook(*wizard);
+        EXPECT_EQ(Dialogs->Messages(), c.Messages);
+    }
+}
+
+// The chosen strings follow the check marks; no string checked, nothing to
+// request. "Total history" hides the period; "Show alarms:" and with it
+// "Filter out discharges:" only apply to a PDF.
+TEST_F(StringViews, StringHistoryChoicesGateTheRequest)
+{
+    const auto wizard = Wizard();
+    TTembrookView &view = ShowTembrook(*wizard);
+    EXPECT_FALSE(view.GetCanRunReport());
+    Choose(view, "Yard");
+    Tick(*view.clbStrings, 1, false);
+    EXPECT_EQ(Numbers(view.ChosenStrings()), std::vector<int>{2});
+    EXPECT_TRUE(view.GetCanRunReport());
+    Tick(*view.clbStrings, 2, false);
+    EXPECT_TRUE(Numbers(view.ChosenStrings()).empty());
+    EXPECT_FALSE(view.GetCanRunReport());
+    wizard->UpdateCommands();
+    EXPECT_FALSE(wizard->bnGenerate->isEnabled());
+    Tick(*view.clbStrings, 2, true);
+    Tick(*view.clbStrings, 1, true);
+    EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+
+    for (const bool total : {true, false}) {
+        view.cbTotalHistory->setChecked(total);
+        EXPECT_EQ(view.dsRange->isVisibleTo(&view), !total);
+    }
+    for (const char *format : {"CSV", "PDF"}) {
+        view.cbFormat->setCurrentText(format);
+        const bool pdf = std::string(format) == "PDF";
+        EXPECT_EQ(view.cbShowAlarms->isEnabled(), pdf) << format;
+        EXPECT_EQ(view.cbFilterDischarges->isEnabled(), pdf) << format;
+    }
+}
+
+// The ohmic view lists the strings whose ohmic data cover the whole chosen
+// span: at first the span every string covers; a narrower span lists only
+// the strings covering it. "Select All" checks or clears every entry.
+TEST_F(StringViews, OhmicViewListsTheStringsCoveringTheSpan)
+{
+    const auto wizard = Wizard();
+    TOrrindaleView &view = ShowOrrindale(*wizard);
+    EXPECT_FALSE(view.rbMonitorLimits->isEnabled());
+    EXPECT_FALSE(view.rbCustomLimits->isEnabled());
+    EXPECT_FALSE(view.GetCanRunReport());
+    Choose(view, "Plant");
+    // The seed's weekly readings end on 25/04 and 31/05.
+    EXPECT_EQ(Entries(*view.lbAvailableData),
+              (std::vector<std::string>{"Alpha Bank 01/02/2024 - 25/04/2024", "Beta Bank 01/03/2024 - 31/05/2024"}));
+    EXPECT_FALSE(view.lbAvailableData->isEnabled());
+    EXPECT_TRUE(SameMoment(DateEditValue(*view.dtFrom), EncodeDate(2024, 3, 1)));
+    EXPECT_TRUE(SameMoment(DateEditValue(*view.dtTo), EncodeDateTime(2024, 4, 25, 23, 59, 59, 999)));
+    EXPECT_EQ(Entries(*view.clbStrings), (std::vector<std::string>{"Alpha Bank", "Beta Bank"}));
+    EXPECT_TRUE(view.rbMonitorLimits->isEnabled());
+    EXPECT_TRUE(view.rbCustomLimits->isEnabled());
+    EXPECT_TRUE(view.rbMonitorLimits->isChecked());
+
+    struct TCase {
+        TDateTime From, To;
+        std::vector<int> Listed;
+    };
+    const TCase cases[] = {
+        // String 1's data start at 07:00 of 01/02, string 2's end at 07:00
+        // of 31/05: a day counts whole.
+        {EncodeDate(2024, 2, 1), EncodeDateTime(2024, 2, 20, 23, 59, 59, 999), {1}},
+        {EncodeDateTime(2024, 5, 2, 12, 0, 0, 0), EncodeDate(2024, 5, 31), {2}},
+        {EncodeDate(2024, 3, 10), EncodeDate(2024, 4, 10), {1, 2}},
+        {EncodeDate(2024, 4, 20), EncodeDate(2024, 5, 10), {2}},
+        {EncodeDate(2024, 2, 20), EncodeDate(2024, 5, 10), {}},
+        {EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 20), {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(DisplayDate(c.From) + " to " + DisplayDate(c.To));
+        SetPeriod(view, c.From, c.To);
+        std::vector<int> listed;
+        for (int i = 0; i < view.clbStrings->count(); ++i)
+            listed.push_back(view.clbStrings->item(i)->data(Qt::UserRole).toInt());
+        EXPECT_EQ(listed, c.Listed);
+        EXPECT_EQ(Checked(*view.clbStrings), c.Listed);
+        EXPECT_EQ(Numbers(view.ChosenStrings()), c.Listed);
+        EXPECT_TRUE(view.cbSelectAll->isChecked());
+        EXPECT_EQ(view.GetCanRunReport(), !c.Listed.empty());
+    }
+
+    SetPeriod(view, EncodeDate(2024, 3, 10), EncodeDate(2024, 4, 10));
+    QTest::mouseClick(view.cbSelectAll, Qt::LeftButton);
+    EXPECT_FALSE(view.cbSelectAll->isChecked());
+    EXPECT_TRUE(Checked(*view.clbStrings).empty());
+    EXPECT_FALSE(view.GetCanRunReport());
+    Tick(*view.clbStrings, 2, true);
+    EXPECT_EQ(Numbers(view.ChosenStrings()), std::vector<int>{2});
+    EXPECT_TRUE(view.GetCanRunReport());
+    QTest::mouseClick(view.cbSelectAll, Qt::LeftButton);
+    EXPECT_EQ(Checked(*view.clbStrings), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+}
+
+// Custom limits are suggested from the first chosen string: each field's
+// upper bound ten times the suggested value cut to an integer, 10000 where
+// the suggestion is no value; without a chosen string nothing is suggested.
+// The panel shows with custom limits only.
+TEST_F(StringViews, OhmicViewSuggestsCustomLimits)
+{
+    const auto wizard = Wizard();
+    TOrrindaleView &view = ShowOrrindale(*wizard);
+    Choose(view, "Yard");
+    ASSERT_EQ(Checked(*view.clbStrings), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(view.pnCustomLimits->isVisibleTo(&view));
+    EXPECT_EQ(view.gbLimits->height(), 90);
+
+    struct TField {
+        const char *Name;
+        std::function<double()> Value;
+        std::function<double()> Bound;
+    };
+    const TField fields[] = {
+        {"baseline", [&] { return view.seBaseline->Value(); }, [&] { return view.seBaseline->MaxValue(); }},
+        {"ohmic min", [&] { return view.feOhmicMin->Value(); }, [&] { return view.feOhmicMin->MaxValue(); }},
+        {"ohmic max", [&] { return view.feOhmicMax->Value(); }, [&] { return view.feOhmicMax->MaxValue(); }},
+        {"voltage min", [&] { return view.feVoltageMin->Value(); }, [&] { return view.feVoltageMin->MaxValue(); }},
+        {"voltage max", [&] { return view.feVoltageMax->Value(); }, [&] { return view.feVoltageMax->MaxValue(); }},
+    };
+    struct TCase {
+        std::vector<int> Chosen;
+        // By field: the value shown (without decimals) and the bound.
+        std::vector<std::pair<double, double>> Expected;
+    };
+    const TCase cases[] = {
+        {{1, 2}, {{1200, 12000}, {800, 8000}, {1500, 15000}, {13, 131}, {14, 143}}},
+        {{2}, {{0, 10000}, {0, 10000}, {0, 10000}, {0, 10000}, {0, 10000}}},
+        {{1}, {{1200, 12000}, {800, 8000}, {1500, 15000}, {13, 131}, {14, 143}}},
+        // None chosen: the last suggestion stays.
+        {{}, {{1200, 12000}, {800, 8000}, {1500, 15000}, {13, 131}, {14, 143}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE("chosen " + std::to_string(c.Chosen.size()));
+        view.rbMonitorLimits->click();
+        for (const int n : {1, 2})
+            Tick(*view.clbStrings, n, std::ranges::find(c.Chosen, n) != c.Chosen.end());
+        ASSERT_EQ(Numbers(view.ChosenStrings()), c.Chosen);
+        view.rbCustomLimits->click();
+        EXPECT_TRUE(view.pnCustomLimits->isVisibleTo(&view));
+        EXPECT_EQ(view.gbLimits->height(), 220);
+        for (std::size_t f = 0; f < std::size(fields); ++f) {
+            EXPECT_EQ(fields[f].Value(), c.Expected[f].first) << fields[f].Name;
+            EXPECT_EQ(fields[f].Bound(), c.Expected[f].second) << fields[f].Name;
+        }
+    }
+    view.rbMonitorLimits->click();
+    EXPECT_FALSE(view.pnCustomLimits->isVisibleTo(&view));
+    EXPECT_EQ(view.gbLimits->height(), 90);
+}
