@@ -119,6 +119,7 @@ QDateTimeEdit *NewDateTimeEdit(QWidget &parent, const char *name)
     QDateTimeEdit *edit = NewDateEdit(parent, name, TDateTime());
     const QLocale locale;
     edit->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"));
+    edit->setMinimumWidth(170);
     return edit;
 }
 
@@ -155,7 +156,7 @@ TOrrindaleView::TOrrindaleView(QWidget *parent) : TReportForm(parent)
     cbSelectAll->setObjectName(QStringLiteral("cbSelectAll"));
     // The caption stands at the left of the box.
     cbSelectAll->setLayoutDirection(Qt::RightToLeft);
-    column->addWidget(cbSelectAll, 0, Qt::AlignLeft);
+    column->addWidget(cbSelectAll, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     clbStrings = new QListWidget(strings);
     clbStrings->setObjectName(QStringLiteral("clbStrings"));
     clbStrings->setFixedSize(360, 70);
@@ -216,7 +217,8 @@ TOrrindaleView::TOrrindaleView(QWidget *parent) : TReportForm(parent)
     Grid(*gbOptions).addWidget(gbLimits, Grid(*gbOptions).rowCount(), 0, 1, 2);
 
     auto *formatting = new QGroupBox(QStringLiteral("Formatting"), gbOptions);
-    new QGridLayout(formatting);
+    // The captions take their width, the drop-downs follow them.
+    (new QGridLayout(formatting))->setColumnStretch(1, 1);
     AddFormatting(*formatting);
     AddNoteButton(*formatting);
     Grid(*gbOptions).addWidget(formatting, Grid(*gbOptions).rowCount(), 0, 1, 2);

@@ -62,6 +62,7 @@ TCvIntegerSpinEdit *AddPercent(QGroupBox &group, const char *name, const char *c
     auto *edit = new TCvIntegerSpinEdit(panel);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setProperty("tag", 100);
+    edit->setFixedWidth(80);
     edit->SetValue(0);
     line->addWidget(edit);
     line->addWidget(new QLabel(QStringLiteral("%"), panel));
@@ -94,7 +95,8 @@ TTembrookView::TTembrookView(QWidget *parent) : TReportForm(parent)
     seLimit1 = AddPercent(*options, "seLimit1", "Ohmic limit 1");
     seLimit2 = AddPercent(*options, "seLimit2", "Ohmic limit 2");
     auto *formatting = new QGroupBox(QStringLiteral("Formatting"), options);
-    new QGridLayout(formatting);
+    // The captions take their width, the drop-downs follow them.
+    (new QGridLayout(formatting))->setColumnStretch(1, 1);
     AddFormatting(*formatting);
     AddNoteButton(*formatting);
     auto *optionsGrid = static_cast<QGridLayout *>(options->layout());

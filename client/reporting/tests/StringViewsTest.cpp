@@ -17,6 +17,8 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -446,4 +448,34 @@ TEST_F(StringViews, OhmicViewSuggestsCustomLimits)
     view.rbMonitorLimits->click();
     EXPECT_FALSE(view.pnCustomLimits->isVisibleTo(&view));
     EXPECT_EQ(view.gbLimits->height(), 90);
+}
+
+// Both views with the Plant chosen, the ohmic view with its custom limits:
+// every control of the limits group lies inside it at its fixed height.
+TEST_F(StringViews, ViewsShowTheirControls)
+{
+    const auto wizard = Wizard();
+    TTembrookView &history = ShowTembrook(*wizard);
+    Choose(history, "Plant");
+    history.dsRange->SetFromDate(EncodeDate(2024, 1, 1));
+    history.dsRange->SetToDate(EncodeDate(2024, 6, 30));
+    wizard->UpdateCommands();
+    QApplication::processEvents();
+    SaveWindowShot(*wizard, "NewReportStringHistory");
+
+    TOrrindaleView &ohmic = ShowOrrindale(*wizard);
+    Choose(ohmic, "Yard");
+    ohmic.rbCustomLimits->click();
+    wizard->UpdateCommands();
+    QApplication::processEvents();
+    for (QWidget *control : ohmic.gbLimits->findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(ohmic.gbLimits))
+            continue;
+        const QRect inLimits(control->mapTo(ohmic.gbLimits, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(ohmic.gbLimits->rect().contains(inLimits)) << control->objectName().toStdString();
+    }
+    SaveWindowShot(*wizard, "NewReportOhmicValue");
+    ohmic.sbBody->verticalScrollBar()->setValue(ohmic.sbBody->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    SaveWindowShot(*wizard, "NewReportOhmicValueScrolled");
 }
