@@ -362,7 +362,7 @@ TEST_F(StringViews, OhmicViewListsTheStringsCoveringTheSpan)
         // String 1's data start at 07:00 of 01/02, string 2's end at 07:00
         // of 31/05: a day counts whole.
         {EncodeDate(2024, 2, 1), EncodeDateTime(2024, 2, 20, 23, 59, 59, 999), {1}},
-        {EncodeDateTime(2024, 5, 2, 12, 0, 0, 0), EncodeDate(2024, 5, 31), {2}},
+        {EncodeDateTime(2024, 5, 2, 12, 0, 0, 0), EncodeDateTime(2024, 5, 31, 23, 59, 59, 999), {2}},
         {EncodeDate(2024, 3, 10), EncodeDate(2024, 4, 10), {1, 2}},
         {EncodeDate(2024, 4, 20), EncodeDate(2024, 5, 10), {2}},
         {EncodeDate(2024, 2, 20), EncodeDate(2024, 5, 10), {}},
