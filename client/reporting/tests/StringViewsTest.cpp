@@ -479,3 +479,60 @@ TEST_F(StringViews, ViewsShowTheirControls)
     QApplication::processEvents();
     SaveWindowShot(*wizard, "NewReportOhmicValueScrolled");
 }
+
+// The remembered choices come back in a fresh wizard, a restored "Total
+// history" hiding the period as its click would; "Show Min/Max" is not
+// remembered.
+TEST_F(StringViews, RememberedChoicesSurviveAFreshWizard)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "set" : "cleared");
+        const int number = on ? 7 : 0;
+        {
+            const auto wizard = Wizard();
+            TTembrookView &history = ShowTembrook(*wizard);
+            Choose(history, "Yard");
+            history.cbTotalHistory->setChecked(on);
+            for (QCheckBox *box : {history.cbShowBlockDetails, history.cbFilterDischarges, history.cbShowAlarms})
+                box->setChecked(!on);
+            history.seLimit1->SetValue(number);
+            history.seLimit2->SetValue(-number);
+            ASSERT_TRUE(RequestAt(*wizard));
+        }
+        {
+            const auto wizard = Wizard();
+            wizard->cbKeepOpen->setChecked(true);
+            TOrrindaleView &ohmic = ShowOrrindale(*wizard);
+            Choose(ohmic, "Yard");
+            ohmic.rbCustomLimits->click();
+            ohmic.sePeriodChange->SetValue(number + 1);
+            ohmic.seTotalChange->SetValue(number + 2);
+            ohmic.cbShowOutside->setChecked(on);
+            ohmic.cbShowMinMax->setChecked(true);
+            ohmic.seBaseline->SetValue(number + 3);
+            ohmic.feOhmicMin->SetValue(number + 4);
+            ohmic.feOhmicMax->SetValue(number + 5);
+            ohmic.feVoltageMin->SetValue(number + 6);
+            ohmic.feVoltageMax->SetValue(number + 7);
+            ASSERT_TRUE(RequestAt(*wizard));
+        }
+        const auto wizard = Wizard();
+        auto &history = static_cast<TTembrookView &>(*wizard->View(rtTembrook));
+        EXPECT_EQ(history.cbTotalHistory->isChecked(), on);
+        EXPECT_EQ(history.dsRange->isVisibleTo(&history), !on);
+        for (QCheckBox *box : {history.cbShowBlockDetails, history.cbFilterDischarges, history.cbShowAlarms})
+            EXPECT_EQ(box->isChecked(), !on) << box->objectName().toStdString();
+        EXPECT_EQ(history.seLimit1->Value(), number);
+        EXPECT_EQ(history.seLimit2->Value(), -number);
+        auto &ohmic = static_cast<TOrrindaleView &>(*wizard->View(rtOrrindale));
+        EXPECT_EQ(ohmic.sePeriodChange->Value(), number + 1);
+        EXPECT_EQ(ohmic.seTotalChange->Value(), number + 2);
+        EXPECT_EQ(ohmic.cbShowOutside->isChecked(), on);
+        EXPECT_FALSE(ohmic.cbShowMinMax->isChecked());
+        EXPECT_EQ(ohmic.seBaseline->Value(), number + 3);
+        EXPECT_EQ(ohmic.feOhmicMin->Value(), number + 4);
+        EXPECT_EQ(ohmic.feOhmicMax->Value(), number + 5);
+        EXPECT_EQ(ohmic.feVoltageMin->Value(), number + 6);
+        EXPECT_EQ(ohmic.feVoltageMax->Value(), number + 7);
+    }
+}
