@@ -8,6 +8,7 @@
 #include "client/foundation/uCvSpinEdit.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/reporting/uReportDateEdits.h"
+#include "client/reporting/uStringCheckList.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uMBImpedance.h"
@@ -37,17 +38,6 @@ constexpr int MonitorLimitsHeight = 90;
 constexpr int CustomLimitsHeight = 220;
 // The bound of a limit field whose suggestion is no number.
 constexpr int UnknownLimitBound = 10000;
-
-void SortAscending(TIntegerList &list)
-{
-    std::vector<std::int32_t> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    std::sort(values.begin(), values.end());
-    list.Clear();
-    for (const std::int32_t value : values)
-        list.Add(value);
-}
 
 bool IsNumber(const std::string &text)
 {
@@ -316,24 +306,14 @@ void TOrrindaleView::ListStrings()
             if (fromDayEnd < range.GetStartDate() || toDayStart > range.GetEndDate())
                 continue;
             const int n = range.GetStringNumber();
-            auto *item = new QListWidgetItem(QString::fromStdString(systems.GetStringName(range.GetMonitorId(), n)),
-                                             clbStrings);
-            item->setData(Qt::UserRole, n);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
+            AddStringEntry(*clbStrings, systems.GetStringName(range.GetMonitorId(), n), n);
         }
     }
     cbSelectAll->setChecked(true);
     StringChecked();
 }
 
-void TOrrindaleView::StringChecked()
-{
-    FChosenStrings.Clear();
-    for (int i = 0; i < clbStrings->count(); ++i)
-        if (const QListWidgetItem *item = clbStrings->item(i); item->checkState() == Qt::Checked)
-            FChosenStrings.Add(item->data(Qt::UserRole).toInt());
-}
+void TOrrindaleView::StringChecked() { FChosenStrings = CheckedStrings(*clbStrings); }
 
 void TOrrindaleView::LimitsChosen()
 {
@@ -371,12 +351,7 @@ void TOrrindaleView::ApplyLimitsLayout()
 
 bool TOrrindaleView::GetCanRunReport()
 {
-    if (FChosenStrings.Count() == 0)
-        return false;
-    for (int i = 0; i < clbStrings->count(); ++i)
-        if (clbStrings->item(i)->checkState() == Qt::Checked)
-            return true;
-    return false;
+    return FChosenStrings.Count() > 0 && CheckedStrings(*clbStrings).Count() > 0;
 }
 
 void TOrrindaleView::SetReportItem(TReportItem &item)
@@ -385,15 +360,11 @@ void TOrrindaleView::SetReportItem(TReportItem &item)
     SaveFormState();
     const TDateTime start = DateEditValue(*dtFrom);
     const TDateTime end = DateEditValue(*dtTo);
-    TIntegerList checked;
-    for (int i = 0; i < clbStrings->count(); ++i)
-        if (const QListWidgetItem *entry = clbStrings->item(i); entry->checkState() == Qt::Checked)
-            checked.Add(entry->data(Qt::UserRole).toInt());
     TReportParameterText text = ReportHead(start, end, FR3300ID, TReportPeriodForm::DateTimes);
     text.Line("Auto Show", "0 ")
         .Line("Format", cbFormat->currentText().toStdString())
         .Section("Orrindale")
-        .Line("MBStrings", checked.GetCommaDelimited())
+        .Line("MBStrings", CheckedStrings(*clbStrings).GetCommaDelimited())
         .Line("Alarms", "FALSE")
         .Line("PointsToAverage", VeltoClientIniConsts().PointsToAverage)
         .Line("DataSource", 2)

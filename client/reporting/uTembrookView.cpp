@@ -8,6 +8,7 @@
 #include "client/foundation/uCvSpinEdit.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/reporting/uStringCheckList.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/jobs/uReportItem.h"
 #include "model/sites/uSiteInfo.h"
@@ -23,7 +24,6 @@
 #include <QListWidget>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -31,22 +31,12 @@ constexpr int PastMonth = 1;
 
 const char *YesNo(bool value) { return value ? "Yes" : "No"; }
 
-void SortAscending(TIntegerList &list)
-{
-    std::vector<std::int32_t> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    std::sort(values.begin(), values.end());
-    list.Clear();
-    for (const std::int32_t value : values)
-        list.Add(value);
-}
-
-std::string Joined(const TIntegerList &list, const char *separator)
+// "1-2": file names hold no commas.
+std::string Dashed(const TIntegerList &list)
 {
     std::string text;
     for (int i = 0; i < list.Count(); ++i)
-        text.append(i == 0 ? "" : separator).append(std::to_string(list.Get(i)));
+        text.append(i == 0 ? "" : "-").append(std::to_string(list.Get(i)));
     return text;
 }
 
@@ -105,7 +95,6 @@ TTembrookView::TTembrookView(QWidget *parent) : TReportForm(parent)
     connect(cbTotalHistory, &QCheckBox::toggled, this, [this](bool checked) { dsRange->setVisible(!checked); });
     connect(clbStrings, &QListWidget::itemChanged, this, [this] { StringChecked(); });
     connect(cbFormat, &QComboBox::currentIndexChanged, this, [this] { FormatChanged(); });
-    connect(cbShowAlarms, &QCheckBox::toggled, this, [this] { FormatChanged(); });
 
     SetTitle("String History Report");
     cbSites->RefreshItems();
@@ -153,10 +142,7 @@ void TTembrookView::RebuildStringList()
             entry = "String " + std::to_string(n);
             FMessageToUser += "No measurement available to report for string " + std::to_string(n) + ".\r\n";
         }
-        auto *item = new QListWidgetItem(QString::fromStdString(entry), clbStrings);
-        item->setData(Qt::UserRole, n);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+        AddStringEntry(*clbStrings, entry, n);
     }
     if (!FMessageToUser.empty()) {
         dsRange->Initialize(PastMonth);
@@ -166,13 +152,7 @@ void TTembrookView::RebuildStringList()
     }
 }
 
-void TTembrookView::StringChecked()
-{
-    FChosenStrings.Clear();
-    for (int i = 0; i < clbStrings->count(); ++i)
-        if (const QListWidgetItem *item = clbStrings->item(i); item->checkState() == Qt::Checked)
-            FChosenStrings.Add(item->data(Qt::UserRole).toInt());
-}
+void TTembrookView::StringChecked() { FChosenStrings = CheckedStrings(*clbStrings); }
 
 void TTembrookView::FormatChanged()
 {
@@ -182,12 +162,7 @@ void TTembrookView::FormatChanged()
 
 bool TTembrookView::GetCanRunReport()
 {
-    if (FR3300ID <= 0 || FChosenStrings.Count() == 0)
-        return false;
-    for (int i = 0; i < clbStrings->count(); ++i)
-        if (clbStrings->item(i)->checkState() == Qt::Checked)
-            return true;
-    return false;
+    return FR3300ID > 0 && FChosenStrings.Count() > 0 && CheckedStrings(*clbStrings).Count() > 0;
 }
 
 void TTembrookView::SetReportItem(TReportItem &item)
@@ -210,7 +185,7 @@ void TTembrookView::SetReportItem(TReportItem &item)
     TReportParameterText text = ReportHead(start, end, FR3300ID, TReportPeriodForm::DateTimes);
     text.Section("Tembrook")
         .Line("MBDetail", YesNo(cbShowBlockDetails->isChecked()))
-        .Line("MBStrings", Joined(FChosenStrings, ","))
+        .Line("MBStrings", FChosenStrings.GetCommaDelimited())
         .Line("AlarmDetail", YesNo(cbShowAlarms->isChecked()))
         .Line("FilterDischarge", YesNo(cbFilterDischarges->isChecked()))
         .Line("TotalHistory", YesNo(totalHistory))
@@ -220,7 +195,7 @@ void TTembrookView::SetReportItem(TReportItem &item)
         .Line("Limit1", seLimit1->Value())
         .Line("Limit2", seLimit2->Value());
     FillItem(item, rtTembrook, start, end, text.Text(),
-             "String History - " + FSiteName + " - " + Joined(FChosenStrings, "-") + " - " +
+             "String History - " + FSiteName + " - " + Dashed(FChosenStrings) + " - " +
                      DatePeriod(DisplayDate(start), DisplayDate(end)) + " - SH");
     item.SetR3300ID(FR3300ID);
 }
