@@ -73,13 +73,31 @@ inline int SeedYard(const TScratchDatabase &database)
     return site;
 }
 
+// "Shed": one string with voltage data and no site record, so no
+// installation date.
+inline int SeedShed(const TScratchDatabase &database)
+{
+    TReportDatabase db(database);
+    const int site = Stored<TCvR3300>([](TCvR3300 &r3300) {
+        r3300.SetSiteName("Shed");
+        r3300.SetMonitorType(1);
+    });
+    const TReportStringInputs string = db.AddStrings(site, {{.Number = 1, .Name = "Shed Row", .Monoblocks = 1}})[0];
+    db.SetConnectionStrings(site);
+    db.AddSummaries({{string.StringInput, EncodeDateTime(2024, 5, 1, 6, 0, 0, 0), 12.5F, 13.5F, 13.0F}});
+    return site;
+}
+
 // The string history and ohmic value request views on the Plant and the
 // Yard, the client's clock standing at a fixed moment.
 class StringViews : public RequestViewWorld {
 protected:
     static void SetUpTestSuite()
     {
-        SetUpReportingWorld([](TR3300HandlerWorld &world) { FYard = SeedYard(world.Database()); });
+        SetUpReportingWorld([](TR3300HandlerWorld &world) {
+            FYard = SeedYard(world.Database());
+            FShed = SeedShed(world.Database());
+        });
     }
     void SetUp() override
     {
@@ -152,13 +170,15 @@ protected:
     // show.
     static inline const TDateTime Moment = EncodeDateTime(2024, 7, 10, 14, 25, 36, 0);
     static inline int FYard = 0;
+    static inline int FShed = 0;
 };
 
 // Each view's request as the report program reads it: the parameter text
 // byte-equal to its golden file, the file name, period, note and controller.
 TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
 {
-    ASSERT_EQ(FPlant.Site, 4) << "the golden files name the Plant by this key";
+    ASSERT_EQ(FPlant.Site, 4) << "the golden files name the systems by these keys";
+    ASSERT_EQ(FShed, 6);
     const TDateTime march1 = EncodeDate(2024, 3, 1);
     const TDateTime march31End = EncodeDateTime(2024, 3, 31, 23, 59, 59, 999);
     struct TCase {
@@ -168,6 +188,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
         std::string Filename;
         TDateTime Start;
         TDateTime End;
+        int R3300ID;  // 0: the Plant
     };
     const TCase cases[] = {
         {rtTembrook,
@@ -185,7 +206,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
              view.cbFormat->setCurrentText("CSV");
              view.cbTemperature->setCurrentText("Fahrenheit");
          },
-         "Tembrook.ini", "String History - Plant - 1-2 - 01/03/2024 to 31/03/2024 - SH", march1, march31End},
+         "Tembrook.ini", "String History - Plant - 1-2 - 01/03/2024 to 31/03/2024 - SH", march1, march31End, 0},
         {rtTembrook,
          [&](TReportForm &form) {
              auto &view = static_cast<TTembrookView &>(form);
@@ -201,7 +222,23 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
              view.cbTemperature->setCurrentText("Celsius");
          },
          "TembrookTotalHistory.ini", "String History - Plant - 2 - 01/06/2023 to 10/07/2024 - SH", plant::Installed,
-         Moment},
+         Moment, 0},
+        // No site record: the history starts at the earliest date.
+        {rtTembrook,
+         [&](TReportForm &form) {
+             auto &view = static_cast<TTembrookView &>(form);
+             Search(view, "Shed");
+             view.cbTotalHistory->setChecked(true);
+             view.cbShowBlockDetails->setChecked(true);
+             view.cbShowAlarms->setChecked(false);
+             view.cbFilterDischarges->setChecked(true);
+             view.seLimit1->SetValue(0);
+             view.seLimit2->SetValue(0);
+             view.cbFormat->setCurrentText("PDF");
+             view.cbTemperature->setCurrentText("Celsius");
+         },
+         "TembrookNoSiteRecord.ini", "String History - Shed - 1 - 30/12/1899 to 10/07/2024 - SH", TDateTime(), Moment,
+         FShed},
         {rtOrrindale,
          [&](TReportForm &form) {
              auto &view = static_cast<TOrrindaleView &>(form);
@@ -221,7 +258,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
              view.cbTemperature->setCurrentText("Celsius");
          },
          "Orrindale.ini", "Ohmic Value - Plant - 01-03-2024 14.25.36 - I", march1,
-         EncodeDateTime(2024, 4, 25, 23, 59, 59, 999)},
+         EncodeDateTime(2024, 4, 25, 23, 59, 59, 999), 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Golden);
@@ -241,7 +278,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
         EXPECT_TRUE(SameMoment(item->GetStartTime(), c.Start)) << item->GetStartTime().Value;
         EXPECT_TRUE(SameMoment(item->GetEndTime(), c.End)) << item->GetEndTime().Value;
         EXPECT_EQ(item->GetUserNote(), "first line\r\nsecond line\r\n");
-        EXPECT_EQ(item->GetR3300ID(), FPlant.Site);
+        EXPECT_EQ(item->GetR3300ID(), c.R3300ID == 0 ? FPlant.Site : c.R3300ID);
         EXPECT_EQ(item->GetState(), risRequested);
     }
 }
