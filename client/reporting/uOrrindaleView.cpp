@@ -245,10 +245,8 @@ void TOrrindaleView::SetSite(int id, const std::string &name)
     FChosenStrings.Clear();
     if (id <= 0)
         return;
+    // The chosen strings follow the check marks of the listing below.
     TCvServerModule calls = ServerCalls();
-    calls.GetNumOfString(id, FChosenStrings);
-    SortAscending(FChosenStrings);
-
     FDataRanges.Clear();
     TIntegerList strings;
     TIntegerList blockCounts;
@@ -262,7 +260,7 @@ void TOrrindaleView::SetSite(int id, const std::string &name)
         range.SetEndDate(calls.GetLastImpedanceMeassurement(id, strings.Get(i)));
     }
 
-    // The span every listed string covers.
+    // The span the data of every string cover.
     TDateTime start;
     TDateTime end;
     for (int i = 0; i < FDataRanges.Count(); ++i) {

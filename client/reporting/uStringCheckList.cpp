@@ -2,8 +2,6 @@
 
 #include <QListWidget>
 
-#include <algorithm>
-#include <vector>
 
 void AddStringEntry(QListWidget &list, const std::string &text, int stringNumber)
 {
@@ -20,15 +18,4 @@ TIntegerList CheckedStrings(const QListWidget &list)
         if (const QListWidgetItem *item = list.item(i); item->checkState() == Qt::Checked)
             numbers.Add(item->data(Qt::UserRole).toInt());
     return numbers;
-}
-
-void SortAscending(TIntegerList &list)
-{
-    std::vector<std::int32_t> values;
-    for (int i = 0; i < list.Count(); ++i)
-        values.push_back(list.Get(i));
-    std::ranges::sort(values);
-    list.Clear();
-    for (const std::int32_t value : values)
-        list.Add(value);
 }

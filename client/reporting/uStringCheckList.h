@@ -12,4 +12,3 @@ class QListWidget;
 void AddStringEntry(QListWidget &list, const std::string &text, int stringNumber);
 // The numbers of the checked entries, in list order.
 TIntegerList CheckedStrings(const QListWidget &list);
-void SortAscending(TIntegerList &list);

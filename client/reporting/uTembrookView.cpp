@@ -24,12 +24,24 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr int PastMonth = 1;
 
 const char *YesNo(bool value) { return value ? "Yes" : "No"; }
+
+void SortAscending(TIntegerList &list)
+{
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < list.Count(); ++i)
+        values.push_back(list.Get(i));
+    std::ranges::sort(values);
+    list.Clear();
+    for (const std::int32_t value : values)
+        list.Add(value);
+}
 
 // "1-2": file names hold no commas.
 std::string Dashed(const TIntegerList &list)
