@@ -377,9 +377,10 @@ void TOrrindaleView::SetReportItem(TReportItem &item)
         .Line("Period change limit", sePeriodChange->Value())
         .Line("ShowMinMax", Flag(cbShowMinMax->isChecked()))
         .Line("ShowOutside", Flag(cbShowOutside->isChecked()));
+    // The start's day at the time of the request.
     const TDateTime now = Now();
+    const TDateTime named = StartOfTheDay(start) + (now - StartOfTheDay(now));
     FillItem(item, rtOrrindale, start, end, text.Text(),
-             "Ohmic Value - " + FSiteName + " - " + FileNameDateTime(StartOfTheDay(start) + (now - StartOfTheDay(now))) +
-                     " - I");
+             "Ohmic Value - " + FSiteName + " - " + FileNameDateTime(named) + " - I");
     item.SetR3300ID(FR3300ID);
 }
