@@ -1,6 +1,5 @@
 #include "client/reporting/uOrrindaleView.h"
 
-#include "KroShare/uKroClock.h"
 #include "client/foundation/uCvFloatSpinEdit.h"
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
@@ -377,10 +376,7 @@ void TOrrindaleView::SetReportItem(TReportItem &item)
         .Line("Period change limit", sePeriodChange->Value())
         .Line("ShowMinMax", Flag(cbShowMinMax->isChecked()))
         .Line("ShowOutside", Flag(cbShowOutside->isChecked()));
-    // The start's day at the time of the request.
-    const TDateTime now = Now();
-    const TDateTime named = StartOfTheDay(start) + (now - StartOfTheDay(now));
     FillItem(item, rtOrrindale, start, end, text.Text(),
-             "Ohmic Value - " + FSiteName + " - " + FileNameDateTime(named) + " - I");
+             "Ohmic Value - " + FSiteName + " - " + FileNameDateTime(DayAtCurrentTime(start)) + " - I");
     item.SetR3300ID(FR3300ID);
 }

@@ -208,6 +208,6 @@ void TTembrookView::SetReportItem(TReportItem &item)
         .Line("Limit2", seLimit2->Value());
     FillItem(item, rtTembrook, start, end, text.Text(),
              "String History - " + FSiteName + " - " + Dashed(FChosenStrings) + " - " +
-                     DatePeriod(DisplayDate(start), DisplayDate(end)) + " - SH");
+                     DatePeriod(FileNameDate(start), FileNameDate(end)) + " - SH");
     item.SetR3300ID(FR3300ID);
 }

@@ -206,7 +206,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
              view.cbFormat->setCurrentText("CSV");
              view.cbTemperature->setCurrentText("Fahrenheit");
          },
-         "Tembrook.ini", "String History - Plant - 1-2 - 01/03/2024 to 31/03/2024 - SH", march1, march31End, 0},
+         "Tembrook.ini", "String History - Plant - 1-2 - 01-03-2024 to 31-03-2024 - SH", march1, march31End, 0},
         {rtTembrook,
          [&](TReportForm &form) {
              auto &view = static_cast<TTembrookView &>(form);
@@ -221,7 +221,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
              view.cbFormat->setCurrentText("PDF");
              view.cbTemperature->setCurrentText("Celsius");
          },
-         "TembrookTotalHistory.ini", "String History - Plant - 2 - 01/06/2023 to 10/07/2024 - SH", plant::Installed,
+         "TembrookTotalHistory.ini", "String History - Plant - 2 - 01-06-2023 to 10-07-2024 - SH", plant::Installed,
          Moment, 0},
         // No site record: the history starts at the earliest date.
         {rtTembrook,
@@ -237,7 +237,7 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
              view.cbFormat->setCurrentText("PDF");
              view.cbTemperature->setCurrentText("Celsius");
          },
-         "TembrookNoSiteRecord.ini", "String History - Shed - 1 - 30/12/1899 to 10/07/2024 - SH", TDateTime(), Moment,
+         "TembrookNoSiteRecord.ini", "String History - Shed - 1 - 30-12-1899 to 10-07-2024 - SH", TDateTime(), Moment,
          FShed},
         {rtOrrindale,
          [&](TReportForm &form) {
