@@ -3,10 +3,12 @@
 #include "client/reporting/uBrenlowView.h"
 #include "client/reporting/uFalwickView_new.h"
 #include "client/reporting/uGradwynView.h"
+#include "client/reporting/uOrrindaleView.h"
 #include "client/reporting/uQuessaryView.h"
 #include "client/reporting/uReportSiteTestSummaryView_new.h"
 #include "client/reporting/uSellomarView.h"
 #include "client/reporting/uSiteAlarmHistoryReportView.h"
+#include "client/reporting/uTembrookView.h"
 #include "client/reporting/uYarrowinView.h"
 #include "model/jobs/uReportItem.h"
 
@@ -42,6 +44,8 @@ TReportViewFactory ReportViewFactory(int reportType)
 void registerReportViewClasses()
 {
     RegisterReportView(rtFalwick, Make<TFalwickView>());
+    RegisterReportView(rtTembrook, Make<TTembrookView>());
+    RegisterReportView(rtOrrindale, Make<TOrrindaleView>());
     RegisterReportView(rtGradwyn, Make<TGradwynView>());
     RegisterReportView(rtYarrowin, Make<TYarrowinView>());
     RegisterReportView(rtBrenlow, Make<TBrenlowView>());

@@ -12,6 +12,7 @@
 #include "client/testkit/LoggedInClient.h"
 #include "model/jobs/uReportItem.h"
 #include "model/sites/uCvR3300.h"
+#include "model/sites/uSiteInfo.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "testing/uFakeClock.h"
@@ -74,6 +75,8 @@ inline TPlantSeed SeedPlant(const TScratchDatabase &database)
     // The string count and block ranges are read from the string inputs'
     // connection texts.
     db.SetConnectionStrings(seed.Site);
+    // The installation date lives in the system's site record.
+    Stored<TSiteInfo>([&](TSiteInfo &site) { site.SetR3300ID(seed.Site); });
     db.SetSiteInstallationDate(seed.Site, Installed);
 
     std::vector<TReportSummarySeed> summaries;
