@@ -242,11 +242,17 @@ void TOrrindaleView::SetSite(int id, const std::string &name)
     const TWaitCursor wait;
     TReportForm::SetSite(id, name);
     FChosenStrings.Clear();
-    if (id <= 0)
+    FDataRanges.Clear();
+    if (id <= 0) {
+        // No system: the strings of the one chosen before are no longer
+        // offered, else ticking one would request them for no system.
+        lbAvailableData->clear();
+        const QSignalBlocker quiet(clbStrings);
+        clbStrings->clear();
         return;
+    }
     // The chosen strings follow the check marks of the listing below.
     TCvServerModule calls = ServerCalls();
-    FDataRanges.Clear();
     TIntegerList strings;
     TIntegerList blockCounts;
     calls.GetStringsAndMonoblockForSite(id, strings, blockCounts);

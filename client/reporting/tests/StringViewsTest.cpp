@@ -429,6 +429,12 @@ TEST_F(StringViews, OhmicViewListsTheStringsCoveringTheSpan)
     QTest::mouseClick(view.cbSelectAll, Qt::LeftButton);
     EXPECT_EQ(Checked(*view.clbStrings), (std::vector<int>{1, 2}));
     EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+
+    // Back to "Select System...": the Plant's strings are no longer offered.
+    Choose(view, "Select System...");
+    EXPECT_TRUE(Entries(*view.clbStrings).empty());
+    EXPECT_TRUE(Entries(*view.lbAvailableData).empty());
+    EXPECT_FALSE(view.GetCanRunReport());
 }
 
 // Custom limits are suggested from the first chosen string: each field's
