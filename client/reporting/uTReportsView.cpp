@@ -10,6 +10,7 @@
 #include "client/foundation/uServerFileNames.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/foundation/uVirtualTreeSync.h"
+#include "client/reporting/uNewReport.h"
 #include "model/jobs/uReportItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
@@ -297,8 +298,13 @@ void TTReportsView::Refresh()
 
 void TTReportsView::NewReport()
 {
-    if (FNewReportHook)
-        FNewReportHook(*this);
+    TfrmNewReport wizard(this);
+    wizard.SetReportsStatus(FReportInfo.get());
+    std::vector<int> types;
+    for (int i = 0; i < FReportTypes.Count(); ++i)
+        types.push_back(FReportTypes.Get(i));
+    wizard.SetReportTypes(types);
+    wizard.exec();
 }
 
 void TTReportsView::ViewReport()

@@ -8,7 +8,6 @@
 #include <Qt>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,15 +28,9 @@ class TVirtualTreeSync;
 // there. The report manager singleton must outlive the view.
 class TTReportsView : public TBaseVeltoForm {
 public:
-    // The wizard's opener: gets the view, whose local report list and
-    // report types the wizard takes.
-    using TNewReportHook = std::function<void(TTReportsView &view)>;
-
     // debug: the item's parameters go to the clipboard on a focus change.
     explicit TTReportsView(QWidget *parent = nullptr, bool debug = CommandLineParameterSet("-debug"));
     ~TTReportsView() override;
-
-    void SetNewReportHook(TNewReportHook hook) { FNewReportHook = std::move(hook); }
 
     TClientReportInfo &ReportList() const { return *FReportInfo; }
     const TIntegerList &ReportTypes() const { return FReportTypes; }
@@ -53,7 +46,8 @@ public:
     QAction &DeleteAction() const { return *actDelete; }
     QAction &RefreshAction() const { return *actRefresh; }
 
-    // The page's operations, as its buttons run them.
+    // The page's operations, as its buttons run them. NewReport shows the
+    // wizard modally and returns once it is closed.
     void NewReport();
     void ViewReport();
     void DeleteReport();
@@ -75,7 +69,6 @@ private:
     int CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const;
 
     const bool FDebug;
-    TNewReportHook FNewReportHook;
     TVirtualStringTree *vstReports = nullptr;
     QAction *actNew = nullptr;
     QAction *actView = nullptr;
