@@ -3,7 +3,7 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/reporting/uReportForm.h"
 #include "client/reporting/uSellomarView.h"
-#include "client/reporting/uTReportsView.h"
+#include "client/reporting/tests/ReportsPageSteps.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "KroShare/uIntegerList.h"
@@ -306,26 +306,10 @@ TEST_F(ReportWizard, TheReportsPagesNewOpensTheWizardAndItsRequestIsListed)
     TTReportsView page;
     std::ofstream(ini, std::ios::binary | std::ios::trunc) << shipped;
 
-    std::vector<int> shown;
-    std::string title;
-    int requested = 0;
-    OnNextModal([&](QWidget &dialog) {
-        auto *wizard = dynamic_cast<TfrmNewReport *>(&dialog);
-        ASSERT_NE(wizard, nullptr);
-        title = wizard->windowTitle().toStdString();
-        shown = VisibleButtons(*wizard);
-        wizard->ReportAction(rtSiteLog)->trigger();
-        Choose(*wizard->View(rtSiteLog), "North");
-        wizard->UpdateCommands();
-        QTest::mouseClick(wizard->bnGenerate, Qt::LeftButton);
-        requested = wizard->LastRequestedID();
-        // A wizard left open would hold the test for ever.
-        if (wizard->isVisible())
-            wizard->reject();
-    });
-    page.NewAction().trigger();
-    EXPECT_EQ(title, "Velto Reports");
-    EXPECT_EQ(shown, (std::vector<int>{rtQuessary, rtSiteLog}));
+    const TWizardRun run = RequestThroughNew(page, rtSiteLog, "North");
+    EXPECT_EQ(run.Title, "Velto Reports");
+    EXPECT_EQ(run.Shown, (std::vector<int>{rtQuessary, rtSiteLog}));
+    const int requested = run.Requested;
     ASSERT_GT(requested, 0) << (Dialogs->Messages().empty() ? "" : Dialogs->Messages().front());
     EXPECT_EQ(RequestedMessages, 1);
     EXPECT_TRUE(page.ReportList().ReportRequestedByClient(requested)) << "the page's own list";
