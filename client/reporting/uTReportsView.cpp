@@ -1,6 +1,7 @@
 #include "client/reporting/uTReportsView.h"
 
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroStrings.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientReportInfo.h"
 #include "client/foundation/uClientReportManager.h"
@@ -11,6 +12,7 @@
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/foundation/uVirtualTreeSync.h"
 #include "client/reporting/uNewReport.h"
+#include "client/reporting/uReportGlyphs.h"
 #include "model/jobs/uReportItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
@@ -38,9 +40,11 @@ using platform::TModalResult;
 
 namespace {
 
+constexpr int ColumnType = 0;
 constexpr int ColumnFilename = 1;
 constexpr int ColumnDate = 2;
 constexpr int ColumnStatus = 3;
+constexpr int ColumnFile = 4;
 
 // The locale's short date, a blank, its short time.
 QString DisplayDateTime(TDateTime value)
@@ -94,6 +98,9 @@ private:
 
 TTReportsView::TTReportsView(QWidget *parent, bool debug) : TBaseVeltoForm(parent), FDebug(debug)
 {
+    for (int type = 0; type < int(FTypeImages.size()); ++type)
+        FTypeImages[type] = ReportTypeGlyph(type, 32);
+    FFileImages = {ReportFileGlyph(false), ReportFileGlyph(true)};
     BuildLayout();
     FListener.SetOnMessage(
         [this](TCVLocalMessage &, const std::string &name, const std::string &) { ReportStatusChange(name); });
@@ -180,6 +187,21 @@ void TTReportsView::SetupTree()
     tree.OnBeforeCellPaint = [](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int, const QRect &cell) {
         if (node.Index() % 2 == 1)
             painter.fillRect(cell, QColor(0xF6, 0xF6, 0xF6));
+    };
+    // After the cell's own painting, so a selected row keeps its pictures.
+    tree.OnAfterCellPaint = [this](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int column,
+                                   const QRect &cell) {
+        const TReportInfo *entry = EntryOf(node);
+        if (!entry)
+            return;
+        if (column == ColumnType) {
+            const int type = entry->GetReportType();
+            if (type >= 0 && type < int(FTypeImages.size()))
+                painter.drawPixmap(cell.left() + 3, cell.top(), FTypeImages[type]);
+        } else if (column == ColumnFile) {
+            const bool csv = LowerCase(entry->GetFilename()).ends_with(".csv");
+            painter.drawPixmap(cell.left() + 12, cell.top() + 8, FFileImages[csv ? 1 : 0]);
+        }
     };
     tree.OnHeaderClick = [this](TVirtualStringTree &, const TVirtualStringTree::THeaderClickInfo &info) {
         if (info.Column == ColumnFilename || info.Column == ColumnDate || info.Column == ColumnStatus)

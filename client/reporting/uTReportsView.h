@@ -5,8 +5,10 @@
 #include "KroShare/uKroSystem.h"
 #include "client/foundation/uBaseVeltoForm.h"
 
+#include <QPixmap>
 #include <Qt>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +77,9 @@ private:
     QAction *actDelete = nullptr;
     QAction *actRefresh = nullptr;
 
+    // The list's pictures: by report type, and the PDF and CSV file.
+    std::array<QPixmap, 11> FTypeImages;
+    std::array<QPixmap, 2> FFileImages;
     std::unique_ptr<TClientReportInfo> FReportInfo;
     std::unique_ptr<TVirtualTreeSync> FSync;
     TIntegerList FReportTypes;

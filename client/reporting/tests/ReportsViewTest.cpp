@@ -9,6 +9,7 @@
 #include "client/foundation/uClientReportInfo.h"
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uVirtualStringTree.h"
+#include "client/reporting/uReportGlyphs.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/OtherOperator.h"
 #include "model/jobs/uReportItem.h"
@@ -22,10 +23,13 @@
 #include "testing/uTestSupport.h"
 
 #include <QAction>
+#include <QImage>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +61,12 @@ void WriteFile(const fs::path &file, const std::string &text)
 // the dialog slot a scripted one.
 class ReportsView : public TOtherOperatorCalls {
 protected:
-    ReportsView() { SetClientDialogs(Dialogs); }
+    // Dates shown in the en_GB forms, whatever the machine's locale.
+    ReportsView()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        SetClientDialogs(Dialogs);
+    }
     ~ReportsView() override
     {
         ClearClientDialogs();
@@ -187,6 +196,105 @@ TEST_F(ReportsView, HandCopiedFilesAreListedViewedNewestFirstAndTheHeaderKeepsIt
     // A refresh keeps the chosen order.
     view.RefreshAction().trigger();
     EXPECT_EQ(Rows(view), clicks[3].Rows);
+}
+
+// Whether the picture's opaque pixels lie on the image at the point.
+bool Shows(const QImage &image, const QPixmap &picture, QPoint at)
+{
+    const QImage wanted = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < wanted.height(); ++y)
+        for (int x = 0; x < wanted.width(); ++x) {
+            const QColor pixel = wanted.pixelColor(x, y);
+            if (pixel.alpha() != 255)
+                continue;
+            ++opaque;
+            if (image.pixelColor(at + QPoint(x, y)).rgb() != pixel.rgb())
+                return false;
+        }
+    return opaque > 0;
+}
+
+// Column 0 shows the report type's picture at the cell's left plus 3, its
+// top; column 4 the CSV or PDF picture at left plus 12, top plus 8; also on
+// the selected row. The dates are the locale's short date and time.
+TEST_F(ReportsView, TheListShowsTheTypeAndFilePicturesAndTheLocalesDates)
+{
+    const TLoggedInClient client(World(), World().User());
+    const int pending = ServerItem(World().User(), risRequested, "Pending SL");
+    const auto item = [&] {
+        TReportItems stored;
+        auto copy = TReportItem::Create();
+        copy->Assign(*OtherClient().GetReportItem(pending, stored));
+        return copy;
+    }();
+    TClientReportManager::Singleton().UpdateReportItems();
+    // 1 March 2026, 14:05:09 here.
+    std::tm local{.tm_sec = 9, .tm_min = 5, .tm_hour = 14, .tm_mday = 1, .tm_mon = 2, .tm_year = 126, .tm_isdst = -1};
+    const auto stamp = fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+    const struct {
+        const char *Name;
+        const char *Description;
+        int Type;  // -1: no type picture
+        bool Csv;
+    } cases[] = {
+        {"North SL.csv", "North SL", rtSiteLog, true},
+        {"South DR.pdf", "South DR", rtFalwick, false},
+        {"Upper O.CSV", "Upper O", rtBrenlow, true},
+        {"Unknown.pdf", "Unknown", -1, false},
+    };
+    for (const auto &c : cases) {
+        WriteFile(Reports() / c.Name, "report");
+        fs::last_write_time(Reports() / c.Name, stamp);
+    }
+    TTReportsView view;
+    view.ReportList().AddRequested(pending);
+    view.Refresh();
+    view.resize(1000, 400);
+    view.show();
+    QApplication::processEvents();
+    TVirtualStringTree &tree = view.Tree();
+
+    EXPECT_NE(ReportFileGlyph(true).toImage(), ReportFileGlyph(false).toImage());
+    EXPECT_NE(ReportTypeGlyph(rtSiteLog, 32).toImage(), ReportTypeGlyph(rtFalwick, 32).toImage());
+    const auto check = [&](std::int32_t key, int type, bool csv) {
+        TVirtualNode *node = RowOf(view, key);
+        ASSERT_NE(node, nullptr);
+        const QImage shown = tree.viewport()->grab().toImage();
+        const QRect typeCell = tree.visualRect(tree.IndexOfNode(*node, 0));
+        const QRect fileCell = tree.visualRect(tree.IndexOfNode(*node, 4));
+        EXPECT_EQ(typeCell.height(), 32);
+        for (int other = 0; other <= 10; ++other)
+            EXPECT_EQ(Shows(shown, ReportTypeGlyph(other, 32), typeCell.topLeft() + QPoint(3, 0)), other == type)
+                    << other;
+        EXPECT_TRUE(Shows(shown, ReportFileGlyph(csv), fileCell.topLeft() + QPoint(12, 8)));
+        EXPECT_FALSE(Shows(shown, ReportFileGlyph(!csv), fileCell.topLeft() + QPoint(12, 8)));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::int32_t key = KeyOf(view, c.Description);
+        EXPECT_EQ(tree.Text(*RowOf(view, key), 2), QStringLiteral("01/03/2026 14:05"));
+        check(key, c.Type, c.Csv);
+    }
+    {
+        SCOPED_TRACE("requested");
+        // The item's own type; no ".csv" in its name.
+        check(pending, rtSiteLog, false);
+        const TDateTimeParts at = DecodeDateTime(item->GetRequestTime());
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%02d/%02d/%04d %02d:%02d", at.Day, at.Month, at.Year, at.Hour,
+                      at.Minute);
+        EXPECT_EQ(tree.Text(*RowOf(view, pending), 2).toStdString(), expected);
+    }
+    // A selected row's highlight leaves its pictures.
+    Pick(view, KeyOf(view, "North SL"));
+    QApplication::processEvents();
+    {
+        SCOPED_TRACE("selected");
+        check(KeyOf(view, "North SL"), rtSiteLog, true);
+    }
+    SaveWindowShot(view, "ReportsListPictures");
+    view.ReportList().ViewRequested(pending);
 }
 
 TEST_F(ReportsView, DeleteRemovesAViewedFileOnYesAndSaysWhenItCannot)
