@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,7 @@ TTReportsView::TTReportsView(QWidget *parent, bool debug) : TBaseVeltoForm(paren
         FListener.Messages().Add(name);
     FReportInfo = std::make_unique<TClientReportInfo>(TClientReportManager::Singleton(), ReportsFolder());
     FSync = std::make_unique<TVirtualTreeSync>(*vstReports, FReportInfo->Items());
+    vstReports->SetNodeDataSize(sizeof(TRowData));
     ReportStatusChange("MLEVENT_REPORT_AVAILABLE");
     SetDefaultButtonStates();
     Refresh();
@@ -221,17 +223,49 @@ TReportInfo *TTReportsView::EntryOf(const TVirtualNode &node) const
     return static_cast<TReportInfo *>(FSync->GetTreeItem(node));
 }
 
-int TTReportsView::CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const
+void TTReportsView::SortRows()
 {
-    const TReportInfo *a = EntryOf(first);
-    const TReportInfo *b = EntryOf(second);
+    // The entries by key in one pass: a look-up of the list per row costs
+    // more than the sort itself.
+    std::unordered_map<std::int32_t, const TReportInfo *> entries;
+    entries.reserve(FReportInfo->Items().Count());
+    for (const TReportInfo *entry : FReportInfo->Items().Records())
+        entries.emplace(entry->GetReportInfoID(), entry);
+    TVirtualStringTree &tree = *vstReports;
+    FSortKeys.assign(tree.RootNodeCount(), {});
+    for (int row = 0; row < tree.RootNodeCount(); ++row) {
+        TVirtualNode &node = *tree.RootChild(row);
+        TRowData data = tree.NodeData<TRowData>(node);
+        data.SortSlot = row;
+        tree.SetNodeData(node, data);
+        const auto found = entries.find(data.Key);
+        if (found == entries.end())
+            continue;
+        TSortKey &key = FSortKeys[row];
+        key.Listed = true;
+        key.Filename = &found->second->GetFilename();
+        key.Date = found->second->GetDate();
+        key.State = found->second->GetState();
+    }
+    tree.SortTree(FSortColumnIndex, FSortColumnDirection);
+    FSortKeys.clear();
+}
+
+int TTReportsView::CompareRows(const TVirtualNode &first, const TVirtualNode &second, int column) const
+{
+    const auto keyOf = [this](const TVirtualNode &node) -> const TSortKey * {
+        const auto slot = static_cast<std::size_t>(vstReports->NodeData<TRowData>(node).SortSlot);
+        return slot < FSortKeys.size() && FSortKeys[slot].Listed ? &FSortKeys[slot] : nullptr;
+    };
+    const TSortKey *a = keyOf(first);
+    const TSortKey *b = keyOf(second);
     if (!a || !b)
         return 0;
     const auto order = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (column) {
-    case ColumnFilename: return order(a->GetFilename(), b->GetFilename());
-    case ColumnDate: return order(a->GetDate(), b->GetDate());
-    case ColumnStatus: return order(a->GetState(), b->GetState());
+    case ColumnFilename: return order(*a->Filename, *b->Filename);
+    case ColumnDate: return order(a->Date, b->Date);
+    case ColumnStatus: return order(a->State, b->State);
     default: return 0;
     }
 }
@@ -240,7 +274,7 @@ void TTReportsView::SyncRows()
 {
     vstReports->BeginUpdate();
     FSync->Sync();
-    vstReports->SortTree(FSortColumnIndex, FSortColumnDirection);
+    SortRows();
     vstReports->EndUpdate();
 }
 
@@ -250,7 +284,7 @@ void TTReportsView::HeaderClick(int column)
     FSortColumnIndex = column;
     FSortColumnDirection = FHeaderDirection;
     vstReports->SetSortColumn(column, FHeaderDirection);
-    vstReports->SortTree(FSortColumnIndex, FSortColumnDirection);
+    SortRows();
 }
 
 void TTReportsView::ReportStatusChange(const std::string &name)

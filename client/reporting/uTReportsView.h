@@ -2,6 +2,7 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroSystem.h"
 #include "client/foundation/uBaseVeltoForm.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class TClientReportInfo;
@@ -68,7 +70,24 @@ private:
     void WarnFailed();
     void SetDefaultButtonStates();
     void SetButtonStates();
-    int CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const;
+    // Sorts the rows by FSortColumnIndex and FSortColumnDirection.
+    void SortRows();
+    int CompareRows(const TVirtualNode &first, const TVirtualNode &second, int column) const;
+
+    // A row's node data: its entry's key (first, where the tree sync puts
+    // it), then its row's place in FSortKeys while a sort runs.
+    struct TRowData {
+        std::int32_t Key = 0;
+        std::int32_t SortSlot = -1;
+    };
+    // One row's values of the sortable columns, read before the sort so
+    // that the compare looks up no entries; the file name is the entry's.
+    struct TSortKey {
+        bool Listed = false;  // whether the row's key names an entry
+        const std::string *Filename = nullptr;
+        TDateTime Date;
+        int State = 0;
+    };
 
     const bool FDebug;
     TVirtualStringTree *vstReports = nullptr;
@@ -90,6 +109,8 @@ private:
     Qt::SortOrder FHeaderDirection = Qt::AscendingOrder;
     // Reports whose download failed once: their error is not shown again.
     std::set<int> FDownloadFailed;
+    // Filled for one sort, by row.
+    std::vector<TSortKey> FSortKeys;
     // Last, so that it goes first and nothing reaches a view half gone.
     TCVLocalMessage FListener{"TTReportsView"};
 };

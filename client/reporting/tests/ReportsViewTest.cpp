@@ -297,6 +297,42 @@ TEST_F(ReportsView, TheListShowsTheTypeAndFilePicturesAndTheLocalesDates)
     view.ReportList().ViewRequested(pending);
 }
 
+// The status column sorts by the state's number; a row whose entry is
+// gone (the list reloaded without it, the rows not yet synchronised) sorts
+// as equal to any other and nothing reaches a lost entry.
+TEST_F(ReportsView, TheStatusHeaderSortsByStateAndRowsWithoutAnEntryStay)
+{
+    const TLoggedInClient client(World(), World().User());
+    WriteFile(Reports() / "Done SL.csv", "done");
+    const int requested = ServerItem(World().User(), risRequested, "Asked SL");
+    const int processing = ServerItem(World().User(), risProcessing, "Running SL");
+    TClientReportManager::Singleton().UpdateReportItems();
+    TTReportsView view;
+    for (const int key : {requested, processing})
+        view.ReportList().AddRequested(key);
+    view.Refresh();
+    using TRows = std::vector<std::pair<std::string, std::string>>;
+    view.HeaderClick(3);
+    EXPECT_EQ(Rows(view), (TRows{{"Done SL", "Viewed"}, {"Running SL", "Processing"}, {"Asked SL", "Requested"}}));
+    view.HeaderClick(3);
+    EXPECT_EQ(Rows(view), (TRows{{"Asked SL", "Requested"}, {"Running SL", "Processing"}, {"Done SL", "Viewed"}}));
+
+    // The request leaves the list; its row stays until the next sync.
+    view.ReportList().ViewRequested(processing);
+    view.ReportList().Load();
+    view.HeaderClick(1);
+    ASSERT_EQ(view.Tree().RootNodeCount(), 3);
+    view.HeaderClick(3);
+    std::vector<std::int32_t> keys;
+    for (TVirtualNode *node : view.Tree().VisibleNodes())
+        keys.push_back(view.Tree().NodeData<std::int32_t>(*node));
+    EXPECT_EQ(keys.size(), 3U);
+    EXPECT_EQ(view.EntryOf(*RowOf(view, processing)), nullptr);
+    view.RefreshAction().trigger();
+    EXPECT_EQ(Rows(view), (TRows{{"Asked SL", "Requested"}, {"Done SL", "Viewed"}})) << "still ascending";
+    view.ReportList().ViewRequested(requested);
+}
+
 TEST_F(ReportsView, DeleteRemovesAViewedFileOnYesAndSaysWhenItCannot)
 {
     const TLoggedInClient client(World(), World().User());
