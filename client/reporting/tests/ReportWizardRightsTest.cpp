@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
+
+#include <memory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,11 @@ protected:
             if (setting->GetVeltoActionCode() == code) {
                 setting->SetSettings(EncodeVeltoActionSettings(false, true));
                 OtherClient().SetVeltoActionSetting(*setting);
+                // The store has no reply: read back on the same connection,
+                // so the change is in force before the Guest's login.
+                const std::unique_ptr<TVeltoActionSetting> stored = TVeltoActionSetting::Create();
+                OtherClient().GetVeltoActionSetting(setting->GetVeltoActionSettingID(), *stored);
+                ASSERT_EQ(stored->GetSettings(), setting->GetSettings());
                 return;
             }
         FAIL() << "the level has no setting of " << code;

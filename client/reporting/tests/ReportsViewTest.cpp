@@ -10,6 +10,7 @@
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/reporting/uReportGlyphs.h"
+#include "client/testkit/CallSideLogin.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/OtherOperator.h"
 #include "model/jobs/uReportItem.h"
@@ -544,23 +545,35 @@ TEST_F(ReportsView, InDebugModeTheFocusedItemsParametersReachTheClipboard)
     }
 }
 
-// The Guest level with report rights taken away by the administrator.
+// The Guest level with report rights switched by the administrator.
 class ReportsViewRights : public ReportsView {
 protected:
-    static void SwitchOff(int code)
+    static int GuestLevel()
     {
         const std::unique_ptr<TCvUser> guest = TCvUser::Create();
         OtherClient().GetUser(World().Guest().UserID, *guest);
+        return guest->GetAccessLevel();
+    }
+    // The call that stores a right has no reply: it returns once sent, and
+    // a call on another connection could still meet the right before it.
+    // Reading it back on the same connection waits until it is stored and
+    // announced, so the server's checks and later logins see it.
+    static void Switch(int code, bool enabled)
+    {
         TVeltoActionSettings settings;
-        OtherClient().GetVeltoActionSettings(guest->GetAccessLevel(), settings);
+        OtherClient().GetVeltoActionSettings(GuestLevel(), settings);
         for (TVeltoActionSetting *setting : settings.Records())
             if (setting->GetVeltoActionCode() == code) {
-                setting->SetSettings(EncodeVeltoActionSettings(false, true));
+                setting->SetSettings(EncodeVeltoActionSettings(enabled, true));
                 OtherClient().SetVeltoActionSetting(*setting);
+                const std::unique_ptr<TVeltoActionSetting> stored = TVeltoActionSetting::Create();
+                OtherClient().GetVeltoActionSetting(setting->GetVeltoActionSettingID(), *stored);
+                ASSERT_EQ(stored->GetSettings(), setting->GetSettings());
                 return;
             }
         FAIL() << "the level has no setting of " << code;
     }
+    static void SwitchOff(int code) { Switch(code, false); }
 };
 
 TEST_F(ReportsViewRights, ALevelDenyingRefreshOrDeleteKeepsThatButtonDisabled)
@@ -590,6 +603,67 @@ TEST_F(ReportsViewRights, ALevelDenyingRefreshOrDeleteKeepsThatButtonDisabled)
             EXPECT_FALSE((view.*c.Button)().isEnabled());
         }
         view.ReportList().ViewRequested(pending);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A right switched off and on again counts for the server's next check
+// and for the next login's buttons, in both directions.
+TEST_F(ReportsViewRights, ARightSwitchedBackOnCountsForTheServerAndTheNextLogin)
+{
+    TCvServerModule guest(LogInCallSide(World(), World().Guest()));
+    const auto request = [&]() -> std::string {
+        auto item = TReportItem::Create();
+        item->SetUsername(UpperCase(World().Guest().Name));
+        item->SetReportType(rtSiteLog);
+        item->SetR3300ID(World().R3300());
+        item->SetState(risRequested);
+        item->SetRequestTime(Now());
+        item->SetFilename("Guest SL");
+        item->EndUpdate();
+        try {
+            guest.SaveReportItem(*item);
+            return "saved";
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+    };
+    WriteFile(Reports() / "Viewed SL.csv", "viewed");
+    const auto deleteEnabled = [&] {
+        const TLoggedInClient client(World(), World().Guest());
+        TTReportsView view;
+        Pick(view, KeyOf(view, "Viewed SL"));
+        return view.DeleteAction().isEnabled();
+    };
+    const std::string denied = "Access denied: SAVEREPORTITEM";
+    const struct {
+        int Code;
+        bool Enabled;
+        std::string Request;
+    } steps[] = {
+        // Either right lets the Guest request a report.
+        {ACTION_REPORTS_NEW, false, "saved"},
+        {ACTION_REPORTS_CANCEL, false, denied},
+        {ACTION_REPORTS_NEW, true, "saved"},
+        {ACTION_REPORTS_NEW, false, denied},
+        {ACTION_REPORTS_CANCEL, true, "saved"},
+        {ACTION_REPORTS_NEW, true, "saved"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::to_string(step.Code) + (step.Enabled ? " on" : " off"));
+        Switch(step.Code, step.Enabled);
+        EXPECT_EQ(request(), step.Request);
+    }
+    // The seeded Guest may not delete; switched on, the next login's button
+    // follows, and so it does when switched off again.
+    EXPECT_FALSE(deleteEnabled());
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        Switch(ACTION_REPORTS_DELETE, enabled);
+        EXPECT_EQ(deleteEnabled(), enabled);
     }
 }
 
