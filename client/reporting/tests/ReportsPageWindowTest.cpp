@@ -79,8 +79,9 @@ TEST_F(ReportsPageWindow, TheReportsCommandShowsFilesAndRequestsInTheirStates)
     std::set<std::string> states;
     for (TVirtualNode *node : view->Tree().VisibleNodes()) {
         states.insert(view->Tree().Text(*node, 3).toStdString());
-        if (view->EntryOf(*node)->GetReportInfoID() < 0)
+        if (view->EntryOf(*node)->GetReportInfoID() < 0) {
             EXPECT_EQ(view->Tree().Text(*node, 2), QStringLiteral("02/02/2026 09:30"));
+        }
     }
     EXPECT_EQ(view->Tree().RootNodeCount(), 6);
     EXPECT_EQ(states, (std::set<std::string>{"Viewed", "Requested", "Processing", "Generated"}));
