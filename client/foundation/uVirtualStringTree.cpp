@@ -67,7 +67,8 @@ private:
 
 namespace {
 
-// Lets the view's before-paint callback paint a cell first; no focus frame.
+// Lets the view's callbacks paint a cell before and after its own
+// painting; no focus frame.
 class TCellDelegate : public QStyledItemDelegate {
 public:
     explicit TCellDelegate(TVirtualStringTree &tree) : QStyledItemDelegate(&tree), FTree(tree) {}
@@ -83,6 +84,12 @@ public:
         QStyleOptionViewItem plain(option);
         plain.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, plain, index);
+        if (FTree.OnAfterCellPaint)
+            if (TVirtualNode *node = FTree.NodeOfIndex(index)) {
+                painter->save();
+                FTree.OnAfterCellPaint(FTree, *painter, *node, index.column(), option.rect);
+                painter->restore();
+            }
     }
 
 private:

@@ -54,6 +54,9 @@ public:
     using TInitNodeEvent = std::function<void(TVirtualStringTree &tree, TVirtualNode *parent, TVirtualNode &node)>;
     using TBeforeCellPaintEvent = std::function<void(TVirtualStringTree &tree, QPainter &painter, TVirtualNode &node,
                                                      int column, const QRect &cellRect)>;
+    // The same, once the cell's own painting is done: for pictures that a
+    // selected row's highlight must not cover.
+    using TAfterCellPaintEvent = TBeforeCellPaintEvent;
     using THeaderClickEvent = std::function<void(TVirtualStringTree &tree, const THeaderClickInfo &info)>;
 
     explicit TVirtualStringTree(QWidget *parent = nullptr);
@@ -63,6 +66,7 @@ public:
     TCompareNodesEvent OnCompareNodes;
     TInitNodeEvent OnInitNode;
     TBeforeCellPaintEvent OnBeforeCellPaint;
+    TAfterCellPaintEvent OnAfterCellPaint;
     THeaderClickEvent OnHeaderClick;
 
     // The columns by their header texts; a set-up step, after which the

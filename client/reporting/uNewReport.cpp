@@ -7,6 +7,7 @@
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uVeltoButtons.h"
 #include "client/reporting/uReportForm.h"
+#include "client/reporting/uReportGlyphs.h"
 #include "client/reporting/uReportViewRegistry.h"
 #include "model/jobs/uReportItem.h"
 
@@ -16,7 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QIcon>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -78,27 +79,12 @@ const std::array<std::vector<int>, 3> ButtonRows{{
 constexpr std::array<int, 10> ViewOrder{rtFalwick, rtTembrook, rtBrenlow,  rtOrrindale, rtGradwyn,
                                         rtPellinor, rtYarrowin, rtQuessary, rtVarnholt,  rtSiteLog};
 
-// A report sheet with a coloured band: the buttons' glyph.
-QIcon ReportGlyph(int reportType)
-{
-    QPixmap glyph(40, 40);
-    glyph.fill(Qt::transparent);
-    QPainter painter(&glyph);
-    painter.setPen(QColor(0x5b, 0x59, 0x58));
-    painter.setBrush(Qt::white);
-    painter.drawRect(8, 2, 24, 35);
-    painter.fillRect(9, 3, 23, 8, QColor::fromHsv((reportType * 33) % 360, 140, 200));
-    for (int y = 16; y <= 32; y += 5)
-        painter.drawLine(12, y, 28, y);
-    return QIcon(glyph);
-}
-
 } // namespace
 
 TfrmNewReport::TfrmNewReport(QWidget *owner) : TVeltoDialog(owner)
 {
     setWindowTitle(QStringLiteral("Velto Reports"));
-    ShowTitleBar(QString::fromLatin1(WizardTitle), ReportGlyph(0).pixmap(37, 37));
+    ShowTitleBar(QString::fromLatin1(WizardTitle), ReportTypeGlyph(0, 37));
     resize(1006, 694);
 
     auto *body = new QVBoxLayout(pnBody);
@@ -117,7 +103,7 @@ TfrmNewReport::TfrmNewReport(QWidget *owner) : TVeltoDialog(owner)
         auto *row = new QHBoxLayout;
         for (const int type : types) {
             const TReportTypeText &texts = ReportTypeTexts[type];
-            auto *action = new QAction(ReportGlyph(type), QString::fromLatin1(texts.Caption), this);
+            auto *action = new QAction(QIcon(ReportTypeGlyph(type, 40)), QString::fromLatin1(texts.Caption), this);
             action->setObjectName(QStringLiteral("ac") + QString::fromLatin1(texts.ObjectName));
             action->setData(type);
             connect(action, &QAction::triggered, this, [this, type] { ShowReportView(type); });

@@ -1,6 +1,7 @@
 #include "client/reporting/uTReportsView.h"
 
 #include "KroShare/uKroDateTime.h"
+#include "KroShare/uKroStrings.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientReportInfo.h"
 #include "client/foundation/uClientReportManager.h"
@@ -10,6 +11,8 @@
 #include "client/foundation/uServerFileNames.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/foundation/uVirtualTreeSync.h"
+#include "client/reporting/uNewReport.h"
+#include "client/reporting/uReportGlyphs.h"
 #include "model/jobs/uReportItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
@@ -27,6 +30,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,9 +41,11 @@ using platform::TModalResult;
 
 namespace {
 
+constexpr int ColumnType = 0;
 constexpr int ColumnFilename = 1;
 constexpr int ColumnDate = 2;
 constexpr int ColumnStatus = 3;
+constexpr int ColumnFile = 4;
 
 // The locale's short date, a blank, its short time.
 QString DisplayDateTime(TDateTime value)
@@ -93,6 +99,9 @@ private:
 
 TTReportsView::TTReportsView(QWidget *parent, bool debug) : TBaseVeltoForm(parent), FDebug(debug)
 {
+    for (int type = 0; type < int(FTypeImages.size()); ++type)
+        FTypeImages[type] = ReportTypeGlyph(type, 32);
+    FFileImages = {ReportFileGlyph(false), ReportFileGlyph(true)};
     BuildLayout();
     FListener.SetOnMessage(
         [this](TCVLocalMessage &, const std::string &name, const std::string &) { ReportStatusChange(name); });
@@ -100,6 +109,7 @@ TTReportsView::TTReportsView(QWidget *parent, bool debug) : TBaseVeltoForm(paren
         FListener.Messages().Add(name);
     FReportInfo = std::make_unique<TClientReportInfo>(TClientReportManager::Singleton(), ReportsFolder());
     FSync = std::make_unique<TVirtualTreeSync>(*vstReports, FReportInfo->Items());
+    vstReports->SetNodeDataSize(sizeof(TRowData));
     ReportStatusChange("MLEVENT_REPORT_AVAILABLE");
     SetDefaultButtonStates();
     Refresh();
@@ -180,6 +190,21 @@ void TTReportsView::SetupTree()
         if (node.Index() % 2 == 1)
             painter.fillRect(cell, QColor(0xF6, 0xF6, 0xF6));
     };
+    // After the cell's own painting, so a selected row keeps its pictures.
+    tree.OnAfterCellPaint = [this](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int column,
+                                   const QRect &cell) {
+        const TReportInfo *entry = EntryOf(node);
+        if (!entry)
+            return;
+        if (column == ColumnType) {
+            const int type = entry->GetReportType();
+            if (type >= 0 && type < int(FTypeImages.size()))
+                painter.drawPixmap(cell.left() + 3, cell.top(), FTypeImages[type]);
+        } else if (column == ColumnFile) {
+            const bool csv = LowerCase(entry->GetFilename()).ends_with(".csv");
+            painter.drawPixmap(cell.left() + 12, cell.top() + 8, FFileImages[csv ? 1 : 0]);
+        }
+    };
     tree.OnHeaderClick = [this](TVirtualStringTree &, const TVirtualStringTree::THeaderClickInfo &info) {
         if (info.Column == ColumnFilename || info.Column == ColumnDate || info.Column == ColumnStatus)
             HeaderClick(info.Column);
@@ -198,17 +223,49 @@ TReportInfo *TTReportsView::EntryOf(const TVirtualNode &node) const
     return static_cast<TReportInfo *>(FSync->GetTreeItem(node));
 }
 
-int TTReportsView::CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const
+void TTReportsView::SortRows()
 {
-    const TReportInfo *a = EntryOf(first);
-    const TReportInfo *b = EntryOf(second);
+    // The entries by key in one pass: a look-up of the list per row costs
+    // more than the sort itself.
+    std::unordered_map<std::int32_t, const TReportInfo *> entries;
+    entries.reserve(FReportInfo->Items().Count());
+    for (const TReportInfo *entry : FReportInfo->Items().Records())
+        entries.emplace(entry->GetReportInfoID(), entry);
+    TVirtualStringTree &tree = *vstReports;
+    FSortKeys.assign(tree.RootNodeCount(), {});
+    for (int row = 0; row < tree.RootNodeCount(); ++row) {
+        TVirtualNode &node = *tree.RootChild(row);
+        TRowData data = tree.NodeData<TRowData>(node);
+        data.SortSlot = row;
+        tree.SetNodeData(node, data);
+        const auto found = entries.find(data.Key);
+        if (found == entries.end())
+            continue;
+        TSortKey &key = FSortKeys[row];
+        key.Listed = true;
+        key.Filename = &found->second->GetFilename();
+        key.Date = found->second->GetDate();
+        key.State = found->second->GetState();
+    }
+    tree.SortTree(FSortColumnIndex, FSortColumnDirection);
+    FSortKeys.clear();
+}
+
+int TTReportsView::CompareRows(const TVirtualNode &first, const TVirtualNode &second, int column) const
+{
+    const auto keyOf = [this](const TVirtualNode &node) -> const TSortKey * {
+        const auto slot = static_cast<std::size_t>(vstReports->NodeData<TRowData>(node).SortSlot);
+        return slot < FSortKeys.size() && FSortKeys[slot].Listed ? &FSortKeys[slot] : nullptr;
+    };
+    const TSortKey *a = keyOf(first);
+    const TSortKey *b = keyOf(second);
     if (!a || !b)
         return 0;
     const auto order = [](const auto &x, const auto &y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (column) {
-    case ColumnFilename: return order(a->GetFilename(), b->GetFilename());
-    case ColumnDate: return order(a->GetDate(), b->GetDate());
-    case ColumnStatus: return order(a->GetState(), b->GetState());
+    case ColumnFilename: return order(*a->Filename, *b->Filename);
+    case ColumnDate: return order(a->Date, b->Date);
+    case ColumnStatus: return order(a->State, b->State);
     default: return 0;
     }
 }
@@ -217,7 +274,7 @@ void TTReportsView::SyncRows()
 {
     vstReports->BeginUpdate();
     FSync->Sync();
-    vstReports->SortTree(FSortColumnIndex, FSortColumnDirection);
+    SortRows();
     vstReports->EndUpdate();
 }
 
@@ -227,7 +284,7 @@ void TTReportsView::HeaderClick(int column)
     FSortColumnIndex = column;
     FSortColumnDirection = FHeaderDirection;
     vstReports->SetSortColumn(column, FHeaderDirection);
-    vstReports->SortTree(FSortColumnIndex, FSortColumnDirection);
+    SortRows();
 }
 
 void TTReportsView::ReportStatusChange(const std::string &name)
@@ -297,8 +354,13 @@ void TTReportsView::Refresh()
 
 void TTReportsView::NewReport()
 {
-    if (FNewReportHook)
-        FNewReportHook(*this);
+    TfrmNewReport wizard(this);
+    wizard.SetReportsStatus(FReportInfo.get());
+    std::vector<int> types;
+    for (int i = 0; i < FReportTypes.Count(); ++i)
+        types.push_back(FReportTypes.Get(i));
+    wizard.SetReportTypes(types);
+    wizard.exec();
 }
 
 void TTReportsView::ViewReport()

@@ -2,17 +2,20 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroSystem.h"
 #include "client/foundation/uBaseVeltoForm.h"
 
+#include <QPixmap>
 #include <Qt>
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class TClientReportInfo;
@@ -29,15 +32,9 @@ class TVirtualTreeSync;
 // there. The report manager singleton must outlive the view.
 class TTReportsView : public TBaseVeltoForm {
 public:
-    // The wizard's opener: gets the view, whose local report list and
-    // report types the wizard takes.
-    using TNewReportHook = std::function<void(TTReportsView &view)>;
-
     // debug: the item's parameters go to the clipboard on a focus change.
     explicit TTReportsView(QWidget *parent = nullptr, bool debug = CommandLineParameterSet("-debug"));
     ~TTReportsView() override;
-
-    void SetNewReportHook(TNewReportHook hook) { FNewReportHook = std::move(hook); }
 
     TClientReportInfo &ReportList() const { return *FReportInfo; }
     const TIntegerList &ReportTypes() const { return FReportTypes; }
@@ -53,7 +50,8 @@ public:
     QAction &DeleteAction() const { return *actDelete; }
     QAction &RefreshAction() const { return *actRefresh; }
 
-    // The page's operations, as its buttons run them.
+    // The page's operations, as its buttons run them. NewReport shows the
+    // wizard modally and returns once it is closed.
     void NewReport();
     void ViewReport();
     void DeleteReport();
@@ -72,16 +70,35 @@ private:
     void WarnFailed();
     void SetDefaultButtonStates();
     void SetButtonStates();
-    int CompareRows(TVirtualNode &first, TVirtualNode &second, int column) const;
+    // Sorts the rows by FSortColumnIndex and FSortColumnDirection.
+    void SortRows();
+    int CompareRows(const TVirtualNode &first, const TVirtualNode &second, int column) const;
+
+    // A row's node data: its entry's key (first, where the tree sync puts
+    // it), then its row's place in FSortKeys while a sort runs.
+    struct TRowData {
+        std::int32_t Key = 0;
+        std::int32_t SortSlot = -1;
+    };
+    // One row's values of the sortable columns, read before the sort so
+    // that the compare looks up no entries; the file name is the entry's.
+    struct TSortKey {
+        bool Listed = false;  // whether the row's key names an entry
+        const std::string *Filename = nullptr;
+        TDateTime Date;
+        int State = 0;
+    };
 
     const bool FDebug;
-    TNewReportHook FNewReportHook;
     TVirtualStringTree *vstReports = nullptr;
     QAction *actNew = nullptr;
     QAction *actView = nullptr;
     QAction *actDelete = nullptr;
     QAction *actRefresh = nullptr;
 
+    // The list's pictures: by report type, and the PDF and CSV file.
+    std::array<QPixmap, 11> FTypeImages;
+    std::array<QPixmap, 2> FFileImages;
     std::unique_ptr<TClientReportInfo> FReportInfo;
     std::unique_ptr<TVirtualTreeSync> FSync;
     TIntegerList FReportTypes;
@@ -92,6 +109,8 @@ private:
     Qt::SortOrder FHeaderDirection = Qt::AscendingOrder;
     // Reports whose download failed once: their error is not shown again.
     std::set<int> FDownloadFailed;
+    // Filled for one sort, by row.
+    std::vector<TSortKey> FSortKeys;
     // Last, so that it goes first and nothing reaches a view half gone.
     TCVLocalMessage FListener{"TTReportsView"};
 };

@@ -48,6 +48,11 @@ protected:
             if (setting->GetVeltoActionCode() == code) {
                 setting->SetSettings(EncodeVeltoActionSettings(allowed, true));
                 OtherClient().SetVeltoActionSetting(*setting);
+                // The store has no reply: read back on the same connection,
+                // so the change is in force before the next call or login.
+                const std::unique_ptr<TVeltoActionSetting> stored = TVeltoActionSetting::Create();
+                OtherClient().GetVeltoActionSetting(setting->GetVeltoActionSettingID(), *stored);
+                ASSERT_EQ(stored->GetSettings(), setting->GetSettings());
                 return;
             }
         FAIL() << "the level has no setting of " << code;

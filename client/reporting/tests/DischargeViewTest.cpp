@@ -4,6 +4,7 @@
 #include "client/foundation/uCvFloatSpinEdit.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/reporting/tests/CommaLocale.h"
 #include "client/reporting/uFalwickView_new.h"
 #include "model/uPersistedClasses.h"
 #include "qtplatform/tests/WindowShot.h"
@@ -36,40 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A comma locale for numbers and dates while it lives, where the machine
-// has one.
-class TCommaNumbers {
-public:
-    TCommaNumbers()
-    {
-        FNumeric = std::setlocale(LC_NUMERIC, nullptr);
-        FAvailable = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    ~TCommaNumbers()
-    {
-        std::setlocale(LC_NUMERIC, FNumeric.c_str());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-    bool Available() const { return FAvailable; }
-
-private:
-    std::string FNumeric;
-    bool FAvailable = false;
-};
-
-std::string FileText(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path &path, const std::string &text)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-}
 
 std::vector<int> Counts(const QCustomPlot &chart)
 {
@@ -379,7 +346,7 @@ TEST_F(DischargeView, NumbersKeepTheirPointUnderACommaLocale)
 {
     const auto wizard = Wizard();
     TFalwickView &view = EventChosen(*wizard);
-    const TCommaNumbers comma;
+    const TCommaLocale comma;
     if (!comma.Available())
         GTEST_SKIP() << "no de_DE locale on this machine";
     view.rbCustomThreshold->setChecked(true);
@@ -438,7 +405,7 @@ TEST_F(DischargeView, PreDischargeDataIsUploadedWithTheRequest)
 {
     const TTempFolder folder;
     const fs::path file = fs::path(folder.Path()) / "Plant before discharge.dat";
-    WriteFile(file, "Block,Voltage\n1,12.7\r\n2,12.6\r3,12.5");
+    WriteWholeFile(file, "Block,Voltage\n1,12.7\r\n2,12.6\r3,12.5");
     const fs::path uploaded = DataFolder() / file.filename();
     fs::remove(uploaded);
 
@@ -455,7 +422,7 @@ TEST_F(DischargeView, PreDischargeDataIsUploadedWithTheRequest)
     const auto item = Request(*wizard);
     ASSERT_TRUE(item);
     EXPECT_NE(item->GetParameters().find("\r\nPreDischargeData=" + file.string() + "\r\n"), std::string::npos);
-    EXPECT_EQ(FileText(uploaded), "Block,Voltage\r\n1,12.7\r\n2,12.6\r\n3,12.5\r\n");
+    EXPECT_EQ(ReadWholeFile(uploaded), "Block,Voltage\r\n1,12.7\r\n2,12.6\r\n3,12.5\r\n");
     fs::remove(uploaded);
 }
 
@@ -466,7 +433,7 @@ TEST_F(DischargeView, RefusedUploadStopsTheRequest)
 {
     const TTempFolder folder;
     const fs::path file = fs::path(folder.Path()) / "Plant refused.dat";
-    WriteFile(file, "1,12.7\n");
+    WriteWholeFile(file, "1,12.7\n");
     const fs::path data = DataFolder();
     const fs::path kept = data.string() + ".kept";
     struct TCase {
@@ -479,7 +446,7 @@ TEST_F(DischargeView, RefusedUploadStopsTheRequest)
         {"the folder a plain file",
          [&] {
              fs::rename(data, kept);
-             WriteFile(data, "not a folder");
+             WriteWholeFile(data, "not a folder");
          },
          "File " + (data / file.filename()).string() + " cannot be created"},
         {"the file a folder",
@@ -525,7 +492,7 @@ TEST_F(DischargeView, OverlongParametersAreRefused)
         deep /= std::string(200, static_cast<char>('a' + level));
     fs::create_directories(deep);
     const fs::path file = deep / "Plant long.dat";
-    WriteFile(file, "1,12.7\n");
+    WriteWholeFile(file, "1,12.7\n");
     const fs::path uploaded = DataFolder() / file.filename();
     fs::remove(uploaded);
 

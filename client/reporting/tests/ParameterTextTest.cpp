@@ -1,4 +1,5 @@
 #include "client/reporting/uReportForm.h"
+#include "client/reporting/tests/CommaLocale.h"
 
 #include "qtplatform/tests/QtTestApplication.h"
 
@@ -8,32 +9,6 @@
 
 #include <clocale>
 #include <string>
-
-namespace {
-
-// A comma locale for numbers and dates while it lives, where the machine
-// has one.
-class TCommaLocale {
-public:
-    TCommaLocale()
-    {
-        FNumeric = std::setlocale(LC_NUMERIC, nullptr);
-        FAvailable = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    ~TCommaLocale()
-    {
-        std::setlocale(LC_NUMERIC, FNumeric.c_str());
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-    bool Available() const { return FAvailable; }
-
-private:
-    std::string FNumeric;
-    bool FAvailable = false;
-};
-
-} // namespace
 
 // Numbers and fixed dates of a parameter text never take the locale's forms.
 TEST(ReportParameterText, NumbersAndDatesKeepTheirFixedForms)

@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
+
+#include <memory>
 #include <QTest>
 
 #include <gtest/gtest.h>

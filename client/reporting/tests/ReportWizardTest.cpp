@@ -3,6 +3,8 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/reporting/uReportForm.h"
 #include "client/reporting/uSellomarView.h"
+#include "client/reporting/tests/ReportsPageSteps.h"
+#include "client/foundation/uVirtualStringTree.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "KroShare/uIntegerList.h"
 
@@ -18,7 +20,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -285,4 +290,40 @@ TEST_F(ReportWizard, ParametersLongerThanAnItemHoldsAreRefused)
             EXPECT_EQ(RequestedMessages, messages);
         }
     }
+}
+
+// "New" on the Reports page: the wizard with the server's offered types
+// over the page's own report list; its request is listed once the server
+// tells of the new item, and the wizard is gone when it closes.
+TEST_F(ReportWizard, TheReportsPagesNewOpensTheWizardAndItsRequestIsListed)
+{
+    const std::filesystem::path ini = World().Daemon().Home() / "reports.ini";
+    const std::string shipped = [&] {
+        std::ifstream in(ini, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << "[Report Types]\r\nType8=Quessary\r\nType11=Sellomar\r\n";
+    TTReportsView page;
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << shipped;
+
+    const TWizardRun run = RequestThroughNew(page, rtSiteLog, "North");
+    EXPECT_EQ(run.Title, "Velto Reports");
+    EXPECT_EQ(run.Shown, (std::vector<int>{rtQuessary, rtSiteLog}));
+    const int requested = run.Requested;
+    ASSERT_GT(requested, 0) << (Dialogs->Messages().empty() ? "" : Dialogs->Messages().front());
+    EXPECT_EQ(RequestedMessages, 1);
+    EXPECT_TRUE(page.ReportList().ReportRequestedByClient(requested)) << "the page's own list";
+    EXPECT_EQ(page.findChild<TfrmNewReport *>(), nullptr);
+
+    const auto status = [&]() -> std::string {
+        for (TVirtualNode *node : page.Tree().VisibleNodes())
+            if (page.Tree().NodeData<std::int32_t>(*node) == requested)
+                return page.Tree().Text(*node, 3).toStdString();
+        return {};
+    };
+    EXPECT_TRUE(Client->RunUntil([&] { return !status().empty(); })) << "listed at the server's notice";
+    EXPECT_EQ(status(), "Requested");
+    EXPECT_EQ(page.Tree().Text(*page.Tree().VisibleNodes().front(), 1).toStdString(),
+              ServerItem(requested)->GetFilename());
+    page.ReportList().ViewRequested(requested);
 }

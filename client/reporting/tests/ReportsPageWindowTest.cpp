@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,6 +28,9 @@ namespace {
 
 class ReportsPageWindow : public TOtherOperatorCalls {
 protected:
+    // Dates shown in the en_GB forms, whatever the machine's locale.
+    ReportsPageWindow() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+
     // A report item of the shared account, stored as the server holds it.
     static int ServerItem(int type, int state, const std::string &filename, double daysAgo)
     {
@@ -52,8 +59,13 @@ TEST_F(ReportsPageWindow, TheReportsCommandShowsFilesAndRequestsInTheirStates)
 
     const fs::path reports = ReportsFolder();
     fs::create_directories(reports);
-    for (const char *name : {"North site log SL.csv", "North discharge DR.pdf", "Quarterly overview O.pdf"})
+    // Written on 2 February 2026 at 09:30 here.
+    std::tm local{.tm_sec = 0, .tm_min = 30, .tm_hour = 9, .tm_mday = 2, .tm_mon = 1, .tm_year = 126, .tm_isdst = -1};
+    const auto stamp = fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+    for (const char *name : {"North site log SL.csv", "North discharge DR.pdf", "Quarterly overview O.pdf"}) {
         std::ofstream(reports / name) << "report";
+        fs::last_write_time(reports / name, stamp);
+    }
     const int requested = ServerItem(rtOrrindale, risRequested, "South ohmic values I", 0.01);
     const int processing = ServerItem(rtTembrook, risProcessing, "South string history SH", 0.02);
     // Generated, but its file is gone from the server: it stays listed as such.
@@ -65,8 +77,12 @@ TEST_F(ReportsPageWindow, TheReportsCommandShowsFilesAndRequestsInTheirStates)
     TClientReportManager::Singleton().UpdateReportItems();
     view->RefreshAction().trigger();
     std::set<std::string> states;
-    for (TVirtualNode *node : view->Tree().VisibleNodes())
+    for (TVirtualNode *node : view->Tree().VisibleNodes()) {
         states.insert(view->Tree().Text(*node, 3).toStdString());
+        if (view->EntryOf(*node)->GetReportInfoID() < 0) {
+            EXPECT_EQ(view->Tree().Text(*node, 2), QStringLiteral("02/02/2026 09:30"));
+        }
+    }
     EXPECT_EQ(view->Tree().RootNodeCount(), 6);
     EXPECT_EQ(states, (std::set<std::string>{"Viewed", "Requested", "Processing", "Generated"}));
     // The one download that failed said so.

@@ -9,6 +9,8 @@
 #include "client/foundation/uClientReportInfo.h"
 #include "client/foundation/uClientReportManager.h"
 #include "client/foundation/uVirtualStringTree.h"
+#include "client/reporting/uReportGlyphs.h"
+#include "client/testkit/CallSideLogin.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/OtherOperator.h"
 #include "model/jobs/uReportItem.h"
@@ -22,10 +24,13 @@
 #include "testing/uTestSupport.h"
 
 #include <QAction>
+#include <QImage>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +50,12 @@ namespace {
 // the dialog slot a scripted one.
 class ReportsView : public TOtherOperatorCalls {
 protected:
-    ReportsView() { SetClientDialogs(Dialogs); }
+    // Dates shown in the en_GB forms, whatever the machine's locale.
+    ReportsView()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        SetClientDialogs(Dialogs);
+    }
     ~ReportsView() override
     {
         ClearClientDialogs();
@@ -175,6 +185,141 @@ TEST_F(ReportsView, HandCopiedFilesAreListedViewedNewestFirstAndTheHeaderKeepsIt
     // A refresh keeps the chosen order.
     view.RefreshAction().trigger();
     EXPECT_EQ(Rows(view), clicks[3].Rows);
+}
+
+// Whether the picture's opaque pixels lie on the image at the point.
+bool Shows(const QImage &image, const QPixmap &picture, QPoint at)
+{
+    const QImage wanted = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < wanted.height(); ++y)
+        for (int x = 0; x < wanted.width(); ++x) {
+            const QColor pixel = wanted.pixelColor(x, y);
+            if (pixel.alpha() != 255)
+                continue;
+            ++opaque;
+            if (image.pixelColor(at + QPoint(x, y)).rgb() != pixel.rgb())
+                return false;
+        }
+    return opaque > 0;
+}
+
+// Column 0 shows the report type's picture at the cell's left plus 3, its
+// top; column 4 the CSV or PDF picture at left plus 12, top plus 8; also on
+// the selected row. The dates are the locale's short date and time.
+TEST_F(ReportsView, TheListShowsTheTypeAndFilePicturesAndTheLocalesDates)
+{
+    const TLoggedInClient client(World(), World().User());
+    const int pending = ServerItem(World().User(), risRequested, "Pending SL");
+    const auto item = [&] {
+        TReportItems stored;
+        auto copy = TReportItem::Create();
+        copy->Assign(*OtherClient().GetReportItem(pending, stored));
+        return copy;
+    }();
+    TClientReportManager::Singleton().UpdateReportItems();
+    // 1 March 2026, 14:05:09 here.
+    std::tm local{.tm_sec = 9, .tm_min = 5, .tm_hour = 14, .tm_mday = 1, .tm_mon = 2, .tm_year = 126, .tm_isdst = -1};
+    const auto stamp = fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&local)));
+    const struct {
+        const char *Name;
+        const char *Description;
+        int Type;  // -1: no type picture
+        bool Csv;
+    } cases[] = {
+        {"North SL.csv", "North SL", rtSiteLog, true},
+        {"South DR.pdf", "South DR", rtFalwick, false},
+        {"Upper O.CSV", "Upper O", rtBrenlow, true},
+        {"Unknown.pdf", "Unknown", -1, false},
+    };
+    for (const auto &c : cases) {
+        WriteFileWithFolders(Reports() / c.Name, "report");
+        fs::last_write_time(Reports() / c.Name, stamp);
+    }
+    TTReportsView view;
+    view.ReportList().AddRequested(pending);
+    view.Refresh();
+    view.resize(1000, 400);
+    view.show();
+    QApplication::processEvents();
+    TVirtualStringTree &tree = view.Tree();
+
+    EXPECT_NE(ReportFileGlyph(true).toImage(), ReportFileGlyph(false).toImage());
+    EXPECT_NE(ReportTypeGlyph(rtSiteLog, 32).toImage(), ReportTypeGlyph(rtFalwick, 32).toImage());
+    const auto check = [&](std::int32_t key, int type, bool csv) {
+        TVirtualNode *node = RowOf(view, key);
+        ASSERT_NE(node, nullptr);
+        const QImage shown = tree.viewport()->grab().toImage();
+        const QRect typeCell = tree.visualRect(tree.IndexOfNode(*node, 0));
+        const QRect fileCell = tree.visualRect(tree.IndexOfNode(*node, 4));
+        EXPECT_EQ(typeCell.height(), 32);
+        for (int other = 0; other <= 10; ++other)
+            EXPECT_EQ(Shows(shown, ReportTypeGlyph(other, 32), typeCell.topLeft() + QPoint(3, 0)), other == type)
+                    << other;
+        EXPECT_TRUE(Shows(shown, ReportFileGlyph(csv), fileCell.topLeft() + QPoint(12, 8)));
+        EXPECT_FALSE(Shows(shown, ReportFileGlyph(!csv), fileCell.topLeft() + QPoint(12, 8)));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::int32_t key = KeyOf(view, c.Description);
+        EXPECT_EQ(tree.Text(*RowOf(view, key), 2), QStringLiteral("01/03/2026 14:05"));
+        check(key, c.Type, c.Csv);
+    }
+    {
+        SCOPED_TRACE("requested");
+        // The item's own type; no ".csv" in its name.
+        check(pending, rtSiteLog, false);
+        const TDateTimeParts at = DecodeDateTime(item->GetRequestTime());
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%02d/%02d/%04d %02d:%02d", at.Day, at.Month, at.Year, at.Hour,
+                      at.Minute);
+        EXPECT_EQ(tree.Text(*RowOf(view, pending), 2).toStdString(), expected);
+    }
+    // A selected row's highlight leaves its pictures.
+    Pick(view, KeyOf(view, "North SL"));
+    QApplication::processEvents();
+    {
+        SCOPED_TRACE("selected");
+        check(KeyOf(view, "North SL"), rtSiteLog, true);
+    }
+    SaveWindowShot(view, "ReportsListPictures");
+    view.ReportList().ViewRequested(pending);
+}
+
+// The status column sorts by the state's number; a row whose entry is
+// gone (the list reloaded without it, the rows not yet synchronised) sorts
+// as equal to any other and nothing reaches a lost entry.
+TEST_F(ReportsView, TheStatusHeaderSortsByStateAndRowsWithoutAnEntryStay)
+{
+    const TLoggedInClient client(World(), World().User());
+    WriteFileWithFolders(Reports() / "Done SL.csv", "done");
+    const int requested = ServerItem(World().User(), risRequested, "Asked SL");
+    const int processing = ServerItem(World().User(), risProcessing, "Running SL");
+    TClientReportManager::Singleton().UpdateReportItems();
+    TTReportsView view;
+    for (const int key : {requested, processing})
+        view.ReportList().AddRequested(key);
+    view.Refresh();
+    using TRows = std::vector<std::pair<std::string, std::string>>;
+    view.HeaderClick(3);
+    EXPECT_EQ(Rows(view), (TRows{{"Done SL", "Viewed"}, {"Running SL", "Processing"}, {"Asked SL", "Requested"}}));
+    view.HeaderClick(3);
+    EXPECT_EQ(Rows(view), (TRows{{"Asked SL", "Requested"}, {"Running SL", "Processing"}, {"Done SL", "Viewed"}}));
+
+    // The request leaves the list; its row stays until the next sync.
+    view.ReportList().ViewRequested(processing);
+    view.ReportList().Load();
+    view.HeaderClick(1);
+    ASSERT_EQ(view.Tree().RootNodeCount(), 3);
+    view.HeaderClick(3);
+    std::vector<std::int32_t> keys;
+    for (TVirtualNode *node : view.Tree().VisibleNodes())
+        keys.push_back(view.Tree().NodeData<std::int32_t>(*node));
+    EXPECT_EQ(keys.size(), 3U);
+    EXPECT_EQ(view.EntryOf(*RowOf(view, processing)), nullptr);
+    view.RefreshAction().trigger();
+    EXPECT_EQ(Rows(view), (TRows{{"Asked SL", "Requested"}, {"Done SL", "Viewed"}})) << "still ascending";
+    view.ReportList().ViewRequested(requested);
 }
 
 TEST_F(ReportsView, DeleteRemovesAViewedFileOnYesAndSaysWhenItCannot)
@@ -388,13 +533,14 @@ TEST_F(ReportsView, InDebugModeTheFocusedItemsParametersReachTheClipboard)
     }
 }
 
-// The Guest level with report rights taken away by the administrator.
+// The Guest level with report rights switched by the administrator.
 class ReportsViewRights : public ReportsView {
 protected:
-    static void SetGuestRight(int code, bool allowed)
+    static void Switch(int code, bool enabled)
     {
-        SetLevelRight(AccessLevelOf(World().Guest().UserID), code, allowed);
+        SetLevelRight(AccessLevelOf(World().Guest().UserID), code, enabled);
     }
+    static void SwitchOff(int code) { Switch(code, false); }
 };
 
 TEST_F(ReportsViewRights, TheRefreshAndDeleteButtonsFollowTheLevelsRights)
@@ -409,7 +555,7 @@ TEST_F(ReportsViewRights, TheRefreshAndDeleteButtonsFollowTheLevelsRights)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Code);
-        SetGuestRight(c.Code, false);
+        Switch(c.Code, false);
         {
             const TLoggedInClient client(World(), World().Guest());
             const int pending = ServerItem(World().Guest(), risRequested, "Guest SL");
@@ -427,7 +573,7 @@ TEST_F(ReportsViewRights, TheRefreshAndDeleteButtonsFollowTheLevelsRights)
             view.ReportList().ViewRequested(pending);
         }
         // Given back, the right enables the button again.
-        SetGuestRight(c.Code, true);
+        Switch(c.Code, true);
         {
             const TLoggedInClient client(World(), World().Guest());
             TTReportsView view;
@@ -435,6 +581,67 @@ TEST_F(ReportsViewRights, TheRefreshAndDeleteButtonsFollowTheLevelsRights)
             Pick(view, KeyOf(view, "Viewed SL"));
             EXPECT_TRUE((view.*c.Button)().isEnabled()) << "allowed again";
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A right switched off and on again counts for the server's next check
+// and for the next login's buttons, in both directions.
+TEST_F(ReportsViewRights, ARightSwitchedBackOnCountsForTheServerAndTheNextLogin)
+{
+    TCvServerModule guest(LogInCallSide(World(), World().Guest()));
+    const auto request = [&]() -> std::string {
+        auto item = TReportItem::Create();
+        item->SetUsername(UpperCase(World().Guest().Name));
+        item->SetReportType(rtSiteLog);
+        item->SetR3300ID(World().R3300());
+        item->SetState(risRequested);
+        item->SetRequestTime(Now());
+        item->SetFilename("Guest SL");
+        item->EndUpdate();
+        try {
+            guest.SaveReportItem(*item);
+            return "saved";
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+    };
+    WriteFileWithFolders(Reports() / "Viewed SL.csv", "viewed");
+    const auto deleteEnabled = [&] {
+        const TLoggedInClient client(World(), World().Guest());
+        TTReportsView view;
+        Pick(view, KeyOf(view, "Viewed SL"));
+        return view.DeleteAction().isEnabled();
+    };
+    const std::string denied = "Access denied: SAVEREPORTITEM";
+    const struct {
+        int Code;
+        bool Enabled;
+        std::string Request;
+    } steps[] = {
+        // Either right lets the Guest request a report.
+        {ACTION_REPORTS_NEW, false, "saved"},
+        {ACTION_REPORTS_CANCEL, false, denied},
+        {ACTION_REPORTS_NEW, true, "saved"},
+        {ACTION_REPORTS_NEW, false, denied},
+        {ACTION_REPORTS_CANCEL, true, "saved"},
+        {ACTION_REPORTS_NEW, true, "saved"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::to_string(step.Code) + (step.Enabled ? " on" : " off"));
+        Switch(step.Code, step.Enabled);
+        EXPECT_EQ(request(), step.Request);
+    }
+    // The seeded Guest may not delete; switched on, the next login's button
+    // follows, and so it does when switched off again.
+    EXPECT_FALSE(deleteEnabled());
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        Switch(ACTION_REPORTS_DELETE, enabled);
+        EXPECT_EQ(deleteEnabled(), enabled);
     }
 }
 
