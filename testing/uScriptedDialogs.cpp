@@ -52,6 +52,16 @@ std::vector<std::string> TScriptedDialogs::Copied() const
     return texts;
 }
 
+std::vector<std::string> TScriptedDialogs::Opened() const
+{
+    std::lock_guard lock(FLock);
+    std::vector<std::string> texts;
+    for (const TShown &shown : FShown)
+        if (shown.Kind == TKind::OpenWithDesktop)
+            texts.push_back(shown.Text);
+    return texts;
+}
+
 void TScriptedDialogs::Clear()
 {
     std::lock_guard lock(FLock);

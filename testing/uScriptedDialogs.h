@@ -40,6 +40,8 @@ public:
     std::vector<std::string> Messages() const;
     // The texts copied to the clipboard, in order.
     std::vector<std::string> Copied() const;
+    // The paths and addresses handed to the desktop, in order.
+    std::vector<std::string> Opened() const;
     void Clear();
 
     platform::TModalResult MessageDlg(const std::string &text, platform::TMsgDlgType type,

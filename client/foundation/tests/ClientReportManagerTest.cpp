@@ -110,14 +110,7 @@ public:
     TDialogSlot &operator=(const TDialogSlot &) = delete;
 
     // The paths handed to the desktop.
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> opened;
-        for (const TScriptedDialogs::TShown &shown : FDialogs->Shown())
-            if (shown.Kind == TScriptedDialogs::TKind::OpenWithDesktop)
-                opened.push_back(shown.Text);
-        return opened;
-    }
+    std::vector<std::string> Opened() const { return FDialogs->Opened(); }
 
 private:
     const std::shared_ptr<TScriptedDialogs> FDialogs = std::make_shared<TScriptedDialogs>();

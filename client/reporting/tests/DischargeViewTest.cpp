@@ -326,17 +326,11 @@ TEST_F(DischargeView, RequestsCarryTheGoldenParameterTexts)
         const auto wizard = Wizard();
         TFalwickView &view = EventChosen(*wizard);
         c.Choose(view);
-        AddNote(view, QStringLiteral("first line\nsecond line"));
+        AddGoldenNote(view);
         const auto item = Request(*wizard);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetParameters(), Golden(c.Golden));
+        ExpectGoldenItem(*item, rtFalwick, c.Golden, plant::Discharge1, plant::Discharge1, FPlant.Site);
         EXPECT_EQ(item->GetFilename(), c.Filename);
-        EXPECT_EQ(item->GetReportType(), rtFalwick);
-        EXPECT_TRUE(SameMoment(item->GetStartTime(), plant::Discharge1)) << item->GetStartTime().Value;
-        EXPECT_TRUE(SameMoment(item->GetEndTime(), plant::Discharge1)) << item->GetEndTime().Value;
-        EXPECT_EQ(item->GetUserNote(), "first line\r\nsecond line\r\n");
-        EXPECT_EQ(item->GetR3300ID(), FPlant.Site);
-        EXPECT_EQ(item->GetState(), risRequested);
         EXPECT_TRUE(Requested->ReportRequestedByClient(item->GetReportItemID()));
     }
 }

@@ -165,24 +165,18 @@ TEST_F(OverviewViews, RequestsCarryTheGoldenParameterTexts)
         wizard->ReportAction(c.Type)->trigger();
         TReportForm &view = *wizard->View(c.Type);
         c.Choose(view);
-        AddNote(view, QStringLiteral("first line\nsecond line"));
+        AddGoldenNote(view);
         const std::string before = FileNameTime();
         const auto item = Request(*wizard);
         const std::string after = FileNameTime();
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetParameters(), Golden(c.Golden));
+        ExpectGoldenItem(*item, c.Type, c.Golden, c.Start, c.End, c.R3300ID);
         if (c.FilenameEnd.empty())
             EXPECT_EQ(item->GetFilename(), c.Filename);
         else
             EXPECT_TRUE(item->GetFilename() == c.Filename + before + c.FilenameEnd ||
                         item->GetFilename() == c.Filename + after + c.FilenameEnd)
                     << item->GetFilename() << " at " << before;
-        EXPECT_EQ(item->GetReportType(), c.Type);
-        EXPECT_TRUE(SameMoment(item->GetStartTime(), c.Start)) << item->GetStartTime().Value;
-        EXPECT_TRUE(SameMoment(item->GetEndTime(), c.End)) << item->GetEndTime().Value;
-        EXPECT_EQ(item->GetUserNote(), "first line\r\nsecond line\r\n");
-        EXPECT_EQ(item->GetR3300ID(), c.R3300ID);
-        EXPECT_EQ(item->GetState(), risRequested);
     }
 }
 

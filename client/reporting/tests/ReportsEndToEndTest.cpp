@@ -88,14 +88,7 @@ protected:
         return true;
     }
 
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> opened;
-        for (const TScriptedDialogs::TShown &shown : Dialogs->Shown())
-            if (shown.Kind == TScriptedDialogs::TKind::OpenWithDesktop)
-                opened.push_back(shown.Text);
-        return opened;
-    }
+    std::vector<std::string> Opened() const { return Dialogs->Opened(); }
     std::string Status(TTReportsView &page, const std::string &description) const
     {
         for (TVirtualNode *node : page.Tree().VisibleNodes())

@@ -5,6 +5,7 @@
 
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealClientWindow.h"
 #include "client/testkit/RealWindowRun.h"
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvServerModule.h"
@@ -32,26 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char *MainWindowTitle = "Velto - Battery Management";
-
-TDaemonProcess::TSettings ClientProgram(const TClientInstallation &installation)
-{
-    return {.Name = "operator client",
-            .Program = VELTO_CLIENT_PROGRAM,
-            .Home = installation.ProgramFolder(),
-            .MachineKey = installation.ProgramFolder() / "machine.key",
-            .Throw = [](const std::string &message) { throw std::runtime_error(message); }};
-}
-
-// Once logged in the navigator shows, its face down the window's left.
-void WaitForLogin(const TRealWindowRun &run, TXWindow window)
-{
-    const QRect frame = run.XdoTool.Geometry(window);
-    const QPoint navigator(frame.left() + 200, frame.bottom() - 60);
-    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().pixelColor(navigator) == QColor(238, 244, 249); }, 60s))
-        << "no navigator at " << navigator.x() << "," << navigator.y();
-}
 
 // The shared account's report items on the server, as the administrator
 // reads them.
@@ -101,7 +82,7 @@ QPoint NewButton(const TRealWindowRun &run)
 TEST_F(ReportsRealWindow, ASystemLogRequestedThroughTheWizardIsGeneratedDownloadedAndOpenedOnce)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation));
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
     const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
     WaitForLogin(run, window);

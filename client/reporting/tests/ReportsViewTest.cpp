@@ -121,14 +121,7 @@ protected:
         view.Tree().SetSelected(*node, true);
         ASSERT_EQ(view.SelectedReport(), key);
     }
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> opened;
-        for (const TScriptedDialogs::TShown &shown : Dialogs->Shown())
-            if (shown.Kind == TScriptedDialogs::TKind::OpenWithDesktop)
-                opened.push_back(shown.Text);
-        return opened;
-    }
+    std::vector<std::string> Opened() const { return Dialogs->Opened(); }
 
     TTempFolder Root;
     const bool DocumentsSet = (SetFolderDocumentOverride((Root / "Documents").string()), true);

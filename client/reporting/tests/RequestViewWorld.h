@@ -70,5 +70,21 @@ protected:
         EXPECT_TRUE(Dialogs->Messages().empty());
         return ServerItem(wizard.LastRequestedID());
     }
-};
 
+    // The note of a golden request, as typed and as the item carries it.
+    static void AddGoldenNote(TReportForm &view) { AddNote(view, QStringLiteral("first line\nsecond line")); }
+    // A requested item as its golden case gives it: the parameter text
+    // byte-equal to the golden file, the type, period, controller and the
+    // golden note. The file name each test checks itself.
+    static void ExpectGoldenItem(const TReportItem &item, int type, const char *golden, TDateTime start,
+                                 TDateTime end, int r3300Id)
+    {
+        EXPECT_EQ(item.GetParameters(), Golden(golden));
+        EXPECT_EQ(item.GetReportType(), type);
+        EXPECT_TRUE(SameMoment(item.GetStartTime(), start)) << item.GetStartTime().Value;
+        EXPECT_TRUE(SameMoment(item.GetEndTime(), end)) << item.GetEndTime().Value;
+        EXPECT_EQ(item.GetUserNote(), "first line\r\nsecond line\r\n");
+        EXPECT_EQ(item.GetR3300ID(), r3300Id);
+        EXPECT_EQ(item.GetState(), risRequested);
+    }
+};

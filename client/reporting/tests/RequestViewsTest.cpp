@@ -96,17 +96,11 @@ TEST_F(RequestViews, RequestsCarryTheGoldenParameterTexts)
         wizard->ReportAction(c.Type)->trigger();
         TReportForm &view = *wizard->View(c.Type);
         c.Choose(view);
-        AddNote(view, QStringLiteral("first line\nsecond line"));
+        AddGoldenNote(view);
         const auto item = Request(*wizard);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetParameters(), Golden(c.Golden));
+        ExpectGoldenItem(*item, c.Type, c.Golden, c.Start, c.End, c.R3300ID);
         EXPECT_EQ(item->GetFilename(), c.Filename);
-        EXPECT_EQ(item->GetReportType(), c.Type);
-        EXPECT_TRUE(SameMoment(item->GetStartTime(), c.Start)) << item->GetStartTime().Value;
-        EXPECT_TRUE(SameMoment(item->GetEndTime(), c.End)) << item->GetEndTime().Value;
-        EXPECT_EQ(item->GetUserNote(), "first line\r\nsecond line\r\n");
-        EXPECT_EQ(item->GetR3300ID(), c.R3300ID);
-        EXPECT_EQ(item->GetState(), risRequested);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "client/reporting/uReportDateEdits.h"
 #include "client/reporting/uTembrookView.h"
 #include "qtplatform/tests/WindowShot.h"
+#include "testing/uTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -146,13 +147,6 @@ protected:
                 numbers.push_back(list.item(i)->data(Qt::UserRole).toInt());
         return numbers;
     }
-    static std::vector<int> Numbers(const TIntegerList &list)
-    {
-        std::vector<int> numbers;
-        for (int i = 0; i < list.Count(); ++i)
-            numbers.push_back(list.Get(i));
-        return numbers;
-    }
     // Ticks or clears an entry as the operator does, by its string number.
     static void Tick(QListWidget &list, int number, bool checked)
     {
@@ -266,20 +260,14 @@ TEST_F(StringViews, RequestsCarryTheGoldenParameterTexts)
         wizard->ReportAction(c.Type)->trigger();
         TReportForm &view = *wizard->View(c.Type);
         c.Choose(view);
-        AddNote(view, QStringLiteral("first line\nsecond line"));
+        AddGoldenNote(view);
         // The Plant's string 2 holds no voltage data: the string history
         // view says so on each choice of it.
         Dialogs->Clear();
         const auto item = RequestAt(*wizard);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetParameters(), Golden(c.Golden));
+        ExpectGoldenItem(*item, c.Type, c.Golden, c.Start, c.End, c.R3300ID == 0 ? FPlant.Site : c.R3300ID);
         EXPECT_EQ(item->GetFilename(), c.Filename);
-        EXPECT_EQ(item->GetReportType(), c.Type);
-        EXPECT_TRUE(SameMoment(item->GetStartTime(), c.Start)) << item->GetStartTime().Value;
-        EXPECT_TRUE(SameMoment(item->GetEndTime(), c.End)) << item->GetEndTime().Value;
-        EXPECT_EQ(item->GetUserNote(), "first line\r\nsecond line\r\n");
-        EXPECT_EQ(item->GetR3300ID(), c.R3300ID == 0 ? FPlant.Site : c.R3300ID);
-        EXPECT_EQ(item->GetState(), risRequested);
     }
 }
 
@@ -325,7 +313,7 @@ TEST_F(StringViews, StringHistoryListsTheStringsWithTheirDates)
         EXPECT_EQ(Dialogs->Messages(), c.Messages);
         EXPECT_EQ(Entries(*view.clbStrings), c.Entries);
         EXPECT_EQ(Checked(*view.clbStrings), (std::vector<int>{1, 2}));
-        EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+        EXPECT_EQ(Values(view.ChosenStrings()), (std::vector<int>{1, 2}));
         EXPECT_TRUE(SameMoment(view.dsRange->FromDate(), c.From)) << view.dsRange->FromDate().Value;
         EXPECT_TRUE(SameMoment(view.dsRange->ToDate(), c.To)) << view.dsRange->ToDate().Value;
         EXPECT_TRUE(view.GetCanRunReport());
@@ -346,16 +334,16 @@ TEST_F(StringViews, StringHistoryChoicesGateTheRequest)
     EXPECT_FALSE(view.GetCanRunReport());
     Choose(view, "Yard");
     Tick(*view.clbStrings, 1, false);
-    EXPECT_EQ(Numbers(view.ChosenStrings()), std::vector<int>{2});
+    EXPECT_EQ(Values(view.ChosenStrings()), std::vector<int>{2});
     EXPECT_TRUE(view.GetCanRunReport());
     Tick(*view.clbStrings, 2, false);
-    EXPECT_TRUE(Numbers(view.ChosenStrings()).empty());
+    EXPECT_TRUE(Values(view.ChosenStrings()).empty());
     EXPECT_FALSE(view.GetCanRunReport());
     wizard->UpdateCommands();
     EXPECT_FALSE(wizard->bnGenerate->isEnabled());
     Tick(*view.clbStrings, 2, true);
     Tick(*view.clbStrings, 1, true);
-    EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Values(view.ChosenStrings()), (std::vector<int>{1, 2}));
 
     for (const bool total : {true, false}) {
         view.cbTotalHistory->setChecked(total);
@@ -413,7 +401,7 @@ TEST_F(StringViews, OhmicViewListsTheStringsCoveringTheSpan)
             listed.push_back(view.clbStrings->item(i)->data(Qt::UserRole).toInt());
         EXPECT_EQ(listed, c.Listed);
         EXPECT_EQ(Checked(*view.clbStrings), c.Listed);
-        EXPECT_EQ(Numbers(view.ChosenStrings()), c.Listed);
+        EXPECT_EQ(Values(view.ChosenStrings()), c.Listed);
         EXPECT_TRUE(view.cbSelectAll->isChecked());
         EXPECT_EQ(view.GetCanRunReport(), !c.Listed.empty());
     }
@@ -424,11 +412,11 @@ TEST_F(StringViews, OhmicViewListsTheStringsCoveringTheSpan)
     EXPECT_TRUE(Checked(*view.clbStrings).empty());
     EXPECT_FALSE(view.GetCanRunReport());
     Tick(*view.clbStrings, 2, true);
-    EXPECT_EQ(Numbers(view.ChosenStrings()), std::vector<int>{2});
+    EXPECT_EQ(Values(view.ChosenStrings()), std::vector<int>{2});
     EXPECT_TRUE(view.GetCanRunReport());
     QTest::mouseClick(view.cbSelectAll, Qt::LeftButton);
     EXPECT_EQ(Checked(*view.clbStrings), (std::vector<int>{1, 2}));
-    EXPECT_EQ(Numbers(view.ChosenStrings()), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Values(view.ChosenStrings()), (std::vector<int>{1, 2}));
 
     // Back to "Select System...": the Plant's strings are no longer offered.
     Choose(view, "Select System...");
@@ -479,7 +467,7 @@ TEST_F(StringViews, OhmicViewSuggestsCustomLimits)
         view.rbMonitorLimits->click();
         for (const int n : {1, 2})
             Tick(*view.clbStrings, n, std::ranges::find(c.Chosen, n) != c.Chosen.end());
-        ASSERT_EQ(Numbers(view.ChosenStrings()), c.Chosen);
+        ASSERT_EQ(Values(view.ChosenStrings()), c.Chosen);
         view.rbCustomLimits->click();
         EXPECT_TRUE(view.pnCustomLimits->isVisibleTo(&view));
         EXPECT_EQ(view.gbLimits->height(), 220);

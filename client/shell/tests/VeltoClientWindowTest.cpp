@@ -3,6 +3,7 @@
 // on the server and in its files.
 
 #include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealClientWindow.h"
 #include "client/testkit/RealWindowRun.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uDaemonProcess.h"
@@ -28,26 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char *MainWindowTitle = "Velto - Battery Management";
 constexpr const char *ConnectLine = "[Main]----------------------Connect to server";
-
-TDaemonProcess::TSettings ClientProgram(const TClientInstallation &installation)
-{
-    return {.Name = "operator client",
-            .Program = VELTO_CLIENT_PROGRAM,
-            .Home = installation.ProgramFolder(),
-            .MachineKey = installation.ProgramFolder() / "machine.key",
-            .Throw = [](const std::string &message) { throw std::runtime_error(message); }};
-}
-
-// Once logged in the navigator shows, its face down the window's left.
-void WaitForLogin(const TRealWindowRun &run, TXWindow window)
-{
-    const QRect frame = run.XdoTool.Geometry(window);
-    const QPoint navigator(frame.left() + 200, frame.bottom() - 60);
-    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().pixelColor(navigator) == QColor(238, 244, 249); }, 60s))
-        << "no navigator at " << navigator.x() << "," << navigator.y();
-}
 
 std::string DailyLog()
 {
@@ -78,7 +60,7 @@ protected:
 TEST_F(VeltoClientWindow, LogsInSilentlyAsGlobalAndEndsWhenTheServerShutsDown)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation));
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
     const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
     WaitForLogin(run, window);
@@ -108,7 +90,7 @@ TEST_F(VeltoClientWindow, LogsInSilentlyAsGlobalAndEndsWhenTheServerShutsDown)
 TEST_F(VeltoClientWindow, EndsWhenTheServerIsKilled)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation));
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
     WaitForLogin(run, run.XdoTool.SearchWindow(MainWindowTitle, 60s));
     World().Daemon().Stop(SIGKILL);
@@ -120,7 +102,7 @@ TEST_F(VeltoClientWindow, EndsWhenTheServerIsKilled)
 TEST_F(VeltoClientWindow, WithoutADisplayEndsWithOneAndSaysWhy)
 {
     const TRecordingXdgOpen xdgOpen;
-    TDaemonProcess client(ClientProgram(*FInstallation));
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, RealWindowEnvironment(nullptr, xdgOpen));
     const std::optional<int> code = client.WaitForExit(30s);
     ASSERT_TRUE(code.has_value());

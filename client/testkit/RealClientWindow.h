@@ -1,0 +1,41 @@
+#pragma once
+
+#include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealWindowRun.h"
+#include "testing/uDaemonProcess.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+// The operator client's main window caption, by which a real-window run
+// finds it.
+inline constexpr const char *MainWindowTitle = "Velto - Battery Management";
+
+// The program VeltoClient (program: its path) of the installation, run by
+// TDaemonProcess in a real-window run.
+inline TDaemonProcess::TSettings ClientProgram(const TClientInstallation &installation, const std::string &program)
+{
+    return {.Name = "operator client",
+            .Program = program,
+            .Home = installation.ProgramFolder(),
+            .MachineKey = installation.ProgramFolder() / "machine.key",
+            .Throw = [](const std::string &message) { throw std::runtime_error(message); }};
+}
+
+// Once logged in the navigator shows, its face down the window's left.
+inline void WaitForLogin(const TRealWindowRun &run, TXWindow window)
+{
+    using namespace std::chrono_literals;
+    const QRect frame = run.XdoTool.Geometry(window);
+    const QPoint navigator(frame.left() + 200, frame.bottom() - 60);
+    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().pixelColor(navigator) == QColor(238, 244, 249); }, 60s))
+        << "no navigator at " << navigator.x() << "," << navigator.y();
+}
