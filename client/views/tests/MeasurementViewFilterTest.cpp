@@ -39,7 +39,8 @@ protected:
 struct TChoiceCase {
     const char *Name;
     std::vector<QRadioButton *TFormMeasurementViewFilter::*> Clicks;
-    int Custom;
+    // Typed into the number box after the clicks, when not empty.
+    const char *Typed;
     TMeasurementFilterEventType EventType;
     int Duration;
     const char *Mode;
@@ -50,19 +51,22 @@ struct TChoiceCase {
 using F = TFormMeasurementViewFilter;
 
 const TChoiceCase ChoiceCases[] = {
-    {"discharges over 15 minutes", {&F::rbDischargesOnly, &F::rb15Minutes}, 0, EVENT_DISCHARGE_ONLY, 15, "",
+    {"discharges over 15 minutes", {&F::rbDischargesOnly, &F::rb15Minutes}, "", EVENT_DISCHARGE_ONLY, 15, "",
      "> 15 min", true},
     // The duration stays chosen but hidden: it goes to the server only for discharges.
-    {"charges after choosing 15 minutes", {&F::rbDischargesOnly, &F::rb15Minutes, &F::rbChargesOnly}, 0,
+    {"charges after choosing 15 minutes", {&F::rbDischargesOnly, &F::rb15Minutes, &F::rbChargesOnly}, "",
      EVENT_CHARGE_ONLY, 0, "C", "> 15 min", false},
-    {"discharges over a typed 42 minutes", {&F::rbDischargesOnly, &F::rbCustomDuration}, 42, EVENT_DISCHARGE_ONLY,
+    {"discharges over a typed 42 minutes", {&F::rbDischargesOnly, &F::rbCustomDuration}, "42", EVENT_DISCHARGE_ONLY,
      42, "", "> 42 min", true},
-    {"charges only", {&F::rbChargesOnly}, 0, EVENT_CHARGE_ONLY, 0, "C", "Any Duration", false},
-    {"discharges of any duration", {&F::rbDischargesOnly, &F::rb5Minutes, &F::rbAnyDuration}, 0,
+    // The number box has no bounds.
+    {"discharges over a typed 600 minutes", {&F::rbDischargesOnly, &F::rbCustomDuration}, "600",
+     EVENT_DISCHARGE_ONLY, 600, "", "> 600 min", true},
+    {"charges only", {&F::rbChargesOnly}, "", EVENT_CHARGE_ONLY, 0, "C", "Any Duration", false},
+    {"discharges of any duration", {&F::rbDischargesOnly, &F::rb5Minutes, &F::rbAnyDuration}, "",
      EVENT_DISCHARGE_ONLY, 0, "", "Any Duration", true},
-    {"discharges over 1 minute", {&F::rbDischargesOnly, &F::rb1Minute}, 0, EVENT_DISCHARGE_ONLY, 1, "", "> 1 min",
+    {"discharges over 1 minute", {&F::rbDischargesOnly, &F::rb1Minute}, "", EVENT_DISCHARGE_ONLY, 1, "", "> 1 min",
      true},
-    {"both kinds after choosing 5 minutes", {&F::rbDischargesOnly, &F::rb5Minutes, &F::rbChargesAndDischarges}, 0,
+    {"both kinds after choosing 5 minutes", {&F::rbDischargesOnly, &F::rb5Minutes, &F::rbChargesAndDischarges}, "",
      EVENT_CHARGE_AND_DISCHARGE, 0, "", "> 5 min", false},
 };
 
@@ -91,11 +95,15 @@ TEST_F(MeasurementViewFilter, ChoicesGiveTypeDurationModeAndDescription)
         TFormMeasurementViewFilter dialog;
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        dialog.seCustomDuration->SetValue(c.Custom);
         for (auto button : c.Clicks) {
             ASSERT_TRUE((dialog.*button)->isVisible()) << (dialog.*button)->objectName().toStdString();
             Click(dialog.*button);
             EXPECT_TRUE((dialog.*button)->isChecked()) << (dialog.*button)->objectName().toStdString();
+        }
+        if (*c.Typed) {
+            dialog.seCustomDuration->setFocus();
+            dialog.seCustomDuration->selectAll();
+            QTest::keyClicks(dialog.seCustomDuration, QString::fromLatin1(c.Typed));
         }
         EXPECT_EQ(dialog.GetEventType(), c.EventType);
         EXPECT_EQ(dialog.GetDuration(), c.Duration);
