@@ -21,8 +21,13 @@ struct TFileDialogOptions {
     std::string Filter;
 };
 
+// A colour as red + green × 256 + blue × 65536, each of them 0 to 255: the
+// value the programs store and draw with.
+using TRgbColour = int;
+
 // The one way the programs talk to the person in front of them: message
-// boxes and confirmations, input boxes, file dialogs, the clipboard and opening a file or address with
+// boxes and confirmations, input boxes, file dialogs, a colour pick, the
+// clipboard and opening a file or address with
 // the desktop's program for it. Windows take an implementation by reference,
 // so tests answer through a scripted one and run without a display.
 // Implementations say on which threads they may be used.
@@ -42,6 +47,9 @@ public:
     // typed, or nothing when cancelled.
     virtual std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
                                                 const std::string &text) = 0;
+    // Offers a colour, starting with `initial`; the colour chosen, or
+    // nothing when cancelled.
+    virtual std::optional<TRgbColour> PickColour(TRgbColour initial) = 0;
     // Puts the text on the desktop's clipboard.
     virtual void CopyToClipboard(const std::string &text) = 0;
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -117,6 +118,16 @@ std::optional<std::string> TQtDialogs::InputBox(const std::string &title, const 
     if (!accepted)
         return std::nullopt;
     return typed.toStdString();
+}
+
+std::optional<TRgbColour> TQtDialogs::PickColour(TRgbColour initial)
+{
+    const QColor start(initial & 0xff, (initial >> 8) & 0xff, (initial >> 16) & 0xff);
+    const QColor chosen = QColorDialog::getColor(start, FParent);
+    // Cancelling gives an invalid colour.
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen.red() + chosen.green() * 256 + chosen.blue() * 65536;
 }
 
 void TQtDialogs::CopyToClipboard(const std::string &text)

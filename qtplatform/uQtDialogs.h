@@ -21,6 +21,8 @@ public:
     bool OpenWithDesktop(const std::string &pathOrAddress) override;
     std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
                                         const std::string &text) override;
+    // Through QColorDialog.
+    std::optional<platform::TRgbColour> PickColour(platform::TRgbColour initial) override;
     void CopyToClipboard(const std::string &text) override;
 
 private:

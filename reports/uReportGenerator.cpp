@@ -10,9 +10,7 @@
 #include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uShellOpen.h"
-#include "reports/uReportArchive.h"
 #include "reports/uReportLayout.h"
-#include "reports/uReportPages.h"
 #include "reports/uReportParameters.h"
 #include "reports/uReportPrinter.h"
 #include "server/engine/uEngineSession.h"
@@ -273,45 +271,26 @@ std::string TReportGenerator::MakeFilename() const
 void TReportGenerator::PrintReport(TReportDocument &document)
 {
     std::vector<std::string> trace;
-    std::error_code ignored;
-    fs::remove(FOutputFileName, ignored);
     if (!FUseUnicode) {
         trace.emplace_back("Not using report translation");
         trace.push_back("Report filename:" + FOutputFileName);
-        PrintToPdf(document, QString::fromStdString(FOutputFileName));
+        PrintPdfAs(document, FOutputFileName);
     } else {
         trace.emplace_back("UseUnicode");
         const std::string archive = MakeFilename();
         trace.push_back("OutputFilename:" + archive);
-        WriteReportArchive(Record(document), archive);
-        if (!fs::exists(archive))
-            throw Exception("Missing RAF file: " + archive);
-        trace.emplace_back("EnglishFileName Exists");
-        ConvertArchive(archive, trace);
+        PrintPdfAs(document, FOutputFileName,
+                   TPdfArchiveRoute{archive, [&](const std::string &printed) { ConvertArchive(printed, trace); }});
     }
-    RequireOutputFile();
     WriteTrace(trace);
 }
 
 void TReportGenerator::ConvertArchive(const std::string &archive, std::vector<std::string> &trace)
 {
-    // The library writes the PDF beside the archive; it moves to the output
-    // whether the conversion succeeded or not, and never stays behind.
-    const std::string pdf = PdfNameOf(archive);
-    struct TCleanUp {
-        const std::string &Pdf;
-        const std::string &Output;
-        ~TCleanUp()
-        {
-            std::error_code error;
-            if (!fs::is_regular_file(Pdf, error))
-                return;
-            fs::rename(Pdf, Output, error);
-            if (fs::is_regular_file(Pdf, error))
-                fs::remove(Pdf, error);
-        }
-    } cleanUp{pdf, FOutputFileName};
-
+    // Unlike the client's conversion, the archive stays where it was printed.
+    if (!fs::exists(archive))
+        throw Exception("Missing RAF file: " + archive);
+    trace.emplace_back("EnglishFileName Exists");
     const std::string library = (fs::path(platform::ProgramFolder()) / ConversionLibraryName).string();
     if (!fs::exists(library))
         throw Exception("Missing DLL file: " + library);

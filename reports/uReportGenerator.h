@@ -102,11 +102,13 @@ protected:
     std::string MakeFilename() const;
 
 private:
-    // Raises "Report output file missing: …" unless the output is a file:
-    // after Generate, and after printing (before the trace is written).
+    // Raises "Report output file missing: …" unless the output is a file
+    // (after Generate; printing raises the same itself).
     void RequireOutputFile() const;
     // Opens the output with the desktop, only within a desktop session.
     void ShowOutput() const;
+    // The archive route's conversion through the program folder's library,
+    // tracing its steps; the archive is left in place.
     void ConvertArchive(const std::string &archive, std::vector<std::string> &trace);
     // ReportGenerator.log in the program folder, replaced; a failure to
     // write it goes to standard error only.

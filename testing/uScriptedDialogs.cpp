@@ -20,6 +20,12 @@ void TScriptedDialogs::AnswerInput(std::optional<std::string> text)
     FInputAnswers.push_back(std::move(text));
 }
 
+void TScriptedDialogs::AnswerColour(std::optional<TRgbColour> colour)
+{
+    std::lock_guard lock(FLock);
+    FColourAnswers.push_back(colour);
+}
+
 void TScriptedDialogs::SetDesktopAccepts(bool accepts)
 {
     std::lock_guard lock(FLock);
@@ -68,6 +74,7 @@ void TScriptedDialogs::Clear()
     FAnswers.clear();
     FFileAnswers.clear();
     FInputAnswers.clear();
+    FColourAnswers.clear();
     FShown.clear();
 }
 
@@ -128,6 +135,20 @@ std::optional<std::string> TScriptedDialogs::InputBox(const std::string &title, 
         return std::nullopt;
     std::optional<std::string> result = std::move(FInputAnswers.front());
     FInputAnswers.pop_front();
+    return result;
+}
+
+std::optional<TRgbColour> TScriptedDialogs::PickColour(TRgbColour initial)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{TKind::Colour};
+    shown.Answered = !FColourAnswers.empty();
+    shown.Colour = initial;
+    FShown.push_back(shown);
+    if (FColourAnswers.empty())
+        return std::nullopt;
+    const std::optional<TRgbColour> result = FColourAnswers.front();
+    FColourAnswers.pop_front();
     return result;
 }
 

@@ -11,10 +11,10 @@
 // Answers dialogs from a script instead of a person and records each one
 // shown, so a window runs headless and a test sees what it asked. A dialog
 // without a scripted answer is recorded and answered with None (message
-// boxes) or nothing (file dialogs, input boxes). Thread-safe.
+// boxes) or nothing (file dialogs, input boxes, colour picks). Thread-safe.
 class TScriptedDialogs : public platform::TDialogs {
 public:
-    enum class TKind { Message, OpenFile, SaveFile, OpenWithDesktop, Input, Clipboard };
+    enum class TKind { Message, OpenFile, SaveFile, OpenWithDesktop, Input, Clipboard, Colour };
     struct TShown {
         TKind Kind = TKind::Message;
         // The message, a file dialog's title, the opened path, an input box's
@@ -25,6 +25,7 @@ public:
         bool Answered = false;  // whether the script had an answer for it
         std::string Title;      // an input box's
         std::string Value;      // the text an input box started with
+        platform::TRgbColour Colour = 0;  // the colour a colour pick started with
     };
 
     // The answers, taken in order by the message boxes, resp. file dialogs.
@@ -32,6 +33,8 @@ public:
     void AnswerFile(std::optional<std::string> fileName);
     // Taken in order by the input boxes; nothing is Cancel.
     void AnswerInput(std::optional<std::string> text);
+    // Taken in order by the colour picks; nothing is Cancel.
+    void AnswerColour(std::optional<platform::TRgbColour> colour);
     // What the next OpenWithDesktop returns (true at first).
     void SetDesktopAccepts(bool accepts);
 
@@ -51,6 +54,7 @@ public:
     bool OpenWithDesktop(const std::string &pathOrAddress) override;
     std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
                                         const std::string &text) override;
+    std::optional<platform::TRgbColour> PickColour(platform::TRgbColour initial) override;
     void CopyToClipboard(const std::string &text) override;
 
 private:
@@ -60,6 +64,7 @@ private:
     std::deque<platform::TModalResult> FAnswers;
     std::deque<std::optional<std::string>> FFileAnswers;
     std::deque<std::optional<std::string>> FInputAnswers;
+    std::deque<std::optional<platform::TRgbColour>> FColourAnswers;
     bool FDesktopAccepts = true;
     std::vector<TShown> FShown;
 };

@@ -2,6 +2,7 @@
 #include "qtplatform/uQtDialogs.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -98,6 +99,42 @@ TEST(QtDialogs, FileDialogsGiveTheChosenFileOrNothing)
     });
     EXPECT_EQ(dialogs.SaveFileName({"Save report", QDir::tempPath().toStdString(), "x.pdf", "PDF files (*.pdf)"}),
               chosen.toStdString());
+}
+
+// The colour dialog starts with the colour given (red the low byte) and
+// answers the one accepted; Escape chooses nothing.
+TEST(QtDialogs, TheColourPickStartsWithTheGivenColourAndAnswersTheChosenOne)
+{
+    struct TCase {
+        TRgbColour Initial;
+        QColor Shown;
+        std::optional<QColor> Chosen; // none: closed with Escape
+        std::optional<TRgbColour> Result;
+    };
+    const TCase cases[] = {
+        {0x0000ff, QColor(255, 0, 0), QColor(0, 0, 255), 0xff0000},
+        {0x563412, QColor(0x12, 0x34, 0x56), QColor(0x9a, 0xbc, 0xde), 0x9a + 0xbc * 256 + 0xde * 65536},
+        {0xffffff, QColor(255, 255, 255), QColor(0, 0, 0), 0},
+        {0x00ff00, QColor(0, 255, 0), std::nullopt, std::nullopt},
+    };
+    TQtDialogs dialogs;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Initial);
+        QColor shown;
+        OnNextModal([&](QWidget &modal) {
+            auto *dialog = qobject_cast<QColorDialog *>(&modal);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->currentColor();
+            if (!c.Chosen) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            dialog->setCurrentColor(*c.Chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_EQ(dialogs.PickColour(c.Initial), c.Result);
+        EXPECT_EQ(shown, c.Shown);
+    }
 }
 
 // The desktop open goes to `xdg-open` (a stand-in first on PATH here), the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,51 @@ TEST(ScriptedDialogs, MessageBoxesTakeTheScriptedAnswersInOrderAndAreRecorded)
         EXPECT_EQ(shown[i].Buttons, boxes[i].Buttons);
         EXPECT_EQ(shown[i].Answered, boxes[i].Answered);
     }
+}
+
+// Colour picks take their own answers in order, not those of the other
+// dialogs, and are recorded with the colour they started with; a pick past
+// the end of the script is unanswered and chooses nothing.
+TEST(ScriptedDialogs, ColourPicksTakeTheirOwnAnswersInOrderAndAreRecorded)
+{
+    struct TPick {
+        TRgbColour Initial;
+        std::optional<TRgbColour> Chosen;
+        bool Answered;
+    };
+    const std::vector<TPick> picks = {
+        {0x0000ff, 0x00ff00, true},    // red, then green
+        {0x00ff00, std::nullopt, true}, // cancelled
+        {0xffffff, 0, true},           // black is a colour, not a cancel
+        {0x123456, std::nullopt, false},
+    };
+    TScriptedDialogs dialogs;
+    dialogs.AnswerInput("typed");
+    dialogs.AnswerFile("/tmp/chosen.csv");
+    for (const TPick &pick : picks)
+        if (pick.Answered)
+            dialogs.AnswerColour(pick.Chosen);
+
+    for (const TPick &pick : picks) {
+        SCOPED_TRACE(pick.Initial);
+        EXPECT_EQ(dialogs.PickColour(pick.Initial), pick.Chosen);
+    }
+    EXPECT_EQ(dialogs.InputBox("Title", "Prompt", ""), "typed");
+    EXPECT_EQ(dialogs.SaveFileName({}), "/tmp/chosen.csv");
+
+    const std::vector<TScriptedDialogs::TShown> shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), picks.size() + 2);
+    for (size_t i = 0; i < picks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].Kind, TScriptedDialogs::TKind::Colour);
+        EXPECT_EQ(shown[i].Colour, picks[i].Initial);
+        EXPECT_EQ(shown[i].Answered, picks[i].Answered);
+    }
+    EXPECT_TRUE(dialogs.Messages().empty());
+
+    dialogs.AnswerColour(0x808080);
+    dialogs.Clear();
+    EXPECT_EQ(dialogs.PickColour(0), std::nullopt) << "Clear drops the colour answers";
 }
 
 } // namespace
