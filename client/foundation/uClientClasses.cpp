@@ -14,6 +14,7 @@
 #include "client/foundation/uParamStrLimCollector.h"
 #include "client/foundation/uReportInfo.h"
 #include "client/foundation/uStringDataRange.h"
+#include "client/reporting/uChartData.h"
 
 void RegisterClientClasses()
 {
@@ -31,4 +32,5 @@ void RegisterClientClasses()
     TImportInfoes::Register();
     TReportInfoes::Register();
     TErrorCodes::Register();
+    TChartDatas::Register();
 }
