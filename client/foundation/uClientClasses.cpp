@@ -15,6 +15,7 @@
 #include "client/foundation/uReportInfo.h"
 #include "client/foundation/uStringDataRange.h"
 #include "client/reporting/uChartData.h"
+#include "client/reporting/uGraphDetailRef.h"
 
 void RegisterClientClasses()
 {
@@ -33,4 +34,5 @@ void RegisterClientClasses()
     TReportInfoes::Register();
     TErrorCodes::Register();
     TChartDatas::Register();
+    TGraphDetailRefs::Register();
 }
