@@ -118,6 +118,8 @@ protected:
         // The worker takes each request as it is pushed: when it starts is
         // when the request left, to a window pass.
         Queue.SetJobStart([this] { Requests.push_back(Clock.Current()); });
+        // Also when the result is freed undelivered.
+        Queue.SetJobComplete([this] { ++Completed; });
     }
 
     TFakeClock Clock{std::chrono::system_clock::now()};
@@ -125,6 +127,7 @@ protected:
     TClientMonitorQueue Queue;
     std::vector<std::chrono::system_clock::time_point> Requests;
     std::vector<std::string> Failures;
+    int Completed = 0;
 
 private:
     static void Store(TR3300HandlerWorld &world)
@@ -248,7 +251,7 @@ TEST_F(GraphDetailRefRealTime, NoRequestWithoutAnInputAndNoResultAfterLeavingThe
         leaving.SetJobQueue(nullptr);
     });
     leaving.Start();
-    ASSERT_TRUE(Client.RunUntil([&] { return !Requests.empty(); }, TR3300HandlerWorld::Limit));
+    ASSERT_TRUE(Client.RunUntil([&] { return Completed == 1 || !Failures.empty(); }, TR3300HandlerWorld::Limit));
     RunFor(10s);
     EXPECT_EQ(notices.Count, 0) << "the result is freed undelivered";
     EXPECT_EQ(leaving.DataDetails().Count(), 0);
@@ -275,6 +278,7 @@ TEST_F(GraphDetailRefRealTime, AResultOfTheQueueLeftBehindNeverReachesAFreedTrac
         trace.Start();
         ASSERT_TRUE(Client.RunUntil([&] { return taken; }, TR3300HandlerWorld::Limit));
     }
+    ASSERT_TRUE(Client.RunUntil([&] { return Completed == 1 || !Failures.empty(); }, TR3300HandlerWorld::Limit));
     RunFor(10s);
     EXPECT_EQ(Requests.size(), 1U);
     EXPECT_TRUE(Failures.empty());
