@@ -25,7 +25,10 @@ TChartData &StoredRecord(TChartDatas &list)
 TEST(ChartData, IsRegisteredUnderItsTagAndNamedByIt)
 {
     RegisterClientClasses();
+    for (const std::string &problem : ItemRegistrationProblems())
+        EXPECT_EQ(problem.find("ChartData"), std::string::npos) << problem;
     EXPECT_EQ(ItemClassByTagName("ChartData"), &TChartData::StaticClass());
+    EXPECT_EQ(ItemClassByCompactTagName(TChartData::StaticClass().CompactTagName()), &TChartData::StaticClass());
     EXPECT_EQ(ItemClassByName("TChartData"), &TChartData::StaticClass());
     TChartDatas list;
     EXPECT_EQ(StoredRecord(list).GetDisplayName(), "ChartData");

@@ -78,7 +78,10 @@ TEST(GraphDetailRef, NumbersCountAcrossEveryListOfTheProcessFromOne)
 TEST(GraphDetailRef, ANewTraceHoldsEmptyDataAndNoQueue)
 {
     RegisterClientClasses();
+    for (const std::string &problem : ItemRegistrationProblems())
+        EXPECT_EQ(problem.find("GDR"), std::string::npos) << problem;
     EXPECT_EQ(ItemClassByTagName("GDR"), &TGraphDetailRef::StaticClass());
+    EXPECT_EQ(ItemClassByName("TGraphDetailRef"), &TGraphDetailRef::StaticClass());
     EXPECT_EQ(TGraphDetailRef::StaticClass().PrimaryField(), "GraphDetailRefID");
     EXPECT_EQ(TGraphDetailRef::StaticClass().ObjectVersion(), 0);
 
