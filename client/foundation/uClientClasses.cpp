@@ -14,6 +14,8 @@
 #include "client/foundation/uParamStrLimCollector.h"
 #include "client/foundation/uReportInfo.h"
 #include "client/foundation/uStringDataRange.h"
+#include "client/reporting/uChartData.h"
+#include "client/reporting/uGraphDetailRef.h"
 
 void RegisterClientClasses()
 {
@@ -31,4 +33,6 @@ void RegisterClientClasses()
     TImportInfoes::Register();
     TReportInfoes::Register();
     TErrorCodes::Register();
+    TChartDatas::Register();
+    TGraphDetailRefs::Register();
 }
