@@ -19,6 +19,7 @@
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uTestSupport.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include <QCoreApplication>
 
@@ -128,18 +129,9 @@ protected:
     // The string's voltage input as the client holds it.
     static std::unique_ptr<TDeviceInput> StringInput(int stringNumber)
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetDeviceInputID(FStringInputs.at(stringNumber - 1));
-        input.SetR3300ID(World().R3300());
-        input.SetMBStringNum(stringNumber);
-        input.SetMBNum(0);
-        input.SetDeviceLevel(2);
-        input.SetDeviceType(std::to_string(StringVoltage));
-        input.SetConnectionString(EncodeMBConnString(stringNumber, 0));
-        record->EndUpdate();
-        record.release();
-        return std::unique_ptr<TDeviceInput>(&input);
+        const int key = FStringInputs.at(stringNumber - 1);
+        return DeviceInputRecord(World().R3300(), StringVoltage, stringNumber, 0, 2,
+                                 [key](TDeviceInput &input) { input.SetDeviceInputID(key); });
     }
 
     static inline std::vector<int> FStringInputs{0, 0};
@@ -148,19 +140,10 @@ private:
     static void Store(TR3300HandlerWorld &world)
     {
         for (const int stringNumber : {2, 1}) {
-            std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-            auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(world.R3300());
-            input.SetMBStringNum(stringNumber);
-            input.SetMBNum(0);
-            input.SetDeviceLevel(2);
-            input.SetDeviceName("String " + std::to_string(stringNumber));
-            input.SetDeviceType(std::to_string(StringVoltage));
-            input.SetConnectionString(EncodeMBConnString(stringNumber, 0));
-            record->EndUpdate();
-            TKroItemAccessLock access;
-            access->PutInstance(*record);
-            FStringInputs[stringNumber - 1] = record->GetPrimaryKey();
+            FStringInputs[stringNumber - 1] =
+                    StoredDeviceInput(world.R3300(), StringVoltage, stringNumber, 0, 2, [&](TDeviceInput &input) {
+                        input.SetDeviceName("String " + std::to_string(stringNumber));
+                    });
         }
         using TInput = TR3300Simulator::TMemoryInput;
         world.R3300Simulator().SetChargeMemory(

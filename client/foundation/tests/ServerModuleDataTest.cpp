@@ -22,6 +22,7 @@
 #include "server/engine/uAltOODB.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,18 +166,8 @@ protected:
     // The string's voltage input as the client holds it.
     static std::unique_ptr<TDeviceInput> StringInput()
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetDeviceInputID(FStringInput);
-        input.SetR3300ID(World().R3300());
-        input.SetMBStringNum(1);
-        input.SetMBNum(0);
-        input.SetDeviceLevel(2);
-        input.SetDeviceType(std::to_string(StringVoltage));
-        input.SetConnectionString(EncodeMBConnString(1, 0));
-        record->EndUpdate();
-        record.release();
-        return std::unique_ptr<TDeviceInput>(&input);
+        return DeviceInputRecord(World().R3300(), StringVoltage, 1, 0, 2,
+                                 [](TDeviceInput &input) { input.SetDeviceInputID(FStringInput); });
     }
 
     static inline TCvRemoteProcClientPtr FConnection;

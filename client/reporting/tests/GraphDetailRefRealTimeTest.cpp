@@ -12,6 +12,7 @@
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uFakeClock.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,9 @@ protected:
     {
         TGraphDetailRef &trace = *list.Add();
         trace.SetR3300ID(World().R3300());
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetDeviceInputID(FInputID);
-        input.SetR3300ID(World().R3300());
-        input.SetMBStringNum(1);
-        input.SetMBNum(0);
-        input.SetDeviceLevel(2);
-        input.SetDeviceType(std::to_string(StringVoltage));
-        input.SetConnectionString(EncodeMBConnString(1, 0));
-        record->EndUpdate();
-        trace.SetDeviceInput(&input);
+        const std::unique_ptr<TDeviceInput> input = DeviceInputRecord(
+                World().R3300(), StringVoltage, 1, 0, 2, [](TDeviceInput &held) { held.SetDeviceInputID(FInputID); });
+        trace.SetDeviceInput(input.get());
         std::unique_ptr<TDeviceInputDataHeader> header = TDeviceInputDataHeader::Create();
         header->SetMode(HeaderModeChargeFull);
         header->EndUpdate();
@@ -132,19 +125,8 @@ protected:
 private:
     static void Store(TR3300HandlerWorld &world)
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetR3300ID(world.R3300());
-        input.SetMBStringNum(1);
-        input.SetMBNum(0);
-        input.SetDeviceLevel(2);
-        input.SetDeviceName("String 1");
-        input.SetDeviceType(std::to_string(StringVoltage));
-        input.SetConnectionString(EncodeMBConnString(1, 0));
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        FInputID = record->GetPrimaryKey();
+        FInputID = StoredDeviceInput(world.R3300(), StringVoltage, 1, 0, 2,
+                                     [](TDeviceInput &input) { input.SetDeviceName("String 1"); });
     }
 
     static inline int FInputID = 0;

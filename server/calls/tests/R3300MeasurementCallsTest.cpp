@@ -14,6 +14,7 @@
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uTestSupport.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include <gtest/gtest.h>
 
@@ -86,20 +87,8 @@ private:
     // The records belong to the controller of the key.
     static void StoreRecords(int r3300Id)
     {
-        {
-            // String 1's voltage input, which makes the string known.
-            std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-            auto &input = static_cast<TDeviceInput &>(*record);
-            input.SetR3300ID(r3300Id);
-            input.SetMBStringNum(1);
-            input.SetMBNum(0);
-            input.SetDeviceLevel(2);
-            input.SetDeviceType(std::to_string(StringVoltage));
-            input.SetConnectionString(EncodeMBConnString(1, 0));
-            record->EndUpdate();
-            TKroItemAccessLock access;
-            access->PutInstance(*record);
-        }
+        // String 1's voltage input, which makes the string known.
+        StoredDeviceInput(r3300Id, StringVoltage, 1, 0, 2);
         {
             std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(BlockVoltage)->Create();
             auto &input = static_cast<TDeviceInput &>(*record);

@@ -17,6 +17,7 @@
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uTestSupport.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include <gtest/gtest.h>
 
@@ -118,17 +119,8 @@ protected:
     // The string's voltage input as the client holds it.
     static std::unique_ptr<TItem> StringInput()
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetDeviceInputID(FStringInput);
-        input.SetR3300ID(FController);
-        input.SetMBStringNum(1);
-        input.SetMBNum(0);
-        input.SetDeviceLevel(2);
-        input.SetDeviceType(std::to_string(StringVoltage));
-        input.SetConnectionString(EncodeMBConnString(1, 0));
-        record->EndUpdate();
-        return record;
+        return DeviceInputRecord(FController, StringVoltage, 1, 0, 2,
+                                 [](TDeviceInput &input) { input.SetDeviceInputID(FStringInput); });
     }
 
     // The controller the inputs belong to.

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-// A committed input of the class of its device type on the controller's
-// string and monoblock, at the level, with the monoblock's connection string,
-// then changed by `fill`; answers its key. The calling thread must have a
-// database open for the item layer.
-inline int StoredDeviceInput(int r3300Id, int deviceType, int stringNumber, int monoblockNumber, int level,
-                             const std::function<void(TDeviceInput &)> &fill = {})
+// An input of the class of its device type on the controller's string and
+// monoblock, at the level, with the monoblock's connection string, then
+// changed by `fill`, as a client holds it: not stored, its update closed.
+inline std::unique_ptr<TDeviceInput> DeviceInputRecord(int r3300Id, int deviceType, int stringNumber,
+                                                       int monoblockNumber, int level,
+                                                       const std::function<void(TDeviceInput &)> &fill = {})
 {
     std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(deviceType)->Create();
     auto &input = static_cast<TDeviceInput &>(*record);
@@ -26,7 +26,18 @@ inline int StoredDeviceInput(int r3300Id, int deviceType, int stringNumber, int 
     if (fill)
         fill(input);
     record->EndUpdate();
+    record.release();
+    return std::unique_ptr<TDeviceInput>(&input);
+}
+
+// The same input committed; answers its key. The calling thread must have a
+// database open for the item layer.
+inline int StoredDeviceInput(int r3300Id, int deviceType, int stringNumber, int monoblockNumber, int level,
+                             const std::function<void(TDeviceInput &)> &fill = {})
+{
+    const std::unique_ptr<TDeviceInput> input =
+            DeviceInputRecord(r3300Id, deviceType, stringNumber, monoblockNumber, level, fill);
     TKroItemAccessLock access;
-    access->PutInstance(*record);
-    return record->GetPrimaryKey();
+    access->PutInstance(*input);
+    return input->GetPrimaryKey();
 }
