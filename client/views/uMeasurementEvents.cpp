@@ -235,6 +235,7 @@ TEventListTree::TEventListTree(QWidget *parent) : TVirtualStringTree(parent)
     head.setFixedHeight(20);
     head.setSectionsMovable(false);
     head.setSortIndicatorShown(true);
+    head.setMinimumSectionSize(16);
     const int widths[] = {25, 130, 80, 70};
     for (int column = 0; column < 4; ++column)
         head.resizeSection(column, widths[column]);
