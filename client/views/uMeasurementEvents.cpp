@@ -269,10 +269,20 @@ TEventListTree::TEventListTree(QWidget *parent) : TVirtualStringTree(parent)
             OnSortColumnClicked(info.Column);
     };
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (TVirtualNode *node = NodeOfIndex(current))
+        if (TVirtualNode *node = NodeOfIndex(current); node && !FTakingFocus)
             if (const TEventDisplay *event = EventOf(*node); event && OnEventFocused)
                 OnEventFocused(event->TimeStamp);
     });
+}
+
+void TEventListTree::focusInEvent(QFocusEvent *event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    FTakingFocus = true;
+    TVirtualStringTree::focusInEvent(event);
+    FTakingFocus = false;
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void TEventListTree::Display(const TEventRows &rows)

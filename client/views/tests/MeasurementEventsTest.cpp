@@ -408,6 +408,28 @@ TEST_F(EventListTree, RowsAre15PixelsChildrenGreyIconsByKind)
     SaveWindowShot(Tree, "EventListTree");
 }
 
+// Taking the focus with no row of the stamp focuses no row: the event
+// last focused stays the one to reselect.
+TEST(EventListTreeFocus, ReselectWithoutAMatchFocusesNoRow)
+{
+    TEventRows rows;
+    AddAll(rows, {{0, 1}, {50, 1, "C"}});
+    TEventListTree tree;
+    std::vector<TDateTime> focused;
+    tree.OnEventFocused = [&](TDateTime stamp) { focused.push_back(stamp); };
+    tree.show();
+    tree.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    tree.clearFocus();
+    tree.Display(rows);
+    tree.Reselect(At(7));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tree.hasFocus());
+    EXPECT_TRUE(focused.empty());
+    EXPECT_EQ(tree.FocusedNode(), nullptr);
+    EXPECT_EQ(tree.SelectedEvent(), nullptr);
+}
+
 // A charge and a discharge starting in the same second: both rows of the
 // stamp are selected, the first shown is the selected event.
 TEST(EventListTreeSameSecond, ReselectSelectsEveryRowOfTheStamp)
