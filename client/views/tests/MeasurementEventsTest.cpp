@@ -355,6 +355,21 @@ TEST_F(EventListTree, ReselectAndSelectRowChooseTopLevelRows)
     EXPECT_EQ(Tree.SelectedEvent(), nullptr);
 }
 
+TEST_F(EventListTree, ClickingARowFocusesAndSelectsIt)
+{
+    const QRect row = Tree.visualRect(Tree.IndexOfNode(*Tree.RootChild(1), 1));
+    QTest::mouseClick(Tree.viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(Focused.size(), 1u);
+    EXPECT_EQ(Focused.back(), Day + 1);
+    ASSERT_NE(Tree.SelectedEvent(), nullptr);
+    EXPECT_EQ(Tree.SelectedEvent()->HeaderPrimaryKey, 4);
+    // One row at a time.
+    const QRect other = Tree.visualRect(Tree.IndexOfNode(*Tree.RootChild(0), 1));
+    QTest::mouseClick(Tree.viewport(), Qt::LeftButton, Qt::ControlModifier, other.center());
+    EXPECT_FALSE(Tree.Selected(*Tree.RootChild(1)));
+    EXPECT_EQ(Tree.SelectedEvent()->HeaderPrimaryKey, 5);
+}
+
 TEST_F(EventListTree, SelectingAChildGivesItsOwnData)
 {
     TVirtualNode &group = *Tree.RootChild(2);
