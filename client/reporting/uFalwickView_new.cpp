@@ -17,7 +17,6 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/sites/uCvR3300.h"
 #include "protocol/uCvServerModule.h"
-#include "qtplatform/uLocaleFormats.h"
 #include "reports/uChartHelper.h"
 #include "reports/uColorTheme.h"
 
@@ -31,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -78,22 +76,6 @@ constexpr int SecondsRole = Qt::UserRole;
 long long MillisecondsBetween(TDateTime from, TDateTime to) { return std::llround((to - from) * MSecsPerDay); }
 
 TDateTime AddMilliseconds(TDateTime value, long long ms) { return value + static_cast<double>(ms) / MSecsPerDay; }
-
-QDateTime ToQDateTime(TDateTime value)
-{
-    const TDateTimeParts parts = DecodeDateTime(value);
-    return QDateTime(QDate(parts.Year, parts.Month, parts.Day),
-                     QTime(parts.Hour, parts.Minute, parts.Second, parts.Millisecond));
-}
-
-// The locale's short date, a blank and its long time.
-QString TableDateTime(TDateTime value)
-{
-    const QLocale locale;
-    const QDateTime moment = ToQDateTime(value);
-    return locale.toString(moment.date(), locale.dateFormat(QLocale::ShortFormat)) + QLatin1Char(' ') +
-           locale.toString(moment.time(), TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
-}
 
 // A copy the view owns of a record a fetched list owns.
 template <class TRecord> std::unique_ptr<TRecord> CopyItem(const TRecord &source)
@@ -541,7 +523,7 @@ void TFalwickView::FillEventsTree()
         const TDischargeEvent &event = *FEvents.GetItem(index);
         auto *row = new QTreeWidgetItem(tvEvents);
         row->setData(0, EventRole, index);
-        row->setText(0, TableDateTime(event.GetEventDate()));
+        row->setText(0, QString::fromStdString(TableDateTime(event.GetEventDate())));
         row->setText(1, QString::fromStdString(event.GetMBStringsNum()));
         if (event.GetDuration().Value != 0)
             row->setText(2, QString::fromStdString(FormatDateTime("hh:nn:ss", event.GetDuration())));

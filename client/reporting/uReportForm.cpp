@@ -10,17 +10,14 @@
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/reporting/uReportNoteDialog.h"
 #include "model/jobs/uReportItem.h"
-#include "qtplatform/uLocaleFormats.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,20 +32,6 @@ constexpr int TitleHeight = 43;
 QColor SettingColour(std::int32_t value)
 {
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
-
-QDateTime ToQDateTime(TDateTime value)
-{
-    const TDateTimeParts parts = DecodeDateTime(value);
-    return QDateTime(QDate(parts.Year, parts.Month, parts.Day),
-                     QTime(parts.Hour, parts.Minute, parts.Second, parts.Millisecond));
-}
-
-std::string ReplaceFileNameCharacters(QString text, QChar replacement)
-{
-    for (const QChar c : QStringLiteral("?[]/\\=+<>:;\",*|^"))
-        text.replace(c, replacement);
-    return text.toStdString();
 }
 
 } // namespace
@@ -288,26 +271,6 @@ TReportParameterText ReportHead(TDateTime start, TDateTime end, long long r3300,
     TReportParameterText text;
     text.Section("Report").Line("Start", date(start)).Line("End", date(end)).Line("R3300", r3300);
     return text;
-}
-
-std::string DisplayDate(TDateTime value)
-{
-    const QLocale locale;
-    return locale.toString(ToQDateTime(value).date(), locale.dateFormat(QLocale::ShortFormat)).toStdString();
-}
-
-std::string FileNameDate(TDateTime value)
-{
-    return ReplaceFileNameCharacters(QString::fromStdString(DisplayDate(value)), QLatin1Char('-'));
-}
-
-std::string FileNameDateTime(TDateTime value)
-{
-    const QLocale locale;
-    const QDateTime moment = ToQDateTime(value);
-    const QString date = locale.toString(moment.date(), locale.dateFormat(QLocale::ShortFormat));
-    const QString time = locale.toString(moment.time(), TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
-    return ReplaceFileNameCharacters(date, QLatin1Char('-')) + " " + ReplaceFileNameCharacters(time, QLatin1Char('.'));
 }
 
 TDateTime DayAtCurrentTime(TDateTime value)

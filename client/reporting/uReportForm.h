@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/foundation/uClientDateFormats.h"
+
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 
@@ -145,14 +147,6 @@ std::string ParameterDateTime(TDateTime value);
 enum class TReportPeriodForm { Dates, DateTimes };
 TReportParameterText ReportHead(TDateTime start, TDateTime end, long long r3300,
                                 TReportPeriodForm form = TReportPeriodForm::Dates);
-// The locale's short date.
-std::string DisplayDate(TDateTime value);
-// The locale's short date with the characters file names cannot hold
-// replaced by "-": the report program keeps only what follows a "/".
-std::string FileNameDate(TDateTime value);
-// The locale's short date and long time with the characters file names
-// cannot hold replaced: "-" in the date, "." in the time.
-std::string FileNameDateTime(TDateTime value);
 // The value's day at the current time of day, as file names of requests
 // for a period show their start.
 TDateTime DayAtCurrentTime(TDateTime value);

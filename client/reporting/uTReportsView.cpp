@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroStrings.h"
+#include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientReportInfo.h"
 #include "client/foundation/uClientReportManager.h"
@@ -19,12 +20,9 @@
 #include "server/alarms/uItemUtils.h"
 
 #include <QAction>
-#include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPainter>
-#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,17 +44,6 @@ constexpr int ColumnFilename = 1;
 constexpr int ColumnDate = 2;
 constexpr int ColumnStatus = 3;
 constexpr int ColumnFile = 4;
-
-// The locale's short date, a blank, its short time.
-QString DisplayDateTime(TDateTime value)
-{
-    const std::optional<TDateTimeParts> parts = TryDecodeDateTime(value);
-    if (!parts)
-        return {};
-    const QLocale locale;
-    return locale.toString(QDate(parts->Year, parts->Month, parts->Day), QLocale::ShortFormat) + " " +
-           locale.toString(QTime(parts->Hour, parts->Minute, parts->Second), QLocale::ShortFormat);
-}
 
 // Whether the level allows the action; one the table holds no setting of
 // is left to the view's own condition.
@@ -178,7 +165,7 @@ void TTReportsView::SetupTree()
             return {};
         switch (column) {
         case ColumnFilename: return QString::fromStdString(entry->GetDescription());
-        case ColumnDate: return DisplayDateTime(entry->GetDate());
+        case ColumnDate: return QString::fromStdString(DisplayDateTime(entry->GetDate()));
         case ColumnStatus: return QString::fromStdString(ReportItemStateToString(entry->GetState()));
         default: return {};
         }

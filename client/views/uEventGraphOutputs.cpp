@@ -1,6 +1,7 @@
 #include "client/views/uEventGraphOutputs.h"
 
 #include "KroShare/uKroExceptions.h"
+#include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/reporting/uGraphDetailRef.h"
 #include "reports/uReportFooter.h"
@@ -45,8 +46,6 @@ QImage ImageOf(const std::string &bytes)
     return bytes.empty() ? QImage() : QImage::fromData(QByteArray::fromStdString(bytes));
 }
 
-QString DisplayDateTime(TDateTime value) { return QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn:ss", value)); }
-
 constexpr char ReportTitle[] = "Event Measurements";
 constexpr char FooterTitle[] = "Measurement Report";
 
@@ -88,7 +87,7 @@ void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRe
         legend.push_back({trace->Series() ? trace->GetColor() : QColor(Qt::black),
                           QString::fromStdString(trace->DataSourceDescription()),
                           QString::fromStdString(DataTypeTranslated(trace->DataType())),
-                          DisplayDateTime(trace->StartDate()),
+                          QString::fromStdString(DisplayDateTime(trace->StartDate())),
                           QString::fromStdString(options.SiteName ? options.SiteName(trace->R3300ID()) : "")});
 
     TReportDocument document;
@@ -99,7 +98,7 @@ void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRe
     document.Setup.Creator = "Velto";
     const QSizeF printable = PrintableSizeOf(document.Setup);
     const double width = printable.width();
-    SetReportFooter(document, width, FooterTitle, ImageOf(options.FooterLogo), DisplayDateTime(options.PrintTime));
+    SetReportFooter(document, width, FooterTitle, ImageOf(options.FooterLogo), QString::fromStdString(DisplayDateTime(options.PrintTime)));
     AddReportTitleBand(document.Title, width, ReportTitle, ImageOf(options.CompanyLogo));
     document.Title.AddSpacer(6);
 

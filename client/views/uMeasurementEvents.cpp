@@ -1,6 +1,7 @@
 #include "client/views/uMeasurementEvents.h"
 
 #include "KroShare/uItem.h"
+#include "client/foundation/uClientDateFormats.h"
 #include "client/views/uEventGlyphs.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
@@ -244,7 +245,7 @@ TEventListTree::TEventListTree(QWidget *parent) : TVirtualStringTree(parent)
         if (!event)
             return {};
         switch (column) {
-        case ColumnDate: return QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn:ss", event->TimeStamp));
+        case ColumnDate: return QString::fromStdString(DisplayDateTime(event->TimeStamp));
         case ColumnDuration: return QString::fromStdString(EventDurationText(event->Duration));
         case ColumnStrings: return QString::fromStdString(EventStringsText(event->Strings));
         default: return {};

@@ -32,17 +32,4 @@ TEST(ReportParameterText, NumbersAndDatesKeepTheirFixedForms)
     EXPECT_EQ(ParameterDateTime(EncodeDateTime(2024, 3, 5, 7, 8, 9, 0)), "05/03/2024 07:08:09");
 }
 
-// Shown and file-name dates follow the locale; file names lose the
-// characters they cannot hold.
-TEST(ReportParameterText, DisplayAndFileNameDatesFollowTheLocale)
-{
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    const TDateTime moment = EncodeDateTime(2024, 3, 5, 7, 8, 9, 0);
-    EXPECT_EQ(DisplayDate(moment), "05/03/2024");
-    EXPECT_EQ(FileNameDateTime(moment), "05-03-2024 07.08.09");
-    EXPECT_EQ(DatePeriod("a", "b"), "a to b");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(DisplayDate(moment), "05.03.24");
-    EXPECT_EQ(FileNameDateTime(moment), "05.03.24 07.08.09");
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-}
+TEST(ReportParameterText, DatePeriodJoinsWithTo) { EXPECT_EQ(DatePeriod("a", "b"), "a to b"); }

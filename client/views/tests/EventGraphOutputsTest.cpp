@@ -15,6 +15,8 @@
 
 #include <qcustomplot.h>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +136,8 @@ class EventMeasurementsReport : public ::testing::Test {
 protected:
     EventMeasurementsReport()
     {
+        // Legend and footer dates are in the locale's display form.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         RegisterClientClasses();
         Chart.resize(800, 400);
         struct TTrace {
@@ -204,10 +208,10 @@ TEST_F(EventMeasurementsReport, BothRoutesGiveThePdfUnderTheRequestedName)
         EXPECT_EQ(PdfInfo(pdf, "Page size"), "842 x 595 pts (A4)");
         const std::string text = PdfText(pdf);
         for (const char *expected : {"Event Measurements", "Colour", "Input", "Type", "Date", "System",
-                                     "Measurement Report", "Printed on:", "01/01/2027 07:00:00"})
+                                     "Measurement Report", "Printed on:", "01/01/2027 07:00"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
         // One legend row per trace.
-        EXPECT_EQ(SubstringCount(text, "14/03/2026 10:00:00"), 3u) << text;
+        EXPECT_EQ(SubstringCount(text, "14/03/2026 10:00"), 3u) << text;
         for (const char *row : {"North String 1 Block 3 Voltage", "Discharge", "North String 2 Block 27 Voltage",
                                 "Charging", "South String 1 Voltage", "Invalid", "South"})
             EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -291,6 +293,8 @@ class EventListTree : public ::testing::Test {
 protected:
     EventListTree()
     {
+        // The date column is in the locale's display form.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         AddAll(Rows, {{0, 1, "D", 3600}, {10, 2, "D", 3590}, {100, 1, "C"}, {86400, 1, "D", 30}, {90000, 40, "D"}});
         Rows.FilterList(EVENT_DISCHARGE_ONLY);
         Rows.Sort(1, false);
@@ -321,14 +325,14 @@ TEST_F(EventListTree, ShowsTheVisibleRowsAndTheGroupsChildren)
     EXPECT_EQ(Tree.header()->sectionSize(1), 130);
     ASSERT_EQ(Tree.RootNodeCount(), 3);
     using TTexts = std::vector<std::string>;
-    EXPECT_EQ(RowTexts(*Tree.RootChild(0)), (TTexts{"15/03/2026 11:00:00", "", "40"}));
-    EXPECT_EQ(RowTexts(*Tree.RootChild(1)), (TTexts{"15/03/2026 10:00:00", "00:00:30", "1"}));
+    EXPECT_EQ(RowTexts(*Tree.RootChild(0)), (TTexts{"15/03/2026 11:00", "", "40"}));
+    EXPECT_EQ(RowTexts(*Tree.RootChild(1)), (TTexts{"15/03/2026 10:00", "00:00:30", "1"}));
     TVirtualNode &group = *Tree.RootChild(2);
-    EXPECT_EQ(RowTexts(group), (TTexts{"14/03/2026 10:00:00", "01:00:00", "1,2"}));
+    EXPECT_EQ(RowTexts(group), (TTexts{"14/03/2026 10:00", "01:00:00", "1,2"}));
     ASSERT_EQ(group.ChildCount(), 2);
     // Sorted newest first on every level.
-    EXPECT_EQ(RowTexts(*group.Child(0)), (TTexts{"14/03/2026 10:00:10", "00:59:50", "2"}));
-    EXPECT_EQ(RowTexts(*group.Child(1)), (TTexts{"14/03/2026 10:00:00", "01:00:00", "1"}));
+    EXPECT_EQ(RowTexts(*group.Child(0)), (TTexts{"14/03/2026 10:00", "00:59:50", "2"}));
+    EXPECT_EQ(RowTexts(*group.Child(1)), (TTexts{"14/03/2026 10:00", "01:00:00", "1"}));
     EXPECT_EQ(Tree.SelectedEvent(), nullptr);
     Tree.ClearRows();
     EXPECT_EQ(Tree.RootNodeCount(), 0);
