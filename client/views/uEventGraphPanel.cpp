@@ -5,6 +5,7 @@
 #include "client/foundation/uErrorCodesList.h"
 #include "client/foundation/uNotifier.h"
 #include "client/foundation/uVirtualStringTree.h"
+#include "client/views/uEventGraphOutputs.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/inputs/uMeasurementTypes.h"
@@ -82,16 +83,6 @@ QString DisplayDateTime(TDateTime value)
 double ElapsedSeconds(TDateTime start, TDateTime at)
 {
     return std::round((at.Value - start.Value) * 86400000.0) / 1000.0;
-}
-
-// "Discharge", "Charge", "Discharging" and "Charging" as they are; any other
-// data type is "Invalid".
-QString DataTypeText(const std::string &dataType)
-{
-    for (const char *known : {"Discharge", "Charge", "Discharging", "Charging"})
-        if (dataType == known)
-            return QString::fromStdString(dataType);
-    return QStringLiteral("Invalid");
 }
 
 QColor FromRgbColour(platform::TRgbColour colour)
@@ -287,7 +278,7 @@ void TEventGraphPanel::SetupLegend()
             return {};
         switch (column) {
         case InputColumn: return QString::fromStdString(trace->DataSourceDescription());
-        case TypeColumn: return DataTypeText(trace->DataType());
+        case TypeColumn: return QString::fromStdString(DataTypeTranslated(trace->DataType()));
         case DateColumn: return DisplayDateTime(trace->StartDate());
         case SystemColumn:
             return FOptions.SiteName ? QString::fromStdString(FOptions.SiteName(trace->R3300ID())) : QString();

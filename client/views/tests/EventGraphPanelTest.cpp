@@ -401,6 +401,26 @@ TEST_F(EventGraphPanel, ShowLimitsTakesTheInputFromTheTraceAndDrawsNothingWithou
         EXPECT_TRUE(limit->data()->isEmpty()) << limit->name().toStdString();
 }
 
+// A client set to Fahrenheit converts the trace's readings and the limits
+// by the type of the trace's own input; error codes stay as they are.
+TEST_F(EventGraphPanel, TemperaturesAndTheirLimitsAreConvertedForDisplay)
+{
+    ChangeDisplayType(mdTemperatureC, mdTemperatureF);
+    TGraphDetailRef &trace = Add(BlockTemperature, 3, 20, EventStart, [](int i) { return i == 2 ? -1000005 : 25.0; });
+    Panel->AfterPlotting();
+    Panel->SelectLegendRow(0);
+    Panel->ShowLimitsBox->click();
+    ChangeDisplayType(mdTemperatureF, mdTemperatureC);
+
+    ASSERT_EQ(trace.Series()->data()->size(), 19);
+    EXPECT_DOUBLE_EQ(Values(*trace.Series()).front(), 77.0);
+    EXPECT_FLOAT_EQ(trace.DataDetails().GetFirst()->GetValue(), 77.0F) << "the trace holds the shown values";
+    EXPECT_EQ(Cell(2, 1), "Err5");
+    EXPECT_NEAR(Values(*Panel->MinLimit()).front(), 1.8 * 9 / 5 + 32, 1e-4);
+    EXPECT_NEAR(Values(*Panel->MaxLimit()).front(), 2.4 * 9 / 5 + 32, 1e-4);
+    EXPECT_NEAR(Values(*Panel->MaxWarning()).front(), 2.3 * 9 / 5 + 32, 1e-4);
+}
+
 TEST_F(EventGraphPanel, DeletingTheTraceWhoseLimitsAreShownEmptiesTheLimitsButNotTheWarnings)
 {
     Add(BlockVoltage, 3, 60);
