@@ -391,7 +391,12 @@ TGraphDetailRef &TEventGraphPanel::AddTrace(const TDeviceInput &input, const TDe
         }
     }
     AddLegendRow(trace);
-    trace.SetDataChanged(true);
+    // Drawn here without the rescale: AfterPlotting rescales once for every
+    // trace added, not once per trace over every series.
+    FSuspendDraw = true;
+    DrawTrace(trace);
+    FSuspendDraw = false;
+    Chart->replot(QCustomPlot::rpQueuedReplot);
     return trace;
 }
 
@@ -443,6 +448,7 @@ void TEventGraphPanel::DrawTrace(TGraphDetailRef &trace)
 
 void TEventGraphPanel::AfterPlotting()
 {
+    reports::AutoScaleYAxis(Chart);
     GroupSimilarReadingTypes();
     SetupTable();
     TogglePoints();
