@@ -224,7 +224,6 @@ void TEventGraphPanel::SetupChart()
     Chart->xAxis->setLabel(QStringLiteral("Time"));
     Chart->yAxis->setLabel(QStringLiteral("Value"));
     Chart->xAxis->setTickLabelRotation(90);
-    Chart->yAxis->setPadding(42 - Chart->yAxis->tickLabelPadding());
     // Elapsed seconds as hours, minutes and seconds; hours go on past 24.
     auto ticker = QSharedPointer<QCPAxisTickerTime>::create();
     ticker->setTimeFormat(QStringLiteral("%h:%m:%s"));
@@ -376,24 +375,11 @@ TGraphDetailRef &TEventGraphPanel::AddTrace(const TDeviceInput &input, const TDe
     trace.SetSeries(series);
     trace.SetDeviceInput(&input);
     trace.SetDataHeader(header);
-    {
-        // The trace's own copy is converted for display before it is drawn.
-        FSuspendDraw = true;
-        trace.SetDataDetails(readings);
-        FSuspendDraw = false;
-        for (TDeviceInputDataDetail *reading : trace.DataDetails().Records()) {
-            const double value = reading->GetValue();
-            if (!IsValidMeasurement(value))
-                continue;
-            const double shown = ConvertValue(type, value);
-            if (shown != value)
-                reading->SetValue(static_cast<float>(shown));
-        }
-    }
+    FSuspendDraw = true;
+    trace.SetDataDetails(readings);
     AddLegendRow(trace);
     // Drawn here without the rescale: AfterPlotting rescales once for every
     // trace added, not once per trace over every series.
-    FSuspendDraw = true;
     DrawTrace(trace);
     FSuspendDraw = false;
     Chart->replot(QCustomPlot::rpQueuedReplot);
@@ -428,7 +414,19 @@ void TEventGraphPanel::UpdateEventDataOnChart()
 
 void TEventGraphPanel::DrawTrace(TGraphDetailRef &trace)
 {
+    // New readings come as stored (temperatures in Celsius), from the
+    // server or a refresh alike: the trace keeps them as shown, and the
+    // table formats them so.
+    const int type = InputType(trace.DeviceInput());
     const TDeviceInputDataDetails &readings = trace.DataDetails();
+    for (TDeviceInputDataDetail *reading : readings.Records()) {
+        const double value = reading->GetValue();
+        if (!IsValidMeasurement(value))
+            continue;
+        const double shown = ConvertValue(type, value);
+        if (shown != value)
+            reading->SetValue(static_cast<float>(shown));
+    }
     const TDateTime start = trace.DataHeader().GetStartDate();
     QVector<QCPGraphData> points;
     points.reserve(readings.Count());

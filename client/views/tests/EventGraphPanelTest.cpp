@@ -410,7 +410,6 @@ TEST_F(EventGraphPanel, TemperaturesAndTheirLimitsAreConvertedForDisplay)
     Panel->AfterPlotting();
     Panel->SelectLegendRow(0);
     Panel->ShowLimitsBox->click();
-    ChangeDisplayType(mdTemperatureF, mdTemperatureC);
 
     ASSERT_EQ(trace.Series()->data()->size(), 19);
     EXPECT_DOUBLE_EQ(Values(*trace.Series()).front(), 77.0);
@@ -419,6 +418,12 @@ TEST_F(EventGraphPanel, TemperaturesAndTheirLimitsAreConvertedForDisplay)
     EXPECT_NEAR(Values(*Panel->MinLimit()).front(), 1.8 * 9 / 5 + 32, 1e-4);
     EXPECT_NEAR(Values(*Panel->MaxLimit()).front(), 2.4 * 9 / 5 + 32, 1e-4);
     EXPECT_NEAR(Values(*Panel->MaxWarning()).front(), 2.3 * 9 / 5 + 32, 1e-4);
+
+    // A refresh brings stored values too.
+    trace.SetDataDetails(*Readings(30, EventStart, [](int) { return 30.0; }));
+    EXPECT_DOUBLE_EQ(Values(*trace.Series()).back(), 86.0);
+    EXPECT_FLOAT_EQ(trace.DataDetails().GetLast()->GetValue(), 86.0F);
+    ChangeDisplayType(mdTemperatureF, mdTemperatureC);
 }
 
 TEST_F(EventGraphPanel, DeletingTheTraceWhoseLimitsAreShownEmptiesTheLimitsButNotTheWarnings)
@@ -448,7 +453,9 @@ TEST_F(EventGraphPanel, DeletingTheTraceWhoseLimitsAreShownEmptiesTheLimitsButNo
     EXPECT_EQ(Panel->Traces().Count(), 1);
     Panel->SelectLegendRow(0);
     QCPGraph *const oldWarning = Panel->MaxWarning();
-    Panel->DeleteFromEventChart();
+    // The Delete key on the chart deletes too.
+    QTest::keyClick(Panel->Chart, Qt::Key_Delete);
+    EXPECT_EQ(removed, 2);
     EXPECT_EQ(Panel->Traces().Count(), 0);
     EXPECT_NE(Panel->MaxWarning(), oldWarning);
     EXPECT_TRUE(Panel->MaxWarning()->data()->isEmpty());
