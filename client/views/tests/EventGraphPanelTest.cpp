@@ -348,6 +348,7 @@ TEST_F(EventGraphPanel, TheTableHasTheRowsOfTheLongestTraceAndEmptyCellsPastTheS
     EXPECT_NE(QColor(image.pixel(even.left() + 2, even.center().y())), QColor(246, 246, 246));
     EXPECT_EQ(QColor(image.pixel(value.right(), value.center().y())), QColor(Qt::black));
     EXPECT_NE(QColor(image.pixel(even.right(), even.center().y())), QColor(Qt::black));
+    SaveWindowShot(*Panel, "panel-table");
 }
 
 // ---- limits ----
@@ -525,6 +526,34 @@ TEST_F(EventGraphPanel, ClickingASeriesSelectsItsLegendRow)
     QTest::mouseClick(Panel->Chart, Qt::LeftButton, {}, at);
     EXPECT_EQ(Panel->SelectedTraceIndex(), 1);
     EXPECT_EQ(Panel->Traces().GetItem(1)->Series()->pen().width(), 3);
+}
+
+TEST_F(EventGraphPanel, DraggingAFrameZoomsAndResetShowsEveryPoint)
+{
+    Add(BlockVoltage, 3, 361);
+    Panel->AfterPlotting();
+    Panel->Pages->setCurrentWidget(Panel->GraphPage);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    Panel->ResetZoom();
+    Panel->Chart->replot();
+    EXPECT_EQ(Panel->Chart->xAxis->range().lower, 0.0);
+    EXPECT_EQ(Panel->Chart->xAxis->range().upper, 3600.0);
+    EXPECT_EQ(Panel->Chart->selectionRect()->pen().color(), QColor(Qt::black));
+
+    QCPAxis &x = *Panel->Chart->xAxis;
+    QCPAxis &y = *Panel->Chart->yAxis;
+    const QPoint from(static_cast<int>(x.coordToPixel(600)), static_cast<int>(y.coordToPixel(y.range().upper) + 5));
+    const QPoint to(static_cast<int>(x.coordToPixel(1200)), static_cast<int>(y.coordToPixel(y.range().lower) - 5));
+    QTest::mousePress(Panel->Chart, Qt::LeftButton, {}, from);
+    QTest::mouseMove(Panel->Chart, (from + to) / 2);
+    QTest::mouseMove(Panel->Chart, to);
+    QTest::mouseRelease(Panel->Chart, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(x.range().lower, 600, 15);
+    EXPECT_NEAR(x.range().upper, 1200, 15);
+    Panel->ResetZoom();
+    EXPECT_EQ(x.range().lower, 0.0);
+    EXPECT_EQ(x.range().upper, 3600.0);
 }
 
 TEST_F(EventGraphPanel, ShowPointsGivesTwoPixelMarkers)
