@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +106,8 @@ class EventGraphPanel : public ::testing::Test {
 protected:
     EventGraphPanel()
     {
+        // The client's own locale: dates as 14/03/2026.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         RegisterClientClasses();
         Panel = MakePanel(1);
     }
@@ -126,7 +129,8 @@ protected:
     TGraphDetailRef &Add(int type, int block, int count, TDateTime start = EventStart,
                          const std::function<double(int)> &value = Falling)
     {
-        const std::unique_ptr<TDeviceInput> input = Input(type, block, "String 1");
+        const std::unique_ptr<TDeviceInput> input =
+                Input(type, block, block ? "String 1 Block " + std::to_string(block) : "String 1");
         const std::unique_ptr<TDeviceInputDataHeader> header = Header(*input, start);
         const std::unique_ptr<TDeviceInputDataDetails> readings = Readings(count, start, value);
         return Panel->AddTrace(*input, *header, *readings);
@@ -237,7 +241,7 @@ TEST_F(EventGraphPanel, APointPerValidReadingFromZeroAndTheErrorInTheTableWithIt
     EXPECT_EQ(trace.DataDetails().Count(), 120) << "the invalid reading stays in the trace";
 
     // Fields in the trace as plotted.
-    EXPECT_EQ(trace.DataSourceDescription(), "String 1 " + GetHeadlessName(BlockVoltage));
+    EXPECT_EQ(trace.DataSourceDescription(), "String 1 Block 3 " + GetHeadlessName(BlockVoltage));
     EXPECT_EQ(trace.DataType(), "Discharge");
     EXPECT_EQ(trace.StartDate(), EventStart);
     EXPECT_EQ(trace.EndDate(), EventStart + 119 * TenSeconds);
@@ -254,7 +258,8 @@ TEST_F(EventGraphPanel, APointPerValidReadingFromZeroAndTheErrorInTheTableWithIt
     EXPECT_EQ(Panel->Table->HeaderText(1), QString::fromStdString(trace.DataSourceDescription()));
     EXPECT_EQ(Cell(7, 1), "Err5");
     EXPECT_EQ(Cell(0, 1), "2.200");
-    EXPECT_TRUE(Cell(0, 0).contains("09:30:00")) << Cell(0, 0).toStdString();
+    EXPECT_EQ(Cell(0, 0), "14/03/2026 09:30:00");
+    EXPECT_EQ(Cell(119, 0), "14/03/2026 09:49:50");
     TVirtualNode &errorRow = *Panel->Table->RootChild(7);
     EXPECT_EQ(Panel->Table->Hint(errorRow, 1), "Block voltage lead open");
     EXPECT_EQ(Panel->Table->Hint(*Panel->Table->RootChild(6), 1), "");
@@ -270,7 +275,7 @@ TEST_F(EventGraphPanel, APointPerValidReadingFromZeroAndTheErrorInTheTableWithIt
     TVirtualNode &row = *Panel->Legend->RootChild(0);
     EXPECT_EQ(Panel->Legend->Text(row, 1), QString::fromStdString(trace.DataSourceDescription()));
     EXPECT_EQ(Panel->Legend->Text(row, 2), "Discharge");
-    EXPECT_FALSE(Panel->Legend->Text(row, 3).isEmpty());
+    EXPECT_EQ(Panel->Legend->Text(row, 3), "14/03/2026 09:30");
     EXPECT_EQ(Panel->Legend->Text(row, 4), "North 7");
 }
 
