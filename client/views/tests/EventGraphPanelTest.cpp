@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -603,6 +604,36 @@ TEST_F(EventGraphPanel, RecolourTakesTheColourPickForTheSelectedTrace)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().Colour, before.red() + before.green() * 256 + before.blue() * 65536)
             << "the pick starts with the trace's colour";
+    ClearClientDialogs();
+}
+
+// A click on a row focuses it; a click on the colour column's header
+// recolours the selected trace.
+TEST_F(EventGraphPanel, TheLegendAnswersClicks)
+{
+    auto dialogs = std::make_shared<TScriptedDialogs>();
+    SetClientDialogs(dialogs);
+    Add(BlockVoltage, 3, 20);
+    TGraphDetailRef &second = Add(BlockVoltage, 4, 20);
+    Panel->AfterPlotting();
+    Panel->Pages->setCurrentWidget(Panel->GraphPage);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    Panel->SelectLegendRow(0);
+    Panel->ShowLimitsBox->click();
+    ASSERT_TRUE(Panel->ShowLimitsBox->isChecked());
+
+    const QRect row = Panel->Legend->visualRect(Panel->Legend->IndexOfNode(*Panel->Legend->RootChild(1), 1));
+    QTest::mouseClick(Panel->Legend->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(Panel->SelectedTraceIndex(), 1);
+    EXPECT_EQ(second.Series()->pen().width(), 3);
+    EXPECT_FALSE(Panel->ShowLimitsBox->isChecked());
+    EXPECT_TRUE(Panel->MaxLimit()->data()->isEmpty());
+
+    dialogs->AnswerColour(0x0000FF);
+    QHeaderView &header = *Panel->Legend->header();
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionPosition(0) + 9, header.height() / 2));
+    EXPECT_EQ(second.GetColor(), QColor(255, 0, 0));
     ClearClientDialogs();
 }
 
