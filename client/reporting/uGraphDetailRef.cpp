@@ -39,6 +39,10 @@ void TGraphDetailRef_Rules::InitializeInstance(TGraphDetailRef &trace)
 {
     trace.FDataHeader = Empty<TDeviceInputDataHeader>();
     trace.FDeviceInput = Empty<TDeviceInput>();
+    // Readings are only ever walked in order; an index on their keys would
+    // be rebuilt at every refresh for nothing (thousands per trace).
+    trace.FDataDetails.SetKeepPrimaryIndex(false);
+    trace.FDataSummaries.SetKeepPrimaryIndex(false);
     trace.FTimer = std::make_unique<TVCTimer>();
     trace.FTimer->SetEnabled(false);
     trace.FTimer->SetInterval(RefreshInterval);

@@ -1,5 +1,6 @@
 #include "client/views/uEventGraphPanel.h"
 
+#include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uDataHeaderMode.h"
 #include "client/foundation/uErrorCodesList.h"
@@ -11,7 +12,6 @@
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
-#include "qtplatform/uLocaleFormats.h"
 #include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
 #include "server/alarms/uMeasurementCodeConv.h"
@@ -22,7 +22,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,26 +56,6 @@ const char *const HelpText =
 int InputType(const TDeviceInput *input)
 {
     return input ? std::atoi(input->GetDeviceType().c_str()) : 0;
-}
-
-QDateTime ToQDateTime(TDateTime value)
-{
-    const std::optional<TDateTimeParts> parts = TryDecodeDateTime(value);
-    if (!parts)
-        return {};
-    return QDateTime(QDate(parts->Year, parts->Month, parts->Day),
-                     QTime(parts->Hour, parts->Minute, parts->Second, parts->Millisecond));
-}
-
-// The locale's short date, a blank and its short time.
-QString DisplayDateTime(TDateTime value)
-{
-    const QDateTime moment = ToQDateTime(value);
-    if (!moment.isValid())
-        return {};
-    const QLocale locale;
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(moment.time(), TimeFormatWithoutZone(locale.timeFormat(QLocale::ShortFormat)));
 }
 
 // Seconds from the header's start, to the millisecond: the elapsed-time axis.
@@ -278,7 +257,7 @@ void TEventGraphPanel::SetupLegend()
         switch (column) {
         case InputColumn: return QString::fromStdString(trace->DataSourceDescription());
         case TypeColumn: return QString::fromStdString(DataTypeTranslated(trace->DataType()));
-        case DateColumn: return DisplayDateTime(trace->StartDate());
+        case DateColumn: return QString::fromStdString(DisplayDateTime(trace->StartDate()));
         case SystemColumn:
             return FOptions.SiteName ? QString::fromStdString(FOptions.SiteName(trace->R3300ID())) : QString();
         default: return {};
@@ -355,7 +334,7 @@ TGraphDetailRef &TEventGraphPanel::AddTrace(const TDeviceInput &input, const TDe
     const std::string &mode = header.GetMode();
     const std::string modeText = DataHeaderModeToString(mode.empty() ? '\0' : mode.front());
     const std::string title = caption + ": " + input.GetDisplayName() + ", " + modeText + "(" +
-                              DisplayDateTime(header.GetStartDate()).toStdString() + ")";
+                              DisplayDateTime(header.GetStartDate()) + ")";
 
     const QColor colour = GetSeriesColor(FTraces, FOptions.ColourDraw);
     QCPGraph *series = Chart->addGraph();
@@ -414,19 +393,10 @@ void TEventGraphPanel::UpdateEventDataOnChart()
 
 void TEventGraphPanel::DrawTrace(TGraphDetailRef &trace)
 {
-    // New readings come as stored (temperatures in Celsius), from the
-    // server or a refresh alike: the trace keeps them as shown, and the
-    // table formats them so.
+    // Readings stay as stored (temperatures in Celsius), from the server or
+    // a refresh alike; the points and the table show them converted.
     const int type = InputType(trace.DeviceInput());
     const TDeviceInputDataDetails &readings = trace.DataDetails();
-    for (TDeviceInputDataDetail *reading : readings.Records()) {
-        const double value = reading->GetValue();
-        if (!IsValidMeasurement(value))
-            continue;
-        const double shown = ConvertValue(type, value);
-        if (shown != value)
-            reading->SetValue(static_cast<float>(shown));
-    }
     const TDateTime start = trace.DataHeader().GetStartDate();
     QVector<QCPGraphData> points;
     points.reserve(readings.Count());
@@ -437,7 +407,7 @@ void TEventGraphPanel::DrawTrace(TGraphDetailRef &trace)
             continue;
         const double key = ElapsedSeconds(start, reading->GetRecordedTime());
         sorted = sorted && (points.isEmpty() || points.constLast().key <= key);
-        points.append(QCPGraphData(key, value));
+        points.append(QCPGraphData(key, ConvertValue(type, value)));
     }
     trace.Series()->data()->set(points, sorted);
     trace.SetDataChanged(false);
@@ -535,12 +505,10 @@ void TEventGraphPanel::SetupTableView()
         if (!reading)
             return {};
         if (column % 2 == 0) {
-            const QDateTime moment = ToQDateTime(reading->GetRecordedTime());
-            const QLocale locale;
-            return locale.toString(moment.date(), FTableDateFormat) + QLatin1Char(' ') +
-                   locale.toString(moment.time(), FTableTimeFormat);
+            return QString::fromStdString(TableDateTime(reading->GetRecordedTime()));
         }
-        return QString::fromStdString(FormatMeasurementValue(FColumnTypes[column / 2], "", reading->GetValue()));
+        const int type = FColumnTypes[column / 2];
+        return QString::fromStdString(FormatMeasurementValue(type, "", ConvertValue(type, reading->GetValue())));
     };
     Table->OnGetHint = [this](TVirtualStringTree &, TVirtualNode &node, int column) -> QString {
         const TDeviceInputDataDetail *reading = TableReading(node, column);
@@ -572,9 +540,6 @@ void TEventGraphPanel::SetupTable()
         headers << QStringLiteral("Date Time") << QString::fromStdString(trace->DataSourceDescription());
         FColumnTypes.push_back(InputType(trace->DeviceInput()));
     }
-    const QLocale locale;
-    FTableDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    FTableTimeFormat = TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat));
 
     Table->SetRootNodeCount(0);
     Table->SetColumns(headers);

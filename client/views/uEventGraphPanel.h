@@ -132,6 +132,4 @@ private:
     QPoint FChartPress;
     // Per trace of the table's columns: its measurement type.
     std::vector<int> FColumnTypes;
-    QString FTableDateFormat;
-    QString FTableTimeFormat;
 };

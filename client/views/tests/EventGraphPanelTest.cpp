@@ -420,8 +420,12 @@ TEST_F(EventGraphPanel, TemperaturesAndTheirLimitsAreConvertedForDisplay)
 
     ASSERT_EQ(trace.Series()->data()->size(), 19);
     EXPECT_DOUBLE_EQ(Values(*trace.Series()).front(), 77.0);
-    EXPECT_FLOAT_EQ(trace.DataDetails().GetFirst()->GetValue(), 77.0F) << "the trace holds the shown values";
+    EXPECT_FLOAT_EQ(trace.DataDetails().GetFirst()->GetValue(), 25.0F) << "the trace keeps the stored values";
+    EXPECT_TRUE(Cell(0, 1).startsWith(QStringLiteral("77"))) << Cell(0, 1).toStdString();
     EXPECT_EQ(Cell(2, 1), "Err5");
+    // A redraw without new readings converts nothing twice.
+    trace.SetDataChanged(true);
+    EXPECT_DOUBLE_EQ(Values(*trace.Series()).front(), 77.0);
     EXPECT_NEAR(Values(*Panel->MinLimit()).front(), 1.8 * 9 / 5 + 32, 1e-4);
     EXPECT_NEAR(Values(*Panel->MaxLimit()).front(), 2.4 * 9 / 5 + 32, 1e-4);
     EXPECT_NEAR(Values(*Panel->MaxWarning()).front(), 2.3 * 9 / 5 + 32, 1e-4);
@@ -429,7 +433,7 @@ TEST_F(EventGraphPanel, TemperaturesAndTheirLimitsAreConvertedForDisplay)
     // A refresh brings stored values too.
     trace.SetDataDetails(*Readings(30, EventStart, [](int) { return 30.0; }));
     EXPECT_DOUBLE_EQ(Values(*trace.Series()).back(), 86.0);
-    EXPECT_FLOAT_EQ(trace.DataDetails().GetLast()->GetValue(), 86.0F);
+    EXPECT_FLOAT_EQ(trace.DataDetails().GetLast()->GetValue(), 30.0F);
     ChangeDisplayType(mdTemperatureF, mdTemperatureC);
 }
 
