@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ReportArchiveSamples.h"
+#include "reports/tests/ProgramFolder.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uRAFtoPDF.h"
 #include "reports/uReportPages.h"
@@ -22,35 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using reports::PrintPdfAs;
-
-// A program folder for the test's lifetime: VELTO_HOME names it, and it
-// holds the conversion library when asked to.
-class TProgramFolder {
-public:
-    explicit TProgramFolder(bool withLibrary)
-    {
-        if (withLibrary)
-            fs::copy_file(TOBRELLE_LIBRARY, FFolder / reports::ConversionLibraryName);
-        if (const char *saved = std::getenv("VELTO_HOME"))
-            FSaved = saved;
-        ::setenv("VELTO_HOME", FFolder.Path().c_str(), 1);
-    }
-    ~TProgramFolder()
-    {
-        if (FSaved)
-            ::setenv("VELTO_HOME", FSaved->c_str(), 1);
-        else
-            ::unsetenv("VELTO_HOME");
-    }
-    TProgramFolder(const TProgramFolder &) = delete;
-    TProgramFolder &operator=(const TProgramFolder &) = delete;
-
-    std::string Library() const { return FFolder.File(reports::ConversionLibraryName); }
-
-private:
-    TTempFolder FFolder;
-    std::optional<std::string> FSaved;
-};
 
 // The names in the folder, sorted.
 std::vector<std::string> FilesIn(const fs::path &folder)

@@ -6,6 +6,7 @@
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/reporting/uGraphDetailRef.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "reports/tests/ProgramFolder.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uRAFtoPDF.h"
 #include "testing/uTestSupport.h"
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,32 +95,6 @@ TEST(DataTypeTranslated, KnownTypesAsTheyAreOthersInvalid)
     for (const char *other : {"", "discharge", "Float", "Charge "})
         EXPECT_EQ(DataTypeTranslated(other), "Invalid") << other;
 }
-
-// A program folder with the conversion library, named by VELTO_HOME for
-// the test's lifetime.
-class TProgramFolder {
-public:
-    TProgramFolder()
-    {
-        fs::copy_file(TOBRELLE_LIBRARY, FFolder / reports::ConversionLibraryName);
-        if (const char *saved = std::getenv("VELTO_HOME"))
-            FSaved = saved;
-        ::setenv("VELTO_HOME", FFolder.Path().c_str(), 1);
-    }
-    ~TProgramFolder()
-    {
-        if (FSaved)
-            ::setenv("VELTO_HOME", FSaved->c_str(), 1);
-        else
-            ::unsetenv("VELTO_HOME");
-    }
-    TProgramFolder(const TProgramFolder &) = delete;
-    TProgramFolder &operator=(const TProgramFolder &) = delete;
-
-private:
-    TTempFolder FFolder;
-    std::optional<std::string> FSaved;
-};
 
 std::vector<std::string> FilesIn(const fs::path &folder)
 {
