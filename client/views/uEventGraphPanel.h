@@ -3,11 +3,14 @@
 #include "client/reporting/uGraphDetailRef.h"
 #include "client/views/uSeriesColour.h"
 
+#include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -17,12 +20,8 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
-class TDeviceInput;
-class TDeviceInputDataDetails;
-class TDeviceInputDataHeader;
 class TErrorCodesList;
-class TItem;
-class TObject;
+class TVirtualNode;
 class TVirtualStringTree;
 
 struct TEventGraphPanelOptions {
@@ -108,9 +107,13 @@ private:
     void DrawTrace(TGraphDetailRef &trace);
     void SetupLegend();
     void SetupChart();
-    void AddLegendRow(int traceIndex);
+    void SetupTableView();
+    void AddLegendRow(TGraphDetailRef &trace);
+    void LegendRowFocused(int index);
     void RemoveTrace(int index);
     QCPGraph *NewLimitLine(const QString &name, Qt::PenStyle style);
+    // The reading behind a table cell; nullptr past the trace's readings.
+    const TDeviceInputDataDetail *TableReading(const TVirtualNode &node, int column) const;
     std::string ErrorModel(const TGraphDetailRef &trace) const;
 
     TEventGraphPanelOptions FOptions;
@@ -120,4 +123,13 @@ private:
     QCPGraph *FMinWarning = nullptr;
     QCPGraph *FMaxWarning = nullptr;
     int FRedrawCount = 0;
+    // Notices of the trace list are ignored while set: a trace is being
+    // filled, drawn or freed.
+    bool FSuspendDraw = false;
+    bool FSelectingRow = false;
+    QPoint FChartPress;
+    // Per trace of the table's columns: its measurement type.
+    std::vector<int> FColumnTypes;
+    QString FTableDateFormat;
+    QString FTableTimeFormat;
 };
