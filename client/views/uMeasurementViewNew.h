@@ -99,6 +99,8 @@ public:
     int GetSelectedStringType() const;
     // "Go to MB#" with the box's text.
     void GotoMonoblock();
+    // The names of the strings last checked on the String tab.
+    const std::vector<std::string> &SelectedStrings() const { return FSelectedStrings; }
     const TDeviceInputs &MonoblockDevices() const { return FMonoblockDevicesList; }
     const TDeviceInputs &StringDevices() const { return FStringDevicesList; }
     std::vector<QRadioButton *> MeasurementTypeButtons() const;
