@@ -40,9 +40,15 @@ public:
     int columnCount(const QModelIndex & /*parent*/) const override { return std::max(1, FTree.ColumnCount()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || role != Qt::DisplayRole)
+        if (!index.isValid())
             return {};
-        return FTree.Text(NodeOf(index), index.column());
+        if (role == Qt::DisplayRole)
+            return FTree.Text(NodeOf(index), index.column());
+        if (role == Qt::ToolTipRole && FTree.OnGetHint) {
+            const QString hint = FTree.Hint(NodeOf(index), index.column());
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
+        return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -138,6 +144,28 @@ TVirtualNode *TVirtualStringTree::AddChild(TVirtualNode *parent)
     return added;
 }
 
+void TVirtualStringTree::SetRootNodeCount(int count)
+{
+    count = std::max(count, 0);
+    const int now = FRoot.ChildCount();
+    if (count > now) {
+        FModel->beginInsertRows(QModelIndex(), now, count - 1);
+        FRoot.FChildren.reserve(static_cast<std::size_t>(count));
+        for (int row = now; row < count; ++row) {
+            auto node = std::make_unique<TVirtualNode>();
+            node->FParent = &FRoot;
+            node->FIndex = row;
+            node->FData.resize(static_cast<std::size_t>(FNodeDataSize));
+            FRoot.FChildren.push_back(std::move(node));
+        }
+        FModel->endInsertRows();
+    } else if (count < now) {
+        FModel->beginRemoveRows(QModelIndex(), count, now - 1);
+        FRoot.FChildren.resize(static_cast<std::size_t>(count));
+        FModel->endRemoveRows();
+    }
+}
+
 void TVirtualStringTree::DeleteNode(TVirtualNode *node)
 {
     TVirtualNode &owner = *node->FParent;
@@ -159,6 +187,12 @@ QString TVirtualStringTree::Text(TVirtualNode &node, int column)
 {
     InitNode(node);
     return OnGetText ? OnGetText(*this, node, column) : QString();
+}
+
+QString TVirtualStringTree::Hint(TVirtualNode &node, int column)
+{
+    InitNode(node);
+    return OnGetHint ? OnGetHint(*this, node, column) : QString();
 }
 
 std::vector<TVirtualNode *> TVirtualStringTree::VisibleNodes() const

@@ -63,6 +63,8 @@ public:
     ~TVirtualStringTree() override;
 
     TGetTextEvent OnGetText;
+    // A cell's tooltip; none without the callback or for an empty text.
+    TGetTextEvent OnGetHint;
     TCompareNodesEvent OnCompareNodes;
     TInitNodeEvent OnInitNode;
     TBeforeCellPaintEvent OnBeforeCellPaint;
@@ -96,11 +98,17 @@ public:
     void DeleteNode(TVirtualNode *node);
     void Clear();
     int RootNodeCount() const { return FRoot.ChildCount(); }
+    // Adds zeroed nodes at the top level or deletes the last ones until
+    // there are `count`, in one insertion or removal: a virtual list of
+    // thousands of rows sized in one step.
+    void SetRootNodeCount(int count);
     TVirtualNode *RootChild(int index) const { return FRoot.Child(index); }
 
     // The cell's text from OnGetText, the node set up first; empty without
     // the callback.
     QString Text(TVirtualNode &node, int column);
+    // The cell's hint from OnGetHint, the node set up first.
+    QString Hint(TVirtualNode &node, int column);
     // The nodes a reader sees, in display order: every top-level node and
     // the children of expanded ones.
     std::vector<TVirtualNode *> VisibleNodes() const;

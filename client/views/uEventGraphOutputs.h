@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KroShare/uKroDateTime.h"
+
+#include <functional>
+#include <string>
+
+class QCustomPlot;
+class TGraphDetailRefs;
+class TVirtualStringTree;
+
+// Saves a table as CSV: the header captions joined by ",", then every row's
+// shown cell texts; CR LF; UTF-8; a field is quoted, inner quotes doubled,
+// only when it holds a comma, a quote or a line break. Written in one go
+// (a temporary beside the file, then renamed); raises on failure with the
+// system's message, leaving any earlier file as it was.
+void SaveTreeToFile(TVirtualStringTree &table, const std::string &fileName);
+
+struct TEventReportOptions {
+    std::string PdfPath;            // the requested "…/Measurement Report - <time>.pdf"
+    bool Unicode = true;            // Default.ini [MAIN] Unicode_default: on = archive + RAFtoPDF route
+    std::string CompanyLogo;        // image bytes; empty = none (header, top right)
+    std::string FooterLogo;         // image bytes; empty = none
+    TDateTime PrintTime{};          // footer "Printed on:" in the display date-and-time format
+    std::function<std::string(int r3300Id)> SiteName;   // legend "System"
+};
+
+// "Event Measurements": A4 landscape, margins 12.7 mm left/top, 6.35 mm
+// right/bottom; title band with the company logo; the chart's traces as a
+// chart block (vectors); legend table "Colour", "Input", "Type", "Date",
+// "System", one row per trace (colour as the cell's marker); footer
+// "Measurement Report", footer logo, "Printed on:". Prints through
+// reports::PrintPdfAs (direct when !Unicode, archive route when Unicode).
+// Opens nothing. Window thread (reads the chart).
+void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRefs &traces,
+                                  const TEventReportOptions &options);
+
+// The legend's "Type" text: "Discharge", "Charge", "Discharging",
+// "Charging" as they are, anything else "Invalid".
+std::string DataTypeTranslated(const std::string &dataType);
