@@ -242,10 +242,11 @@ TEST_F(MeasurementView, HyperlinksOfOtherLevelsAndKinds)
     EXPECT_EQ(Traces(1).GetItem(0)->DeviceInputHeaderID(), Seed().Strings[1].Discharge);
 
     // An input without a discharge: the selection, nothing plotted.
-    View->ShowDataFromParams(Params(Seed().East, 1, 1, 3, 1, "true"));
+    View->ShowDataFromParams(Params(Seed().East, 2, 6, 3, 1, "true"));
     EXPECT_EQ(View->R3300ID(), Seed().East);
     EXPECT_EQ(View->pcSelection->currentWidget(), View->tsBlock);
-    EXPECT_EQ(CheckedBlocks(), std::vector<int>{1});
+    EXPECT_EQ(View->SelectedStringNumber(), 2);
+    EXPECT_EQ(CheckedBlocks(), std::vector<int>{6});
     EXPECT_EQ(Traces(1).Count(), 0);
 }
 
@@ -254,9 +255,9 @@ TEST_F(MeasurementView, AHyperlinkWithABadNumberRaisesBeforeAnythingChanges)
     View->ShowDataFromParams(Params(Seed().North, 1, 3, 3, 1, "true"));
     ASSERT_EQ(Traces(1).Count(), 1);
     const std::string south = std::to_string(Seed().South);
-    for (const std::string &params : {"monitor=" + south + ",string=1,monoblock=x,level=3,measurement=1,discharge=true",
+    for (const std::string &params : std::vector<std::string>{"monitor=" + south + ",string=1,monoblock=x,level=3,measurement=1,discharge=true",
                                       "monitor=" + south + ",string=1,level=3,measurement=1,discharge=true",
-                                      "monitor=,string=1,monoblock=3,level=3,measurement=1,discharge=true",
+                                      std::string("monitor=,string=1,monoblock=3,level=3,measurement=1,discharge=true"),
                                       std::string("discharge=true")}) {
         EXPECT_THROW(View->ShowDataFromParams(params), EConvertError) << params;
         EXPECT_EQ(View->R3300ID(), Seed().North) << params;
@@ -359,21 +360,34 @@ TEST_F(MeasurementView, GoToBlockSelectsItsStringAndHighlightsIt)
     }
 }
 
-// East lists its string-voltage inputs string 1 first, while the server's
-// range list names string 2 first: the block's range names its string by
-// number, not by the drop-down's position.
+// East's range list names strings 1, 2 and 3 (blocks 1-4, 5-8, 9-12) while
+// only strings 2 and 3 have a string-voltage input, so its drop-down holds
+// them at positions 0 and 1: a block's range names its string by number,
+// not by the drop-down's position.
 TEST_F(MeasurementView, GoToBlockSelectsTheStringOfTheRangeWhateverTheListOrder)
 {
     View->SetID(Seed().East);
-    ASSERT_EQ(Texts(*View->cbStrings), (std::vector<std::string>{"East String 1", "East String 2"}));
-    for (const auto &[typed, string, first] : {std::tuple{"2", 1, 1}, std::tuple{"7", 2, 5}}) {
+    ASSERT_EQ(Texts(*View->cbStrings), (std::vector<std::string>{"East String 2", "East String 3"}));
+    const struct TCase {
+        const char *Typed;
+        int String;  // 0: no entry holds the block's string
+        int FirstBlock;
+    } cases[] = {{"6", 2, 5}, {"10", 3, 9}, {"5", 2, 5}, {"2", 0, 0}};
+    for (const TCase &c : cases) {
+        const int before = View->SelectedStringNumber();
         View->edGotoMB->clear();
-        QTest::keyClicks(View->edGotoMB, QString::fromLatin1(typed));
-        EXPECT_EQ(View->SelectedStringNumber(), string) << typed;
-        ASSERT_GT(View->clbMonoblocks->count(), 0) << typed;
-        EXPECT_EQ(View->clbMonoblocks->item(0)->text().toInt(), first) << typed;
-        ASSERT_NE(View->clbMonoblocks->currentItem(), nullptr) << typed;
-        EXPECT_EQ(View->clbMonoblocks->currentItem()->text().toStdString(), typed);
+        QTest::keyClicks(View->edGotoMB, QString::fromLatin1(c.Typed));
+        if (c.String == 0) {
+            EXPECT_EQ(View->edGotoMB->palette().color(QPalette::Base), QColor(255, 225, 225)) << c.Typed;
+            EXPECT_EQ(View->SelectedStringNumber(), before) << c.Typed;
+            continue;
+        }
+        EXPECT_EQ(View->edGotoMB->palette().color(QPalette::Base), QColor(Qt::white)) << c.Typed;
+        EXPECT_EQ(View->SelectedStringNumber(), c.String) << c.Typed;
+        ASSERT_GT(View->clbMonoblocks->count(), 0) << c.Typed;
+        EXPECT_EQ(View->clbMonoblocks->item(0)->text().toInt(), c.FirstBlock) << c.Typed;
+        ASSERT_NE(View->clbMonoblocks->currentItem(), nullptr) << c.Typed;
+        EXPECT_EQ(View->clbMonoblocks->currentItem()->text().toStdString(), c.Typed);
     }
 }
 
