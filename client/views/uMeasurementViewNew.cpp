@@ -1289,10 +1289,10 @@ void TMeasurementViewNew::AddRealTimeDataToGraph(std::int32_t deviceInputId, TDa
     const TDeviceInputDataHeader *cached = GetHeaderFromCache(deviceInputId, start);
     if (!cached)
         return;
-    TDeviceInputDataHeaders headers;
-    auto *header = static_cast<TDeviceInputDataHeader *>(headers.Add());
-    header->Assign(*cached);
-    headers.EndUpdate();
+    // A copy: the cache may drop its own.
+    std::unique_ptr<TItem> copy = cached->ItemClass()->Create();
+    copy->Assign(*cached);
+    const auto *header = static_cast<const TDeviceInputDataHeader *>(copy.get());
     TDeviceInputDataDetails readings;
     calls.GetDeviceInputRTData(*input, *header, readings);
     AddDataStreamToGraph(*header, readings);

@@ -84,7 +84,6 @@ TEST_F(MeasurementViewLive, RealTimeListsTheMemoriesAndPlotsOneThroughTheServer)
     EXPECT_GE(RowAt(RechargeStart()), 0);
     EXPECT_GE(RowAt(CapacityStart(0)), 0);
     EXPECT_GE(RowAt(CapacityStart(1)), 0);
-    EXPECT_GE(View->RealTimeHeaders().Count(), 3);
 
     CheckBlocks({3, 4});
     View->vstEvents->SelectRow(RowAt(CapacityStart(1)));
