@@ -8,6 +8,7 @@
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/RealClientWindow.h"
 #include "client/testkit/RealWindowRun.h"
+#include "reports/tests/ReportPdfText.h"
 #include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
@@ -94,7 +95,10 @@ TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
     const std::string name = reports.front().filename().string();
     EXPECT_TRUE(name.starts_with("Measurement Report - ")) << name;
     EXPECT_EQ(opened, std::vector<std::string>{reports.front().string()});
-    EXPECT_GT(fs::file_size(reports.front()), 0U);
+    // The report of the trace plotted: block 3's voltage in the discharge.
+    const std::string text = PdfText(reports.front());
+    ExpectInOrder(text, {"Event Measurements", "Block 3 Voltage", "Discharge",
+                         FormatDateTime("dd/mm/yyyy", Seed().Discharge), "North", "Measurement Report"});
     std::this_thread::sleep_for(2s);
     run.Screenshot("EventRealWindowReport");
     EXPECT_EQ(run.XdgOpen.Lines().size(), 1U) << "opened once";
