@@ -78,7 +78,8 @@ public:
     void ReselectEvent();
     void SelectMostRecentEvent(bool discharge);
     // A cached real-time header of the input starting exactly at start,
-    // read from the controller when missing; nullptr when none.
+    // read from the controller when missing; nullptr when none. Valid until
+    // the next call.
     const TDeviceInputDataHeader *GetHeaderFromCache(std::int32_t deviceInputId, TDateTime start);
     const std::vector<THeaderRequest> &HeaderRequests() const { return FHeaderRequests; }
     const TEventRows &EventRows() const { return FEventRows; }
@@ -99,6 +100,8 @@ public:
     int GetSelectedStringType() const;
     // "Go to MB#" with the box's text.
     void GotoMonoblock();
+    // The names of the strings last checked on the String tab.
+    const std::vector<std::string> &SelectedStrings() const { return FSelectedStrings; }
     const TDeviceInputs &MonoblockDevices() const { return FMonoblockDevicesList; }
     const TDeviceInputs &StringDevices() const { return FStringDevicesList; }
     std::vector<QRadioButton *> MeasurementTypeButtons() const;
@@ -241,6 +244,8 @@ private:
     std::vector<THeaderRequest> FHeaderRequests;
     TDateTime FSelectedEvent{};
     TRealTimeHeaderCache FRTHeaders;
+    // The last real-time headers read for GetHeaderFromCache.
+    TDeviceInputDataHeaders FFetchedRTHeaders;
     bool FLoadRealTimeHeaders = false;
     int FSelectedGraph = 1;
     float FGraphHeightRatio = 0;
