@@ -5,6 +5,7 @@
 #include "client/foundation/uErrorCodesList.h"
 #include "client/foundation/uNotifier.h"
 #include "client/foundation/uVirtualStringTree.h"
+#include "client/views/uEventGraphOutputs.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/inputs/uMeasurementTypes.h"
@@ -82,16 +83,6 @@ QString DisplayDateTime(TDateTime value)
 double ElapsedSeconds(TDateTime start, TDateTime at)
 {
     return std::round((at.Value - start.Value) * 86400000.0) / 1000.0;
-}
-
-// "Discharge", "Charge", "Discharging" and "Charging" as they are; any other
-// data type is "Invalid".
-QString DataTypeText(const std::string &dataType)
-{
-    for (const char *known : {"Discharge", "Charge", "Discharging", "Charging"})
-        if (dataType == known)
-            return QString::fromStdString(dataType);
-    return QStringLiteral("Invalid");
 }
 
 QColor FromRgbColour(platform::TRgbColour colour)
@@ -233,7 +224,6 @@ void TEventGraphPanel::SetupChart()
     Chart->xAxis->setLabel(QStringLiteral("Time"));
     Chart->yAxis->setLabel(QStringLiteral("Value"));
     Chart->xAxis->setTickLabelRotation(90);
-    Chart->yAxis->setPadding(42 - Chart->yAxis->tickLabelPadding());
     // Elapsed seconds as hours, minutes and seconds; hours go on past 24.
     auto ticker = QSharedPointer<QCPAxisTickerTime>::create();
     ticker->setTimeFormat(QStringLiteral("%h:%m:%s"));
@@ -287,7 +277,7 @@ void TEventGraphPanel::SetupLegend()
             return {};
         switch (column) {
         case InputColumn: return QString::fromStdString(trace->DataSourceDescription());
-        case TypeColumn: return DataTypeText(trace->DataType());
+        case TypeColumn: return QString::fromStdString(DataTypeTranslated(trace->DataType()));
         case DateColumn: return DisplayDateTime(trace->StartDate());
         case SystemColumn:
             return FOptions.SiteName ? QString::fromStdString(FOptions.SiteName(trace->R3300ID())) : QString();
@@ -385,22 +375,14 @@ TGraphDetailRef &TEventGraphPanel::AddTrace(const TDeviceInput &input, const TDe
     trace.SetSeries(series);
     trace.SetDeviceInput(&input);
     trace.SetDataHeader(header);
-    {
-        // The trace's own copy is converted for display before it is drawn.
-        FSuspendDraw = true;
-        trace.SetDataDetails(readings);
-        FSuspendDraw = false;
-        for (TDeviceInputDataDetail *reading : trace.DataDetails().Records()) {
-            const double value = reading->GetValue();
-            if (!IsValidMeasurement(value))
-                continue;
-            const double shown = ConvertValue(type, value);
-            if (shown != value)
-                reading->SetValue(static_cast<float>(shown));
-        }
-    }
+    FSuspendDraw = true;
+    trace.SetDataDetails(readings);
     AddLegendRow(trace);
-    trace.SetDataChanged(true);
+    // Drawn here without the rescale: AfterPlotting rescales once for every
+    // trace added, not once per trace over every series.
+    DrawTrace(trace);
+    FSuspendDraw = false;
+    Chart->replot(QCustomPlot::rpQueuedReplot);
     return trace;
 }
 
@@ -432,7 +414,19 @@ void TEventGraphPanel::UpdateEventDataOnChart()
 
 void TEventGraphPanel::DrawTrace(TGraphDetailRef &trace)
 {
+    // New readings come as stored (temperatures in Celsius), from the
+    // server or a refresh alike: the trace keeps them as shown, and the
+    // table formats them so.
+    const int type = InputType(trace.DeviceInput());
     const TDeviceInputDataDetails &readings = trace.DataDetails();
+    for (TDeviceInputDataDetail *reading : readings.Records()) {
+        const double value = reading->GetValue();
+        if (!IsValidMeasurement(value))
+            continue;
+        const double shown = ConvertValue(type, value);
+        if (shown != value)
+            reading->SetValue(static_cast<float>(shown));
+    }
     const TDateTime start = trace.DataHeader().GetStartDate();
     QVector<QCPGraphData> points;
     points.reserve(readings.Count());
@@ -452,6 +446,7 @@ void TEventGraphPanel::DrawTrace(TGraphDetailRef &trace)
 
 void TEventGraphPanel::AfterPlotting()
 {
+    reports::AutoScaleYAxis(Chart);
     GroupSimilarReadingTypes();
     SetupTable();
     TogglePoints();

@@ -36,8 +36,10 @@ struct TEventGraphPanelOptions {
 // (graph 1 also "Help"), chart, legend panel ("Clear Graph", "Delete
 // Selected", "Show Limits", "Show Points", legend tree), table, progress bar
 // and four limit lines. Owns its trace list and listens to it: a notice
-// redraws only the traces whose DataChanged flag is set. The chart's x axis
-// holds seconds since each trace's header start. Window thread only.
+// redraws only the traces whose DataChanged flag is set, converting their
+// new readings (set as stored, from the server or a refresh) for display
+// first. The chart's x axis holds seconds since each trace's header start.
+// The legend's rows point at their traces. Window thread only.
 class TEventGraphPanel : public QWidget {
 public:
     explicit TEventGraphPanel(TEventGraphPanelOptions options, QWidget *parent = nullptr);

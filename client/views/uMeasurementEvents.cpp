@@ -5,9 +5,9 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -59,19 +59,6 @@ void SortChildren(std::vector<TEventDisplay> &rows, int column, bool ascending)
     for (TEventDisplay &row : rows)
         SortChildren(row.Children, column, ascending);
 }
-
-// Every row the same height.
-class TFixedRowHeight : public QStyledItemDelegate {
-public:
-    TFixedRowHeight(int height, QObject *parent) : QStyledItemDelegate(parent), FHeight(height) {}
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), FHeight};
-    }
-
-private:
-    int FHeight;
-};
 
 // What a node of the list stands for: a top-level row and, for a child of
 // a group, its place among the group's children.
@@ -231,6 +218,10 @@ TEventListTree::TEventListTree(QWidget *parent) : TVirtualStringTree(parent)
 {
     SetColumns({"", "Date", "Duration", "Strings"});
     SetNodeDataSize(sizeof(TEventNode));
+    // Small enough for a date and time in the 130 pixels of "Date".
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     QHeaderView &head = *header();
     head.setFixedHeight(20);
     head.setSectionsMovable(false);
@@ -239,7 +230,8 @@ TEventListTree::TEventListTree(QWidget *parent) : TVirtualStringTree(parent)
     const int widths[] = {25, 130, 80, 70};
     for (int column = 0; column < 4; ++column)
         head.resizeSection(column, widths[column]);
-    setItemDelegate(new TFixedRowHeight(15, this));
+    // The tree's own delegate paints the cells' callbacks: the height comes from the style.
+    setStyleSheet("QTreeView::item { height: 15px; }");
     setUniformRowHeights(true);
     setIndentation(10);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -277,10 +269,20 @@ TEventListTree::TEventListTree(QWidget *parent) : TVirtualStringTree(parent)
             OnSortColumnClicked(info.Column);
     };
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (TVirtualNode *node = NodeOfIndex(current))
+        if (TVirtualNode *node = NodeOfIndex(current); node && !FTakingFocus)
             if (const TEventDisplay *event = EventOf(*node); event && OnEventFocused)
                 OnEventFocused(event->TimeStamp);
     });
+}
+
+void TEventListTree::focusInEvent(QFocusEvent *event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    FTakingFocus = true;
+    TVirtualStringTree::focusInEvent(event);
+    FTakingFocus = false;
+    if (!hadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void TEventListTree::Display(const TEventRows &rows)

@@ -113,8 +113,14 @@ public:
     // The "Date", "Duration" or "Strings" header was clicked.
     std::function<void(int column)> OnSortColumnClicked;
 
+protected:
+    // Taking the focus focuses no row of its own: the row last focused by
+    // the operator stays the event to reselect.
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     const TEventDisplay *EventOf(const TVirtualNode &node) const;
 
     const TEventRows *FRows = nullptr;
+    bool FTakingFocus = false;
 };

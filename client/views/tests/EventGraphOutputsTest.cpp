@@ -10,6 +10,9 @@
 #include "reports/uRAFtoPDF.h"
 #include "testing/uTestSupport.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -167,7 +170,20 @@ protected:
         options.Unicode = unicode;
         options.PrintTime = EncodeDateTime(2027, 1, 1, 7, 0, 0, 0);
         options.SiteName = [](int id) { return id == 1 ? std::string("North") : std::string("South"); };
+        options.CompanyLogo = Png(Qt::darkBlue);
+        options.FooterLogo = Png(Qt::darkRed);
         return options;
+    }
+
+    static std::string Png(QColor colour)
+    {
+        QImage image(120, 40, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
     }
 
     QCustomPlot Chart;
@@ -195,6 +211,9 @@ TEST_F(EventMeasurementsReport, BothRoutesGiveThePdfUnderTheRequestedName)
         for (const char *row : {"North String 1 Block 3 Voltage", "Discharge", "North String 2 Block 27 Voltage",
                                 "Charging", "South String 1 Voltage", "Invalid", "South"})
             EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
+        // The company logo and the footer logo.
+        const std::string images = CommandOutput("pdfimages -list '" + pdf + "' 2>&1");
+        EXPECT_EQ(SubstringCount(images, " image "), 2u) << images;
         texts[unicode ? 1 : 0] = text;
     }
     EXPECT_EQ(texts[0], texts[1]);

@@ -18,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +107,8 @@ class EventGraphPanel : public ::testing::Test {
 protected:
     EventGraphPanel()
     {
+        // The client's own locale: dates as 14/03/2026.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         RegisterClientClasses();
         Panel = MakePanel(1);
     }
@@ -126,7 +130,8 @@ protected:
     TGraphDetailRef &Add(int type, int block, int count, TDateTime start = EventStart,
                          const std::function<double(int)> &value = Falling)
     {
-        const std::unique_ptr<TDeviceInput> input = Input(type, block, "String 1");
+        const std::unique_ptr<TDeviceInput> input =
+                Input(type, block, block ? "String 1 Block " + std::to_string(block) : "String 1");
         const std::unique_ptr<TDeviceInputDataHeader> header = Header(*input, start);
         const std::unique_ptr<TDeviceInputDataDetails> readings = Readings(count, start, value);
         return Panel->AddTrace(*input, *header, *readings);
@@ -237,7 +242,7 @@ TEST_F(EventGraphPanel, APointPerValidReadingFromZeroAndTheErrorInTheTableWithIt
     EXPECT_EQ(trace.DataDetails().Count(), 120) << "the invalid reading stays in the trace";
 
     // Fields in the trace as plotted.
-    EXPECT_EQ(trace.DataSourceDescription(), "String 1 " + GetHeadlessName(BlockVoltage));
+    EXPECT_EQ(trace.DataSourceDescription(), "String 1 Block 3 " + GetHeadlessName(BlockVoltage));
     EXPECT_EQ(trace.DataType(), "Discharge");
     EXPECT_EQ(trace.StartDate(), EventStart);
     EXPECT_EQ(trace.EndDate(), EventStart + 119 * TenSeconds);
@@ -254,7 +259,8 @@ TEST_F(EventGraphPanel, APointPerValidReadingFromZeroAndTheErrorInTheTableWithIt
     EXPECT_EQ(Panel->Table->HeaderText(1), QString::fromStdString(trace.DataSourceDescription()));
     EXPECT_EQ(Cell(7, 1), "Err5");
     EXPECT_EQ(Cell(0, 1), "2.200");
-    EXPECT_TRUE(Cell(0, 0).contains("09:30:00")) << Cell(0, 0).toStdString();
+    EXPECT_EQ(Cell(0, 0), "14/03/2026 09:30:00");
+    EXPECT_EQ(Cell(119, 0), "14/03/2026 09:49:50");
     TVirtualNode &errorRow = *Panel->Table->RootChild(7);
     EXPECT_EQ(Panel->Table->Hint(errorRow, 1), "Block voltage lead open");
     EXPECT_EQ(Panel->Table->Hint(*Panel->Table->RootChild(6), 1), "");
@@ -270,7 +276,7 @@ TEST_F(EventGraphPanel, APointPerValidReadingFromZeroAndTheErrorInTheTableWithIt
     TVirtualNode &row = *Panel->Legend->RootChild(0);
     EXPECT_EQ(Panel->Legend->Text(row, 1), QString::fromStdString(trace.DataSourceDescription()));
     EXPECT_EQ(Panel->Legend->Text(row, 2), "Discharge");
-    EXPECT_FALSE(Panel->Legend->Text(row, 3).isEmpty());
+    EXPECT_EQ(Panel->Legend->Text(row, 3), "14/03/2026 09:30");
     EXPECT_EQ(Panel->Legend->Text(row, 4), "North 7");
 }
 
@@ -348,6 +354,7 @@ TEST_F(EventGraphPanel, TheTableHasTheRowsOfTheLongestTraceAndEmptyCellsPastTheS
     EXPECT_NE(QColor(image.pixel(even.left() + 2, even.center().y())), QColor(246, 246, 246));
     EXPECT_EQ(QColor(image.pixel(value.right(), value.center().y())), QColor(Qt::black));
     EXPECT_NE(QColor(image.pixel(even.right(), even.center().y())), QColor(Qt::black));
+    SaveWindowShot(*Panel, "panel-table");
 }
 
 // ---- limits ----
@@ -401,6 +408,31 @@ TEST_F(EventGraphPanel, ShowLimitsTakesTheInputFromTheTraceAndDrawsNothingWithou
         EXPECT_TRUE(limit->data()->isEmpty()) << limit->name().toStdString();
 }
 
+// A client set to Fahrenheit converts the trace's readings and the limits
+// by the type of the trace's own input; error codes stay as they are.
+TEST_F(EventGraphPanel, TemperaturesAndTheirLimitsAreConvertedForDisplay)
+{
+    ChangeDisplayType(mdTemperatureC, mdTemperatureF);
+    TGraphDetailRef &trace = Add(BlockTemperature, 3, 20, EventStart, [](int i) { return i == 2 ? -1000005 : 25.0; });
+    Panel->AfterPlotting();
+    Panel->SelectLegendRow(0);
+    Panel->ShowLimitsBox->click();
+
+    ASSERT_EQ(trace.Series()->data()->size(), 19);
+    EXPECT_DOUBLE_EQ(Values(*trace.Series()).front(), 77.0);
+    EXPECT_FLOAT_EQ(trace.DataDetails().GetFirst()->GetValue(), 77.0F) << "the trace holds the shown values";
+    EXPECT_EQ(Cell(2, 1), "Err5");
+    EXPECT_NEAR(Values(*Panel->MinLimit()).front(), 1.8 * 9 / 5 + 32, 1e-4);
+    EXPECT_NEAR(Values(*Panel->MaxLimit()).front(), 2.4 * 9 / 5 + 32, 1e-4);
+    EXPECT_NEAR(Values(*Panel->MaxWarning()).front(), 2.3 * 9 / 5 + 32, 1e-4);
+
+    // A refresh brings stored values too.
+    trace.SetDataDetails(*Readings(30, EventStart, [](int) { return 30.0; }));
+    EXPECT_DOUBLE_EQ(Values(*trace.Series()).back(), 86.0);
+    EXPECT_FLOAT_EQ(trace.DataDetails().GetLast()->GetValue(), 86.0F);
+    ChangeDisplayType(mdTemperatureF, mdTemperatureC);
+}
+
 TEST_F(EventGraphPanel, DeletingTheTraceWhoseLimitsAreShownEmptiesTheLimitsButNotTheWarnings)
 {
     Add(BlockVoltage, 3, 60);
@@ -428,7 +460,9 @@ TEST_F(EventGraphPanel, DeletingTheTraceWhoseLimitsAreShownEmptiesTheLimitsButNo
     EXPECT_EQ(Panel->Traces().Count(), 1);
     Panel->SelectLegendRow(0);
     QCPGraph *const oldWarning = Panel->MaxWarning();
-    Panel->DeleteFromEventChart();
+    // The Delete key on the chart deletes too.
+    QTest::keyClick(Panel->Chart, Qt::Key_Delete);
+    EXPECT_EQ(removed, 2);
     EXPECT_EQ(Panel->Traces().Count(), 0);
     EXPECT_NE(Panel->MaxWarning(), oldWarning);
     EXPECT_TRUE(Panel->MaxWarning()->data()->isEmpty());
@@ -500,6 +534,34 @@ TEST_F(EventGraphPanel, ClickingASeriesSelectsItsLegendRow)
     EXPECT_EQ(Panel->Traces().GetItem(1)->Series()->pen().width(), 3);
 }
 
+TEST_F(EventGraphPanel, DraggingAFrameZoomsAndResetShowsEveryPoint)
+{
+    Add(BlockVoltage, 3, 361);
+    Panel->AfterPlotting();
+    Panel->Pages->setCurrentWidget(Panel->GraphPage);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    Panel->ResetZoom();
+    Panel->Chart->replot();
+    EXPECT_EQ(Panel->Chart->xAxis->range().lower, 0.0);
+    EXPECT_EQ(Panel->Chart->xAxis->range().upper, 3600.0);
+    EXPECT_EQ(Panel->Chart->selectionRect()->pen().color(), QColor(Qt::black));
+
+    QCPAxis &x = *Panel->Chart->xAxis;
+    QCPAxis &y = *Panel->Chart->yAxis;
+    const QPoint from(static_cast<int>(x.coordToPixel(600)), static_cast<int>(y.coordToPixel(y.range().upper) + 5));
+    const QPoint to(static_cast<int>(x.coordToPixel(1200)), static_cast<int>(y.coordToPixel(y.range().lower) - 5));
+    QTest::mousePress(Panel->Chart, Qt::LeftButton, {}, from);
+    QTest::mouseMove(Panel->Chart, (from + to) / 2);
+    QTest::mouseMove(Panel->Chart, to);
+    QTest::mouseRelease(Panel->Chart, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(x.range().lower, 600, 15);
+    EXPECT_NEAR(x.range().upper, 1200, 15);
+    Panel->ResetZoom();
+    EXPECT_EQ(x.range().lower, 0.0);
+    EXPECT_EQ(x.range().upper, 3600.0);
+}
+
 TEST_F(EventGraphPanel, ShowPointsGivesTwoPixelMarkers)
 {
     TGraphDetailRef &trace = Add(BlockVoltage, 3, 20);
@@ -542,6 +604,36 @@ TEST_F(EventGraphPanel, RecolourTakesTheColourPickForTheSelectedTrace)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().Colour, before.red() + before.green() * 256 + before.blue() * 65536)
             << "the pick starts with the trace's colour";
+    ClearClientDialogs();
+}
+
+// A click on a row focuses it; a click on the colour column's header
+// recolours the selected trace.
+TEST_F(EventGraphPanel, TheLegendAnswersClicks)
+{
+    auto dialogs = std::make_shared<TScriptedDialogs>();
+    SetClientDialogs(dialogs);
+    Add(BlockVoltage, 3, 20);
+    TGraphDetailRef &second = Add(BlockVoltage, 4, 20);
+    Panel->AfterPlotting();
+    Panel->Pages->setCurrentWidget(Panel->GraphPage);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    Panel->SelectLegendRow(0);
+    Panel->ShowLimitsBox->click();
+    ASSERT_TRUE(Panel->ShowLimitsBox->isChecked());
+
+    const QRect row = Panel->Legend->visualRect(Panel->Legend->IndexOfNode(*Panel->Legend->RootChild(1), 1));
+    QTest::mouseClick(Panel->Legend->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(Panel->SelectedTraceIndex(), 1);
+    EXPECT_EQ(second.Series()->pen().width(), 3);
+    EXPECT_FALSE(Panel->ShowLimitsBox->isChecked());
+    EXPECT_TRUE(Panel->MaxLimit()->data()->isEmpty());
+
+    dialogs->AnswerColour(0x0000FF);
+    QHeaderView &header = *Panel->Legend->header();
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionPosition(0) + 9, header.height() / 2));
+    EXPECT_EQ(second.GetColor(), QColor(255, 0, 0));
     ClearClientDialogs();
 }
 

@@ -4,12 +4,15 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,6 +355,21 @@ TEST_F(EventListTree, ReselectAndSelectRowChooseTopLevelRows)
     EXPECT_EQ(Tree.SelectedEvent(), nullptr);
 }
 
+TEST_F(EventListTree, ClickingARowFocusesAndSelectsIt)
+{
+    const QRect row = Tree.visualRect(Tree.IndexOfNode(*Tree.RootChild(1), 1));
+    QTest::mouseClick(Tree.viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(Focused.size(), 1u);
+    EXPECT_EQ(Focused.back(), Day + 1);
+    ASSERT_NE(Tree.SelectedEvent(), nullptr);
+    EXPECT_EQ(Tree.SelectedEvent()->HeaderPrimaryKey, 4);
+    // One row at a time.
+    const QRect other = Tree.visualRect(Tree.IndexOfNode(*Tree.RootChild(0), 1));
+    QTest::mouseClick(Tree.viewport(), Qt::LeftButton, Qt::ControlModifier, other.center());
+    EXPECT_FALSE(Tree.Selected(*Tree.RootChild(1)));
+    EXPECT_EQ(Tree.SelectedEvent()->HeaderPrimaryKey, 5);
+}
+
 TEST_F(EventListTree, SelectingAChildGivesItsOwnData)
 {
     TVirtualNode &group = *Tree.RootChild(2);
@@ -360,6 +378,95 @@ TEST_F(EventListTree, SelectingAChildGivesItsOwnData)
     ASSERT_NE(Tree.SelectedEvent(), nullptr);
     EXPECT_EQ(Tree.SelectedEvent()->Strings, std::set<int>{2});
     EXPECT_EQ(Tree.SelectedEvent()->HeaderPrimaryKey, 2);
+}
+
+// The pixels of the tree's viewport as painted now.
+QImage Painted(TEventListTree &tree)
+{
+    tree.viewport()->repaint();
+    return tree.viewport()->grab().toImage();
+}
+
+bool Near(QColor a, QColor b) { return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30; }
+
+// Whether a pixel of the rectangle is near the colour.
+bool Holds(const QImage &image, const QRect &rect, QColor colour)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (Near(image.pixelColor(x, y), colour))
+                return true;
+    return false;
+}
+
+TEST_F(EventListTree, RowsAre15PixelsChildrenGreyIconsByKind)
+{
+    EXPECT_EQ(Tree.header()->height(), 20);
+    EXPECT_EQ(Tree.indentation(), 10);
+    TVirtualNode &group = *Tree.RootChild(2);
+    Tree.SetExpanded(group, true);
+    const QRect top = Tree.visualRect(Tree.IndexOfNode(*Tree.RootChild(0), 2));
+    EXPECT_EQ(top.height(), 15);
+    const QImage image = Painted(Tree);
+    // A child's empty-looking right end of the "Strings" cell is grey, a
+    // top-level row's is not.
+    const QRect child = Tree.visualRect(Tree.IndexOfNode(*group.Child(0), 3));
+    EXPECT_EQ(image.pixelColor(child.right() - 2, child.center().y()), QColor(227, 227, 227));
+    EXPECT_NE(image.pixelColor(top.right() - 2, top.center().y()), QColor(227, 227, 227));
+    // The icon column shows the discharge's red arrow.
+    const QColor red(0xe9, 0x4b, 0x3b);
+    const QColor green(0x4f, 0xa8, 0x3d);
+    const QRect icon = Tree.visualRect(Tree.IndexOfNode(*Tree.RootChild(1), 0));
+    EXPECT_TRUE(Holds(image, icon, red));
+    EXPECT_FALSE(Holds(image, icon, green));
+    Tree.SelectRow(0);
+    SaveWindowShot(Tree, "EventListTree");
+}
+
+// Taking the focus with no row of the stamp focuses no row: the event
+// last focused stays the one to reselect.
+TEST(EventListTreeFocus, ReselectWithoutAMatchFocusesNoRow)
+{
+    TEventRows rows;
+    AddAll(rows, {{0, 1}, {50, 1, "C"}});
+    TEventListTree tree;
+    std::vector<TDateTime> focused;
+    tree.OnEventFocused = [&](TDateTime stamp) { focused.push_back(stamp); };
+    tree.show();
+    tree.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    tree.clearFocus();
+    tree.Display(rows);
+    tree.Reselect(At(7));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tree.hasFocus());
+    EXPECT_TRUE(focused.empty());
+    EXPECT_EQ(tree.FocusedNode(), nullptr);
+    EXPECT_EQ(tree.SelectedEvent(), nullptr);
+}
+
+// A charge and a discharge starting in the same second: both rows of the
+// stamp are selected, the first shown is the selected event.
+TEST(EventListTreeSameSecond, ReselectSelectsEveryRowOfTheStamp)
+{
+    TEventRows rows;
+    AddAll(rows, {{0, 1, "C"}, {0, 2, "D"}, {50, 1, "C"}});
+    TEventListTree tree;
+    tree.Display(rows);
+    tree.Reselect(Day);
+    EXPECT_TRUE(tree.Selected(*tree.RootChild(0)));
+    EXPECT_TRUE(tree.Selected(*tree.RootChild(1)));
+    EXPECT_FALSE(tree.Selected(*tree.RootChild(2)));
+    ASSERT_NE(tree.SelectedEvent(), nullptr);
+    EXPECT_FALSE(tree.SelectedEvent()->IsDischarge);
+    // The charge the filter left out is not shown, and still built.
+    TEventRows charges;
+    AddAll(charges, {{0, 1, "C"}, {0, 2, "D"}});
+    charges.FilterList(EVENT_DISCHARGE_ONLY);
+    tree.Display(charges);
+    ASSERT_EQ(tree.RootNodeCount(), 1);
+    EXPECT_EQ(tree.Text(*tree.RootChild(0), 3), "2");
+    EXPECT_EQ(charges.Rows().size(), 2u);
 }
 
 TEST_F(EventListTree, HeaderClicksOfTheTextColumnsAskForASort)
