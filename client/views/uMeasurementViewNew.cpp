@@ -210,13 +210,14 @@ TMeasurementViewNew::TMeasurementViewNew(QWidget *parent)
 
 TMeasurementViewNew::~TMeasurementViewNew()
 {
-    // The traces go first, with their legend rows: they are attached to the
-    // job queue, and the panels that own them are freed only after the
-    // view's members.
+    // The traces go first: they are attached to the job queue, and the
+    // panels that own them are freed only after the view's members. The
+    // legend rows, which point at them, go before them.
     for (TEventGraphPanel *panel : {Graph1, Graph2}) {
         panel->OnTracesRemoved = nullptr;
         panel->Traces().StopDataCollectors();
-        panel->ClearEventChart();
+        panel->Legend->Clear();
+        panel->Traces().Clear();
     }
     vstEvents->ClearRows();
     ClearHeaderRequests();
