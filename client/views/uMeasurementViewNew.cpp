@@ -1223,6 +1223,8 @@ void TMeasurementViewNew::AddToChart(int graph)
         TEventGraphPanel &Panel;
         ~TAfterPlotting()
         {
+            // The time axis spans the traces, as it does unzoomed.
+            Panel.ResetZoom();
             Panel.AfterPlotting();
             View.UpdateOutputActions();
         }

@@ -352,7 +352,10 @@ TEST_F(MeasurementViewOutputs, ScreenshotWithTracesOnBothGraphsLimitsAndAGrouped
 {
     PlotBlocks(2, 1, {3, 4, 5}, Seed().Discharge);
     View->Graph2->SelectLegendRow(0);
-    View->Graph2->ShowLimitsBox->setChecked(true);
+    View->Graph2->ShowLimitsBox->click();
+    ASSERT_EQ(View->Graph2->MaxWarning()->data()->size(), 2);
+    // The time axis spans the traces: 119 minutes.
+    EXPECT_NEAR(View->Graph2->Chart->xAxis->range().upper, (views::DischargeReadings - 1) * 60.0, 1.0);
     View->pcSelection->setCurrentWidget(View->tsString);
     for (int row = 0; row < View->clbStrings->count(); ++row)
         View->clbStrings->item(row)->setCheckState(Qt::Checked);
@@ -363,8 +366,10 @@ TEST_F(MeasurementViewOutputs, ScreenshotWithTracesOnBothGraphsLimitsAndAGrouped
     View->bnAdd1->click();
     ASSERT_EQ(Traces(1).Count(), 2);
     View->Graph1->SelectLegendRow(0);
-    View->Graph1->ShowLimitsBox->setChecked(true);
+    View->Graph1->ShowLimitsBox->click();
     View->vstEvents->expandAll();
+    EXPECT_EQ(View->Graph2->MaxWarning()->data()->size(), 2);
+    EXPECT_GE(View->Graph2->Chart->yAxis->range().upper, views::HighLimit);
     for (int pass = 0; pass < 20; ++pass)
         QCoreApplication::processEvents();
     fs::create_directories("/work/t73/shots");
