@@ -641,9 +641,16 @@ void TMeasurementViewNew::SetID(std::int32_t id)
     case R3300MonitorType:
         SetRowVisible({rbDatabase, lbDatabase, rbRealTime, lbRealTime}, true);
         break;
-    case R3302MonitorType:
+    case R3302MonitorType: {
         SetRowVisible({rbDatabase, lbDatabase, rbRealTime, lbRealTime}, false);
+        // Its events come from the database only, whatever was chosen for
+        // the system before; the list is read below.
+        const QSignalBlocker blocker(rbDatabase);
+        rbDatabase->setChecked(true);
+        bnEditFilter->setEnabled(true);
+        bnRefresh->hide();
         break;
+    }
     default:
         break;
     }

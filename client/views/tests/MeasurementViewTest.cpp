@@ -7,6 +7,8 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -80,13 +82,23 @@ TEST_F(MeasurementView, SetIDListsStringsTypesAndBlocksOfTheSystem)
     ASSERT_EQ(View->HeaderRequests().size(), 1U);
     EXPECT_EQ(View->HeaderRequests()[0].DeviceInput->GetDeviceInputID(), Seed().Strings[1].StringInput);
 
-    // An R3302 has no real-time memories to offer: no data-source buttons.
+    // An R3302 has no real-time memories to offer: no data-source buttons,
+    // its events from the database even after real time on another system.
+    View->rbRealTime->click();
+    ASSERT_TRUE(View->rbRealTime->isChecked());
     View->SetID(Seed().South);
     for (QWidget *source : {static_cast<QWidget *>(View->rbDatabase), static_cast<QWidget *>(View->rbRealTime),
                             static_cast<QWidget *>(View->lbDatabase), static_cast<QWidget *>(View->lbRealTime)})
         EXPECT_FALSE(source->isVisible()) << source->objectName().toStdString();
     EXPECT_TRUE(View->rbDatabase->isChecked());
     EXPECT_EQ(Texts(*View->cbStrings), std::vector<std::string>{"South String 1"});
+    EXPECT_TRUE(View->bnEditFilter->isEnabled());
+    // Without blocks, its events come through the String tab.
+    View->pcSelection->setCurrentWidget(View->tsString);
+    ASSERT_EQ(View->clbStrings->count(), 1);
+    View->clbStrings->item(0)->setCheckState(Qt::Checked);
+    EXPECT_GE(RowAt(Seed().SouthDischargeStart), 0);
+    EXPECT_FALSE(View->pnError->isVisible());
 }
 
 // ---- The event list ----
@@ -327,6 +339,23 @@ TEST_F(MeasurementView, ClearingBeforeGraphingFollowsItsSetting)
     NewView();
     EXPECT_TRUE(View->cbClearGraph->isChecked());
     EXPECT_EQ(View->bnAdd1->text(), QStringLiteral("Show on Graph 1"));
+}
+
+TEST_F(MeasurementView, EventsOfTwoDaysOverlayFromTheStartAndTheProgressBarCountsTheCheckedBlocks)
+{
+    PlotBlocks(1, 1, {3}, Seed().Discharge);
+    PlotBlocks(1, 1, {3, 4}, Seed().OlderDischarge);
+    ASSERT_EQ(Traces(1).Count(), 3);
+    for (const TGraphDetailRef *trace : Traces(1).Records())
+        EXPECT_DOUBLE_EQ(trace->Series()->data()->begin()->key, 0.0) << trace->DataSourceDescription();
+    EXPECT_TRUE(Near(Traces(1).GetItem(0)->StartDate(), Seed().Discharge));
+    EXPECT_TRUE(Near(Traces(1).GetItem(1)->StartDate(), Seed().OlderDischarge));
+    EXPECT_EQ(View->Graph1->ProgressBar->maximum(), 2);
+    EXPECT_EQ(View->Graph1->ProgressBar->value(), 2);
+    EXPECT_TRUE(View->Graph1->ProgressBar->isHidden());
+    // The table holds the longest trace's readings.
+    EXPECT_EQ(View->Graph1->Table->RootNodeCount(), views::DischargeReadings);
+    EXPECT_EQ(View->Graph1->Table->header()->count(), 6);
 }
 
 // ---- "Go to MB#" ----
