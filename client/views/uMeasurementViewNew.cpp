@@ -9,7 +9,6 @@
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientExceptionReport.h"
 #include "client/foundation/uClientMonitorQueue.h"
-#include "client/foundation/uCvConstants.h"
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
@@ -136,7 +135,7 @@ int ParameterInteger(const std::map<std::string, std::string> &values, const std
     return value;
 }
 
-void SetRowVisible(std::initializer_list<QWidget *> widgets, bool visible)
+void SetVisible(std::initializer_list<QWidget *> widgets, bool visible)
 {
     for (QWidget *widget : widgets)
         widget->setVisible(visible);
@@ -180,7 +179,8 @@ TMeasurementViewNew::TMeasurementViewNew(QWidget *parent)
     setObjectName(QStringLiteral("MeasurementViewNew"));
     setProperty("HelpContext", HelpContext);
     const TVeltoClientIniConsts settings = VeltoClientIniConsts();
-    FTemperatureUnit = GetTemperatureSymbol(settings.TemperatureUnit);
+    // The client shows temperatures in its unit, every type shown in
+    // degrees Celsius switched for the whole process.
     if (settings.TemperatureUnit == "f")
         ChangeDisplayType(mdTemperatureC, mdTemperatureF);
 
@@ -246,7 +246,7 @@ void TMeasurementViewNew::BuildSystemBar()
     actSaveToFile->SetOnSecureUpdate(withTraces);
     actViewReport->SetOnSecureUpdate(withTraces);
     actAutoRefresh->SetOnSecureUpdate([this](TSecureAction &, TSecureActionSettings &requested) {
-        requested.Visible = cbAutoRefresh->property("shown").toBool();
+        requested.Visible = FShowAutoRefresh;
         requested.Enabled = true;
     });
     connect(actSaveToFile, &QAction::triggered, this, [this] { Guarded([this] { SaveToFile(TCommandSource::SystemBar); }); });
@@ -267,7 +267,6 @@ void TMeasurementViewNew::BuildSystemBar()
 
     cbAutoRefresh = new QCheckBox(actAutoRefresh->text(), PanelSite);
     cbAutoRefresh->setObjectName(QStringLiteral("cbAutoRefresh"));
-    cbAutoRefresh->setProperty("shown", false);
     cbAutoRefresh->setVisible(false);
     SiteBar().addWidget(cbAutoRefresh);
     // The box shows the action: its rights, its visibility and its state.
@@ -639,10 +638,10 @@ void TMeasurementViewNew::SetID(std::int32_t id)
     rbRealTime->hide();
     switch (TCvR3300GuiMgr::Singleton().GetMonitorType(id)) {
     case R3300MonitorType:
-        SetRowVisible({rbDatabase, lbDatabase, rbRealTime, lbRealTime}, true);
+        SetVisible({rbDatabase, lbDatabase, rbRealTime, lbRealTime}, true);
         break;
     case R3302MonitorType: {
-        SetRowVisible({rbDatabase, lbDatabase, rbRealTime, lbRealTime}, false);
+        SetVisible({rbDatabase, lbDatabase, rbRealTime, lbRealTime}, false);
         // Its events come from the database only, whatever was chosen for
         // the system before; the list is read below.
         const QSignalBlocker blocker(rbDatabase);
@@ -807,16 +806,20 @@ void TMeasurementViewNew::DataSourceChanged()
         bnEditFilter->setEnabled(true);
         bnRefresh->hide();
         const bool realTime = Graph1->Traces().HasRealtimePlots() || Graph2->Traces().HasRealtimePlots();
-        cbAutoRefresh->setProperty("shown", realTime);
-        actAutoRefresh->setVisible(realTime);
+        ShowAutoRefresh(realTime);
     } else {
         bnEditFilter->setEnabled(false);
         bnRefresh->show();
-        cbAutoRefresh->setProperty("shown", true);
-        actAutoRefresh->setVisible(true);
+        ShowAutoRefresh(true);
     }
-    actAutoRefresh->DoUpdate();
     ListEvents();
+}
+
+void TMeasurementViewNew::ShowAutoRefresh(bool show)
+{
+    FShowAutoRefresh = show;
+    actAutoRefresh->setVisible(show);
+    actAutoRefresh->DoUpdate();
 }
 
 void TMeasurementViewNew::OnClientQueueException(TJob *source, const std::exception &error)
@@ -1159,8 +1162,8 @@ void TMeasurementViewNew::DisplayFilter()
     lbFilter->setText(QString::fromStdString(FMeasurementViewFilter->DescribeDateRange() + " - " +
                                              FMeasurementViewFilter->DescribeDuration()));
     const TMeasurementFilterEventType type = FMeasurementViewFilter->GetEventType();
-    SetRowVisible({imgCharge, lbCharge}, type == EVENT_CHARGE_AND_DISCHARGE || type == EVENT_CHARGE_ONLY);
-    SetRowVisible({imgDischarge, lbDischarge}, type == EVENT_CHARGE_AND_DISCHARGE || type == EVENT_DISCHARGE_ONLY);
+    SetVisible({imgCharge, lbCharge}, type == EVENT_CHARGE_AND_DISCHARGE || type == EVENT_CHARGE_ONLY);
+    SetVisible({imgDischarge, lbDischarge}, type == EVENT_CHARGE_AND_DISCHARGE || type == EVENT_DISCHARGE_ONLY);
 }
 
 void TMeasurementViewNew::EditFilterClick()
@@ -1351,9 +1354,7 @@ void TMeasurementViewNew::CheckHideAutoRefresh()
         const QSignalBlocker blocker(cbAutoRefresh);
         cbAutoRefresh->setChecked(false);
     }
-    cbAutoRefresh->setProperty("shown", false);
-    actAutoRefresh->setVisible(false);
-    actAutoRefresh->DoUpdate();
+    ShowAutoRefresh(false);
 }
 
 void TMeasurementViewNew::TracesRemoved(int graph)

@@ -202,6 +202,8 @@ private:
     void FormHide();
 
     void DataSourceChanged();
+    // The auto-refresh action and its box, as far as the rights allow.
+    void ShowAutoRefresh(bool show);
     void ApplyClearGraphBox();
     void LocalMessage(const std::string &name, const std::string &data);
     void ResetView();
@@ -235,7 +237,6 @@ private:
     int FSortColumn = 1;
     bool FSortAscending = true;
     TCVLocalMessage FLocalMessage{"TMeasurementViewNew"};
-    std::string FTemperatureUnit;
     TErrorCodesList FErrorCodesList;
     std::vector<std::string> FSelectedStrings;
     std::unique_ptr<TClientMonitorQueue> FClientQueue;
@@ -258,4 +259,5 @@ private:
     // The server-error slot holds the view through this token while shown.
     std::shared_ptr<int> FErrorSlotToken = std::make_shared<int>(0);
     bool FSettingGraphSizes = false;
+    bool FShowAutoRefresh = false;
 };

@@ -5,6 +5,7 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/views/uFormMeasurementViewFilter.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "qtplatform/tests/QtTestApplication.h"
 
 #include <QLineEdit>
 #include <QHeaderView>
@@ -133,6 +134,19 @@ TEST_F(MeasurementView, DischargesOfBothStringsTenSecondsApartAreOneGroupBesideT
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1].TimeStamp.Value, rows[i].TimeStamp.Value);
     EXPECT_EQ(View->lbFilter->text().toStdString(), View->FMeasurementViewFilter->DescribeDateRange() + " - Any Duration");
+    // The events panel moved to the String tab.
+    EXPECT_TRUE(View->tsString->isAncestorOf(View->pnEvents));
+    // A click on "Date" turns the order; the focused event stays selected.
+    View->vstEvents->SelectRow(RowAt(Seed().Charge));
+    View->vstEvents->OnSortColumnClicked(1);
+    EXPECT_TRUE(Near(View->EventRows().Rows().front().TimeStamp, Seed().Charge));
+    ASSERT_NE(View->vstEvents->SelectedEvent(), nullptr);
+    EXPECT_TRUE(Near(View->vstEvents->SelectedEvent()->TimeStamp, Seed().Charge));
+    // Rebuilt in the last direction clicked.
+    View->ListEvents();
+    EXPECT_TRUE(Near(View->EventRows().Rows().front().TimeStamp, Seed().Charge));
+    ASSERT_NE(View->vstEvents->SelectedEvent(), nullptr);
+    EXPECT_TRUE(Near(View->vstEvents->SelectedEvent()->TimeStamp, Seed().Charge));
 
     // Unchecking every string empties the list.
     for (int row = 0; row < View->clbStrings->count(); ++row)
@@ -167,6 +181,19 @@ TEST_F(MeasurementView, TheFilterHidesChargesAndItsMinimumDurationReachesTheServ
     EXPECT_GE(RowAt(Seed().Discharge), 0);
     EXPECT_GE(RowAt(Seed().OlderDischarge), 0);
     EXPECT_NE(View->lbFilter->text().toStdString().find(" - > 5 min"), std::string::npos);
+
+    // "Edit Filter": charges only, asked of the server by their mode.
+    OnNextModal([](QWidget &modal) {
+        auto &dialog = dynamic_cast<TFormMeasurementViewFilter &>(modal);
+        dialog.rbChargesOnly->click();
+        dialog.bnOk->click();
+    });
+    View->bnEditFilter->click();
+    ASSERT_EQ(View->EventRows().Rows().size(), 1U);
+    EXPECT_TRUE(Near(View->EventRows().Rows().front().TimeStamp, Seed().Charge));
+    EXPECT_FALSE(View->EventRows().Hidden(0));
+    EXPECT_TRUE(View->lbCharge->isVisible());
+    EXPECT_FALSE(View->lbDischarge->isVisible());
 }
 
 // ---- The hyperlink entry ----
