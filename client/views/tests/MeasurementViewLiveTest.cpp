@@ -167,6 +167,12 @@ TEST_F(MeasurementViewLive, AFailingRefreshShowsTheFailurePanelAndStopsTheRefres
     // A refresh failure leaves the data source as it is.
     EXPECT_TRUE(View->rbRealTime->isChecked());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // "Retry" after a refresh failure only closes the panel.
+    RestartSimulator();
+    View->bnRetry->click();
+    EXPECT_FALSE(View->pnError->isVisible());
+    EXPECT_TRUE(View->rbRealTime->isChecked());
+    EXPECT_EQ(Traces(1).Count(), 1);
 }
 
 TEST_F(MeasurementViewLive, AFailingHeaderReadGoesBackToTheDatabaseAndRetryReturns)
