@@ -281,8 +281,24 @@ int TReportDatabase::AddDataHeader(int input, TDateTime start, const std::string
     Change<TDeviceInputDataHeader>(header, [&](TDeviceInputDataHeader &record) {
         record.SetLowLimit(limits.LowLimit);
         record.SetHighLimit(limits.HighLimit);
+        record.SetLowWarning(limits.LowWarning);
+        record.SetHighWarning(limits.HighWarning);
     });
     return header;
+}
+
+void TReportDatabase::AddSamples(int header, const std::vector<TReportSample> &samples)
+{
+    InOneTransaction([&](TKroItemAccess &access) {
+        for (const TReportSample &sample : samples) {
+            auto record = TDeviceInputDataDetail::Create();
+            record->SetDeviceInputDataHeaderID(header);
+            record->SetRecordedTime(sample.RecordedTime);
+            record->SetValue(sample.Value);
+            record->EndUpdate();
+            access.PutInstance(*record);
+        }
+    });
 }
 
 std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecordingSeed> &recordings)
@@ -297,6 +313,8 @@ std::vector<int> TReportDatabase::AddDataHeaders(const std::vector<TReportRecord
             SetNoLimits(*header);
             header->SetLowLimit(recording.Limits.LowLimit);
             header->SetHighLimit(recording.Limits.HighLimit);
+            header->SetLowWarning(recording.Limits.LowWarning);
+            header->SetHighWarning(recording.Limits.HighWarning);
             header->EndUpdate();
             access.PutInstance(*header);
             keys.push_back(header->GetPrimaryKey());

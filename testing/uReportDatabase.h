@@ -130,10 +130,12 @@ struct TReportDischargeStringInputs {
     std::vector<int> ModuleInputs;
 };
 
-// The limits a recording's header carries; -1000000 is none.
+// The limits and warnings a recording's header carries; -1000000 is none.
 struct TReportHeaderLimits {
     float LowLimit = -1000000.0F;
     float HighLimit = -1000000.0F;
+    float LowWarning = -1000000.0F;
+    float HighWarning = -1000000.0F;
 };
 
 // One recording of an input among many added at once.
@@ -242,9 +244,12 @@ public:
     // A recording of the input (Mode "C" charge, "D" discharge) with its
     // samples; answers the header's key.
     int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples);
-    // The same with the header's low and high limits.
+    // The same with the header's limits and warnings.
     int AddDataHeader(int input, TDateTime start, const std::string &mode, const std::vector<TReportSample> &samples,
                       const TReportHeaderLimits &limits);
+    // Samples of a stored header in one transaction; nothing is stored when
+    // one fails.
+    void AddSamples(int header, const std::vector<TReportSample> &samples);
     // Many recordings with their samples in one transaction, for memories of
     // many inputs; nothing is stored when one fails. Answers the headers'
     // keys in the recordings' order.

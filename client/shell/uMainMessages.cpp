@@ -10,6 +10,7 @@
 #include "client/shell/uServerNotices.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uVeltoClientFormConsts.h"
+#include "client/views/uMeasurementViewNew.h"
 #include "protocol/uCvRemoteProcClient.h"
 
 #include <QFrame>
@@ -118,7 +119,10 @@ void TMainForm::LocalMessageCallBack(const std::string &name, const std::string 
         // The graph views take the parameters once they exist.
         RunCommand("anDailyDataView");
     } else if (is("CLEVENT_HYPERLINK_DISCHARGE_SCREEN")) {
+        // The view opens the event the hyperlink names.
         RunCommand("anMeasurementViewNew");
+        if (auto *view = dynamic_cast<TMeasurementViewNew *>(View(TViewSlot::FMeasurementViewNew)))
+            view->ShowDataFromParams(data);
     } else if (is("CLEVENT_HYPERLINK_LTERM_SCREEN")) {
         RunCommand("anLongTermMemoryView");
     } else if (is("CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN")) {

@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/views/uMeasurementViewNew.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -26,7 +27,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anDetailedStatus", "Detail", "TMonitorStatusView", S::FMonitorStatusView, 1, 0, "Real-Time", "Detail",
          "Real-Time", "Detail", {}},
         {"anMeasurementViewNew", "Event", "TMeasurementViewNew", S::FMeasurementViewNew, 0, 0, "Graph By", "Event",
-         "Graph by", "Event", {}},
+         "Graph by", "Event",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TMeasurementViewNew(owner); }},
         {"anLongTermMemoryView", "Trend", "TLongTermMemoryView", S::FLongTermMemoryView, 0, 0, "Graph By", "Trend",
          "Graph by", "Trend", {}},
         {"anDailyDataView", "Day", "TDailyDataView", S::FDailyDataView, 0, 0, "Graph By", "Day", "Graph by", "Day",

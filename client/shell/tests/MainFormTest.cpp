@@ -23,6 +23,7 @@
 #include "client/shell/uVeltoClientFormConsts.h"
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/MainWindowClient.h"
+#include "client/views/uMeasurementViewNew.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvRemoteProcClient.h"
 #include "protocol/uCvTransport.h"
@@ -230,6 +231,36 @@ TEST_F(MainFormOnServer, ClientBusMessagesSetBadgesNoticesAndStatusTexts)
     EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FSiteConfigExView));
     TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN", "");
     EXPECT_EQ(window.ActiveForm(), window.View(TViewSlot::FBatteryTypeView));
+}
+
+// The discharge hyperlink runs the Event command, which makes the Graph by
+// Event view once, and hands the message's data to it: the view takes the
+// system it names (level 4 selects the system only).
+TEST_F(MainFormOnServer, TheDischargeHyperlinkShowsTheEventViewWithTheLinksData)
+{
+    TMainWindowClient client;
+    TMainForm &window = client.Window();
+    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+    const auto link = [](int system) {
+        return "monitor=" + std::to_string(system) + ",string=1,monoblock=3,level=4,measurement=1,discharge=true";
+    };
+
+    TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_DISCHARGE_SCREEN", link(World().R3300()));
+    auto *view = dynamic_cast<TMeasurementViewNew *>(window.View(TViewSlot::FMeasurementViewNew));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window.ActiveForm(), view);
+    EXPECT_TRUE(window.Command("anMeasurementViewNew").isChecked());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->R3300ID(), World().R3300());
+
+    // From another view, for another system: the same view, its system changed.
+    window.Command("anReportsView").trigger();
+    ASSERT_NE(window.ActiveForm(), view);
+    TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_DISCHARGE_SCREEN", link(World().R3302()));
+    EXPECT_EQ(window.View(TViewSlot::FMeasurementViewNew), view);
+    EXPECT_EQ(window.ActiveForm(), view);
+    EXPECT_EQ(view->R3300ID(), World().R3302());
+    EXPECT_TRUE(client.Dialogs().Messages().empty()) << testing::PrintToString(client.Dialogs().Messages());
 }
 
 TEST_F(MainFormOnServer, TheDownloadCountdownCountsDownOnTheClockAndPostponeCallsTheServer)

@@ -149,7 +149,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         EXPECT_EQ(command.MenuEntry, expected[row].MenuEntry);
         // Only the views built so far have a factory; the others show the
         // placeholder.
-        EXPECT_EQ(static_cast<bool>(command.Create), command.Name == "anReportsView");
+        EXPECT_EQ(static_cast<bool>(command.Create),
+                  command.Name == "anReportsView" || command.Name == "anMeasurementViewNew");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);

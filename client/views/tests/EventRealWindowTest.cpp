@@ -1,0 +1,107 @@
+// The Graph by Event page of the program VeltoClient as an operator uses it:
+// a real window on a private X display against the views world's server,
+// driven by X input; its effects read in the reports folder and in the
+// recording xdg-open.
+
+#include "client/views/tests/ViewsWorld.h"
+
+#include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealClientWindow.h"
+#include "client/testkit/RealWindowRun.h"
+#include "reports/tests/ReportPdfText.h"
+#include "testing/uDaemonProcess.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The world without the in-process client: the program logs in itself, from
+// an installation whose program folder also holds the conversion library.
+class EventRealWindow : public ViewsWorld {
+protected:
+    void SetUp() override
+    {
+        TClientInstallation::TOptions options;
+        options.Profile = "t.ini";
+        FInstallation = std::make_unique<TClientInstallation>(World(), options);
+        fs::copy_file(TOBRELLE_LIBRARY, FInstallation->ProgramFolder() / "libTobrelle.so");
+    }
+    void TearDown() override
+    {
+        FInstallation.reset();
+        ViewsWorld::TearDown();
+    }
+
+    std::unique_ptr<TClientInstallation> FInstallation;
+};
+
+TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
+{
+    const TRealWindowRun run;
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
+    client.Spawn({"-ini", "t.ini"}, run.Environment());
+    const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
+    WaitForLogin(run, window);
+
+    // View, "Graph by", its first entry "Event".
+    run.XdoTool.Activate(window);
+    run.XdoTool.Key(window, "alt+v");
+    std::this_thread::sleep_for(500ms);
+    run.XdoTool.Key(window, "Down Down Down Down Right Return");
+    std::this_thread::sleep_for(1500ms);
+    run.Screenshot("EventRealWindowPage");
+
+    // The system: its drop-down searched by typing.
+    run.XdoTool.Click(window, QPoint(439, 35));
+    std::this_thread::sleep_for(500ms);
+    run.XdoTool.Type("North");
+    run.XdoTool.Key("Return");
+    std::this_thread::sleep_for(1500ms);
+    run.Screenshot("EventRealWindowSystem");
+
+    // Block 3 of string 1, its newest discharge (the third row, by date),
+    // "Add to Graph 1".
+    run.XdoTool.Click(window, QPoint(404, 205));
+    std::this_thread::sleep_for(500ms);
+    run.XdoTool.Click(window, QPoint(340, 488));
+    std::this_thread::sleep_for(500ms);
+    run.XdoTool.Click(window, QPoint(323, 725));
+    std::this_thread::sleep_for(2s);
+    run.Screenshot("realwindow");
+
+    // "View Report".
+    run.XdoTool.Click(window, QPoint(790, 35));
+    const std::vector<std::string> opened = run.XdgOpen.WaitForLines(1, 60s);
+    std::vector<fs::path> reports;
+    for (const auto &entry : fs::directory_iterator(ViewsWorld::DocumentsFolder()))
+        if (entry.path().extension() == ".pdf")
+            reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1U);
+    const std::string name = reports.front().filename().string();
+    EXPECT_TRUE(name.starts_with("Measurement Report - ")) << name;
+    EXPECT_EQ(opened, std::vector<std::string>{reports.front().string()});
+    // The report of the trace plotted: block 3's voltage in the discharge.
+    const std::string text = PdfText(reports.front());
+    ExpectInOrder(text, {"Event Measurements", "Block 3 Voltage", "Discharge",
+                         FormatDateTime("dd/mm/yyyy", Seed().Discharge), "North", "Measurement Report"});
+    std::this_thread::sleep_for(2s);
+    run.Screenshot("EventRealWindowReport");
+    EXPECT_EQ(run.XdgOpen.Lines().size(), 1U) << "opened once";
+}
+
+} // namespace
