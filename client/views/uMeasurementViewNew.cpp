@@ -17,7 +17,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/reporting/uGraphSelect.h"
-#include "client/reporting/uReportForm.h"
+#include "client/foundation/uClientDateFormats.h"
 #include "client/shell/uWaitCursor.h"
 #include "client/views/uEventGlyphs.h"
 #include "client/views/uEventGraphOutputs.h"
@@ -29,7 +29,6 @@
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
-#include "qtplatform/uLocaleFormats.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,7 +41,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -108,19 +106,6 @@ std::string DocumentsVeltoFolder()
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return folder;
-}
-
-// The locale's long time with the characters file names cannot hold
-// replaced by ".".
-std::string FileNameTime(TDateTime value)
-{
-    const TDateTimeParts parts = DecodeDateTime(value);
-    const QLocale locale;
-    QString text = locale.toString(QTime(parts.Hour, parts.Minute, parts.Second),
-                                   TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
-    for (const QChar c : QStringLiteral("?[]/\\=+<>:;\",*|^"))
-        text.replace(c, QLatin1Char('.'));
-    return text.toStdString();
 }
 
 // The hyperlink's integer value; a missing or non-numeric one raises as
