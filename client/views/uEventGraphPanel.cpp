@@ -184,8 +184,10 @@ TEventGraphPanel::TEventGraphPanel(TEventGraphPanelOptions options, QWidget *par
 TEventGraphPanel::~TEventGraphPanel()
 {
     TNotifier::RemListener(&FTraces, this, TNotificationEvent::Of<&TEventGraphPanel::TracesChanged>(this));
-    // The traces go before the chart that holds their series.
+    // The traces go before the chart that holds their series, the legend
+    // rows that point at them before the traces.
     FSuspendDraw = true;
+    Legend->Clear();
     FTraces.Clear();
 }
 
@@ -439,8 +441,9 @@ void TEventGraphPanel::RemoveTrace(int index)
     TGraphDetailRef *trace = FTraces.GetItem(index);
     if (trace->Series())
         Chart->removeGraph(trace->Series());
-    FTraces.Delete(index);
+    // The row first: while it goes, the legend may still read its trace.
     Legend->DeleteNode(Legend->RootChild(index));
+    FTraces.Delete(index);
 }
 
 void TEventGraphPanel::ClearEventChart()

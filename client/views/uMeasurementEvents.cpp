@@ -192,9 +192,16 @@ TRealTimeHeaderCache::~TRealTimeHeaderCache() = default;
 
 void TRealTimeHeaderCache::Add(const TDeviceInputDataHeader &header)
 {
-    const std::int32_t key = header.GetDeviceInputDataHeaderID();
-    if (std::any_of(FHeaders.begin(), FHeaders.end(),
-                    [key](const auto &cached) { return cached->GetDeviceInputDataHeaderID() == key; }))
+    // A controller's memory headers carry its trigger numbers, or 0 for the
+    // memory being recorded: every input of a memory, and the recharge and
+    // the current capacity memory of one input, share a key. The key alone
+    // would keep the first input's header only.
+    const auto same = [&header](const std::unique_ptr<TDeviceInputDataHeader> &cached) {
+        return cached->GetDeviceInputDataHeaderID() == header.GetDeviceInputDataHeaderID() &&
+               cached->GetDeviceInputID() == header.GetDeviceInputID() &&
+               cached->GetStartDate() == header.GetStartDate();
+    };
+    if (std::any_of(FHeaders.begin(), FHeaders.end(), same))
         return;
     // A copy of the header's own class: a discharge summary stays one.
     std::unique_ptr<TItem> copy = header.ItemClass()->Create();

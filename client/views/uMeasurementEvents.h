@@ -78,7 +78,8 @@ public:
     TRealTimeHeaderCache(const TRealTimeHeaderCache &) = delete;
     TRealTimeHeaderCache &operator=(const TRealTimeHeaderCache &) = delete;
 
-    // Nothing when a cached header has the header's primary key.
+    // Nothing when a cached header has the header's primary key, input and
+    // start.
     void Add(const TDeviceInputDataHeader &header);
     // The last cached header of that input starting exactly at start;
     // nullptr when none. Valid until the next Add.

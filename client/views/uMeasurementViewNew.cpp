@@ -196,13 +196,11 @@ TMeasurementViewNew::TMeasurementViewNew(QWidget *parent)
 TMeasurementViewNew::~TMeasurementViewNew()
 {
     // The traces go first: they are attached to the job queue, and the
-    // panels that own them are freed only after the view's members. The
-    // legend rows, which point at them, go before them.
+    // panels that own them are freed only after the view's members.
     for (TEventGraphPanel *panel : {Graph1, Graph2}) {
         panel->OnTracesRemoved = nullptr;
         panel->Traces().StopDataCollectors();
-        panel->Legend->Clear();
-        panel->Traces().Clear();
+        panel->ClearEventChart();
     }
     vstEvents->ClearRows();
     ClearHeaderRequests();
@@ -1164,22 +1162,13 @@ const TDeviceInputDataHeader *TMeasurementViewNew::GetHeaderFromCache(std::int32
         return cached;
     TCvServerModule calls = ServerCalls();
     TDeviceInputs inputs;
-    FFetchedRTHeaders.Clear();
     if (const TDeviceInput *input = calls.GetDeviceInputByID(deviceInputId, inputs)) {
-        calls.GetDeviceInputRTDataHeaders(*input, FFetchedRTHeaders);
-        for (const TDeviceInputDataHeader *header : FFetchedRTHeaders.Records())
+        TDeviceInputDataHeaders headers;
+        calls.GetDeviceInputRTDataHeaders(*input, headers);
+        for (const TDeviceInputDataHeader *header : headers.Records())
             FRTHeaders.Add(*header);
     }
-    if (const TDeviceInputDataHeader *cached = FRTHeaders.Find(deviceInputId, start))
-        return cached;
-    // A controller's memory headers carry its trigger ids, or 0 for the
-    // memory being recorded: every input of one memory shares the key, so
-    // the cache keeps only the first input's. The input's own, just read:
-    const TDeviceInputDataHeader *found = nullptr;
-    for (const TDeviceInputDataHeader *header : FFetchedRTHeaders.Records())
-        if (header->GetDeviceInputID() == deviceInputId && header->GetStartDate() == start)
-            found = header;
-    return found;
+    return FRTHeaders.Find(deviceInputId, start);
 }
 
 // ---- Plotting ----

@@ -245,8 +245,6 @@ private:
     std::vector<THeaderRequest> FHeaderRequests;
     TDateTime FSelectedEvent{};
     TRealTimeHeaderCache FRTHeaders;
-    // The last real-time headers read for GetHeaderFromCache.
-    TDeviceInputDataHeaders FFetchedRTHeaders;
     bool FLoadRealTimeHeaders = false;
     int FSelectedGraph = 1;
     float FGraphHeightRatio = 0;

@@ -17,9 +17,11 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +52,20 @@ protected:
     std::unique_ptr<TClientInstallation> FInstallation;
 };
 
+// Acts, then waits until the part of the window shows the action's effect
+// (differs from before) and gives its painting a moment to finish: the
+// program answers at its own pace, slower on a busy machine.
+void ActAndWaitForChange(const TRealWindowRun &run, TXWindow window, QRect inWindow, const std::function<void()> &act)
+{
+    const QRect region = inWindow.translated(run.XdoTool.Geometry(window).topLeft());
+    const QImage before = run.Display.Screenshot().copy(region);
+    act();
+    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().copy(region) != before; }, 60s))
+            << "nothing changed in " << region.x() << "," << region.y() << " " << region.width() << "x"
+            << region.height();
+    std::this_thread::sleep_for(500ms);
+}
+
 TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
 {
     const TRealWindowRun run;
@@ -58,30 +74,30 @@ TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
     const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
     WaitForLogin(run, window);
 
-    // View, "Graph by", its first entry "Event".
+    // View, "Graph by", its first entry "Event": the page replaces the
+    // dashboard.
     run.XdoTool.Activate(window);
-    run.XdoTool.Key(window, "alt+v");
-    std::this_thread::sleep_for(500ms);
-    run.XdoTool.Key(window, "Down Down Down Down Right Return");
-    std::this_thread::sleep_for(1500ms);
+    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
+        run.XdoTool.Key(window, "alt+v");
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Key(window, "Down Down Down Down Right Return");
+    });
     run.Screenshot("EventRealWindowPage");
 
-    // The system: its drop-down searched by typing.
-    run.XdoTool.Click(window, QPoint(439, 35));
-    std::this_thread::sleep_for(500ms);
-    run.XdoTool.Type("North");
-    run.XdoTool.Key("Return");
-    std::this_thread::sleep_for(1500ms);
+    // The system, its drop-down searched by typing: its blocks are listed.
+    ActAndWaitForChange(run, window, QRect(242, 192, 290, 150), [&] {
+        run.XdoTool.Click(window, QPoint(439, 35));
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Type("North");
+        run.XdoTool.Key("Return");
+    });
     run.Screenshot("EventRealWindowSystem");
 
     // Block 3 of string 1, its newest discharge (the third row, by date),
-    // "Add to Graph 1".
-    run.XdoTool.Click(window, QPoint(404, 205));
-    std::this_thread::sleep_for(500ms);
-    run.XdoTool.Click(window, QPoint(340, 488));
-    std::this_thread::sleep_for(500ms);
-    run.XdoTool.Click(window, QPoint(323, 725));
-    std::this_thread::sleep_for(2s);
+    // "Add to Graph 1": each shows its effect before the next.
+    ActAndWaitForChange(run, window, QRect(396, 197, 16, 16), [&] { run.XdoTool.Click(window, QPoint(404, 205)); });
+    ActAndWaitForChange(run, window, QRect(244, 482, 100, 12), [&] { run.XdoTool.Click(window, QPoint(340, 488)); });
+    ActAndWaitForChange(run, window, QRect(640, 100, 360, 440), [&] { run.XdoTool.Click(window, QPoint(323, 725)); });
     run.Screenshot("realwindow");
 
     // "View Report".

@@ -287,6 +287,21 @@ TEST(RealTimeHeaderCache, FindsTheLastHeaderOfTheInputStartingExactlyThen)
     EXPECT_EQ(cache.Find(103, At(10)), nullptr);
 }
 
+// A controller's memories share their keys across inputs, and an input's
+// recharge and current capacity memory both have 0: each still counts.
+TEST(RealTimeHeaderCache, KeepsHeadersOfOneKeyForEachInputAndStart)
+{
+    TRealTimeHeaderCache cache;
+    cache.Add(*MakeHeader({10, 1, "E"}, 0));
+    cache.Add(*MakeHeader({10, 2, "E"}, 0));
+    cache.Add(*MakeHeader({500, 1, "B"}, 0));
+    cache.Add(*MakeHeader({10, 2, "E"}, 0));
+    EXPECT_EQ(cache.Count(), 3);
+    EXPECT_NE(cache.Find(101, At(10)), nullptr);
+    EXPECT_NE(cache.Find(102, At(10)), nullptr);
+    EXPECT_NE(cache.Find(101, At(500)), nullptr);
+}
+
 // The list control, shown, with a group, a charge hidden by the filter
 // and two single discharges.
 class EventListTree : public ::testing::Test {
