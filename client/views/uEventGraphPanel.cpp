@@ -213,6 +213,13 @@ void TEventGraphPanel::SetupChart()
     Chart->setSelectionRectMode(QCP::srmZoom);
     Chart->selectionRect()->setPen(QPen(Qt::black));
     Chart->selectionRect()->setBrush(Qt::NoBrush);
+    // After the chart's own zoom: a frame dragged leftwards undoes it.
+    connect(Chart->selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect &, QMouseEvent *event) {
+        if (event->position().toPoint().x() < FChartPress.x())
+            ResetZoom();
+        else
+            FZoomed = true;
+    });
     Chart->setFocusPolicy(Qt::ClickFocus);
     Chart->installEventFilter(this);
 
@@ -386,6 +393,9 @@ void TEventGraphPanel::UpdateEventDataOnChart()
     FSuspendDraw = false;
     if (!drawn)
         return;
+    // A growing real-time trace stays in sight unless the operator zoomed.
+    if (!FZoomed)
+        FitTimeAxis();
     reports::AutoScaleYAxis(Chart);
     if (Table->ColumnCount() > 0)
         UpdateRowCount();
@@ -425,13 +435,19 @@ void TEventGraphPanel::AfterPlotting()
     Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TEventGraphPanel::ResetZoom()
+void TEventGraphPanel::FitTimeAxis()
 {
     double last = 0;
     for (const TGraphDetailRef *trace : FTraces.Records())
         if (trace->Series() && !trace->Series()->data()->isEmpty())
             last = std::max(last, (trace->Series()->data()->constEnd() - 1)->key);
     Chart->xAxis->setRange(0, last > 0 ? last : 60);
+}
+
+void TEventGraphPanel::ResetZoom()
+{
+    FZoomed = false;
+    FitTimeAxis();
     reports::AutoScaleYAxis(Chart);
     Chart->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -107,6 +107,8 @@ private:
     void TracesChanged(TObject *broadcaster, const std::string &message, TItem *data);
     void UpdateEventDataOnChart();
     void DrawTrace(TGraphDetailRef &trace);
+    // The time axis from the start to the latest point of every trace.
+    void FitTimeAxis();
     void SetupLegend();
     void SetupChart();
     void SetupTableView();
@@ -128,6 +130,8 @@ private:
     // Notices of the trace list are ignored while set: a trace is being
     // filled, drawn or freed.
     bool FSuspendDraw = false;
+    // A frame zoomed in since the last reset.
+    bool FZoomed = false;
     bool FSelectingRow = false;
     QPoint FChartPress;
     // Per trace of the table's columns: its measurement type.

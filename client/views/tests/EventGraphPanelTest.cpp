@@ -561,9 +561,37 @@ TEST_F(EventGraphPanel, DraggingAFrameZoomsAndResetShowsEveryPoint)
     QTest::mouseRelease(Panel->Chart, Qt::LeftButton, {}, to);
     EXPECT_NEAR(x.range().lower, 600, 15);
     EXPECT_NEAR(x.range().upper, 1200, 15);
+    // A refresh keeps the zoom.
+    TGraphDetailRef &trace = *Panel->Traces().GetItem(0);
+    trace.SetDataDetails(*Readings(400, EventStart, Falling));
+    EXPECT_NEAR(x.range().upper, 1200, 15);
     Panel->ResetZoom();
     EXPECT_EQ(x.range().lower, 0.0);
-    EXPECT_EQ(x.range().upper, 3600.0);
+    EXPECT_EQ(x.range().upper, 3990.0);
+
+    // Zoomed again, a frame dragged leftwards undoes it.
+    const auto drag = [&](QPoint a, QPoint b) {
+        QTest::mousePress(Panel->Chart, Qt::LeftButton, {}, a);
+        QTest::mouseMove(Panel->Chart, (a + b) / 2);
+        QTest::mouseMove(Panel->Chart, b);
+        QTest::mouseRelease(Panel->Chart, Qt::LeftButton, {}, b);
+    };
+    drag(from, to);
+    ASSERT_LT(x.range().upper, 2000.0);
+    drag(to, from);
+    EXPECT_EQ(x.range().lower, 0.0);
+    EXPECT_EQ(x.range().upper, 3990.0);
+}
+
+// Without a zoom, a refreshed trace that grew keeps every point in sight.
+TEST_F(EventGraphPanel, ARefreshThatGrewATraceWidensTheTimeAxis)
+{
+    TGraphDetailRef &trace = Add(BlockVoltage, 3, 61);
+    Panel->AfterPlotting();
+    Panel->ResetZoom();
+    EXPECT_EQ(Panel->Chart->xAxis->range().upper, 600.0);
+    trace.SetDataDetails(*Readings(121, EventStart, Falling));
+    EXPECT_EQ(Panel->Chart->xAxis->range().upper, 1200.0);
 }
 
 TEST_F(EventGraphPanel, ShowPointsGivesTwoPixelMarkers)
