@@ -1,6 +1,7 @@
 #include "testing/uTestSupport.h"
 
 #include <atomic>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -50,6 +51,15 @@ std::vector<std::string> ReadLines(const std::filesystem::path &path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> SortedFileNames(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void WriteWholeFile(const std::filesystem::path &path, const std::string &content)

@@ -51,6 +51,8 @@ bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds t
 std::string ReadWholeFile(const std::filesystem::path &path);
 // The file's lines without their line breaks; none for a missing file.
 std::vector<std::string> ReadLines(const std::filesystem::path &path);
+// The names of the folder's entries, sorted.
+std::vector<std::string> SortedFileNames(const std::filesystem::path &folder);
 void WriteWholeFile(const std::filesystem::path &path, const std::string &content);
 // The same, with the file's folder and its parents made first.
 void WriteFileWithFolders(const std::filesystem::path &path, const std::string &content);

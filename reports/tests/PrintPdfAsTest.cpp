@@ -24,16 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using reports::PrintPdfAs;
 
-// The names in the folder, sorted.
-std::vector<std::string> FilesIn(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The message that printing raised, empty when it raised none.
 std::string Failure(const std::function<void()> &print)
 {
@@ -63,7 +53,7 @@ TEST(PrintPdfAs, DirectAndArchiveRoutesGiveThePdfUnderTheRequestedName)
         if (viaArchive)
             route = reports::ConversionLibraryRoute(out.File("report0.raf"));
         EXPECT_EQ(Failure([&] { PrintPdfAs(SampleReport(2), pdf, route); }), "");
-        EXPECT_EQ(FilesIn(out.Path()), std::vector<std::string>{RequestedName});
+        EXPECT_EQ(SortedFileNames(out.Path()), std::vector<std::string>{RequestedName});
         EXPECT_EQ(PdfInfo(pdf, "Pages"), "2");
         texts[index++] = PdfText(pdf);
     }
@@ -106,7 +96,7 @@ TEST(PrintPdfAs, NoResultRaisesAndLeavesNothing)
         if (const auto at = expected.find('@'); at != std::string::npos)
             expected.replace(at, 1, pdf);
         EXPECT_EQ(Failure([&] { PrintPdfAs(SampleReport(1), pdf, route); }), expected);
-        EXPECT_EQ(FilesIn(out.Path()), std::vector<std::string>{});
+        EXPECT_EQ(SortedFileNames(out.Path()), std::vector<std::string>{});
     }
 }
 

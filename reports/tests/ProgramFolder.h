@@ -31,6 +31,7 @@ public:
     TProgramFolder(const TProgramFolder &) = delete;
     TProgramFolder &operator=(const TProgramFolder &) = delete;
 
+    const std::filesystem::path &Path() const { return FFolder.Path(); }
     std::string Library() const { return FFolder.File(reports::ConversionLibraryName); }
 
 private:

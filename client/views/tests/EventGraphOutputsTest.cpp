@@ -96,15 +96,6 @@ TEST(DataTypeTranslated, KnownTypesAsTheyAreOthersInvalid)
         EXPECT_EQ(DataTypeTranslated(other), "Invalid") << other;
 }
 
-std::vector<std::string> FilesIn(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A chart of three traces built by hand, as a graph panel holds them.
 class EventMeasurementsReport : public ::testing::Test {
 protected:
@@ -178,7 +169,7 @@ TEST_F(EventMeasurementsReport, BothRoutesGiveThePdfUnderTheRequestedName)
     for (const bool unicode : {false, true}) {
         SCOPED_TRACE(unicode ? "archive route" : "direct");
         PrintEventMeasurementsReport(Chart, Traces, Options(pdf, unicode));
-        EXPECT_EQ(FilesIn(documents.Path()), std::vector<std::string>{name});
+        EXPECT_EQ(SortedFileNames(documents.Path()), std::vector<std::string>{name});
         EXPECT_EQ(PdfInfo(pdf, "Page size"), "842 x 595 pts (A4)");
         const std::string text = PdfText(pdf);
         for (const char *expected : {"Event Measurements", "Colour", "Input", "Type", "Date", "System",

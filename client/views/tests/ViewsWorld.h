@@ -10,6 +10,7 @@
 #include "model/sites/uCvR3300.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "reports/tests/ProgramFolder.h"
 #include "server/alarms/uR3300MeasCodeConv.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uFakeClock.h"
@@ -343,40 +344,6 @@ inline std::vector<TR3300Simulator::TMemoryInput> MemoryInputs(const TEventSeedS
 
 } // namespace views
 
-// Where the client program looks for its files (VELTO_HOME) for the life of
-// the object: the shipped ErrorCodes.ini and the PDF conversion library
-// libTobrelle.so, which RAFtoPDF loads from the program folder.
-//
-// The test's thread only; one at a time.
-class TViewsProgramFolder {
-public:
-    TViewsProgramFolder()
-    {
-        namespace fs = std::filesystem;
-        if (const char *old = std::getenv("VELTO_HOME"))
-            FOld = old;
-        fs::copy_file(fs::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / ErrorCodesFileName,
-                      FFolder.Path() / ErrorCodesFileName);
-        fs::copy_file(TOBRELLE_LIBRARY, FFolder.Path() / "libTobrelle.so");
-        ::setenv("VELTO_HOME", FFolder.Path().c_str(), 1);
-    }
-    ~TViewsProgramFolder()
-    {
-        if (FOld)
-            ::setenv("VELTO_HOME", FOld->c_str(), 1);
-        else
-            ::unsetenv("VELTO_HOME");
-    }
-    TViewsProgramFolder(const TViewsProgramFolder &) = delete;
-    TViewsProgramFolder &operator=(const TViewsProgramFolder &) = delete;
-
-    const std::filesystem::path &Path() const { return FFolder.Path(); }
-
-private:
-    TTempFolder FFolder;
-    std::optional<std::string> FOld;
-};
-
 // The daemon with the seeded events (above), the simulator's memories, the
 // program folder with the error-code catalogue and the conversion library;
 // per test the client logged in as the administrator on the test's thread,
@@ -389,7 +356,11 @@ protected:
     // The world with a suite's own records, stored after the seed.
     static void SetUpViewsWorld(const TR3300HandlerWorld::TStoreHook &more = {})
     {
-        FProgramFolder = std::make_unique<TViewsProgramFolder>();
+        // The client's program folder: the conversion library and the shipped
+        // ErrorCodes.ini.
+        FProgramFolder = std::make_unique<TProgramFolder>();
+        std::filesystem::copy_file(std::filesystem::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / ErrorCodesFileName,
+                                   FProgramFolder->Path() / ErrorCodesFileName);
         SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [more](TR3300HandlerWorld &world) {
             FSeed = views::SeedEvents(world);
             if (more)
@@ -501,7 +472,7 @@ protected:
     }
 
     static inline TEventSeed FSeed;
-    static inline std::unique_ptr<TViewsProgramFolder> FProgramFolder;
+    static inline std::unique_ptr<TProgramFolder> FProgramFolder;
 
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     TFakeClock Clock{std::chrono::system_clock::now()};
