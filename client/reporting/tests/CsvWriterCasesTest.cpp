@@ -163,6 +163,22 @@ TEST(DataPointWithLimitCSVWriter, QuotesInsideQuotedFieldsAreDoubled)
     EXPECT_EQ(lines[10], R"x("Number","Block ""V""","Block Temperature")x");
 }
 
+// A string-level type gives a line per channel with a reading, the channel
+// number after its description; a channel without a reading none.
+TEST(DataPointWithLimitCSVWriter, StringReadingsAreWrittenPerChannel)
+{
+    TSupportedMeasurementTypes types;
+    AddType(types, {.Type = 2, .Level = 2, .Channels = "1,2,3"});
+    TDataPointWithLimits readings;
+    Readings(readings, {{.Type = 2, .Monoblock = 2, .Value = 21.5, .HighLimit = 30.0, .InWarning = true},
+                        {.Type = 2, .Monoblock = 1, .Value = 20.04, .LowWarning = 5.0}});
+    TDataPointWithLimitCSVWriter writer(R3300, "C");
+    writer.AddStringData("Bank A", 1, types, 2, readings);
+    EXPECT_EQ(writer.Lines()[4], R"x("Ambient Temperature1 (°C)","20.0","","","5.0","")x");
+    EXPECT_EQ(writer.Lines()[5], R"x("Ambient Temperature2 (°C)","21.5","","30.0","","")x");
+    EXPECT_EQ(writer.Lines()[6], "");
+}
+
 TEST(DataPointWithLimitCSVWriter, ATypeWithoutValidReadingsHasNoMinimumOrMaximum)
 {
     TSupportedMeasurementTypes types;
