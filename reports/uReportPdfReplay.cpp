@@ -35,6 +35,7 @@ void WriteReportPdf(const TRecordedReport &report, const std::string &pdfFileNam
         QPainter painter;
         if (!painter.begin(&writer))
             Fail("The PDF file " + pdfFileName + " cannot be started");
+        painter.setRenderHint(QPainter::LosslessImageRendering);
         for (std::size_t index = 0; index < report.Pages.size(); ++index) {
             if (index > 0 && !writer.newPage())
                 Fail("The PDF file " + pdfFileName + " cannot take page " + std::to_string(index + 1));
