@@ -16,6 +16,8 @@
 #include "client/foundation/uStringDataRange.h"
 #include "client/reporting/uChartData.h"
 #include "client/reporting/uGraphDetailRef.h"
+#include "client/reporting/uReportTableColumn.h"
+#include "client/reporting/uReportTableData.h"
 
 void RegisterClientClasses()
 {
@@ -35,4 +37,6 @@ void RegisterClientClasses()
     TErrorCodes::Register();
     TChartDatas::Register();
     TGraphDetailRefs::Register();
+    TReportTableColumns::Register();
+    TReportTableDatas::Register();
 }
