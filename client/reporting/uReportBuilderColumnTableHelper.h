@@ -3,6 +3,8 @@
 #include "reports/uReportLayout.h"
 
 #include <QImage>
+#include <QRectF>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -69,8 +71,7 @@ public:
 
 private:
     void BuildColumn(const THeaderColumnData &column, double x, double top, double height);
-    void AddLabel(double left, double top, double width, const std::string &text, Qt::Alignment align,
-                  const TColumnData &cell);
+    void AddLabel(QRectF rect, QString text, Qt::Alignment align, const TColumnData &cell);
 
     int FRowCount;
     int FColCount = 0;

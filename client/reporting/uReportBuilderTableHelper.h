@@ -44,9 +44,6 @@ public:
     TReportTableColumn *GetColumn(const std::string &field) const;
     // The last cell of that column name and row, or nullptr.
     TReportTableData *GetDataItem(const std::string &columnName, int rowNumber) const;
-    // The detail text of row whose tag is columnIndex and that shows a
-    // sub-value exactly when isSub (the last such text), or nullptr.
-    static reports::TFreeItem *GetRowLabel(reports::TFreeRow &row, int columnIndex, bool isSub);
     // Fills the texts and backgrounds of record rowNumber in row, a copy of
     // the detail row.
     void FieldsGetFieldValue(int rowNumber, reports::TFreeRow &row) const;
@@ -62,8 +59,6 @@ public:
 private:
     void SetupColumns();
     void SetupDetails();
-    // The text of one detail text for record rowNumber.
-    std::string FieldValue(const reports::TFreeItem &label, int rowNumber, reports::TFreeItem &shown) const;
 
     TReportTableColumns FColumns;
     TReportTableDatas FData;
