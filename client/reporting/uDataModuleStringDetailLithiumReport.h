@@ -18,6 +18,7 @@
 
 class QCustomPlot;
 class QWidget;
+class TReportBuilderTableHelper;
 class TReportTableDatas;
 
 // The printable string-detail report of one lithium string: the header
@@ -103,5 +104,7 @@ private:
     std::vector<TLithiumModuleRows> FModules;
     QImage FCompanyLogo;
     QImage FCorvaneLogo;
+    // The error-code table's rows come from its helper during pagination.
+    std::unique_ptr<TReportBuilderTableHelper> FErrorCodes;
     std::unique_ptr<reports::TReportDocument> FDocument;
 };
