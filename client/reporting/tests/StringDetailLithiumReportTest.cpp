@@ -3,6 +3,7 @@
 #include "client/reporting/uReportTableData.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "reports/tests/ProgramFolder.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uReportPaginator.h"
 #include "server/alarms/uDataPointWithLimitBroker.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,7 +77,7 @@ struct TCells {
         Broker.UpdateData(readings);
         Modules = PopulateLithiumReportTable(Broker, Site, String, Cells);
     }
-    QString Text(int row, const char *field) const { return LithiumCellText(Cells, row, field); }
+    std::string Text(int row, const char *field) const { return LithiumCellText(Cells, row, field).toStdString(); }
     const TReportTableData *Cell(int row, const char *field) const
     {
         for (const TReportTableData *cell : Cells.Records())
@@ -101,12 +105,12 @@ TEST(LithiumModuleTable, TwoModulesGiveSixteenRowsWithTheModuleCellsOnTheirFirst
     EXPECT_EQ(table.Modules[1].RowCount, 8);
     for (int row = 0; row < 16; ++row) {
         const int block = row + 1;
-        EXPECT_EQ(table.Text(row, FieldBlockNumber), QString::number(block)) << row;
+        EXPECT_EQ(table.Text(row, FieldBlockNumber), std::to_string(block)) << row;
         EXPECT_EQ(table.Text(row, FieldBlockVoltage),
-                  QString::fromStdString(DecodeMeasurementValue(1, false, "", 3.2 + block / 1000.0)))
+                  (DecodeMeasurementValue(1, false, "", 3.2 + block / 1000.0)))
                 << row;
         EXPECT_EQ(table.Text(row, FieldBlockTemperature),
-                  QString::fromStdString(DecodeMeasurementValue(7, false, "", 20.0 + block)))
+                  (DecodeMeasurementValue(7, false, "", 20.0 + block)))
                 << row;
         EXPECT_EQ(LithiumRowIsOff(row), row == 0 || row == 8) << row;
         for (const char *field : ModuleFields)
@@ -115,15 +119,15 @@ TEST(LithiumModuleTable, TwoModulesGiveSixteenRowsWithTheModuleCellsOnTheirFirst
     }
     EXPECT_EQ(table.Text(0, FieldModuleNumber), "1");
     EXPECT_EQ(table.Text(8, FieldModuleNumber), "2");
-    EXPECT_EQ(table.Text(0, FieldModuleVoltage), QString::fromStdString(DecodeMeasurementValue(1, false, "", 26.0)));
-    EXPECT_EQ(table.Text(8, FieldModuleVoltage), QString::fromStdString(DecodeMeasurementValue(1, false, "", 34.0)));
-    EXPECT_EQ(table.Text(0, FieldModuleSum), QString::fromStdString(DecodeMeasurementValue(1, false, "", 25.7)));
+    EXPECT_EQ(table.Text(0, FieldModuleVoltage), (DecodeMeasurementValue(1, false, "", 26.0)));
+    EXPECT_EQ(table.Text(8, FieldModuleVoltage), (DecodeMeasurementValue(1, false, "", 34.0)));
+    EXPECT_EQ(table.Text(0, FieldModuleSum), (DecodeMeasurementValue(1, false, "", 25.7)));
     EXPECT_EQ(table.Text(8, FieldModuleSum), "") << "the second module has no sum";
-    EXPECT_EQ(table.Text(0, FieldModuleSenseDiff), QString::fromStdString(DecodeMeasurementValue(1, false, "", 0.012)));
+    EXPECT_EQ(table.Text(0, FieldModuleSenseDiff), (DecodeMeasurementValue(1, false, "", 0.012)));
     EXPECT_EQ(table.Text(0, FieldBlockVoltageRange),
-              QString::fromStdString(DecodeMeasurementValue(1, false, "", 0.034)));
+              (DecodeMeasurementValue(1, false, "", 0.034)));
     EXPECT_EQ(table.Text(0, FieldBlockTemperatureRange),
-              QString::fromStdString(DecodeMeasurementValue(7, true, "", 1.5)));
+              (DecodeMeasurementValue(7, true, "", 1.5)));
 }
 
 // A module may lack temperatures: each one stands beside its own block.
@@ -142,10 +146,10 @@ TEST(LithiumModuleTable, TemperaturesStandBesideTheirOwnBlocks)
     ASSERT_EQ(table.Modules[0].RowCount, 8);
     for (int row = 0; row < 8; ++row) {
         const int block = row + 1;
-        EXPECT_EQ(table.Text(row, FieldBlockNumber), QString::number(block));
-        const QString expected = block == 3 || block == 6
-                                         ? QString()
-                                         : QString::fromStdString(DecodeMeasurementValue(7, false, "", 20.0 + block));
+        EXPECT_EQ(table.Text(row, FieldBlockNumber), std::to_string(block));
+        const std::string expected = block == 3 || block == 6
+                                         ? std::string()
+                                         : (DecodeMeasurementValue(7, false, "", 20.0 + block));
         EXPECT_EQ(table.Text(row, FieldBlockTemperature), expected) << "block " << block;
     }
 }
@@ -240,7 +244,8 @@ protected:
         AddTwoModules(readings);
         AddReading(readings, {3, 0, 52.1});
         AddReading(readings, {4, 0, -1.5});
-        TDataModuleStringDetailLithiumReport report;
+        Report = std::make_unique<TDataModuleStringDetailLithiumReport>();
+        TDataModuleStringDetailLithiumReport &report = *Report;
         report.ApplyMeasurementTypes(types, Numbers({1, 7}), Numbers({1, 7}), Numbers({1, 7}), Numbers({3, 4}));
         const std::string file = Folder.File(name);
         report.CreateReport("String Detail Report", Site, 2, "Harbour Site", String, "Rack A", state,
@@ -250,7 +255,26 @@ protected:
         return file;
     }
 
+    // The block rows of the printed module table as the pagination makes
+    // them, in order.
+    std::vector<reports::TFreeRow> BlockRows() const
+    {
+        std::vector<reports::TFreeRow> rows;
+        for (const auto &block : Report->Document().Body.Blocks())
+            if (const auto *region = dynamic_cast<const reports::TRegion *>(block.get()))
+                for (const auto &inner : region->Blocks())
+                    if (const auto *band = dynamic_cast<const reports::TFreeBlock *>(inner.get());
+                        band && band->RowCount >= 0 && band->OnRow)
+                        for (int r = 0; r < band->RowCount; ++r) {
+                            reports::TFreeRow row = band->Template;
+                            band->OnRow(r, row);
+                            rows.push_back(std::move(row));
+                        }
+        return rows;
+    }
+
     TTempFolder Folder;
+    std::unique_ptr<TDataModuleStringDetailLithiumReport> Report;
     int Pages = 0;
 };
 
@@ -314,4 +338,39 @@ TEST_F(LithiumReportPrint, TheTemperatureCaptionIsInTheRegistrysUnit)
         text += Squeezed(PdfPageText(pdf, page));
     EXPECT_NE(text.find("Temperature(°F)"), std::string::npos) << text;
     EXPECT_EQ(text.find("Temperature(°C)"), std::string::npos) << text;
+}
+
+// The rows of blocks 1 and 9 open their modules: the module cells and the
+// "Off" background; the others lie on "On" with no module cells.
+TEST_F(LithiumReportPrint, TheModulesFirstRowsLieOnTheOffBackground)
+{
+    Print(2);
+    std::vector<reports::TFreeRow> rows = BlockRows();
+    ASSERT_EQ(rows.size(), 16u);
+    for (int r = 0; r < 16; ++r) {
+        reports::TFreeRow &row = rows[std::size_t(r)];
+        const bool opens = r == 0 || r == 8;
+        EXPECT_EQ(row.Item(FieldBlockNumber).Text, QString::number(r + 1));
+        EXPECT_EQ(row.Item("Off").Visible, opens) << r;
+        EXPECT_EQ(row.Item("On").Visible, !opens) << r;
+        EXPECT_EQ(row.Item(FieldModuleNumber).Text, opens ? QString::number(r / 8 + 1) : QString()) << r;
+        EXPECT_EQ(row.Item(FieldModuleVoltage).Text.isEmpty(), !opens) << r;
+    }
+}
+
+// Through the archive and its conversion the PDF lies at the name asked for,
+// nothing else is left, and the pages read as printed straight.
+TEST_F(LithiumReportPrint, BothRoutesGiveTheSamePdfAtTheRequestedName)
+{
+    const TProgramFolder program;
+    const std::string straight = Squeezed(PdfText(Print(2, false, "Straight.pdf")));
+    const std::string archived = Print(2, true, "Archived.pdf");
+    ASSERT_TRUE(std::filesystem::exists(archived));
+    EXPECT_FALSE(std::filesystem::exists(Folder / "Archived.raf"));
+    EXPECT_FALSE(std::filesystem::exists(Folder / "Archived.PDF"));
+    // The printing times may differ by a minute between the two.
+    const std::regex printedOn("Printed on: [^\n]*");
+    EXPECT_EQ(std::regex_replace(Squeezed(PdfText(archived)), printedOn, ""),
+              std::regex_replace(straight, printedOn, ""));
+    EXPECT_EQ(PdfInfo(archived, "Title"), "Status Detail");
 }
