@@ -9,6 +9,8 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/inputs/uDeviceInputOhmicBaseline.h"
+#include "model/inputs/uMeasurementTypes.h"
+#include "model/sites/uCvR3300.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/measurements/uDataPointWithLimit.h"
 #include "protocol/uCvServerModule.h"
@@ -23,6 +25,7 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <bit>
 #include <chrono>
@@ -52,6 +55,16 @@
 // Scripted values: block WarningBlock's voltage in warning, AlarmBlock's in
 // alarm, BothBlock's voltage in alarm and its temperature in warning,
 // ErrorBlock's voltage error-coded (ErrorValue).
+//
+// "South" (the R3302 on its simulator), subtype 1 (lithium), string 1 of
+// 16 blocks in two modules (1-8, 9-16), each block with a block voltage (1)
+// and a block temperature (7) but LithiumNoTemperatureBlock, which has no
+// temperature; module inputs of types 68, 70-73 on each module's first
+// block, and string inputs of types 3, 4, 63 and 64. The controller answers
+// block voltages, temperatures and module voltages; the server derives the
+// module sum (73), sense difference (70) and variations (71, 72). Float
+// limits: block voltage 3.0/3.6, warnings 3.1/3.5; LithiumWarningBlock's
+// voltage is in warning, LithiumAlarmBlock's in alarm.
 namespace stringdetail {
 inline constexpr int Slave = TR3300HandlerWorld::R3300Slave;
 inline constexpr int OwnUnit = 247;  // the controller's own bus unit
@@ -103,11 +116,38 @@ inline double Ohms(int block) { return OhmicWord(block); }
 // String statistics: 324 V, 2.5 A.
 inline constexpr double StringVolts = 324.0;
 inline constexpr float StringAmps = 2.5F;
+
+// The lithium string.
+inline constexpr int LithiumBlocks = 16;
+inline constexpr int LithiumSubType = 1;
+inline constexpr int LithiumWarningBlock = 4;
+inline constexpr int LithiumAlarmBlock = 11;
+inline constexpr int LithiumNoTemperatureBlock = 13;
+inline constexpr double LithiumLowLimit = 3.0, LithiumHighLimit = 3.6;
+inline constexpr double LithiumLowWarning = 3.1, LithiumHighWarning = 3.5;
+// Scope ids on the controller: the string, block b, module m (from 1).
+inline constexpr int LithiumStringScope = 100;
+inline int LithiumBlockScope(int block) { return LithiumStringScope + block; }
+inline int LithiumModuleScope(int module) { return 200 + module; }
+inline double LithiumVolts(int block)
+{
+    if (block == LithiumWarningBlock)
+        return 3.55;
+    if (block == LithiumAlarmBlock)
+        return 3.65;
+    return 3.30 + 0.005 * block;
+}
+inline double LithiumDegrees(int block) { return 25.0 + 0.25 * block; }
+inline double LithiumModuleVolts(int module) { return module == 1 ? 26.60 : 26.90; }
+// String readings: voltage, current, state of charge, state of health.
+inline constexpr double LithiumStringVolts = 53.5, LithiumStringAmps = -1.5, LithiumCharge = 87.5,
+                        LithiumHealth = 98.0;
 } // namespace stringdetail
 
 // The keys of what the world stored.
 struct TStringDetailSeed {
     int LeadAcid = 0;  // North
+    int Lithium = 0;   // South
     int StringVoltageInput = 0;
     int CurrentInput = 0;
     std::vector<int> AmbientInputs;  // channels 1, 2
@@ -139,6 +179,7 @@ protected:
                                    FProgramFolder->Path() / ErrorCodesFileName);
         SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [more](TR3300HandlerWorld &world) {
             SeedLeadAcid(world);
+            SeedLithium(world);
             if (more)
                 more(world);
         });
@@ -170,6 +211,11 @@ protected:
     {
         ReadString(FSeed.LeadAcid, stringdetail::String, stringState, readings);
     }
+    // The lithium string's, in the string state.
+    static void ReadLithium(TStringDetailReadings &readings, int stringState = stringdetail::FloatState)
+    {
+        ReadString(FSeed.Lithium, stringdetail::String, stringState, readings);
+    }
     static void ReadString(int r3300, int stringNumber, int stringState, TStringDetailReadings &readings)
     {
         TIntegerList strings;
@@ -188,7 +234,8 @@ protected:
     // ---- seeding, with the program stopped and the database open ----
 
     static int StoreInput(int r3300, int type, int level, int monoblock, const std::string &connection,
-                          const std::string &name, const std::function<void(TDeviceInput &)> &limits = {})
+                          const std::string &name, const std::function<void(TDeviceInput &)> &limits = {},
+                          int scope = 0)
     {
         std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(type)->Create();
         auto &input = static_cast<TDeviceInput &>(*record);
@@ -200,6 +247,8 @@ protected:
         input.SetConnectionString(connection);
         input.SetDeviceName(name);
         input.SetDeviceDescription(name);
+        input.SetScopeHierarchyId(scope);
+        input.SetMeasurementTypeId(scope == 0 ? 0 : R3302Type(type));
         constexpr float None = -1000000.0F;
         for (auto setter : {&TDeviceInput::SetFloatLimitHigh, &TDeviceInput::SetFloatLimitLow,
                             &TDeviceInput::SetChgDchgLimitHighx, &TDeviceInput::SetChgDchgLimitLowx,
@@ -295,6 +344,70 @@ protected:
                                                     });
             seed.RippleInputs[block] = StoreInput(r3300, 9, 3, block, located, name);
         }
+    }
+
+    // The R3302 type of a type; the module types the server derives have
+    // none of their own on the wire.
+    static int R3302Type(int type)
+    {
+        const int r3302 = ConvertR3300ToR3302MeasurementType(type);
+        return r3302 > 0 ? r3302 : 1000 + type;
+    }
+
+    static void SeedLithium(TR3300HandlerWorld &world)
+    {
+        using namespace stringdetail;
+        TStringDetailSeed &seed = FSeed;
+        seed.Lithium = world.R3302();
+        const int r3302 = seed.Lithium;
+        {
+            TKroItemAccessLock access;
+            std::unique_ptr<TCvR3300> site = access->Get<TCvR3300>(r3302);
+            site->BeginUpdate();
+            site->SetMonitorSubType(LithiumSubType);
+            site->EndUpdate();
+            access->PutInstance(*site);
+        }
+        const std::string stringText = EncodeConnString(String);
+        for (const int type : {3, 4, 63, 64})
+            StoreInput(r3302, type, 2, 0, stringText, "Rack " + std::to_string(type), {}, LithiumStringScope);
+        const auto blockLimits = [](TDeviceInput &input) {
+            input.SetFloatLimitLow(static_cast<float>(LithiumLowLimit));
+            input.SetFloatLimitHigh(static_cast<float>(LithiumHighLimit));
+            input.SetWarnFloatLow(static_cast<float>(LithiumLowWarning));
+            input.SetWarnFloatHigh(static_cast<float>(LithiumHighWarning));
+        };
+        nlohmann::json blocks = nlohmann::json::array();
+        const auto reading = [](int scope, int type, double value) {
+            return nlohmann::json::array({std::to_string(scope), std::to_string(R3302Type(type)), std::to_string(value)});
+        };
+        for (int block = 1; block <= LithiumBlocks; ++block) {
+            const std::string text = EncodeMBConnString(String, block);
+            const std::string name = "Cell " + std::to_string(block);
+            StoreInput(r3302, 1, 3, block, text, name, blockLimits, LithiumBlockScope(block));
+            blocks.push_back(reading(LithiumBlockScope(block), 1, LithiumVolts(block)));
+            if (block != LithiumNoTemperatureBlock) {
+                StoreInput(r3302, 7, 3, block, text, name, {}, LithiumBlockScope(block));
+                blocks.push_back(reading(LithiumBlockScope(block), 7, LithiumDegrees(block)));
+            }
+        }
+        for (int module = 1; module <= 2; ++module) {
+            const int first = (module - 1) * 8 + 1;
+            for (const int type : {68, 70, 71, 72, 73})
+                StoreInput(r3302, type, 4, first, EncodeMBConnString(String, first), "Module " + std::to_string(module),
+                           {}, LithiumModuleScope(module));
+            blocks.push_back(reading(LithiumModuleScope(module), 68, LithiumModuleVolts(module)));
+        }
+        TR3302Simulator &simulator = world.R3302Simulator();
+        simulator.SetReply("GET", std::string(R3302SimPath::Realtime) + "/" + std::to_string(LithiumStringScope),
+                           {{"measurements", blocks}});
+        nlohmann::json strings = nlohmann::json::array(
+                {reading(LithiumStringScope, 3, LithiumStringVolts), reading(LithiumStringScope, 4, LithiumStringAmps),
+                 reading(LithiumStringScope, 63, LithiumCharge), reading(LithiumStringScope, 64, LithiumHealth)});
+        simulator.SetReply("GET", R3302SimPath::Realtime,
+                           {{"measurements", strings},
+                            {"string_states", nlohmann::json::array({nlohmann::json::array(
+                                                      {std::to_string(LithiumStringScope), "1"})})}});
     }
 
     static inline TStringDetailSeed FSeed;
