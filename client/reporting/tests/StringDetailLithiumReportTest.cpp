@@ -322,7 +322,9 @@ TEST_F(LithiumReportPrint, AStringWithoutAStateShowsNoStateRow)
 {
     const std::string first = Squeezed(PdfPageText(Print(-3), 1));
     ExpectInOrder(first, {"String", "Rack A", "Date", "Alarms"});
-    EXPECT_EQ(first.find("State"), std::string::npos) << first;
+    // No caption row "State" (the types "State of Charge" and "State of
+    // Health" are other rows).
+    EXPECT_EQ(first.find("\n State"), std::string::npos) << first;
     EXPECT_EQ(first.find("Float"), std::string::npos) << first;
 }
 
