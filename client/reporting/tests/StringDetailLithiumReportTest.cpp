@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -231,7 +232,9 @@ std::string Blocks(int first, int last)
 // straight or through the archive into folder.
 class LithiumReportPrint : public ::testing::Test {
 protected:
-    std::string Print(int state, bool useArchive = false, const std::string &name = "Lithium.pdf")
+    std::string Print(int state, bool useArchive = false, const std::string &name = "Lithium.pdf",
+                      const std::function<void(TDataPointWithLimits &)> &more = {},
+                      const std::function<void(TDataModuleStringDetailLithiumReport &)> &prepare = {})
     {
         TSupportedMeasurementTypes types;
         AddType(types, 3, "0");
@@ -244,9 +247,13 @@ protected:
         AddTwoModules(readings);
         AddReading(readings, {3, 0, 52.1});
         AddReading(readings, {4, 0, -1.5});
+        if (more)
+            more(readings);
         Report = std::make_unique<TDataModuleStringDetailLithiumReport>();
         TDataModuleStringDetailLithiumReport &report = *Report;
         report.ApplyMeasurementTypes(types, Numbers({1, 7}), Numbers({1, 7}), Numbers({1, 7}), Numbers({3, 4}));
+        if (prepare)
+            prepare(report);
         const std::string file = Folder.File(name);
         report.CreateReport("String Detail Report", Site, 2, "Harbour Site", String, "Rack A", state,
                             EncodeDateTime(2026, 12, 30, 9, 15, 0, 0), true, file, readings, false, nullptr,
@@ -346,7 +353,15 @@ TEST_F(LithiumReportPrint, TheTemperatureCaptionIsInTheRegistrysUnit)
 // "Off" background; the others lie on "On" with no module cells.
 TEST_F(LithiumReportPrint, TheModulesFirstRowsLieOnTheOffBackground)
 {
-    Print(2);
+    Print(2, false, "Lithium.pdf", [](TDataPointWithLimits &readings) {
+        for (TDataPointWithLimit *reading : readings.Records()) {
+            const int type = reading->GetMeasurementType(), block = reading->GetMonoblockNumber();
+            if ((type == 1 && block == 3) || (type == 73 && block == 1) || (type == 68 && block == 1))
+                reading->SetInAlarm(true);
+            if (type == 7 && block == 3)
+                reading->SetInWarning(true);
+        }
+    });
     std::vector<reports::TFreeRow> rows = BlockRows();
     ASSERT_EQ(rows.size(), 16u);
     for (int r = 0; r < 16; ++r) {
@@ -358,6 +373,22 @@ TEST_F(LithiumReportPrint, TheModulesFirstRowsLieOnTheOffBackground)
         EXPECT_EQ(row.Item(FieldModuleNumber).Text, opens ? QString::number(r / 8 + 1) : QString()) << r;
         EXPECT_EQ(row.Item(FieldModuleVoltage).Text.isEmpty(), !opens) << r;
     }
+    // Highlighted texts: white bold on their colour; the module number and
+    // sum stay plain though the sum is in alarm.
+    const auto lit = [&](int r, const char *field) {
+        reports::TFreeRow &row = rows[std::size_t(r)];
+        const reports::TFreeItem &back = row.Item(QString::fromLatin1(field) + "Back");
+        return back.Visible ? back.Fill : QColor();
+    };
+    EXPECT_EQ(lit(2, FieldBlockVoltage), QColor(233, 75, 59));
+    EXPECT_EQ(rows[2].Item(FieldBlockVoltage).Color, QColor(Qt::white));
+    EXPECT_TRUE(rows[2].Item(FieldBlockVoltage).Font.Bold);
+    EXPECT_EQ(lit(2, FieldBlockTemperature), QColor(255, 182, 28));
+    EXPECT_EQ(lit(0, FieldModuleVoltage), QColor(233, 75, 59));
+    EXPECT_FALSE(lit(0, FieldModuleSum).isValid());
+    EXPECT_FALSE(lit(0, FieldModuleNumber).isValid());
+    EXPECT_FALSE(lit(1, FieldBlockVoltage).isValid());
+    EXPECT_FALSE(rows[1].Item(FieldBlockVoltage).Font.Bold);
 }
 
 // Through the archive and its conversion the PDF lies at the name asked for,
@@ -375,4 +406,39 @@ TEST_F(LithiumReportPrint, BothRoutesGiveTheSamePdfAtTheRequestedName)
     EXPECT_EQ(std::regex_replace(Squeezed(PdfText(archived)), printedOn, ""),
               std::regex_replace(straight, printedOn, ""));
     EXPECT_EQ(PdfInfo(archived, "Title"), "Status Detail");
+}
+
+// Without details and faulty readings the report ends with the module
+// table; the details follow it on a page of their own, and a faulty reading
+// in the table brings the R3302 error codes on the last page.
+TEST_F(LithiumReportPrint, DetailsAndErrorCodesFollowTheTableOnPagesOfTheirOwn)
+{
+    const TProgramFolder program(false);
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / "ErrorCodes.ini",
+                               program.Path() / "ErrorCodes.ini");
+    const std::string plain = Print(2, false, "Plain.pdf");
+    const int plainPages = Pages;
+    EXPECT_EQ(PdfText(plain).find("Error Number"), std::string::npos);
+    EXPECT_EQ(PdfText(plain).find("User name"), std::string::npos);
+
+    const std::string full = Print(
+            2, false, "Full.pdf",
+            [](TDataPointWithLimits &readings) {
+                // Block 5's temperature error-coded: the fifth of the block.
+                for (TDataPointWithLimit *reading : readings.Records())
+                    if (reading->GetMeasurementType() == 7 && reading->GetMonoblockNumber() == 5)
+                        reading->SetValue(-1000400);
+            },
+            [](TDataModuleStringDetailLithiumReport &report) {
+                report.SetUserDetails("operator", "10.0.0.7", "1.2.3", "R3302 rev B", "Europe/London", "SN-4711");
+            });
+    ASSERT_GE(Pages, plainPages + 2);
+    EXPECT_EQ(PdfPageText(full, plainPages).find("User name"), std::string::npos);
+    ExpectInOrder(Squeezed(PdfPageText(full, plainPages + 1)),
+                  {"Details", "User name", "operator", "Connection", "10.0.0.7", "Software Version", "1.2.3",
+                   "Hardware Version", "R3302 rev B", "Timezone", "Europe/London", "Serial Number", "SN-4711"});
+    EXPECT_EQ(PdfPageText(full, plainPages + 1).find("Error Number"), std::string::npos);
+    ExpectInOrder(Squeezed(PdfPageText(full, plainPages + 2)),
+                  {"Error Number", "Error Description", "Group", "General", "U/R", "under range"});
+    EXPECT_EQ(LithiumCellText(Report->ReportTableDatas(), 4, FieldBlockTemperature), "");
 }
