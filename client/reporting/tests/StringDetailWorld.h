@@ -135,9 +135,9 @@ inline double LithiumVolts(int block)
         return 3.55;
     if (block == LithiumAlarmBlock)
         return 3.65;
-    return 3.30 + 0.005 * block;
+    return 3.30 + 0.004 * block;
 }
-inline double LithiumDegrees(int block) { return 25.0 + 0.25 * block; }
+inline double LithiumDegrees(int block) { return 25.0 + 0.3 * block; }
 inline double LithiumModuleVolts(int module) { return module == 1 ? 26.60 : 26.90; }
 // String readings: voltage, current, state of charge, state of health.
 inline constexpr double LithiumStringVolts = 53.5, LithiumStringAmps = -1.5, LithiumCharge = 87.5,
