@@ -32,6 +32,11 @@ constexpr std::int32_t WarningColor = 1881855; // red 255, green 182, blue 28
 constexpr int OhmicBaselineType = 12;
 constexpr double ChartHeight = 175;
 constexpr double ChartGap = 10;
+// Designed heights of the sub-reports' title and closing bands (13.229,
+// 8.731 and 11.113 mm).
+constexpr double HeaderClosingHeight = 50;
+constexpr double TableClosingHeight = 33;
+constexpr double DetailsTitleHeight = 42;
 
 QString Q(const std::string &text)
 {
@@ -180,10 +185,14 @@ void TDataModuleStringDetailReport::BuildReport(const std::string &title, const 
     const TStringDetailPictures &pictures = StringDetailPictures();
     TRegion &header = document.Title.AddRegion();
     FHeaderGrid = std::make_unique<TReportBuilderColumnTableHelper>(header, 7);
+    // The grids draw below their bands' designed height: the closing bands
+    // of their sub-reports give them room.
+    header.AddSpacer(HeaderClosingHeight);
     TRegion &stats = document.Title.AddRegion();
     TTextBlock &statsTitle = stats.AddText("Statistics", {12});
     statsTitle.Color = ReportColor(ReportTextColorValue);
     FStatisticsGrid = std::make_unique<TReportBuilderColumnTableHelper>(stats, 5);
+    stats.AddSpacer(HeaderClosingHeight);
     for (TReportBuilderColumnTableHelper *grid : {FHeaderGrid.get(), FStatisticsGrid.get()})
         grid->SetPictures(pictures.HeaderTableEnd, pictures.HeaderTableEnd, pictures.HeaderTableClear,
                           pictures.HeaderTableShaded, pictures.HeaderTableSplit);
@@ -194,8 +203,10 @@ void TDataModuleStringDetailReport::BuildReport(const std::string &title, const 
     document.Body.AddPageBreak();
     TRegion &table = document.Body.AddRegion();
     FTable = std::make_unique<TReportBuilderTableHelper>(table);
+    table.AddSpacer(TableClosingHeight);
     TPageBreakBlock &pageBreak4 = document.Body.AddPageBreak();
     TRegion &details = document.Body.AddRegion();
+    details.AddSpacer(DetailsTitleHeight);
     FDetailsGrid = std::make_unique<TReportBuilderColumnTableHelper>(details, 6);
     FDetailsGrid->SetPictures(pictures.HeaderTableEnd, pictures.HeaderTableEnd, pictures.HeaderTableClear,
                               pictures.HeaderTableShaded, pictures.HeaderTableSplit);
@@ -221,6 +232,7 @@ void TDataModuleStringDetailReport::BuildReport(const std::string &title, const 
     errorCodes.Visible = FHasError;
     if (FHasError) {
         FErrorCodes = std::make_unique<TReportBuilderTableHelper>(errorCodes);
+        errorCodes.AddSpacer(TableClosingHeight);
         FErrorCodes->SetPictures(pictures.TableLeft, pictures.TableRight, pictures.TableBand, pictures.TableDevider,
                                  pictures.TableRowLeft, pictures.TableRowRight, pictures.TableRowBand,
                                  pictures.TableRowDevider);

@@ -119,15 +119,6 @@ void TReportBuilderTableHelper::BeforeReportPrint()
     SetupDetails();
 }
 
-TReportTableColumn *TReportBuilderTableHelper::GetColumn(const std::string &field) const
-{
-    TReportTableColumn *found = nullptr;
-    for (TReportTableColumn *column : FColumns.Records())
-        if (column->GetField() == field)
-            found = column;
-    return found;
-}
-
 TReportTableData *TReportBuilderTableHelper::GetDataItem(const std::string &columnName, int rowNumber) const
 {
     TReportTableData *found = nullptr;

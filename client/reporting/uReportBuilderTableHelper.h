@@ -40,8 +40,6 @@ public:
     // Lays out the header and the detail row; once, after the columns.
     void BeforeReportPrint();
 
-    // The last column of that field name, or nullptr.
-    TReportTableColumn *GetColumn(const std::string &field) const;
     // The last cell of that column name and row, or nullptr.
     TReportTableData *GetDataItem(const std::string &columnName, int rowNumber) const;
     // Fills the texts and backgrounds of record rowNumber in row, a copy of
@@ -54,7 +52,6 @@ public:
 
     const reports::TFreeBlock &HeaderBand() const { return FTopBand; }
     const reports::TFreeBlock &DetailBand() const { return FDetailBand; }
-    const TReportTableColumns &Columns() const { return FColumns; }
 
 private:
     void SetupColumns();
