@@ -155,9 +155,12 @@ void TDataModuleStringDetailLithiumReport::CreateReport(
         route = ConversionLibraryRoute(archive + ".raf");
     }
     PrintPdfAs(*FDocument, fileName, route);
-    (void)window; // the desktop opens files without a parent window
+    // The dialog interface opens with the desktop's own window: window only
+    // stands for the caller's.
+    (void)window;
     if (openAfter)
-        ClientDialogs()->OpenWithDesktop(fileName);
+        if (const auto dialogs = ClientDialogs())
+            dialogs->OpenWithDesktop(fileName);
 }
 
 void TDataModuleStringDetailLithiumReport::BuildReport(const std::string &title, const std::string &siteName,
@@ -186,11 +189,11 @@ void TDataModuleStringDetailLithiumReport::BuildReport(const std::string &title,
     TTextBlock &site = document.Title.AddText(QString::fromStdString(siteName), {12});
     site.Color = ReportColor(ReportTextColorValue);
     document.Title.AddSpacer(6);
-    AddHeader(document.Title, width);
+    AddHeader(document.Title);
     document.Title.AddSpacer(GridSummaryHeight);
     TTextBlock &statistics = document.Title.AddText("Statistics", {12});
     statistics.Color = ReportColor(ReportTextColorValue);
-    AddStatistics(document.Title, width);
+    AddStatistics(document.Title);
     document.Title.AddSpacer(GridSummaryHeight);
     document.Title.AddPageBreak();
 
@@ -209,16 +212,16 @@ void TDataModuleStringDetailLithiumReport::BuildReport(const std::string &title,
     TPageBreakBlock &beforeDetails = document.Body.AddPageBreak();
     beforeDetails.Visible = FShowUserDetails;
     if (FShowUserDetails)
-        AddDetails(document.Body, width);
+        AddDetails(document.Body);
     TPageBreakBlock &beforeErrors = document.Body.AddPageBreak();
     beforeErrors.Visible = FHasError;
     if (FHasError)
-        AddErrorCodes(document.Body, width);
+        AddErrorCodes(document.Body);
 }
 
 // Caption and key columns of the string, its state, date and alarm counts,
 // then pairs of columns of the string-level readings (at most seven).
-void TDataModuleStringDetailLithiumReport::AddHeader(TBlockList &blocks, double)
+void TDataModuleStringDetailLithiumReport::AddHeader(TBlockList &blocks)
 {
     TReportBuilderColumnTableHelper grid(blocks, 7);
     SetGridPictures(grid);
@@ -289,7 +292,7 @@ void TDataModuleStringDetailLithiumReport::AddHeader(TBlockList &blocks, double)
     grid.Build();
 }
 
-void TDataModuleStringDetailLithiumReport::AddStatistics(TBlockList &blocks, double)
+void TDataModuleStringDetailLithiumReport::AddStatistics(TBlockList &blocks)
 {
     TReportBuilderColumnTableHelper grid(blocks, 5);
     SetGridPictures(grid);
@@ -389,7 +392,7 @@ void TDataModuleStringDetailLithiumReport::AddCharts(TBlockList &blocks, double 
     }
 }
 
-void TDataModuleStringDetailLithiumReport::AddDetails(TBlockList &blocks, double)
+void TDataModuleStringDetailLithiumReport::AddDetails(TBlockList &blocks)
 {
     TReportBuilderColumnTableHelper grid(blocks, 6);
     SetGridPictures(grid);
@@ -406,7 +409,7 @@ void TDataModuleStringDetailLithiumReport::AddDetails(TBlockList &blocks, double
 }
 
 // Every group of the controller model's error codes, then its codes.
-void TDataModuleStringDetailLithiumReport::AddErrorCodes(TBlockList &blocks, double)
+void TDataModuleStringDetailLithiumReport::AddErrorCodes(TBlockList &blocks)
 {
     FErrorCodes = std::make_unique<TReportBuilderTableHelper>(blocks);
     const TStringDetailPictures &pictures = StringDetailPictures();

@@ -70,14 +70,12 @@ public:
     const reports::TReportDocument &Document() const { return *FDocument; }
 
 private:
-    struct TBuild;
-
     void BuildReport(const std::string &title, const std::string &siteName, const std::string &fontName);
-    void AddHeader(reports::TBlockList &blocks, double width);
-    void AddStatistics(reports::TBlockList &blocks, double width);
+    void AddHeader(reports::TBlockList &blocks);
+    void AddStatistics(reports::TBlockList &blocks);
     void AddCharts(reports::TBlockList &blocks, double width);
-    void AddDetails(reports::TBlockList &blocks, double width);
-    void AddErrorCodes(reports::TBlockList &blocks, double width);
+    void AddDetails(reports::TBlockList &blocks);
+    void AddErrorCodes(reports::TBlockList &blocks);
 
     int FR3300ID = 0;
     int FStringNumber = 0;
