@@ -69,18 +69,18 @@ QString Printed(const TReportLocale &locale, TDateTime when, bool withTime)
     return text;
 }
 
-// The records the bar chart helper reads: the readings converted for display.
-void DisplayedReadings(const TDataPointWithLimits &readings, TDataPointWithLimits &shown)
+// The readings (copies) as the charts show them: temperatures in the
+// registry's unit; what is no reading stays as it is.
+void ConvertForDisplay(TDataPointWithLimits &readings)
 {
-    for (const TDataPointWithLimit *reading : readings.Records()) {
-        TDataPointWithLimit *copy = shown.Add();
-        reading->AssignTo(*copy);
+    for (TDataPointWithLimit *reading : readings.Records()) {
         const int type = reading->GetMeasurementType();
-        copy->SetValue(ConvertValue(type, reading->GetValue()));
-        copy->SetLowLimit(ConvertValue(type, reading->GetLowLimit()));
-        copy->SetHighLimit(ConvertValue(type, reading->GetHighLimit()));
-        copy->SetLowWarning(ConvertValue(type, reading->GetLowWarning()));
-        copy->SetHighWarning(ConvertValue(type, reading->GetHighWarning()));
+        const auto shown = [type](double value) { return MeasurementIsValid(value) ? ConvertValue(type, value) : value; };
+        reading->SetValue(shown(reading->GetValue()));
+        reading->SetLowLimit(shown(reading->GetLowLimit()));
+        reading->SetHighLimit(shown(reading->GetHighLimit()));
+        reading->SetLowWarning(shown(reading->GetLowWarning()));
+        reading->SetHighWarning(shown(reading->GetHighWarning()));
     }
 }
 
@@ -342,8 +342,12 @@ void TDataModuleStringDetailLithiumReport::AddCharts(TBlockList &blocks, double 
         TDataPointWithLimits readings;
         FPointBroker.GetDataPointsForString(FR3300ID, FStringNumber, AnyDataPointField, number, readings);
         auto chart = std::make_unique<QCustomPlot>();
-        chart->resize(int(width - 8), int(ChartHeight));
         chart->setBackground(Qt::white);
+        QLinearGradient panel(0, 0, 0, 1);
+        panel.setCoordinateMode(QGradient::ObjectMode);
+        panel.setColorAt(0, Qt::white);
+        panel.setColorAt(1, QColor(232, 232, 232));
+        chart->axisRect()->setBackground(QBrush(panel));
         const QFont font = FDocument->FontOf({8});
         for (QCPAxis *axis : chart->axisRect()->axes()) {
             axis->setBasePen(QPen(QColor(227, 227, 227)));
@@ -378,11 +382,9 @@ void TDataModuleStringDetailLithiumReport::AddCharts(TBlockList &blocks, double 
         settings.SetHighLimit(set.HighLimit);
         settings.SetLowWarning(set.LowWarning);
         settings.SetHighWarning(set.HighWarning);
-        if (readings.Count() > 0) {
-            TDataPointWithLimits shown;
-            DisplayedReadings(readings, shown);
-            helper->Execute(chart.get(), shown, "default");
-        }
+        ConvertForDisplay(readings);
+        if (readings.Count() > 0)
+            helper->Execute(chart.get(), readings, "default");
         if (!first)
             charts.AddSpacer(ChartGap);
         first = false;
