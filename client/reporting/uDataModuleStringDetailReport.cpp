@@ -76,6 +76,16 @@ std::string PathWithout(const std::string &fileName, const std::string &extensio
     return stem + extension;
 }
 
+// A hidden legend still takes its room in the chart's layout.
+void TakeOutHiddenLegend(QCustomPlot &chart)
+{
+    if (chart.legend->visible())
+        return;
+    if (QCPLayout *owner = chart.legend->layout())
+        owner->take(chart.legend);
+    chart.plotLayout()->simplify();
+}
+
 } // namespace
 
 std::string StringDetailLimitsText(int measurementType, double lowLimit, double highLimit)
@@ -504,6 +514,7 @@ void TDataModuleStringDetailReport::CreateCharts(TRegion &charts, double width)
         }
         if (readings.Count() > 0)
             helper->Execute(chart.get(), readings, "default");
+        TakeOutHiddenLegend(*chart);
 
         if (!charts.Blocks().empty())
             charts.AddSpacer(ChartGap);
