@@ -84,6 +84,16 @@ void ConvertForDisplay(TDataPointWithLimits &readings)
     }
 }
 
+// A hidden legend still takes its room in the chart's layout.
+void TakeOutHiddenLegend(QCustomPlot &chart)
+{
+    if (chart.legend->visible())
+        return;
+    if (QCPLayout *owner = chart.legend->layout())
+        owner->take(chart.legend);
+    chart.plotLayout()->simplify();
+}
+
 } // namespace
 
 TDataModuleStringDetailLithiumReport::TDataModuleStringDetailLithiumReport()
@@ -385,6 +395,7 @@ void TDataModuleStringDetailLithiumReport::AddCharts(TBlockList &blocks, double 
         ConvertForDisplay(readings);
         if (readings.Count() > 0)
             helper->Execute(chart.get(), readings, "default");
+        TakeOutHiddenLegend(*chart);
         if (!first)
             charts.AddSpacer(ChartGap);
         first = false;
