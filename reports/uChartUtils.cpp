@@ -141,4 +141,13 @@ void LetTicksThinOut(QCPAxis &axis)
         fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
 }
 
+void TakeOutHiddenLegend(QCustomPlot &chart)
+{
+    if (chart.legend->visible())
+        return;
+    if (QCPLayout *owner = chart.legend->layout())
+        owner->take(chart.legend);
+    chart.plotLayout()->simplify();
+}
+
 } // namespace reports

@@ -40,6 +40,11 @@ void AutoScaleYAxis(QCustomPlot *chart);
 // (and its row inserted) on first use. No chart raises EAssertionFailed.
 QCPTextElement *ChartTitle(QCustomPlot *chart);
 
+// A hidden legend still takes its room in the chart's layout: charts whose
+// legend is drawn apart (the bar charts' limit legends) take it out. A
+// shown legend stays.
+void TakeOutHiddenLegend(QCustomPlot &chart);
+
 // A fixed-step axis keeps its step as the least: its labels thin out to a
 // multiple of it where they would crowd. Another ticker is left as it is.
 void LetTicksThinOut(QCPAxis &axis);

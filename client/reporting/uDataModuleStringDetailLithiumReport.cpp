@@ -9,6 +9,7 @@
 #include "client/reporting/uReportTableData.h"
 #include "client/reporting/uStringDetailPictures.h"
 #include "model/inputs/uMeasurementTypes.h"
+#include "reports/uChartUtils.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPages.h"
 #include "reports/uReportPrinter.h"
@@ -82,16 +83,6 @@ void ConvertForDisplay(TDataPointWithLimits &readings)
         reading->SetLowWarning(shown(reading->GetLowWarning()));
         reading->SetHighWarning(shown(reading->GetHighWarning()));
     }
-}
-
-// A hidden legend still takes its room in the chart's layout.
-void TakeOutHiddenLegend(QCustomPlot &chart)
-{
-    if (chart.legend->visible())
-        return;
-    if (QCPLayout *owner = chart.legend->layout())
-        owner->take(chart.legend);
-    chart.plotLayout()->simplify();
 }
 
 } // namespace
@@ -395,7 +386,7 @@ void TDataModuleStringDetailLithiumReport::AddCharts(TBlockList &blocks, double 
         ConvertForDisplay(readings);
         if (readings.Count() > 0)
             helper->Execute(chart.get(), readings, "default");
-        TakeOutHiddenLegend(*chart);
+        reports::TakeOutHiddenLegend(*chart);
         if (!first)
             charts.AddSpacer(ChartGap);
         first = false;

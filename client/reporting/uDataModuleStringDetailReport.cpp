@@ -10,6 +10,7 @@
 #include "client/reporting/uReportTableData.h"
 #include "client/reporting/uStringDetailPictures.h"
 #include "model/inputs/uMeasurementTypes.h"
+#include "reports/uChartUtils.h"
 #include "reports/uChartHelper.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportPrinter.h"
@@ -74,16 +75,6 @@ std::string PathWithout(const std::string &fileName, const std::string &extensio
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         stem.erase(dot);
     return stem + extension;
-}
-
-// A hidden legend still takes its room in the chart's layout.
-void TakeOutHiddenLegend(QCustomPlot &chart)
-{
-    if (chart.legend->visible())
-        return;
-    if (QCPLayout *owner = chart.legend->layout())
-        owner->take(chart.legend);
-    chart.plotLayout()->simplify();
 }
 
 } // namespace
@@ -514,7 +505,7 @@ void TDataModuleStringDetailReport::CreateCharts(TRegion &charts, double width)
         }
         if (readings.Count() > 0)
             helper->Execute(chart.get(), readings, "default");
-        TakeOutHiddenLegend(*chart);
+        reports::TakeOutHiddenLegend(*chart);
 
         if (!charts.Blocks().empty())
             charts.AddSpacer(ChartGap);

@@ -119,17 +119,6 @@ void AddColumnGroups(TBlockList &list, const TTableBlock &table, const std::vect
     }
 }
 
-// A hidden legend still takes its room in the chart's layout: the bar
-// charts, whose limit legend is drawn beside them, take it out.
-void TakeOutHiddenLegend(QCustomPlot &chart)
-{
-    if (chart.legend->visible())
-        return;
-    if (QCPLayout *owner = chart.legend->layout())
-        owner->take(chart.legend);
-    chart.plotLayout()->simplify();
-}
-
 double LowLimitOf(const TSensorData &series)
 {
     const TDeviceInputDataHeader *header = series.GetDataHeader();
@@ -609,7 +598,7 @@ void TFalwickLayout::DrawMonoblockMinEndChart(TStringPart &part, const TMonobloc
     SetVoltageAxis(settings, range, 0.1);
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "stacked", stringBlocks);
-    TakeOutHiddenLegend(chart);
+    reports::TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Voltage, (V)");
     if (range)
@@ -707,7 +696,7 @@ void TFalwickLayout::DrawMonoblockPostTempChart(TStringPart &part, const TString
     settings.SetLeftAxisIncrement(0.1);
     QCustomPlot &chart = NewChart();
     FBarChartHelper->Execute(&chart, stringBlocks, "default");
-    TakeOutHiddenLegend(chart);
+    reports::TakeOutHiddenLegend(chart);
     chart.xAxis->setLabel(FWords.Monoblock);
     chart.yAxis->setLabel("Temperature (" + TemperatureUnit() + ")");
     if (!FInfo.AutoScale)
