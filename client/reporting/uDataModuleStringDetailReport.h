@@ -2,28 +2,22 @@
 
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroDateTime.h"
+#include "client/reporting/uStringDetailReportParts.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/measurements/uDataPointWithLimit.h"
 #include "reports/uReportLayout.h"
 #include "server/alarms/uDataPointWithLimitBroker.h"
 
-#include <QColor>
 #include <QImage>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QCustomPlot;
 class QWidget;
 class TReportBuilderColumnTableHelper;
 class TReportBuilderTableHelper;
 class TReportTableDatas;
-
-namespace reports {
-class TBarChartHelper;
-}
 
 // The printable string-detail report of one lead-acid string: a header of
 // the string's name, state, date, alarm counts and string-level readings, a
@@ -75,15 +69,8 @@ public:
 
 private:
     void BuildReport(const std::string &title, const std::string &siteName);
-    void SetupHeaderGrid();
-    void FillHeaderGrid();
-    void SetupStatisticsGrid();
-    void FillStatisticsGrid();
+    void SetupAndFillHeaderGrid(const TStringDetailSource &readings);
     void SetupAndFillTable();
-    void SetupAndFillDetails();
-    void SetupAndFillErrorCodes();
-    void CreateCharts(reports::TRegion &charts, double width);
-    void WriteOutput(const std::string &fileName, bool useArchive) const;
 
     int FR3300ID = 0;
     int FStringNumber = 0;
@@ -104,16 +91,14 @@ private:
     std::unique_ptr<TSupportedMeasurementTypes> FMeasurementTypes;
 
     bool FShowUserDetails = false;
-    std::string FUser, FHost, FSoftwareVersion, FHardwareVersion, FTimezone, FSerialNumber;
+    TStringDetailUserDetails FUserDetails;
 
     QImage FCompanyLogo;
     QImage FCorvaneLogo;
 
-    // The last build: the document and what its bands draw from. The
-    // charts and their helpers are keyed by the type number as text.
+    // The last build: the document and what its bands draw from.
     std::unique_ptr<reports::TReportDocument> FDocument;
-    std::map<std::string, std::unique_ptr<QCustomPlot>> FReportCharts;
-    std::map<std::string, std::unique_ptr<reports::TBarChartHelper>> FReportChartHelpers;
+    TStringDetailCharts FCharts;
     std::unique_ptr<TReportBuilderColumnTableHelper> FHeaderGrid;
     std::unique_ptr<TReportBuilderColumnTableHelper> FStatisticsGrid;
     std::unique_ptr<TReportBuilderTableHelper> FTable;
