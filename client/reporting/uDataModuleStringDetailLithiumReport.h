@@ -3,20 +3,18 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroDateTime.h"
 #include "client/reporting/uLithiumModuleTable.h"
+#include "client/reporting/uStringDetailReportParts.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/measurements/uDataPointWithLimit.h"
-#include "reports/uChartHelper.h"
 #include "reports/uReportLayout.h"
 #include "server/alarms/uDataPointWithLimitBroker.h"
 
 #include <QImage>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QCustomPlot;
 class QWidget;
 class TReportBuilderTableHelper;
 class TReportTableDatas;
@@ -71,11 +69,7 @@ public:
 
 private:
     void BuildReport(const std::string &title, const std::string &siteName, const std::string &fontName);
-    void AddHeader(reports::TBlockList &blocks);
-    void AddStatistics(reports::TBlockList &blocks);
-    void AddCharts(reports::TBlockList &blocks, double width);
-    void AddDetails(reports::TBlockList &blocks);
-    void AddErrorCodes(reports::TBlockList &blocks);
+    void AddHeader(reports::TBlockList &blocks, const TStringDetailSource &source);
 
     int FR3300ID = 0;
     int FStringNumber = 0;
@@ -86,17 +80,14 @@ private:
     bool FShowLimits = false;
     bool FHasError = false;
     int FStringState = 0;
-    // The charts of the current build and their helpers, by type number;
-    // they outlive the document's pagination.
-    std::map<int, std::unique_ptr<QCustomPlot>> FReportCharts;
-    std::map<int, std::unique_ptr<reports::TBarChartHelper>> FReportChartHelpers;
+    TStringDetailCharts FCharts;
     TDataPointWithLimitBroker FPointBroker;
     TIntegerList FDisplayGroupGraph;
     TIntegerList FDisplayGroupStringStats;
     TIntegerList FDisplayGroupMonoblockStats;
     TIntegerList FDisplayGroupTable;
     bool FShowUserDetails = false;
-    std::string FUser, FHost, FSoftwareVersion, FHardwareVersion, FTimezone, FSerialNumber;
+    TStringDetailUserDetails FUserDetails;
     TSupportedMeasurementTypes FMeasurementTypes;
     std::unique_ptr<TReportTableDatas> FReportTableDatas;
     std::vector<TLithiumModuleRows> FModules;

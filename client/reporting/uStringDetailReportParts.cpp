@@ -10,6 +10,7 @@
 #include "model/inputs/uMeasurementTypes.h"
 #include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
+#include "reports/uReportPaginator.h"
 #include "reports/uReportPrinter.h"
 #include "reports/uReportUtils.h"
 #include "server/alarms/uMeasurementCodeConv.h"
