@@ -36,63 +36,11 @@ QString Printed(const TReportLocale &locale, TDateTime when, bool withTime)
 } // namespace
 
 TDataModuleStringDetailLithiumReport::TDataModuleStringDetailLithiumReport()
-    : FReportTableDatas(std::make_unique<TReportTableDatas>()), FDocument(std::make_unique<TReportDocument>())
+    : FReportTableDatas(std::make_unique<TReportTableDatas>())
 {
 }
 
-TDataModuleStringDetailLithiumReport::~TDataModuleStringDetailLithiumReport()
-{
-    // The document's bands point into the charts: it goes first.
-    FDocument.reset();
-}
-
-void TDataModuleStringDetailLithiumReport::ApplyMeasurementTypes(const TSupportedMeasurementTypes &types,
-                                                                 const TIntegerList &graph, const TIntegerList &table,
-                                                                 const TIntegerList &monoblockStats,
-                                                                 const TIntegerList &stringStats)
-{
-    FMeasurementTypes.Clear();
-    for (const TSupportedMeasurementType *type : types.Records())
-        type->AssignTo(*FMeasurementTypes.Add());
-    FDisplayGroupGraph = graph;
-    FDisplayGroupTable = table;
-    FDisplayGroupMonoblockStats = monoblockStats;
-    FDisplayGroupStringStats = stringStats;
-}
-
-void TDataModuleStringDetailLithiumReport::SetUserDetails(const std::string &user, const std::string &host,
-                                                          const std::string &softwareVersion,
-                                                          const std::string &hardwareVersion,
-                                                          const std::string &timezone,
-                                                          const std::string &serialNumber)
-{
-    FUserDetails = {user, host, softwareVersion, hardwareVersion, timezone, serialNumber};
-    FShowUserDetails = true;
-}
-
-void TDataModuleStringDetailLithiumReport::CreateReport(
-        const std::string &title, int r3300ID, int monitorType, const std::string &siteName, int stringNumber,
-        const std::string &stringName, int stringState, TDateTime timestamp, bool showTime,
-        const std::string &fileName, const TDataPointWithLimits &limits, bool showLimits, QWidget *window,
-        bool useArchive, const std::string &fontName, bool openAfter)
-{
-    FPointBroker.Clear();
-    FPointBroker.UpdateData(limits);
-    FR3300ID = r3300ID;
-    FMonitorType = monitorType;
-    FStringNumber = stringNumber;
-    FStringName = stringName;
-    FStringState = stringState;
-    FTimestamp = timestamp;
-    FShowTime = showTime;
-    FShowLimits = showLimits;
-
-    BuildReport(title, siteName, fontName);
-    // The dialog interface opens with the desktop's own window: window only
-    // stands for the caller's.
-    (void)window;
-    PrintStringDetailReport(*FDocument, fileName, useArchive, openAfter);
-}
+TDataModuleStringDetailLithiumReport::~TDataModuleStringDetailLithiumReport() = default;
 
 void TDataModuleStringDetailLithiumReport::BuildReport(const std::string &title, const std::string &siteName,
                                                        const std::string &fontName)
@@ -105,7 +53,7 @@ void TDataModuleStringDetailLithiumReport::BuildReport(const std::string &title,
 
     TReportDocument &document = *FDocument;
     const double width = SetupStringDetailDocument(document, fontName);
-    const TStringDetailSource source{FPointBroker, FR3300ID, FStringNumber, FMeasurementTypes};
+    const TStringDetailSource source = Source();
 
     SetReportFooter(document, width, "String Detail Report", FCorvaneLogo,
                     Printed(ReportLocale(), Now(), true));

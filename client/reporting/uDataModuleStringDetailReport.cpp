@@ -1,7 +1,6 @@
 #include "client/reporting/uDataModuleStringDetailReport.h"
 
 #include "KroShare/uKroVersion.h"
-#include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uDateEdit.h"
 #include "client/reporting/uReportBuilderColumnTableHelper.h"
 #include "client/reporting/uReportBuilderTableHelper.h"
@@ -63,61 +62,12 @@ std::string StringDetailLimitsText(int measurementType, double lowLimit, double 
     return text.empty() ? " - " : text;
 }
 
-TDataModuleStringDetailReport::TDataModuleStringDetailReport()
-    : FMeasurementTypes(std::make_unique<TSupportedMeasurementTypes>())
-{
-}
+TDataModuleStringDetailReport::TDataModuleStringDetailReport() = default;
 
 TDataModuleStringDetailReport::~TDataModuleStringDetailReport() = default;
 
-void TDataModuleStringDetailReport::ApplyMeasurementTypes(const TSupportedMeasurementTypes &types,
-                                                          const TIntegerList &graph, const TIntegerList &table,
-                                                          const TIntegerList &monoblockStats,
-                                                          const TIntegerList &stringStats)
-{
-    FMeasurementTypes->Assign(types);
-    FDisplayGroupGraph = graph;
-    FDisplayGroupTable = table;
-    FDisplayGroupMonoblockStats = monoblockStats;
-    FDisplayGroupStringStats = stringStats;
-}
-
-void TDataModuleStringDetailReport::SetUserDetails(const std::string &user, const std::string &host,
-                                                   const std::string &softwareVersion,
-                                                   const std::string &hardwareVersion, const std::string &timezone,
-                                                   const std::string &serialNumber)
-{
-    FUserDetails = {user, host, softwareVersion, hardwareVersion, timezone, serialNumber};
-    FShowUserDetails = true;
-}
-
-void TDataModuleStringDetailReport::CreateReport(const std::string &title, int r3300ID, int monitorType,
-                                                 const std::string &siteName, int stringNumber,
-                                                 const std::string &stringName, int stringState,
-                                                 TDateTime timestamp, bool showTime, const std::string &fileName,
-                                                 const TDataPointWithLimits &limits, bool showLimits,
-                                                 QWidget *window, bool useArchive, const std::string &fontName,
-                                                 bool openAfter)
-{
-    FPointBroker.Clear();
-    FPointBroker.UpdateData(limits);
-    FR3300ID = r3300ID;
-    FMonitorType = monitorType;
-    FStringNumber = stringNumber;
-    FStringName = stringName;
-    FStringState = stringState;
-    FTimestamp = timestamp;
-    FShowTime = showTime;
-    FShowLimits = showLimits;
-    FFontName = fontName;
-    BuildReport(title, siteName);
-    // The dialog interface opens with the desktop's own window: window only
-    // stands for the caller's.
-    (void)window;
-    PrintStringDetailReport(*FDocument, fileName, useArchive, openAfter);
-}
-
-void TDataModuleStringDetailReport::BuildReport(const std::string &title, const std::string &siteName)
+void TDataModuleStringDetailReport::BuildReport(const std::string &title, const std::string &siteName,
+                                                const std::string &fontName)
 {
     FCharts.Clear();
     FHeaderGrid.reset();
@@ -128,8 +78,8 @@ void TDataModuleStringDetailReport::BuildReport(const std::string &title, const 
     FHasError = false;
     FDocument = std::make_unique<TReportDocument>();
     TReportDocument &document = *FDocument;
-    const double width = SetupStringDetailDocument(document, FFontName);
-    const TStringDetailSource source{FPointBroker, FR3300ID, FStringNumber, *FMeasurementTypes};
+    const double width = SetupStringDetailDocument(document, fontName);
+    const TStringDetailSource source = Source();
 
     const TReportLocale &locale = ReportLocale();
     const QString printedOn =
@@ -228,7 +178,7 @@ void TDataModuleStringDetailReport::SetupAndFillTable()
     table.AddColumn("Block", "", "", 60, true, "Block", 1, 0);
     for (int i = 0; i < FDisplayGroupTable.Count(); ++i) {
         const int number = FDisplayGroupTable.Get(i);
-        if (!FMeasurementTypes->GetItemByPrimaryKey(number))
+        if (!FMeasurementTypes.GetItemByPrimaryKey(number))
             continue;
         const bool baseline = number == OhmicBaselineType;
         table.AddColumn(GetHeadlessMeasurementNameAndSymbol(number), "Value", baseline ? "" : "Critical Limit", 130,

@@ -305,3 +305,51 @@ void AddStringDetailCharts(TRegion &charts, double width, double chartHeight, bo
         kept.Helpers[number] = std::move(helper);
     }
 }
+
+TStringDetailReportModule::TStringDetailReportModule() : FDocument(std::make_unique<TReportDocument>()) {}
+
+TStringDetailReportModule::~TStringDetailReportModule() = default;
+
+void TStringDetailReportModule::ApplyMeasurementTypes(const TSupportedMeasurementTypes &types,
+                                                      const TIntegerList &graph, const TIntegerList &table,
+                                                      const TIntegerList &monoblockStats,
+                                                      const TIntegerList &stringStats)
+{
+    FMeasurementTypes.Assign(types);
+    FDisplayGroupGraph = graph;
+    FDisplayGroupTable = table;
+    FDisplayGroupMonoblockStats = monoblockStats;
+    FDisplayGroupStringStats = stringStats;
+}
+
+void TStringDetailReportModule::SetUserDetails(const std::string &user, const std::string &host,
+                                               const std::string &softwareVersion, const std::string &hardwareVersion,
+                                               const std::string &timezone, const std::string &serialNumber)
+{
+    FUserDetails = {user, host, softwareVersion, hardwareVersion, timezone, serialNumber};
+    FShowUserDetails = true;
+}
+
+void TStringDetailReportModule::CreateReport(const std::string &title, int r3300ID, int monitorType,
+                                             const std::string &siteName, int stringNumber,
+                                             const std::string &stringName, int stringState, TDateTime timestamp,
+                                             bool showTime, const std::string &fileName,
+                                             const TDataPointWithLimits &limits, bool showLimits, QWidget *window,
+                                             bool useArchive, const std::string &fontName, bool openAfter)
+{
+    FPointBroker.Clear();
+    FPointBroker.UpdateData(limits);
+    FR3300ID = r3300ID;
+    FMonitorType = monitorType;
+    FStringNumber = stringNumber;
+    FStringName = stringName;
+    FStringState = stringState;
+    FTimestamp = timestamp;
+    FShowTime = showTime;
+    FShowLimits = showLimits;
+    BuildReport(title, siteName, fontName);
+    // The dialog interface opens with the desktop's own window: window only
+    // stands for the caller's.
+    (void)window;
+    PrintStringDetailReport(*FDocument, fileName, useArchive, openAfter);
+}
