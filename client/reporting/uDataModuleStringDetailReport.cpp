@@ -6,11 +6,10 @@
 #include "client/reporting/uReportBuilderTableHelper.h"
 #include "client/reporting/uReportColor.h"
 #include "client/reporting/uReportTableData.h"
-#include "client/reporting/uStringDetailPictures.h"
-#include "client/reporting/uStringDetailReportParts.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportUtils.h"
+#include "server/alarms/uMeasurementCodeConv.h"
 
 #include <QDateTime>
 
