@@ -1,23 +1,12 @@
 #pragma once
 
-#include "KroShare/uIntegerList.h"
-#include "KroShare/uKroDateTime.h"
 #include "client/reporting/uLithiumModuleTable.h"
-#include "model/inputs/uSupportedMeasurementType.h"
-#include "model/measurements/uDataPointWithLimit.h"
-#include "reports/uChartHelper.h"
-#include "reports/uReportLayout.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "client/reporting/uStringDetailReportParts.h"
 
-#include <QImage>
-
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QCustomPlot;
-class QWidget;
 class TReportBuilderTableHelper;
 class TReportTableDatas;
 
@@ -27,82 +16,25 @@ class TReportTableDatas;
 // per block, each module's first row with the module's readings), the user
 // and system details when given, and the controller's error codes when a
 // reading is faulty. One module makes one report: create it, give the
-// details, types and logos, call CreateReport once and free it.
+// details, types and logos, call CreateReport once and free it. A
+// stringState of -3 shows no state.
 //
 // Window thread only (its charts are widgets).
-class TDataModuleStringDetailLithiumReport {
+class TDataModuleStringDetailLithiumReport : public TStringDetailReportModule {
 public:
     TDataModuleStringDetailLithiumReport();
-    ~TDataModuleStringDetailLithiumReport();
-    TDataModuleStringDetailLithiumReport(const TDataModuleStringDetailLithiumReport &) = delete;
-    TDataModuleStringDetailLithiumReport &operator=(const TDataModuleStringDetailLithiumReport &) = delete;
+    ~TDataModuleStringDetailLithiumReport() override;
 
-    // The types the system supports, in the order the report follows, and
-    // the type numbers chosen for the charts, the monoblock table, the
-    // statistics and the header's string readings.
-    void ApplyMeasurementTypes(const TSupportedMeasurementTypes &types, const TIntegerList &graph,
-                               const TIntegerList &table, const TIntegerList &monoblockStats,
-                               const TIntegerList &stringStats);
-    // Switches the details page on.
-    void SetUserDetails(const std::string &user, const std::string &host, const std::string &softwareVersion,
-                        const std::string &hardwareVersion, const std::string &timezone,
-                        const std::string &serialNumber);
-    // The logos at the top right of the first page and in the footer; a
-    // null image leaves its place empty.
-    void SetCompanyLogo(const QImage &logo) { FCompanyLogo = logo; }
-    void SetCorvaneLogo(const QImage &logo) { FCorvaneLogo = logo; }
-
-    // Builds the report from the readings in limits and writes the PDF
-    // fileName, through the report archive and its conversion when
-    // useArchive is set; a stringState of -3 shows no state. With openAfter
-    // the desktop opens the file (window, which may be null, as parent).
-    // What the printing and the conversion raise reaches the caller.
-    void CreateReport(const std::string &title, int r3300ID, int monitorType, const std::string &siteName,
-                      int stringNumber, const std::string &stringName, int stringState, TDateTime timestamp,
-                      bool showTime, const std::string &fileName, const TDataPointWithLimits &limits,
-                      bool showLimits, QWidget *window, bool useArchive, const std::string &fontName,
-                      bool openAfter);
-
-    // What the last CreateReport built: the module table's cells and rows,
-    // and the document it printed.
+    // What the last CreateReport built: the module table's cells and rows.
     const TReportTableDatas &ReportTableDatas() const { return *FReportTableDatas; }
     const std::vector<TLithiumModuleRows> &ReportTableModules() const { return FModules; }
-    const reports::TReportDocument &Document() const { return *FDocument; }
 
 private:
-    void BuildReport(const std::string &title, const std::string &siteName, const std::string &fontName);
-    void AddHeader(reports::TBlockList &blocks);
-    void AddStatistics(reports::TBlockList &blocks);
-    void AddCharts(reports::TBlockList &blocks, double width);
-    void AddDetails(reports::TBlockList &blocks);
-    void AddErrorCodes(reports::TBlockList &blocks);
+    void BuildReport(const std::string &title, const std::string &siteName, const std::string &fontName) override;
+    void AddHeader(reports::TBlockList &blocks, const TStringDetailSource &source);
 
-    int FR3300ID = 0;
-    int FStringNumber = 0;
-    std::string FStringName;
-    int FMonitorType = 0;
-    TDateTime FTimestamp{};
-    bool FShowTime = false;
-    bool FShowLimits = false;
-    bool FHasError = false;
-    int FStringState = 0;
-    // The charts of the current build and their helpers, by type number;
-    // they outlive the document's pagination.
-    std::map<int, std::unique_ptr<QCustomPlot>> FReportCharts;
-    std::map<int, std::unique_ptr<reports::TBarChartHelper>> FReportChartHelpers;
-    TDataPointWithLimitBroker FPointBroker;
-    TIntegerList FDisplayGroupGraph;
-    TIntegerList FDisplayGroupStringStats;
-    TIntegerList FDisplayGroupMonoblockStats;
-    TIntegerList FDisplayGroupTable;
-    bool FShowUserDetails = false;
-    std::string FUser, FHost, FSoftwareVersion, FHardwareVersion, FTimezone, FSerialNumber;
-    TSupportedMeasurementTypes FMeasurementTypes;
     std::unique_ptr<TReportTableDatas> FReportTableDatas;
     std::vector<TLithiumModuleRows> FModules;
-    QImage FCompanyLogo;
-    QImage FCorvaneLogo;
     // The error-code table's rows come from its helper during pagination.
     std::unique_ptr<TReportBuilderTableHelper> FErrorCodes;
-    std::unique_ptr<reports::TReportDocument> FDocument;
 };

@@ -1,29 +1,13 @@
 #pragma once
 
-#include "KroShare/uIntegerList.h"
-#include "KroShare/uKroDateTime.h"
-#include "model/inputs/uSupportedMeasurementType.h"
-#include "model/measurements/uDataPointWithLimit.h"
-#include "reports/uReportLayout.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "client/reporting/uStringDetailReportParts.h"
 
-#include <QColor>
-#include <QImage>
-
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
-class QCustomPlot;
-class QWidget;
 class TReportBuilderColumnTableHelper;
 class TReportBuilderTableHelper;
 class TReportTableDatas;
-
-namespace reports {
-class TBarChartHelper;
-}
 
 // The printable string-detail report of one lead-acid string: a header of
 // the string's name, state, date, alarm counts and string-level readings, a
@@ -33,87 +17,23 @@ class TBarChartHelper;
 // controller's error codes. A module makes one report: create it, give it
 // the details (optional), the types and the logos, call CreateReport once.
 // Window thread only (the charts are widgets).
-class TDataModuleStringDetailReport {
+class TDataModuleStringDetailReport : public TStringDetailReportModule {
 public:
     TDataModuleStringDetailReport();
-    ~TDataModuleStringDetailReport();
-    TDataModuleStringDetailReport(const TDataModuleStringDetailReport &) = delete;
-    TDataModuleStringDetailReport &operator=(const TDataModuleStringDetailReport &) = delete;
-
-    // Copies of the supported types (in the caller's order) and of the four
-    // lists of type numbers.
-    void ApplyMeasurementTypes(const TSupportedMeasurementTypes &types, const TIntegerList &graph,
-                               const TIntegerList &table, const TIntegerList &monoblockStats,
-                               const TIntegerList &stringStats);
-    // Stores the texts and switches the details page on.
-    void SetUserDetails(const std::string &user, const std::string &host, const std::string &softwareVersion,
-                        const std::string &hardwareVersion, const std::string &timezone,
-                        const std::string &serialNumber);
-    // The company logo at the top right of the title and the maker's logo in
-    // the footer; a null image leaves the place empty.
-    void SetCompanyLogo(const QImage &logo) { FCompanyLogo = logo; }
-    void SetCorvaneLogo(const QImage &logo) { FCorvaneLogo = logo; }
-
-    // Builds the report from the readings and writes the PDF to fileName:
-    // with useArchive through the report archive "<stem>.raf" and its
-    // conversion, else straight; either way the PDF ends up at fileName and
-    // nothing else is left. window is the parent of the desktop's open with
-    // openAfter (may be null). Raises what the printing or the conversion
-    // raises.
-    void CreateReport(const std::string &title, int r3300ID, int monitorType, const std::string &siteName,
-                      int stringNumber, const std::string &stringName, int stringState, TDateTime timestamp,
-                      bool showTime, const std::string &fileName, const TDataPointWithLimits &limits,
-                      bool showLimits, QWidget *window, bool useArchive, const std::string &fontName,
-                      bool openAfter);
+    ~TDataModuleStringDetailReport() override;
 
     // What the last CreateReport laid out; valid until the module ends.
-    const reports::TReportDocument &Document() const { return *FDocument; }
     const TReportBuilderColumnTableHelper &HeaderGrid() const { return *FHeaderGrid; }
     const TReportBuilderColumnTableHelper &StatisticsGrid() const { return *FStatisticsGrid; }
     const TReportTableDatas &TableCells() const { return *FTableCells; }
     bool HasError() const { return FHasError; }
 
 private:
-    void BuildReport(const std::string &title, const std::string &siteName);
-    void SetupHeaderGrid();
-    void FillHeaderGrid();
-    void SetupStatisticsGrid();
-    void FillStatisticsGrid();
+    void BuildReport(const std::string &title, const std::string &siteName, const std::string &fontName) override;
+    void SetupAndFillHeaderGrid(const TStringDetailSource &source);
     void SetupAndFillTable();
-    void SetupAndFillDetails();
-    void SetupAndFillErrorCodes();
-    void CreateCharts(reports::TRegion &charts, double width);
-    void WriteOutput(const std::string &fileName, bool useArchive) const;
 
-    int FR3300ID = 0;
-    int FStringNumber = 0;
-    std::string FStringName;
-    int FMonitorType = 1;
-    TDateTime FTimestamp{};
-    bool FShowTime = true;
-    bool FShowLimits = false;
-    bool FHasError = false;
-    int FStringState = 0;
-    std::string FFontName = "Arial";
-
-    TDataPointWithLimitBroker FPointBroker;
-    TIntegerList FDisplayGroupGraph;
-    TIntegerList FDisplayGroupStringStats;
-    TIntegerList FDisplayGroupMonoblockStats;
-    TIntegerList FDisplayGroupTable;
-    std::unique_ptr<TSupportedMeasurementTypes> FMeasurementTypes;
-
-    bool FShowUserDetails = false;
-    std::string FUser, FHost, FSoftwareVersion, FHardwareVersion, FTimezone, FSerialNumber;
-
-    QImage FCompanyLogo;
-    QImage FCorvaneLogo;
-
-    // The last build: the document and what its bands draw from. The
-    // charts and their helpers are keyed by the type number as text.
-    std::unique_ptr<reports::TReportDocument> FDocument;
-    std::map<std::string, std::unique_ptr<QCustomPlot>> FReportCharts;
-    std::map<std::string, std::unique_ptr<reports::TBarChartHelper>> FReportChartHelpers;
+    // What the last build's bands draw from.
     std::unique_ptr<TReportBuilderColumnTableHelper> FHeaderGrid;
     std::unique_ptr<TReportBuilderColumnTableHelper> FStatisticsGrid;
     std::unique_ptr<TReportBuilderTableHelper> FTable;
