@@ -182,7 +182,8 @@ TEST_F(EventMeasurementsReport, BothRoutesGiveThePdfUnderTheRequestedName)
             EXPECT_NE(text.find(row), std::string::npos) << row << " in\n" << text;
         // The company logo and the footer logo.
         const std::string images = CommandOutput("pdfimages -list '" + pdf + "' 2>&1");
-        EXPECT_EQ(SubstringCount(images, " image "), 2u) << images;
+        // Its lines after the two heading lines, one per image.
+        EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 4) << images;
         texts[unicode ? 1 : 0] = text;
     }
     EXPECT_EQ(texts[0], texts[1]);
