@@ -156,8 +156,14 @@ protected:
     {
         const std::size_t before = TLogCapture::Containing(StatusLine).size();
         for (int tries = 0; tries < 5; ++tries) {
+            const std::size_t asked = FSimulator.Requests().size();
             FClock.Advance(5s);
             if (TLogCapture::WaitFor(StatusLine, before + 1, 2s))
+                return;
+            // The controller was asked: the answer is on its way on a busy
+            // machine, and another step of the clock would read the next
+            // status of a scripted sequence too.
+            if (FSimulator.Requests().size() > asked && TLogCapture::WaitFor(StatusLine, before + 1, 30s))
                 return;
         }
         FAIL() << "no status answer was handled";
