@@ -1,4 +1,5 @@
 #include "testing/uReportDatabase.h"
+#include "testing/uDeviceInputLimits.h"
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uIntegerList.h"
@@ -60,20 +61,6 @@ void SetNoLimits(TDeviceInputDataHeader &header)
         (header.*set)(NoLimit);
 }
 
-// A new input holds 0 in every limit, which reads as a real limit.
-void ClearLimits(TDeviceInput &input)
-{
-    for (auto set : {&TDeviceInput::SetFloatLimitHigh, &TDeviceInput::SetFloatLimitLow,
-                     &TDeviceInput::SetIdleLimitLow, &TDeviceInput::SetIdleLimitHigh,
-                     &TDeviceInput::SetChgLimitHigh, &TDeviceInput::SetChgLimitLow,
-                     &TDeviceInput::SetDchgLimitHigh, &TDeviceInput::SetDchgLimitLow,
-                     &TDeviceInput::SetWarnFloatHigh, &TDeviceInput::SetWarnFloatLow,
-                     &TDeviceInput::SetWarnChgHigh, &TDeviceInput::SetWarnChgLow,
-                     &TDeviceInput::SetWarnDchgHigh, &TDeviceInput::SetWarnDchgLow,
-                     &TDeviceInput::SetWarnIdleLow, &TDeviceInput::SetWarnIdleHigh})
-        (input.*set)(NoLimit);
-}
-
 // A stored input of the kind's class with the seed's string, number and
 // texts. The device type is the measurement type code by which the
 // device-input store picks the class of what it loads.
@@ -81,7 +68,7 @@ template <typename TInput>
 int StoredInput(int site, const TReportInputSeed &seed, int level, const char *deviceType)
 {
     return Stored<TInput>([&](TInput &input) {
-        ClearLimits(input);
+        ClearDeviceInputLimits(input);
         input.SetR3300ID(site);
         input.SetMBStringNum(seed.StringNumber);
         input.SetMBNum(seed.Monoblock);
@@ -236,7 +223,7 @@ std::vector<TReportStringInputs> TReportDatabase::AddStrings(int site, const std
     for (const TReportStringSeed &string : strings) {
         TReportStringInputs &added = keys.emplace_back();
         added.StringInput = Stored<TDeviceInputStringVoltage>([&](TDeviceInputStringVoltage &input) {
-            ClearLimits(input);
+            ClearDeviceInputLimits(input);
             input.SetR3300ID(site);
             input.SetMBStringNum(string.Number);
             input.SetDeviceLevel(StringLevel);
@@ -245,7 +232,7 @@ std::vector<TReportStringInputs> TReportDatabase::AddStrings(int site, const std
         });
         for (int block = 1; block <= string.Monoblocks; ++block)
             added.BlockInputs.push_back(Stored<TDeviceInputMonoblockVoltage>([&](TDeviceInputMonoblockVoltage &input) {
-                ClearLimits(input);
+                ClearDeviceInputLimits(input);
                 input.SetR3300ID(site);
                 input.SetMBStringNum(string.Number);
                 input.SetMBNum(block);
@@ -715,7 +702,7 @@ int PutInput(TKroItemAccess &access, int site, int string, int block, const char
              TFill fill)
 {
     auto input = TInput::Create();
-    ClearLimits(*input);
+    ClearDeviceInputLimits(*input);
     input->SetR3300ID(site);
     input->SetMBStringNum(string);
     input->SetMBNum(block);

@@ -18,8 +18,6 @@ using namespace reports;
 
 namespace {
 
-constexpr std::int32_t AlarmColor = 3886057;   // red 233, green 75, blue 59
-constexpr std::int32_t WarningColor = 1881855; // red 255, green 182, blue 28
 constexpr int OhmicBaselineType = 12;
 constexpr double ChartHeight = 175;
 // Designed heights of the sub-reports' title and closing bands (13.229,
@@ -42,8 +40,8 @@ std::string Formatted(int type, double value, bool asVariation = false)
 std::int32_t HighlightOf(const TDataPointWithLimit &reading)
 {
     if (reading.GetInAlarm())
-        return AlarmColor;
-    return reading.GetInWarning() ? WarningColor : 0;
+        return ReportAlarmColorValue;
+    return reading.GetInWarning() ? ReportWarningColorValue : 0;
 }
 
 } // namespace

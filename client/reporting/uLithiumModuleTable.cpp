@@ -31,7 +31,7 @@ void AddCell(TReportTableDatas &cells, int row, const char *field, const std::st
     cell->SetValue(value);
     if (reading && (reading->GetInAlarm() || reading->GetInWarning())) {
         cell->SetHighlight(true);
-        cell->SetHighlightColor(reading->GetInAlarm() ? LithiumAlarmColor : LithiumWarningColor);
+        cell->SetHighlightColor(reading->GetInAlarm() ? ReportAlarmColorValue : ReportWarningColorValue);
     }
 }
 

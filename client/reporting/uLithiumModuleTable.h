@@ -28,11 +28,6 @@ inline constexpr const char *FieldBlockNumber = "FieldBlockNumber";
 inline constexpr const char *FieldBlockVoltage = "FieldBlockVoltage";
 inline constexpr const char *FieldBlockTemperature = "FieldBlockTemperature";
 
-// The colours of readings in warning and in alarm, as the cells carry them
-// (red in the low byte).
-inline constexpr int LithiumWarningColor = 1881855;
-inline constexpr int LithiumAlarmColor = 3886057;
-
 // The rows of one module in the table.
 struct TLithiumModuleRows {
     int FirstRow = 0;

@@ -48,6 +48,8 @@ public:
     TReportBuilderColumnTableHelper(const TReportBuilderColumnTableHelper &) = delete;
     TReportBuilderColumnTableHelper &operator=(const TReportBuilderColumnTableHelper &) = delete;
 
+    int RowCount() const { return FRowCount; }
+
     // Left and right edges, background of clear and split columns,
     // background of shaded columns, divider; each drawn scaled into its place.
     void SetPictures(const QImage &left, const QImage &right, const QImage &clear, const QImage &shaded,

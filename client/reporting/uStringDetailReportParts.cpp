@@ -26,8 +26,6 @@ using namespace reports;
 
 namespace {
 
-constexpr std::int32_t AlarmColor = 3886057;   // red 233, green 75, blue 59
-constexpr std::int32_t WarningColor = 1881855; // red 255, green 182, blue 28
 constexpr int DeviceLevelString = 2;
 constexpr int DeviceLevelMonoblock = 3;
 constexpr double ChartGap = 10;
@@ -94,9 +92,8 @@ void PrintStringDetailReport(const TReportDocument &document, const std::string 
 
 void SetStringDetailGridPictures(TReportBuilderColumnTableHelper &grid)
 {
-    const TStringDetailPictures &pictures = StringDetailPictures();
-    grid.SetPictures(pictures.HeaderTableEnd, pictures.HeaderTableEnd, pictures.HeaderTableClear,
-                     pictures.HeaderTableShaded, pictures.HeaderTableSplit);
+    const TStringDetailGridPictures pictures = StringDetailGridPictures(grid.RowCount());
+    grid.SetPictures(pictures.End, pictures.End, pictures.Clear, pictures.Shaded, pictures.Devider);
 }
 
 void SetStringDetailTablePictures(TReportBuilderTableHelper &table)
@@ -140,9 +137,9 @@ void AddStringDetailStringReadings(TReportBuilderColumnTableHelper &grid, const 
             const std::string key = std::to_string(number) + "," + channel;
             grid.SetCellById(key, DecodeMeasurementValueWithSymbol(number, reading->GetValue()));
             if (reading->GetInAlarm())
-                grid.SetCellBackgroundColor(key, AlarmColor);
+                grid.SetCellBackgroundColor(key, ReportAlarmColorValue);
             else if (reading->GetInWarning())
-                grid.SetCellBackgroundColor(key, WarningColor);
+                grid.SetCellBackgroundColor(key, ReportWarningColorValue);
         }
     }
 }
@@ -263,8 +260,8 @@ void AddStringDetailCharts(TRegion &charts, double width, double chartHeight, bo
         settings.SetHighLimitField("HighLimit");
         settings.SetLowWarningField("LowWarning");
         settings.SetHighWarningField("HighWarning");
-        settings.SetLimitLineColor(ReportColor(AlarmColor));
-        settings.SetWarningLineColor(ReportColor(WarningColor));
+        settings.SetLimitLineColor(ReportColor(ReportAlarmColorValue));
+        settings.SetWarningLineColor(ReportColor(ReportWarningColorValue));
         settings.SetLimitLineWidth(1);
         settings.SetWarningLineWidth(1);
         settings.SetLegendVisible(false);

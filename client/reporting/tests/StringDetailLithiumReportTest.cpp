@@ -1,6 +1,9 @@
+#include "client/reporting/tests/StringDetailPdfChecks.h"
 #include "client/reporting/uDataModuleStringDetailLithiumReport.h"
 #include "client/reporting/uLithiumModuleTable.h"
+#include "client/reporting/uReportColor.h"
 #include "client/reporting/uReportTableData.h"
+#include "client/testkit/ShippedErrorCodes.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ProgramFolder.h"
@@ -15,7 +18,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -181,13 +183,13 @@ TEST(LithiumModuleTable, EachCellIsHighlightedByItsOwnReading)
             {0, FieldModuleNumber, false, 0},
             {0, FieldModuleVoltage, false, 0},
             {0, FieldModuleSum, false, 0},
-            {0, FieldModuleSenseDiff, true, LithiumWarningColor},
+            {0, FieldModuleSenseDiff, true, ReportWarningColorValue},
             {0, FieldBlockVoltageRange, false, 0},
-            {0, FieldBlockTemperatureRange, true, LithiumAlarmColor},
-            {0, FieldBlockVoltage, true, LithiumAlarmColor},
-            {0, FieldBlockTemperature, true, LithiumWarningColor},
+            {0, FieldBlockTemperatureRange, true, ReportAlarmColorValue},
+            {0, FieldBlockVoltage, true, ReportAlarmColorValue},
+            {0, FieldBlockTemperature, true, ReportWarningColorValue},
             {1, FieldBlockVoltage, false, 0},
-            {1, FieldBlockTemperature, true, LithiumAlarmColor},
+            {1, FieldBlockTemperature, true, ReportAlarmColorValue},
     };
     for (const TExpected &expected : cases) {
         const TReportTableData *cell = table.Cell(expected.Row, expected.Field);
@@ -319,10 +321,7 @@ TEST_F(LithiumReportPrint, ThePdfShowsTheModuleTableWithTheRowsOfBlocksOneToSixt
                                degrees(20.0 + block));
     }
     ExpectInOrder(table, expected);
-    for (int page = 1; page <= Pages; ++page)
-        ExpectInOrder(Squeezed(PdfPageText(pdf, page)), {"String Detail Report", "Printed on:",
-                                                         "Page " + std::to_string(page) + " of " +
-                                                                 std::to_string(Pages)});
+    ExpectFooterOnEveryPage(pdf);
 }
 
 TEST_F(LithiumReportPrint, AStringWithoutAStateShowsNoStateRow)
@@ -396,15 +395,9 @@ TEST_F(LithiumReportPrint, TheModulesFirstRowsLieOnTheOffBackground)
 TEST_F(LithiumReportPrint, BothRoutesGiveTheSamePdfAtTheRequestedName)
 {
     const TProgramFolder program;
-    const std::string straight = Squeezed(PdfText(Print(2, false, "Straight.pdf")));
+    const std::string straight = Print(2, false, "Straight.pdf");
     const std::string archived = Print(2, true, "Archived.pdf");
-    ASSERT_TRUE(std::filesystem::exists(archived));
-    EXPECT_FALSE(std::filesystem::exists(Folder / "Archived.raf"));
-    EXPECT_FALSE(std::filesystem::exists(Folder / "Archived.PDF"));
-    // The printing times may differ by a minute between the two.
-    const std::regex printedOn("Printed on: [^\n]*");
-    EXPECT_EQ(std::regex_replace(Squeezed(PdfText(archived)), printedOn, ""),
-              std::regex_replace(straight, printedOn, ""));
+    ExpectArchivedLikeStraight(archived, straight);
     EXPECT_EQ(PdfInfo(archived, "Title"), "Status Detail");
 }
 
@@ -414,8 +407,7 @@ TEST_F(LithiumReportPrint, BothRoutesGiveTheSamePdfAtTheRequestedName)
 TEST_F(LithiumReportPrint, DetailsAndErrorCodesFollowTheTableOnPagesOfTheirOwn)
 {
     const TProgramFolder program(false);
-    std::filesystem::copy_file(std::filesystem::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / "ErrorCodes.ini",
-                               program.Path() / "ErrorCodes.ini");
+    CopyShippedErrorCodes(program);
     const std::string plain = Print(2, false, "Plain.pdf");
     const int plainPages = Pages;
     EXPECT_EQ(PdfText(plain).find("Error Number"), std::string::npos);

@@ -1,13 +1,14 @@
+#include "client/reporting/tests/StringDetailPdfChecks.h"
 #include "client/reporting/tests/StringDetailWorld.h"
 #include "client/reporting/uDataModuleStringDetailLithiumReport.h"
 #include "client/reporting/uLithiumModuleTable.h"
+#include "client/reporting/uReportColor.h"
 #include "client/reporting/uReportTableData.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "reports/tests/ReportPdfText.h"
 #include "testing/uTestSupport.h"
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,9 @@ TEST_F(LithiumReportWorld, TheCellsCarryTheServersWarningsAndAlarms)
         ASSERT_NE(voltage, nullptr) << block;
         EXPECT_EQ(voltage->GetHighlight(), block == LithiumWarningBlock || block == LithiumAlarmBlock) << block;
         if (block == LithiumWarningBlock)
-            EXPECT_EQ(voltage->GetHighlightColor(), LithiumWarningColor);
+            EXPECT_EQ(voltage->GetHighlightColor(), ReportWarningColorValue);
         if (block == LithiumAlarmBlock)
-            EXPECT_EQ(voltage->GetHighlightColor(), LithiumAlarmColor);
+            EXPECT_EQ(voltage->GetHighlightColor(), ReportAlarmColorValue);
         EXPECT_EQ(LithiumCellText(cells, row, FieldBlockTemperature).toStdString(),
                   block == LithiumNoTemperatureBlock ? "" : Degrees(LithiumDegrees(block)))
                 << block;
@@ -136,14 +137,9 @@ TEST_F(LithiumReportWorld, AStringWithoutAStateShowsNoStateRow)
 // text, nothing else is left, and the desktop opens it.
 TEST_F(LithiumReportWorld, TheArchiveRouteGivesTheSamePdfAndTheDesktopOpensIt)
 {
-    const std::string straight = Squeezed(PdfText(Print(FloatState, false, false, "Straight.pdf")));
+    const std::string straight = Print(FloatState, false, false, "Straight.pdf");
     const std::string archived = Print(FloatState, true, true, "Archived.pdf");
-    ASSERT_TRUE(std::filesystem::exists(archived));
-    EXPECT_FALSE(std::filesystem::exists(Folder / "Archived.raf"));
-    EXPECT_FALSE(std::filesystem::exists(Folder / "Archived.PDF"));
-    const std::regex printedOn("Printed on: [^\n]*");
-    EXPECT_EQ(std::regex_replace(Squeezed(PdfText(archived)), printedOn, ""),
-              std::regex_replace(straight, printedOn, ""));
+    ExpectArchivedLikeStraight(archived, straight);
     EXPECT_EQ(Dialogs->Opened(), std::vector<std::string>{archived});
 }
 

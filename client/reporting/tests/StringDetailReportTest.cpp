@@ -7,6 +7,7 @@
 // an error code and block 11's ohmic value not measured.
 
 #include "client/foundation/uClientDialogs.h"
+#include "client/reporting/tests/StringDetailPdfChecks.h"
 #include "client/reporting/uDataModuleStringDetailReport.h"
 #include "client/reporting/uReportBuilderColumnTableHelper.h"
 #include "client/reporting/uReportTableData.h"
@@ -14,7 +15,6 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ProgramFolder.h"
 #include "reports/tests/ReportPdfText.h"
-#include "reports/uReportUtils.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"
 
@@ -170,7 +170,7 @@ TEST_F(StringDetailReportTest, LeadAcidPdfCarriesTheDesignedLayout)
     Print("detail.pdf", {});
     const std::string text = Squeezed(PdfText(pdf));
     ExpectInOrder(text, {"String Detail Report", "Harbour Exchange", "Details", "String", "String A", "Voltage",
-                         "326.4", "State", "Float", "Current", "Date", reports::ReportFormatDate(Moment), "Ambient 1",
+                         "326.4", "State", "Float", "Current", "Date", "03/11/2026", "Ambient 1",
                          "Time", "14:25:36", "Ambient 2", "Alarms", "2", "Warnings", "1", "Statistics", "Voltage(V)", "Min",
                          "#1", "Max", "#24", "Variation", "Average", "Median"});
     // One chart per graph type, with its axis titles.
@@ -183,11 +183,7 @@ TEST_F(StringDetailReportTest, LeadAcidPdfCarriesTheDesignedLayout)
 
     const int pages = PageCount(pdf);
     ASSERT_GE(pages, 4);
-    for (int page = 1; page <= pages; ++page) {
-        const std::string pageText = Squeezed(PdfPageText(pdf, page));
-        ExpectInOrder(pageText, {"String Detail Report", "Printed on:",
-                                 "Page " + std::to_string(page) + " of " + std::to_string(pages)});
-    }
+    ExpectFooterOnEveryPage(pdf);
     EXPECT_NE(PdfPageText(pdf, pages).find("Error Number"), std::string::npos);
     EXPECT_EQ(PdfInfo(pdf, "Title"), "Status Detail");
     EXPECT_EQ(PdfInfo(pdf, "Creator"), "Velto");
@@ -233,7 +229,7 @@ TEST_F(StringDetailReportTest, WithoutTimeTheDateStandsAndTheTimeRowIsEmpty)
     const std::string pdf = PdfName("day.pdf");
     const auto module = Print("day.pdf", {.ShowTime = false});
     const std::string text = Squeezed(PdfPageText(pdf, 1));
-    ExpectInOrder(text, {"Date", reports::ReportFormatDate(Moment), "Alarms"});
+    ExpectInOrder(text, {"Date", "03/11/2026", "Alarms"});
     EXPECT_EQ(text.find("Time"), std::string::npos);
     EXPECT_EQ(module->HeaderGrid().Column(0).Row[3].Data, "");
     EXPECT_EQ(module->HeaderGrid().Column(1).Row[3].Data, "");
@@ -245,15 +241,8 @@ TEST_F(StringDetailReportTest, BothRoutesGiveTheSameTextAtTheRequestedName)
 {
     Print("straight.pdf", {});
     Print("archived.pdf", {.UseArchive = true, .OpenAfter = true});
-    ASSERT_TRUE(fs::is_regular_file(PdfName("archived.pdf")));
-    EXPECT_FALSE(fs::exists(PdfName("archived.raf")));
-    EXPECT_FALSE(fs::exists(PdfName("archived.PDF")));
+    ExpectArchivedLikeStraight(PdfName("archived.pdf"), PdfName("straight.pdf"));
     EXPECT_FALSE(fs::exists(PdfName("straight.raf")));
-    // The footer's printing time may differ by a minute between the two.
-    const auto withoutPrintTime = [](const std::string &text) {
-        return std::regex_replace(text, std::regex("Printed on:[^\n]*"), "Printed on:");
-    };
-    EXPECT_EQ(withoutPrintTime(PdfText(PdfName("archived.pdf"))), withoutPrintTime(PdfText(PdfName("straight.pdf"))));
     EXPECT_EQ(FDialogs->Opened(), std::vector<std::string>{PdfName("archived.pdf")});
 }
 
@@ -270,15 +259,6 @@ TEST(StringDetailLimitsTextTest, FourForms)
                            TCase{NoMeasurementValue, NoMeasurementValue, " - "},
                            TCase{-(1000000.0 + 3), NoMeasurementValue, " - "}})
         EXPECT_EQ(StringDetailLimitsText(1, c.Low, c.High), c.Expected) << c.Low << " " << c.High;
-}
-
-const TReportTableData *CellOf(const TReportTableDatas &cells, const std::string &column, int row)
-{
-    const TReportTableData *found = nullptr;
-    for (const TReportTableData *cell : cells.Records())
-        if (cell->GetColumnName() == column && cell->GetRowNumber() == row)
-            found = cell;
-    return found;
 }
 
 TEST_F(StringDetailReportTest, TableCellsCarryLimitsAndHighlights)

@@ -2,6 +2,7 @@
 // client's stubs for North's string (tests/StringDetailWorld.h): its PDF,
 // read back through the PDF tools, and the cells it builds from them.
 
+#include "client/reporting/tests/StringDetailPdfChecks.h"
 #include "client/reporting/tests/StringDetailWorld.h"
 #include "client/reporting/uDataModuleStringDetailReport.h"
 #include "client/reporting/uReportBuilderColumnTableHelper.h"
@@ -62,22 +63,10 @@ TEST_F(StringDetailReportWorldTest, LeadAcidPdfFromTheServersReadings)
     ExpectInOrder(text, {"Voltage(V)", "Block Voltage", "Temperature", "Block Temperature", "Ohmic Value"});
     ExpectInOrder(text, {"Block", "Value", "Critical Limit", "13.00 - 14.00"});
     ExpectInOrder(text, {"Error Number", "Error Description", "Group"});
-    const int pages = std::stoi(PdfInfo(pdf, "Pages"));
-    for (int page = 1; page <= pages; ++page)
-        ExpectInOrder(Squeezed(PdfPageText(pdf, page)),
-                      {"Printed on:", "Page " + std::to_string(page) + " of " + std::to_string(pages)});
+    ExpectFooterOnEveryPage(pdf);
     EXPECT_EQ(PdfInfo(pdf, "Title"), "Status Detail");
     EXPECT_EQ(PdfInfo(pdf, "Page size"), "842 x 595 pts (A4)");
     EXPECT_EQ(FontsNotEmbedded(pdf), std::vector<std::string>{});
-}
-
-const TReportTableData *CellOf(const TReportTableDatas &cells, const std::string &column, int row)
-{
-    const TReportTableData *found = nullptr;
-    for (const TReportTableData *cell : cells.Records())
-        if (cell->GetColumnName() == column && cell->GetRowNumber() == row)
-            found = cell;
-    return found;
 }
 
 TEST_F(StringDetailReportWorldTest, CellsFromTheServersReadings)

@@ -6,6 +6,7 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/ShippedErrorCodes.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/inputs/uDeviceInputOhmicBaseline.h"
@@ -19,6 +20,7 @@
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
+#include "testing/uDeviceInputLimits.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScriptedDialogs.h"
 
@@ -175,8 +177,7 @@ protected:
     static void SetUpStringDetailWorld(const TR3300HandlerWorld::TStoreHook &more = {})
     {
         FProgramFolder = std::make_unique<TProgramFolder>();
-        std::filesystem::copy_file(std::filesystem::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / ErrorCodesFileName,
-                                   FProgramFolder->Path() / ErrorCodesFileName);
+        CopyShippedErrorCodes(*FProgramFolder);
         SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [more](TR3300HandlerWorld &world) {
             SeedLeadAcid(world);
             SeedLithium(world);
@@ -249,17 +250,7 @@ protected:
         input.SetDeviceDescription(name);
         input.SetScopeHierarchyId(scope);
         input.SetMeasurementTypeId(scope == 0 ? 0 : R3302Type(type));
-        constexpr float None = -1000000.0F;
-        for (auto setter : {&TDeviceInput::SetFloatLimitHigh, &TDeviceInput::SetFloatLimitLow,
-                            &TDeviceInput::SetChgDchgLimitHighx, &TDeviceInput::SetChgDchgLimitLowx,
-                            &TDeviceInput::SetIdleLimitLow, &TDeviceInput::SetIdleLimitHigh,
-                            &TDeviceInput::SetChgLimitHigh, &TDeviceInput::SetChgLimitLow,
-                            &TDeviceInput::SetDchgLimitHigh, &TDeviceInput::SetDchgLimitLow,
-                            &TDeviceInput::SetWarnFloatHigh, &TDeviceInput::SetWarnFloatLow,
-                            &TDeviceInput::SetWarnChgHigh, &TDeviceInput::SetWarnChgLow,
-                            &TDeviceInput::SetWarnDchgHigh, &TDeviceInput::SetWarnDchgLow,
-                            &TDeviceInput::SetWarnIdleLow, &TDeviceInput::SetWarnIdleHigh})
-            (input.*setter)(None);
+        ClearDeviceInputLimits(input);
         if (limits)
             limits(input);
         record->EndUpdate();

@@ -5,6 +5,7 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/ShippedErrorCodes.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/sites/uCvR3300.h"
@@ -359,8 +360,7 @@ protected:
         // The client's program folder: the conversion library and the shipped
         // ErrorCodes.ini.
         FProgramFolder = std::make_unique<TProgramFolder>();
-        std::filesystem::copy_file(std::filesystem::path(std::getenv("VELTO_SOURCE_DIR")) / "deploy" / ErrorCodesFileName,
-                                   FProgramFolder->Path() / ErrorCodesFileName);
+        CopyShippedErrorCodes(*FProgramFolder);
         SetUpTestSuiteWithOptions(TServerDaemon::TOptions{}, [more](TR3300HandlerWorld &world) {
             FSeed = views::SeedEvents(world);
             if (more)
