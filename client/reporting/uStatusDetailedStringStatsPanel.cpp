@@ -99,6 +99,13 @@ void TStatusDetailedStringStatsPanel::SetValue(const std::string &text)
 void TStatusDetailedStringStatsPanel::SetLabel(const std::string &text)
 {
     TypeLabel->setText(QString::fromStdString(text));
+    FitCaption();
+}
+
+void TStatusDetailedStringStatsPanel::FitCaption()
+{
+    // The caption sizes itself to its text, as the value and symbol do not.
+    TypeLabel->resize(TypeLabel->sizeHint().width(), LabelHeight);
 }
 
 void TStatusDetailedStringStatsPanel::ClearLabel()
@@ -116,6 +123,7 @@ void TStatusDetailedStringStatsPanel::SetFontSize(int size)
         font.setPointSize(size);
         label->setFont(font);
     }
+    FitCaption();
 }
 
 void TStatusDetailedStringStatsPanel::UseWideValue(int pixels)

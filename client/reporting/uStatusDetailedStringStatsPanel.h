@@ -49,6 +49,7 @@ public:
 
 private:
     void SetControls();
+    void FitCaption();
     // Background and text of value and symbol; none: the panel's own.
     void Paint(const QColor *background, const QColor &text);
 

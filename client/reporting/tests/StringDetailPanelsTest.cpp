@@ -194,7 +194,11 @@ TEST(StatusDetailedStringStatsPanelTest, CaptionCarriesChannelsAboveOneAndTheLay
     }
     TStatusDetailedStringStatsPanel panel;
     EXPECT_EQ(panel.size(), QSize(180, 30));
-    EXPECT_EQ(panel.TypeLabel->geometry(), QRect(8, 7, 68, 16));
+    EXPECT_EQ(panel.TypeLabel->pos(), QPoint(8, 7));
+    // The caption takes its text's width: a long one is not cut.
+    panel.SetMeasurementType(11);
+    EXPECT_EQ(Text(panel.TypeLabel), "Ripple Current");
+    EXPECT_GE(panel.TypeLabel->width(), panel.TypeLabel->fontMetrics().horizontalAdvance("Ripple Current"));
     EXPECT_EQ(panel.TypeValue->geometry(), QRect(120, 7, 46, 16));
     EXPECT_EQ(panel.TypeSymbol->geometry(), QRect(166, 7, 26, 16));
     EXPECT_EQ(panel.Devider->geometry(), QRect(6, 28, 176, 1));
@@ -486,6 +490,39 @@ TEST(StringDetailPanelsTest, CountPanelsAreWhiteOnTheWarningAndAlarmColours)
         EXPECT_EQ(count->palette().color(QPalette::WindowText), QColor(Qt::white));
         EXPECT_TRUE(count->font().bold());
     }
+}
+
+// The unit switch is the process's and stays: ctest runs this case in a
+// process of its own.
+TEST(StringDetailPanelsFahrenheitTest, TemperaturesShowInFahrenheitAndTheirSpreadIsScaledOnly)
+{
+    ChangeDisplayType(mdTemperatureC, mdTemperatureF);
+    TPanelsUnderTest under(DetailedWindowVariant());
+    AddTypes(under.State.MeasurementTypes, {{1, "1,2,3"}, {7, "1,2,3"}, {3, "1"}, {2, "1"}});
+    under.Panels.SetupStatisticsPanels();
+    under.Panels.SetupStringStats();
+    AddReadings(under.State.PointBroker, {{7, 1, 20.0}, {7, 2, 25.0}, {7, 3, 30.0}, {1, 1, 2.19}, {1, 2, 2.31},
+                                          {3, 1, 54.3}, {2, 1, 25.0, true}});
+    under.Panels.UpdateStatisticsPanels();
+    under.Panels.UpdateStringStatsPanels();
+
+    const TStatusDetailedStatsPanel &temperatures = *under.Panels.FindStatsPanel(7);
+    EXPECT_EQ(temperatures.GroupBox->title().toStdString(), "Temperature(°F)");
+    EXPECT_EQ(Text(temperatures.ValueBox), "77.0");
+    EXPECT_EQ(Text(temperatures.MedianBox), "77.0");
+    EXPECT_EQ(Text(temperatures.VariationBox), "18.0");
+    EXPECT_EQ(Text(temperatures.MinMBBox), "#1");
+    EXPECT_EQ(Text(temperatures.MinValueBox), "68.0");
+    EXPECT_EQ(Text(temperatures.MaxMBBox), "#3");
+    EXPECT_EQ(Text(temperatures.MaxValueBox), "86.0");
+    // Other types are shown as they are held.
+    EXPECT_EQ(Text(under.Panels.FindStatsPanel(1)->VariationBox), "0.120");
+
+    const auto &panels = under.Panels.StringStatsPanels();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(Text(panels[0]->TypeValue), "54.3");
+    EXPECT_EQ(Text(panels[1]->TypeValue), "77.0");
+    EXPECT_EQ(Text(panels[1]->TypeSymbol), "°F");
 }
 
 } // namespace
