@@ -99,7 +99,7 @@ public:
 
     // A cell's text, fill colour and hint, as the view asks for them.
     QString CellText(TStringDetailTableNode &node, int column) const;
-    std::optional<QColor> CellColor(const TStringDetailTableNode &node, int column) const;
+    std::optional<QColor> CellColor(TStringDetailTableNode &node, int column) const;
     QString CellHint(const TStringDetailTableNode &node, int column) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -126,9 +126,11 @@ private:
 
     QString LeadAcidText(TStringDetailTableNode &node, int column) const;
     QString LithiumText(TStringDetailTableNode &node, int column) const;
+    // Fills a module row's keys when they are due (Variant.RefreshModuleKeys:
+    // on every use; otherwise while its voltage keys are empty).
     void FillModuleKeys(TStringDetailTableNode &module) const;
     std::optional<QColor> LeadAcidColor(const TStringDetailTableNode &node, int column) const;
-    std::optional<QColor> LithiumColor(const TStringDetailTableNode &node, int column) const;
+    std::optional<QColor> LithiumColor(TStringDetailTableNode &node, int column) const;
 
     TStringDetailState &FState;
     // Loaded only for a variant with hints.
