@@ -220,6 +220,15 @@ void TStringDetailTableModel::SetupLithiumTableRows(const TIntegerList &stringNu
     endResetModel();
 }
 
+void TStringDetailTableModel::Clear()
+{
+    beginResetModel();
+    ClearColumns();
+    FRows.clear();
+    FOhmicGroupsVisible = false;
+    endResetModel();
+}
+
 void TStringDetailTableModel::ReadingsChanged()
 {
     if (FRows.empty() || FHeader.empty())

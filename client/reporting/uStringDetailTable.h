@@ -81,6 +81,9 @@ public:
     void SetupTableRows(const TIntegerList &stringNumbers, const TIntegerList &blockRanges);
     void SetupLithiumTableRows(const TIntegerList &stringNumbers, const TIntegerList &blockRanges);
 
+    // No columns, column records or rows (the windows' reset of their data).
+    void Clear();
+
     // The readings cache changed: every cell is to be shown again.
     void ReadingsChanged();
 

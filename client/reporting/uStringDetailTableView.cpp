@@ -53,6 +53,11 @@ void TStringDetailTable::SetupLithiumTableRows(TCvServerModule &server)
     FModel.SetupLithiumTableRows(server);
 }
 
+void TStringDetailTable::Clear()
+{
+    FModel.Clear();
+}
+
 void TStringDetailTable::ReadingsChanged()
 {
     FModel.ReadingsChanged();

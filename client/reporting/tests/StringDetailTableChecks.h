@@ -20,6 +20,11 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
+inline void PrintTo(const QColor &colour, std::ostream *out)
+{
+    *out << "RGB(" << colour.red() << "," << colour.green() << "," << colour.blue() << ")";
+}
+
 namespace stringdetailtable {
 
 inline const QColor Warning(255, 182, 28);

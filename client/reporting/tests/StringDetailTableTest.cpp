@@ -360,6 +360,29 @@ TEST(StringDetailTable, TheViewHidesTheLimitColumnsAndKeepsTheWidthsAfterEverySe
     EXPECT_TRUE(table.isExpanded(table.Model().index(1, 0)));
 }
 
+TEST(StringDetailTable, ClearLeavesNoColumnsRecordsOrRows)
+{
+    for (const bool lithium : {false, true}) {
+        auto state = State(DetailedWindowVariant(), lithium);
+        Support(*state, {1, 5});
+        TStringDetailTable table(*state);
+        if (lithium) {
+            table.SetupLithiumTableColumns();
+            table.Model().SetupLithiumTableRows(List({String}), List({1, 16}));
+        } else {
+            table.SetupTableColumns();
+            table.Model().SetupTableRows(List({String}), List({1, 24}));
+        }
+        ASSERT_GT(table.Model().rowCount(), 0);
+        table.Clear();
+        EXPECT_EQ(table.Model().columnCount(), 0) << lithium;
+        EXPECT_EQ(table.Model().rowCount(), 0) << lithium;
+        EXPECT_EQ(table.Model().Columns().Count(), 0) << lithium;
+        EXPECT_TRUE(table.Model().TableRows().empty()) << lithium;
+        EXPECT_FALSE(table.OhmicGroupsVisible()) << lithium;
+    }
+}
+
 // ---- lithium ----
 
 TEST(StringDetailTable, TheLithiumTreeHasNineColumnsWithTheTemperatureSymbol)
