@@ -13,7 +13,7 @@ void TStringDetailTableDelegate::paint(QPainter *painter, const QStyleOptionView
 }
 
 TStringDetailTable::TStringDetailTable(TStringDetailState &state, QWidget *parent)
-    : QTreeView(parent), FModel(state), FDelegate(this)
+    : QTreeView(parent), FModel(state)
 {
     setModel(&FModel);
     setItemDelegate(&FDelegate);
