@@ -11,11 +11,17 @@ namespace {
 using namespace stringdetail;
 using namespace stringdetailtable;
 
+// A value as the registry shows it.
+QString AsShown(int type, double value)
+{
+    return QString::fromStdString(DecodeMeasurementValue(type, false, {}, value));
+}
+
 class StringDetailTableWorld : public StringDetailWorld {
 protected:
     // The state of the detailed window on a controller's string 1 holding
     // that string's readings.
-    std::unique_ptr<TStringDetailState> Shown(int r3300, int model, bool lithium)
+    std::unique_ptr<TStringDetailState> StateOf(int r3300, int model, bool lithium)
     {
         auto state = std::make_unique<TStringDetailState>(DetailedWindowVariant());
         state->R3300ID = r3300;
@@ -32,7 +38,7 @@ protected:
 
 TEST_F(StringDetailTableWorld, TheLeadAcidTableHasARowPerBlockOfTheStringWithItsReadingsAndColours)
 {
-    const auto state = Shown(Seed().LeadAcid, 1, false);
+    const auto state = StateOf(Seed().LeadAcid, 1, false);
     TStringDetailTable table(*state);
     TCvServerModule server = ServerCalls();
     table.SetupTableColumns();
@@ -53,11 +59,9 @@ TEST_F(StringDetailTableWorld, TheLeadAcidTableHasARowPerBlockOfTheStringWithIts
     for (int block = 1; block <= Blocks; ++block) {
         const int row = block - 1;
         EXPECT_EQ(Text(model, row, 0), QString::number(block));
-        EXPECT_EQ(Text(model, row, volts),
-                  block == ErrorBlock ? QString() : QString::fromStdString(DecodeMeasurementValue(1, false, {}, Volts(block))))
-                << block;
-        EXPECT_EQ(Text(model, row, degrees), QString::fromStdString(DecodeMeasurementValue(7, false, {}, Degrees(block))))
-                << block;
+        // The error-coded voltage shows an empty cell.
+        EXPECT_EQ(Text(model, row, volts), block == ErrorBlock ? QString() : AsShown(1, Volts(block))) << block;
+        EXPECT_EQ(Text(model, row, degrees), AsShown(7, Degrees(block))) << block;
         EXPECT_EQ(Text(model, row, ohms) == "-", block == NoOhmicBlock) << block;
         EXPECT_EQ(Text(model, row, ValueColumn(model, 9)), "-") << block;
     }
@@ -79,7 +83,7 @@ TEST_F(StringDetailTableWorld, TheLeadAcidTableHasARowPerBlockOfTheStringWithIts
 
 TEST_F(StringDetailTableWorld, TheLithiumTreeHoldsTwoModulesOfEightBlocksWithTheirOwnReadings)
 {
-    const auto state = Shown(Seed().Lithium, 2, true);
+    const auto state = StateOf(Seed().Lithium, 2, true);
     TStringDetailTable table(*state);
     TCvServerModule server = ServerCalls();
     table.SetupLithiumTableColumns();
@@ -92,20 +96,16 @@ TEST_F(StringDetailTableWorld, TheLithiumTreeHoldsTwoModulesOfEightBlocksWithThe
         const int row = module - 1, first = 8 * row + 1;
         const QModelIndex header = model.index(row, 0);
         EXPECT_EQ(Text(model, row, 0), QString::number(module));
-        EXPECT_EQ(Text(model, row, 1), QString::fromStdString(DecodeMeasurementValue(1, false, {}, LithiumModuleVolts(module))));
+        EXPECT_EQ(Text(model, row, 1), AsShown(1, LithiumModuleVolts(module)));
         EXPECT_EQ(Text(model, row, 6), QStringLiteral("%1 - %2").arg(first).arg(first + 7));
         ASSERT_EQ(model.rowCount(header), 8);
         for (int position = 0; position < 8; ++position) {
             const int block = first + position;
             EXPECT_EQ(Text(model, position, 6, header), QString::number(block));
-            EXPECT_EQ(Text(model, position, 7, header),
-                      QString::fromStdString(DecodeMeasurementValue(1, false, {}, LithiumVolts(block))))
-                    << block;
+            EXPECT_EQ(Text(model, position, 7, header), AsShown(1, LithiumVolts(block))) << block;
             // The block without a temperature shows none; those after it their own.
             EXPECT_EQ(Text(model, position, 8, header),
-                      block == LithiumNoTemperatureBlock
-                              ? QString()
-                              : QString::fromStdString(DecodeMeasurementValue(7, false, {}, LithiumDegrees(block))))
+                      block == LithiumNoTemperatureBlock ? QString() : AsShown(7, LithiumDegrees(block)))
                     << block;
         }
     }
