@@ -6,6 +6,7 @@
 #include <string>
 
 class QWidget;
+class TStringDetailReportModule;
 struct TStringDetailState;
 
 // The folder string-detail files are written to and offered in: the
@@ -50,7 +51,11 @@ public:
     void PreviewReport();
 
 private:
+    // The state the files carry: none for lithium where the variant says so.
+    int OutputStringState() const;
+    // The PDF of the model's kind, resp. through the given module.
     bool SaveReport(const std::string &fileName, bool open);
+    bool SaveReport(TStringDetailReportModule &module, const std::string &fileName, bool open);
 
     const TStringDetailState &FState;
     QWidget *const FWindow;
