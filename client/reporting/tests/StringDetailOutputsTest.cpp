@@ -23,8 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -61,21 +62,22 @@ std::vector<std::string> FilesIn(const fs::path &folder)
     return names;
 }
 
-// How many "CLEVENT_REPORTMGR_UPDATE" went out, with empty data, while it lives.
+// The "CLEVENT_REPORTMGR_UPDATE" messages sent while it lives: how many,
+// each of them with empty data.
 class TReportUpdates {
 public:
     TReportUpdates()
     {
         FListener.SetOnMessage([this](TCVLocalMessage &, const std::string &, const std::string &data) {
-            ++(data.empty() ? FCount : FWithData);
+            ++FCount;
+            EXPECT_EQ(data, "");
         });
         FListener.Messages().Add("CLEVENT_REPORTMGR_UPDATE");
     }
-    int Count() const { return FCount + FWithData * 1000; }
+    int Count() const { return FCount; }
 
 private:
     int FCount = 0;
-    int FWithData = 0;
     TCVLocalMessage FListener{"TReportUpdates"};
 };
 
@@ -351,7 +353,9 @@ TEST_F(StringDetailOutputsTest, TheTitleDialogGivesTitleAndUserOrCancelsTheRepor
     ExpectInOrder(Squeezed(PdfText(Output.File("titled.pdf"))), {"User name Operator 7", "Connection"});
     EXPECT_EQ(updates.Count(), 1);
 
-    OnNextModal([](QWidget &modal) { QTest::mouseClick(dynamic_cast<TStatusDetailedReportTitleDialog &>(modal).bnCancel, Qt::LeftButton); });
+    OnNextModal([](QWidget &modal) {
+        QTest::mouseClick(dynamic_cast<TStatusDetailedReportTitleDialog &>(modal).bnCancel, Qt::LeftButton);
+    });
     Dialogs->AnswerFile(Output.File("cancelled.pdf"));
     outputs.SaveToFile(true);
     OnNextModal([](QWidget &modal) { modal.close(); });
