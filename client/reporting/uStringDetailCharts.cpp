@@ -4,6 +4,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uMeasurementTypes.h"
+#include "reports/uChartUtils.h"
 
 #include <qcustomplot.h>
 
@@ -46,6 +47,21 @@ void SetBottomMargin(QCustomPlot &chart, int bottom)
     QMargins margins = chart.plotLayout()->margins();
     margins.setBottom(bottom);
     chart.plotLayout()->setMargins(margins);
+}
+
+// The helper leaves its hidden title and legend in the chart's layout, where
+// they keep their room, and labels the left axis at exactly 0.1, which
+// crowds thousands of labels onto an ohmic value axis. The helper makes its
+// title again on each run.
+void FitPlotToChart(QCustomPlot &chart)
+{
+    QCPLayoutGrid &layout = *chart.plotLayout();
+    for (int i = layout.elementCount() - 1; i >= 0; --i)
+        if (auto *title = qobject_cast<QCPTextElement *>(layout.elementAt(i)); title && !title->visible())
+            delete title;
+    layout.simplify();
+    reports::TakeOutHiddenLegend(chart);
+    reports::LetTicksThinOut(*chart.yAxis);
 }
 
 } // namespace
@@ -248,6 +264,7 @@ void TStringDetailCharts::UpdateCharts()
             reading->SetHighWarning(ConvertValue(measurementType, reading->GetHighWarning()));
         }
         entry->Helper->Execute(entry->Chart.get(), readings, "default");
+        FitPlotToChart(*entry->Chart);
         entry->Chart->replot();
     }
 }
