@@ -168,7 +168,8 @@ void TStringDetailCharts::AddMenu(TChartEntry &entry, const TSupportedMeasuremen
     auto addItem = [&](const char *caption, void (TStringDetailCharts::*command)(int)) {
         QAction *action = menu.addAction(caption);
         action->setData(measurementType);
-        connect(action, &QAction::triggered, this, [this, command, measurementType] { (this->*command)(measurementType); });
+        connect(action, &QAction::triggered, this,
+                [this, command, measurementType] { (this->*command)(measurementType); });
     };
     if (type.GetDoesEventDownload() && type.GetIsGraphable()) {
         addItem("Last Discharge", &TStringDetailCharts::OnMenuDischargeClick);

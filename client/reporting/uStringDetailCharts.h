@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class QCustomPlot;
 class QEvent;
 class QMenu;
 class QScrollArea;

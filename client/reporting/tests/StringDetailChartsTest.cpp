@@ -203,9 +203,11 @@ TEST(StringDetailCharts, OneChartPerGraphTypeInTheVariantsOrderAndLook)
 {
     const std::vector<TLookCase> cases = {
         {"detailed window", DetailedWindowVariant(), false, {1, 7, 5, 13},
-         {{2, 10, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 10}}, true, QColor(233, 75, 59), QColor(255, 182, 28), 0},
+         {{2, 10, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 10}}, true, QColor(233, 75, 59), QColor(255, 182, 28),
+         0},
         {"detailed window, lithium", DetailedWindowVariant(), true, {1, 7, 5, 13},
-         {{2, 10, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 10}}, true, QColor(233, 75, 59), QColor(255, 182, 28), 8},
+         {{2, 10, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 10}}, true, QColor(233, 75, 59), QColor(255, 182, 28),
+         8},
         {"day view", DailyDataVariant(), false, {5, 7, 1},
          {{2, 3, 2, 2}, {2, 3, 2, 2}, {2, 3, 2, 2}}, false, QColor(214, 45, 64), QColor(255, 191, 59),
          reports::TBarChartHelper().Settings().GetBarGrouping()},
@@ -567,7 +569,8 @@ TEST(StringDetailHyperlinks, DayNumbersReadBackExactlyWithAPointInAnyLocale)
     EXPECT_EQ(KroStrToFloat(date), time.Value);
     EXPECT_EQ(TrendHyperlinkData(3, 1, 6, 7, TDateTime(46000), TDateTime(46090.25)),
               "monitor=3,string=1,monoblock=6,level=3,measurement=7,start=46000,end=46090.25");
-    EXPECT_EQ(LastEventHyperlinkData(3, 1, 6, 7, false), "monitor=3,string=1,monoblock=6,level=3,measurement=7,discharge=false");
+    EXPECT_EQ(LastEventHyperlinkData(3, 1, 6, 7, false),
+              "monitor=3,string=1,monoblock=6,level=3,measurement=7,discharge=false");
 }
 
 // ---- Fahrenheit (the switch is process-wide: this case runs alone) ----
@@ -605,23 +608,29 @@ TEST(StringDetailCharts, WithUnitFTemperatureBarsAndLimitsShowFahrenheit)
 
 TEST(StringDetailCharts, TheChartsAsTheOperatorSeesThem)
 {
-    TChartsWindow window(DetailedWindowVariant(), 760);
-    AddLeadAcidTypes(window.State.MeasurementTypes);
-    window.Charts.SetupCharts();
-    std::vector<std::pair<int, double>> voltages, temperatures, ohmic;
-    for (int block = 1; block <= 24; ++block) {
-        voltages.emplace_back(block, block == 5 ? 13.7 : block == 9 ? 12.8 : 13.4 + (block % 3) * 0.05);
-        temperatures.emplace_back(block, block == 12 ? 36.5 : 24.0 + (block % 4) * 0.5);
-        ohmic.emplace_back(block, 3200 + (block % 5) * 150);
+    for (const auto &[name, variant] :
+         {std::pair{"detailed", DetailedWindowVariant()}, std::pair{"day", DailyDataVariant()}}) {
+        TChartsWindow window(variant, 760);
+        AddSupportedType(window.State.MeasurementTypes, 1);
+        AddSupportedType(window.State.MeasurementTypes, 7);
+        AddSupportedType(window.State.MeasurementTypes, 5);
+        AddSupportedType(window.State.MeasurementTypes, 13);
+        window.Charts.SetupCharts();
+        std::vector<std::pair<int, double>> voltages, temperatures, ohmic;
+        for (int block = 1; block <= 24; ++block) {
+            voltages.emplace_back(block, block == 5 ? 13.7 : block == 9 ? 12.8 : 13.4 + (block % 3) * 0.05);
+            temperatures.emplace_back(block, block == 12 ? 36.5 : 24.0 + (block % 4) * 0.5);
+            ohmic.emplace_back(block, 3200 + (block % 5) * 150);
+        }
+        Hold(window.State, 1, voltages, {13.0, 14.0, 13.2, 13.6});
+        Hold(window.State, 7, temperatures, {NoValue, 40.0, NoValue, 35.0});
+        Hold(window.State, 5, ohmic, {NoValue, 5000, NoValue, NoValue});
+        window.Update();
+        const QImage shot = window.ScrollBox.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (const char *folder = std::getenv("VELTO_SCREENSHOTS"))
+            shot.save(QString("%1/string-detail-charts-%2.png").arg(folder, name));
     }
-    Hold(window.State, 1, voltages, {13.0, 14.0, 13.2, 13.6});
-    Hold(window.State, 7, temperatures, {NoValue, 40.0, NoValue, 35.0});
-    Hold(window.State, 5, ohmic, {NoValue, 5000, NoValue, NoValue});
-    window.Update();
-    const QImage shot = window.ScrollBox.grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    if (const char *folder = std::getenv("VELTO_SCREENSHOTS"))
-        shot.save(QString(folder) + "/string-detail-charts.png");
 }
 
 } // namespace
