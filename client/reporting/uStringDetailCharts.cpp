@@ -184,6 +184,11 @@ void TStringDetailCharts::AddMenu(TChartEntry &entry, const TSupportedMeasuremen
             addItem("Previous Day", &TStringDetailCharts::OnMenuPreviousDayClick);
         addItem("Last 90 Days", &TStringDetailCharts::OnMenuLast3MonthsClick);
     }
+    // The commands act only on a block pressed: show them so.
+    connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
+        for (QAction *action : menu.actions())
+            action->setEnabled(FState.MonoblockNumber != -1);
+    });
     chart.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&chart, &QWidget::customContextMenuRequested, this, [&menu, &chart](const QPoint &pos) {
         if (!menu.isEmpty())

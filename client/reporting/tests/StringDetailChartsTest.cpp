@@ -494,6 +494,17 @@ TEST(StringDetailCharts, APressOnABarRecordsItsBlockAndTheMenuSendsTheHyperlinks
                                         "start=46297.5,end=46387.5"}}));
 }
 
+// Whether each item is enabled when the menu pops up.
+std::vector<bool> EnabledItems(QMenu &menu)
+{
+    menu.popup(QPoint(0, 0));
+    std::vector<bool> enabled;
+    for (const QAction *action : menu.actions())
+        enabled.push_back(action->isEnabled());
+    menu.close();
+    return enabled;
+}
+
 TEST(StringDetailCharts, APressBesideTheBarsDisablesTheCommandsUntilThePressOnABar)
 {
     TFakeClock clock(Noon);
@@ -503,7 +514,7 @@ TEST(StringDetailCharts, APressBesideTheBarsDisablesTheCommandsUntilThePressOnAB
     HoldVoltages(window.State);
     window.Update();
     QCustomPlot &chart = *window.Charts.FindChart(1);
-    const QMenu &menu = *window.Charts.FindMenu(1);
+    QMenu &menu = *window.Charts.FindMenu(1);
     TBusListener bus;
 
     // Between the bars of blocks 5 and 6, and above block 8's.
@@ -516,12 +527,17 @@ TEST(StringDetailCharts, APressBesideTheBarsDisablesTheCommandsUntilThePressOnAB
             QTest::mousePress(&chart, button, Qt::NoModifier, beside);
             EXPECT_EQ(window.State.MonoblockNumber, -1);
         }
-        for (QAction *action : menu.actions())
-            action->trigger();
+        // The commands themselves refuse, whatever the menu shows.
+        window.Charts.OnMenuDischargeClick(1);
+        window.Charts.OnMenuChargeClick(1);
+        window.Charts.OnMenuPreviousDayClick(1);
+        window.Charts.OnMenuLast3MonthsClick(1);
         EXPECT_TRUE(bus.Messages.empty());
+        EXPECT_EQ(EnabledItems(menu), std::vector<bool>(4, false));
     }
 
     QTest::mousePress(&chart, Qt::RightButton, Qt::NoModifier, window.BarPixel(1, 2).toPoint());
+    EXPECT_EQ(EnabledItems(menu), std::vector<bool>(4, true));
     Item(menu, "Last Discharge")->trigger();
     EXPECT_EQ(bus.Messages, (TMessages{{"CLEVENT_HYPERLINK_DISCHARGE_SCREEN",
                                         "monitor=7,string=2,monoblock=2,level=3,measurement=1,discharge=true"}}));
