@@ -314,6 +314,12 @@ std::vector<QCustomPlot *> TStringDetailCharts::Charts() const
     return charts;
 }
 
+bool TStringDetailCharts::AnyChartHasSeries() const
+{
+    return std::any_of(FCharts.begin(), FCharts.end(),
+                       [](const TChartEntry &entry) { return entry.Chart->plottableCount() > 0; });
+}
+
 void TStringDetailCharts::OnChartMouseDown(QCustomPlot &chart, Qt::MouseButton button, const QPointF &pixel)
 {
     FState.MonoblockNumber = -1;

@@ -445,6 +445,8 @@ TEST(StringDetailCharts, BarsShowTheStringsReadingsByBlockAndOnlyTheSetLimitsAsL
     // A type without readings draws no bars.
     EXPECT_EQ(window.Charts.FindChartHelper(13)->BarSeries(), nullptr);
 
+    EXPECT_TRUE(window.Charts.AnyChartHasSeries());
+
     // "Show Limits" cleared: bars without lines.
     window.State.ShowLimits = false;
     window.Update();
@@ -543,16 +545,26 @@ TEST(StringDetailCharts, APressBesideTheBarsDisablesTheCommandsUntilThePressOnAB
                                         "monitor=7,string=2,monoblock=2,level=3,measurement=1,discharge=true"}}));
 }
 
-// A chart without bars records no block.
-TEST(StringDetailCharts, APressOnAChartWithoutReadingsRecordsNoBlock)
+// A day without readings: charts without series, on which a press records
+// no block; bars drawn before go when their readings do.
+TEST(StringDetailCharts, WithoutReadingsNoChartHoldsASeriesAndAPressRecordsNoBlock)
 {
-    TChartsWindow window(DetailedWindowVariant());
+    TChartsWindow window(DailyDataVariant());
     AddLeadAcidTypes(window.State.MeasurementTypes);
     window.Charts.SetupCharts();
+    EXPECT_FALSE(window.Charts.AnyChartHasSeries());
     window.Update();
+    EXPECT_FALSE(window.Charts.AnyChartHasSeries());
     QCustomPlot &chart = *window.Charts.FindChart(7);
     QTest::mousePress(&chart, Qt::RightButton, Qt::NoModifier, chart.rect().center());
     EXPECT_EQ(window.State.MonoblockNumber, -1);
+
+    HoldVoltages(window.State);
+    window.Update();
+    EXPECT_TRUE(window.Charts.AnyChartHasSeries());
+    window.State.PointBroker.Clear();
+    window.Update();
+    EXPECT_FALSE(window.Charts.AnyChartHasSeries());
 }
 
 // Commands of a type whose chart is gone do nothing, but "Previous Day",
