@@ -1,5 +1,7 @@
 #include "reports/uReportPdfReplay.h"
 
+#include "reports/uImageSharingDevice.h"
+
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -36,12 +38,22 @@ void WriteReportPdf(const TRecordedReport &report, const std::string &pdfFileNam
         if (!painter.begin(&writer))
             Fail("The PDF file " + pdfFileName + " cannot be started");
         painter.setRenderHint(QPainter::LosslessImageRendering);
+        // One sharing device for the whole file: equal images are embedded once.
+        TImageSharingDevice sharing(painter);
         for (std::size_t index = 0; index < report.Pages.size(); ++index) {
             if (index > 0 && !writer.newPage())
                 Fail("The PDF file " + pdfFileName + " cannot take page " + std::to_string(index + 1));
             QPicture page = report.Pages[index]; // shared, not copied; play() is not const
             // An empty picture is a blank page; a damaged one fails to play.
-            if (!page.isNull() && !page.play(&painter))
+            if (page.isNull())
+                continue;
+            painter.save();
+            QPainter replay(&sharing);
+            replay.setRenderHint(QPainter::LosslessImageRendering);
+            const bool played = page.play(&replay);
+            replay.end();
+            painter.restore();
+            if (!played)
                 Fail("Page " + std::to_string(index + 1) + " of the report cannot be replayed");
         }
         if (!painter.end())

@@ -7,7 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
+#include <QImage>
+#include <QPicture>
+
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +74,57 @@ TEST(ReportArchiveReplay, APdfThatCannotBeWrittenOrAPageThatCannotBePlayedIsACle
     EXPECT_EQ(ErrorOf([&] { reports::WriteReportPdf(damaged, folder.File("Old.PDF")); }),
               "EReportPdfError: Page 2 of the report cannot be replayed");
     EXPECT_EQ(ReadWholeFile(folder / "Old.PDF"), "the earlier PDF") << "a failed PDF replaces nothing";
+}
+
+// A table drawn from a few small pieces draws each of them hundreds of
+// times; the PDF holds each piece once, also for pages read back from an
+// archive, and every placement still shows.
+TEST(ReportArchiveReplay, EqualImagesAreEmbeddedOnce)
+{
+    QImage piece(20, 23, QImage::Format_RGB32);
+    piece.fill(QColor(238, 238, 238));
+    QImage edge(5, 23, QImage::Format_RGB32);
+    edge.fill(QColor(150, 150, 150));
+    reports::TRecordedReport report = SampleReport(2);
+    for (QPicture &page : report.Pages) {
+        QPicture drawn;
+        QPainter painter(&drawn);
+        page.play(&painter);
+        for (int row = 0; row < 30; ++row) {
+            painter.drawImage(QRectF(10, 220 + row * 23, 120, 23), piece);
+            painter.drawImage(QRectF(130, 220 + row * 23, 5, 23), edge);
+        }
+        painter.end();
+        // As an archive holds it: written out and read back.
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << drawn;
+        }
+        QDataStream in(bytes);
+        in >> page;
+    }
+    TTempFolder folder;
+    const std::string pdf = folder.File("Report.PDF");
+    reports::WriteReportPdf(report, pdf);
+
+    std::istringstream list(CommandOutput("pdfimages -list '" + pdf + "' 2>&1"));
+    std::string line;
+    std::getline(list, line);
+    std::getline(list, line); // the heading and its rule
+    int placements = 0;
+    std::set<std::string> objects;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+        ASSERT_GE(field.size(), 11u) << line;
+        ++placements;
+        objects.insert(field[10]); // the object number
+    }
+    EXPECT_EQ(placements, 2 * 30 * 2);
+    EXPECT_EQ(objects.size(), 2u);
+    EXPECT_NE(PdfPageText(pdf, 2).find("Sample page 2 of 2"), std::string::npos);
+    EXPECT_TRUE(FontsNotEmbedded(pdf).empty());
 }
 
 } // namespace
