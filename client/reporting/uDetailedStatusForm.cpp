@@ -8,6 +8,10 @@
 #include "client/foundation/uDataPointWithLimitsForStringsJob.h"
 #include "client/foundation/uStringSelectDialog.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/reporting/uStringDetailCharts.h"
+#include "client/reporting/uStringDetailOutputs.h"
+#include "client/reporting/uStringDetailPanels.h"
+#include "client/reporting/uStringDetailTableView.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "protocol/uCvServerModule.h"
@@ -26,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -52,23 +57,6 @@ public:
     }
     const std::uint64_t Generation;
 };
-
-QLabel *CountPanel(QWidget *parent, const QColor &colour, const char *name)
-{
-    auto *panel = new QLabel("0", parent);
-    panel->setObjectName(name);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setFixedSize(40, 20);
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    panel->setPalette(palette);
-    QFont bold = panel->font();
-    bold.setBold(true);
-    panel->setFont(bold);
-    return panel;
-}
 
 QWidget *Legend(QWidget *parent, const QString &text, const QColor &colour)
 {
@@ -108,6 +96,7 @@ TDetailedStatusForm::TDetailedStatusForm(QWidget *owner, TClientMonitorQueue &qu
     pcDetail->setCurrentWidget(tsGraph);
     page->addWidget(pcDetail, 1);
 
+    FOutputs = std::make_unique<TStringDetailOutputs>(FState, this);
     Queue().RegisterClient(this, [this](TJob &job) { OnData(job); });
     TimerUpdate.SetInterval(UpdateInterval);
     TimerUpdate.SetOnTimer([this](TVCTimer &) { TimerUpdateTimer(); });
@@ -127,8 +116,9 @@ void TDetailedStatusForm::BuildTopBand()
     band->setFixedHeight(153);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(0, 0, 0, 0);
+    FPanels = std::make_unique<TStringDetailPanels>(FState, band);
 
-    auto *gbString = new QGroupBox(" String", band);
+    gbString = new QGroupBox(" String", band);
     gbString->setObjectName("gbString");
     auto *stringColumn = new QVBoxLayout(gbString);
     cbStrings = new QComboBox(gbString);
@@ -139,65 +129,32 @@ void TDetailedStatusForm::BuildTopBand()
             cbStringsChange();
     });
     stringColumn->addWidget(cbStrings);
-    lbStringState = new QLabel("Unknown State", gbString);
-    lbStringState->setObjectName("lbStringState");
-    lbStringState->setAlignment(Qt::AlignCenter);
-    QFont stateFont("Arial");
-    stateFont.setPixelSize(16);
-    stateFont.setBold(true);
-    lbStringState->setFont(stateFont);
-    QPalette stateColour = lbStringState->palette();
-    stateColour.setColor(QPalette::WindowText, QColor(54, 54, 54));
-    lbStringState->setPalette(stateColour);
-    stringColumn->addWidget(lbStringState);
-    const auto countRow = [&](const char *caption, QLabel *&label, QLabel *&panel, const QColor &colour,
-                              const char *name) {
+    stringColumn->addWidget(FPanels->StateText);
+    const auto countRow = [&](const char *caption, QLabel *&label, QLabel *count) {
         auto *line = new QHBoxLayout;
         label = new QLabel(caption, gbString);
-        panel = CountPanel(gbString, colour, name);
+        count->setFixedSize(40, 20);
         line->addWidget(label);
         line->addStretch();
-        line->addWidget(panel);
+        line->addWidget(count);
         stringColumn->addLayout(line);
     };
-    countRow("Block Warnings:", lbBlockWarnings, pnWarnings, QColor(255, 182, 28), "pnWarnings");
-    countRow("Block Alarms:", lbBlockAlarms, pnAlarms, QColor(233, 75, 59), "pnAlarms");
+    countRow("Block Warnings:", lbBlockWarnings, FPanels->WarningCount);
+    countRow("Block Alarms:", lbBlockAlarms, FPanels->AlarmCount);
     row->addWidget(gbString);
 
     gbStringMeasurements = new QGroupBox("String Measurements", band);
     gbStringMeasurements->setObjectName("gbStringMeasurements");
     auto *measurements = new QHBoxLayout(gbStringMeasurements);
     measurements->setContentsMargins(2, 2, 2, 2);
-    pnStringStatsContainer = new QWidget(gbStringMeasurements);
-    pnStringStatsContainer->setObjectName("pnStringStatsContainer");
-    pnStringStatsContainer->setFixedWidth(100);
-    auto *container = new QVBoxLayout(pnStringStatsContainer);
-    container->setContentsMargins(0, 0, 0, 0);
-    pnStringStats = new QWidget(pnStringStatsContainer);
-    pnStringStats->setObjectName("pnStringStats");
-    container->addWidget(pnStringStats);
-    measurements->addWidget(pnStringStatsContainer);
+    measurements->addWidget(FPanels->StringStatsArea);
     row->addWidget(gbStringMeasurements);
 
     gbStat = new QGroupBox("Stat", band);
     gbStat->setObjectName("gbStat");
     auto *stat = new QHBoxLayout(gbStat);
     stat->setContentsMargins(2, 0, 2, 2);
-    auto *captions = new QWidget(gbStat);
-    captions->setFixedWidth(54);
-    // The captions line up with the rows of the statistics panels.
-    for (const auto &[text, top] : {std::pair{"Avg:", 23}, {"Med:", 48}, {"Var:", 73}, {"Min:", 98}, {"Max:", 123}}) {
-        auto *caption = new QLabel(text, captions);
-        caption->setGeometry(4, top - 8, 50, 22);
-    }
-    stat->addWidget(captions);
-    pnStatsArea = new QWidget(gbStat);
-    pnStatsArea->setObjectName("pnStatsArea");
-    auto *panels = new QHBoxLayout(pnStatsArea);
-    panels->setContentsMargins(0, 0, 0, 0);
-    panels->setSpacing(0);
-    panels->addStretch();
-    stat->addWidget(pnStatsArea, 1);
+    stat->addWidget(FPanels->StatisticsArea, 1);
     row->addWidget(gbStat, 1);
 
     layout()->addWidget(band);
@@ -218,14 +175,17 @@ void TDetailedStatusForm::BuildGraphTab()
     cbShowLimits = new QCheckBox("Show Limits", strip);
     cbShowLimits->setObjectName("cbShowLimits");
     cbShowLimits->setChecked(true);
-    connect(cbShowLimits, &QCheckBox::clicked, this, [this](bool checked) { FState.ShowLimits = checked; });
+    connect(cbShowLimits, &QCheckBox::clicked, this, [this](bool checked) {
+        FState.ShowLimits = checked;
+        FCharts->UpdateCharts();
+    });
     stripRow->addWidget(cbShowLimits);
     column->addWidget(strip);
     sbCharts = new QScrollArea(tsGraph);
     sbCharts->setObjectName("sbCharts");
     sbCharts->setFrameShape(QFrame::NoFrame);
-    sbCharts->setWidgetResizable(true);
     column->addWidget(sbCharts, 1);
+    FCharts = std::make_unique<TStringDetailCharts>(FState, *sbCharts);
     pcDetail->addTab(tsGraph, "Graph");
 }
 
@@ -278,13 +238,17 @@ void TDetailedStatusForm::BuildTableTab()
     options->addStretch();
     column->addWidget(pnOptions);
 
-    pnTableArea = new QWidget(tsTable);
-    pnTableArea->setObjectName("pnTableArea");
-    auto *area = new QVBoxLayout(pnTableArea);
-    area->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(pnTableArea, 1);
+    vstTable = new TStringDetailTable(FState, tsTable);
+    vstTable->setObjectName("vstTable");
+    column->addWidget(vstTable, 1);
     pmTable = new QMenu(this);
     pmTable->addAction("Force Ohmic Measurement For Monoblock", this, [this] { ForceMonoblockMeasurement(); });
+    vstTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vstTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // The lithium tree's rows hold module places, not blocks.
+        pmTable->actions().front()->setEnabled(!FState.MonitorIsLithium);
+        pmTable->popup(vstTable->viewport()->mapToGlobal(at));
+    });
     pcDetail->addTab(tsTable, "Table");
 }
 
@@ -362,10 +326,12 @@ void TDetailedStatusForm::FillStringSelector()
 void TDetailedStatusForm::ResetData()
 {
     FState.PointBroker.Clear();
+    FCharts->ClearCharts();
+    FPanels->ClearStringStats();
+    FPanels->ClearStatisticsPanels();
     FDataLoaded = false;
     FStringDataLoaded = false;
-    pnWarnings->setText("0");
-    pnAlarms->setText("0");
+    FPanels->ResetAlarmCount();
     edInProgress->setText("-");
 }
 
@@ -376,17 +342,29 @@ void TDetailedStatusForm::SetupMeasurements()
     if (R3300ID() > 0) {
         TIntegerList strings;
         strings.Add(FState.StringNumber);
-        ServerCalls().GetSupportedMeasurementTypes(R3300ID(), strings, -2, FState.MeasurementTypes);
+        TCvServerModule server = ServerCalls();
+        server.GetSupportedMeasurementTypes(R3300ID(), strings, -2, FState.MeasurementTypes);
+        FPanels->SetupStatisticsPanels();
+        FPanels->SetupStringStats();
+        FCharts->SetupCharts();
+        if (FState.MonitorIsLithium) {
+            vstTable->SetupLithiumTableColumns();
+            vstTable->SetupLithiumTableRows(server);
+        } else {
+            vstTable->SetupTableColumns();
+            vstTable->SetupTableRows(server);
+        }
+    } else {
+        // The window stays empty.
+        vstTable->SetupTableColumns();
+        vstTable->Model().SetupTableRows(TIntegerList(), TIntegerList());
     }
     UpdateOptionsStrip();
 }
 
 void TDetailedStatusForm::UpdateOptionsStrip()
 {
-    bool ohmic = false;
-    if (!FState.MonitorIsLithium)
-        for (const TSupportedMeasurementType *type : FState.MeasurementTypes.Records())
-            ohmic = ohmic || type->GetDeviceType() == OhmicValue;
+    const bool ohmic = R3300ID() > 0 && vstTable->OhmicGroupsVisible();
     gbForceOhmic->setVisible(ohmic);
     gbOhmicStatus->setVisible(ohmic);
     pnPendingLegend->setVisible(FState.MonitorType == R3300Model);
@@ -419,13 +397,18 @@ void TDetailedStatusForm::OnData(TJob &job)
         FStringDataLoaded = true;
         strings->GetData(readings);
         FState.PointBroker.UpdateData(readings);
+        FPanels->UpdateStringStatsPanels();
     } else if (auto *monoblocks = dynamic_cast<TStampedMonoblocksJob *>(&job)) {
         if (monoblocks->Generation != FGeneration)
             return;
         FDataLoaded = true;
         monoblocks->GetData(readings);
         FState.PointBroker.UpdateData(readings);
+        FCharts->UpdateCharts();
+        FPanels->UpdateStatisticsPanels();
+        FPanels->UpdateAlarmCount();
         UpdateOhmicStatus();
+        vstTable->ReadingsChanged();
     } else {
         return;
     }
@@ -442,16 +425,11 @@ void TDetailedStatusForm::UpdateOhmicStatus()
                                   : QString("-"));
 }
 
-std::int32_t TDetailedStatusForm::SelectedMonoblock() const
-{
-    return 0;
-}
-
 void TDetailedStatusForm::ForceMonoblockMeasurement()
 {
     const std::shared_ptr<platform::TDialogs> dialogs = ClientDialogs();
-    const std::int32_t monoblock = SelectedMonoblock();
-    if (R3300ID() <= 0 || monoblock <= 0) {
+    const std::optional<int> monoblock = vstTable->SelectedMonoblock();
+    if (R3300ID() <= 0 || !monoblock) {
         dialogs->ShowMessage("No monoblock selected.");
         return;
     }
@@ -460,7 +438,7 @@ void TDetailedStatusForm::ForceMonoblockMeasurement()
                             platform::TMsgDlgType::Confirmation,
                             platform::TMsgDlgButtons::YesNo) == platform::TModalResult::Yes)
         ServerCalls().ForceImpedance(R3300ID(), FState.StringNumber, TCvServerModule::TImpedanceMode::Monoblock,
-                                     monoblock);
+                                     *monoblock);
 }
 
 void TDetailedStatusForm::ForceStringMeasurement()
@@ -485,8 +463,10 @@ void TDetailedStatusForm::ForceStringMeasurement()
 
 void TDetailedStatusForm::SaveToFile()
 {
+    FOutputs->SaveToFile(FDataLoaded && FStringDataLoaded);
 }
 
 void TDetailedStatusForm::PreviewReport()
 {
+    FOutputs->PreviewReport();
 }

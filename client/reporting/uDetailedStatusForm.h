@@ -5,6 +5,7 @@
 #include "client/reporting/uStringDetailState.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -20,6 +21,10 @@ class QTabWidget;
 class QWidget;
 class TClientMonitorQueue;
 class TJob;
+class TStringDetailCharts;
+class TStringDetailOutputs;
+class TStringDetailPanels;
+class TStringDetailTable;
 
 // Which request the refresh cycle issues next.
 enum class TDetailedStatusRequestState { REQUEST_STATE_STRING = 0, REQUEST_STATE_MONOBLOCK = 1 };
@@ -64,6 +69,9 @@ public:
     bool DataLoaded() const { return FDataLoaded; }
     bool StringDataLoaded() const { return FStringDataLoaded; }
     const TStringDetailState &State() const { return FState; }
+    TStringDetailPanels &Panels() const { return *FPanels; }
+    TStringDetailCharts &Charts() const { return *FCharts; }
+    TStringDetailTable &Table() const { return *vstTable; }
 
     // "For Block" and the table's pop-up command.
     void ForceMonoblockMeasurement();
@@ -74,21 +82,14 @@ public:
     void SaveToFile();
     void PreviewReport();
 
-    // " String"
+    // The top band's groups; their panels, state text and counts are the
+    // panels object's.
+    QGroupBox *gbString;
     QComboBox *cbStrings;
-    QLabel *lbStringState;
     QLabel *lbBlockWarnings;
     QLabel *lbBlockAlarms;
-    QLabel *pnWarnings;
-    QLabel *pnAlarms;
-    // "String Measurements": the container of the string value panels and
-    // the flow panel inside it.
     QGroupBox *gbStringMeasurements;
-    QWidget *pnStringStatsContainer;
-    QWidget *pnStringStats;
-    // "Stat": the row captions and the statistics panels' area.
     QGroupBox *gbStat;
-    QWidget *pnStatsArea;
     QTabWidget *pcDetail;
     QWidget *tsGraph;
     QWidget *tsTable;
@@ -101,7 +102,7 @@ public:
     QGroupBox *gbOhmicStatus;
     QLineEdit *edInProgress;
     QWidget *pnPendingLegend;
-    QWidget *pnTableArea;
+    TStringDetailTable *vstTable;
     QMenu *pmTable;
 
 private:
@@ -123,7 +124,11 @@ private:
     // The monoblock of the table's first selected row; none: 0.
     std::int32_t SelectedMonoblock() const;
 
+    // Declared first: the displays below borrow it.
     TStringDetailState FState{DetailedWindowVariant()};
+    std::unique_ptr<TStringDetailPanels> FPanels;
+    std::unique_ptr<TStringDetailCharts> FCharts;
+    std::unique_ptr<TStringDetailOutputs> FOutputs;
     TDetailedStatusRequestState FRequestState = TDetailedStatusRequestState::REQUEST_STATE_STRING;
     bool FFormSelected = false;
     int FResponseCount = 0;
