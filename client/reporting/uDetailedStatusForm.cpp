@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -153,10 +154,13 @@ void TDetailedStatusForm::BuildTopBand()
     gbStat = new QGroupBox("Stat", band);
     gbStat->setObjectName("gbStat");
     auto *stat = new QHBoxLayout(gbStat);
-    stat->setContentsMargins(2, 0, 2, 2);
+    stat->setContentsMargins(2, 0, 2, 0);
     stat->addWidget(FPanels->StatisticsArea, 1);
     row->addWidget(gbStat, 1);
 
+    // 153 pixels, or what the group boxes' captions need on top of the
+    // statistics panels' rows.
+    band->setFixedHeight(std::max(153, band->sizeHint().height()));
     layout()->addWidget(band);
 }
 

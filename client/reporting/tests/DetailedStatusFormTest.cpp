@@ -7,6 +7,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "client/reporting/uStatusDetailedStatsPanel.h"
+#include "client/reporting/uStatusDetailedStringStatsPanel.h"
+#include "client/reporting/uStringDetailCharts.h"
+#include "client/reporting/uStringDetailPanels.h"
+#include "client/reporting/uStringDetailTableView.h"
+
+#include <QTabWidget>
+
 #include <algorithm>
 
 // The detailed string status page against the string-detail world: the
@@ -65,6 +73,27 @@ std::vector<std::string> Entries(const QComboBox &box)
     return entries;
 }
 
+// The first column whose header starts so.
+int ColumnOf(const QAbstractItemModel &model, const QString &caption)
+{
+    for (int column = 0; column < model.columnCount(); ++column)
+        if (model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().startsWith(caption))
+            return column;
+    return -1;
+}
+
+QColor Fill(const TStringDetailTable &table, int block, int column)
+{
+    const QAbstractItemModel &model = *table.model();
+    return model.data(model.index(block - 1, column), TStringDetailTableModel::CellFillRole).value<QColor>();
+}
+
+// A picture of the widget as its user sees it, for the developer to look at.
+void Shot(QWidget &widget, const std::string &name)
+{
+    widget.grab().save(QString::fromStdString("/tmp/h75d-" + name + ".png"));
+}
+
 using DetailedStatus = DetailedStatusWorld;
 
 // The selector lists the strings and shows the first; the ticks alternate
@@ -106,6 +135,79 @@ TEST_F(DetailedStatus, ShowsTheFirstStringAndRefreshesItAlternatelyOneJobAtATime
     EXPECT_TRUE(form.DataReady());
     EXPECT_NE(form.State().PointBroker.GetDataPoint(Seed().LeadAcid, String, 1, 1), nullptr);
     EXPECT_NE(form.State().PointBroker.GetDataPoint(Seed().LeadAcid, String, 0, 3), nullptr);
+}
+
+// Once the answers are in: the panels with the lowest and highest block,
+// the state text, the counts of distinct blocks, one chart per graph type
+// with limit lines for the set limits only, and the table painted in the
+// order warning, alarm, pending, being measured.
+TEST_F(DetailedStatus, ShowsTheStringsReadingsInPanelsChartsAndTable)
+{
+    TDetailedStatusForm &form = MakeForm();
+    form.SetR3300ID(Seed().LeadAcid);
+    ASSERT_TRUE(RunUntilAnswers(4));
+    const int r3300 = Seed().LeadAcid;
+
+    TStatusDetailedStatsPanel *voltage = form.Panels().FindStatsPanel(1);
+    ASSERT_NE(voltage, nullptr);
+    EXPECT_EQ(voltage->MinMBBox->text(), QString("#%1").arg(BothBlock));
+    EXPECT_EQ(voltage->MaxMBBox->text(), QString("#%1").arg(AlarmBlock));
+    EXPECT_EQ(form.Panels().StateText->text(), "Float");
+    bool stringVoltageShown = false;
+    for (const auto &panel : form.Panels().StringStatsPanels())
+        if (panel->DeviceType() == 3)
+            stringVoltageShown = panel->TypeValue->text().startsWith("324");
+    EXPECT_TRUE(stringVoltageShown);
+    int warnings = 0, alarms = 0;
+    std::vector<int> warned, alarmed;
+    form.State().PointBroker.CountAlarms(r3300, String, true, warnings, alarms, warned, alarmed);
+    EXPECT_EQ(warnings, 2);  // WarningBlock, and BothBlock's temperature
+    EXPECT_EQ(alarms, 2);    // AlarmBlock, BothBlock
+    EXPECT_EQ(form.Panels().WarningCount->text(), QString::number(warnings));
+    EXPECT_EQ(form.Panels().AlarmCount->text(), QString::number(alarms));
+
+    TStringDetailCharts &charts = form.Charts();
+    EXPECT_EQ(charts.Charts().size(), 3u);
+    EXPECT_EQ(charts.FindChart(13), nullptr);
+    const struct {
+        int Type;
+        bool LowLimit, HighLimit, LowWarning, HighWarning;
+    } limits[] = {{1, true, true, true, true}, {7, false, true, false, true}, {5, false, true, false, false}};
+    for (const auto &c : limits) {
+        SCOPED_TRACE(c.Type);
+        reports::TBarChartHelper *helper = charts.FindChartHelper(c.Type);
+        ASSERT_NE(helper, nullptr);
+        EXPECT_EQ(helper->Settings().GetLowLimit(), c.LowLimit);
+        EXPECT_EQ(helper->Settings().GetHighLimit(), c.HighLimit);
+        EXPECT_EQ(helper->Settings().GetLowWarning(), c.LowWarning);
+        EXPECT_EQ(helper->Settings().GetHighWarning(), c.HighWarning);
+        EXPECT_EQ(helper->LowLimitSeries() != nullptr, c.LowLimit);
+        EXPECT_EQ(helper->HighLimitSeries() != nullptr, c.HighLimit);
+    }
+
+    const TStringDetailTable &table = form.Table();
+    ASSERT_EQ(table.model()->rowCount(), Blocks);
+    const int volts = ColumnOf(*table.model(), "Voltage");
+    const int degrees = ColumnOf(*table.model(), "Temperature");
+    const int ohms = ColumnOf(*table.model(), "Ohmic(");
+    ASSERT_GE(volts, 1);
+    ASSERT_GE(degrees, 1);
+    ASSERT_GE(ohms, 1);
+    const QColor warning(255, 182, 28), alarm(233, 75, 59), pending(236, 230, 171), measuring(150, 184, 224);
+    EXPECT_EQ(Fill(table, WarningBlock, volts), warning);
+    EXPECT_EQ(Fill(table, AlarmBlock, volts), alarm);
+    EXPECT_EQ(Fill(table, BothBlock, volts), alarm);
+    EXPECT_EQ(Fill(table, BothBlock, degrees), warning);
+    EXPECT_EQ(Fill(table, PendingBlock, ohms), pending);
+    EXPECT_EQ(Fill(table, MeasuringBlock, ohms), measuring);
+    EXPECT_FALSE(Fill(table, 1, volts).isValid());
+    EXPECT_EQ(form.edInProgress->text(), QString::number(MeasuringBlock));
+    EXPECT_FALSE(form.pnPendingLegend->isHidden());
+
+    Shot(form, "graph");
+    form.pcDetail->setCurrentWidget(form.tsTable);
+    QApplication::processEvents();
+    Shot(form, "table");
 }
 
 // Not selected by the host, hidden, or without a controller: no job.
@@ -207,6 +309,31 @@ TEST_F(DetailedStatus, ForcesOhmicMeasurementsOfAStringOrAllStrings)
     simulator.ClearRequests();
     form.btnForBlock->click();
     EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"No monoblock selected."});
+    ServerCalls().CheckAllStringsInFloat(Seed().LeadAcid);
+    EXPECT_EQ(Writes(simulator), std::vector<TWrite>{});
+
+    // The row of block 5, and Yes: the controller looks up the block's unit
+    // and channel, and the unit measures that channel.
+    Dialogs->Clear();
+    form.Table().setCurrentIndex(form.Table().model()->index(WarningBlock - 1, 0));
+    Dialogs->Answer(platform::TModalResult::Yes);
+    form.btnForBlock->click();
+    EXPECT_EQ(Dialogs->Messages(),
+              std::vector<std::string>{"Ohmic Value measurement\r\nAre you sure you want to force an Ohmic value "
+                                       "measurement ?\r\nNote the measurement may take up to 60 seconds."});
+    ServerCalls().CheckAllStringsInFloat(Seed().LeadAcid);
+    EXPECT_EQ(Writes(simulator), (std::vector<TWrite>{{OwnUnit, R3300_HOLDING_FORCE_MB_IMPEDANCE, WarningBlock}}));
+    bool mappingRead = false;
+    for (const TR3300Request &request : simulator.Requests())
+        mappingRead = mappingRead || (request.Function == 4 && request.Data.size() >= 2 &&
+                                      (request.Data[0] << 8 | request.Data[1]) == R3300_INPUT_MB_MAPPING + WarningBlock - 1);
+    EXPECT_TRUE(mappingRead);
+    // No answers nothing.
+    simulator.ClearRequests();
+    Dialogs->Answer(platform::TModalResult::No);
+    form.btnForBlock->click();
+    ServerCalls().CheckAllStringsInFloat(Seed().LeadAcid);
+    EXPECT_EQ(Writes(simulator), std::vector<TWrite>{});
 
     const struct {
         const char *Choice;
@@ -260,6 +387,39 @@ TEST_F(DetailedStatus, ShowsTheBlockBeingMeasured)
     const TDataPointWithLimit *pending = form.State().PointBroker.GetDataPoint(Seed().LeadAcid, String, PendingBlock, 5);
     ASSERT_NE(pending, nullptr);
     EXPECT_TRUE(pending->GetIsProcessingNext());
+}
+
+} // namespace
+
+namespace {
+
+// The lithium controller: the tree of two modules of eight blocks, no
+// ohmic groups, "Show Limits" cleared, and the pop-up command off, as the
+// tree's rows hold module places.
+TEST_F(DetailedStatus, ShowsTheLithiumStringAsATreeOfModules)
+{
+    TDetailedStatusForm &form = MakeForm();
+    form.SetR3300ID(Seed().Lithium);
+    ASSERT_TRUE(RunUntilAnswers(2));
+    EXPECT_FALSE(form.cbShowLimits->isChecked());
+    EXPECT_TRUE(form.pnOptions->isHidden());
+    const QAbstractItemModel &model = *form.Table().model();
+    ASSERT_EQ(model.rowCount(), 2);
+    const struct {
+        const char *Number, *Blocks;
+    } modules[] = {{"1", "1 - 8"}, {"2", "9 - 16"}};
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex module = model.index(row, 0);
+        EXPECT_EQ(model.data(module).toString(), modules[row].Number);
+        EXPECT_EQ(model.data(model.index(row, 6)).toString(), modules[row].Blocks);
+        EXPECT_EQ(model.rowCount(module), 8);
+    }
+    EXPECT_FALSE(form.Table().SelectedMonoblock());
+
+    form.pcDetail->setCurrentWidget(form.tsTable);
+    form.Table().expandAll();
+    QApplication::processEvents();
+    Shot(form, "lithium");
 }
 
 } // namespace
