@@ -53,10 +53,29 @@ std::vector<TViewCommand> MakeViewCommands()
 
 } // namespace
 
+namespace {
+
+std::vector<TViewCommand> &Commands()
+{
+    static std::vector<TViewCommand> commands = MakeViewCommands();
+    return commands;
+}
+
+} // namespace
+
 const std::vector<TViewCommand> &ViewCommands()
 {
-    static const std::vector<TViewCommand> commands = MakeViewCommands();
-    return commands;
+    return Commands();
+}
+
+void SetStandInViewFactory(TViewSlot slot, TViewFactory factory)
+{
+    for (TViewCommand &command : Commands())
+        if (command.Slot == slot) {
+            if (command.Create && factory)
+                throw EAssertionFailed("The view of " + command.Name.toStdString() + " exists");
+            command.Create = factory;
+        }
 }
 
 int ViewCommandIndex(const QString &name)
