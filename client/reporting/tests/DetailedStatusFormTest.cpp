@@ -13,6 +13,10 @@
 #include "client/reporting/uStringDetailPanels.h"
 #include "client/reporting/uStringDetailTableView.h"
 
+#include "KroShare/uKroSystem.h"
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "server/engine/tests/BusRecorder.h"
+
 #include <QTabWidget>
 
 #include <algorithm>
@@ -420,6 +424,65 @@ TEST_F(DetailedStatus, ShowsTheLithiumStringAsATreeOfModules)
     form.Table().expandAll();
     QApplication::processEvents();
     Shot(form, "lithium");
+}
+
+} // namespace
+
+namespace {
+
+// Save is refused silently until both kinds of answer are in; then "x.csv"
+// is written and announced, and View writes the report into the documents
+// folder and opens it once.
+TEST_F(DetailedStatus, SavesAndViewsTheStringOnceBothKindsOfAnswerAreIn)
+{
+    TDetailedStatusForm &form = MakeForm();
+    form.SetR3300ID(Seed().LeadAcid);
+    form.SaveToFile();
+    EXPECT_TRUE(Dialogs->Shown().empty());
+    ASSERT_TRUE(RunUntil([&] { return form.DataLoaded() && form.StringDataLoaded(); }));
+
+    const TTempFolder folder;
+    const std::filesystem::path csv = folder.Path() / "x.csv";
+    const TBusRecorder updates([](const std::string &name) { return name == "CLEVENT_REPORTMGR_UPDATE"; });
+    Dialogs->AnswerFile(csv.string());
+    form.SaveToFile();
+    ASSERT_TRUE(std::filesystem::exists(csv));
+    EXPECT_GT(std::filesystem::file_size(csv), 0u);
+    EXPECT_EQ(updates.Messages().size(), 1u);
+
+    form.PreviewReport();
+    const std::filesystem::path documents =
+            std::filesystem::path(GetFolder(TFolderType::PrivateUserDocuments)) / "Corvane/Velto";
+    bool written = false;
+    for (const auto &entry : std::filesystem::directory_iterator(documents))
+        written = written || (entry.path().filename().string().starts_with("String Detail Report - North - String1 - ") &&
+                              entry.path().filename().string().ends_with(" - SD.pdf"));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Dialogs->Opened().size(), 1u);
+    EXPECT_EQ(updates.Messages().size(), 2u);
+}
+
+// With the unit "f" (the switch is the process's: a test process of its
+// own), temperatures, their limits and statistics show in Fahrenheit and
+// the spread scales by 1.8.
+TEST_F(DetailedStatus, WithUnitFShowsTemperaturesInFahrenheit)
+{
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.TemperatureUnit = "f";
+    SetVeltoClientIniConsts(settings);
+    TDetailedStatusForm &form = MakeForm();
+    form.SetR3300ID(Seed().LeadAcid);
+    ASSERT_TRUE(RunUntil([&] { return form.DataLoaded(); }));
+    TStatusDetailedStatsPanel *temperature = form.Panels().FindStatsPanel(7);
+    ASSERT_NE(temperature, nullptr);
+    EXPECT_TRUE(temperature->GroupBox->title().contains("°F")) << temperature->GroupBox->title().toStdString();
+    EXPECT_EQ(temperature->MaxValueBox->text(), "96.8");  // BothBlock's 36.0 °C
+    EXPECT_EQ(temperature->VariationBox->text(), "23.2"); // (36.0 - 23.1) × 1.8
+    const QAbstractItemModel &model = *form.Table().model();
+    const int degrees = ColumnOf(model, "Temperature");
+    EXPECT_EQ(model.data(model.index(BothBlock - 1, degrees)).toString(), "96.8");
+    settings.TemperatureUnit = "c";
+    SetVeltoClientIniConsts(settings);
 }
 
 } // namespace
