@@ -194,7 +194,11 @@ TEST(StatusDetailedStringStatsPanelTest, CaptionCarriesChannelsAboveOneAndTheLay
     }
     TStatusDetailedStringStatsPanel panel;
     EXPECT_EQ(panel.size(), QSize(180, 30));
-    EXPECT_EQ(panel.TypeLabel->geometry(), QRect(8, 7, 68, 16));
+    EXPECT_EQ(panel.TypeLabel->pos(), QPoint(8, 7));
+    // The caption takes its text's width: a long one is not cut.
+    panel.SetMeasurementType(11);
+    EXPECT_EQ(Text(panel.TypeLabel), "Ripple Current");
+    EXPECT_GE(panel.TypeLabel->width(), panel.TypeLabel->fontMetrics().horizontalAdvance("Ripple Current"));
     EXPECT_EQ(panel.TypeValue->geometry(), QRect(120, 7, 46, 16));
     EXPECT_EQ(panel.TypeSymbol->geometry(), QRect(166, 7, 26, 16));
     EXPECT_EQ(panel.Devider->geometry(), QRect(6, 28, 176, 1));
@@ -258,7 +262,10 @@ TEST(StringDetailPanelsTest, StringValuePanelsFollowTypesAndChannelsAndSizeTheir
     const TCase cases[] = {
             {"none", {}, {}, 195},
             {"monoblock types only", {{1, "1,2,3"}, {7, "1,2,3"}}, {}, 195},
-            {"three channels of one type", {{3, "1"}, {2, "1,2,3"}}, {"Voltage", "Ambient", "Ambient 2", "Ambient 3"}, 375},
+            {"three channels of one type",
+             {{3, "1"}, {2, "1,2,3"}},
+             {"Voltage", "Ambient", "Ambient 2", "Ambient 3"},
+             375},
             {"five panels in two columns",
              {{3, "1"}, {1, "1"}, {4, "1"}, {11, "1"}, {2, "1,2"}},
              {"Voltage", "Current", "Ripple Current", "Ambient", "Ambient 2"},
@@ -370,7 +377,10 @@ TEST(StringDetailPanelsTest, StatisticsPanelsFollowTheGroupAndTheVariantsConditi
         std::vector<int> Shown; // left to right
     };
     const TCase cases[] = {
-            {"detailed window with ohmic rise", false, {{7, "1"}, {3, "1"}, {1, "1"}, {13, "1"}, {5, "1"}}, {7, 1, 13, 5}},
+            {"detailed window with ohmic rise",
+             false,
+             {{7, "1"}, {3, "1"}, {1, "1"}, {13, "1"}, {5, "1"}},
+             {7, 1, 13, 5}},
             {"day view without ohmic rise", true, {{7, "1"}, {1, "1"}, {13, "1"}, {5, "1"}}, {7, 1, 5}},
             {"day view, a type without trend download", true, {{1, "1"}, {7, "1", false}, {5, "1"}}, {1, 5}},
             {"detailed window ignores trend download", false, {{1, "1"}, {7, "1", false}}, {1, 7}},
@@ -411,9 +421,13 @@ TEST(StringDetailPanelsTest, StatisticsShowTheStringsFiguresWithTheirBlocks)
     AddTypes(under.State.MeasurementTypes, {{1, "1,2,3,4"}, {7, "1,2,3,4"}, {5, "1,2,3,4"}});
     under.Panels.SetupStatisticsPanels();
     // Block 9 of the next string is lower than any of this string's.
-    AddReadings(under.State.PointBroker,
-                {{1, 1, 2.25}, {1, 2, 2.19}, {1, 3, 2.31}, {1, 4, 2.21}, {5, 1, 4100}, {5, 2, 4300}, {1, 9, 1.5, false,
-                                                                                                     false, 2, String + 1}});
+    AddReadings(under.State.PointBroker, {{1, 1, 2.25},
+                                          {1, 2, 2.19},
+                                          {1, 3, 2.31},
+                                          {1, 4, 2.21},
+                                          {5, 1, 4100},
+                                          {5, 2, 4300},
+                                          {1, 9, 1.5, false, false, 2, String + 1}});
     under.Panels.UpdateStatisticsPanels();
 
     const TStatusDetailedStatsPanel &voltages = *under.Panels.FindStatsPanel(1);
@@ -486,6 +500,39 @@ TEST(StringDetailPanelsTest, CountPanelsAreWhiteOnTheWarningAndAlarmColours)
         EXPECT_EQ(count->palette().color(QPalette::WindowText), QColor(Qt::white));
         EXPECT_TRUE(count->font().bold());
     }
+}
+
+// The unit switch is the process's and stays: ctest runs this case in a
+// process of its own.
+TEST(StringDetailPanelsFahrenheitTest, TemperaturesShowInFahrenheitAndTheirSpreadIsScaledOnly)
+{
+    ChangeDisplayType(mdTemperatureC, mdTemperatureF);
+    TPanelsUnderTest under(DetailedWindowVariant());
+    AddTypes(under.State.MeasurementTypes, {{1, "1,2,3"}, {7, "1,2,3"}, {3, "1"}, {2, "1"}});
+    under.Panels.SetupStatisticsPanels();
+    under.Panels.SetupStringStats();
+    AddReadings(under.State.PointBroker, {{7, 1, 20.0}, {7, 2, 25.0}, {7, 3, 30.0}, {1, 1, 2.19}, {1, 2, 2.31},
+                                          {3, 1, 54.3}, {2, 1, 25.0, true}});
+    under.Panels.UpdateStatisticsPanels();
+    under.Panels.UpdateStringStatsPanels();
+
+    const TStatusDetailedStatsPanel &temperatures = *under.Panels.FindStatsPanel(7);
+    EXPECT_EQ(temperatures.GroupBox->title().toStdString(), "Temperature(°F)");
+    EXPECT_EQ(Text(temperatures.ValueBox), "77.0");
+    EXPECT_EQ(Text(temperatures.MedianBox), "77.0");
+    EXPECT_EQ(Text(temperatures.VariationBox), "18.0");
+    EXPECT_EQ(Text(temperatures.MinMBBox), "#1");
+    EXPECT_EQ(Text(temperatures.MinValueBox), "68.0");
+    EXPECT_EQ(Text(temperatures.MaxMBBox), "#3");
+    EXPECT_EQ(Text(temperatures.MaxValueBox), "86.0");
+    // Other types are shown as they are held.
+    EXPECT_EQ(Text(under.Panels.FindStatsPanel(1)->VariationBox), "0.120");
+
+    const auto &panels = under.Panels.StringStatsPanels();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(Text(panels[0]->TypeValue), "54.3");
+    EXPECT_EQ(Text(panels[1]->TypeValue), "77.0");
+    EXPECT_EQ(Text(panels[1]->TypeSymbol), "°F");
 }
 
 } // namespace
