@@ -329,6 +329,7 @@ void TDetailedStatusForm::FillStringSelector()
 
 void TDetailedStatusForm::ResetData()
 {
+    vstTable->Clear();
     FState.PointBroker.Clear();
     FCharts->ClearCharts();
     FPanels->ClearStringStats();
@@ -358,10 +359,6 @@ void TDetailedStatusForm::SetupMeasurements()
             vstTable->SetupTableColumns();
             vstTable->SetupTableRows(server);
         }
-    } else {
-        // The window stays empty.
-        vstTable->SetupTableColumns();
-        vstTable->Model().SetupTableRows(TIntegerList(), TIntegerList());
     }
     UpdateOptionsStrip();
 }
