@@ -24,6 +24,7 @@ TStringDetailVariant DailyDataVariant()
     variant.StatsNeedTrendDownload = true;
     variant.WhiteStringPanels = true;
     variant.ClearMissingStringValue = true;
+    variant.StringStateText = false;
     variant.CountsWithCaption = true;
     variant.ChartsReversed = true;
     variant.ChartAreaHeightPerType = 500;

@@ -24,6 +24,8 @@ struct TStringDetailVariant {
     bool WhiteStringPanels = false;
     // A string value panel without a reading shows "-" instead of keeping its value.
     bool ClearMissingStringValue = false;
+    // The string state is shown as a text (else kept for the outputs only).
+    bool StringStateText = true;
     // The count panels read "<n> Alarms" / "<n> Warnings" instead of bare counts.
     bool CountsWithCaption = false;
     // Charts in reverse order of the supported types.
