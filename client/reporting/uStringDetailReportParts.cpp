@@ -57,10 +57,10 @@ std::string PathWithout(const std::string &fileName, const std::string &extensio
 
 } // namespace
 
-TStringDetailCharts::TStringDetailCharts() = default;
-TStringDetailCharts::~TStringDetailCharts() = default;
+TStringDetailReportCharts::TStringDetailReportCharts() = default;
+TStringDetailReportCharts::~TStringDetailReportCharts() = default;
 
-void TStringDetailCharts::Clear()
+void TStringDetailReportCharts::Clear()
 {
     Charts.clear();
     Helpers.clear();
@@ -226,7 +226,7 @@ void FillStringDetailErrorCodes(TReportBuilderTableHelper &table, int monitorTyp
 
 void AddStringDetailCharts(TRegion &charts, double width, double chartHeight, bool boldAxisLabels,
                            const TReportDocument &document, const TStringDetailSource &readings,
-                           const TIntegerList &graph, bool showLimits, TStringDetailCharts &kept)
+                           const TIntegerList &graph, bool showLimits, TStringDetailReportCharts &kept)
 {
     const QColor axisColor(227, 227, 227);
     for (const TSupportedMeasurementType *type : readings.Types.Records()) {

@@ -43,11 +43,11 @@ struct TStringDetailUserDetails {
 
 // The charts and their helpers by type number: the document's bands point
 // into them, so they must outlive its pagination.
-struct TStringDetailCharts {
+struct TStringDetailReportCharts {
     std::map<int, std::unique_ptr<QCustomPlot>> Charts;
     std::map<int, std::unique_ptr<reports::TBarChartHelper>> Helpers;
-    TStringDetailCharts();
-    ~TStringDetailCharts();
+    TStringDetailReportCharts();
+    ~TStringDetailReportCharts();
     void Clear();
 };
 
@@ -87,7 +87,7 @@ void FillStringDetailErrorCodes(TReportBuilderTableHelper &table, int monitorTyp
 // the axis labels bold when boldAxisLabels. kept receives the charts.
 void AddStringDetailCharts(reports::TRegion &charts, double width, double chartHeight, bool boldAxisLabels,
                            const reports::TReportDocument &document, const TStringDetailSource &readings,
-                           const TIntegerList &graph, bool showLimits, TStringDetailCharts &kept);
+                           const TIntegerList &graph, bool showLimits, TStringDetailReportCharts &kept);
 
 // What both string-detail modules take and store: the types, the details,
 // the logos and one CreateReport's string and readings; each module lays
@@ -162,6 +162,6 @@ protected:
 
     // The document's bands point into the charts: declared after them, it
     // goes first.
-    TStringDetailCharts FCharts;
+    TStringDetailReportCharts FCharts;
     std::unique_ptr<reports::TReportDocument> FDocument;
 };
