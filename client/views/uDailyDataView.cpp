@@ -9,6 +9,10 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/reporting/uStringDetailCharts.h"
+#include "client/reporting/uStringDetailOutputs.h"
+#include "client/reporting/uStringDetailPanels.h"
+#include "client/reporting/uStringDetailTableView.h"
 #include "client/shell/uCvDateTimePicker.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/inputs/uDeviceInput.h"
@@ -30,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcustomplot.h>
+
 #include <array>
 #include <map>
 #include <string_view>
@@ -48,9 +54,6 @@ constexpr int CountPanelWidth = 92;
 constexpr int CountPanelHeight = 18;
 constexpr int R3302Model = 2;
 constexpr int LithiumSubType = 1;
-
-const QColor WarningColour(255, 182, 28);
-const QColor AlarmColour(233, 75, 59);
 
 // "Limits:" in list order, with the string state each asks for.
 struct TLimitsChoice {
@@ -106,28 +109,12 @@ int ParameterInteger(const std::map<std::string, std::string> &values, const std
     return value;
 }
 
-QLabel *CountPanel(const QColor &colour, const char *name, QWidget *parent)
-{
-    auto *panel = new QLabel(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFixedSize(CountPanelWidth, CountPanelHeight);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    panel->setPalette(palette);
-    QFont bold = panel->font();
-    bold.setBold(true);
-    panel->setFont(bold);
-    return panel;
-}
-
 } // namespace
 
 TDailyDataView::TDailyDataView(QWidget *parent) : TBaseSiteSelectForm(parent)
 {
     setObjectName(QStringLiteral("DailyDataView"));
+    FPanels = std::make_unique<TStringDetailPanels>(FState, pnBaseBody);
     BuildTopBar();
     Body().addWidget(BuildTopBand());
     BuildPages();
@@ -135,7 +122,11 @@ TDailyDataView::TDailyDataView(QWidget *parent) : TBaseSiteSelectForm(parent)
     FormCreate();
 }
 
-TDailyDataView::~TDailyDataView() = default;
+TDailyDataView::~TDailyDataView()
+{
+    // The table borrows the state, which goes with the members.
+    delete vstTable;
+}
 
 // ---- Layout ----
 
@@ -185,13 +176,16 @@ QFrame *TDailyDataView::BuildTopBand()
     gbStringStatus->setObjectName(QStringLiteral("gbStringStatus"));
     auto *stringStatus = new QHBoxLayout(gbStringStatus);
     stringStatus->setContentsMargins(4, 2, 4, 2);
-    pnStringStats = new QWidget(gbStringStatus);
-    pnStringStats->setObjectName(QStringLiteral("pnStringStats"));
-    stringStatus->addWidget(pnStringStats);
+    FPanels->StringStatsArea->setParent(gbStringStatus);
+    stringStatus->addWidget(FPanels->StringStatsArea, 0, Qt::AlignTop);
     layout->addWidget(gbStringStatus);
 
-    BuildStatGroup();
-    gbStat->setParent(band);
+    gbStat = new QGroupBox(QStringLiteral("Stat"), band);
+    gbStat->setObjectName(QStringLiteral("gbStat"));
+    auto *stat = new QHBoxLayout(gbStat);
+    stat->setContentsMargins(4, 2, 4, 2);
+    FPanels->StatisticsArea->setParent(gbStat);
+    stat->addWidget(FPanels->StatisticsArea, 1, Qt::AlignTop);
     layout->addWidget(gbStat, 1);
     return band;
 }
@@ -227,8 +221,14 @@ void TDailyDataView::BuildSelectGroup()
     layout->addLayout(limitsRow);
 
     auto *countRow = new QHBoxLayout;
-    pnWarnings = CountPanel(WarningColour, "pnWarnings", gbSelect);
-    pnAlarms = CountPanel(AlarmColour, "pnAlarms", gbSelect);
+    pnWarnings = FPanels->WarningCount;
+    pnAlarms = FPanels->AlarmCount;
+    for (QLabel *count : {pnWarnings, pnAlarms}) {
+        count->setParent(gbSelect);
+        count->setFixedSize(CountPanelWidth, CountPanelHeight);
+    }
+    pnWarnings->setObjectName(QStringLiteral("pnWarnings"));
+    pnAlarms->setObjectName(QStringLiteral("pnAlarms"));
     countRow->addWidget(pnWarnings);
     countRow->addStretch(1);
     countRow->addWidget(pnAlarms);
@@ -261,26 +261,6 @@ void TDailyDataView::BuildSelectGroup()
     connect(bnNextDay, &QToolButton::clicked, this, [this] { Guarded([this] { NextDay(); }); });
 }
 
-void TDailyDataView::BuildStatGroup()
-{
-    gbStat = new QGroupBox(QStringLiteral("Stat"));
-    gbStat->setObjectName(QStringLiteral("gbStat"));
-    auto *layout = new QHBoxLayout(gbStat);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(2);
-    auto *captions = new QVBoxLayout;
-    captions->setSpacing(0);
-    // Below the panels' type captions, one row per figure.
-    captions->addSpacing(CountPanelHeight);
-    for (const char *caption : {"Avg:", "Med:", "Var:", "Min:", "Max:"})
-        captions->addWidget(new QLabel(QString::fromLatin1(caption), gbStat));
-    captions->addStretch(1);
-    layout->addLayout(captions);
-    pnStatistics = new QWidget(gbStat);
-    pnStatistics->setObjectName(QStringLiteral("pnStatistics"));
-    layout->addWidget(pnStatistics, 1);
-}
-
 void TDailyDataView::BuildPages()
 {
     pcPages = new QTabWidget(pnBaseBody);
@@ -302,18 +282,23 @@ void TDailyDataView::BuildPages()
     sbCharts = new QScrollArea(tsGraph);
     sbCharts->setObjectName(QStringLiteral("sbCharts"));
     sbCharts->setFrameShape(QFrame::NoFrame);
+    sbCharts->setWidgetResizable(true);
     graph->addWidget(sbCharts, 1);
+    FCharts = std::make_unique<TStringDetailCharts>(FState, *sbCharts);
     pcPages->addTab(tsGraph, QStringLiteral("Graph"));
 
     tsTabular = new QWidget;
     tsTabular->setObjectName(QStringLiteral("tsTabular"));
     auto *tabular = new QVBoxLayout(tsTabular);
     tabular->setContentsMargins(0, 0, 0, 0);
+    vstTable = new TStringDetailTable(FState, tsTabular);
+    vstTable->setObjectName(QStringLiteral("vstTable"));
+    tabular->addWidget(vstTable);
     pcPages->addTab(tsTabular, QStringLiteral("Tabular"));
 
     connect(cbShowLimits, &QCheckBox::toggled, this, [this](bool checked) {
         FState.ShowLimits = checked;
-        Guarded([this] { UpdateDisplays(); });
+        Guarded([this] { FCharts->UpdateCharts(); });
     });
 }
 
@@ -326,6 +311,7 @@ void TDailyDataView::FormCreate()
     FState.StringState = 2;
     FState.ShowLimits = cbShowLimits->isChecked();
     anReport->SetActionID(ACTION_DAILY_DATA_REPORT);
+    FOutputs = std::make_unique<TStringDetailOutputs>(FState, this);
     SetSelectedDate(Now() - 1.0);
     pcPages->setCurrentWidget(tsGraph);
 }
@@ -403,8 +389,18 @@ void TDailyDataView::SetupMeasurementTypes()
     FState.StringNumber = index >= 0 ? cbString->itemData(index).toInt() : -1;
     FState.StringName = index >= 0 ? cbString->itemText(index).toStdString() : std::string();
     FState.MeasurementTypes.Clear();
-    ServerCalls().GetSupportedMeasurementTypes(FState.R3300ID, FState.StringNumber, AllLevels,
-                                               FState.MeasurementTypes);
+    TCvServerModule calls = ServerCalls();
+    calls.GetSupportedMeasurementTypes(FState.R3300ID, FState.StringNumber, AllLevels, FState.MeasurementTypes);
+    FPanels->SetupStatisticsPanels();
+    FPanels->SetupStringStats();
+    FCharts->SetupCharts();
+    if (FState.MonitorIsLithium) {
+        vstTable->SetupLithiumTableColumns();
+        vstTable->SetupLithiumTableRows(calls);
+    } else {
+        vstTable->SetupTableColumns();
+        vstTable->SetupTableRows(calls);
+    }
 }
 
 void TDailyDataView::RequestData()
@@ -454,14 +450,25 @@ void TDailyDataView::SetSelectedDate(TDateTime date)
 void TDailyDataView::ClearDisplays()
 {
     FState.PointBroker.Clear();
+    FPanels->ClearStringStats();
+    FPanels->ClearStatisticsPanels();
+    FCharts->ClearCharts();
 }
 
 void TDailyDataView::UpdateDisplays()
 {
+    FCharts->UpdateCharts();
+    FPanels->UpdateStringStatsPanels();
+    FPanels->UpdateStatisticsPanels();
+    vstTable->ReadingsChanged();
+    FPanels->UpdateAlarmCount();
 }
 
 bool TDailyDataView::HasChartData() const
 {
+    for (const QCustomPlot *chart : FCharts->Charts())
+        if (chart->plottableCount() > 0)
+            return true;
     return false;
 }
 
@@ -469,8 +476,12 @@ bool TDailyDataView::HasChartData() const
 
 void TDailyDataView::PreviewReport()
 {
+    FOutputs->SetSelectedDate(SelectedDate());
+    FOutputs->PreviewReport();
 }
 
 void TDailyDataView::anSaveReportExecute()
 {
+    FOutputs->SetSelectedDate(SelectedDate());
+    FOutputs->SaveToFile(true);
 }

@@ -2,7 +2,6 @@
 
 #include "KroShare/uKroDateTime.h"
 #include "client/foundation/uBaseSiteSelectForm.h"
-#include "client/foundation/uErrorCodesList.h"
 #include "client/reporting/uStringDetailState.h"
 
 #include <cstdint>
@@ -21,6 +20,10 @@ class QToolButton;
 class QWidget;
 class TCvDateTimePicker;
 class TSecureAction;
+class TStringDetailCharts;
+class TStringDetailOutputs;
+class TStringDetailPanels;
+class TStringDetailTable;
 
 // The "Day" page of the graph views: one string of one system as it stood
 // on one calendar day. The server builds the string's readings from the
@@ -66,9 +69,15 @@ public:
     void SetSelectedDate(TDateTime date);
 
     const TStringDetailState &State() const { return FState; }
-    const TErrorCodesList &ErrorCodes() const { return FErrorCodesList; }
     // Whether some chart holds a series, which the output commands need.
     bool HasChartData() const;
+    // The commands of the top bar.
+    void PreviewReport();
+    void anSaveReportExecute();
+
+    TStringDetailPanels &Panels() const { return *FPanels; }
+    TStringDetailCharts &Charts() const { return *FCharts; }
+    TStringDetailOutputs &Outputs() const { return *FOutputs; }
 
     // Top bar.
     TSecureAction *anReport;
@@ -80,28 +89,26 @@ public:
     QComboBox *cbString;
     QLabel *lbLimits;
     QComboBox *cbLimits;
-    QLabel *pnWarnings;
+    QLabel *pnWarnings; // the panels' count labels
     QLabel *pnAlarms;
     QToolButton *bnPreviousDay;
     TCvDateTimePicker *dtpDate;
     QToolButton *bnNextDay;
-    // "String Status" and "Stat".
+    // "String Status" and "Stat", holding the panels' areas.
     QGroupBox *gbStringStatus;
-    QWidget *pnStringStats;
     QGroupBox *gbStat;
-    QWidget *pnStatistics;
     // Pages.
     QTabWidget *pcPages;
     QWidget *tsGraph;
     QWidget *tsTabular;
     QCheckBox *cbShowLimits;
     QScrollArea *sbCharts;
+    TStringDetailTable *vstTable;
 
 private:
     void BuildTopBar();
     QFrame *BuildTopBand();
     void BuildSelectGroup();
-    void BuildStatGroup();
     void BuildPages();
     void FormCreate();
 
@@ -109,9 +116,10 @@ private:
     void ClearDisplays();
     void UpdateDisplays();
     void StringOrLimitsChanged();
-    void PreviewReport();
-    void anSaveReportExecute();
 
+    // The state first: the displays borrow it.
     TStringDetailState FState{DailyDataVariant()};
-    TErrorCodesList FErrorCodesList;
+    std::unique_ptr<TStringDetailPanels> FPanels;
+    std::unique_ptr<TStringDetailCharts> FCharts;
+    std::unique_ptr<TStringDetailOutputs> FOutputs;
 };
