@@ -25,7 +25,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -109,6 +108,17 @@ int ParameterInteger(const std::map<std::string, std::string> &values, const std
     return value;
 }
 
+// One section of the top band. Untitled: the statistics panels need
+// nearly all of the band's height, and the panels and selectors carry
+// their own captions.
+QFrame *Section(const char *name, QWidget *parent)
+{
+    auto *section = new QFrame(parent);
+    section->setObjectName(QString::fromLatin1(name));
+    section->setFrameShape(QFrame::StyledPanel);
+    return section;
+}
+
 } // namespace
 
 TDailyDataView::TDailyDataView(QWidget *parent) : TBaseSiteSelectForm(parent)
@@ -165,54 +175,51 @@ QFrame *TDailyDataView::BuildTopBand()
     band->setObjectName(QStringLiteral("pnTop"));
     band->setFixedHeight(TopBandHeight);
     auto *layout = new QHBoxLayout(band);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(4, 1, 4, 1);
     layout->setSpacing(4);
 
     BuildSelectGroup();
-    gbSelect->setParent(band);
-    layout->addWidget(gbSelect);
+    pnSelect->setParent(band);
+    layout->addWidget(pnSelect);
 
-    gbStringStatus = new QGroupBox(QStringLiteral("String Status"), band);
-    gbStringStatus->setObjectName(QStringLiteral("gbStringStatus"));
-    auto *stringStatus = new QHBoxLayout(gbStringStatus);
-    stringStatus->setContentsMargins(4, 2, 4, 2);
-    FPanels->StringStatsArea->setParent(gbStringStatus);
+    pnStringStatus = Section("pnStringStatus", band);
+    auto *stringStatus = new QHBoxLayout(pnStringStatus);
+    stringStatus->setContentsMargins(2, 2, 2, 2);
+    FPanels->StringStatsArea->setParent(pnStringStatus);
     stringStatus->addWidget(FPanels->StringStatsArea, 0, Qt::AlignTop);
-    layout->addWidget(gbStringStatus);
+    layout->addWidget(pnStringStatus);
 
-    gbStat = new QGroupBox(QStringLiteral("Stat"), band);
-    gbStat->setObjectName(QStringLiteral("gbStat"));
-    auto *stat = new QHBoxLayout(gbStat);
-    stat->setContentsMargins(4, 2, 4, 2);
-    FPanels->StatisticsArea->setParent(gbStat);
+    pnStat = Section("pnStat", band);
+    auto *stat = new QHBoxLayout(pnStat);
+    stat->setContentsMargins(2, 2, 2, 2);
+    FPanels->StatisticsArea->setParent(pnStat);
     stat->addWidget(FPanels->StatisticsArea, 1, Qt::AlignTop);
-    layout->addWidget(gbStat, 1);
+    layout->addWidget(pnStat, 1);
     return band;
 }
 
 void TDailyDataView::BuildSelectGroup()
 {
-    gbSelect = new QGroupBox(QStringLiteral("Select"));
-    gbSelect->setObjectName(QStringLiteral("gbSelect"));
-    gbSelect->setFixedWidth(SelectWidth);
-    auto *layout = new QVBoxLayout(gbSelect);
+    pnSelect = Section("pnSelect", nullptr);
+    pnSelect->setFixedWidth(SelectWidth);
+    auto *layout = new QVBoxLayout(pnSelect);
     layout->setContentsMargins(6, 2, 6, 4);
     layout->setSpacing(3);
 
     auto *stringRow = new QHBoxLayout;
-    stringRow->addWidget(new QLabel(QStringLiteral("String:"), gbSelect));
+    stringRow->addWidget(new QLabel(QStringLiteral("String:"), pnSelect));
     stringRow->addStretch(1);
-    cbString = new QComboBox(gbSelect);
+    cbString = new QComboBox(pnSelect);
     cbString->setObjectName(QStringLiteral("cbString"));
     cbString->setFixedWidth(StringSelectorWidth);
     stringRow->addWidget(cbString);
     layout->addLayout(stringRow);
 
     auto *limitsRow = new QHBoxLayout;
-    lbLimits = new QLabel(QStringLiteral("Limits:"), gbSelect);
+    lbLimits = new QLabel(QStringLiteral("Limits:"), pnSelect);
     limitsRow->addWidget(lbLimits);
     limitsRow->addStretch(1);
-    cbLimits = new QComboBox(gbSelect);
+    cbLimits = new QComboBox(pnSelect);
     cbLimits->setObjectName(QStringLiteral("cbLimits"));
     cbLimits->setFixedWidth(StringSelectorWidth);
     for (const TLimitsChoice &choice : LimitsChoices)
@@ -224,7 +231,7 @@ void TDailyDataView::BuildSelectGroup()
     pnWarnings = FPanels->WarningCount;
     pnAlarms = FPanels->AlarmCount;
     for (QLabel *count : {pnWarnings, pnAlarms}) {
-        count->setParent(gbSelect);
+        count->setParent(pnSelect);
         count->setFixedSize(CountPanelWidth, CountPanelHeight);
     }
     pnWarnings->setObjectName(QStringLiteral("pnWarnings"));
@@ -236,14 +243,14 @@ void TDailyDataView::BuildSelectGroup()
 
     auto *dayRow = new QHBoxLayout;
     dayRow->setSpacing(2);
-    bnPreviousDay = new QToolButton(gbSelect);
+    bnPreviousDay = new QToolButton(pnSelect);
     bnPreviousDay->setObjectName(QStringLiteral("bnPreviousDay"));
     bnPreviousDay->setArrowType(Qt::LeftArrow);
     bnPreviousDay->setToolTip(QStringLiteral("Previous day"));
-    dtpDate = new TCvDateTimePicker(gbSelect);
+    dtpDate = new TCvDateTimePicker(pnSelect);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->SetKind(TCvDateTimePicker::TKind::Date);
-    bnNextDay = new QToolButton(gbSelect);
+    bnNextDay = new QToolButton(pnSelect);
     bnNextDay->setObjectName(QStringLiteral("bnNextDay"));
     bnNextDay->setArrowType(Qt::RightArrow);
     bnNextDay->setToolTip(QStringLiteral("Next day"));

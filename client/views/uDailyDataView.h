@@ -11,7 +11,6 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -85,7 +84,7 @@ public:
     QToolButton *bnViewReport;
     QToolButton *bnSaveToFile;
     // "Select".
-    QGroupBox *gbSelect;
+    QFrame *pnSelect;
     QComboBox *cbString;
     QLabel *lbLimits;
     QComboBox *cbLimits;
@@ -95,8 +94,8 @@ public:
     TCvDateTimePicker *dtpDate;
     QToolButton *bnNextDay;
     // "String Status" and "Stat", holding the panels' areas.
-    QGroupBox *gbStringStatus;
-    QGroupBox *gbStat;
+    QFrame *pnStringStatus;
+    QFrame *pnStat;
     // Pages.
     QTabWidget *pcPages;
     QWidget *tsGraph;

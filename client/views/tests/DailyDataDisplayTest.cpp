@@ -22,7 +22,6 @@
 #include "server/engine/tests/BusRecorder.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -46,7 +45,9 @@ namespace {
 // The screenshot of a widget, for a person to look at: saved under /tmp.
 void Shot(QWidget &widget, const char *name)
 {
-    QCoreApplication::processEvents();
+    // Layout requests post further ones: let them all settle.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
     widget.grab().save(QStringLiteral("/tmp/%1.png").arg(QLatin1String(name)));
 }
 

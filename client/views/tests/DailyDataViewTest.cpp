@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QTabWidget>
@@ -69,7 +68,7 @@ TEST_F(DailyDataView, AtCreationYesterdayFloatAndTheGraphTabWait)
     EXPECT_EQ(View->anReport->ActionID(), 701);
     EXPECT_EQ(View->anSaveReport->ActionID(), 0);
     // The layout's fixed sizes.
-    EXPECT_EQ(View->gbSelect->width(), 218);
+    EXPECT_EQ(View->pnSelect->width(), 218);
     EXPECT_EQ(View->cbString->width(), 143);
     EXPECT_EQ(View->pnWarnings->size(), QSize(92, 18));
     EXPECT_EQ(View->pnAlarms->size(), QSize(92, 18));
@@ -77,7 +76,7 @@ TEST_F(DailyDataView, AtCreationYesterdayFloatAndTheGraphTabWait)
     EXPECT_EQ(View->bnSaveToFile->size(), QSize(130, 27));
     EXPECT_EQ(View->pnWarnings->palette().color(QPalette::Window), QColor(255, 182, 28));
     EXPECT_EQ(View->pnAlarms->palette().color(QPalette::Window), QColor(233, 75, 59));
-    EXPECT_EQ(View->gbSelect->parentWidget()->height(), 159);
+    EXPECT_EQ(View->pnSelect->parentWidget()->height(), 159);
 }
 
 TEST_F(DailyDataView, SetIDShowsTheFirstStringOnYesterday)
