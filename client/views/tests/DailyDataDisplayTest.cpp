@@ -14,6 +14,7 @@
 #include "client/reporting/uStringDetailPanels.h"
 #include "client/reporting/uStringDetailTableView.h"
 #include "client/shell/uMain.h"
+#include "client/shell/uViewCommands.h"
 #include "client/testkit/MainWindowClient.h"
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
@@ -213,4 +214,86 @@ TEST_F(DailyDataDisplay, ViewReportWritesTheDayReportAndOpensItOnce)
     // The selected day, without its time.
     ExpectInOrder(text, {"String 2, Rack B", "Date", FormatDateTime("d mmm yyyy", Daily().Yesterday), "Alarms"});
     EXPECT_TRUE(Dialogs->Messages().empty()) << testing::PrintToString(Dialogs->Messages());
+}
+
+namespace {
+
+// The level's right to the action, set by the administrator logged in.
+void SetLevelRight(int level, int code, bool allowed)
+{
+    TVeltoActionSettings settings;
+    ServerCalls().GetVeltoActionSettings(level, settings);
+    for (TVeltoActionSetting *setting : settings.Records())
+        if (setting->GetVeltoActionCode() == code) {
+            setting->SetSettings(EncodeVeltoActionSettings(allowed, true));
+            ServerCalls().SetVeltoActionSetting(*setting);
+            // The store has no reply: read back, so it is in force before the next login.
+            const std::unique_ptr<TVeltoActionSetting> stored = TVeltoActionSetting::Create();
+            ServerCalls().GetVeltoActionSetting(setting->GetVeltoActionSettingID(), *stored);
+            ASSERT_EQ(stored->GetSettings(), setting->GetSettings());
+            return;
+        }
+    FAIL() << "the level has no setting of " << code;
+}
+
+} // namespace
+
+// "View Report" follows the level's right 701; "Save To File" has no code.
+TEST_F(DailyDataDisplay, ViewReportFollowsTheLevelsRight)
+{
+    const std::unique_ptr<TCvUser> guest = TCvUser::Create();
+    ServerCalls().GetUser(World().Guest().UserID, *guest);
+    const int level = guest->GetAccessLevel();
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "switched off");
+        View.reset();
+        LogInAs(World().Admin());
+        SetLevelRight(level, ACTION_DAILY_DATA_REPORT, allowed);
+        LogInAs(World().Guest());
+        NewView();
+        View->ShowGraphFor(Seed().North, daily::String, Daily().Yesterday);
+        ASSERT_TRUE(View->HasChartData());
+        EXPECT_EQ(CommandEnabled(*View->anReport), allowed);
+        EXPECT_TRUE(CommandEnabled(*View->anSaveReport));
+    }
+    View.reset();
+    LogInAs(World().Admin());
+    SetLevelRight(level, ACTION_DAILY_DATA_REPORT, true);
+}
+
+// The main window makes the Day view current on the daily-data hyperlink and
+// hands it the text, as a string window's "Previous Day" writes it.
+TEST_F(DailyDataDisplay, TheDailyDataHyperlinkShowsTheDayViewOnTheLinksStringAndDay)
+{
+    View.reset();
+    Client.reset();
+    const TClientInstallation installation(World(), {});
+    TMainWindowClient client;
+    TMainForm &window = client.Window();
+    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+
+    TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_DAILY_DATA_SCREEN",
+                                 DailyDataHyperlinkData(Seed().North, daily::String, Now() - 1.0));
+    auto *view = dynamic_cast<TDailyDataView *>(window.View(TViewSlot::FDailyDataView));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window.ActiveForm(), view);
+    EXPECT_TRUE(window.Command("anDailyDataView").isChecked());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->State().R3300ID, Seed().North);
+    EXPECT_EQ(view->cbString->currentText().toStdString(), "String 2, Rack B");
+    EXPECT_TRUE(SameDay(view->SelectedDate(), Now() - 1.0));
+    EXPECT_EQ(view->State().PointBroker.CountTypes(Seed().North, daily::String, 1), 24);
+
+    // From another view, without a system: the same view made current, its
+    // string and day kept.
+    window.Command("anReportsView").trigger();
+    ASSERT_NE(window.ActiveForm(), view);
+    TCVLocalMessage::SendMessage("CLEVENT_HYPERLINK_DAILY_DATA_SCREEN",
+                                 DailyDataHyperlinkData(0, daily::String, Now() - 3.0));
+    EXPECT_EQ(window.View(TViewSlot::FDailyDataView), view);
+    EXPECT_EQ(window.ActiveForm(), view);
+    EXPECT_EQ(view->State().R3300ID, Seed().North);
+    EXPECT_TRUE(SameDay(view->SelectedDate(), Now() - 1.0));
+    EXPECT_TRUE(client.Dialogs().Messages().empty()) << testing::PrintToString(client.Dialogs().Messages());
+    client.Shot("DailyDataMainWindow");
 }
