@@ -7,9 +7,7 @@
 #include "client/reporting/uDetailedStatusForm.h"
 #include "client/shell/uViewCommands.h"
 
-#include <QHBoxLayout>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <charconv>
 #include <cstdint>
@@ -27,19 +25,15 @@ class TDetailPageStandIn : public TBaseVeltoForm {
 public:
     explicit TDetailPageStandIn(QWidget *owner) : TBaseVeltoForm(owner)
     {
-        auto *column = new QVBoxLayout(this);
-        auto *bar = new QHBoxLayout;
         aPreviewReport = Command("View Report", 403, [this] { FDetail->PreviewReport(); });
         aSaveReport = Command("Save Report", 401, [this] { FDetail->SaveToFile(); });
         for (TSecureAction *action : {aPreviewReport, aSaveReport}) {
             auto *button = new QToolButton(this);
             button->setDefaultAction(action);
-            bar->addWidget(button);
+            SiteBar().addWidget(button);
         }
-        bar->addStretch();
-        column->addLayout(bar);
         FDetail = new TDetailedStatusForm(this, FQueue);
-        column->addWidget(FDetail, 1);
+        Body().addWidget(FDetail, 1);
         FQueue.SetJobComplete([this] { UpdateCommands(); });
         FListener.SetOnMessage([this](TCVLocalMessage &, const std::string &, const std::string &data) {
             const std::int32_t id = Field(data, "R3300ID");

@@ -88,7 +88,7 @@ protected:
         simulator.SetInputRegisters(Slave, R3300_INPUT_STRING_STATS + R3300_STRING_STATS_EXTENDED_STRIDE, stats);
         std::vector<std::uint16_t> volts, degrees, ohms, statuses(Blocks, 0);
         for (int block = 1; block <= Blocks; ++block) {
-            volts.push_back(static_cast<std::uint16_t>(VoltageWord(block) + 10));
+            volts.push_back(block == ErrorBlock ? VoltageWord(block) : static_cast<std::uint16_t>(VoltageWord(block) + 10));
             degrees.push_back(static_cast<std::uint16_t>(TemperatureWord(block) + 1));
             ohms.push_back(OhmicWord(block));
         }
