@@ -114,7 +114,6 @@ void TDetailedStatusForm::BuildTopBand()
 {
     auto *band = new QWidget(this);
     band->setObjectName("pnTop");
-    band->setFixedHeight(153);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(0, 0, 0, 0);
     FPanels = std::make_unique<TStringDetailPanels>(FState, band);

@@ -360,6 +360,14 @@ TEST_F(DetailedStatus, ForcesOhmicMeasurementsOfAStringOrAllStrings)
     form.btnForString->click();
     ServerCalls().CheckAllStringsInFloat(Seed().LeadAcid);
     EXPECT_EQ(Writes(simulator), std::vector<TWrite>{});
+
+    // A failure on the way goes to the page's error handler, not further.
+    std::vector<std::string> errors;
+    form.SetOnException([&](TJob &, const std::exception &e) { errors.push_back(e.what()); });
+    simulator.Script({.Function = 4, .Count = -1, .ExceptionCode = 4});
+    form.btnForString->click();
+    simulator.ClearScripts();
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 // The options strip shows while ohmic values are supported: not for the
