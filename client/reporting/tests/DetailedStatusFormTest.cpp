@@ -130,13 +130,11 @@ TEST_F(DetailedStatus, ShowsTheFirstStringAndRefreshesItAlternatelyOneJobAtATime
     EXPECT_EQ(Queue->Count(), 1);
     World().R3300Simulator().ClearScripts();
 
-    ASSERT_TRUE(RunUntilAnswers(3));
-    EXPECT_EQ(form.ResponseCount(), 3);
-    EXPECT_FALSE(form.DataReady());
-    EXPECT_TRUE(form.DataLoaded());
-    EXPECT_TRUE(form.StringDataLoaded());
     ASSERT_TRUE(RunUntilAnswers(4));
     EXPECT_TRUE(form.DataReady());
+    EXPECT_TRUE(form.DataLoaded());
+    EXPECT_TRUE(form.StringDataLoaded());
+    ExpectReadyFromTheFourthAnswer();
     EXPECT_NE(form.State().PointBroker.GetDataPoint(Seed().LeadAcid, String, 1, 1), nullptr);
     EXPECT_NE(form.State().PointBroker.GetDataPoint(Seed().LeadAcid, String, 0, 3), nullptr);
 }
@@ -244,8 +242,6 @@ TEST_F(DetailedStatus, DropsTheAnswerOfAJobQueuedBeforeTheStringChanged)
 {
     TDetailedStatusForm &form = MakeForm();
     form.SetR3300ID(Seed().LeadAcid);
-    int delivered = 0;
-    Queue->SetJobComplete([&] { ++delivered; });
     LetServerCacheAge();
     World().R3300Simulator().ClearRequests();
     World().R3300Simulator().Script({.Function = 4, .Count = -1, .DelayMs = 1000});
@@ -256,14 +252,13 @@ TEST_F(DetailedStatus, DropsTheAnswerOfAJobQueuedBeforeTheStringChanged)
     EXPECT_EQ(form.StringNumber(), SecondString);
     EXPECT_EQ(form.StringName(), "String 2 Voltage");
     World().R3300Simulator().ClearScripts();
-    ASSERT_TRUE(WaitFor([&] { return delivered >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !Deliveries.empty(); }));
     EXPECT_EQ(form.ResponseCount(), 0);
     EXPECT_FALSE(form.DataLoaded());
 
-    ASSERT_TRUE(RunUntilAnswers(3));
-    EXPECT_FALSE(form.DataReady());
     ASSERT_TRUE(RunUntilAnswers(4));
     EXPECT_TRUE(form.DataReady());
+    ExpectReadyFromTheFourthAnswer();
     const TDataPointWithLimitBroker &cache = form.State().PointBroker;
     EXPECT_EQ(cache.GetDataPoint(Seed().LeadAcid, String, AnyDataPointField, AnyDataPointField), nullptr)
             << "the old string's readings were merged";

@@ -55,8 +55,23 @@ protected:
         Form->resize(1200, 800);
         Form->show();
         Form->SetFormSelected(true);
+        Queue->SetJobComplete([this] { Deliveries.push_back({Form->ResponseCount(), Form->DataReady()}); });
         QApplication::processEvents();
         return *Form;
+    }
+
+    // After each batch of answers the queue delivered: the answers counted
+    // and DataReady.
+    struct TDelivery {
+        int Answers;
+        bool Ready;
+    };
+    std::vector<TDelivery> Deliveries;
+    // DataReady held exactly from the fourth answer on, in every batch.
+    void ExpectReadyFromTheFourthAnswer() const
+    {
+        for (const TDelivery &delivery : Deliveries)
+            EXPECT_EQ(delivery.Ready, delivery.Answers > 3) << delivery.Answers << " answers";
     }
 
     // Runs the window's events and timers (the clock moves 200 ms a pass)
