@@ -20,6 +20,7 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "reports/tests/ReportPdfText.h"
+#include "reports/uReportUtils.h"
 #include "server/engine/tests/BusRecorder.h"
 
 #include <QComboBox>
@@ -212,7 +213,7 @@ TEST_F(DailyDataDisplay, ViewReportWritesTheDayReportAndOpensItOnce)
     EXPECT_NE(text.find("String Detail Report"), std::string::npos);
     EXPECT_NE(text.find("North"), std::string::npos);
     // The selected day, without its time.
-    ExpectInOrder(text, {"String 2, Rack B", "Date", FormatDateTime("d mmm yyyy", Daily().Yesterday), "Alarms"});
+    ExpectInOrder(text, {"String 2, Rack B", "Date", reports::ReportFormatDate(Daily().Yesterday), "Alarms"});
     EXPECT_TRUE(Dialogs->Messages().empty()) << testing::PrintToString(Dialogs->Messages());
 }
 
