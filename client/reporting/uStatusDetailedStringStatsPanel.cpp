@@ -12,15 +12,15 @@ constexpr int LabelTop = 7;
 constexpr int LabelHeight = 16;
 const QColor DividerColour(230, 230, 230);
 
-void SetColours(QWidget &widget, const QColor *background, const QColor &text)
+void SetColours(QWidget &widget, const std::optional<QColor> &background, const QColor &text)
 {
     QPalette palette = widget.palette();
-    if (background != nullptr)
+    if (background)
         palette.setColor(QPalette::Window, *background);
     palette.setColor(QPalette::WindowText, text);
     widget.setPalette(palette);
     // Without a background of its own the label shows the panel's.
-    widget.setAutoFillBackground(background != nullptr);
+    widget.setAutoFillBackground(background.has_value());
 }
 
 } // namespace
@@ -40,8 +40,7 @@ void TStatusDetailedStringStatsPanel::SetControls()
 
     Devider = new QFrame(this);
     Devider->setFrameShape(QFrame::NoFrame);
-    const QColor black(Qt::black);
-    SetColours(*Devider, &DividerColour, black);
+    SetColours(*Devider, DividerColour, Qt::black);
     Devider->setGeometry(6, 28, 176, 1);
 
     TypeLabel = new QLabel(QStringLiteral("Reading"), this);
@@ -78,16 +77,12 @@ void TStatusDetailedStringStatsPanel::SetValue(bool convert, double value)
     if (convert)
         value = ConvertValue(FDeviceType, value);
     TypeValue->setText(QString::fromStdString(FormatMeasurementValue(FDeviceType, "", value)));
-    const QColor white(Qt::white);
-    if (FHasAlarm) {
-        const QColor alarm = ReportColor(ReportAlarmColorValue);
-        Paint(&alarm, white);
-    } else if (FHasWarning) {
-        const QColor warning = ReportColor(ReportWarningColorValue);
-        Paint(&warning, white);
-    } else {
-        Paint(nullptr, Qt::black);
-    }
+    if (FHasAlarm)
+        Paint(ReportColor(ReportAlarmColorValue), Qt::white);
+    else if (FHasWarning)
+        Paint(ReportColor(ReportWarningColorValue), Qt::white);
+    else
+        Paint(std::nullopt, Qt::black);
     SetFontSize(FLabelFontSize);
 }
 
@@ -111,7 +106,7 @@ void TStatusDetailedStringStatsPanel::FitCaption()
 void TStatusDetailedStringStatsPanel::ClearLabel()
 {
     TypeValue->setText(QStringLiteral("-"));
-    Paint(nullptr, Qt::black);
+    Paint(std::nullopt, Qt::black);
     TypeSymbol->hide();
 }
 
@@ -131,7 +126,7 @@ void TStatusDetailedStringStatsPanel::UseWideValue(int pixels)
     TypeValue->setGeometry(TypeValue->geometry().adjusted(-pixels, 0, 0, 0));
 }
 
-void TStatusDetailedStringStatsPanel::Paint(const QColor *background, const QColor &text)
+void TStatusDetailedStringStatsPanel::Paint(const std::optional<QColor> &background, const QColor &text)
 {
     SetColours(*TypeValue, background, text);
     SetColours(*TypeSymbol, background, text);

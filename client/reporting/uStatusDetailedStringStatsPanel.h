@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-class QColor;
 class QFrame;
 class QLabel;
 
@@ -51,7 +52,7 @@ private:
     void SetControls();
     void FitCaption();
     // Background and text of value and symbol; none: the panel's own.
-    void Paint(const QColor *background, const QColor &text);
+    void Paint(const std::optional<QColor> &background, const QColor &text);
 
     std::int32_t FDeviceType = -1;
     std::int32_t FChannelNumber = 0;

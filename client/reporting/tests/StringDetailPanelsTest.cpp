@@ -262,7 +262,10 @@ TEST(StringDetailPanelsTest, StringValuePanelsFollowTypesAndChannelsAndSizeTheir
     const TCase cases[] = {
             {"none", {}, {}, 195},
             {"monoblock types only", {{1, "1,2,3"}, {7, "1,2,3"}}, {}, 195},
-            {"three channels of one type", {{3, "1"}, {2, "1,2,3"}}, {"Voltage", "Ambient", "Ambient 2", "Ambient 3"}, 375},
+            {"three channels of one type",
+             {{3, "1"}, {2, "1,2,3"}},
+             {"Voltage", "Ambient", "Ambient 2", "Ambient 3"},
+             375},
             {"five panels in two columns",
              {{3, "1"}, {1, "1"}, {4, "1"}, {11, "1"}, {2, "1,2"}},
              {"Voltage", "Current", "Ripple Current", "Ambient", "Ambient 2"},
@@ -374,7 +377,10 @@ TEST(StringDetailPanelsTest, StatisticsPanelsFollowTheGroupAndTheVariantsConditi
         std::vector<int> Shown; // left to right
     };
     const TCase cases[] = {
-            {"detailed window with ohmic rise", false, {{7, "1"}, {3, "1"}, {1, "1"}, {13, "1"}, {5, "1"}}, {7, 1, 13, 5}},
+            {"detailed window with ohmic rise",
+             false,
+             {{7, "1"}, {3, "1"}, {1, "1"}, {13, "1"}, {5, "1"}},
+             {7, 1, 13, 5}},
             {"day view without ohmic rise", true, {{7, "1"}, {1, "1"}, {13, "1"}, {5, "1"}}, {7, 1, 5}},
             {"day view, a type without trend download", true, {{1, "1"}, {7, "1", false}, {5, "1"}}, {1, 5}},
             {"detailed window ignores trend download", false, {{1, "1"}, {7, "1", false}}, {1, 7}},
@@ -415,9 +421,13 @@ TEST(StringDetailPanelsTest, StatisticsShowTheStringsFiguresWithTheirBlocks)
     AddTypes(under.State.MeasurementTypes, {{1, "1,2,3,4"}, {7, "1,2,3,4"}, {5, "1,2,3,4"}});
     under.Panels.SetupStatisticsPanels();
     // Block 9 of the next string is lower than any of this string's.
-    AddReadings(under.State.PointBroker,
-                {{1, 1, 2.25}, {1, 2, 2.19}, {1, 3, 2.31}, {1, 4, 2.21}, {5, 1, 4100}, {5, 2, 4300}, {1, 9, 1.5, false,
-                                                                                                     false, 2, String + 1}});
+    AddReadings(under.State.PointBroker, {{1, 1, 2.25},
+                                          {1, 2, 2.19},
+                                          {1, 3, 2.31},
+                                          {1, 4, 2.21},
+                                          {5, 1, 4100},
+                                          {5, 2, 4300},
+                                          {1, 9, 1.5, false, false, 2, String + 1}});
     under.Panels.UpdateStatisticsPanels();
 
     const TStatusDetailedStatsPanel &voltages = *under.Panels.FindStatsPanel(1);
