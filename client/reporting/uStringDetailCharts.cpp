@@ -4,6 +4,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uMeasurementTypes.h"
+#include "reports/uChartUtils.h"
 
 #include <qcustomplot.h>
 
@@ -46,6 +47,21 @@ void SetBottomMargin(QCustomPlot &chart, int bottom)
     QMargins margins = chart.plotLayout()->margins();
     margins.setBottom(bottom);
     chart.plotLayout()->setMargins(margins);
+}
+
+// The helper leaves its hidden title and legend in the chart's layout, where
+// they keep their room, and labels the left axis at exactly 0.1, which
+// crowds thousands of labels onto an ohmic value axis. The helper makes its
+// title again on each run.
+void FitPlotToChart(QCustomPlot &chart)
+{
+    QCPLayoutGrid &layout = *chart.plotLayout();
+    for (int i = layout.elementCount() - 1; i >= 0; --i)
+        if (auto *title = qobject_cast<QCPTextElement *>(layout.elementAt(i)); title && !title->visible())
+            delete title;
+    layout.simplify();
+    reports::TakeOutHiddenLegend(chart);
+    reports::LetTicksThinOut(*chart.yAxis);
 }
 
 } // namespace
@@ -152,7 +168,8 @@ void TStringDetailCharts::AddMenu(TChartEntry &entry, const TSupportedMeasuremen
     auto addItem = [&](const char *caption, void (TStringDetailCharts::*command)(int)) {
         QAction *action = menu.addAction(caption);
         action->setData(measurementType);
-        connect(action, &QAction::triggered, this, [this, command, measurementType] { (this->*command)(measurementType); });
+        connect(action, &QAction::triggered, this,
+                [this, command, measurementType] { (this->*command)(measurementType); });
     };
     if (type.GetDoesEventDownload() && type.GetIsGraphable()) {
         addItem("Last Discharge", &TStringDetailCharts::OnMenuDischargeClick);
@@ -167,6 +184,11 @@ void TStringDetailCharts::AddMenu(TChartEntry &entry, const TSupportedMeasuremen
             addItem("Previous Day", &TStringDetailCharts::OnMenuPreviousDayClick);
         addItem("Last 90 Days", &TStringDetailCharts::OnMenuLast3MonthsClick);
     }
+    // The commands act only on a block pressed: show them so.
+    connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
+        for (QAction *action : menu.actions())
+            action->setEnabled(FState.MonoblockNumber != -1);
+    });
     chart.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&chart, &QWidget::customContextMenuRequested, this, [&menu, &chart](const QPoint &pos) {
         if (!menu.isEmpty())
@@ -248,6 +270,7 @@ void TStringDetailCharts::UpdateCharts()
             reading->SetHighWarning(ConvertValue(measurementType, reading->GetHighWarning()));
         }
         entry->Helper->Execute(entry->Chart.get(), readings, "default");
+        FitPlotToChart(*entry->Chart);
         entry->Chart->replot();
     }
 }
@@ -289,6 +312,12 @@ std::vector<QCustomPlot *> TStringDetailCharts::Charts() const
     for (const TChartEntry &entry : FCharts)
         charts.push_back(entry.Chart.get());
     return charts;
+}
+
+bool TStringDetailCharts::AnyChartHasSeries() const
+{
+    return std::any_of(FCharts.begin(), FCharts.end(),
+                       [](const TChartEntry &entry) { return entry.Chart->plottableCount() > 0; });
 }
 
 void TStringDetailCharts::OnChartMouseDown(QCustomPlot &chart, Qt::MouseButton button, const QPointF &pixel)

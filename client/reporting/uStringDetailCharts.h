@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class QCustomPlot;
 class QEvent;
 class QMenu;
 class QScrollArea;
@@ -57,6 +56,9 @@ public:
     QMenu *FindMenu(int measurementType) const;
     // The charts in the order added.
     std::vector<QCustomPlot *> Charts() const;
+    // Whether at least one chart holds at least one series (what there is to
+    // save or print).
+    bool AnyChartHasSeries() const;
     // The widget that holds the charts inside the scroll box.
     QWidget &ChartArea() const { return *FArea; }
 
