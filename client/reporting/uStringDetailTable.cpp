@@ -220,6 +220,15 @@ void TStringDetailTableModel::SetupLithiumTableRows(const TIntegerList &stringNu
     endResetModel();
 }
 
+void TStringDetailTableModel::Clear()
+{
+    beginResetModel();
+    ClearColumns();
+    FRows.clear();
+    FOhmicGroupsVisible = false;
+    endResetModel();
+}
+
 void TStringDetailTableModel::ReadingsChanged()
 {
     if (FRows.empty() || FHeader.empty())
@@ -262,11 +271,11 @@ QString TStringDetailTableModel::LeadAcidText(TStringDetailTableNode &node, int 
     if (column < 0 || column >= FColumns.Count())
         return QStringLiteral("-");
     const TMeasurementTableColumn *record = FColumns.GetItem(column);
+    if (record->GetFieldType() == FieldMonoblock)
+        return QString::number(node.Position);
     const int key = FState.PointBroker.GetDataPointKey(FState.R3300ID, FState.StringNumber, node.Position,
                                                        record->GetDeviceType());
     node.DataPointKey = key;
-    if (record->GetFieldType() == FieldMonoblock)
-        return QString::number(node.Position);
     const TDataPointWithLimit *reading = FState.PointBroker.GetDataPointByKey(key);
     if (reading == nullptr)
         return QStringLiteral("-");

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
+#include <utility>
 #include <vector>
 
 class TCvServerModule;
@@ -18,6 +18,8 @@ struct TStringDetailState;
 
 // One row of the readings table. Lead-acid: a top-level row per block.
 // Lithium: a module row (IsGroupHeader) owning the rows of its eight blocks.
+// Held by its model, on the window thread; the cells' lookups update the
+// keys and flags as the view paints.
 struct TStringDetailTableNode {
     // Lead-acid: the block number; module: its first block; block of a
     // module: its place 0 to 7 in the module.
@@ -80,6 +82,9 @@ public:
     // string in the same order, its first and its last block.
     void SetupTableRows(const TIntegerList &stringNumbers, const TIntegerList &blockRanges);
     void SetupLithiumTableRows(const TIntegerList &stringNumbers, const TIntegerList &blockRanges);
+
+    // No columns, column records or rows (the windows' reset of their data).
+    void Clear();
 
     // The readings cache changed: every cell is to be shown again.
     void ReadingsChanged();

@@ -13,7 +13,7 @@ void TStringDetailTableDelegate::paint(QPainter *painter, const QStyleOptionView
 }
 
 TStringDetailTable::TStringDetailTable(TStringDetailState &state, QWidget *parent)
-    : QTreeView(parent), FModel(state), FDelegate(this)
+    : QTreeView(parent), FModel(state)
 {
     setModel(&FModel);
     setItemDelegate(&FDelegate);
@@ -51,6 +51,11 @@ void TStringDetailTable::SetupLithiumTableColumns()
 void TStringDetailTable::SetupLithiumTableRows(TCvServerModule &server)
 {
     FModel.SetupLithiumTableRows(server);
+}
+
+void TStringDetailTable::Clear()
+{
+    FModel.Clear();
 }
 
 void TStringDetailTable::ReadingsChanged()

@@ -37,6 +37,7 @@ public:
     void SetupTableRows(TCvServerModule &server);
     void SetupLithiumTableColumns();
     void SetupLithiumTableRows(TCvServerModule &server);
+    void Clear();
     // New readings arrived.
     void ReadingsChanged();
 

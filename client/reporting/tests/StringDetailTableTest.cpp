@@ -1,6 +1,5 @@
+#include "client/reporting/tests/StringDetailTableChecks.h"
 #include "client/reporting/uStringDetailState.h"
-#include "client/reporting/uStringDetailTable.h"
-#include "client/reporting/uStringDetailTableView.h"
 
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/testkit/ShippedErrorCodes.h"
@@ -8,7 +7,6 @@
 #include "qtplatform/tests/QtTestApplication.h"
 
 #include <QHeaderView>
-#include <QImage>
 #include <QItemSelectionModel>
 
 #include <gtest/gtest.h>
@@ -18,25 +16,16 @@
 #include <string>
 #include <vector>
 
-// Failures show texts as texts.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 // The readings table on readings put straight into the state's cache: the
 // header, the rows from the strings' block ranges, the cells' texts and
 // hints, and the colours as the table paints them.
 namespace {
 
+using namespace stringdetailtable;
+
 constexpr int R3300 = 7;
 constexpr int String = 2;
 constexpr double None = NoMeasurementValue;
-
-const QColor Warning(255, 182, 28);
-const QColor Alarm(233, 75, 59);
-const QColor Pending(236, 230, 171);
-const QColor Measuring(150, 184, 224);
 
 struct TReading {
     int Type = 1;
@@ -98,67 +87,6 @@ std::unique_ptr<TStringDetailState> State(TStringDetailVariant variant, bool lit
     state->MonitorIsLithium = lithium;
     state->StringNumber = String;
     return state;
-}
-
-QStringList Captions(const TStringDetailTableModel &model, bool visibleOnly)
-{
-    QStringList captions;
-    for (int column = 0; column < model.columnCount(); ++column)
-        if (!visibleOnly || model.ColumnVisible(column))
-            captions << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    return captions;
-}
-
-QString Text(const TStringDetailTableModel &model, int row, int column, const QModelIndex &parent = {})
-{
-    return model.data(model.index(row, column, parent), Qt::DisplayRole).toString();
-}
-
-// The column of the type's value.
-int ValueColumn(const TStringDetailTableModel &model, int type)
-{
-    for (int column = 0; column < model.Columns().Count(); ++column) {
-        const TMeasurementTableColumn *record = model.Columns().GetItem(column);
-        if (record->GetDeviceType() == type && record->GetFieldType() == 0)
-            return column;
-    }
-    return -1;
-}
-
-// The table shown and painted; the colour inside the cell's left edge, and
-// at its very top-left pixel, which the fill leaves out.
-class TPaintedTable {
-public:
-    explicit TPaintedTable(TStringDetailTable &table) : FTable(table)
-    {
-        FTable.resize(1200, 700);
-        FTable.show();
-        FImage = FTable.viewport()->grab().toImage();
-    }
-    QColor Inside(const QModelIndex &index) const
-    {
-        const QRect cell = FTable.visualRect(index);
-        return FImage.pixelColor(cell.left() + 3, cell.center().y());
-    }
-    QColor Corner(const QModelIndex &index) const
-    {
-        const QRect cell = FTable.visualRect(index);
-        return FImage.pixelColor(cell.left(), cell.top());
-    }
-    const QImage &Image() const { return FImage; }
-
-private:
-    TStringDetailTable &FTable;
-    QImage FImage;
-};
-
-// Saved for a person to look at when VELTO_SCREENSHOT_DIR names a folder.
-void SaveScreenshot(const QImage &image, const char *name)
-{
-    const QString folder = qEnvironmentVariable("VELTO_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        EXPECT_TRUE(image.save(folder + "/" + name + ".png", "PNG"));
-    }
 }
 
 // ---- lead-acid ----
@@ -341,7 +269,7 @@ TEST(StringDetailTable, LeadAcidValueCellsArePaintedWarningAlarmPendingAndMeasur
         // The block column is never filled.
         EXPECT_EQ(painted.Inside(table.Model().index(row, 0)), white) << test.Name;
     }
-    SaveScreenshot(painted.Image(), "StringDetailTableColours");
+    SaveScreenshot(painted.Shown(), "StringDetailTableColours");
 }
 
 TEST(StringDetailTable, OnlyTheDayViewsTableHintsAtTheErrorCodeAndItsDescription)
@@ -430,6 +358,29 @@ TEST(StringDetailTable, TheViewHidesTheLimitColumnsAndKeepsTheWidthsAfterEverySe
     EXPECT_EQ(table.columnWidth(0), 110);
     EXPECT_TRUE(table.rootIsDecorated());
     EXPECT_TRUE(table.isExpanded(table.Model().index(1, 0)));
+}
+
+TEST(StringDetailTable, ClearLeavesNoColumnsRecordsOrRows)
+{
+    for (const bool lithium : {false, true}) {
+        auto state = State(DetailedWindowVariant(), lithium);
+        Support(*state, {1, 5});
+        TStringDetailTable table(*state);
+        if (lithium) {
+            table.SetupLithiumTableColumns();
+            table.Model().SetupLithiumTableRows(List({String}), List({1, 16}));
+        } else {
+            table.SetupTableColumns();
+            table.Model().SetupTableRows(List({String}), List({1, 24}));
+        }
+        ASSERT_GT(table.Model().rowCount(), 0);
+        table.Clear();
+        EXPECT_EQ(table.Model().columnCount(), 0) << lithium;
+        EXPECT_EQ(table.Model().rowCount(), 0) << lithium;
+        EXPECT_EQ(table.Model().Columns().Count(), 0) << lithium;
+        EXPECT_TRUE(table.Model().TableRows().empty()) << lithium;
+        EXPECT_FALSE(table.OhmicGroupsVisible()) << lithium;
+    }
 }
 
 // ---- lithium ----
@@ -583,7 +534,7 @@ TEST(StringDetailTable, LithiumCellsArePaintedInAlarmOverWarningOnTheirOwnReadin
     table.SetupLithiumTableColumns();
     table.Model().SetupLithiumTableRows(List({String}), List({1, 16}));
     const TPaintedTable painted(table);
-    SaveScreenshot(painted.Image(), "StringDetailTableLithium");
+    SaveScreenshot(painted.Shown(), "StringDetailTableLithium");
     const TStringDetailTableModel &model = table.Model();
     const QModelIndex module = model.index(0, 0);
     const QColor white(Qt::white);
@@ -646,6 +597,38 @@ TEST(StringDetailTable, ReadingsChangedAsksTheViewForEveryCellAgain)
         EXPECT_EQ(changed[1 + module].first, model.index(0, 0, model.index(module, 0)));
         EXPECT_EQ(changed[1 + module].second, model.index(7, 8, model.index(module, 0)));
     }
+}
+
+// The temperature unit is the process's: this case runs in a process of its own.
+TEST(StringDetailTable, WithUnitFTheTemperaturesAndTheirCaptionsAreInFahrenheit)
+{
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.TemperatureUnit = "f";
+    SetVeltoClientIniConsts(settings);
+    ChangeDisplayType(mdTemperatureC, mdTemperatureF);
+
+    auto lithium = State(DetailedWindowVariant(), true);
+    Hold(*lithium, LithiumModule());
+    TStringDetailTableModel tree(*lithium);
+    tree.SetupLithiumTableColumns();
+    tree.SetupLithiumTableRows(List({String}), List({1, 8}));
+    const QStringList captions = Captions(tree, false);
+    EXPECT_EQ(captions[5], "ΔT(°F)");
+    EXPECT_EQ(captions[8], "Temp(°F)");
+    // 26 and 33 °C; a variation of 7 degrees is scaled only.
+    EXPECT_EQ(Text(tree, 0, 8), "78.8 - 91.4");
+    EXPECT_EQ(Text(tree, 0, 5), "12.6");
+    EXPECT_EQ(Text(tree, 0, 8, tree.index(0, 0)), "78.8");
+
+    auto leadAcid = State(DetailedWindowVariant());
+    Support(*leadAcid, {1, 7});
+    Hold(*leadAcid, {{.Type = 7, .Block = 1, .Value = 25.0, .HighLimit = 40.0}});
+    TStringDetailTableModel table(*leadAcid);
+    table.SetupTableColumns();
+    table.SetupTableRows(List({String}), List({1, 1}));
+    const int degrees = ValueColumn(table, 7);
+    EXPECT_EQ(Text(table, 0, degrees), "77.0");
+    EXPECT_EQ(Text(table, 0, degrees + 4), "104.0");
 }
 
 } // namespace
