@@ -123,7 +123,7 @@ std::string TStringDetailOutputs::FileStem() const
 
 void TStringDetailOutputs::SaveCSVFile(const std::string &fileName) const
 {
-    const std::string &unit = VeltoClientIniConsts().TemperatureUnit;
+    const std::string unit = VeltoClientIniConsts().TemperatureUnit;
     const std::unique_ptr<TDataPointWithLimitCSVWriter> writer =
             FState.MonitorIsLithium ? std::make_unique<TLithiumDataPointWithLimitCSVWriter>(FState.R3300ID, unit)
                                     : std::make_unique<TDataPointWithLimitCSVWriter>(FState.R3300ID, unit);

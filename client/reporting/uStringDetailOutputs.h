@@ -42,12 +42,13 @@ public:
     bool SaveLithiumPDFFile(const std::string &fileName, bool open);
 
     // The save command: asks for the file and writes it as its extension
-    // says, then announces it on the bus. Does nothing before the window has
-    // both kinds of readings (bothLoaded). Failures are shown to the
-    // operator, not raised.
+    // says (none: a PDF), then announces it on the bus. Does nothing unless
+    // bothLoaded: the detailed window passes whether a monoblock and a
+    // string answer arrived since its last reset, the graph-by-day view
+    // true. Failures are shown to the operator, not raised.
     void SaveToFile(bool bothLoaded);
-    // The view command: writes "<stem>.pdf" into StringDetailFolder() and
-    // opens it; raises what writing raises.
+    // The view command: writes "<stem>.pdf" into StringDetailFolder(), opens
+    // it and announces it; raises what writing raises.
     void PreviewReport();
 
 private:
