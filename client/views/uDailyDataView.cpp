@@ -33,8 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <qcustomplot.h>
-
 #include <array>
 #include <map>
 #include <string_view>
@@ -473,10 +471,7 @@ void TDailyDataView::UpdateDisplays()
 
 bool TDailyDataView::HasChartData() const
 {
-    for (const QCustomPlot *chart : FCharts->Charts())
-        if (chart->plottableCount() > 0)
-            return true;
-    return false;
+    return FCharts->AnyChartHasSeries();
 }
 
 // ---- Outputs ----

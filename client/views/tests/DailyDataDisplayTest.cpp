@@ -20,7 +20,9 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "reports/tests/ReportPdfText.h"
+#include "reports/uReportUtils.h"
 #include "server/engine/tests/BusRecorder.h"
+#include "testing/uTestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -212,7 +214,17 @@ TEST_F(DailyDataDisplay, ViewReportWritesTheDayReportAndOpensItOnce)
     EXPECT_NE(text.find("String Detail Report"), std::string::npos);
     EXPECT_NE(text.find("North"), std::string::npos);
     // The selected day, without its time.
-    ExpectInOrder(text, {"String 2, Rack B", "Date", FormatDateTime("d mmm yyyy", Daily().Yesterday), "Alarms"});
+    ExpectInOrder(text, {"String 2, Rack B", "Date", reports::ReportFormatDate(Daily().Yesterday), "Alarms"});
+    EXPECT_TRUE(Dialogs->Messages().empty()) << testing::PrintToString(Dialogs->Messages());
+
+    // "Save To File" as CSV: the string's readings in the chosen file.
+    const fs::path csv = DocumentsFolder() / "day.csv";
+    Dialogs->AnswerFile(csv.string());
+    ASSERT_TRUE(CommandEnabled(*View->anSaveReport));
+    View->anSaveReport->trigger();
+    ASSERT_TRUE(fs::exists(csv));
+    EXPECT_NE(ReadWholeFile(csv).find("String 2, Rack B"), std::string::npos);
+    EXPECT_EQ(updates.Messages().size(), 2U);
     EXPECT_TRUE(Dialogs->Messages().empty()) << testing::PrintToString(Dialogs->Messages());
 }
 

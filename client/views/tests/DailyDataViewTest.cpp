@@ -8,6 +8,7 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uDateEdit.h"
+#include "client/reporting/uStringDetailTableView.h"
 #include "client/shell/uCvDateTimePicker.h"
 #include "model/measurements/uDataPointWithLimit.h"
 
@@ -250,6 +251,20 @@ TEST_F(DailyDataView, ALithiumSystemHidesLimitsAndStillSendsItsChoice)
     ASSERT_EQ(volts.size(), static_cast<std::size_t>(daily::LithiumBlocks));
     for (const TDataPointWithLimit *reading : volts)
         EXPECT_EQ(reading->GetLimitsStringState(), 3);
+    // The tabular page is the tree of modules 1 (blocks 1 - 8) and 2 (9 - 16).
+    const TStringDetailTableModel &tree = View->vstTable->Model();
+    ASSERT_EQ(tree.rowCount(), 2);
+    for (int module = 0; module < 2; ++module) {
+        const QModelIndex row = tree.index(module, 0);
+        EXPECT_EQ(tree.rowCount(row), 8);
+        EXPECT_EQ(tree.data(tree.index(module, 6), Qt::DisplayRole).toString().toStdString(),
+                  module == 0 ? "1 - 8" : "9 - 16");
+    }
+    View->pcPages->setCurrentWidget(View->tsTabular);
+    View->vstTable->expandAll();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    View->grab().save(QStringLiteral("/tmp/DailyDataViewLithium.png"));
 
     // Back on a lead-acid system both come back.
     View->SetID(Seed().North);
