@@ -236,9 +236,10 @@ TEST_F(DetailedStatus, RefreshesOnlyWhileSelectedShownAndOnAController)
     EXPECT_EQ(form.RequestState(), TDetailedStatusRequestState::REQUEST_STATE_MONOBLOCK);
 }
 
-// A change of string while a job runs: its answer is freed unmerged and
-// uncounted, and DataReady waits for four answers for the new string.
-TEST_F(DetailedStatus, DropsTheAnswerOfAJobQueuedBeforeTheStringChanged)
+// A change of string, then of controller, while a job runs: its answer is
+// freed unmerged and uncounted, and DataReady waits for four answers for
+// the new string.
+TEST_F(DetailedStatus, DropsTheAnswerOfAJobQueuedBeforeTheStringOrControllerChanged)
 {
     TDetailedStatusForm &form = MakeForm();
     form.SetR3300ID(Seed().LeadAcid);
@@ -263,6 +264,23 @@ TEST_F(DetailedStatus, DropsTheAnswerOfAJobQueuedBeforeTheStringChanged)
     EXPECT_EQ(cache.GetDataPoint(Seed().LeadAcid, String, AnyDataPointField, AnyDataPointField), nullptr)
             << "the old string's readings were merged";
     EXPECT_NE(cache.GetDataPoint(Seed().LeadAcid, SecondString, FirstOfSecond, 1), nullptr);
+
+    // The same for a change of controller on the same queue.
+    LetServerCacheAge();
+    World().R3300Simulator().ClearRequests();
+    World().R3300Simulator().Script({.Function = 4, .Count = -1, .DelayMs = 1000});
+    Tick();
+    ASSERT_TRUE(WaitFor([&] { return !World().R3300Simulator().Requests().empty(); }));
+    form.SetR3300ID(Seed().Lithium);
+    World().R3300Simulator().ClearScripts();
+    Deliveries.clear();
+    ASSERT_TRUE(WaitFor([&] { return !Deliveries.empty(); }));
+    EXPECT_EQ(form.ResponseCount(), 0);
+    ASSERT_TRUE(RunUntilAnswers(4));
+    ExpectReadyFromTheFourthAnswer();
+    EXPECT_EQ(cache.GetDataPoint(Seed().LeadAcid, AnyDataPointField, AnyDataPointField, AnyDataPointField), nullptr)
+            << "the old controller's readings were merged";
+    EXPECT_NE(cache.GetDataPoint(Seed().Lithium, String, 1, 1), nullptr);
 }
 
 // Select: a string the selector lacks is shown by its number; the same
