@@ -10,6 +10,7 @@
 #include "client/shell/uServerNotices.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uVeltoClientFormConsts.h"
+#include "client/views/uDailyDataView.h"
 #include "client/views/uMeasurementViewNew.h"
 #include "protocol/uCvRemoteProcClient.h"
 
@@ -116,8 +117,10 @@ void TMainForm::LocalMessageCallBack(const std::string &name, const std::string 
     } else if (is("CLEVENT_MAXIMIZE_MINIMIZE_DASHBOARD")) {
         MaximizeMinimizeForm(data == "DASHBOARD_MINIMIZE");
     } else if (is("CLEVENT_HYPERLINK_DAILY_DATA_SCREEN")) {
-        // The graph views take the parameters once they exist.
+        // The view shows the string and day the hyperlink names.
         RunCommand("anDailyDataView");
+        if (auto *view = dynamic_cast<TDailyDataView *>(View(TViewSlot::FDailyDataView)))
+            view->ShowDataFromParams(data);
     } else if (is("CLEVENT_HYPERLINK_DISCHARGE_SCREEN")) {
         // The view opens the event the hyperlink names.
         RunCommand("anMeasurementViewNew");

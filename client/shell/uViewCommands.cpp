@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/views/uDailyDataView.h"
 #include "client/views/uMeasurementViewNew.h"
 
 #include <QActionGroup>
@@ -32,7 +33,7 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anLongTermMemoryView", "Trend", "TLongTermMemoryView", S::FLongTermMemoryView, 0, 0, "Graph By", "Trend",
          "Graph by", "Trend", {}},
         {"anDailyDataView", "Day", "TDailyDataView", S::FDailyDataView, 0, 0, "Graph By", "Day", "Graph by", "Day",
-         {}},
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TDailyDataView(owner); }},
         {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "", {}},
         {"anMemoryDownloadView", "Downloads", "TMemoryDownloadView", S::FMemoryDownloadView, 0, 0, "Data Transfer",
          "Downloads", "Data Transfer", "Downloads", {}},
@@ -53,10 +54,29 @@ std::vector<TViewCommand> MakeViewCommands()
 
 } // namespace
 
+namespace {
+
+std::vector<TViewCommand> &Commands()
+{
+    static std::vector<TViewCommand> commands = MakeViewCommands();
+    return commands;
+}
+
+} // namespace
+
 const std::vector<TViewCommand> &ViewCommands()
 {
-    static const std::vector<TViewCommand> commands = MakeViewCommands();
-    return commands;
+    return Commands();
+}
+
+void SetStandInViewFactory(TViewSlot slot, TViewFactory factory)
+{
+    for (TViewCommand &command : Commands())
+        if (command.Slot == slot) {
+            if (command.Create && factory)
+                throw EAssertionFailed("The view of " + command.Name.toStdString() + " exists");
+            command.Create = factory;
+        }
 }
 
 int ViewCommandIndex(const QString &name)

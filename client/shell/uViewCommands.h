@@ -16,7 +16,7 @@ class TSecureAction;
 // called, which view it shows in which of the window's slots, its tag, its
 // action ID, and where it sits in the navigator and the View menu.
 //
-// Window thread only (the table itself is immutable once made).
+// Window thread only (the table is fixed once made, but for stand-in factories).
 
 // The main window's view slots, one per view class.
 enum class TViewSlot {
@@ -60,6 +60,12 @@ struct TViewCommand {
 
 // The seventeen commands in navigator order.
 const std::vector<TViewCommand> &ViewCommands();
+
+// Lets the rows of a slot whose view class is not built yet make a
+// stand-in (the client test kit's), until the factory is cleared with an
+// empty one; a slot whose view exists raises EAssertionFailed. Window
+// thread, before the main window makes the view.
+void SetStandInViewFactory(TViewSlot slot, TViewFactory factory);
 
 // The row of the command named so; raises EAssertionFailed for a name the
 // table does not hold.

@@ -236,12 +236,12 @@ protected:
 
     static int StoreInput(int r3300, int type, int level, int monoblock, const std::string &connection,
                           const std::string &name, const std::function<void(TDeviceInput &)> &limits = {},
-                          int scope = 0)
+                          int scope = 0, int stringNumber = stringdetail::String)
     {
         std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(type)->Create();
         auto &input = static_cast<TDeviceInput &>(*record);
         input.SetR3300ID(r3300);
-        input.SetMBStringNum(stringdetail::String);
+        input.SetMBStringNum(stringNumber);
         input.SetMBNum(monoblock);
         input.SetDeviceLevel(level);
         input.SetDeviceType(std::to_string(type));

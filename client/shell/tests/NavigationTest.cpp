@@ -150,7 +150,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         // Only the views built so far have a factory; the others show the
         // placeholder.
         EXPECT_EQ(static_cast<bool>(command.Create),
-                  command.Name == "anReportsView" || command.Name == "anMeasurementViewNew");
+                  command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
+                          command.Name == "anDailyDataView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);

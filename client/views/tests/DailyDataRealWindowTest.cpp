@@ -1,0 +1,125 @@
+// The Graph by Day page of the program VeltoClient as an operator uses it:
+// a real window on a private X display against the day world's server,
+// driven by X input; its report read in the reports folder and its opening
+// in the recording xdg-open.
+
+#include "client/views/tests/DailyDataWorld.h"
+
+#include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealClientWindow.h"
+#include "client/testkit/RealWindowRun.h"
+#include "reports/tests/ReportPdfText.h"
+#include "testing/uDaemonProcess.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The day world without the in-process client and page: the program logs in
+// itself, from an installation whose program folder also holds the
+// conversion library. The program runs on the real clock.
+class DailyDataRealWindow : public DailyDataWorld {
+protected:
+    void SetUp() override
+    {
+        TClientInstallation::TOptions options;
+        options.Profile = "t.ini";
+        FInstallation = std::make_unique<TClientInstallation>(World(), options);
+        fs::copy_file(TOBRELLE_LIBRARY, FInstallation->ProgramFolder() / "libTobrelle.so");
+    }
+    void TearDown() override
+    {
+        FInstallation.reset();
+        ViewsWorld::TearDown();
+    }
+
+    std::unique_ptr<TClientInstallation> FInstallation;
+};
+
+// Acts, then waits until the part of the window shows the action's effect
+// (differs from before) and gives its painting a moment to finish: the
+// program answers at its own pace, slower on a busy machine.
+void ActAndWaitForChange(const TRealWindowRun &run, TXWindow window, QRect inWindow, const std::function<void()> &act)
+{
+    const QRect region = inWindow.translated(run.XdoTool.Geometry(window).topLeft());
+    const QImage before = run.Display.Screenshot().copy(region);
+    act();
+    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().copy(region) != before; }, 60s))
+            << "nothing changed in " << region.x() << "," << region.y() << " " << region.width() << "x"
+            << region.height();
+    std::this_thread::sleep_for(500ms);
+}
+
+TEST_F(DailyDataRealWindow, StringTwoYesterdayGivesItsDayReportOpenedOnce)
+{
+    const TRealWindowRun run;
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
+    client.Spawn({"-ini", "t.ini"}, run.Environment());
+    const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
+    WaitForLogin(run, window);
+
+    // View, "Graph by", its last entry "Day": the page replaces the dashboard.
+    run.XdoTool.Activate(window);
+    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
+        run.XdoTool.Key(window, "alt+v");
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Key(window, "Down Down Down Down Right Up Return");
+    });
+    run.Screenshot("DailyDataRealWindowPage");
+
+    // The system, its drop-down searched by typing: its first string on yesterday.
+    ActAndWaitForChange(run, window, QRect(240, 60, 740, 140), [&] {
+        run.XdoTool.Click(window, QPoint(439, 35));
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Type("North");
+        run.XdoTool.Key("Return");
+    });
+    run.Screenshot("DailyDataRealWindowSystem");
+
+    // "String:", its second entry: string 2's readings of yesterday in the charts.
+    ActAndWaitForChange(run, window, QRect(240, 260, 780, 460), [&] {
+        run.XdoTool.Click(window, QPoint(383, 69));
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Key("Down Return");
+    });
+    run.Screenshot("DailyDataRealWindowString");
+
+    // "View Report": the day's report of string 2, opened once.
+    run.XdoTool.Click(window, QPoint(657, 35));
+    const std::vector<std::string> opened = run.XdgOpen.WaitForLines(1, 60s);
+    std::vector<fs::path> reports;
+    for (const auto &entry : fs::directory_iterator(ViewsWorld::DocumentsFolder()))
+        if (entry.path().extension() == ".pdf")
+            reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1U);
+    const std::string name = reports.front().filename().string();
+    EXPECT_TRUE(name.starts_with("String Detail Report - North - String2 - ")) << name;
+    EXPECT_TRUE(name.ends_with(" - DD.pdf")) << name;
+    EXPECT_EQ(opened, std::vector<std::string>{reports.front().string()});
+    const std::string text = PdfText(reports.front());
+    SCOPED_TRACE(text);
+    ExpectInOrder(text, {"String Detail Report", "North", "String 2, Rack B", "Float",
+                                             FormatDateTime("dd/mm/yyyy", Daily().Yesterday), "Alarms", "1",
+                                             "Warnings", "1"});
+    std::this_thread::sleep_for(2s);
+    run.Screenshot("DailyDataRealWindowReport");
+    EXPECT_EQ(run.XdgOpen.Lines().size(), 1U) << "opened once";
+}
+
+} // namespace
