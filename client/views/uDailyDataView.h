@@ -55,7 +55,7 @@ public:
     void SetupMeasurementTypes();
     // The day's readings of the string in the chosen state, fetched anew and
     // shown; raises what the call raises (the displays keep what they
-    // showed, the emptied cache leaves the table blank).
+    // showed, the emptied cache leaves the table without values).
     void RequestData();
     void PreviousDay();
     void NextDay();

@@ -25,6 +25,7 @@
 #include "testing/uTestSupport.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -308,4 +309,28 @@ TEST_F(DailyDataDisplay, TheDailyDataHyperlinkShowsTheDayViewOnTheLinksStringAnd
     EXPECT_TRUE(SameDay(view->SelectedDate(), Now() - 1.0));
     EXPECT_TRUE(client.Dialogs().Messages().empty()) << testing::PrintToString(client.Dialogs().Messages());
     client.Shot("DailyDataMainWindow");
+}
+
+// With the client's unit "f" the page switches temperatures to Fahrenheit
+// for the whole process, which stays: ctest runs this case in a process of
+// its own.
+TEST_F(DailyDataDisplay, FahrenheitClientShowsTemperaturesInFahrenheit)
+{
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.TemperatureUnit = "f";
+    SetVeltoClientIniConsts(settings);
+    NewView();
+    View->ShowGraphFor(Seed().North, daily::String, Daily().Yesterday);
+
+    const TStatusDetailedStatsPanel *temperatures = View->Panels().FindStatsPanel(7);
+    ASSERT_NE(temperatures, nullptr);
+    EXPECT_EQ(temperatures->GroupBox->title().toStdString(), "Temperature(°F)");
+    EXPECT_EQ(temperatures->MinValueBox->text().toStdString(), "71.6");
+    EXPECT_EQ(temperatures->MaxValueBox->text().toStdString(), "75.7");
+    EXPECT_EQ(temperatures->VariationBox->text().toStdString(), "4.1") << "the spread scaled, without the offset";
+    const TStringDetailTableModel &table = View->vstTable->Model();
+    const int column = ValueColumn(table, 7);
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(table.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Temperature(°F)");
+    EXPECT_EQ(table.data(table.index(0, column), Qt::DisplayRole).toString().toStdString(), "71.6");
 }

@@ -117,6 +117,17 @@ TEST_F(DailyDataView, SetIDShowsTheFirstStringOnYesterday)
     ASSERT_EQ(Readings(*View, 3).size(), 1U);
     EXPECT_FLOAT_EQ(static_cast<float>(Readings(*View, 3)[0]->GetValue()), daily::StringVolts);
 
+    // A system without strings: an empty selector, string -1 asked for,
+    // nothing shown.
+    View->SetID(Daily().West);
+    EXPECT_EQ(View->State().R3300ID, Daily().West);
+    EXPECT_EQ(View->cbString->count(), 0);
+    EXPECT_EQ(View->State().StringNumber, -1);
+    EXPECT_EQ(View->State().StringName, "");
+    EXPECT_EQ(View->State().MeasurementTypes.Count(), 0);
+    EXPECT_FALSE(View->HasChartData());
+    View->ShowGraphFor(Seed().North, daily::String, Daily().Yesterday);
+
     // Key 0 or less changes nothing.
     View->SetID(0);
     View->SetID(-4);

@@ -36,6 +36,8 @@
 // South, the R3302, made a lithium system (sub-type 1): string 1 with
 // LithiumBlocks block voltages, summaries on yesterday.
 //
+// West: an R3300 without inputs, so without strings.
+//
 // The tests' clock is fixed at noon today (local time), so "now minus one
 // day" is noon yesterday whenever the tests run.
 namespace daily {
@@ -84,6 +86,7 @@ struct TDailySeed {
     TDateTime ThreeDaysAgo;
     TDateTime Noon;         // today's, the tests' clock
     std::vector<int> SouthBlocks;
+    int West = 0;
 };
 
 class DailyDataWorld : public ViewsWorld {
@@ -194,6 +197,11 @@ private:
         add(Seed().SouthString, FDaily.Yesterday, 53.5F);
         db.SetConnectionStrings(south);
         db.AddSummaries(summaries);
+
+        FDaily.West = Stored<TCvR3300>([](TCvR3300 &controller) {
+            controller.SetSiteName("West");
+            controller.SetMonitorType(1);
+        });
     }
 
     static inline TDailySeed FDaily;
