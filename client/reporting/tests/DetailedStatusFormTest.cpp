@@ -265,7 +265,15 @@ TEST_F(DetailedStatus, DropsTheAnswerOfAJobQueuedBeforeTheStringOrControllerChan
             << "the old string's readings were merged";
     EXPECT_NE(cache.GetDataPoint(Seed().LeadAcid, SecondString, FirstOfSecond, 1), nullptr);
 
-    // The same for a change of controller on the same queue.
+    // The same for a change of controller on the same queue. The held job is
+    // a monoblock job, which the server reads from the controller: when the
+    // cycle is due for a string job, that one is issued first. A tick issues
+    // nothing while a job waits.
+    ASSERT_TRUE(WaitFor([&] { return Queue->Count() == 0; }));
+    if (form.RequestState() == TDetailedStatusRequestState::REQUEST_STATE_MONOBLOCK) {
+        Tick();
+        ASSERT_TRUE(WaitFor([&] { return Queue->Count() == 0; }));
+    }
     LetServerCacheAge();
     World().R3300Simulator().ClearRequests();
     World().R3300Simulator().Script({.Function = 4, .Count = -1, .DelayMs = 1000});

@@ -1,9 +1,11 @@
 #include "client/reporting/tests/DetailedStatusWorld.h"
 #include "client/reporting/uStringDetailCharts.h"
+#include "client/reporting/uGraphDetailRef.h"
 #include "client/testkit/DetailPageStandIn.h"
 #include "client/testkit/MainWindowClient.h"
 #include "KroShare/uKroClock.h"
 #include "client/views/uDailyDataView.h"
+#include "client/views/uEventGraphPanel.h"
 #include "client/views/uMeasurementViewNew.h"
 #include "server/engine/tests/BusRecorder.h"
 
@@ -26,6 +28,13 @@ using namespace stringdetail;
 // main connection: no client of the world's own.
 class DetailedStatusWindow : public DetailedStatusWorld {
 protected:
+    static void SetUpTestSuite()
+    {
+        SetUpStringDetailWorld([](TR3300HandlerWorld &world) {
+            SeedSecondString(world);
+            SeedWarningBlockDischarge(world);
+        });
+    }
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void TearDown() override {}
 };
@@ -91,6 +100,10 @@ TEST_F(DetailedStatusWindow, TheDetailRequestShowsTheStringAndTheChartMenuOpensT
     auto *events = dynamic_cast<TMeasurementViewNew *>(window.ActiveForm());
     ASSERT_NE(events, nullptr);
     EXPECT_EQ(events->R3300ID(), r3300);
+    // It plots block 5's last discharge on graph 1.
+    ASSERT_EQ(events->Graph(1).Traces().Count(), 1);
+    EXPECT_EQ(events->Graph(1).Traces().GetItem(0)->DataHeader().GetDeviceInputDataHeaderID(),
+              WarningBlockDischarge());
     EXPECT_FALSE(detail.FormSelected()) << "the page is hidden with its view";
 
     // "Previous Day" on string 2 opens the Graph by Day view there, on

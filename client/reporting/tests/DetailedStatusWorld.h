@@ -3,11 +3,14 @@
 #include "client/foundation/uClientMonitorQueue.h"
 #include "client/reporting/tests/StringDetailWorld.h"
 #include "client/reporting/uDetailedStatusForm.h"
+#include "KroShare/uKroClock.h"
+#include "testing/uReportDatabase.h"
 #include "testing/uStoredRecord.h"
 
 #include <QApplication>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -151,9 +154,28 @@ protected:
         }
     }
 
+    // String 1's last discharge, two days ago, with block 5's readings in
+    // it: what block 5's "Last Discharge" opens in the Graph by Event view.
+    static void SeedWarningBlockDischarge(TR3300HandlerWorld &world)
+    {
+        using namespace stringdetail;
+        TReportDatabase db(world.Database());
+        const TDateTime start(std::floor(Now().Value) - 2 + 10.0 / 24);
+        std::vector<TReportSample> string, block;
+        for (int k = 0; k < 30; ++k) {
+            string.push_back({start + k * 60 * OneSecond, 326.0F - 0.2F * static_cast<float>(k)});
+            block.push_back({start + k * 60 * OneSecond, 13.2F - 0.01F * static_cast<float>(k)});
+        }
+        db.AddSamples(db.AddEvaluatedDischargeHeader(Seed().StringVoltageInput, start, 1800, 50.0F), string);
+        FWarningBlockDischarge = db.AddDataHeader(Seed().VoltageInputs[WarningBlock], start, "D", block);
+    }
+
     static int Bare() { return FBare; }
+    // The header of block 5's last discharge.
+    static int WarningBlockDischarge() { return FWarningBlockDischarge; }
 
     static inline int FBare = 0;
+    static inline int FWarningBlockDischarge = 0;
     std::unique_ptr<TClientMonitorQueue> Queue;
     std::unique_ptr<TDetailedStatusForm> Form;
 };
