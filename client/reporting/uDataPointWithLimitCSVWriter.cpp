@@ -2,6 +2,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"
+#include "client/reporting/uLithiumMeasurementTypes.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "server/alarms/uMeasurementCodeConv.h"
@@ -11,19 +12,13 @@
 
 namespace {
 
+using namespace lithiumtypes;
+
 constexpr int StringLevel = 2;
 constexpr int MonoblockLevel = 3;
 constexpr int NoState = -3;
-constexpr int BlocksPerModule = 8;
 
-// Measurement types the lithium writer names.
-constexpr int BlockVoltage = 1;
-constexpr int BlockTemperature = 7;
-constexpr int ModuleVoltage = 68;
-constexpr int ModuleSenseDifference = 70;
-constexpr int ModuleVoltageVariation = 71;
-constexpr int ModuleTemperatureVariation = 72;
-constexpr int ModuleSum = 73;
+// The string-level types the lithium writer names.
 constexpr int LithiumStringTypes[] = {3, 4, 63, 64, 66, 67};
 
 // The text in quotes, a quote inside doubled, so that a name holding a
@@ -295,8 +290,8 @@ void TLithiumDataPointWithLimitCSVWriter::AddStringData(const std::string &strin
         };
         FData.push_back(Joined({Quoted(std::to_string((block + BlocksPerModule - 1) / BlocksPerModule)),
                                 Quoted(std::to_string(block)), shown(ModuleVoltage, BlockVoltage, false),
-                                shown(ModuleSum, BlockVoltage, false),
-                                shown(ModuleSenseDifference, BlockVoltage, true),
+                                shown(ModuleSumVoltage, BlockVoltage, false),
+                                shown(ModuleSenseDiff, BlockVoltage, true),
                                 shown(ModuleVoltageVariation, BlockVoltage, true),
                                 shown(ModuleTemperatureVariation, BlockTemperature, true),
                                 shown(BlockVoltage, BlockVoltage, false),

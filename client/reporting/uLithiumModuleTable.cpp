@@ -1,6 +1,7 @@
 #include "client/reporting/uLithiumModuleTable.h"
 
 #include "client/reporting/uLithiumCalculations.h"
+#include "client/reporting/uLithiumMeasurementTypes.h"
 #include "client/reporting/uReportColor.h"
 #include "client/reporting/uReportTableData.h"
 #include "server/alarms/uDataPointWithLimitBroker.h"
@@ -11,16 +12,7 @@
 
 namespace {
 
-// Measurement types of the table.
-constexpr int BlockVoltage = 1;
-constexpr int BlockTemperature = 7;
-constexpr int ModuleVoltage = 68;
-constexpr int ModuleSenseDiff = 70;
-constexpr int ModuleVoltageVariation = 71;
-constexpr int ModuleTemperatureVariation = 72;
-constexpr int ModuleSumVoltage = 73;
-
-constexpr int BlocksPerModule = 8;
+using namespace lithiumtypes;
 
 void AddCell(TReportTableDatas &cells, int row, const char *field, const std::string &value,
              const TDataPointWithLimit *reading)

@@ -2,6 +2,7 @@
 
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/reporting/uLithiumCalculations.h"
+#include "client/reporting/uLithiumMeasurementTypes.h"
 #include "client/reporting/uStringDetailState.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "protocol/uCvServerModule.h"
@@ -12,16 +13,9 @@
 
 namespace {
 
-constexpr int BlockVoltage = 1;
-constexpr int OhmicValue = 5;
-constexpr int BlockTemperature = 7;
-constexpr int ModuleVoltage = 68;
-constexpr int ModuleSenseDiff = 70;
-constexpr int ModuleVoltageVariation = 71;
-constexpr int ModuleTemperatureVariation = 72;
-constexpr int ModuleSumVoltage = 73;
+using namespace lithiumtypes;
 
-constexpr int BlocksPerModule = 8;
+constexpr int OhmicValue = 5;
 
 // Field types of the lead-acid column records.
 constexpr int FieldValue = 0;

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // The operator client's main window caption, by which a real-window run
 // finds it.
@@ -38,4 +41,20 @@ inline void WaitForLogin(const TRealWindowRun &run, TXWindow window)
     const QPoint navigator(frame.left() + 200, frame.bottom() - 60);
     ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().pixelColor(navigator) == QColor(238, 244, 249); }, 60s))
         << "no navigator at " << navigator.x() << "," << navigator.y();
+}
+
+// Acts, then waits until the part of the window shows the action's effect
+// (differs from before) and gives its painting a moment to finish: the
+// program answers at its own pace, slower on a busy machine.
+inline void ActAndWaitForChange(const TRealWindowRun &run, TXWindow window, QRect inWindow,
+                                const std::function<void()> &act)
+{
+    using namespace std::chrono_literals;
+    const QRect region = inWindow.translated(run.XdoTool.Geometry(window).topLeft());
+    const QImage before = run.Display.Screenshot().copy(region);
+    act();
+    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().copy(region) != before; }, 60s))
+        << "nothing changed in " << region.x() << "," << region.y() << " " << region.width() << "x"
+        << region.height();
+    std::this_thread::sleep_for(500ms);
 }

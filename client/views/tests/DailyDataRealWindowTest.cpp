@@ -8,6 +8,7 @@
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/RealClientWindow.h"
 #include "client/testkit/RealWindowRun.h"
+#include "client/views/tests/ViewsRealWindow.h"
 #include "reports/tests/ReportPdfText.h"
 #include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
@@ -31,40 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The day world without the in-process client and page: the program logs in
-// itself, from an installation whose program folder also holds the
-// conversion library. The program runs on the real clock.
-class DailyDataRealWindow : public DailyDataWorld {
-protected:
-    void SetUp() override
-    {
-        TClientInstallation::TOptions options;
-        options.Profile = "t.ini";
-        FInstallation = std::make_unique<TClientInstallation>(World(), options);
-        fs::copy_file(TOBRELLE_LIBRARY, FInstallation->ProgramFolder() / "libTobrelle.so");
-    }
-    void TearDown() override
-    {
-        FInstallation.reset();
-        ViewsWorld::TearDown();
-    }
-
-    std::unique_ptr<TClientInstallation> FInstallation;
-};
-
-// Acts, then waits until the part of the window shows the action's effect
-// (differs from before) and gives its painting a moment to finish: the
-// program answers at its own pace, slower on a busy machine.
-void ActAndWaitForChange(const TRealWindowRun &run, TXWindow window, QRect inWindow, const std::function<void()> &act)
-{
-    const QRect region = inWindow.translated(run.XdoTool.Geometry(window).topLeft());
-    const QImage before = run.Display.Screenshot().copy(region);
-    act();
-    ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().copy(region) != before; }, 60s))
-            << "nothing changed in " << region.x() << "," << region.y() << " " << region.width() << "x"
-            << region.height();
-    std::this_thread::sleep_for(500ms);
-}
+// The day world in a real window.
+using DailyDataRealWindow = TViewsRealWindow<DailyDataWorld>;
 
 TEST_F(DailyDataRealWindow, StringTwoYesterdayGivesItsDayReportOpenedOnce)
 {
