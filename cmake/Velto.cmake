@@ -7,15 +7,19 @@ target_link_libraries(Firebird::fbclient INTERFACE ${FBCLIENT_LIBRARY})
 # The headers are not warning-clean; include them as system headers.
 target_include_directories(Firebird::fbclient SYSTEM INTERFACE /usr/include/firebird)
 
-# velto_add_tests(<folder> <libraries...> [PROCESSORS <n>]): one test program
-# per folder from <folder>/tests/*.cpp, each test a CTest case labelled by the
-# folder. PROCESSORS counts each case as n of ctest's parallel slots, for
-# cases that run the server program and simulated controllers beside them.
+# velto_add_tests(<folder> <libraries...> [PROCESSORS <n>]
+#                 [WHOLE_SUITES <suite>...]): one test program per folder from
+# <folder>/tests/*.cpp, each test a CTest case labelled by the folder.
+# PROCESSORS counts each case as n of ctest's parallel slots, for cases that
+# run the server program and simulated controllers beside them. A suite named
+# in WHOLE_SUITES is one case, "<suite>.*", all its tests in one process:
+# for suites that build a world once (the server with its database and
+# simulators), which would otherwise be built again for every test.
 function(velto_add_tests folder)
   if(NOT VELTO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROCESSORS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROCESSORS" "WHOLE_SUITES")
   if(NOT arg_PROCESSORS)
     set(arg_PROCESSORS 1)
   endif()
@@ -27,15 +31,32 @@ function(velto_add_tests folder)
   add_executable(${target} ${test_sources})
   target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock velto_test_main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A test that hangs fails after its time instead of holding up the run.
+  set(properties LABELS ${folder}
+                 PROCESSORS ${arg_PROCESSORS}
+                 TIMEOUT 600
+                 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
+                 # A second variable in ENVIRONMENT would need a ";", which the
+                 # discovery script splits off and loses.
+                 ENVIRONMENT_MODIFICATION "VELTO_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
+  set(whole "")
+  foreach(suite IN LISTS arg_WHOLE_SUITES)
+    add_test(NAME ${suite}.* COMMAND ${target} --gtest_filter=${suite}.*
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${suite}.* PROPERTIES ${properties})
+    set_tests_properties(${suite}.* PROPERTIES TIMEOUT 1200)
+    list(APPEND whole ${suite}.*)
+  endforeach()
+  set(filter "")
+  if(whole)
+    list(JOIN whole ":" filter)
+    set(filter "-${filter}")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder}
-               PROCESSORS ${arg_PROCESSORS}
-               ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
-               # A second variable in ENVIRONMENT would need a ";", which the
-               # discovery script splits off and loses.
-               ENVIRONMENT_MODIFICATION "VELTO_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}")
+    TEST_FILTER "${filter}"
+    PROPERTIES ${properties})
 endfunction()
 
 # velto_window_library(<name> <libraries...> [PROCESSORS <n>]): a program's

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,6 +32,21 @@ inline TDaemonProcess::TSettings ClientProgram(const TClientInstallation &instal
             .Home = installation.ProgramFolder(),
             .MachineKey = installation.ProgramFolder() / "machine.key",
             .Throw = [](const std::string &message) { throw std::runtime_error(message); }};
+}
+
+// The client's main window once it shows. When it does not, the failure
+// also says whether the program still runs and quotes its standard error,
+// so a run that stops short of its window tells why.
+inline TXWindow WaitForMainWindow(const TRealWindowRun &run, TDaemonProcess &client)
+{
+    try {
+        return run.XdoTool.SearchWindow(MainWindowTitle, std::chrono::seconds(60));
+    } catch (const std::runtime_error &error) {
+        const std::optional<int> code = client.Reap(false);
+        const std::string state = code ? "ended with exit code " + std::to_string(*code) : "still runs";
+        throw std::runtime_error(std::string(error.what()) + "; the operator client " + state +
+                                 "; its standard error:\n" + client.Errors());
+    }
 }
 
 // Once logged in the navigator shows, its face down the window's left.

@@ -84,7 +84,7 @@ TEST_F(ReportsRealWindow, ASystemLogRequestedThroughTheWizardIsGeneratedDownload
     const TRealWindowRun run;
     TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
+    const TXWindow window = WaitForMainWindow(run, client);
     WaitForLogin(run, window);
 
     // View, then its third entry, "Reports".

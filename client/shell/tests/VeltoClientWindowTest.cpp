@@ -62,7 +62,7 @@ TEST_F(VeltoClientWindow, LogsInSilentlyAsGlobalAndEndsWhenTheServerShutsDown)
     const TRealWindowRun run;
     TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
+    const TXWindow window = WaitForMainWindow(run, client);
     WaitForLogin(run, window);
     ASSERT_TRUE(WaitFor([] { return DailyLog().find(ConnectLine) != std::string::npos; }, 30s))
         << client.Errors();
@@ -92,7 +92,7 @@ TEST_F(VeltoClientWindow, EndsWhenTheServerIsKilled)
     const TRealWindowRun run;
     TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
-    WaitForLogin(run, run.XdoTool.SearchWindow(MainWindowTitle, 60s));
+    WaitForLogin(run, WaitForMainWindow(run, client));
     World().Daemon().Stop(SIGKILL);
     const std::optional<int> code = client.WaitForExit(60s);
     ASSERT_TRUE(code.has_value()) << "still running after its server was killed\n" << DailyLog();

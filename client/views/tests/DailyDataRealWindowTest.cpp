@@ -40,7 +40,7 @@ TEST_F(DailyDataRealWindow, StringTwoYesterdayGivesItsDayReportOpenedOnce)
     const TRealWindowRun run;
     TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
     client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = run.XdoTool.SearchWindow(MainWindowTitle, 60s);
+    const TXWindow window = WaitForMainWindow(run, client);
     WaitForLogin(run, window);
 
     // View, "Graph by", its last entry "Day": the page replaces the dashboard.
