@@ -60,6 +60,15 @@ public:
             FListeners.erase(found);
     }
 
+    // Every name the listener is subscribed under, however it subscribed.
+    void RemoveEverywhere(const TCVLocalMessage &listener)
+    {
+        for (auto entry = FListeners.begin(); entry != FListeners.end();) {
+            std::erase_if(entry->second, TIs{&listener});
+            entry = entry->second.empty() ? FListeners.erase(entry) : std::next(entry);
+        }
+    }
+
     void Deliver(const std::string &key, const std::string &name, const std::string &data)
     {
         const auto found = FListeners.find(key);
@@ -121,10 +130,8 @@ TCVLocalMessage::~TCVLocalMessage()
     FEnabled.store(false);
     TCVLocalMessageRegistry &registry = TCVLocalMessageRegistry::Instance();
     TKrLockGuard guard(registry.Lock, "lm_6");
-    for (const std::string &name : FMessages.FMessages)
-        registry.Remove(name, *this);
-    if (FAllMessages)
-        registry.Remove(AllMessagesName, *this);
+    // Names subscribed through RegisterMessage are not in the list.
+    registry.RemoveEverywhere(*this);
 }
 
 void TCVLocalMessage::SetAllMessages(bool allMessages)

@@ -61,6 +61,16 @@ TEST_F(LocalMessageTest, NameAddedTwiceDeliversOnce)
     EXPECT_EQ(Journal, (TJournal{"A:X:"}));
 }
 
+TEST_F(LocalMessageTest, AListenerSubscribedByNameAloneLeavesWithItsEnd)
+{
+    auto direct = Listener("Direct", {});
+    direct->RegisterMessage("X");
+    TCVLocalMessage::SendMessage("X", "1");
+    direct.reset();
+    TCVLocalMessage::SendMessage("X", "2");
+    EXPECT_EQ(Journal, (TJournal{"Direct:X:1"}));
+}
+
 TEST_F(LocalMessageTest, DisabledListenersAreSkipped)
 {
     auto a = Listener("A", {"X"});

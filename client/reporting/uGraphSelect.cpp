@@ -2,7 +2,6 @@
 
 #include "client/foundation/uKroPostFree.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -32,8 +31,10 @@ TGraphSelect::TGraphSelect(QWidget *owner) : TVeltoDialog(owner)
 
 int TGraphSelect::GetGraph(int count)
 {
-    auto *dialog = new TGraphSelect(QApplication::activeWindow());
-    // Freed after the modal loop's last messages, whatever the outcome.
+    // No parent: a window that closed before the deferred free would free
+    // the dialog first. Freed after the modal loop's last messages, whatever
+    // the outcome.
+    auto *dialog = new TGraphSelect(nullptr);
     struct TRelease {
         TGraphSelect *Dialog;
         ~TRelease() { PostFree(Dialog); }

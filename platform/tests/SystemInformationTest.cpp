@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,43 @@ std::string OwnExecutableName()
     const ssize_t length = readlink("/proc/self/exe", link, sizeof link);
     return length > 0 ? fs::path(std::string(link, static_cast<std::size_t>(length))).filename().string() : "";
 }
+
+// A copy of sleep under a name unique to this test process, running until
+// the object ends (or Stop): what the lookups by name find is this program
+// alone.
+struct TProbeProgram {
+    explicit TProbeProgram(const std::string &prefix)
+        : Name(prefix + std::to_string(getpid())), Program(Folder / Name)
+    {
+        fs::copy_file("/bin/sleep", Program);
+        std::string programText = Program.string();
+        std::string seconds = "60";
+        char *argv[] = {programText.data(), seconds.data(), nullptr};
+        if (posix_spawn(&Pid, programText.c_str(), nullptr, nullptr, argv, environ) != 0)
+            throw std::runtime_error("Cannot start " + programText);
+        const bool started = WaitFor([&] {
+            return fs::path(platform::GetPathFromPid(static_cast<std::uint32_t>(Pid))).filename() == Name;
+        });
+        if (!started) {
+            Stop();
+            throw std::runtime_error(Name + " did not start");
+        }
+    }
+    ~TProbeProgram() { Stop(); }
+    void Stop()
+    {
+        if (Pid <= 0)
+            return;
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+        Pid = 0;
+    }
+
+    TTempFolder Folder;
+    const std::string Name;
+    const fs::path Program;
+    pid_t Pid = 0;
+};
 
 std::string FirstLine(const std::string &path)
 {
@@ -155,14 +194,21 @@ TEST(SystemInformation, WholeNameLookupFindsThisProgramIgnoringCaseButNotPartOfI
     }
 }
 
-TEST(SystemInformation, SubstringLookupFindsThisProgramByAnyPartOfItsName)
+// By a program of a unique name started here: any part of a test
+// program's name may also be part of another's that runs beside it.
+TEST(SystemInformation, SubstringLookupFindsAProgramByAnyPartOfItsName)
 {
-    const std::string own = OwnExecutableName();
-    for (const char *asked : {"PLATFORMTESTS", "platformtests", "PLATFORMTEST", "formTes"}) {
+    const TProbeProgram probe("VeltoSubstringProbe");
+    std::string upper = probe.Name;
+    std::string lower = probe.Name;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string &asked : {upper, lower, upper.substr(0, upper.size() - 1), probe.Name.substr(6, 8)}) {
         const std::uint32_t pid = platform::ProcessIDFromAppname32(asked);
-        ASSERT_NE(pid, 0u) << asked;
-        EXPECT_EQ(fs::path(platform::GetPathFromPid(pid)).filename(), own) << asked;
-        EXPECT_EQ(fs::path(platform::GetProcessExeName(asked)).filename(), own) << asked;
+        EXPECT_EQ(pid, static_cast<std::uint32_t>(probe.Pid)) << asked;
+        EXPECT_EQ(fs::path(platform::GetProcessExeName(asked)).filename(), probe.Name) << asked;
     }
     EXPECT_EQ(platform::ProcessIDFromAppname32("NO-SUCH-PROGRAM-4711"), 0u);
     EXPECT_EQ(platform::GetProcessExeName("NO-SUCH-PROGRAM-4711"), "");
@@ -182,32 +228,19 @@ TEST(SystemInformation, PathOfAProcessIsItsExecutable)
 // once its file was removed (as an upgrade replaces a running program).
 TEST(SystemInformation, LookupsGiveTheIdOfTheRunningProgramAlsoWhenItsFileWasRemoved)
 {
-    TTempFolder folder;
-    const std::string name = "VeltoLookupProbe" + std::to_string(getpid());
-    const fs::path program = folder / name;
-    fs::copy_file("/bin/sleep", program);
-    std::string programText = program.string();
-    std::string seconds = "60";
-    char *argv[] = {programText.data(), seconds.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, programText.c_str(), nullptr, nullptr, argv, environ), 0);
-    const auto started = [&] {
-        return fs::path(platform::GetPathFromPid(static_cast<std::uint32_t>(child))).filename() == name;
-    };
-    ASSERT_TRUE(WaitFor(started));
-
+    TProbeProgram probe("VeltoLookupProbe");
     for (const bool removed : {false, true}) {
         if (removed)
-            fs::remove(program);
+            fs::remove(probe.Program);
         std::uint32_t pid = 0;
-        EXPECT_TRUE(platform::DSiGetProcessID(name + ".exe", pid)) << removed;
-        EXPECT_EQ(pid, static_cast<std::uint32_t>(child)) << removed;
-        EXPECT_EQ(platform::ProcessIDFromAppname32(name.substr(3)), static_cast<std::uint32_t>(child)) << removed;
-        EXPECT_GT(platform::GetServiceMemorySize(name), 0) << removed;
+        EXPECT_TRUE(platform::DSiGetProcessID(probe.Name + ".exe", pid)) << removed;
+        EXPECT_EQ(pid, static_cast<std::uint32_t>(probe.Pid)) << removed;
+        EXPECT_EQ(platform::ProcessIDFromAppname32(probe.Name.substr(3)), static_cast<std::uint32_t>(probe.Pid))
+            << removed;
+        EXPECT_GT(platform::GetServiceMemorySize(probe.Name), 0) << removed;
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_EQ(platform::GetServiceMemorySize(name), 0) << "no such process any more";
+    probe.Stop();
+    EXPECT_EQ(platform::GetServiceMemorySize(probe.Name), 0) << "no such process any more";
 }
 
 TEST(SystemInformation, VendorIsTheProcessorsTwelveCharacterIdentification)

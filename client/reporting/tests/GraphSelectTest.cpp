@@ -2,6 +2,7 @@
 
 #include "qtplatform/tests/QtTestApplication.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
@@ -85,4 +86,25 @@ TEST(GraphSelect, AnswersTheChosenChartOrMinusOne)
             QCoreApplication::processEvents();
         EXPECT_TRUE(shown.isNull()) << c.Name << ": the dialog is freed afterwards";
     }
+}
+
+// The dialog belongs to no window: one that closes before the dialog's
+// deferred free leaves that free to do.
+TEST(GraphSelect, AWindowClosedMeanwhileLeavesTheDialogToItsDeferredFree)
+{
+    auto *window = new QWidget;
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QPointer<QWidget> shown;
+    OnNextModal([&](QWidget &modal) {
+        shown = &modal;
+        modal.close();
+    });
+    EXPECT_EQ(TGraphSelect::GetGraph(2), -1);
+    delete window;
+    ASSERT_FALSE(shown.isNull());
+    for (int pass = 0; pass < 20 && shown; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isNull());
 }
