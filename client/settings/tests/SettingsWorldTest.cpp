@@ -1,6 +1,9 @@
 #include "client/settings/tests/SettingsWorld.h"
 
+#include "model/sites/uMonitorSearchResult.h"
 #include "model/sites/uSiteLog.h"
+
+#include <algorithm>
 
 // The world as every Systems view test finds it.
 TEST_F(SettingsWorld, StoresThreeDisabledSystemsWithTheirRecords)
@@ -85,4 +88,19 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
         EXPECT_NE(logs.GetItemByPrimaryKey(key), nullptr);
     EXPECT_EQ(NorthSimulator().SiteName(settings::Slave), "North");
     EXPECT_EQ(WestSimulator().Clock(settings::Slave), settings::SimulatorClock);
+}
+
+// An operator's search finds the two controllers on the network that no
+// system names, and only those.
+TEST_F(SettingsWorld, TheSearchFindsTheControllersOnTheNetwork)
+{
+    TMonitorSearchResults results;
+    ServerCalls().MonitorSearch(results);
+    std::vector<std::string> found;
+    for (const TMonitorSearchResult *result : results.Records())
+        found.push_back(std::to_string(result->GetMonitorType()) + " " + result->GetHost() + ":" +
+                        std::to_string(result->GetPort()) + " " + result->GetSitename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"1 " + HarbourAddress() + ":10001 Harbour",
+                                               "2 " + HillSimulator().Address() + ":80 Hill"}));
 }
