@@ -6,6 +6,7 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
@@ -56,17 +57,16 @@ inline constexpr const char *SimulatorClock = "2026-06-01 12:00:00";
 inline constexpr int FoundR3300Port = 10001;
 inline constexpr int ProbePort = 30718;
 inline constexpr int MdnsPort = 5353;
-// The slave address a search reads an R3300's site name from.
-inline constexpr int SearchSlave = 247;
-// The platform the R3302 controllers report.
-inline constexpr int R3302PlatformId = 3;
 // How long an operator's search collects R3302 answers.
 inline constexpr int CollectTimeMs = 1000;
 // The firmware the world's R3300 controllers report.
 inline constexpr const char *HardwareVersion = "3.1.0";
 inline constexpr const char *SoftwareVersion = "5.4.2";
-// The R3302's software version in its system information.
-inline constexpr const char *R3302SoftwareVersion = "2.3.0";
+// Each R3300 holds Strings strings of BlocksPerString monoblocks.
+inline constexpr int Strings = 2;
+inline constexpr int BlocksPerString = 12;
+// The R3302's software version, one that a new system may have.
+inline constexpr const char *R3302SoftwareVersion = scenario::SupportedR3302Version;
 } // namespace settings
 
 // What the world stores beside the controllers, by key.
@@ -103,7 +103,8 @@ struct TSettingsSeed {
 // TSettingsSeed, and the users Guest, User and Admin of the seeded access
 // levels: User holds 1401 and 1405-1407 of the 14xx actions, Guest none of
 // them, both ACTION_MEMORY_DOWNLOAD_FORCE. The simulators report the stored
-// names, the world's firmware versions and the SimulatorClock.
+// names, the world's firmware versions, Strings strings of BlocksPerString
+// monoblocks (R3300; the R3302s their fixture's two) and the SimulatorClock.
 //
 // Two more controllers wait on the network, stored nowhere: "Harbour", an
 // R3300 on TCP port 10001 answering probes on UDP 30718, and "Hill", an
@@ -331,31 +332,28 @@ private:
 
     // ---- the simulators ----
 
-    // Names, firmware and clocks as the world stores them; no scripts.
+    // Names, firmware, strings and clocks as the world stores them, every
+    // request answered.
     static void SetSimulatorsAsStored()
     {
         const std::pair<TR3300Simulator *, const char *> r3300s[] = {
             {&NorthSimulator(), "North"}, {FWestSimulator.get(), "West"}, {FHarbourSimulator.get(), "Harbour"}};
         for (const auto &[simulator, name] : r3300s) {
-            simulator->ClearScripts();
-            simulator->SetSiteName(settings::Slave, name);
-            simulator->SetSiteName(settings::SearchSlave, name);
-            simulator->SetVersionInfo(settings::Slave, settings::HardwareVersion, settings::SoftwareVersion);
-            simulator->SetClock(settings::Slave, settings::SimulatorClock);
-            simulator->SetProbeReply(30);
+            scenario::Answer(*simulator);
+            scenario::SetName(*simulator, name);
+            scenario::SetFirmware(*simulator, settings::HardwareVersion, settings::SoftwareVersion);
+            scenario::SetStrings(*simulator, settings::Strings, settings::BlocksPerString);
+            scenario::SetClock(*simulator, settings::SimulatorClock);
+            scenario::SetProbeAnswer(*simulator);
         }
         const std::pair<TR3302Simulator *, const char *> r3302s[] = {{&SouthSimulator(), "South"},
                                                                      {FHillSimulator.get(), "Hill"}};
         for (const auto &[simulator, name] : r3302s) {
-            simulator->ClearFaults();
+            scenario::Answer(*simulator);
             simulator->ResetReplies();
-            simulator->SetSystemInfo(name, settings::R3302SoftwareVersion);
-            simulator->SetReply("GET", R3302SimPath::SiteNames,
-                                nlohmann::json{{"data", {{"facility", std::string(name) + " Yard"}, {"name", name}}}});
-            simulator->SetReply("GET", R3302SimPath::SystemInfo,
-                                nlohmann::json{{"name", name}, {"platform_id", settings::R3302PlatformId}});
+            scenario::SetIdentity(*simulator, {.Name = name, .SoftwareVersion = settings::R3302SoftwareVersion});
         }
-        FHillSimulator->SetMdnsReply({});
+        scenario::SetMdnsAnswer(*FHillSimulator);
     }
 
     // ---- what TearDown puts back ----
