@@ -71,6 +71,29 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
         NorthSimulator().SetSiteName(settings::Slave, "Changed");
         WestSimulator().SetClock(settings::Slave, "2020-01-01 00:00:00");
         SouthSimulator().SetSystemInfo("Changed", "9.9.9");
+
+        // A system added on Harbour, enabled.
+        auto added = TR3300AndConnection::Create();
+        added->EndUpdate();
+        auto r3300 = TCvR3300::Create();
+        r3300->SetSiteName("Harbour");
+        r3300->SetMonitorType(1);
+        r3300->EndUpdate();
+        added->SetR3300(std::move(r3300));
+        auto socket = TConnectionInfoSocket::Create();
+        socket->SetHost(HarbourAddress());
+        socket->SetPort(settings::FoundR3300Port);
+        socket->SetMonitorType(1);
+        socket->SetEnabled(true);
+        socket->SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+        socket->SetRetries(settings::Retries);
+        socket->SetConnectTimeOut(settings::ConnectTimeOut);
+        socket->EndUpdate();
+        added->SetConnectionInfo(std::move(socket));
+        calls.SaveR3300(*added);
+        TCvR3300s systems;
+        calls.GetR3300s(systems);
+        ASSERT_EQ(systems.Count(), 4);
     }
     LogInAs(User());
     TearDown();
@@ -79,7 +102,7 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
     TCvServerModule calls = ServerCalls();
     const std::unique_ptr<TConnectionInfo> link = calls.GetConnectionInfo(WestLink());
     EXPECT_FALSE(link->GetEnabled());
-    EXPECT_EQ(link->GetRetries(), 0);
+    EXPECT_EQ(link->GetRetries(), settings::Retries);
     EXPECT_EQ(calls.GetSiteInfoForR3300(North())->GetDescription(), "North battery room");
     TSiteLogs logs;
     calls.GetSiteLogs(North(), TDateTime(Seed().LogDay.Value - 1), TDateTime(Seed().LogDay.Value + 5), logs);
@@ -89,6 +112,13 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
         EXPECT_NE(logs.GetItemByPrimaryKey(key), nullptr);
     EXPECT_EQ(NorthSimulator().SiteName(settings::Slave), "North");
     EXPECT_EQ(WestSimulator().Clock(settings::Slave), settings::SimulatorClock);
+    TCvR3300s systems;
+    calls.GetR3300s(systems);
+    std::vector<std::string> names;
+    for (const TCvR3300 *r3300 : systems.Records())
+        names.push_back(r3300->GetSiteName());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"North", "South", "West"}));
 }
 
 // An operator's search finds the two controllers on the network that no
