@@ -1,6 +1,7 @@
 #include "client/settings/tests/SettingsWorld.h"
 
 #include "model/sites/uMonitorSearchResult.h"
+#include "model/users/uVeltoAction.h"
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uR3300MBString.h"
 
@@ -184,4 +185,28 @@ TEST_F(SettingsWorld, ScenariosAreWhatTheServerReads)
     EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port), "3 North");
     scenario::Silence(HarbourSimulator());
     EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port).substr(0, 2), "2 ");
+}
+
+// The seeded rights of the Systems view's actions (14xx) as the client's
+// table holds them: User 1401 and 1405-1407, Guest none; both may force
+// memory downloads.
+TEST_F(SettingsWorld, UsersHoldTheSeededRights)
+{
+    const auto held = [&] {
+        std::string codes;
+        for (int code = 1401; code <= 1410; ++code) {
+            const std::optional<TSecureActionSettings> state = Client->Rights().GetState(code);
+            if (state && state->Enabled)
+                codes += (codes.empty() ? "" : " ") + std::to_string(code);
+        }
+        const std::optional<TSecureActionSettings> force = Client->Rights().GetState(ACTION_MEMORY_DOWNLOAD_FORCE);
+        if (force && force->Enabled)
+            codes += (codes.empty() ? "" : " ") + std::string("force");
+        return codes;
+    };
+    EXPECT_EQ(held(), "1401 1402 1403 1404 1405 1406 1407 1408 1409 1410 force");
+    LogInAs(User());
+    EXPECT_EQ(held(), "1401 1405 1406 1407 force");
+    LogInAs(Guest());
+    EXPECT_EQ(held(), "force");
 }
