@@ -1,0 +1,369 @@
+#include "client/settings/uSiteWizard.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "client/settings/tests/SettingsWorld.h"
+#include "client/testkit/SimulatorScenarios.h"
+#include "model/sites/uConnectionInfoComPort.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(SiteWizardAddStates, EachStateGivesItsTextAndProgress)
+{
+    // A real add may pass several states between two polls: each poll shows
+    // the state it finds.
+    const struct {
+        std::uint8_t State;
+        const char *Text;  // nullptr: the state changes nothing
+        int Percent;
+    } cases[] = {
+        {ADD_SITE_STATE_IDLE, nullptr, 0},
+        {ADD_SITE_STATE_SAVE_NEW_R3300, "Establishing Connection...", 20},
+        {ADD_SITE_STATE_PRE_STAGE, "Begin Adding System...", 30},
+        {ADD_SITE_STATE_CREATE_DEVICE_INPUTS, "Downloading Monitor Configuration...", 40},
+        {ADD_SITE_STATE_UPDATE_VERSION_INFO, "Fetching Monitor Version...", 80},
+        {ADD_SITE_STATE_POST_STAGE, "Finalizing System...", 90},
+        {ADD_SITE_STATE_CHECK_MEMORY, "Preparing Downloads...", 100},
+        {ADD_SITE_STATE_COMPLETE, nullptr, 0},
+        {ADD_SITE_STATE_FAIL, nullptr, 0},
+        {ADD_SITE_STATE_CANCEL, nullptr, 0},
+        {200, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.State));
+        const std::optional<TAddSiteProgress> progress = AddSiteProgress(c.State);
+        ASSERT_EQ(progress.has_value(), c.Text != nullptr);
+        if (progress) {
+            EXPECT_STREQ(progress->Text, c.Text);
+            EXPECT_EQ(progress->Percent, c.Percent);
+        }
+    }
+}
+
+class SiteWizard : public SettingsWorld {
+protected:
+    void SetUp() override
+    {
+        SettingsWorld::SetUp();
+        Bus.SetOnMessage([this](TCVLocalMessage &, const std::string &name, const std::string &data) {
+            if (name == "CLEVENT_SITE_ENABLED")
+                EnabledMessages.push_back(data);
+        });
+        Bus.RegisterMessage("CLEVENT_SITE_ENABLED");
+        Window = std::make_unique<TSiteWizard>();
+        Window->show();
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        Bus.DeRegister("CLEVENT_SITE_ENABLED");
+        // Systems a test added go again, so the world holds its three.
+        TCvServerModule calls = ServerCalls();
+        TCvR3300s present;
+        calls.GetR3300s(present);
+        for (const TCvR3300 *r3300 : present.Records())
+            if (r3300->GetR3300ID() != North() && r3300->GetR3300ID() != West() && r3300->GetR3300ID() != South())
+                calls.DeleteR3300(r3300->GetR3300ID());
+        SettingsWorld::TearDown();
+    }
+
+    template <typename T>
+    T &Find(const char *name)
+    {
+        T *widget = Window->findChild<T *>(name);
+        if (!widget)
+            throw std::runtime_error(std::string("no control ") + name);
+        return *widget;
+    }
+    std::string Page() { return Find<QStackedWidget>("pcPages").currentWidget()->objectName().toStdString(); }
+    void Next() { Find<QPushButton>("btnNext").click(); }
+    QTreeWidgetItem *BatteryRow(const QString &model)
+    {
+        QTreeWidget &grid = Find<QTreeWidget>("grdBattery");
+        for (int i = 0; i < grid.topLevelItemCount(); ++i)
+            if (grid.topLevelItem(i)->text(2) == model)
+                return grid.topLevelItem(i);
+        return nullptr;
+    }
+    void ClickBattery(const QString &model)
+    {
+        QTreeWidget &grid = Find<QTreeWidget>("grdBattery");
+        QTreeWidgetItem *row = BatteryRow(model);
+        ASSERT_NE(row, nullptr);
+        grid.scrollToItem(row);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(row).center());
+    }
+    // From the introduction to the network page, ignoring the battery type
+    // (and choosing one too, when given).
+    void ToNetworkPage(const QString &batteryModel = {})
+    {
+        Next();
+        if (!batteryModel.isEmpty())
+            ClickBattery(batteryModel);
+        Find<QCheckBox>("chkIgnoreBattery").setChecked(true);
+        Next();
+        Next();
+        ASSERT_EQ(Page(), "tabTCPIP");
+    }
+    // The network test's end: its text once no longer testing.
+    std::string NetworkResult()
+    {
+        QLineEdit &box = Find<QLineEdit>("edAutoResult");
+        const bool ended = Client->RunUntil(
+            [&] {
+                const QString text = box.text();
+                return !text.isEmpty() && text != "Testing..." && !text.startsWith("Checking");
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(ended) << box.text().toStdString();
+        EXPECT_EQ(box.text(), Find<QLineEdit>("edManualResult").text());
+        return box.text().toStdString();
+    }
+    QTreeWidgetItem *SearchRow(const std::string &host)
+    {
+        QTreeWidget &grid = Find<QTreeWidget>("grdSearch");
+        for (int i = 0; i < grid.topLevelItemCount(); ++i)
+            if (grid.topLevelItem(i)->text(0).toStdString() == host)
+                return grid.topLevelItem(i);
+        return nullptr;
+    }
+    void ClickRow(QTreeWidgetItem *row)
+    {
+        QTreeWidget &grid = Find<QTreeWidget>("grdSearch");
+        const QRect cell = grid.visualItemRect(row);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    void TestManual(bool r3300, const std::string &host, int port = 0)
+    {
+        Find<QRadioButton>("rbManual").click();
+        Find<QRadioButton>(r3300 ? "rbTarvik" : "rbController").click();
+        Find<QLineEdit>("edHost").setText(QString::fromStdString(host));
+        if (r3300)
+            Find<QLineEdit>("edPort").setText(QString::number(port));
+        Find<QPushButton>("btnTestManual").click();
+    }
+    static std::unique_ptr<TConnectionInfoSocket> NorthConnection()
+    {
+        std::unique_ptr<TConnectionInfo> info = ServerCalls().GetConnectionInfo(NorthLink());
+        return std::unique_ptr<TConnectionInfoSocket>(static_cast<TConnectionInfoSocket *>(info.release()));
+    }
+
+    TCVLocalMessage Bus;
+    std::vector<std::string> EnabledMessages;
+    std::unique_ptr<TSiteWizard> Window;
+};
+
+TEST_F(SiteWizard, StepsShowTheirTitleAndTheBatteryStepNeedsAChoice)
+{
+    EXPECT_EQ(Page(), "tabIntro");
+    EXPECT_EQ(Window->Title(), "Step 1 of 7");
+    EXPECT_FALSE(Find<QPushButton>("btnFinish").isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("btnBack").isEnabled());
+    Next();
+    EXPECT_EQ(Window->Title(), "Step 2 of 7");
+    QTreeWidget &types = Find<QTreeWidget>("grdBattery");
+    // Sorted by manufacturer without regard to case.
+    ASSERT_GE(types.topLevelItemCount(), 2);
+    for (int i = 1; i < types.topLevelItemCount(); ++i)
+        EXPECT_LE(types.topLevelItem(i - 1)->text(0).compare(types.topLevelItem(i)->text(0), Qt::CaseInsensitive), 0);
+    ASSERT_NE(BatteryRow("AX-200"), nullptr);
+    QPushButton &next = Find<QPushButton>("btnNext");
+    EXPECT_FALSE(next.isEnabled());
+    Find<QCheckBox>("chkIgnoreBattery").setChecked(true);
+    EXPECT_TRUE(next.isEnabled());
+    Find<QCheckBox>("chkIgnoreBattery").setChecked(false);
+    EXPECT_FALSE(next.isEnabled());
+    ClickBattery("AX-200");
+    EXPECT_TRUE(next.isEnabled());
+    Next();
+    EXPECT_EQ(Window->Title(), "Step 3 of 7");
+    EXPECT_EQ(Page(), "tabCommunicationType");
+    Next();
+    EXPECT_EQ(Page(), "tabTCPIP");
+    EXPECT_EQ(Window->Title(), "Step 4 of 7");
+    EXPECT_FALSE(next.isEnabled());
+    Find<QPushButton>("btnBack").click();
+    EXPECT_EQ(Page(), "tabCommunicationType");
+}
+
+TEST_F(SiteWizard, TheSearchListsTheControllersAndAnErrorRowStartsNoTest)
+{
+    ToNetworkPage();
+    scenario::Silence(HarbourSimulator());
+    Find<QPushButton>("btnSearch").click();
+    QTreeWidgetItem *harbour = SearchRow(HarbourAddress());
+    QTreeWidgetItem *hill = SearchRow(HillSimulator().Address());
+    ASSERT_NE(harbour, nullptr);
+    ASSERT_NE(hill, nullptr);
+    EXPECT_EQ(hill->text(1), "Hill");
+    EXPECT_EQ(hill->text(2), "Controller TZ");
+    EXPECT_EQ(Find<QTreeWidget>("grdSearch").topLevelItemCount(), 2);
+
+    EXPECT_TRUE(harbour->text(1).startsWith("   ")) << harbour->text(1).toStdString();
+    EXPECT_NE(harbour->text(1).trimmed(), "");
+    EXPECT_TRUE(harbour->font(1).bold());
+    EXPECT_TRUE(harbour->font(1).italic());
+    EXPECT_TRUE(Find<QWidget>("pnLegend").isVisible());
+    ClickRow(harbour);
+    EXPECT_EQ(Window->TestedConnection(), nullptr);
+    EXPECT_EQ(Find<QLineEdit>("edAutoResult").text(), "");
+    EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+}
+
+TEST_F(SiteWizard, AFoundControllerPassesTheSiteCheckAndIsAdded)
+{
+    ToNetworkPage("AX-200");
+    Find<QPushButton>("btnSearch").click();
+    QTreeWidgetItem *harbour = SearchRow(HarbourAddress());
+    ASSERT_NE(harbour, nullptr);
+    EXPECT_EQ(harbour->text(1), "Harbour");
+    EXPECT_EQ(harbour->text(2), "Tarvik/R3400");
+    EXPECT_EQ(harbour->text(3), "TCP");
+    EXPECT_FALSE(Find<QWidget>("pnLegend").isVisible());
+    ClickRow(harbour);
+    ASSERT_NE(Window->TestedConnection(), nullptr);
+    EXPECT_EQ(NetworkResult(), "Success");
+    EXPECT_EQ(Find<QLabel>("imgAuto").property("image").toString(), "pass");
+    EXPECT_TRUE(Find<QPushButton>("btnNext").isEnabled());
+
+    Next();
+    ASSERT_EQ(Page(), "tabMonitorConfig");
+    EXPECT_EQ(Find<QLineEdit>("edConfigName").text(), "Harbour");
+    QTreeWidget &strings = Find<QTreeWidget>("grdStrings");
+    ASSERT_EQ(strings.topLevelItemCount(), settings::Strings);
+    EXPECT_EQ(strings.topLevelItem(1)->text(2), QString::number(settings::BlocksPerString + 1));
+    EXPECT_EQ(strings.topLevelItem(1)->text(4), QString::number(settings::BlocksPerString));
+    EXPECT_TRUE(Find<QWidget>("pnTimeSync").isVisible());
+    EXPECT_TRUE(Find<QPushButton>("btnNext").isEnabled());
+
+    Next();
+    ASSERT_EQ(Page(), "tabSiteDetails");
+    Find<QLineEdit>("edDescription").setText("Harbour battery room");
+    Next();
+    ASSERT_EQ(Page(), "tabFinish");
+    Find<QPushButton>("btnAdd").click();
+    QLabel &status = Find<QLabel>("lblStatus");
+    ASSERT_TRUE(Client->RunUntil([&] { return !Window->Adding(); }, std::chrono::seconds(90)))
+        << status.text().toStdString();
+    EXPECT_EQ(status.text(), "System successfully created");
+    EXPECT_EQ(Find<QProgressBar>("pbProgress").value(), 100);
+    EXPECT_TRUE(Find<QPushButton>("btnFinish").isEnabled());
+    for (const char *off : {"btnAdd", "btnBack", "btnCancel", "btnNext"})
+        EXPECT_FALSE(Find<QPushButton>(off).isEnabled()) << off;
+
+    const int added = Window->NewSystemID();
+    ASSERT_GT(added, 0);
+    Client->RunUntil([&] { return !EnabledMessages.empty(); });
+    EXPECT_EQ(EnabledMessages, std::vector<std::string>{std::to_string(added)});
+    TCvServerModule calls = ServerCalls();
+    const std::unique_ptr<TCvR3300> r3300 = calls.GetR3300(added);
+    EXPECT_EQ(r3300->GetSiteName(), "Harbour");
+    EXPECT_TRUE(calls.GetConnectionInfo(r3300->GetConnectionInfoID())->GetEnabled());
+    const std::unique_ptr<TSiteInfo> site = calls.GetSiteInfoForR3300(added);
+    EXPECT_EQ(site->GetDescription(), "Harbour battery room");
+    // Chosen and then ignored: the type is kept all the same.
+    EXPECT_EQ(site->GetBatteryTypeID(), Seed().BatteryTypes[1]);
+}
+
+TEST_F(SiteWizard, TheManualRoutesBuildTheirConnectionsAndShowRefusalsByCode)
+{
+    ToNetworkPage();
+    const std::unique_ptr<TConnectionInfoSocket> north = NorthConnection();
+    TestManual(true, north->GetHost(), north->GetPort());
+    ASSERT_NE(Window->TestedConnection(), nullptr);
+    const auto *tested = static_cast<const TConnectionInfoSocket *>(Window->TestedConnection());
+    EXPECT_EQ(tested->GetMonitorType(), 1);
+    EXPECT_EQ(tested->GetPort(), north->GetPort());
+    EXPECT_EQ(tested->GetTimeOut(), 3000);
+    EXPECT_EQ(NetworkResult(), "Communication parameters already in use by another System");
+    EXPECT_EQ(Window->TestedConnection(), nullptr);
+    EXPECT_EQ(Find<QLabel>("imgManual").property("image").toString(), "fail");
+    EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+
+    // Another controller calling itself by a stored name.
+    scenario::SetName(HarbourSimulator(), "North");
+    TestManual(true, HarbourAddress(), settings::FoundR3300Port);
+    EXPECT_EQ(NetworkResult(), "System name \"North\" already exists in Velto.");
+    EXPECT_EQ(Window->TestedConnection(), nullptr);
+    EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+
+    EXPECT_EQ(Find<QLabel>("imgManual").property("image").toString(), "fail");
+
+    // A controller: the protocol gives the port.
+    Find<QRadioButton>("rbController").click();
+    Find<QComboBox>("cbProtocol").setCurrentText("HTTPS");
+    Find<QLineEdit>("edHost").setText(QString::fromStdString(HillSimulator().Address()));
+    Find<QPushButton>("btnTestManual").click();
+    ASSERT_NE(Window->TestedConnection(), nullptr);
+    tested = static_cast<const TConnectionInfoSocket *>(Window->TestedConnection());
+    EXPECT_EQ(tested->GetMonitorType(), 2);
+    EXPECT_EQ(tested->GetPort(), 443);
+    EXPECT_EQ(tested->GetTimeOut(), 120000);
+    EXPECT_EQ(NetworkResult(), "Success");
+
+    // Firmware the server does not support.
+    scenario::SetIdentity(HillSimulator(), {.Name = "Hill", .SoftwareVersion = scenario::UnsupportedR3302Version});
+    Find<QPushButton>("btnTestManual").click();
+    EXPECT_EQ(NetworkResult(), "Unsupported firmware version. Please upgrade firmware");
+    EXPECT_EQ(Window->TestedConnection(), nullptr);
+}
+
+TEST_F(SiteWizard, TooManyDownloadEventsWarnButLetTheOperatorGoOn)
+{
+    scenario::SetStoredDownloads(HillSimulator(), 12);
+    ToNetworkPage();
+    Find<QPushButton>("btnSearch").click();
+    QTreeWidgetItem *hill = SearchRow(HillSimulator().Address());
+    ASSERT_NE(hill, nullptr);
+    ClickRow(hill);
+    const std::string result = NetworkResult();
+    EXPECT_TRUE(result.starts_with("Warning: This system contains too many download events")) << result;
+    EXPECT_EQ(Find<QLabel>("imgAuto").property("image").toString(), "warning");
+    EXPECT_TRUE(Find<QLabel>("lblDownloadWarning").isVisible());
+    EXPECT_TRUE(Find<QPushButton>("btnNext").isEnabled());
+    EXPECT_NE(Window->TestedConnection(), nullptr);
+}
+
+TEST_F(SiteWizard, TheConfigurationStepRefusesAnUnconfiguredControllerAndOverSixteenStrings)
+{
+    ToNetworkPage();
+    scenario::SetNotConfigured(HarbourSimulator());
+    TestManual(true, HarbourAddress(), settings::FoundR3300Port);
+    ASSERT_EQ(NetworkResult(), "Success");
+    Next();
+    EXPECT_TRUE(Find<QLabel>("lblNotConfigured").isVisible());
+    EXPECT_FALSE(Find<QLabel>("lblTooManyStrings").isVisible());
+    EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+    EXPECT_EQ(Find<QLabel>("imgConfig").property("image").toString(), "fail");
+
+    Find<QPushButton>("btnBack").click();
+    ASSERT_EQ(Page(), "tabTCPIP");
+    scenario::SetStrings(HillSimulator(), {.Name = "Hill"}, 17, 4);
+    TestManual(false, HillSimulator().Address());
+    ASSERT_EQ(NetworkResult(), "Success");
+    Next();
+    EXPECT_EQ(Find<QTreeWidget>("grdStrings").topLevelItemCount(), 17);
+    EXPECT_TRUE(Find<QLabel>("lblTooManyStrings").isVisible());
+    EXPECT_FALSE(Find<QLabel>("lblNotConfigured").isVisible());
+    EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+    EXPECT_FALSE(Find<QWidget>("pnTimeSync").isVisible());
+    Window->grab().save("/tmp/h76a_wizard_config.png");
+}
+
+} // namespace
