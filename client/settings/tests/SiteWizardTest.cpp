@@ -2,6 +2,7 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "client/settings/tests/SettingsWorld.h"
+#include "client/testkit/CallSideLogin.h"
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uConnectionInfoComPort.h"
 
@@ -364,6 +365,149 @@ TEST_F(SiteWizard, TheConfigurationStepRefusesAnUnconfiguredControllerAndOverSix
     EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
     EXPECT_FALSE(Find<QWidget>("pnTimeSync").isVisible());
     Window->grab().save("/tmp/h76a_wizard_config.png");
+}
+
+} // namespace
+
+namespace {
+
+// Through the configuration and details steps to the adding, from a
+// network page whose test passed.
+void ToAddingPage(TSiteWizard &window)
+{
+    for (int i = 0; i < 3; ++i)
+        window.findChild<QPushButton *>("btnNext")->click();
+}
+
+TEST_F(SiteWizard, CancelWhileAddingEndsTheAddAndKeepsTheWindowOpen)
+{
+    ToNetworkPage();
+    TestManual(true, HarbourAddress(), settings::FoundR3300Port);
+    ASSERT_EQ(NetworkResult(), "Success");
+    ToAddingPage(*Window);
+    ASSERT_EQ(Page(), "tabFinish");
+    EXPECT_EQ(Find<QLabel>("lblStatus").text(), "Add Site");
+    // A controller that stops answering keeps the add running.
+    Find<QPushButton>("btnAdd").click();
+    scenario::Silence(HarbourSimulator());
+    ASSERT_TRUE(Window->Adding()) << Find<QLabel>("lblStatus").text().toStdString();
+    EXPECT_EQ(Find<QProgressBar>("pbProgress").value(), 10);
+    Find<QPushButton>("btnCancel").click();
+    ASSERT_TRUE(Client->RunUntil([&] { return !Window->Adding(); }, std::chrono::seconds(90)));
+    EXPECT_EQ(Find<QLabel>("lblStatus").text(), "Monitor add failed. Error message \"Monitor add cancelled\"");
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Find<QLabel>("imgFinish").property("image").toString(), "fail");
+    EXPECT_EQ(Find<QProgressBar>("pbProgress").value(), 0);
+    EXPECT_TRUE(Find<QPushButton>("btnAdd").isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("btnBack").isEnabled());
+    EXPECT_TRUE(EnabledMessages.empty());
+    // Now Cancel closes it.
+    Find<QPushButton>("btnCancel").click();
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(SiteWizard, AnotherClientsAddRunningRefusesTheAdd)
+{
+    ToNetworkPage();
+    TestManual(true, HarbourAddress(), settings::FoundR3300Port);
+    ASSERT_EQ(NetworkResult(), "Success");
+    ToAddingPage(*Window);
+
+    // Another operator adds Harbour, which then stops answering.
+    TCvServerModule other(LogInCallSide(World(), Admin()));
+    auto bundle = TR3300AndConnection::Create();
+    auto r3300 = TCvR3300::Create();
+    r3300->SetSiteName("Harbour");
+    r3300->SetMonitorType(1);
+    r3300->EndUpdate();
+    auto socket = TConnectionInfoSocket::Create();
+    socket->SetHost(HarbourAddress());
+    socket->SetPort(settings::FoundR3300Port);
+    socket->SetMonitorType(1);
+    socket->SetEnabled(true);
+    socket->EndUpdate();
+    bundle->SetR3300(std::move(r3300));
+    bundle->SetConnectionInfo(std::move(socket));
+    bundle->EndUpdate();
+    ASSERT_TRUE(other.BeginAddSite(*bundle));
+    scenario::Silence(HarbourSimulator());
+
+    Find<QPushButton>("btnAdd").click();
+    EXPECT_FALSE(Window->Adding());
+    EXPECT_EQ(Find<QLabel>("lblStatus").text(), "Monitor add failed. Error message \"System add already in progress\"");
+    EXPECT_TRUE(Find<QPushButton>("btnAdd").isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("btnBack").isEnabled());
+
+    other.CancelAddSite();
+    std::uint8_t result = ADD_SITE_RESULT_PROCESSING, state = 0;
+    int added = 0;
+    EXPECT_TRUE(Client->RunUntil(
+        [&] {
+            other.GetAddSiteStatus(result, state, added);
+            return result != ADD_SITE_RESULT_PROCESSING;
+        },
+        std::chrono::seconds(90)));
+}
+
+TEST_F(SiteWizard, TheSerialRouteTestsAndStoresTheChosenSpeed)
+{
+    // COM7 freed for a controller of another name.
+    {
+        std::unique_ptr<TConnectionInfo> west = ServerCalls().GetConnectionInfo(WestLink());
+        TItemUpdate bracket(*west);
+        static_cast<TConnectionInfoComPort &>(*west).SetPort(settings::WestComPort + 1);
+        ServerCalls().SaveConnectionInfo(*west);
+    }
+    scenario::SetName(WestSimulator(), "Westfield");
+    Next();
+    Find<QCheckBox>("chkIgnoreBattery").setChecked(true);
+    Next();
+    ASSERT_EQ(Page(), "tabCommunicationType");
+    // Only a server with serial ports offers the route.
+    const std::string names = ServerCalls().GetSerialPortNames();
+    QRadioButton &serial = Find<QRadioButton>("rbSerial");
+    EXPECT_EQ(serial.isEnabled(), !names.empty()) << names;
+    if (serial.isEnabled())
+        serial.click();
+    else
+        Window->Wizard().SetCurrentRoute("SerialPort");
+    Next();
+    ASSERT_EQ(Page(), "tabSerialPort");
+    EXPECT_EQ(Window->Title(), "Step 4 of 7");
+    // The server lists the ports of the machine's tty class; the pseudo-
+    // terminal that [SERIAL PORTS] maps COM7 to is none of them, so the
+    // operator's pick is put in the list.
+    QListWidget &ports = Find<QListWidget>("lbSerialPorts");
+    const QString com = QString("COM%1").arg(settings::WestComPort);
+    if (ports.findItems(com, Qt::MatchExactly).isEmpty())
+        ports.addItem(com);
+    const QList<QListWidgetItem *> found = ports.findItems(com, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QPushButton &test = Find<QPushButton>("btnTestSerial");
+    EXPECT_FALSE(test.isEnabled());
+    QTest::mouseClick(ports.viewport(), Qt::LeftButton, {}, ports.visualItemRect(found.front()).center());
+    EXPECT_TRUE(test.isEnabled());
+    Find<QComboBox>("cbSpeed").setCurrentText("28800");
+    test.click();
+    EXPECT_EQ(Find<QLineEdit>("edSerialResult").text(), "Successful connection - Westfield");
+    ASSERT_NE(Window->TestedConnection(), nullptr);
+    EXPECT_EQ(static_cast<const TConnectionInfoComPort *>(Window->TestedConnection())->GetBaudRate(), 28800);
+    EXPECT_TRUE(Find<QPushButton>("btnNext").isEnabled());
+
+    ToAddingPage(*Window);
+    ASSERT_EQ(Page(), "tabFinish");
+    Find<QPushButton>("btnAdd").click();
+    ASSERT_TRUE(Client->RunUntil([&] { return !Window->Adding(); }, std::chrono::seconds(90)));
+    ASSERT_EQ(Find<QLabel>("lblStatus").text(), "System successfully created");
+    TCvServerModule calls = ServerCalls();
+    const std::unique_ptr<TCvR3300> r3300 = calls.GetR3300(Window->NewSystemID());
+    const std::unique_ptr<TConnectionInfo> stored = calls.GetConnectionInfo(r3300->GetConnectionInfoID());
+    const auto *port = dynamic_cast<const TConnectionInfoComPort *>(stored.get());
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->GetPort(), settings::WestComPort);
+    EXPECT_EQ(port->GetBaudRate(), 28800);
+    EXPECT_EQ(port->GetRetries(), 3);
+    EXPECT_TRUE(port->GetKeepOpen());
 }
 
 } // namespace
