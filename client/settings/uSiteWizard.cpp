@@ -207,7 +207,8 @@ TSiteWizard::TSiteWizard(QWidget *parent) : TVeltoDialog(parent), FSiteInfo(TSit
     FWizard.SetPageControl(pcPages);
     FWizard.SetBackButton(btnBack);
     FWizard.SetNextButton(btnNext);
-    FWizard.SetFinishButton(btnFinish);
+    // Finish is the window's own: enabled by a successful add only.
+    connect(btnFinish, &QPushButton::clicked, this, [this] { accept(); });
     const std::vector<std::string> head{"tabIntro", "tabBattery", "tabCommunicationType"};
     const std::vector<std::string> tail{"tabMonitorConfig", "tabSiteDetails", "tabFinish"};
     for (const auto &[route, page] : {std::pair{RouteSerial, "tabSerialPort"}, std::pair{RouteTCPIP, "tabTCPIP"},
@@ -219,7 +220,6 @@ TSiteWizard::TSiteWizard(QWidget *parent) : TVeltoDialog(parent), FSiteInfo(TSit
     }
     FWizard.OnAfterNext = [this](TQMTWizard &) { Arrived(); };
     FWizard.OnAfterBack = [this](TQMTWizard &) { Arrived(); };
-    FWizard.OnFinished = [this](TQMTWizard &) { accept(); };
     FWizard.SetCurrentRoute(RouteTCPIP);
     FWizard.First();
     Arrived();
@@ -561,20 +561,28 @@ QWidget *TSiteWizard::BuildMonitorConfig()
                                 "time-zone the monitor is in.",
                                 pnTimeSync);
     syncText->setWordWrap(true);
-    sync->addWidget(syncText, 0, 0, 1, 3);
+    sync->addWidget(syncText, 0, 0, 1, 2);
     chkTimeSync = new QCheckBox("Enable Automatic Time Synchronisation", pnTimeSync);
     chkTimeSync->setObjectName("chkTimeSync");
     sync->addWidget(chkTimeSync, 1, 0);
     lblOffset = new QLabel("0:00", pnTimeSync);
     lblOffset->setObjectName("lblOffset");
     lblOffset->setFrameShape(QFrame::Panel);
-    sync->addWidget(lblOffset, 1, 1);
+    lblOffset->setFixedWidth(60);
+    lblOffset->setAlignment(Qt::AlignCenter);
+    auto *offset = new QHBoxLayout;
+    offset->addWidget(lblOffset);
     udOffset = new QSpinBox(pnTimeSync);
     udOffset->setObjectName("udOffset");
     udOffset->setRange(-5760, 5760);
     udOffset->setSingleStep(15);
     connect(udOffset, &QSpinBox::valueChanged, this, [this](int minutes) { lblOffset->setText(OffsetText(minutes)); });
-    sync->addWidget(udOffset, 1, 2);
+    // An up-down beside the panel: its arrows only.
+    udOffset->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    udOffset->setFixedWidth(22);
+    offset->addWidget(udOffset);
+    offset->addStretch();
+    sync->addLayout(offset, 1, 1);
     chkTimeZoneSync = new QCheckBox("Enable Automatic Time-zone Synchronisation", pnTimeSync);
     chkTimeZoneSync->setObjectName("chkTimeZoneSync");
     chkTimeZoneSync->setChecked(true);
@@ -583,7 +591,7 @@ QWidget *TSiteWizard::BuildMonitorConfig()
     cbTimeZone->setObjectName("cbTimeZone");
     connect(chkTimeZoneSync, &QCheckBox::toggled, cbTimeZone, &QComboBox::setEnabled);
     sync->addWidget(chkTimeZoneSync, 2, 0);
-    sync->addWidget(cbTimeZone, 2, 1, 1, 2);
+    sync->addWidget(cbTimeZone, 2, 1);
     layout->addWidget(pnTimeSync);
     FillTimeZones();
     return page;

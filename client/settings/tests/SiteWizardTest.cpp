@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -74,13 +75,6 @@ protected:
     {
         Window.reset();
         Bus.DeRegister("CLEVENT_SITE_ENABLED");
-        // Systems a test added go again, so the world holds its three.
-        TCvServerModule calls = ServerCalls();
-        TCvR3300s present;
-        calls.GetR3300s(present);
-        for (const TCvR3300 *r3300 : present.Records())
-            if (r3300->GetR3300ID() != North() && r3300->GetR3300ID() != West() && r3300->GetR3300ID() != South())
-                calls.DeleteR3300(r3300->GetR3300ID());
         SettingsWorld::TearDown();
     }
 
@@ -252,12 +246,26 @@ TEST_F(SiteWizard, AFoundControllerPassesTheSiteCheckAndIsAdded)
     EXPECT_EQ(strings.topLevelItem(1)->text(4), QString::number(settings::BlocksPerString));
     EXPECT_TRUE(Find<QWidget>("pnTimeSync").isVisible());
     EXPECT_TRUE(Find<QPushButton>("btnNext").isEnabled());
+    EXPECT_FALSE(Find<QLabel>("lblNotConfigured").isVisible());
+    EXPECT_FALSE(Find<QLabel>("lblTooManyStrings").isVisible());
+    EXPECT_EQ(Find<QLabel>("imgConfig").property("image").toString(), "pass");
+    // The machine's zone is preselected.
+    const std::string zone = Find<QComboBox>("cbTimeZone").currentText().toStdString();
+    EXPECT_FALSE(zone.empty());
+    Find<QCheckBox>("chkTimeSync").setChecked(true);
+    Find<QSpinBox>("udOffset").setValue(-75);
+    EXPECT_EQ(Find<QLabel>("lblOffset").text(), "-1:15");
+    Window->grab().save("/tmp/h76a_wizard_config_r3300.png");
 
     Next();
     ASSERT_EQ(Page(), "tabSiteDetails");
     Find<QLineEdit>("edDescription").setText("Harbour battery room");
     Next();
     ASSERT_EQ(Page(), "tabFinish");
+    EXPECT_EQ(Window->Title(), "Step 7 of 7");
+    EXPECT_EQ(Find<QLineEdit>("edFinishName").text(), "Harbour");
+    EXPECT_FALSE(Find<QPushButton>("btnFinish").isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
     Find<QPushButton>("btnAdd").click();
     QLabel &status = Find<QLabel>("lblStatus");
     ASSERT_TRUE(Client->RunUntil([&] { return !Window->Adding(); }, std::chrono::seconds(90)))
@@ -275,11 +283,18 @@ TEST_F(SiteWizard, AFoundControllerPassesTheSiteCheckAndIsAdded)
     TCvServerModule calls = ServerCalls();
     const std::unique_ptr<TCvR3300> r3300 = calls.GetR3300(added);
     EXPECT_EQ(r3300->GetSiteName(), "Harbour");
+    EXPECT_EQ(r3300->GetTimeZone(), zone);
+    EXPECT_TRUE(r3300->GetTimeSync());
+    EXPECT_EQ(r3300->GetTimeOffset(), -75);
     EXPECT_TRUE(calls.GetConnectionInfo(r3300->GetConnectionInfoID())->GetEnabled());
     const std::unique_ptr<TSiteInfo> site = calls.GetSiteInfoForR3300(added);
     EXPECT_EQ(site->GetDescription(), "Harbour battery room");
     // Chosen and then ignored: the type is kept all the same.
     EXPECT_EQ(site->GetBatteryTypeID(), Seed().BatteryTypes[1]);
+
+    Find<QPushButton>("btnFinish").click();
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_EQ(Window->result(), QDialog::Accepted);
 }
 
 TEST_F(SiteWizard, TheManualRoutesBuildTheirConnectionsAndShowRefusalsByCode)
@@ -296,6 +311,12 @@ TEST_F(SiteWizard, TheManualRoutesBuildTheirConnectionsAndShowRefusalsByCode)
     EXPECT_EQ(Window->TestedConnection(), nullptr);
     EXPECT_EQ(Find<QLabel>("imgManual").property("image").toString(), "fail");
     EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+
+    // Nothing listening.
+    TestManual(true, HarbourAddress(), 1);
+    const std::string failed = NetworkResult();
+    EXPECT_TRUE(failed.starts_with("Connection failed - ")) << failed;
+    EXPECT_EQ(Window->TestedConnection(), nullptr);
 
     // Another controller calling itself by a stored name.
     scenario::SetName(HarbourSimulator(), "North");
@@ -377,6 +398,21 @@ void ToAddingPage(TSiteWizard &window)
 {
     for (int i = 0; i < 3; ++i)
         window.findChild<QPushButton *>("btnNext")->click();
+}
+
+TEST_F(SiteWizard, TheBatteryTypeLinkAsksForTheEditorAndCloses)
+{
+    bool asked = false;
+    TCVLocalMessage bus;
+    bus.SetOnMessage([&](TCVLocalMessage &, const std::string &name, const std::string &) {
+        asked = asked || name == "CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN";
+    });
+    bus.RegisterMessage("CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN");
+    Next();
+    emit Find<QLabel>("lblBatteryTypeLink").linkActivated("battery");
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_TRUE(Client->RunUntil([&] { return asked; }));
+    bus.DeRegister("CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN");
 }
 
 TEST_F(SiteWizard, CancelWhileAddingEndsTheAddAndKeepsTheWindowOpen)
