@@ -2,7 +2,7 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroClock.h"
-#include "KroShare/uKroUtils.h"
+#include "KroShare/uKroLog.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uCvFloatSpinEdit.h"
 #include "client/foundation/uCvRemoteProcClient.h"
@@ -18,14 +18,11 @@
 #include "protocol/uCvServerModule.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,7 +40,6 @@
 
 #include <date/tz.h>
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -89,9 +85,16 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.data(ErrorRowRole).toBool())
-            painter->fillRect(QRect(option.rect.left() + 8, option.rect.top() + 2, 12, 14), Qt::red);
+        if (!index.data(ErrorRowRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The text starts past the square, which the leading blanks alone
+        // would not clear in this font.
+        QStyleOptionViewItem text = option;
+        text.rect.setLeft(option.rect.left() + 16);
+        QStyledItemDelegate::paint(painter, text, index);
+        painter->fillRect(QRect(option.rect.left() + 8, option.rect.top() + 2, 12, 14), Qt::red);
     }
 };
 
@@ -418,6 +421,7 @@ QWidget *TSiteWizard::BuildTCPIP()
     pnLegend = new QWidget(automatic);
     pnLegend->setObjectName("pnLegend");
     auto *legend = new QFormLayout(pnLegend);
+    legend->setRowWrapPolicy(QFormLayout::DontWrapRows);
     legend->addRow("Failed to connect",
                    new QLabel("Message may occur if the monitor has a connection with Ostrel or another Velto "
                               "application or the device is not a battery monitor.",
@@ -425,6 +429,8 @@ QWidget *TSiteWizard::BuildTCPIP()
     legend->addRow("Cannot retrieve system name", new QLabel(pnLegend));
     legend->addRow("Not on same subnet", new QLabel("Battery monitor on a different subnet to Velto computer.", pnLegend));
     legend->addRow("Invalid response", new QLabel("Invalid reply.", pnLegend));
+    for (QLabel *text : pnLegend->findChildren<QLabel *>())
+        text->setWordWrap(true);
     pnLegend->hide();
     autoLayout->addWidget(pnLegend);
     auto *autoResult = new QHBoxLayout;
@@ -1165,6 +1171,8 @@ void TSiteWizard::Add()
     try {
         if (!FTestedConnection)
             throw Exception("TConnectionInfo not assigned");
+        if (VeltoClientIniConsts().DebugEnabled)
+            KroLog("FillR3300AndConnection", kltDebug);
         if (ServerCalls().BeginAddSite(*Bundle()))
             FAddTimer.SetEnabled(true);
         else

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;

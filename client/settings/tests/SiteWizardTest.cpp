@@ -214,6 +214,7 @@ TEST_F(SiteWizard, TheSearchListsTheControllersAndAnErrorRowStartsNoTest)
     EXPECT_NE(harbour->text(1).trimmed(), "");
     EXPECT_TRUE(harbour->font(1).bold());
     EXPECT_TRUE(harbour->font(1).italic());
+    Window->grab().save("/tmp/h76a_wizard_search.png");
     EXPECT_TRUE(Find<QWidget>("pnLegend").isVisible());
     ClickRow(harbour);
     EXPECT_EQ(Window->TestedConnection(), nullptr);
