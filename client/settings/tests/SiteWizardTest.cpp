@@ -347,6 +347,37 @@ TEST_F(SiteWizard, TheManualRoutesBuildTheirConnectionsAndShowRefusalsByCode)
     EXPECT_EQ(Window->TestedConnection(), nullptr);
 }
 
+TEST_F(SiteWizard, SwitchingOrReturningToTheNetworkPageResetsTheTest)
+{
+    ToNetworkPage();
+    const auto expectReset = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(Window->TestedConnection(), nullptr);
+        EXPECT_EQ(Find<QLineEdit>("edAutoResult").text(), "");
+        EXPECT_EQ(Find<QLineEdit>("edManualResult").text(), "");
+        EXPECT_FALSE(Find<QLabel>("imgManual").isVisible());
+        EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
+    };
+    TestManual(true, HarbourAddress(), settings::FoundR3300Port);
+    ASSERT_EQ(NetworkResult(), "Success");
+    Find<QRadioButton>("rbAutoSearch").click();
+    expectReset("switching to the search");
+
+    TestManual(true, HarbourAddress(), settings::FoundR3300Port);
+    ASSERT_EQ(NetworkResult(), "Success");
+    Find<QLineEdit>("edHost").setText(QString::fromStdString(HarbourAddress()) + "0");
+    EXPECT_EQ(Window->TestedConnection(), nullptr);
+
+    Find<QLineEdit>("edHost").setText(QString::fromStdString(HarbourAddress()));
+    Find<QPushButton>("btnTestManual").click();
+    ASSERT_EQ(NetworkResult(), "Success");
+    Next();
+    ASSERT_EQ(Page(), "tabMonitorConfig");
+    Find<QPushButton>("btnBack").click();
+    ASSERT_EQ(Page(), "tabTCPIP");
+    expectReset("coming back");
+}
+
 TEST_F(SiteWizard, TooManyDownloadEventsWarnButLetTheOperatorGoOn)
 {
     scenario::SetStoredDownloads(HillSimulator(), 12);
