@@ -434,10 +434,13 @@ void TSiteLogEntryDialog::SetEntryType(TFailureTypeCatagory entryType)
 
 void TSiteLogEntryDialog::ToggleChargerInfo()
 {
-    const int height = gbCharger->sizeHint().height();
+    const int height = gbCharger->sizeHint().height() + pnBody->layout()->spacing();
     const QRect frame = geometry();
     FFormToggleState = !FFormToggleState;
     gbCharger->setVisible(FFormToggleState);
+    // The minimum size follows the box at once, before the dialog shrinks.
+    pnBody->layout()->activate();
+    layout()->activate();
     bnChargerToggle->setText(FFormToggleState ? QStringLiteral("Hide Charger Info")
                                               : QStringLiteral("Show Charger Info"));
     // The dialog grows upwards and downwards alike, by half the box each.
