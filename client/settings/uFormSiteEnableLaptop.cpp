@@ -31,6 +31,7 @@ std::unique_ptr<TConnectionInfo> ConnectionCopy(const TConnectionInfo &source)
     else
         copy = TConnectionInfo::Create();
     copy->Assign(source);
+    copy->EndUpdate();
     return copy;
 }
 
@@ -38,6 +39,7 @@ std::unique_ptr<TCvR3300> R3300Copy(const TCvR3300 &source)
 {
     auto copy = TCvR3300::Create();
     copy->Assign(source);
+    copy->EndUpdate();
     return copy;
 }
 

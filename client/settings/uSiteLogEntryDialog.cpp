@@ -112,6 +112,7 @@ TSiteLogEntryDialog::TSiteLogEntryDialog(QWidget *owner, const TSiteInfo *siteIn
     setWindowTitle(QStringLiteral("Log Entry"));
     if (siteInfo)
         FSiteInfo->Assign(*siteInfo);
+    FSiteInfo->EndUpdate();
     if (failureTypes)
         FFailureTypes.Assign(*failureTypes);
     if (batteryTypes)
@@ -345,9 +346,13 @@ void TSiteLogEntryDialog::SetR3300ID(int r3300Id)
     try {
         FillStrings();
         if (FSiteInfo->GetR3300ID() != FR3300ID) {
-            std::unique_ptr<TSiteInfo> read = ServerCalls().GetSiteInfoForR3300(FR3300ID);
-            FSiteInfo = read ? std::move(read) : TSiteInfo::Create();
-            FSiteInfo->SetR3300ID(FR3300ID);
+            FSiteInfo = ServerCalls().GetSiteInfoForR3300(FR3300ID);
+            if (!FSiteInfo) {
+                // A system without a site record: empty charger fields.
+                FSiteInfo = TSiteInfo::Create();
+                FSiteInfo->SetR3300ID(FR3300ID);
+                FSiteInfo->EndUpdate();
+            }
         }
         edUpsManufacturer->setText(QString::fromStdString(FSiteInfo->GetUserDefined3()));
         edUpsModel->setText(QString::fromStdString(FSiteInfo->GetUserDefined4()));
@@ -492,6 +497,7 @@ std::unique_ptr<TSiteLog> TSiteLogEntryDialog::EntryFromFields() const
         entry->SetComment(StoredText(*mmGeneralComment));
         break;
     }
+    entry->EndUpdate();
     return entry;
 }
 
