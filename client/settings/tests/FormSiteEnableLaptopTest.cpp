@@ -128,7 +128,8 @@ TEST_F(FormSiteEnableLaptop, EndsFailedAfterTheSearchTime)
 }
 
 // A silent controller whose name answers at another address on the network
-// ends the check with CHANGED_HOST and both hosts.
+// ends the check with CHANGED_HOST and both hosts; at the address the record
+// already holds, it does not.
 TEST_F(FormSiteEnableLaptop, ReportsAControllerFoundUnderAnotherHost)
 {
     const TSystem system = Enabled(North());
@@ -146,6 +147,21 @@ TEST_F(FormSiteEnableLaptop, ReportsAControllerFoundUnderAnotherHost)
     EXPECT_EQ(dialog.TestResult(), LAPTOP_ENABLE_CONNECTION_CHANGED_HOST);
     EXPECT_EQ(dialog.NewHost(), HarbourAddress());
     EXPECT_EQ(dialog.OldHost(), storedHost);
+
+    // A found host equal to the one the record holds is no change: the
+    // checks go on failing until the search time ends.
+    auto atHarbour = TConnectionInfoSocket::Create();
+    atHarbour->Assign(*system.Connection);
+    atHarbour->SetHost(HarbourAddress());
+    atHarbour->EndUpdate();
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.LaptopSearchTime = 8;
+    SetVeltoClientIniConsts(settings);
+    TFormSiteEnableLaptop same(nullptr, *Queue, *atHarbour, *system.R3300);
+    RunToEnd(same, true);
+    EXPECT_EQ(same.TestResult(), LAPTOP_ENABLE_CONNECTION_FAILED);
+    EXPECT_EQ(same.lbElapsed->text(), "00:09");
+    EXPECT_EQ(same.NewHost(), "");
 }
 
 // "Cancel" while a check runs closes the dialog with Cancel only once that
