@@ -203,14 +203,13 @@ std::string CsvCell(const std::string &text)
     return quoted + '"';
 }
 
+// The system's zone files give the link names as zones of their own.
 std::vector<std::string> TimeZoneNames()
 {
     std::vector<std::string> names;
     const date::tzdb &db = date::get_tzdb();
     for (const date::time_zone &zone : db.zones)
         names.push_back(zone.name());
-    for (const date::time_zone_link &link : db.links)
-        names.push_back(link.name());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -229,6 +228,19 @@ int SerialPortNumber(const std::string &name)
     }
     int port = -1;
     return TryStrToInt(rest, port) ? port : -1;
+}
+
+// The system's site record; an empty one for the system when it has none,
+// which a save then stores.
+std::unique_ptr<TSiteInfo> FetchSiteInfo(int r3300Id)
+{
+    std::unique_ptr<TSiteInfo> site = ServerCalls().GetSiteInfoForR3300(r3300Id);
+    if (!site) {
+        site = TSiteInfo::Create();
+        site->SetR3300ID(r3300Id);
+        site->EndUpdate();
+    }
+    return site;
 }
 
 void SendBus(const char *name, int value) { TCVLocalMessage::SendMessage(name, std::to_string(value)); }
@@ -740,23 +752,25 @@ void TSiteConfigEx::BuildManagementPage()
 void TSiteConfigEx::showEvent(QShowEvent *event)
 {
     TBaseVeltoForm::showEvent(event);
-    Guarded([this] {
-        if (!FSerialPortsLoaded)
-            LoadSerialPortNames();
-        if (FBatteryTypes.IsEmpty())
-            LoadBatteryTypes();
-        if (FFailureTypes.IsEmpty()) {
+    // Each load on its own: a refused one leaves the others to run.
+    if (!FSerialPortsLoaded)
+        Guarded([this] { LoadSerialPortNames(); });
+    if (FBatteryTypes.IsEmpty())
+        Guarded([this] { LoadBatteryTypes(); });
+    if (FFailureTypes.IsEmpty())
+        Guarded([this] {
             TWaitCursor wait;
             ServerCalls().GetFailureTypes(FFailureTypes);
-        }
+        });
+    Guarded([this] {
         if (TCvR3300GuiMgr::Singleton().GetLastUpdate().Value != FLastLoad.Value)
             GetR3300s();
-        const bool laptop = LaptopModeEnabled();
-        pnTimeSync->setVisible(!laptop);
-        bnSyncToPC->setVisible(!laptop);
-        bnSetDateTime->setVisible(!laptop);
-        bnCheckDateTime->setVisible(!laptop);
     });
+    const bool laptop = LaptopModeEnabled();
+    pnTimeSync->setVisible(!laptop);
+    bnSyncToPC->setVisible(!laptop);
+    bnSetDateTime->setVisible(!laptop);
+    bnCheckDateTime->setVisible(!laptop);
 }
 
 void TSiteConfigEx::LoadSerialPortNames()
@@ -927,7 +941,7 @@ void TSiteConfigEx::LoadSelectedDetails()
 {
     {
         TWaitCursor wait;
-        FSiteInfo = ServerCalls().GetSiteInfoForR3300(FSelected->GetR3300ID());
+        FSiteInfo = FetchSiteInfo(FSelected->GetR3300ID());
     }
     FillSiteControls();
     FillCommunicationControls();
@@ -1014,8 +1028,11 @@ void TSiteConfigEx::FillCommunicationControls()
     } else if (const auto *serial = dynamic_cast<const TConnectionInfoComPort *>(connection)) {
         cbType->setCurrentIndex(1);
         SelectSpeed(serial->GetBaudRate());
-        const int port = cbSerialPort->findText(QStringLiteral("COM%1").arg(serial->GetPort()));
-        cbSerialPort->setCurrentIndex(port);
+        const QString name = QStringLiteral("COM%1").arg(serial->GetPort());
+        if (cbSerialPort->findText(name) < 0)
+            // A stored port the server no longer lists is shown and kept.
+            cbSerialPort->addItem(name);
+        cbSerialPort->setCurrentIndex(cbSerialPort->findText(name));
         ShowConnectionType(true);
     }
 }
@@ -1121,7 +1138,7 @@ void TSiteConfigEx::Cancel()
     SetFormState(TFormState::fsReadOnly);
     if (!FSelected)
         return;
-    FSiteInfo = ServerCalls().GetSiteInfoForR3300(FSelected->GetR3300ID());
+    FSiteInfo = FetchSiteInfo(FSelected->GetR3300ID());
     FillSiteControls();
     FillCommunicationControls();
     FillManagementControls();
@@ -1216,13 +1233,12 @@ std::unique_ptr<TConnectionInfo> TSiteConfigEx::BuildConnection() const
         record->SetPort(ChosenPort());
         connection = std::move(record);
     }
-    if (!sameClass)
-        connection->SetConnectionInfoID(stored.GetConnectionInfoID());
     connection->SetRetries(seRetries->value());
     connection->SetTimeOut(seTimeout->value());
     connection->SetConnectTimeOut(seConnectTimeout->value());
     connection->SetKeepOpen(cbKeepOpen->isChecked());
     connection->SetDeleted(false);
+    connection->EndUpdate();
     return connection;
 }
 
@@ -1252,6 +1268,7 @@ bool TSiteConfigEx::Save()
     system->SetModBusAddress(cbModbusAddress->currentIndex() >= 0 ? cbModbusAddress->currentData().toInt()
                                                                    : MasterAddress);
     system->SetSingleSystem(cbSingleSystem->isChecked());
+    system->EndUpdate();
 
     auto site = TSiteInfo::Create();
     site->Assign(*FSiteInfo);
@@ -1267,10 +1284,12 @@ bool TSiteConfigEx::Save()
     site->SetDateOfInstallation(FromQDateTime(dtpInstallation->date().startOfDay()));
     site->SetBatteryWarrantyPeriod(static_cast<float>(seWarranty->value()));
     site->SetBatteryAge(static_cast<float>(seBatteryAge->value()));
+    site->EndUpdate();
 
     bundle->SetR3300(std::move(system));
     bundle->SetSiteInfo(std::move(site));
     bundle->SetConnectionInfo(BuildConnection());
+    bundle->EndUpdate();
     const int systemId = FSelected->GetR3300ID();
     int connectionId = 0;
     try {
