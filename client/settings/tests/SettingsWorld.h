@@ -6,6 +6,7 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
@@ -52,11 +53,20 @@ inline constexpr int Slave = TR3300HandlerWorld::R3300Slave;
 // What the controllers' clocks read until a test sets them: each read
 // answers this time.
 inline constexpr const char *SimulatorClock = "2026-06-01 12:00:00";
+// The controllers' own discovery ports, where the searches look for them.
+inline constexpr int FoundR3300Port = 10001;
+inline constexpr int ProbePort = 30718;
+inline constexpr int MdnsPort = 5353;
+// How long an operator's search collects R3302 answers.
+inline constexpr int CollectTimeMs = 1000;
 // The firmware the world's R3300 controllers report.
 inline constexpr const char *HardwareVersion = "3.1.0";
 inline constexpr const char *SoftwareVersion = "5.4.2";
-// The R3302's software version in its system information.
-inline constexpr const char *R3302SoftwareVersion = "2.3.0";
+// Each R3300 holds Strings strings of BlocksPerString monoblocks.
+inline constexpr int Strings = 2;
+inline constexpr int BlocksPerString = 12;
+// The R3302's software version, one that a new system may have.
+inline constexpr const char *R3302SoftwareVersion = scenario::SupportedR3302Version;
 } // namespace settings
 
 // What the world stores beside the controllers, by key.
@@ -93,7 +103,15 @@ struct TSettingsSeed {
 // TSettingsSeed, and the users Guest, User and Admin of the seeded access
 // levels: User holds 1401 and 1405-1407 of the 14xx actions, Guest none of
 // them, both ACTION_MEMORY_DOWNLOAD_FORCE. The simulators report the stored
-// names, the world's firmware versions and the SimulatorClock.
+// names, the world's firmware versions, Strings strings of BlocksPerString
+// monoblocks (R3300; the R3302s their fixture's two) and the SimulatorClock.
+//
+// Two more controllers wait on the network, stored nowhere: "Harbour", an
+// R3300 on TCP port 10001 answering probes on UDP 30718, and "Hill", an
+// R3302 answering service queries on UDP 5353, each on a loopback address
+// of its own. The daemon's [MONITOR SEARCH] keys make those two addresses
+// its adapters, so an operator's search (RPC_MONITOR_SEARCH) and, in the
+// laptop edition, the background search find them and nothing else.
 //
 // Per test: a TLoggedInClient as Admin on the test's TFakeClock (which the
 // client's RunUntil moves on), TScriptedDialogs in the dialog slot, dates
@@ -125,9 +143,18 @@ protected:
         FWestSimulator = std::make_unique<TR3300Simulator>(
             TR3300SimulatorOptions{.Transport = TR3300SimulatorTransport::Serial});
 
+        FHarbourAddress = std::make_unique<TLoopbackAddress>(std::vector<int>{settings::FoundR3300Port});
+        FHarbourSimulator = std::make_unique<TR3300Simulator>(TR3300SimulatorOptions{
+            .Address = FHarbourAddress->Text(), .Port = settings::FoundR3300Port, .ProbePort = settings::ProbePort});
+        FHillSimulator = std::make_unique<TR3302Simulator>(TR3302SimulatorOptions{.MdnsPort = settings::MdnsPort});
+
         TServerDaemon::TOptions options;
         options.Settings.push_back(
             {"SERIAL PORTS", "COM" + std::to_string(settings::WestComPort), FWestSimulator->SerialDevice()});
+        options.Settings.push_back(
+            {"MONITOR SEARCH", "ADAPTERS", FHarbourAddress->Text() + "," + FHillSimulator->Address()});
+        options.Settings.push_back({"MONITOR SEARCH", "HOST_ADDRESSES", ""});
+        options.Settings.push_back({"MONITOR SEARCH", "R3302_COLLECT_TIME", std::to_string(settings::CollectTimeMs)});
         for (TServerDaemon::TSetting &setting : settings)
             options.Settings.push_back(std::move(setting));
         SetUpTestSuiteWithOptions(std::move(options), [more](TR3300HandlerWorld &world) {
@@ -141,6 +168,9 @@ protected:
     {
         R3300HandlerCalls::TearDownTestSuite();
         FWestSimulator.reset();
+        FHarbourSimulator.reset();
+        FHarbourAddress.reset();
+        FHillSimulator.reset();
         FSnapshot.reset();
         if (FSavedHome)
             ::setenv("VELTO_HOME", FSavedHome->c_str(), 1);
@@ -189,6 +219,10 @@ protected:
     static TR3300Simulator &NorthSimulator() { return World().R3300Simulator(); }
     static TR3300Simulator &WestSimulator() { return *FWestSimulator; }
     static TR3302Simulator &SouthSimulator() { return World().R3302Simulator(); }
+    // The controllers on the network that no system names.
+    static TR3300Simulator &HarbourSimulator() { return *FHarbourSimulator; }
+    static const std::string &HarbourAddress() { return FHarbourAddress->Text(); }
+    static TR3302Simulator &HillSimulator() { return *FHillSimulator; }
 
     // ---- the users ----
     static const TDaemonUser &Guest() { return World().Guest(); }
@@ -298,24 +332,28 @@ private:
 
     // ---- the simulators ----
 
-    // Names, firmware and clocks as the world stores them; no scripts.
+    // Names, firmware, strings and clocks as the world stores them, every
+    // request answered.
     static void SetSimulatorsAsStored()
     {
-        const std::pair<TR3300Simulator *, const char *> r3300s[] = {{&NorthSimulator(), "North"},
-                                                                     {FWestSimulator.get(), "West"}};
+        const std::pair<TR3300Simulator *, const char *> r3300s[] = {
+            {&NorthSimulator(), "North"}, {FWestSimulator.get(), "West"}, {FHarbourSimulator.get(), "Harbour"}};
         for (const auto &[simulator, name] : r3300s) {
-            simulator->ClearScripts();
-            simulator->SetSiteName(settings::Slave, name);
-            simulator->SetVersionInfo(settings::Slave, settings::HardwareVersion, settings::SoftwareVersion);
-            simulator->SetClock(settings::Slave, settings::SimulatorClock);
-            simulator->SetProbeReply(30);
+            scenario::Answer(*simulator);
+            scenario::SetName(*simulator, name);
+            scenario::SetFirmware(*simulator, settings::HardwareVersion, settings::SoftwareVersion);
+            scenario::SetStrings(*simulator, settings::Strings, settings::BlocksPerString);
+            scenario::SetClock(*simulator, settings::SimulatorClock);
+            scenario::SetProbeAnswer(*simulator);
         }
-        TR3302Simulator &south = SouthSimulator();
-        south.ClearFaults();
-        south.ResetReplies();
-        south.SetSystemInfo("South", settings::R3302SoftwareVersion);
-        south.SetReply("GET", R3302SimPath::SiteNames,
-                       nlohmann::json{{"data", {{"facility", "South Yard"}, {"name", "South"}}}});
+        const std::pair<TR3302Simulator *, const char *> r3302s[] = {{&SouthSimulator(), "South"},
+                                                                     {FHillSimulator.get(), "Hill"}};
+        for (const auto &[simulator, name] : r3302s) {
+            scenario::Answer(*simulator);
+            simulator->ResetReplies();
+            scenario::SetIdentity(*simulator, {.Name = name, .SoftwareVersion = settings::R3302SoftwareVersion});
+        }
+        scenario::SetMdnsAnswer(*FHillSimulator);
     }
 
     // ---- what TearDown puts back ----
@@ -419,6 +457,9 @@ private:
     static inline std::unique_ptr<TTempFolder> FProgramFolder;
     static inline std::optional<std::string> FSavedHome;
     static inline std::unique_ptr<TR3300Simulator> FWestSimulator;
+    static inline std::unique_ptr<TLoopbackAddress> FHarbourAddress;
+    static inline std::unique_ptr<TR3300Simulator> FHarbourSimulator;
+    static inline std::unique_ptr<TR3302Simulator> FHillSimulator;
     static inline int FWest = 0;
     static inline int FWestLink = 0;
     static inline TSettingsSeed FSeed;

@@ -1,6 +1,10 @@
 #include "client/settings/tests/SettingsWorld.h"
 
+#include "model/sites/uMonitorSearchResult.h"
 #include "model/sites/uSiteLog.h"
+#include "model/topology/uR3300MBString.h"
+
+#include <algorithm>
 
 // The world as every Systems view test finds it.
 TEST_F(SettingsWorld, StoresThreeDisabledSystemsWithTheirRecords)
@@ -85,4 +89,69 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
         EXPECT_NE(logs.GetItemByPrimaryKey(key), nullptr);
     EXPECT_EQ(NorthSimulator().SiteName(settings::Slave), "North");
     EXPECT_EQ(WestSimulator().Clock(settings::Slave), settings::SimulatorClock);
+}
+
+// An operator's search finds the two controllers on the network that no
+// system names, and only those.
+TEST_F(SettingsWorld, TheSearchFindsTheControllersOnTheNetwork)
+{
+    TMonitorSearchResults results;
+    ServerCalls().MonitorSearch(results);
+    std::vector<std::string> found;
+    for (const TMonitorSearchResult *result : results.Records())
+        found.push_back(std::to_string(result->GetMonitorType()) + " " + result->GetHost() + ":" +
+                        std::to_string(result->GetPort()) + " " + result->GetSitename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"1 " + HarbourAddress() + ":10001 Harbour",
+                                               "2 " + HillSimulator().Address() + ":80 Hill"}));
+}
+
+// The scenarios as the server meets them: the strings and name it reads
+// from each controller, over TCP, over West's serial line and from the
+// R3302, and the codes of its check of a new system.
+TEST_F(SettingsWorld, ScenariosAreWhatTheServerReads)
+{
+    TCvServerModule calls = ServerCalls();
+    const auto configuration = [&](int link) {
+        TR3300MBStringList strings;
+        const std::string name = calls.GetR3300ConfigurationFromHardware(*calls.GetConnectionInfo(link), strings);
+        std::string text = name + ":";
+        for (const TR3300MBString *string : strings.Records())
+            text += " " + std::to_string(string->GetNumber()) + "=" + std::to_string(string->GetMBFirst()) + "-" +
+                    std::to_string(string->GetMBLast());
+        return text;
+    };
+    EXPECT_EQ(configuration(NorthLink()), "North: 1=1-12 2=13-24");
+    EXPECT_EQ(configuration(WestLink()), "West: 1=1-12 2=13-24");
+
+    scenario::SetName(NorthSimulator(), "Renamed");
+    scenario::SetStrings(NorthSimulator(), 3, 2);
+    EXPECT_EQ(configuration(NorthLink()), "Renamed: 1=1-2 2=3-4 3=5-6");
+    scenario::SetNotConfigured(WestSimulator());
+    EXPECT_EQ(configuration(WestLink()), "West:");
+    scenario::SetStrings(SouthSimulator(), {.Name = "South"}, 17, 2);
+    TR3300MBStringList r3302;
+    EXPECT_EQ(calls.GetR3300ConfigurationFromHardware(*calls.GetConnectionInfo(SouthLink()), r3302), "South");
+    EXPECT_EQ(r3302.Count(), 17);
+
+    // The check of a new system on Harbour's and Hill's addresses.
+    const auto check = [&](int monitorType, const std::string &host, int port) {
+        std::unique_ptr<TConnectionInfoSocket> link = TConnectionInfoSocket::Create();
+        link->SetHost(host);
+        link->SetPort(port);
+        link->SetMonitorType(monitorType);
+        link->SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+        link->EndUpdate();
+        std::string message;
+        const int code = calls.CheckConnection(*link, message);
+        return std::to_string(code) + " " + message;
+    };
+    EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port), "1 Harbour");
+    EXPECT_EQ(check(2, HillSimulator().Address(), 80), "1 Hill");
+    scenario::SetIdentity(HillSimulator(), {.Name = "Hill", .SoftwareVersion = scenario::UnsupportedR3302Version});
+    EXPECT_EQ(check(2, HillSimulator().Address(), 80), "6 Hill");
+    scenario::SetName(HarbourSimulator(), "North");
+    EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port), "3 North");
+    scenario::Silence(HarbourSimulator());
+    EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port).substr(0, 2), "2 ");
 }
