@@ -239,6 +239,7 @@ public:
     }
 
     bool KeyHasValue(std::string_view section, std::string_view key) const { return !Text(section, key, "").empty(); }
+    bool KeyPresent(std::string_view section, std::string_view key) const { return FIni.ValueExists(section, key); }
     std::vector<std::string> Keys(std::string_view section) const { return FIni.ReadSection(section); }
 
 private:
@@ -410,6 +411,18 @@ std::vector<std::string> ReadSettingsFile(TServerParameters &p)
     ms.LaptopModeOnly = r.Boolean("MONITOR SEARCH", "LAPTOP_MODE_ONLY", "FALSE");
     ms.BroadcastGap = r.Integer("MONITOR SEARCH", "BROADCAST_GAP", 3000, Milliseconds);
     ms.Sleep = r.Integer("MONITOR SEARCH", "SLEEP", 30000, Milliseconds);
+    ms.Adapters = SplitCommaText(r.Text("MONITOR SEARCH", "ADAPTERS", ""));
+    if (r.KeyPresent("MONITOR SEARCH", "HOST_ADDRESSES"))
+        ms.HostAddresses = SplitCommaText(r.TextAsWritten("MONITOR SEARCH", "HOST_ADDRESSES", ""));
+    ms.R3300ProbePort = r.Integer("MONITOR SEARCH", "R3300_PROBE_PORT", 30718, Port);
+    ms.R3300SiteNamePort = r.Integer("MONITOR SEARCH", "R3300_SITE_NAME_PORT", 10001, Port);
+    ms.R3300LocalPort = r.Integer("MONITOR SEARCH", "R3300_LOCAL_PORT", 30728, Port);
+    ms.R3300SendPortBase = r.Integer("MONITOR SEARCH", "R3300_SEND_PORT_BASE", 20048, Port);
+    ms.R3300ListenPortBase = r.Integer("MONITOR SEARCH", "R3300_LISTEN_PORT_BASE", 10048, Port);
+    ms.R3302QueryPort = r.Integer("MONITOR SEARCH", "R3302_QUERY_PORT", 5353, Port);
+    ms.R3302ListenPortBase = r.Integer("MONITOR SEARCH", "R3302_LISTEN_PORT_BASE", 10048, Port);
+    ms.R3302SiteNamePort = r.Integer("MONITOR SEARCH", "R3302_SITE_NAME_PORT", 80, Port);
+    ms.R3302CollectTime = r.Integer("MONITOR SEARCH", "R3302_COLLECT_TIME", 2000, Milliseconds);
 
     auto &l = p.Log;
     l.LogDebug = r.Boolean("LOG", "LogDebug", Word(Defaults::LogDebug));

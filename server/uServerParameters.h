@@ -118,6 +118,22 @@ struct TServerParameters {
         bool LaptopModeOnly = false;
         int BroadcastGap = 0;
         int Sleep = 0;
+        // Where the searches look, for tests on loopback: the addresses that
+        // stand for this computer's adapters (each a network of its own
+        // address alone; empty: the computer's adapters), the addresses
+        // that also listen for answers (none: those the host name resolves
+        // to) and the ports; the defaults are the controllers' own.
+        std::vector<std::string> Adapters;
+        std::optional<std::vector<std::string>> HostAddresses;
+        int R3300ProbePort = 30718;
+        int R3300SiteNamePort = 10001;
+        int R3300LocalPort = 30728;
+        int R3300SendPortBase = 20048;
+        int R3300ListenPortBase = 10048;
+        int R3302QueryPort = 5353;
+        int R3302ListenPortBase = 10048;
+        int R3302SiteNamePort = 80;
+        int R3302CollectTime = 2000;  // milliseconds, of an operator's search
     } MonitorSearch;
 
     struct TLog {

@@ -11,7 +11,9 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/engine/uCvAddSiteMgr.h"
+#include "server/engine/uEngineSearchOptions.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/uServerParameters.h"
 
 #include <algorithm>
 #include <array>
@@ -135,7 +137,7 @@ void MonitorSearch(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
     TMonitorSearchResults results;
-    h.GetEngine().MonitorSearch(results);
+    h.GetEngine().MonitorSearch(results, EngineSearchOptionsFromServerParameters(ServerParameters()));
     ReplyResults(h, results);
 }
 
@@ -149,7 +151,7 @@ void GetDetectedMonitors(TRPCR3300Handler &h)
 
 void R3300TCPSearch(TRPCR3300Handler &h)
 {
-    ReplyString(h, h.GetEngine().R3300TCPSearch());
+    ReplyString(h, h.GetEngine().R3300TCPSearch(EngineSearchOptionsFromServerParameters(ServerParameters())));
 }
 
 void GetHostForSitename(TRPCR3300Handler &h)

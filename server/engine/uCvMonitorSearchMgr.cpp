@@ -1,5 +1,8 @@
 #include "server/engine/uCvMonitorSearchMgr.h"
 
+#include "server/engine/uEngineSearchOptions.h"
+#include "server/uServerParameters.h"
+
 #include <memory>
 #include <mutex>
 
@@ -9,6 +12,24 @@ std::mutex SingletonLock;
 std::unique_ptr<TCvMonitorSearchMgr> SingletonInstance;  // guarded by SingletonLock
 
 } // namespace
+
+TMonitorSearchOptions MonitorSearchOptionsFromServerParameters(const TServerParameters &parameters)
+{
+    const auto &ms = parameters.MonitorSearch;
+    TMonitorSearchOptions options;
+    const auto adapters = MonitorSearchAdapters(ms.Adapters);
+    options.R3300.Adapters = adapters;
+    options.R3300.HostAddresses = ms.HostAddresses;
+    options.R3300.ProbePort = ms.R3300ProbePort;
+    options.R3300.SiteNamePort = ms.R3300SiteNamePort;
+    options.R3300.SendPortBase = ms.R3300SendPortBase;
+    options.R3300.ListenPortBase = ms.R3300ListenPortBase;
+    options.R3302.Adapters = adapters;
+    options.R3302.QueryPort = ms.R3302QueryPort;
+    options.R3302.ListenPortBase = ms.R3302ListenPortBase;
+    options.R3302.SiteNamePort = ms.R3302SiteNamePort;
+    return options;
+}
 
 TCvMonitorSearchMgr::TCvMonitorSearchMgr(TMonitorSearchOptions options)
     : FR3300MonitorSearch(FMonitorSearchResults, std::move(options.R3300)),
@@ -20,7 +41,8 @@ TCvMonitorSearchMgr &TCvMonitorSearchMgr::Singleton()
 {
     const std::lock_guard lock(SingletonLock);
     if (!SingletonInstance)
-        SingletonInstance = std::make_unique<TCvMonitorSearchMgr>();
+        SingletonInstance =
+            std::make_unique<TCvMonitorSearchMgr>(MonitorSearchOptionsFromServerParameters(ServerParameters()));
     return *SingletonInstance;
 }
 

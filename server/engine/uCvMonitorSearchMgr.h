@@ -15,6 +15,11 @@ struct TMonitorSearchOptions {
     TR3302SearchOptions R3302;
 };
 
+struct TServerParameters;
+
+// The options as [MONITOR SEARCH] sets them.
+TMonitorSearchOptions MonitorSearchOptionsFromServerParameters(const TServerParameters &parameters);
+
 // Owns the background R3300 and R3302 searches and the results they share:
 // switches them on or off as its flags say and sets their timing; the engine
 // reads the results. Both searches stay idle until Start finds a flag set.
@@ -29,7 +34,8 @@ public:
     TCvMonitorSearchMgr(const TCvMonitorSearchMgr &) = delete;
     TCvMonitorSearchMgr &operator=(const TCvMonitorSearchMgr &) = delete;
 
-    // The manager, made with the default options on first use.
+    // The manager, made on first use with the options of the server's
+    // parameters as they are then.
     static TCvMonitorSearchMgr &Singleton();
     static void CloseSingleton();
 

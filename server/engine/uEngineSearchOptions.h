@@ -4,8 +4,12 @@
 #include "server/engine/uSiteFinder.h"
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 class TCvMonitorSearchMgr;
+struct TServerParameters;
 
 // Where the engine's on-demand searches look and whose detected controllers
 // it reads; the defaults are the controllers' own ports, an R3302 collection
@@ -18,3 +22,10 @@ struct TEngineSearchOptions {
     // another must outlive the call it is given to.
     TCvMonitorSearchMgr *Manager = nullptr;
 };
+
+// The adapters a search probes on: one network of each address alone (its
+// directed broadcast is the address itself); none given: this computer's.
+std::function<std::vector<platform::NetworkAdaptor>()> MonitorSearchAdapters(const std::vector<std::string> &addresses);
+
+// The options of an operator's search as [MONITOR SEARCH] sets them.
+TEngineSearchOptions EngineSearchOptionsFromServerParameters(const TServerParameters &parameters);

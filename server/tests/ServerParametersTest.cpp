@@ -4,6 +4,8 @@
 #include "KroShare/uVeltoSecurity.h"
 #include "platform/uSerialPort.h"
 #include "server/controllers/uR3302Connection.h"
+#include "server/engine/uCvMonitorSearchMgr.h"
+#include "server/engine/uEngineSearchOptions.h"
 #include "server/uModBLinkParameters.h"
 #include "server/uServerParameters.h"
 #include "testing/uTestSupport.h"
@@ -735,6 +737,81 @@ TEST_F(ServerParametersTest, NoticesAboutTheFileReachTheLog)
     EXPECT_EQ(log.find("ini-token-93ab"), std::string::npos);
     EXPECT_NE(log.find("MODBUS_RETRIES 0 is taken as 1"), std::string::npos);
     EXPECT_NE(log.find("[SERIAL PORTS] PORT9 is not a port name"), std::string::npos);
+}
+
+// Each adapter's address; its directed broadcast, where the probes go.
+std::vector<std::string> AdapterAddresses(const std::function<std::vector<platform::NetworkAdaptor>()> &adapters)
+{
+    std::vector<std::string> addresses;
+    for (const platform::NetworkAdaptor &adapter : adapters())
+        addresses.push_back(adapter.ip + ">" + adapter.net_broadcast);
+    return addresses;
+}
+
+TEST_F(ServerParametersTest, SearchKeysPointTheSearchesAtPeersOfTheirOwn)
+{
+    // Without the keys: the controllers' own ports, this computer's adapters
+    // and the addresses its name resolves to.
+    WriteIni("[MONITOR SEARCH]\nSLEEP=1000\n");
+    ASSERT_TRUE(Load());
+    {
+        const TEngineSearchOptions engine = EngineSearchOptionsFromServerParameters(FParams);
+        const TEngineSearchOptions builtIn;
+        EXPECT_EQ(AdapterAddresses(engine.SiteFinder.Adapters), AdapterAddresses(platform::EnumInterfaces));
+        EXPECT_EQ(engine.SiteFinder.LocalPort, builtIn.SiteFinder.LocalPort);
+        EXPECT_EQ(engine.SiteFinder.ProbePort, 30718);
+        EXPECT_EQ(engine.SiteFinder.SiteNamePort, 10001);
+        EXPECT_EQ(AdapterAddresses(engine.R3302Finder.Adapters), AdapterAddresses(platform::EnumInterfaces));
+        EXPECT_FALSE(engine.R3302Finder.HostAddresses.has_value());
+        EXPECT_EQ(engine.R3302Finder.QueryPort, 5353);
+        EXPECT_EQ(engine.R3302Finder.ListenPortBase, builtIn.R3302Finder.ListenPortBase);
+        EXPECT_EQ(engine.R3302Finder.CollectTime, builtIn.R3302Finder.CollectTime);
+
+        const TMonitorSearchOptions background = MonitorSearchOptionsFromServerParameters(FParams);
+        const TMonitorSearchOptions backgroundBuiltIn;
+        EXPECT_EQ(AdapterAddresses(background.R3300.Adapters), AdapterAddresses(platform::EnumInterfaces));
+        EXPECT_FALSE(background.R3300.HostAddresses.has_value());
+        EXPECT_EQ(background.R3300.ProbePort, 30718);
+        EXPECT_EQ(background.R3300.SiteNamePort, 10001);
+        EXPECT_EQ(background.R3300.SendPortBase, backgroundBuiltIn.R3300.SendPortBase);
+        EXPECT_EQ(background.R3300.ListenPortBase, backgroundBuiltIn.R3300.ListenPortBase);
+        EXPECT_EQ(background.R3302.QueryPort, 5353);
+        EXPECT_EQ(background.R3302.ListenPortBase, backgroundBuiltIn.R3302.ListenPortBase);
+        EXPECT_EQ(background.R3302.SiteNamePort, 80);
+    }
+
+    // With them: each address a network of its own, no resolved addresses
+    // (the key present and empty), the ports and the time as written; a
+    // port out of range keeps its default.
+    WriteIni("[MONITOR SEARCH]\nADAPTERS=127.0.0.5, 127.0.0.6\nHOST_ADDRESSES=\nR3300_PROBE_PORT=31718\n"
+             "R3300_SITE_NAME_PORT=11001\nR3300_LOCAL_PORT=31728\nR3300_SEND_PORT_BASE=21048\n"
+             "R3300_LISTEN_PORT_BASE=11048\nR3302_QUERY_PORT=6353\nR3302_LISTEN_PORT_BASE=12048\n"
+             "R3302_SITE_NAME_PORT=70000\nR3302_COLLECT_TIME=300\n");
+    TServerParameters p;
+    ASSERT_TRUE(InitialiseSettings(p, FTemp.Path().string(), [](const std::string &) {}));
+    const std::vector<std::string> own = {"127.0.0.5>127.0.0.5", "127.0.0.6>127.0.0.6"};
+    const TEngineSearchOptions engine = EngineSearchOptionsFromServerParameters(p);
+    EXPECT_EQ(AdapterAddresses(engine.SiteFinder.Adapters), own);
+    EXPECT_EQ(engine.SiteFinder.LocalPort, 31728);
+    EXPECT_EQ(engine.SiteFinder.ProbePort, 31718);
+    EXPECT_EQ(engine.SiteFinder.SiteNamePort, 11001);
+    EXPECT_EQ(AdapterAddresses(engine.R3302Finder.Adapters), own);
+    EXPECT_EQ(engine.R3302Finder.HostAddresses, std::vector<std::string>{});
+    EXPECT_EQ(engine.R3302Finder.QueryPort, 6353);
+    EXPECT_EQ(engine.R3302Finder.ListenPortBase, 12048);
+    EXPECT_EQ(engine.R3302Finder.CollectTime, std::chrono::milliseconds(300));
+
+    const TMonitorSearchOptions background = MonitorSearchOptionsFromServerParameters(p);
+    EXPECT_EQ(AdapterAddresses(background.R3300.Adapters), own);
+    EXPECT_EQ(background.R3300.HostAddresses, std::vector<std::string>{});
+    EXPECT_EQ(background.R3300.ProbePort, 31718);
+    EXPECT_EQ(background.R3300.SiteNamePort, 11001);
+    EXPECT_EQ(background.R3300.SendPortBase, 21048);
+    EXPECT_EQ(background.R3300.ListenPortBase, 11048);
+    EXPECT_EQ(AdapterAddresses(background.R3302.Adapters), own);
+    EXPECT_EQ(background.R3302.QueryPort, 6353);
+    EXPECT_EQ(background.R3302.ListenPortBase, 12048);
+    EXPECT_EQ(background.R3302.SiteNamePort, 80);
 }
 
 class BadBoolean : public ServerParametersTest, public testing::WithParamInterface<const char *> {};
