@@ -8,12 +8,15 @@
 #include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientExceptionReport.h"
+#include "client/foundation/uClientMonitorQueue.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/foundation/uDateEdit.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uSecureActionMgr.h"
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/settings/uSiteLogEntryDialog.h"
 #include "client/shell/uVeltoClientFormConsts.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/sites/uConnectionInfoComPort.h"
@@ -29,6 +32,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -256,9 +260,29 @@ template <class TAction> void TSiteConfigEx::Guarded(TAction &&action)
     }
 }
 
-TSiteConfigEx::TSiteConfigEx(QWidget *parent) : TBaseVeltoForm(parent)
+TSiteConfigEx::TSiteConfigEx(QWidget *parent, std::vector<std::filesystem::path> ostrelFolders)
+    : TBaseVeltoForm(parent), FOstrel(std::make_unique<TOstrelLauncher>(std::move(ostrelFolders)))
 {
     setObjectName(QStringLiteral("SiteConfigEx"));
+    WindowHandle = [this] { return static_cast<long long>(window()->winId()); };
+    FQueue = std::make_unique<TClientMonitorQueue>();
+    FQueue->RegisterClient(this, [](TJob &) {});
+    TSiteConfigActionsContext context;
+    context.Parent = this;
+    context.Queue = FQueue.get();
+    context.Laptop = LaptopModeEnabled();
+    context.Selected = [this] { return TSiteConfigSelection{FSelected, SelectedConnection()}; };
+    context.Connections = [this]() -> TConnectionInfoes & { return FConnectionInfos; };
+    context.TimeZone = [this] { return cbTimeZone->currentIndex() >= 0 ? S(cbTimeZone->currentText()) : std::string(); };
+    context.Refresh = [this] {
+        RepaintSystems();
+        UpdateSecureActions(*this);
+    };
+    context.ShiftHeld = [this] { return ShiftHeld ? ShiftHeld() : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+    FActions = std::make_unique<TSiteConfigActions>(std::move(context));
+    FOstrel->SetEndHandler([this](int systemId, bool wasEnabled) {
+        Guarded([this, systemId, wasEnabled] { OstrelEnded(systemId, wasEnabled); });
+    });
     FBatteryTypes.SetSortFields("Manufacturer,Model");
     BuildActions();
     auto *split = new QHBoxLayout;
@@ -292,7 +316,14 @@ TSiteConfigEx::TSiteConfigEx(QWidget *parent) : TBaseVeltoForm(parent)
         FLocalMessage.Messages().Add(name);
 }
 
-TSiteConfigEx::~TSiteConfigEx() { FLocalMessage.SetEnabled(false); }
+TSiteConfigEx::~TSiteConfigEx()
+{
+    FLocalMessage.SetEnabled(false);
+    // The programs run on; their ends are no longer this view's.
+    FOstrel->SetEndHandler({});
+    FActions.reset();
+    FQueue->UnRegisterClient(this);
+}
 
 // ---- Layout ----
 
@@ -320,7 +351,8 @@ void TSiteConfigEx::BuildActions()
     actSyncToPC = action("actSyncToPC", "Sync to PC", ACTION_SITE_CONFIG_SYNC_TIME);
     actSyncTime = action("actSyncTime", "Set Date/Time", ACTION_SITE_CONFIG_SET_TIME);
     actMonitorSync = action("actMonitorSync", "Update Velto", ACTION_SITE_CONFIG_SYNC_STRCONFIG);
-    actLaunchOstrel = action("actLaunchOstrel", "Launch Ostrel", 0);
+    // It disables and enables the connection, so it takes that right.
+    actLaunchOstrel = action("actLaunchOstrel", "Launch Ostrel", ACTION_SITE_CONFIG_ENABLE_DISABLE);
     actSaveLogReport = action("actSaveLogReport", "Save to File", 0);
     UpdateActionRules();
 
@@ -332,12 +364,24 @@ void TSiteConfigEx::BuildActions()
     run(actEdit, &TSiteConfigEx::Edit);
     run(actCancel, &TSiteConfigEx::Cancel);
     connect(actSave, &QAction::triggered, this, [this] { Guarded([this] { Save(); }); });
-    run(actSetAllConnectionsState, &TSiteConfigEx::SetAllConnectionsState);
-    run(actUpdateSystemName, &TSiteConfigEx::UpdateSystemName);
+    const auto act = [this](QAction *sender, void (TSiteConfigActions::*handler)()) {
+        connect(sender, &QAction::triggered, this,
+                [this, handler] { Guarded([this, handler] { (FActions.get()->*handler)(); }); });
+    };
+    act(actSetConnectionState, &TSiteConfigActions::ChangeSiteState);
+    act(actAlterSitename, &TSiteConfigActions::AlterSystem);
+    act(actUpdateSystemName, &TSiteConfigActions::UpdateSystemName);
+    act(actMonitorSync, &TSiteConfigActions::UpdateVelto);
+    act(actSyncToPC, &TSiteConfigActions::SyncToPC);
+    act(actSyncTime, &TSiteConfigActions::SetDateTime);
+    connect(actSetAllConnectionsState, &QAction::triggered, this, [this] {
+        Guarded([this] { FActions->SetAllConnectionsState(FAllMode == TAllConnectionsMode::fcEnableAll); });
+    });
     run(actAddLogEntry, &TSiteConfigEx::AddLogEntry);
     run(actViewLogEntry, &TSiteConfigEx::ViewLogEntry);
     run(actDeleteLogEntry, &TSiteConfigEx::DeleteLogEntry);
     run(actSaveLogReport, &TSiteConfigEx::SaveLogReport);
+    connect(actLaunchOstrel, &QAction::triggered, this, [this] { Guarded([this] { LaunchOstrel(); }); });
 
     for (auto [act, name] : {std::pair{actAdd, "bnAdd"}, {actDelete, "bnDelete"},
                              {actSetConnectionState, "bnSetConnectionState"},
@@ -364,8 +408,9 @@ void TSiteConfigEx::UpdateActionRules()
             requested.Enabled = enabled();
         });
     };
-    const auto readOnly = [this] { return FFormState == TFormState::fsReadOnly; };
-    const auto hasSystem = [this] { return FSelected != nullptr; };
+    // While an enabling waits on its timer the system's actions wait too.
+    const auto readOnly = [this] { return FFormState == TFormState::fsReadOnly && !(FActions && FActions->Busy()); };
+    const auto hasSystem = [this] { return FSelected != nullptr && !(FActions && FActions->Busy()); };
     rule(actAdd, readOnly);
     rule(actDelete, [this, readOnly] {
         const TConnectionInfo *connection = SelectedConnection();
@@ -395,7 +440,10 @@ void TSiteConfigEx::UpdateActionRules()
     rule(actAddLogEntry, hasSystem);
     rule(actViewLogEntry, [this] { return vstLog && vstLog->currentItem() != nullptr; });
     rule(actDeleteLogEntry, [this] { return vstLog && vstLog->currentItem() != nullptr; });
-    rule(actLaunchOstrel, [] { return false; });
+    rule(actLaunchOstrel, [this] {
+        return FSelected && FMonitorType == R3300Type && !FOstrel->Active(FSelected->GetR3300ID()) &&
+               FOstrel->Exists();
+    });
     rule(actSaveLogReport, [] { return true; });
 }
 
@@ -704,7 +752,7 @@ void TSiteConfigEx::BuildManagementPage()
     bnCheckDateTime->setObjectName(QStringLiteral("bnCheckDateTime"));
     bnCheckDateTime->setText(QStringLiteral("Check Date/Time"));
     bnCheckDateTime->setMinimumWidth(110);
-    connect(bnCheckDateTime, &QToolButton::clicked, this, [this] { Guarded([this] { CheckDateTime(); }); });
+    connect(bnCheckDateTime, &QToolButton::clicked, this, [this] { Guarded([this] { FActions->CheckDateTime(); }); });
     clock->addWidget(bnSyncToPC);
     clock->addWidget(bnSetDateTime);
     clock->addWidget(bnCheckDateTime);
@@ -892,8 +940,9 @@ void TSiteConfigEx::RepaintSystems()
         if (!system)
             continue;
         const bool enabled = row->data(0, SortRole).toInt() == 1;
-        row->setIcon(0, enabled ? EnabledIcon() : DisabledIcon());
-        row->setText(1, Q(system->GetSiteName()));
+        const bool configuring = FOstrel->Active(system->GetR3300ID());
+        row->setIcon(0, configuring ? OstrelIcon() : enabled ? EnabledIcon() : DisabledIcon());
+        row->setText(1, Q(system->GetSiteName() + (configuring ? " [Ostrel]" : "")));
     }
 }
 
@@ -1338,37 +1387,6 @@ void TSiteConfigEx::Delete()
         SendBus("CLEVENT_CIDELETED", connectionId);
 }
 
-void TSiteConfigEx::SetAllConnectionsState()
-{
-    const bool enable = FAllMode == TAllConnectionsMode::fcEnableAll;
-    ServerCalls().SaveConnectionInfos(enable, FConnectionInfos);
-    std::vector<int> ids;
-    for (const TConnectionInfo *connection : FConnectionInfos.Records())
-        ids.push_back(connection->GetConnectionInfoID());
-    for (int id : ids)
-        SendBus("CLEVENT_CIUPDATED", id);
-}
-
-void TSiteConfigEx::UpdateSystemName()
-{
-    if (!FSelected)
-        return;
-    const int systemId = FSelected->GetR3300ID();
-    const int connectionId = FSelected->GetConnectionInfoID();
-    ServerCalls().UpdateSiteNameFromHardware(systemId);
-    SendBus("CLEVENT_CIUPDATED", connectionId);
-    SendBus("CLEVENT_R3300UPDATED", systemId);
-}
-
-void TSiteConfigEx::CheckDateTime()
-{
-    if (!FSelected)
-        return;
-    const TDateTime value = ServerCalls().GetDateTimeFromR3300(FSelected->GetR3300ID());
-    ClientDialogs()->MessageDlg(TableDateTime(value), platform::TMsgDlgType::Information,
-                                platform::TMsgDlgButtons::Ok);
-}
-
 void TSiteConfigEx::BrowseToController()
 {
     if (!FSelected)
@@ -1442,13 +1460,28 @@ void TSiteConfigEx::LoadSiteLogs()
 
 void TSiteConfigEx::AddLogEntry()
 {
-    // The site log entry dialog opens here once it is part of the client.
+    if (!FSelected)
+        return;
+    {
+        TSiteLogEntryDialog dialog(this, FSiteInfo.get(), &FFailureTypes, &FBatteryTypes);
+        dialog.ShowModalNew(FSelected->GetR3300ID());
+    }
     LoadSiteLogs();
 }
 
 void TSiteConfigEx::ViewLogEntry()
 {
-    // The site log entry dialog opens here once it is part of the client.
+    const QTreeWidgetItem *row = vstLog->currentItem();
+    const TSiteLog *entry = row ? FSiteLogs.GetItemByPrimaryKey(row->data(0, IdRole).toInt()) : nullptr;
+    if (!entry)
+        return;
+    int result = 0;
+    {
+        TSiteLogEntryDialog dialog(this, FSiteInfo.get(), &FFailureTypes, &FBatteryTypes);
+        result = dialog.ShowModalExisting(entry);
+    }
+    if (result == 1)
+        LoadSiteLogs();
 }
 
 void TSiteConfigEx::DeleteLogEntry()
@@ -1509,4 +1542,69 @@ void TSiteConfigEx::SaveLogReport()
         throw EInOutError("Cannot write \"" + path + "\"");
 }
 
-bool TSiteConfigEx::CanClose() { return true; }
+// ---- The configuration program ----
+
+bool TSiteConfigEx::SetConnectionEnabled(const TConnectionInfo &connection, bool enabled)
+{
+    std::unique_ptr<TItem> copy = connection.ItemClass()->Create();
+    copy->Assign(connection);
+    auto &record = static_cast<TConnectionInfo &>(*copy);
+    record.SetEnabled(enabled);
+    record.EndUpdate();
+    try {
+        ServerCalls().SaveConnectionInfo(record);
+    } catch (const std::exception &e) {
+        ClientDialogs()->MessageDlg(std::string("Unable to change connection state due to error \"") + e.what() +
+                                        "\".",
+                                    platform::TMsgDlgType::Error, platform::TMsgDlgButtons::Ok);
+        return false;
+    }
+    SendBus("CLEVENT_CIUPDATED", record.GetConnectionInfoID());
+    return true;
+}
+
+bool TSiteConfigEx::LaunchOstrel()
+{
+    const TConnectionInfo *connection = SelectedConnection();
+    if (!FSelected || !connection || FOstrel->Active(FSelected->GetR3300ID()) || !FOstrel->Exists())
+        return false;
+    const int systemId = FSelected->GetR3300ID();
+    const bool wasEnabled = connection->GetEnabled();
+    // The program talks to the controller itself: the server must have let
+    // go of it first.
+    if (wasEnabled && !SetConnectionEnabled(*connection, false))
+        return false;
+    TOstrelCommand command;
+    command.ModbusAddress = S(cbModbusAddress->currentText());
+    command.ConnectionType = S(cbType->currentText());
+    command.WindowHandle = WindowHandle();
+    command.Installer = VeltoClientIniConsts().LaunchConfigAsInstaller;
+    command.Debug = CommandLineParameterSet("-debug");
+    FOstrel->Start(systemId, OstrelArguments(*connection, command), wasEnabled);
+    RepaintSystems();
+    UpdateSecureActions(*this);
+    return true;
+}
+
+void TSiteConfigEx::OstrelEnded(int systemId, bool wasEnabled)
+{
+    if (wasEnabled) {
+        const TCvR3300 *system = FR3300s.GetItemByPrimaryKey(systemId);
+        const TConnectionInfo *connection =
+            system ? FConnectionInfos.GetItemByPrimaryKey(system->GetConnectionInfoID()) : nullptr;
+        if (connection && SetConnectionEnabled(*connection, true))
+            FActions->StartDownloadLimits(systemId);
+    }
+    RepaintSystems();
+    UpdateSecureActions(*this);
+}
+
+bool TSiteConfigEx::CloseQuery()
+{
+    if (FOstrel->Count() == 0)
+        return true;
+    ClientDialogs()->MessageDlg("Please close all running copies of Ostrel.exe before shutting down. Thanks.",
+                                platform::TMsgDlgType::Warning, platform::TMsgDlgButtons::Ok);
+    show();
+    return false;
+}

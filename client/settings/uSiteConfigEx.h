@@ -3,6 +3,8 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroDateTime.h"
 #include "client/foundation/uBaseVeltoForm.h"
+#include "client/settings/uOstrelLauncher.h"
+#include "client/settings/uSiteConfigActions.h"
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uFailureType.h"
@@ -11,6 +13,8 @@
 #include "model/topology/uBatteryType.h"
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +33,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TClientMonitorQueue;
 class TCvVeltoDateSelect;
 class TSecureAction;
 
@@ -45,7 +50,9 @@ public:
     enum class TFormState { fsReadOnly, fsEdit };
     enum class TAllConnectionsMode { fcEnableAll = 0, fcDisableAll = 1 };
 
-    explicit TSiteConfigEx(QWidget *parent = nullptr);
+    // The configuration program is looked for in the folders given.
+    explicit TSiteConfigEx(QWidget *parent = nullptr,
+                           std::vector<std::filesystem::path> ostrelFolders = OstrelFolders());
     ~TSiteConfigEx() override;
 
     // Replaces the working lists by the registry's and shows them, keeping
@@ -85,10 +92,19 @@ public:
     // False when validation or the server refused (the view stays in
     // fsEdit); the error was shown.
     bool Save();
-    void SetAllConnectionsState();
-    void UpdateSystemName();
-    void CheckDateTime();
     void BrowseToController();
+    // Launch Ostrel: the selected R3300's connection is disabled on the
+    // server first, and the program starts only once it is; false when the
+    // disable was refused (shown) or nothing could start.
+    bool LaunchOstrel();
+    TOstrelLauncher &Ostrel() const { return *FOstrel; }
+    // The connection and controller actions.
+    TSiteConfigActions &Actions() const { return *FActions; }
+    // Whether Shift is held; the keyboard's unless a test sets another.
+    std::function<bool()> ShiftHeld;
+    // The native id handed to the configuration program; the top window's
+    // unless a test sets another.
+    std::function<long long()> WindowHandle;
     void LoadSiteLogs();
     void AddLogEntry();
     void ViewLogEntry();
@@ -109,7 +125,7 @@ public:
 
     // The shell asks before the program closes; refuses, with the warning,
     // while a configuration program started here runs.
-    bool CanClose();
+    bool CloseQuery() override;
 
     // Tool bar and pop-up actions.
     TSecureAction *actAdd;
@@ -241,6 +257,10 @@ private:
     template <class TAction> void Guarded(TAction &&action);
 
     std::unique_ptr<TConnectionInfo> BuildConnection() const;
+    // Saves the connection's copy with the new state and announces it;
+    // false after showing the server's refusal (the list keeps its state).
+    bool SetConnectionEnabled(const TConnectionInfo &connection, bool enabled);
+    void OstrelEnded(int systemId, bool wasEnabled);
 
     TCvR3300s FR3300s;
     TConnectionInfoes FConnectionInfos;
@@ -261,6 +281,10 @@ private:
     // Site and management controls (tag 0) and communication ones (tag 2).
     std::vector<QWidget *> FSiteControls;
     std::vector<QWidget *> FCommControls;
+    std::unique_ptr<TOstrelLauncher> FOstrel;
+    // Its only jobs are the laptop edition's connection checks.
+    std::unique_ptr<TClientMonitorQueue> FQueue;
+    std::unique_ptr<TSiteConfigActions> FActions;
     // Set by the listener on any thread, cleared by the reload.
     std::atomic<bool> FReloadPending{false};
     // Last: stops listening before anything else goes.
