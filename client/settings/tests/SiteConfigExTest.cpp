@@ -9,6 +9,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/settings/uSiteConfigEx.h"
+#include "client/testkit/OstrelStandIn.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "testing/uTestSupport.h"
@@ -58,9 +59,9 @@ protected:
         SettingsWorld::TearDown();
     }
 
-    void ShowView()
+    void ShowView(std::vector<std::filesystem::path> ostrelFolders = {})
     {
-        View = std::make_unique<TSiteConfigEx>();
+        View = std::make_unique<TSiteConfigEx>(nullptr, std::move(ostrelFolders));
         View->resize(1100, 760);
         View->show();
         UpdateSecureActions(*View);
@@ -117,7 +118,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        SetUpSettingsWorld({}, [](TR3300HandlerWorld &) {
+        SetUpSettingsWorld({{"LOG", "LogMemories", "TRUE"}}, [](TR3300HandlerWorld &) {
             const auto spare = [](const char *name, int monitorType, int port) {
                 const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
                     info.SetHost("127.0.0.251");
@@ -623,4 +624,162 @@ TEST_F(SiteConfigEx, SaveToFileWritesTheGridAsTheGoldenCsv)
         golden.replace(golden.find(mark), mark.size(), DisplayDate(TDateTime(Seed().LogDay.Value + day)));
     }
     EXPECT_EQ(ReadFile(file.string() + ".csv"), golden);
+}
+
+// ---- The configuration program ----
+
+namespace {
+
+std::size_t LimitsQueued(TR3300HandlerWorld &world, int r3300)
+{
+    return SubstringCount(world.Daemon().Log(), "Add memory download job to queue. R3300ID:" + std::to_string(r3300) +
+                                                    " String:-2 Types:4 Delete Memories:false");
+}
+
+} // namespace
+
+class SiteConfigExOstrel : public SiteConfigEx {
+protected:
+    void SetUp() override
+    {
+        SettingsWorld::SetUp();
+        Program = std::make_unique<TOstrelStandIn>(Folder.Path());
+        ShowOstrelView();
+    }
+    void TearDown() override
+    {
+        View.reset();
+        Program.reset();
+        SiteConfigEx::TearDown();
+    }
+    void ShowOstrelView()
+    {
+        ShowView({Folder.Path()});
+        View->WindowHandle = [] { return 1234LL; };
+    }
+    bool StoredEnabled(int link) { return StoredConnection(link)->GetEnabled(); }
+    // Runs the window's timers until the program's end was handled.
+    bool WaitEnded(int r3300)
+    {
+        return Client->RunUntil([&] { return !View->Ostrel().Active(r3300) && !View->ReloadPending(); });
+    }
+
+    TTempFolder Folder;
+    std::unique_ptr<TOstrelStandIn> Program;
+};
+
+TEST_F(SiteConfigExOstrel, LaunchNeedsTheProgramInItsVersionAnR3300AndTheEnableRight)
+{
+    const struct {
+        std::optional<std::string> Version;
+        bool Enabled;
+    } versions[] = {{"1.8.0.13", true}, {"1.8.0.14", true}, {"1.9.0.0", true}, {"1.8.0.12", false}, {std::nullopt, false}};
+    for (const auto &v : versions) {
+        Program->SetVersion(v.Version);
+        UpdateSecureActions(*View);
+        EXPECT_EQ(View->actLaunchOstrel->isEnabled(), v.Enabled) << v.Version.value_or("none");
+    }
+    Program->SetVersion("1.8.0.13");
+    Select(South());
+    EXPECT_FALSE(View->actLaunchOstrel->isEnabled()) << "an R3302";
+    Select(West());
+    EXPECT_TRUE(View->actLaunchOstrel->isEnabled());
+
+    // It changes the connection's state, so it takes that right.
+    View.reset();
+    LogInAs(User());
+    ShowOstrelView();
+    EXPECT_FALSE(View->actLaunchOstrel->isEnabled());
+}
+
+TEST_F(SiteConfigExOstrel, TheConnectionIsDisabledWhileTheProgramRunsAndEnabledWithItsLimitsAfter)
+{
+    SetEnabledOnServer(NorthLink(), true);
+    const std::size_t limitsBefore = LimitsQueued(World(), North());
+    const TConnectionInfo &north = *View->SelectedConnection();
+    ASSERT_TRUE(View->LaunchOstrel());
+    EXPECT_FALSE(StoredEnabled(NorthLink())) << "disabled before the program starts";
+    const auto runs = Program->WaitForRuns(1);
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(runs->at(0).Joined(), "-l Velto -mba " + std::to_string(settings::Slave) + " -ct 1 -ip " +
+                                        World().R3300Address() + " -p " + std::to_string(NorthSimulator().Port()) +
+                                        " -t " + std::to_string(north.GetTimeOut()) + " -cto " +
+                                        std::to_string(north.GetConnectTimeOut()) + " -r " +
+                                        std::to_string(north.GetRetries()) + " -hndl 1234 -installer False");
+    ASSERT_TRUE(Client->RunUntil([&] { return !View->ReloadPending() && View->EnabledCount() == 0; }));
+    Select(North());
+    EXPECT_EQ(View->vstSystems->currentItem()->text(1).toStdString(), "North [Ostrel]");
+    EXPECT_FALSE(View->actLaunchOstrel->isEnabled()) << "one program per system";
+
+    // The view will not close meanwhile.
+    Dialogs->Clear();
+    EXPECT_FALSE(View->CloseQuery());
+    EXPECT_EQ(Dialogs->Messages(),
+              std::vector<std::string>{"Please close all running copies of Ostrel.exe before shutting down. Thanks."});
+
+    Program->Exit(runs->at(0).Pid);
+    ASSERT_TRUE(WaitEnded(North()));
+    EXPECT_TRUE(StoredEnabled(NorthLink()));
+    // The daemon writes its log late: a request of West's limits, made now,
+    // marks how far it has come.
+    const std::size_t markers = LimitsQueued(World(), West());
+    TIntegerList limits;
+    limits.Add(4);
+    ServerCalls().ForceSiteMemoryCheck(West(), -2, limits, false);
+    EXPECT_TRUE(WaitFor([&] { return LimitsQueued(World(), West()) > markers; }));
+    EXPECT_GT(LimitsQueued(World(), North()), limitsBefore);
+    ASSERT_TRUE(Client->RunUntil([&] { return !View->ReloadPending() && View->EnabledCount() == 1; }));
+    Select(North());
+    EXPECT_EQ(View->vstSystems->currentItem()->text(1).toStdString(), "North");
+    EXPECT_TRUE(View->CloseQuery());
+}
+
+TEST_F(SiteConfigExOstrel, TwoSystemsAtOnceEachEnablingItsOwnAndADisabledOneStaysSo)
+{
+    SetEnabledOnServer(WestLink(), true);
+    Select(West());
+    ASSERT_TRUE(View->LaunchOstrel());
+    const auto west = Program->WaitForRuns(1);
+    ASSERT_TRUE(west);
+    EXPECT_EQ(west->at(0).Joined(), "-l Velto -mba " + std::to_string(settings::Slave) + " -ct 0 -c " +
+                                        std::to_string(settings::WestComPort) + " -p 1 -t " +
+                                        std::to_string(TR3300HandlerWorld::TimeOutMs) + " -br " +
+                                        std::to_string(settings::WestBaudRate) + " -sb 1 -r " +
+                                        std::to_string(View->SelectedConnection()->GetRetries()) +
+                                        " -hndl 1234 -installer False");
+    // North was disabled: launched as it is, left so.
+    Select(North());
+    ASSERT_TRUE(View->LaunchOstrel());
+    const auto both = Program->WaitForRuns(2);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(View->Ostrel().Count(), 2);
+
+    Program->Exit(both->at(0).Pid);
+    ASSERT_TRUE(WaitEnded(West()));
+    EXPECT_TRUE(View->Ostrel().Active(North()));
+    EXPECT_TRUE(StoredEnabled(WestLink()));
+    EXPECT_FALSE(StoredEnabled(NorthLink()));
+
+    Program->Exit(both->at(1).Pid);
+    ASSERT_TRUE(WaitEnded(North()));
+    EXPECT_FALSE(StoredEnabled(NorthLink())) << "it was disabled before the launch";
+    EXPECT_EQ(View->Ostrel().Count(), 0);
+}
+
+TEST_F(SiteConfigExOstrel, ARefusedDisableStartsNothing)
+{
+    SetEnabledOnServer(NorthLink(), true);
+    View.reset();
+    LogInAs(Guest());
+    ShowOstrelView();
+    ASSERT_EQ(View->SelectedR3300()->GetR3300ID(), North());
+    Dialogs->Clear();
+    // Forced past the client's rights.
+    EXPECT_FALSE(View->LaunchOstrel());
+    EXPECT_EQ(Dialogs->Messages(),
+              std::vector<std::string>{
+                  "Unable to change connection state due to error \"Access denied: RPC_SAVECONNECTIONINFO\"."});
+    EXPECT_EQ(View->Ostrel().Count(), 0);
+    EXPECT_TRUE(Program->Runs().empty());
+    EXPECT_TRUE(StoredEnabled(NorthLink()));
 }
