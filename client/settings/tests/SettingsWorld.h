@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -50,6 +51,10 @@ namespace settings {
 inline constexpr int WestComPort = 7;
 inline constexpr int WestBaudRate = 19200;
 inline constexpr int Slave = TR3300HandlerWorld::R3300Slave;
+// Every connection's retries and connect time-out (ms); its time-out is
+// TR3300HandlerWorld::TimeOutMs.
+inline constexpr int Retries = 1;
+inline constexpr int ConnectTimeOut = 1000;
 // What the controllers' clocks read until a test sets them: each read
 // answers this time.
 inline constexpr const char *SimulatorClock = "2026-06-01 12:00:00";
@@ -118,8 +123,9 @@ struct TSettingsSeed {
 // shown in the en_GB forms, a program folder (VELTO_HOME) with the shipped
 // error-code catalogue. TearDown puts back what tests change: the three
 // systems' records (the connections disabled), North's site log, the
-// simulators' names, clocks, scripts and replies. A deleted system is not
-// brought back: a test that deletes one adds its own.
+// simulators' names, clocks, scripts and replies; systems a test added are
+// deleted. A deleted system is not brought back: a test that deletes one
+// adds its own.
 //
 // The suite's tests run in one process (WHOLE_SUITES) on the test's thread,
 // which is the window thread.
@@ -190,7 +196,7 @@ protected:
     }
     void TearDown() override
     {
-        if (FLoggedInAs != Admin().Name)
+        if (!Client || FLoggedInAs != Admin().Name)
             LogInAs(Admin());
         RestoreRecords();
         SetSimulatorsAsStored();
@@ -241,8 +247,13 @@ private:
 
     static void StoreSeed(TR3300HandlerWorld &world)
     {
-        Change<TConnectionInfoSocket>(world.R3300Link(), [](TConnectionInfoSocket &info) { info.SetEnabled(false); });
-        Change<TConnectionInfoSocket>(world.R3302Link(), [](TConnectionInfoSocket &info) { info.SetEnabled(false); });
+        // Disabled, with settings that pass the Systems view's checks.
+        for (const int link : {world.R3300Link(), world.R3302Link()})
+            Change<TConnectionInfoSocket>(link, [](TConnectionInfoSocket &info) {
+                info.SetEnabled(false);
+                info.SetRetries(settings::Retries);
+                info.SetConnectTimeOut(settings::ConnectTimeOut);
+            });
         FWestLink = Stored<TConnectionInfoComPort>([](TConnectionInfoComPort &port) {
             port.SetPort(settings::WestComPort);
             port.SetBaudRate(settings::WestBaudRate);
@@ -251,6 +262,8 @@ private:
             port.SetEnabled(false);
             port.SetMonitorType(1);
             port.SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+            port.SetRetries(settings::Retries);
+            port.SetConnectTimeOut(settings::ConnectTimeOut);
         });
         FWest = Stored<TCvR3300>([](TCvR3300 &r3300) {
             r3300.SetSiteName("West");
@@ -363,6 +376,7 @@ private:
         std::string Controller, Connection, Site;  // record XML
     };
     struct TSnapshot {
+        std::vector<int> Present;  // every system the suite starts with
         std::vector<TSystemSnapshot> Systems;
         std::vector<std::string> NorthLogs;  // record XML, in order, without keys
     };
@@ -391,6 +405,10 @@ private:
     static TSnapshot TakeSnapshot()
     {
         TSnapshot snapshot;
+        TCvR3300s present;
+        ServerCalls().GetR3300s(present);
+        for (const TCvR3300 *r3300 : present.Records())
+            snapshot.Present.push_back(r3300->GetR3300ID());
         for (const int r3300 : {North(), West(), South()})
             snapshot.Systems.push_back(SystemSnapshot(r3300));
         TSiteLogs logs;
@@ -405,6 +423,20 @@ private:
         TCvServerModule calls = ServerCalls();
         TCvR3300s present;
         calls.GetR3300s(present);
+        // Systems a test added go, their connections disabled first.
+        for (const TCvR3300 *r3300 : present.Records()) {
+            if (std::ranges::find(FSnapshot->Present, r3300->GetR3300ID()) != FSnapshot->Present.end())
+                continue;
+            if (std::unique_ptr<TConnectionInfo> link = calls.GetConnectionInfo(r3300->GetConnectionInfoID());
+                link && link->GetEnabled()) {
+                {
+                    TItemUpdate bracket(*link);
+                    link->SetEnabled(false);
+                }
+                calls.SaveConnectionInfo(*link);
+            }
+            calls.DeleteR3300(r3300->GetR3300ID());
+        }
         for (const TSystemSnapshot &system : FSnapshot->Systems) {
             if (!present.GetItemByPrimaryKey(system.R3300))
                 continue;

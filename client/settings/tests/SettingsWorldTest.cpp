@@ -1,6 +1,7 @@
 #include "client/settings/tests/SettingsWorld.h"
 
 #include "model/sites/uMonitorSearchResult.h"
+#include "model/users/uVeltoAction.h"
 #include "model/sites/uSiteLog.h"
 #include "model/topology/uR3300MBString.h"
 
@@ -71,6 +72,29 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
         NorthSimulator().SetSiteName(settings::Slave, "Changed");
         WestSimulator().SetClock(settings::Slave, "2020-01-01 00:00:00");
         SouthSimulator().SetSystemInfo("Changed", "9.9.9");
+
+        // A system added on Harbour, enabled.
+        auto added = TR3300AndConnection::Create();
+        added->EndUpdate();
+        auto r3300 = TCvR3300::Create();
+        r3300->SetSiteName("Harbour");
+        r3300->SetMonitorType(1);
+        r3300->EndUpdate();
+        added->SetR3300(std::move(r3300));
+        auto socket = TConnectionInfoSocket::Create();
+        socket->SetHost(HarbourAddress());
+        socket->SetPort(settings::FoundR3300Port);
+        socket->SetMonitorType(1);
+        socket->SetEnabled(true);
+        socket->SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+        socket->SetRetries(settings::Retries);
+        socket->SetConnectTimeOut(settings::ConnectTimeOut);
+        socket->EndUpdate();
+        added->SetConnectionInfo(std::move(socket));
+        calls.SaveR3300(*added);
+        TCvR3300s systems;
+        calls.GetR3300s(systems);
+        ASSERT_EQ(systems.Count(), 4);
     }
     LogInAs(User());
     TearDown();
@@ -79,7 +103,7 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
     TCvServerModule calls = ServerCalls();
     const std::unique_ptr<TConnectionInfo> link = calls.GetConnectionInfo(WestLink());
     EXPECT_FALSE(link->GetEnabled());
-    EXPECT_EQ(link->GetRetries(), 0);
+    EXPECT_EQ(link->GetRetries(), settings::Retries);
     EXPECT_EQ(calls.GetSiteInfoForR3300(North())->GetDescription(), "North battery room");
     TSiteLogs logs;
     calls.GetSiteLogs(North(), TDateTime(Seed().LogDay.Value - 1), TDateTime(Seed().LogDay.Value + 5), logs);
@@ -89,6 +113,13 @@ TEST_F(SettingsWorld, TearDownPutsBackWhatATestChanged)
         EXPECT_NE(logs.GetItemByPrimaryKey(key), nullptr);
     EXPECT_EQ(NorthSimulator().SiteName(settings::Slave), "North");
     EXPECT_EQ(WestSimulator().Clock(settings::Slave), settings::SimulatorClock);
+    TCvR3300s systems;
+    calls.GetR3300s(systems);
+    std::vector<std::string> names;
+    for (const TCvR3300 *r3300 : systems.Records())
+        names.push_back(r3300->GetSiteName());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"North", "South", "West"}));
 }
 
 // An operator's search finds the two controllers on the network that no
@@ -154,4 +185,28 @@ TEST_F(SettingsWorld, ScenariosAreWhatTheServerReads)
     EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port), "3 North");
     scenario::Silence(HarbourSimulator());
     EXPECT_EQ(check(1, HarbourAddress(), settings::FoundR3300Port).substr(0, 2), "2 ");
+}
+
+// The seeded rights of the Systems view's actions (14xx) as the client's
+// table holds them: User 1401 and 1405-1407, Guest none; both may force
+// memory downloads.
+TEST_F(SettingsWorld, UsersHoldTheSeededRights)
+{
+    const auto held = [&] {
+        std::string codes;
+        for (int code = 1401; code <= 1410; ++code) {
+            const std::optional<TSecureActionSettings> state = Client->Rights().GetState(code);
+            if (state && state->Enabled)
+                codes += (codes.empty() ? "" : " ") + std::to_string(code);
+        }
+        const std::optional<TSecureActionSettings> force = Client->Rights().GetState(ACTION_MEMORY_DOWNLOAD_FORCE);
+        if (force && force->Enabled)
+            codes += (codes.empty() ? "" : " ") + std::string("force");
+        return codes;
+    };
+    EXPECT_EQ(held(), "1401 1402 1403 1404 1405 1406 1407 1408 1409 1410 force");
+    LogInAs(User());
+    EXPECT_EQ(held(), "1401 1405 1406 1407 force");
+    LogInAs(Guest());
+    EXPECT_EQ(held(), "force");
 }
