@@ -62,7 +62,7 @@ constexpr int R3300Type = 1;
 constexpr int R3302Type = 2;
 constexpr int MasterAddress = 247;
 constexpr int SelectedGroupHeight = 220;
-constexpr int LeftSideWidth = 360;
+constexpr int LeftSideWidth = 385;
 constexpr int IdRole = Qt::UserRole;
 constexpr int SortRole = Qt::UserRole + 1;
 constexpr int AllStrings = -2;
@@ -498,15 +498,14 @@ QWidget *TSiteConfigEx::BuildSelectedGroup()
     lbSystemName = BoldLabel(QString(), gbSelected);
     lbSystemName->setObjectName(QStringLiteral("lbSystemName"));
     lbSystemName->setTextFormat(Qt::PlainText);
-    lbDescription = new QLabel(gbSelected);
-    lbReference = new QLabel(gbSelected);
-    lbAddress = new QLabel(gbSelected);
-    for (QLabel *label : {lbDescription, lbReference, lbAddress})
-        label->setTextFormat(Qt::PlainText);
+    edDescription = NewEdit(gbSelected, "edDescription", 100);
+    edReference = NewEdit(gbSelected, "edReference", 100);
+    edAddress = NewEdit(gbSelected, "edAddress", 100);
     form->addRow(QStringLiteral("System name:"), lbSystemName);
-    form->addRow(QStringLiteral("Description:"), lbDescription);
-    form->addRow(QStringLiteral("Reference:"), lbReference);
-    form->addRow(QStringLiteral("Address:"), lbAddress);
+    form->addRow(QStringLiteral("Description:"), edDescription);
+    form->addRow(QStringLiteral("Reference:"), edReference);
+    form->addRow(QStringLiteral("Address:"), edAddress);
+    FSiteControls.insert(FSiteControls.end(), {edDescription, edReference, edAddress});
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
     bnLaunchOstrel = NewButton(gbSelected, "bnLaunchOstrel", actLaunchOstrel);
@@ -549,6 +548,7 @@ void TSiteConfigEx::BuildLogPage()
     auto *layout = new QVBoxLayout(tsLog);
     auto *top = new QHBoxLayout;
     auto *range = new QGroupBox(QStringLiteral(" Selected Date Range "), tsLog);
+    range->setMinimumSize(340, 125);
     auto *rangeLayout = new QVBoxLayout(range);
     dsLogRange = new TCvVeltoDateSelect(range);
     dsLogRange->setObjectName(QStringLiteral("dsLogRange"));
@@ -630,13 +630,8 @@ void TSiteConfigEx::BuildChargerPage()
     form->addRow(QStringLiteral("Charger/UPS Model:"), edChargerModel);
     form->addRow(QStringLiteral("Misc. 1:"), edMisc1);
     form->addRow(QStringLiteral("Misc. 2:"), edMisc2);
-    // The site's own fields sit on the Charger page's edits and the
-    // selected group's labels; the three text fields edit there too.
-    edDescription = NewEdit(tsCharger, "edDescription", 100);
-    edReference = NewEdit(tsCharger, "edReference", 100);
-    edAddress = NewEdit(tsCharger, "edAddress", 100);
-    FSiteControls.insert(FSiteControls.end(), {cbSingleSystem, edRating, edChargerManufacturer, edChargerModel,
-                                               edMisc1, edMisc2, edDescription, edReference, edAddress});
+    FSiteControls.insert(FSiteControls.end(),
+                         {cbSingleSystem, edRating, edChargerManufacturer, edChargerModel, edMisc1, edMisc2});
     pcDetails->addTab(tsCharger, QStringLiteral("Charger"));
 }
 
@@ -1003,8 +998,6 @@ void TSiteConfigEx::ClearDetails()
 {
     FSiteInfo.reset();
     lbSystemName->clear();
-    for (QLabel *label : {lbDescription, lbReference, lbAddress})
-        label->clear();
     for (QLineEdit *edit : {edDescription, edReference, edAddress, edRating, edChargerManufacturer, edChargerModel,
                             edMisc1, edMisc2, edHost})
         edit->clear();
@@ -1025,9 +1018,6 @@ void TSiteConfigEx::FillSiteControls()
     QString name = Q(FSelected->GetSiteName());
     lbSystemName->setText(name);
     const TSiteInfo &site = *FSiteInfo;
-    lbDescription->setText(Q(site.GetDescription()));
-    lbReference->setText(Q(site.GetUserDefined1()));
-    lbAddress->setText(Q(site.GetUserDefined2()));
     edDescription->setText(Q(site.GetDescription()));
     edReference->setText(Q(site.GetUserDefined1()));
     edAddress->setText(Q(site.GetUserDefined2()));

@@ -157,9 +157,6 @@ public:
     // "Selected System".
     QGroupBox *gbSelected;
     QLabel *lbSystemName;
-    QLabel *lbDescription;
-    QLabel *lbReference;
-    QLabel *lbAddress;
     QToolButton *bnLaunchOstrel;
     QToolButton *bnAlterSystem;
     QToolButton *bnUpdateSystemName;
@@ -174,7 +171,7 @@ public:
     // "Log".
     TCvVeltoDateSelect *dsLogRange;
     QTreeWidget *vstLog;
-    // Site, battery and charger fields.
+    // Site fields, the first three in "Selected System".
     QLineEdit *edDescription;
     QLineEdit *edReference;
     QLineEdit *edAddress;

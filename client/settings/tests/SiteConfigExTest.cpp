@@ -170,9 +170,9 @@ TEST_F(SiteConfigEx, ListsTheSystemsSortedWithTotalsAndSelectsTheFirst)
     EXPECT_EQ(View->EnabledCount(), 0);
     EXPECT_EQ(View->DisabledCount(), static_cast<int>(names.size()));
     EXPECT_EQ(Text(View->lbSystemName), "North");
-    EXPECT_EQ(Text(View->lbDescription), "North battery room");
-    EXPECT_EQ(Text(View->lbReference), "REF-North");
-    EXPECT_EQ(Text(View->lbAddress), "1 North Road");
+    EXPECT_EQ(View->edDescription->text().toStdString(), "North battery room");
+    EXPECT_EQ(View->edReference->text().toStdString(), "REF-North");
+    EXPECT_EQ(View->edAddress->text().toStdString(), "1 North Road");
     EXPECT_EQ(View->pcDetails->currentWidget(), View->tsLog);
     EXPECT_TRUE(View->LogsLoaded());
 
@@ -301,7 +301,7 @@ TEST_F(SiteConfigEx, EditAndSaveStoreTheFieldsAndKeepTheHiddenOnes)
     EXPECT_EQ(connection->GetTimeOut(), connectionBefore->GetTimeOut());
     // The view shows what it stored, read back after its reload.
     ASSERT_TRUE(Client->RunUntil([&] { return !View->ReloadPending(); }));
-    EXPECT_EQ(Text(View->lbDescription), "Battery hall 2");
+    EXPECT_EQ(View->edDescription->text().toStdString(), "Battery hall 2");
     EXPECT_EQ(View->SelectedR3300()->GetR3300ID(), North());
 }
 
@@ -782,4 +782,14 @@ TEST_F(SiteConfigExOstrel, ARefusedDisableStartsNothing)
     EXPECT_EQ(View->Ostrel().Count(), 0);
     EXPECT_TRUE(Program->Runs().empty());
     EXPECT_TRUE(StoredEnabled(NorthLink()));
+}
+
+TEST_F(SiteConfigEx, ScreenshotOfAnR3300OnItsCommunicationTab)
+{
+    View->pcDetails->setCurrentWidget(View->tsCommunication);
+    Client->RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    const QString path = QStringLiteral("/tmp/SiteConfigEx-Communication.png");
+    EXPECT_TRUE(View->grab().save(path));
+    View->pcDetails->setCurrentWidget(View->tsManagement);
+    EXPECT_TRUE(View->grab().save(QStringLiteral("/tmp/SiteConfigEx-Management.png")));
 }
