@@ -189,6 +189,20 @@ TEST_F(SiteConfigEx, ListsTheSystemsSortedWithTotalsAndSelectsTheFirst)
     EXPECT_EQ(RowNames().front(), "North");
 }
 
+TEST_F(SiteConfigEx, ABurstOfMessagesCostsOneReloadThatKeepsTheSelection)
+{
+    Select(West());
+    ASSERT_TRUE(Client->RunUntil([&] { return !View->ReloadPending(); }));
+    const int before = View->ReloadCount();
+    for (int k = 0; k < 20; ++k)
+        TCVLocalMessage::SendMessage(k % 2 ? "CLEVENT_CIUPDATED" : "MLEVENT_R3300UPDATED", std::to_string(WestLink()));
+    EXPECT_TRUE(View->ReloadPending()) << "posted, not reloaded inside the listener";
+    EXPECT_EQ(View->ReloadCount(), before);
+    ASSERT_TRUE(Client->RunUntil([&] { return !View->ReloadPending(); }));
+    EXPECT_EQ(View->ReloadCount(), before + 1);
+    EXPECT_EQ(View->SelectedR3300()->GetR3300ID(), West());
+}
+
 TEST_F(SiteConfigEx, LayoutFollowsTheMonitorTypeAndTheConnectionClass)
 {
     // North: an R3300 on TCP.
