@@ -17,6 +17,7 @@
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/settings/uSiteLogEntryDialog.h"
+#include "client/settings/uSiteWizard.h"
 #include "client/shell/uVeltoClientFormConsts.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/sites/uConnectionInfoComPort.h"
@@ -43,6 +44,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -1349,7 +1351,10 @@ bool TSiteConfigEx::Save()
 
 void TSiteConfigEx::Add()
 {
-    // The add-system wizard opens here once it is part of the client.
+    {
+        TSiteWizard wizard(this);
+        wizard.exec();
+    }
     GetR3300s();
 }
 

@@ -9,12 +9,18 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/settings/uSiteConfigEx.h"
+#include "client/settings/uSiteLogEntryDialog.h"
+#include "client/settings/uSiteWizard.h"
 #include "client/testkit/OstrelStandIn.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "testing/uTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -23,6 +29,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -35,6 +42,22 @@ namespace {
 using platform::TModalResult;
 
 std::string Text(const QLabel *label) { return label->text().toStdString(); }
+
+// Runs `act` on the modal window once one shows (polled on the window
+// thread's event loop, which the modal window's own loop keeps running).
+void WhenModal(const std::function<void(QWidget &)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*modal);
+        }
+    });
+    poll->start();
+}
 
 std::string ReadFile(const std::filesystem::path &path)
 {
@@ -602,6 +625,46 @@ TEST_F(SiteConfigEx, SiteLogGridShowsTheEntriesAndReloadsOnANewRange)
     // Another system's log is its own.
     Select(South());
     EXPECT_EQ(View->vstLog->topLevelItemCount(), 0);
+}
+
+TEST_F(SiteConfigEx, AddOpensTheWizardAndReloadsAfter)
+{
+    const int before = View->ReloadCount();
+    bool wizard = false;
+    WhenModal([&](QWidget &modal) {
+        wizard = dynamic_cast<TSiteWizard *>(&modal) != nullptr;
+        static_cast<QDialog &>(modal).reject();
+    });
+    View->actAdd->trigger();
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(View->ReloadCount(), before + 1);
+}
+
+TEST_F(SiteConfigEx, LogEntriesAddedAndChangedThroughTheDialogAreShown)
+{
+    ASSERT_EQ(View->vstLog->topLevelItemCount(), 3);
+    WhenModal([&](QWidget &modal) {
+        auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
+        EXPECT_EQ(dialog.R3300ID(), North());
+        dialog.rbGeneral->click();
+        dialog.mmGeneralComment->setPlainText("Checked, with a comma");
+        dialog.bnOk->click();
+    });
+    View->actAddLogEntry->trigger();
+    ASSERT_EQ(View->vstLog->topLevelItemCount(), 4);
+    EXPECT_EQ(View->vstLog->topLevelItem(0)->text(3).toStdString(), "Checked, with a comma") << "the newest first";
+
+    // "View" on it, the comment changed: result 1 reloads.
+    View->vstLog->setCurrentItem(View->vstLog->topLevelItem(0));
+    UpdateSecureActions(*View);
+    WhenModal([&](QWidget &modal) {
+        auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
+        dialog.mmGeneralComment->setPlainText("Checked again");
+        dialog.bnOk->click();
+    });
+    View->actViewLogEntry->trigger();
+    ASSERT_EQ(View->vstLog->topLevelItemCount(), 4);
+    EXPECT_EQ(View->vstLog->topLevelItem(0)->text(3).toStdString(), "Checked again");
 }
 
 TEST_F(SiteConfigEx, DeletesALogEntryAfterTheConfirmation)
