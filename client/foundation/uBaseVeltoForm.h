@@ -24,6 +24,10 @@ public:
     int Tag() const { return FTag; }
     void SetTag(int value) { FTag = value; }
 
+    // Asked before the program closes: false keeps it open (the view told
+    // the operator why).
+    virtual bool CloseQuery() { return true; }
+
     // Where the view's toolbar buttons go, from the left.
     QHBoxLayout &SiteBar() const { return *FSiteLayout; }
     // Below the top bar: where the view's content goes.

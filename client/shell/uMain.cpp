@@ -505,6 +505,12 @@ void TMainForm::InitializeApplication()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A view may refuse, e.g. while a program it started runs.
+    for (TBaseVeltoForm *view : FViews)
+        if (view && !view->CloseQuery()) {
+            event->ignore();
+            return;
+        }
     // Another open window may refuse; the first refusal keeps us open.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window == this || !window->isVisible())

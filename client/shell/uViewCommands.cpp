@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/settings/uSiteConfigEx.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uMeasurementViewNew.h"
 
@@ -42,7 +43,7 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "", {}},
         {"anUserConfigView", "Users", "TUserView", S::FUserView, 0, 0, "Settings", "Users", "Settings", "Users", {}},
         {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",
-         "Settings", "Systems", {}},
+         "Settings", "Systems", [](QWidget *owner) -> TBaseVeltoForm * { return new TSiteConfigEx(owner); }},
         {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",
          "Battery Types", "Settings", "Battery Types", {}},
         {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",

@@ -151,7 +151,7 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         // placeholder.
         EXPECT_EQ(static_cast<bool>(command.Create),
                   command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
-                          command.Name == "anDailyDataView");
+                          command.Name == "anDailyDataView" || command.Name == "anSiteConfigView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);

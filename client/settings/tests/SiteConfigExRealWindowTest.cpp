@@ -1,0 +1,75 @@
+// The Systems view in the program VeltoClient as an operator uses it: a
+// real window on a private X display against the settings world's server,
+// driven by X input; what it saved read back from the server.
+
+#include "client/settings/tests/SettingsWorld.h"
+
+#include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealClientWindow.h"
+#include "client/testkit/RealWindowRun.h"
+#include "testing/uDaemonProcess.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QRect>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+class SiteConfigExRealWindow : public SettingsWorld {
+protected:
+    void SetUp() override
+    {
+        SettingsWorld::SetUp();
+        TClientInstallation::TOptions options;
+        options.Profile = "t.ini";
+        FInstallation = std::make_unique<TClientInstallation>(World(), options);
+    }
+    void TearDown() override
+    {
+        FInstallation.reset();
+        SettingsWorld::TearDown();
+    }
+
+    std::unique_ptr<TClientInstallation> FInstallation;
+};
+
+TEST_F(SiteConfigExRealWindow, TheSystemsCommandThenNorthsDescriptionEditedAndSaved)
+{
+    const TRealWindowRun run;
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
+    client.Spawn({"-ini", "t.ini"}, run.Environment());
+    const TXWindow window = WaitForMainWindow(run, client);
+    WaitForLogin(run, window);
+
+    // View, "Settings", its second entry "Systems": the view replaces the
+    // dashboard, North (the first row) selected.
+    run.XdoTool.Activate(window);
+    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
+        run.XdoTool.Key(window, "alt+v");
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Key(window, "Down Down Down Down Down Down Right Down Return");
+    });
+    run.Screenshot("SiteConfigExRealWindowView");
+
+    // "Edit", North's description typed anew, "Save".
+    ActAndWaitForChange(run, window, QRect(240, 20, 740, 40), [&] { run.XdoTool.Click(window, QPoint(745, 36)); });
+    run.XdoTool.Click(window, QPoint(850, 121));
+    std::this_thread::sleep_for(300ms);
+    run.XdoTool.Key(window, "ctrl+a");
+    run.XdoTool.Type("Battery hall 9");
+    std::this_thread::sleep_for(300ms);
+    run.Screenshot("SiteConfigExRealWindowEdit");
+    run.XdoTool.Click(window, QPoint(970, 36));
+    EXPECT_TRUE(WaitFor([&] { return ServerCalls().GetSiteInfoForR3300(North())->GetDescription() == "Battery hall 9"; },
+                        30s));
+    std::this_thread::sleep_for(1s);
+    run.Screenshot("SiteConfigExRealWindowSaved");
+    EXPECT_EQ(ServerCalls().GetSiteInfoForR3300(North())->GetUserDefined1(), "REF-North") << "only what was typed";
+}
