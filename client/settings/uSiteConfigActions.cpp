@@ -13,10 +13,7 @@
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/settings/uFormConfigurationDisplay.h"
-#if __has_include("client/settings/uFormSiteEnableLaptop.h")
 #include "client/settings/uFormSiteEnableLaptop.h"
-#define VELTO_LAPTOP_CHECK 1
-#endif
 #include "client/shell/uDateTimeDialog.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/sites/uConnectionInfo.h"
@@ -264,7 +261,6 @@ void TSiteConfigActions::CheckSiteNameAnswer(bool answer)
 
 void TSiteConfigActions::EnableLaptop(TConnectionInfo &copy)
 {
-#ifdef VELTO_LAPTOP_CHECK
     TEnabling &enabling = *FEnabling;
     try {
         copy.SetEnabled(true);
@@ -306,7 +302,6 @@ void TSiteConfigActions::EnableLaptop(TConnectionInfo &copy)
     } catch (const std::exception &e) {
         ReportClientException(e);
     }
-#endif
     FinishEnabling(copy);
 }
 
