@@ -23,6 +23,7 @@
 #include "protocol/uCvServerModule.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -97,12 +98,16 @@ struct TSiteConfigActions::TEnabling {
 TSiteConfigActions::TSiteConfigActions(TSiteConfigActionsContext context) : FContext(std::move(context))
 {
     FTimer.SetEnabled(false);
+    // The step may open a modal window, whose own soft timers cannot run
+    // inside this pass: it runs from the event loop once the pass is over.
     FTimer.SetOnTimer([this](TVCTimer &timer) {
         timer.SetEnabled(false);
-        std::function<void()> step = std::move(FStep);
-        FStep = nullptr;
-        if (step)
-            step();
+        QTimer::singleShot(0, &FStepContext, [this] {
+            std::function<void()> step = std::move(FStep);
+            FStep = nullptr;
+            if (step)
+                step();
+        });
     });
 }
 
