@@ -13,10 +13,7 @@
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/settings/uFormConfigurationDisplay.h"
-#if __has_include("client/settings/uFormSiteEnableLaptop.h")
 #include "client/settings/uFormSiteEnableLaptop.h"
-#define VELTO_LAPTOP_CHECK 1
-#endif
 #include "client/shell/uDateTimeDialog.h"
 #include "client/shell/uWaitCursor.h"
 #include "model/sites/uConnectionInfo.h"
@@ -26,6 +23,7 @@
 #include "protocol/uCvServerModule.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -100,12 +98,16 @@ struct TSiteConfigActions::TEnabling {
 TSiteConfigActions::TSiteConfigActions(TSiteConfigActionsContext context) : FContext(std::move(context))
 {
     FTimer.SetEnabled(false);
+    // The step may open a modal window, whose own soft timers cannot run
+    // inside this pass: it runs from the event loop once the pass is over.
     FTimer.SetOnTimer([this](TVCTimer &timer) {
         timer.SetEnabled(false);
-        std::function<void()> step = std::move(FStep);
-        FStep = nullptr;
-        if (step)
-            step();
+        QTimer::singleShot(0, &FStepContext, [this] {
+            std::function<void()> step = std::move(FStep);
+            FStep = nullptr;
+            if (step)
+                step();
+        });
     });
 }
 
@@ -264,7 +266,6 @@ void TSiteConfigActions::CheckSiteNameAnswer(bool answer)
 
 void TSiteConfigActions::EnableLaptop(TConnectionInfo &copy)
 {
-#ifdef VELTO_LAPTOP_CHECK
     TEnabling &enabling = *FEnabling;
     try {
         copy.SetEnabled(true);
@@ -306,7 +307,6 @@ void TSiteConfigActions::EnableLaptop(TConnectionInfo &copy)
     } catch (const std::exception &e) {
         ReportClientException(e);
     }
-#endif
     FinishEnabling(copy);
 }
 

@@ -2,6 +2,8 @@
 
 #include "client/foundation/uVeltoClientTimer.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,4 +118,6 @@ private:
     bool FRetry = false;
     TVCTimer FTimer;
     std::function<void()> FStep;
+    // Posted steps die with it.
+    QObject FStepContext;
 };

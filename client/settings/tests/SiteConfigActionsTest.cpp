@@ -4,12 +4,15 @@
 #include "KroShare/uKroDateTime.h"
 #include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uClientImportManager.h"
+#include "client/settings/uFormConfigurationDisplay.h"
 #include "client/shell/uDateTimeDialog.h"
+#include "client/testkit/SimulatorScenarios.h"
 #include "client/shell/uCvDateTimePicker.h"
 #include "model/jobs/uImportJob.h"
 
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -275,6 +278,51 @@ TEST_F(SiteConfigActions, UpdateSystemNameTakesTheR3302sNameIntoTheDatabase)
     EXPECT_EQ(SentOf("CLEVENT_CIUPDATED"), std::vector<std::string>{std::to_string(SouthLink())});
     EXPECT_EQ(SentOf("CLEVENT_R3300UPDATED"), std::vector<std::string>{std::to_string(South())});
     EXPECT_TRUE(Dialogs->Messages().empty());
+}
+
+// ---- string configuration ----
+
+// Update Velto compares the stored configuration with the controller's, and
+// "Apply" stores the merged one: a string added on the controller gets its
+// inputs; Cancel stores nothing. The merge only adds, so North keeps the
+// world's strings stored afterwards (no other test reads them).
+TEST_F(SiteConfigActions, UpdateVeltoShowsBothConfigurationsAndApplyStoresTheMergedOne)
+{
+    EnableOnServer(NorthLink());
+    const auto stored = [] {
+        TIntegerValuePairs database;
+        TIntegerValuePairs merged;
+        ServerCalls().SynchVeltoToMonitor(North(), false, merged, database);
+        return std::vector<std::string>{TFormConfigurationDisplay::StringsLine(database),
+                                        TFormConfigurationDisplay::BlocksLine(database)};
+    };
+    {
+        TIntegerValuePairs database;
+        TIntegerValuePairs merged;
+        ServerCalls().SynchVeltoToMonitor(North(), true, merged, database);
+    }
+    const std::vector<std::string> two{"2 Strings, 0 String Currents, 0 Ambient Temperatures, 0 Humidity",
+                                       "24 Block Voltages, 0 Block Temperatures, 0 Block Ohmic"};
+    const std::vector<std::string> three{"3 Strings, 0 String Currents, 0 Ambient Temperatures, 0 Humidity",
+                                         "36 Block Voltages, 0 Block Temperatures, 0 Block Ohmic"};
+    ASSERT_EQ(stored(), two);
+    scenario::SetStrings(NorthSimulator(), settings::Strings + 1, settings::BlocksPerString);
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "Apply" : "Cancel");
+        std::vector<std::string> shown;
+        OnNextModal([&](QWidget &modal) {
+            auto &dialog = dynamic_cast<TFormConfigurationDisplay &>(modal);
+            for (QLabel *label : {dialog.lbDatabaseStrings, dialog.lbDatabaseBlocks, dialog.lbMergedStrings,
+                                  dialog.lbMergedBlocks})
+                shown.push_back(label->text().toStdString());
+            (apply ? dialog.bnApply : dialog.bnCancel)->click();
+        });
+        Selected = North();
+        Actions().UpdateVelto();
+        EXPECT_TRUE(Dialogs->Messages().empty());
+        EXPECT_EQ(shown, (std::vector<std::string>{two[0], two[1], three[0], three[1]}));
+        EXPECT_EQ(stored(), apply ? three : two);
+    }
 }
 
 // ---- the controller's clock ----
