@@ -11,6 +11,7 @@
 #include "client/settings/uSiteConfigEx.h"
 #include "client/settings/uSiteLogEntryDialog.h"
 #include "client/settings/uSiteWizard.h"
+#include "client/shell/uVeltoClientFormConsts.h"
 #include "client/testkit/OstrelStandIn.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
@@ -714,6 +715,37 @@ std::size_t LimitsQueued(TR3300HandlerWorld &world, int r3300)
 }
 
 } // namespace
+
+// The laptop edition (the server's answer at login, which the shell keeps):
+// no "Disable All", and the controller's clock is not the view's to set.
+class SiteConfigExLaptop : public SiteConfigEx {
+protected:
+    static void SetUpTestSuite() { SetUpSettingsWorld({{"SERVER", "LAPTOP_MODE", "Yes"}}); }
+    void SetUp() override
+    {
+        SettingsWorld::SetUp();
+        SetLaptopModeEnabled(ServerCalls().ServerIsLaptopEdition());
+        ShowView();
+    }
+    void TearDown() override
+    {
+        SiteConfigEx::TearDown();
+        SetLaptopModeEnabled(false);
+    }
+};
+
+TEST_F(SiteConfigExLaptop, OffersNoDisableAllAndHidesTheClockControls)
+{
+    ASSERT_TRUE(LaptopModeEnabled()) << "the server answers as the laptop edition";
+    Select(North());
+    EXPECT_FALSE(View->actSetAllConnectionsState->isEnabled());
+    EXPECT_TRUE(View->actSetConnectionState->isEnabled());
+    View->pcDetails->setCurrentWidget(View->tsManagement);
+    EXPECT_FALSE(View->pnDateTime->isHidden()) << "an R3300's management panel";
+    for (QWidget *hidden : {static_cast<QWidget *>(View->pnTimeSync), static_cast<QWidget *>(View->bnSyncToPC),
+                            static_cast<QWidget *>(View->bnSetDateTime), static_cast<QWidget *>(View->bnCheckDateTime)})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+}
 
 class SiteConfigExOstrel : public SiteConfigEx {
 protected:
