@@ -8,6 +8,7 @@
 #include "model/topology/uBatteryType.h"
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
+#include "protocol/uAddSiteCodes.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,34 +31,6 @@ class TConnectionInfo;
 class TCvFloatSpinEdit;
 class TDateEdit;
 class TR3300AndConnection;
-
-enum TAddSiteResult : std::uint8_t {
-    ADD_SITE_RESULT_PROCESSING = 0,
-    ADD_SITE_RESULT_COMPLETE = 1,
-    ADD_SITE_RESULT_FAIL = 2,
-    ADD_SITE_RESULT_CANCEL = 3,
-};
-
-enum TAddSiteState : std::uint8_t {
-    ADD_SITE_STATE_IDLE = 0,
-    ADD_SITE_STATE_SAVE_NEW_R3300 = 1,
-    ADD_SITE_STATE_PRE_STAGE = 2,
-    ADD_SITE_STATE_CREATE_DEVICE_INPUTS = 3,
-    ADD_SITE_STATE_UPDATE_VERSION_INFO = 4,
-    ADD_SITE_STATE_POST_STAGE = 5,
-    ADD_SITE_STATE_CHECK_MEMORY = 6,
-    ADD_SITE_STATE_COMPLETE = 7,
-    ADD_SITE_STATE_FAIL = 8,
-    ADD_SITE_STATE_CANCEL = 9,
-};
-
-enum TSiteCheckResult {
-    SITE_CHECK_RESULT_NONE = 0,
-    SITE_CHECK_RESULT_PROCESSING = 1,
-    SITE_CHECK_RESULT_SUCCESS = 2,
-    SITE_CHECK_RESULT_COMMS_ERROR = 3,
-    SITE_CHECK_RESULT_DOWNLOADS_ERROR = 4,
-};
 
 // The status text and progress of an add still processing in the state;
 // none for a state that changes nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "protocol/uAddSiteCodes.h"
 #include "server/controllers/uR3302Connection.h"
 
 #include <atomic>
@@ -17,28 +18,6 @@
 class TConnectionInfo;
 class TR3300AndConnection;
 class TVeltoServerEngine;
-
-// Where an add-site job stands; the numbers cross the wire.
-enum TAddSiteState : std::uint8_t {
-    ADD_SITE_STATE_IDLE = 0,
-    ADD_SITE_STATE_SAVE_NEW_R3300 = 1,
-    ADD_SITE_STATE_PRE_STAGE = 2,
-    ADD_SITE_STATE_CREATE_DEVICE_INPUTS = 3,
-    ADD_SITE_STATE_UPDATE_VERSION_INFO = 4,
-    ADD_SITE_STATE_POST_STAGE = 5,
-    ADD_SITE_STATE_CHECK_MEMORY = 6,
-    ADD_SITE_STATE_COMPLETE = 7,
-    ADD_SITE_STATE_FAIL = 8,
-    ADD_SITE_STATE_CANCEL = 9,
-};
-
-// How the current or last add-site job went; the numbers cross the wire.
-enum TAddSiteResult : std::uint8_t {
-    ADD_SITE_RESULT_PROCESSING = 0,
-    ADD_SITE_RESULT_COMPLETE = 1,
-    ADD_SITE_RESULT_FAIL = 2,
-    ADD_SITE_RESULT_CANCEL = 3,
-};
 
 // "ADD_SITE_STATE_IDLE" ..., as log lines name the states.
 std::string_view AddSiteStateName(TAddSiteState state);

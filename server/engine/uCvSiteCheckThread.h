@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroThread.h"
+#include "protocol/uAddSiteCodes.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,15 +12,6 @@
 
 class TR3300AndConnection;
 class TVeltoServerEngine;
-
-// How the current or last site check went; the numbers cross the wire.
-enum TSiteCheckResult : std::uint8_t {
-    SITE_CHECK_RESULT_NONE = 0,
-    SITE_CHECK_RESULT_PROCESSING = 1,
-    SITE_CHECK_RESULT_SUCCESS = 2,
-    SITE_CHECK_RESULT_COMMS_ERROR = 3,
-    SITE_CHECK_RESULT_DOWNLOADS_ERROR = 4,
-};
 
 // What the site check takes from the server's settings, and its idle poll
 // (a real wait, which tests shorten).
