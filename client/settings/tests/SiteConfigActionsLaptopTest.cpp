@@ -4,6 +4,8 @@
 #include "client/settings/uFormSiteEnableLaptop.h"
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uConnectionInfoSocket.h"
+#include "server/controllers/uR3300Addresses.h"
+#include "server/engine/tests/StoredDeviceInput.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +31,38 @@ class SiteConfigActionsLaptop : public SiteConfigActionsFixture {
 protected:
     static void SetUpTestSuite()
     {
-        SetUpSettingsWorld({{"SERVER", "LAPTOP_MODE", "Yes"}, {"LOG", "LogMemories", "TRUE"}});
+        // North's string 1 stored, whose discharges the server looks for.
+        SetUpSettingsWorld({{"SERVER", "LAPTOP_MODE", "Yes"}, {"LOG", "LogMemories", "TRUE"}},
+                           [](TR3300HandlerWorld &world) { StoredDeviceInput(world.R3300(), 3, 1, 0, 2); });
     }
     void TearDown() override
     {
         TCvR3300GuiMgr::Singleton().GetR3300(North())->SetConfigUpdating(false);
+        NorthSimulator().SetCapacityMemories(settings::Slave, 1, {});
         SiteConfigActionsFixture::TearDown();
+    }
+
+    // A finished discharge of string 1 that the controller still holds and
+    // the store does not.
+    static void HoldsADischarge()
+    {
+        NorthSimulator().SetCapacityMemories(
+                settings::Slave, 1, {{.TriggerId = 1, .Start = "2026-12-01 10:00:00", .State = MS_Triggered_Full}});
+    }
+    // A limits download of North in the server's queue; a finished one
+    // stays listed for a while, so the question does not race the download.
+    static void QueueADownload()
+    {
+        TIntegerList limits;
+        limits.Add(4);
+        ServerCalls().ForceSiteMemoryCheck(North(), -2, limits, false);
+        ASSERT_TRUE(WaitFor([] { return ServerCalls().CountMemoryDownloadManagerItems(North()) > 0; }));
+    }
+    // Until the server's queue holds no job of North, finished ones included.
+    static void NoDownloadsLeft()
+    {
+        ASSERT_TRUE(WaitFor([] { return ServerCalls().CountMemoryDownloadManagerItems(North()) == 0; },
+                            std::chrono::seconds(60)));
     }
 
     // Each Connect dialog that opens: its clock moves on quickly while it is
@@ -84,6 +113,7 @@ TEST_F(SiteConfigActionsLaptop, EnablingThroughTheConnectDialogQueuesTheLimits)
     EXPECT_TRUE(LimitsQueuedSince(North(), queuedBefore));
     EXPECT_EQ(SentOf("CLEVENT_CIUPDATED"), std::vector<std::string>{std::to_string(NorthLink())});
     EXPECT_EQ(SentOf("CLEVENT_SITE_ENABLED"), std::vector<std::string>{std::to_string(North())});
+    EXPECT_EQ(SentOf("CLEVENT_CHARGE_EVENT"), std::vector<std::string>{}) << "no discharges held";
 }
 
 // A controller that stays silent for the whole LAPTOP_SEARCH_TIME: the
@@ -154,6 +184,7 @@ TEST_F(SiteConfigActionsLaptop, AChangedHostIsSavedAndTheEnablingRetriedOnce)
 // cut that short; the answer decides.
 TEST_F(SiteConfigActionsLaptop, TheLimitsQuestionDecidesTheDisabling)
 {
+    NoDownloadsLeft();
     EnableOnServer(NorthLink());
     for (const TModalResult answer : {TModalResult::Cancel, TModalResult::Ok}) {
         const bool ok = answer == TModalResult::Ok;
@@ -172,10 +203,93 @@ TEST_F(SiteConfigActionsLaptop, TheLimitsQuestionDecidesTheDisabling)
     }
 }
 
+// Discharge memories still on the controller and a download in the queue:
+// each alone and both together ask their question, whose answer decides.
+TEST_F(SiteConfigActionsLaptop, TheMemoryQuestionsDecideTheDisabling)
+{
+    constexpr const char *Discharges =
+            "There are Discharge Memories on the Monitor.\r\nAre you sure you want to disable the connection?";
+    constexpr const char *Both = "There are Discharge Memories on the Monitor and a memory download is in "
+                                 "progress.\r\nAre you sure you want to disable the connection?";
+    constexpr const char *Downloading =
+            "A memory download is in progress.\r\nAre you sure you want to disable the system connection?";
+    NoDownloadsLeft();
+    EnableOnServer(NorthLink());
+    // In this order, as a queued download stays listed for a while.
+    const struct {
+        const char *Question;
+        std::function<void()> Arrange;
+    } cases[] = {
+            {Discharges, [] { HoldsADischarge(); }},
+            {Both, [] { QueueADownload(); }},
+            {Downloading, [] { NorthSimulator().SetCapacityMemories(settings::Slave, 1, {}); }},
+    };
+    for (const auto &[question, arrange] : cases) {
+        SCOPED_TRACE(question);
+        arrange();
+        for (const TModalResult answer : {TModalResult::Cancel, TModalResult::Ok}) {
+            const bool ok = answer == TModalResult::Ok;
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            Dialogs->Clear();
+            Dialogs->Answer(answer);
+            Selected = North();
+            Actions(true).ChangeSiteState();
+            ASSERT_EQ(Dialogs->Messages(), std::vector<std::string>{question});
+            EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Information);
+            EXPECT_EQ(EnabledOnServer(NorthLink()), !ok);
+        }
+        EnableOnServer(NorthLink());
+    }
+}
+
+// A controller that cannot be asked for its memories is disabled all the
+// same, with a warning that memories may remain on it.
+TEST_F(SiteConfigActionsLaptop, AControllerThatCannotBeAskedIsDisabledWithAWarning)
+{
+    EnableOnServer(NorthLink());
+    scenario::Silence(NorthSimulator());
+    Selected = North();
+    Actions(true).ChangeSiteState();
+    ASSERT_EQ(Dialogs->Messages(), std::vector<std::string>{"Velto was unable to communicate with the Monitor "
+                                                            "before disabling. There may still be memories on the "
+                                                            "Monitor."});
+    EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Error);
+    EXPECT_FALSE(EnabledOnServer(NorthLink()));
+    // The server may still wait on the silent controller: the next test
+    // starts once it talks to it again.
+    scenario::Answer(NorthSimulator());
+    EnableOnServer(NorthLink());
+    EXPECT_TRUE(WaitFor(
+            [] {
+                try {
+                    ServerCalls().CheckMonitorHasDischarges(North());
+                    return true;
+                } catch (const std::exception &) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(60)));
+}
+
+// Once enabled, a controller that holds discharge memories has them
+// announced, so that the operator is offered their download.
+TEST_F(SiteConfigActionsLaptop, EnablingAControllerWithDischargesAnnouncesThem)
+{
+    HoldsADischarge();
+    WatchConnectDialogs();
+    Selected = North();
+    Actions(true).ChangeSiteState();
+    RunToEnd();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(EnabledOnServer(NorthLink()));
+    EXPECT_EQ(SentOf("CLEVENT_CHARGE_EVENT"), std::vector<std::string>{std::to_string(North())});
+}
+
 // A controller that answers and synchronises nothing is disabled without a
 // question; Disable All is the view's to withhold in this edition.
 TEST_F(SiteConfigActionsLaptop, DisablingAQuietControllerAsksNothing)
 {
+    NoDownloadsLeft();
     EnableOnServer(NorthLink());
     Selected = North();
     Actions(true).ChangeSiteState();
