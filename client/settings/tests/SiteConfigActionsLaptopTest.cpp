@@ -58,11 +58,24 @@ protected:
         ServerCalls().ForceSiteMemoryCheck(North(), -2, limits, false);
         ASSERT_TRUE(WaitFor([] { return ServerCalls().CountMemoryDownloadManagerItems(North()) > 0; }));
     }
-    // Until the server's queue holds no job of North, finished ones included.
-    static void NoDownloadsLeft()
+    // North enabled, with no job of it in the server's queue (finished ones
+    // included), once the server talks to it again: a test before may have
+    // left the server waiting on a silent controller.
+    static void ReadyToDisable()
     {
         ASSERT_TRUE(WaitFor([] { return ServerCalls().CountMemoryDownloadManagerItems(North()) == 0; },
                             std::chrono::seconds(60)));
+        EnableOnServer(NorthLink());
+        ASSERT_TRUE(WaitFor(
+                [] {
+                    try {
+                        ServerCalls().CheckMonitorHasDischarges(North());
+                        return true;
+                    } catch (const std::exception &) {
+                        return false;
+                    }
+                },
+                std::chrono::seconds(120)));
     }
 
     // Each Connect dialog that opens: its clock moves on quickly while it is
@@ -137,6 +150,112 @@ TEST_F(SiteConfigActionsLaptop, ASilentControllerAsksWhetherToEnableAnyway)
     }
 }
 
+// Disabling a system whose limits are being synchronised asks whether to
+// cut that short; the answer decides.
+TEST_F(SiteConfigActionsLaptop, TheLimitsQuestionDecidesTheDisabling)
+{
+    ReadyToDisable();
+    for (const TModalResult answer : {TModalResult::Cancel, TModalResult::Ok}) {
+        const bool ok = answer == TModalResult::Ok;
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Dialogs->Clear();
+        Dialogs->Answer(answer);
+        TCvR3300GuiMgr::Singleton().GetR3300(North())->SetConfigUpdating(true);
+        Selected = North();
+        Actions(true).ChangeSiteState();
+        EXPECT_FALSE(ActionsBusy());
+        EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{Synchronising});
+        EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Warning);
+        EXPECT_EQ(EnabledOnServer(NorthLink()), !ok);
+        EXPECT_EQ(SentOf("CLEVENT_CIUPDATED"), std::vector<std::string>{std::to_string(NorthLink())});
+        Sent.clear();
+    }
+}
+
+// Discharge memories still on the controller and a download in the queue:
+// each alone and both together ask their question, whose answer decides.
+TEST_F(SiteConfigActionsLaptop, TheMemoryQuestionsDecideTheDisabling)
+{
+    constexpr const char *Discharges =
+            "There are Discharge Memories on the Monitor.\r\nAre you sure you want to disable the connection?";
+    constexpr const char *Both = "There are Discharge Memories on the Monitor and a memory download is in "
+                                 "progress.\r\nAre you sure you want to disable the connection?";
+    constexpr const char *Downloading =
+            "A memory download is in progress.\r\nAre you sure you want to disable the system connection?";
+    ReadyToDisable();
+    // In this order, as a queued download stays listed for a while.
+    const struct {
+        const char *Question;
+        std::function<void()> Arrange;
+    } cases[] = {
+            {Discharges, [] { HoldsADischarge(); }},
+            {Both, [] { QueueADownload(); }},
+            {Downloading, [] { NorthSimulator().SetCapacityMemories(settings::Slave, 1, {}); }},
+    };
+    for (const auto &[question, arrange] : cases) {
+        SCOPED_TRACE(question);
+        arrange();
+        for (const TModalResult answer : {TModalResult::Cancel, TModalResult::Ok}) {
+            const bool ok = answer == TModalResult::Ok;
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            Dialogs->Clear();
+            Dialogs->Answer(answer);
+            Selected = North();
+            Actions(true).ChangeSiteState();
+            ASSERT_EQ(Dialogs->Messages(), std::vector<std::string>{question});
+            EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Information);
+            EXPECT_EQ(EnabledOnServer(NorthLink()), !ok);
+        }
+        EnableOnServer(NorthLink());
+    }
+}
+
+// A controller that cannot be asked for its memories is disabled all the
+// same, with a warning that memories may remain on it.
+TEST_F(SiteConfigActionsLaptop, AControllerThatCannotBeAskedIsDisabledWithAWarning)
+{
+    EnableOnServer(NorthLink());
+    scenario::Silence(NorthSimulator());
+    Selected = North();
+    Actions(true).ChangeSiteState();
+    ASSERT_EQ(Dialogs->Messages(), std::vector<std::string>{"Velto was unable to communicate with the Monitor "
+                                                            "before disabling. There may still be memories on the "
+                                                            "Monitor."});
+    EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Error);
+    EXPECT_FALSE(EnabledOnServer(NorthLink()));
+    // The next test finds the server talking to the controller again.
+    scenario::Answer(NorthSimulator());
+    ReadyToDisable();
+}
+
+// Once enabled, a controller that holds discharge memories has them
+// announced, so that the operator is offered their download.
+TEST_F(SiteConfigActionsLaptop, EnablingAControllerWithDischargesAnnouncesThem)
+{
+    HoldsADischarge();
+    WatchConnectDialogs();
+    Selected = North();
+    Actions(true).ChangeSiteState();
+    RunToEnd();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(EnabledOnServer(NorthLink()));
+    EXPECT_EQ(SentOf("CLEVENT_CHARGE_EVENT"), std::vector<std::string>{std::to_string(North())});
+}
+
+// A controller that answers and synchronises nothing is disabled without a
+// question; Disable All is the view's to withhold in this edition.
+TEST_F(SiteConfigActionsLaptop, DisablingAQuietControllerAsksNothing)
+{
+    ReadyToDisable();
+    Selected = North();
+    Actions(true).ChangeSiteState();
+    EXPECT_FALSE(ActionsBusy());
+    EXPECT_TRUE(Dialogs->Messages().empty());
+    EXPECT_FALSE(EnabledOnServer(NorthLink()));
+    EXPECT_EQ(SentOf("CLEVENT_CIUPDATED"), std::vector<std::string>{std::to_string(NorthLink())});
+}
+
+// Last in the suite: the server then trusts Harbour as North for a minute.
 // The controller answers under another host: the connection is saved
 // disabled with the new host and, once the operator agrees, enabled again
 // once, 1000 ms later, through a second Connect dialog with that host. (The
@@ -178,125 +297,6 @@ TEST_F(SiteConfigActionsLaptop, AChangedHostIsSavedAndTheEnablingRetriedOnce)
     EXPECT_TRUE(EnabledOnServer(NorthLink()));
     EXPECT_EQ(HostOnServer(NorthLink()), HarbourAddress());
     Probe->OnMessage = nullptr;
-}
-
-// Disabling a system whose limits are being synchronised asks whether to
-// cut that short; the answer decides.
-TEST_F(SiteConfigActionsLaptop, TheLimitsQuestionDecidesTheDisabling)
-{
-    NoDownloadsLeft();
-    EnableOnServer(NorthLink());
-    for (const TModalResult answer : {TModalResult::Cancel, TModalResult::Ok}) {
-        const bool ok = answer == TModalResult::Ok;
-        SCOPED_TRACE(ok ? "OK" : "Cancel");
-        Dialogs->Clear();
-        Dialogs->Answer(answer);
-        TCvR3300GuiMgr::Singleton().GetR3300(North())->SetConfigUpdating(true);
-        Selected = North();
-        Actions(true).ChangeSiteState();
-        EXPECT_FALSE(ActionsBusy());
-        EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{Synchronising});
-        EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Warning);
-        EXPECT_EQ(EnabledOnServer(NorthLink()), !ok);
-        EXPECT_EQ(SentOf("CLEVENT_CIUPDATED"), std::vector<std::string>{std::to_string(NorthLink())});
-        Sent.clear();
-    }
-}
-
-// Discharge memories still on the controller and a download in the queue:
-// each alone and both together ask their question, whose answer decides.
-TEST_F(SiteConfigActionsLaptop, TheMemoryQuestionsDecideTheDisabling)
-{
-    constexpr const char *Discharges =
-            "There are Discharge Memories on the Monitor.\r\nAre you sure you want to disable the connection?";
-    constexpr const char *Both = "There are Discharge Memories on the Monitor and a memory download is in "
-                                 "progress.\r\nAre you sure you want to disable the connection?";
-    constexpr const char *Downloading =
-            "A memory download is in progress.\r\nAre you sure you want to disable the system connection?";
-    NoDownloadsLeft();
-    EnableOnServer(NorthLink());
-    // In this order, as a queued download stays listed for a while.
-    const struct {
-        const char *Question;
-        std::function<void()> Arrange;
-    } cases[] = {
-            {Discharges, [] { HoldsADischarge(); }},
-            {Both, [] { QueueADownload(); }},
-            {Downloading, [] { NorthSimulator().SetCapacityMemories(settings::Slave, 1, {}); }},
-    };
-    for (const auto &[question, arrange] : cases) {
-        SCOPED_TRACE(question);
-        arrange();
-        for (const TModalResult answer : {TModalResult::Cancel, TModalResult::Ok}) {
-            const bool ok = answer == TModalResult::Ok;
-            SCOPED_TRACE(ok ? "OK" : "Cancel");
-            Dialogs->Clear();
-            Dialogs->Answer(answer);
-            Selected = North();
-            Actions(true).ChangeSiteState();
-            ASSERT_EQ(Dialogs->Messages(), std::vector<std::string>{question});
-            EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Information);
-            EXPECT_EQ(EnabledOnServer(NorthLink()), !ok);
-        }
-        EnableOnServer(NorthLink());
-    }
-}
-
-// A controller that cannot be asked for its memories is disabled all the
-// same, with a warning that memories may remain on it.
-TEST_F(SiteConfigActionsLaptop, AControllerThatCannotBeAskedIsDisabledWithAWarning)
-{
-    EnableOnServer(NorthLink());
-    scenario::Silence(NorthSimulator());
-    Selected = North();
-    Actions(true).ChangeSiteState();
-    ASSERT_EQ(Dialogs->Messages(), std::vector<std::string>{"Velto was unable to communicate with the Monitor "
-                                                            "before disabling. There may still be memories on the "
-                                                            "Monitor."});
-    EXPECT_EQ(Dialogs->Shown()[0].Type, TMsgDlgType::Error);
-    EXPECT_FALSE(EnabledOnServer(NorthLink()));
-    // The server may still wait on the silent controller: the next test
-    // starts once it talks to it again.
-    scenario::Answer(NorthSimulator());
-    EnableOnServer(NorthLink());
-    EXPECT_TRUE(WaitFor(
-            [] {
-                try {
-                    ServerCalls().CheckMonitorHasDischarges(North());
-                    return true;
-                } catch (const std::exception &) {
-                    return false;
-                }
-            },
-            std::chrono::seconds(60)));
-}
-
-// Once enabled, a controller that holds discharge memories has them
-// announced, so that the operator is offered their download.
-TEST_F(SiteConfigActionsLaptop, EnablingAControllerWithDischargesAnnouncesThem)
-{
-    HoldsADischarge();
-    WatchConnectDialogs();
-    Selected = North();
-    Actions(true).ChangeSiteState();
-    RunToEnd();
-    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
-    EXPECT_TRUE(EnabledOnServer(NorthLink()));
-    EXPECT_EQ(SentOf("CLEVENT_CHARGE_EVENT"), std::vector<std::string>{std::to_string(North())});
-}
-
-// A controller that answers and synchronises nothing is disabled without a
-// question; Disable All is the view's to withhold in this edition.
-TEST_F(SiteConfigActionsLaptop, DisablingAQuietControllerAsksNothing)
-{
-    NoDownloadsLeft();
-    EnableOnServer(NorthLink());
-    Selected = North();
-    Actions(true).ChangeSiteState();
-    EXPECT_FALSE(ActionsBusy());
-    EXPECT_TRUE(Dialogs->Messages().empty());
-    EXPECT_FALSE(EnabledOnServer(NorthLink()));
-    EXPECT_EQ(SentOf("CLEVENT_CIUPDATED"), std::vector<std::string>{std::to_string(NorthLink())});
 }
 
 } // namespace
