@@ -102,5 +102,5 @@ enum class TTrendActionSource { Toolbar, PopupMenu, Other };
 // The chart an action works on: from the toolbar chart 2 when chart 1 has
 // no trace, chart 1 when chart 2 has none, else the operator's choice in
 // the graph select dialog (0 when cancelled); from a popup menu the item's
-// tag (1 or 2); started otherwise 0 (nothing to do).
+// tag (1 or 2; any other tag 0); started otherwise 0 (nothing to do).
 int ChooseTrendChart(TTrendActionSource source, int menuTag, bool chart1HasTraces, bool chart2HasTraces);
