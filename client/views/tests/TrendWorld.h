@@ -13,9 +13,17 @@
 #include "testing/uStoredRecord.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -130,6 +138,77 @@ protected:
                ",monoblock=" + std::to_string(monoblock) + ",level=" + std::to_string(level) +
                ",measurement=" + std::to_string(measurement) + ",start=" + KroFloatToExactStr(start.Value) +
                ",end=" + KroFloatToExactStr(end.Value);
+    }
+
+    // The page on the Trend system, the type's radio button clicked and
+    // exactly the blocks checked on the "Block" tab.
+    void ShowBlocks(int type, const std::vector<int> &blocks)
+    {
+        if (View->R3300ID() != FTrend.Site)
+            View->SetID(FTrend.Site);
+        View->PageControl->setCurrentWidget(View->TabSheetMonoblocks);
+        SelectBlockType(type);
+        ASSERT_GT(View->ListboxMonoblockOptionsMonoblocks->count(), 0);
+        CheckBlocks(blocks);
+    }
+    void SelectBlockType(int type)
+    {
+        for (QRadioButton *button : View->MeasurementTypeButtons())
+            if (button->property("tag").toInt() == type) {
+                button->click();
+                return;
+            }
+        FAIL() << "no radio button of type " << type;
+    }
+    // The string of the "String:" entry holding the block, as the operator
+    // picks it.
+    void SelectString(int string)
+    {
+        const int entry = View->ComboMonoblockOptionsString->findData(string);
+        ASSERT_GE(entry, 0);
+        View->ComboMonoblockOptionsString->setCurrentIndex(entry);
+        View->MonoblockOptionsListMeasurementTypes();
+        View->MonoblockOptionsListMonoblocks();
+    }
+    void CheckBlocks(const std::vector<int> &blocks)
+    {
+        QListWidget &list = *View->ListboxMonoblockOptionsMonoblocks;
+        for (int row = 0; row < list.count(); ++row) {
+            const int number = list.item(row)->text().toInt();
+            const bool check = std::find(blocks.begin(), blocks.end(), number) != blocks.end();
+            list.item(row)->setCheckState(check ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    // Block 5 of string 2 (the block voltage unless said) on the chart.
+    void PlotBlock5(int graph, int type = 1)
+    {
+        ShowBlocks(type, {});
+        SelectString(trend::String);
+        ShowBlocks(type, {trend::Block});
+        (graph == 1 ? View->ButtonAdd1 : View->ButtonAdd2)->click();
+    }
+    TGraphDetailRefs &Traces(int graph) const { return View->Graph(graph).Traces(); }
+    static std::vector<double> Values(const QCPGraph *series)
+    {
+        std::vector<double> values;
+        for (const QCPGraphData &point : *series->data())
+            values.push_back(point.value);
+        return values;
+    }
+    static std::vector<double> Keys(const QCPGraph *series)
+    {
+        std::vector<double> keys;
+        for (const QCPGraphData &point : *series->data())
+            keys.push_back(point.key);
+        return keys;
+    }
+    // Days back from today of the date panel's range, both ends included.
+    static std::vector<int> StoredDaysIn(int firstBack, int lastBack)
+    {
+        std::vector<int> days;
+        for (int back = firstBack; back >= lastBack; --back)
+            days.push_back(back);
+        return days;
     }
 
     std::unique_ptr<TLongTermMemoryView> View;
