@@ -518,9 +518,12 @@ TEST_F(TrendView, GoToBlockSelectsTheStringHoldingItByNumber)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         View->SetID(c.System == 0 ? Seed().East : Trend().Site);
-        const std::string before = View->ComboMonoblockOptionsString->currentText().toStdString();
+        // Each key runs the search: what the digits before the last found stays.
+        const QString typed = QString::fromLatin1(c.Typed);
         edit.clear();
-        QTest::keyClicks(&edit, QString::fromLatin1(c.Typed));
+        QTest::keyClicks(&edit, typed.left(typed.size() - 1));
+        const std::string before = View->ComboMonoblockOptionsString->currentText().toStdString();
+        QTest::keyClicks(&edit, typed.right(1));
         const QColor background = edit.palette().color(QPalette::Base);
         EXPECT_EQ(background, c.Found ? QColor(Qt::white) : QColor(255, 225, 225));
         EXPECT_EQ(View->ComboMonoblockOptionsString->currentText().toStdString(), c.Found ? c.String : before);

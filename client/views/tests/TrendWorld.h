@@ -298,6 +298,9 @@ private:
         }
         for (int day = 0; day < GoldenDays; ++day)
             AddDay(rows, FTrend.Voltage[7], TDateTime(GoldenFirst.Value + day + 2.0 / 24), GoldenVolts(day));
+        // The direct-SQL path of this process on the world's database.
+        const TFbConnectionParams &params = world.Database().Params();
+        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
         TAltOODB().SaveDeviceInputSummaries(rows);
     }
 
