@@ -293,7 +293,7 @@ void TLongTermMemoryView::BuildLeftPanel()
     layout->addWidget(heading);
     DateSelect = new TCvVeltoDateSelect(PanelLeft);
     DateSelect->setObjectName(QStringLiteral("DateSelect"));
-    DateSelect->setMinimumHeight(80);
+    DateSelect->setFixedHeight(86);
     layout->addWidget(DateSelect);
 
     PageControl = new QTabWidget(PanelLeft);
