@@ -511,6 +511,8 @@ void TLongTermMemoryView::SetID(std::int32_t id)
     FR3300ID = id;
     MonoblockOptionsListStrings();
     MonoblockOptionsListMeasurementTypes();
+    // Checking the block voltage button shows the first string's blocks.
+    MonoblockOptionsListMonoblocks();
     StringOptionsListMeasurementTypes();
     StringOptionsListStrings();
     // An R3300 keeps daily averages only for its blocks.

@@ -292,6 +292,11 @@ TEST_F(TrendView, AnR3300PlotsBlockAveragesWhileTheStringTabOffersEveryKind)
     EXPECT_EQ(View->ComboBoxMonoblockOptionsMeasurment->currentText().toStdString(), "Instantaneous");
 
     View->SetID(Trend().Site);
+    // The first string's block voltages, none checked.
+    EXPECT_EQ(View->SelectedStringNumber(), 1);
+    ASSERT_EQ(View->ListboxMonoblockOptionsMonoblocks->count(), trend::BlocksPerString);
+    EXPECT_EQ(View->ListboxMonoblockOptionsMonoblocks->item(0)->text().toStdString(), "1");
+    EXPECT_TRUE(CheckedTexts(*View->ListboxMonoblockOptionsMonoblocks).empty());
     EXPECT_TRUE(View->PanelMonoblockOptionsTracks->isHidden());
     EXPECT_EQ(View->ComboBoxMonoblockOptionsMeasurment->currentText().toStdString(), "Average");
     PlotBlock5(1);
