@@ -467,6 +467,81 @@ TEST_F(TrendView, Chart2OpensAtHalfHeightAndCollapsesByXOrByItsButtonsWhenEmpty)
     }
 }
 
+namespace {
+
+void SendMouse(QWidget &widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A left-button drag on the chart from one point to another.
+void Drag(QCustomPlot &chart, QPoint from, QPoint to)
+{
+    SendMouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendMouse(chart, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    SendMouse(chart, QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(chart, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+QPoint PixelOf(const QCustomPlot &chart, const QCPGraph &series, int index)
+{
+    const QCPGraphData &point = *(series.data()->constBegin() + index);
+    return QPoint(static_cast<int>(chart.xAxis->coordToPixel(point.key)),
+                  static_cast<int>(chart.yAxis->coordToPixel(point.value)));
+}
+
+} // namespace
+
+// A click on a series selects and highlights its legend row; a click in the
+// legend's "Colour" column recolours the selected trace with the colour
+// dialog's choice; a frame dragged rightwards zooms in, one dragged
+// leftwards undoes it, as does the next Add.
+TEST_F(TrendView, TheChartAnswersClicksOnItsSeriesItsColoursAndZoomFrames)
+{
+    PlotBlock5(1);
+    PlotBlock5(1, Ohmic);
+    TTrendChart &chart = *View->LTermChart1;
+    QCustomPlot &plot = *chart.Chart;
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    plot.replot();
+    const QCPGraph &ohmic = *Traces(1).GetItem(1)->Series();
+    const QPoint onOhmic = PixelOf(plot, ohmic, 10);
+    SendMouse(plot, QEvent::MouseButtonPress, onOhmic, Qt::LeftButton);
+    SendMouse(plot, QEvent::MouseButtonRelease, onOhmic, Qt::NoButton);
+    EXPECT_EQ(chart.SelectedTraceIndex(), 1);
+    EXPECT_EQ(ohmic.pen().width(), 3);
+    EXPECT_EQ(Traces(1).GetItem(0)->Series()->pen().width(), 1);
+    EXPECT_EQ(plot.toolTip().toStdString(), "Average");
+
+    // The "Colour" cell of the selected row: blue, as the dialog answers.
+    Dialogs->AnswerColour(0xFF0000);
+    const QRect swatch = chart.Legend->visualRect(chart.Legend->IndexOfNode(*chart.Legend->RootChild(1), 0));
+    QTest::mouseClick(chart.Legend->viewport(), Qt::LeftButton, {}, swatch.center());
+    EXPECT_EQ(Traces(1).GetItem(1)->GetColor(), QColor(0, 0, 255));
+    // Another column only selects.
+    const QRect input = chart.Legend->visualRect(chart.Legend->IndexOfNode(*chart.Legend->RootChild(0), 1));
+    QTest::mouseClick(chart.Legend->viewport(), Qt::LeftButton, {}, input.center());
+    EXPECT_EQ(chart.SelectedTraceIndex(), 0);
+    EXPECT_EQ(Traces(1).GetItem(1)->GetColor(), QColor(0, 0, 255));
+
+    const QCPRange whole = plot.xAxis->range();
+    const QRect frame = plot.axisRect()->rect();
+    Drag(plot, frame.topLeft() + QPoint(frame.width() / 4, 5), frame.bottomRight() - QPoint(frame.width() / 4, 5));
+    EXPECT_LT(plot.xAxis->range().size(), whole.size() * 0.75);
+    Drag(plot, frame.bottomRight() - QPoint(frame.width() / 4, 5), frame.topLeft() + QPoint(frame.width() / 4, 5));
+    EXPECT_DOUBLE_EQ(plot.xAxis->range().lower, whole.lower);
+    EXPECT_DOUBLE_EQ(plot.xAxis->range().upper, whole.upper);
+
+    Drag(plot, frame.topLeft() + QPoint(frame.width() / 4, 5), frame.bottomRight() - QPoint(frame.width() / 4, 5));
+    ASSERT_LT(plot.xAxis->range().size(), whole.size() * 0.75);
+    CheckBlocks({});
+    View->ButtonAdd1->click();
+    EXPECT_DOUBLE_EQ(plot.xAxis->range().lower, whole.lower);
+    EXPECT_DOUBLE_EQ(plot.xAxis->range().upper, whole.upper);
+}
+
 // ---- Bus messages ----
 
 // The system in the picker deleted: lists and charts empty, the page's
