@@ -234,6 +234,20 @@ TEST_F(TrendView, AHyperlinkEndingBeforeTodaySetsItsOwnRange)
     EXPECT_EQ(Traces(1).GetItem(0)->Series()->data()->size(), 29);
 }
 
+// Level 2 checks the "String" tab's entries whose text, read as a whole
+// number, is the string number: entries named otherwise end the entry with
+// a conversion error, the "String" tab shown and nothing plotted.
+TEST_F(TrendView, AStringLevelHyperlinkReadsTheEntriesAsNumbers)
+{
+    const TDateTime now = Now();
+    EXPECT_THROW(View->ShowDataFromParams(Link(Trend().Site, trend::String, 0, 2, StringVoltage, now - 7.0, now)),
+                 EConvertError);
+    EXPECT_EQ(View->PageControl->currentWidget(), View->TabSheetStrings);
+    EXPECT_EQ(View->ComboBoxStringMeasurementType->currentData().toInt(), StringVoltage);
+    EXPECT_TRUE(View->DateSelect->RadioButtonWeek->isChecked());
+    EXPECT_EQ(Traces(1).Count(), 0);
+}
+
 // ---- Adding ----
 
 TEST_F(TrendView, AddingWithNothingCheckedAddsNoTraceAndKeepsTheChart)
