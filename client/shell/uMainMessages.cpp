@@ -11,6 +11,7 @@
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uVeltoClientFormConsts.h"
 #include "client/views/uDailyDataView.h"
+#include "client/views/uLongTermMemoryView.h"
 #include "client/views/uMeasurementViewNew.h"
 #include "protocol/uCvRemoteProcClient.h"
 
@@ -127,7 +128,10 @@ void TMainForm::LocalMessageCallBack(const std::string &name, const std::string 
         if (auto *view = dynamic_cast<TMeasurementViewNew *>(View(TViewSlot::FMeasurementViewNew)))
             view->ShowDataFromParams(data);
     } else if (is("CLEVENT_HYPERLINK_LTERM_SCREEN")) {
+        // The view plots the input and range the hyperlink names.
         RunCommand("anLongTermMemoryView");
+        if (auto *view = dynamic_cast<TLongTermMemoryView *>(View(TViewSlot::FLongTermMemoryView)))
+            view->ShowDataFromParams(data);
     } else if (is("CLEVENT_HYPERLINK_BATTERYTYPE_SCREEN")) {
         RunCommand("anBatteryConfig");
     } else if (is("CLEVENT_HYPERLINK_IMPORT_SCREEN")) {

@@ -5,6 +5,7 @@
 #include "client/reporting/uTReportsView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/views/uDailyDataView.h"
+#include "client/views/uLongTermMemoryView.h"
 #include "client/views/uMeasurementViewNew.h"
 
 #include <QActionGroup>
@@ -32,7 +33,7 @@ std::vector<TViewCommand> MakeViewCommands()
          "Graph by", "Event",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TMeasurementViewNew(owner); }},
         {"anLongTermMemoryView", "Trend", "TLongTermMemoryView", S::FLongTermMemoryView, 0, 0, "Graph By", "Trend",
-         "Graph by", "Trend", {}},
+         "Graph by", "Trend", [](QWidget *owner) -> TBaseVeltoForm * { return new TLongTermMemoryView(owner); }},
         {"anDailyDataView", "Day", "TDailyDataView", S::FDailyDataView, 0, 0, "Graph By", "Day", "Graph by", "Day",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TDailyDataView(owner); }},
         {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "", {}},
