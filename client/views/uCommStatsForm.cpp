@@ -191,32 +191,35 @@ std::string TCommStatsForm::CellText(const TCommStatsRow &row, int column, bool 
 
 int TCommStatsForm::CompareRows(const TCommStatsRow &first, const TCommStatsRow &second, int column)
 {
-    const bool systems = first.R3300 && second.R3300;
-    const bool stats = first.Stats && second.Stats;
-    const bool connections = first.Connection && second.Connection;
+    // A row that lacks what the column compares counts as the least, so
+    // that the rows keep one order whatever they hold.
+    const auto when = [](const void *a, const void *b, const auto &compare) {
+        return a && b ? compare() : Order(b == nullptr, a == nullptr);
+    };
+    const TCvR3300 *r1 = first.R3300, *r2 = second.R3300;
+    const TSiteCommStats *s1 = first.Stats, *s2 = second.Stats;
+    const TConnectionInfo *c1 = first.Connection, *c2 = second.Connection;
     switch (column) {
     case colSystem:
-        return systems ? Order(first.R3300->GetSiteName(), second.R3300->GetSiteName()) : 0;
+        return when(r1, r2, [&] { return Order(r1->GetSiteName(), r2->GetSiteName()); });
     case colFirmware:
-        return systems ? Order(first.R3300->GetSoftwareVersion(), second.R3300->GetSoftwareVersion()) : 0;
+        return when(r1, r2, [&] { return Order(r1->GetSoftwareVersion(), r2->GetSoftwareVersion()); });
     case colTotalReads:
-        return stats ? Order(first.Stats->GetCountModBusReads(), second.Stats->GetCountModBusReads()) : 0;
+        return when(s1, s2, [&] { return Order(s1->GetCountModBusReads(), s2->GetCountModBusReads()); });
     case colErrors:
-        return stats ? Order(first.Stats->GetCountModbusError(), second.Stats->GetCountModbusError()) : 0;
+        return when(s1, s2, [&] { return Order(s1->GetCountModbusError(), s2->GetCountModbusError()); });
     case colTimeouts:
-        return stats ? Order(first.Stats->GetCountConnTimeout(), second.Stats->GetCountConnTimeout()) : 0;
+        return when(s1, s2, [&] { return Order(s1->GetCountConnTimeout(), s2->GetCountConnTimeout()); });
     // The later time first.
     case colLastTimeout:
-        return stats ? Order(second.Stats->GetLastTimeout().Value, first.Stats->GetLastTimeout().Value) : 0;
+        return when(s1, s2, [&] { return Order(s2->GetLastTimeout().Value, s1->GetLastTimeout().Value); });
     case colLastConnection:
-        return stats ? Order(second.Stats->GetLastSuccessfulCon().Value, first.Stats->GetLastSuccessfulCon().Value)
-                     : 0;
+        return when(s1, s2,
+                    [&] { return Order(s2->GetLastSuccessfulCon().Value, s1->GetLastSuccessfulCon().Value); });
     case colAddress:
-        return connections
-                   ? Order(LowerCase(AddressText(*first.Connection)), LowerCase(AddressText(*second.Connection)))
-                   : 0;
+        return when(c1, c2, [&] { return Order(LowerCase(AddressText(*c1)), LowerCase(AddressText(*c2))); });
     case colPort:
-        return connections ? Order(SortPortOf(*first.Connection), SortPortOf(*second.Connection)) : 0;
+        return when(c1, c2, [&] { return Order(SortPortOf(*c1), SortPortOf(*c2)); });
     default: return 0;
     }
 }

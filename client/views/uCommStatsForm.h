@@ -78,8 +78,9 @@ public:
     // connection's keys.
     static std::string CellText(const TCommStatsRow &row, int column, bool debugMode);
     // The order of two rows by the column, below 0 when the first goes
-    // before the second; rows compare equal unless both hold what the
-    // column compares.
+    // before the second. A row that lacks what the column compares (the
+    // system, its statistics or its connection) goes before one that holds
+    // it, as the least; two such rows compare equal.
     static int CompareRows(const TCommStatsRow &first, const TCommStatsRow &second, int column);
     // "<errors / reads × 100 to one decimal>%  (<count>)", "0.0%  (<count>)"
     // without reads.

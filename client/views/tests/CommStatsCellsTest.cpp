@@ -159,7 +159,10 @@ TEST_F(CommStatsCells, RowsOfEachKindWithAndWithoutDebug)
                   "Missing R3300");
 }
 
-TEST_F(CommStatsCells, RowsCompareOnlyWhenBothHoldWhatTheColumnCompares)
+// A row without what the column compares counts as the least: before the
+// rows that hold it, after them when the direction turns. The grid's sort
+// needs one order, which "equal to everything" is not.
+TEST_F(CommStatsCells, RowsWithoutTheComparedValueCountAsTheLeast)
 {
     const auto a = System(1, "alpha", 11, "2.1");
     const auto b = System(2, "Beta", 12, "10.0");
@@ -178,29 +181,31 @@ TEST_F(CommStatsCells, RowsCompareOnlyWhenBothHoldWhatTheColumnCompares)
         int Order;            // of first against second
         int WithoutStats;     // of first against a row without statistics
         int WithoutLink;      // ... without a connection
-        int WithoutSystem;
     } cases[] = {
-        {Column::colStatus, 0, 0, 0, 0},
+        {Column::colStatus, 0, 0, 0},
         // Case counts: upper case before lower.
-        {Column::colSystem, 1, 1, 1, 0},
-        {Column::colFirmware, 1, 1, 1, 0},
-        {Column::colTotalReads, -1, 0, -1, 0},
-        {Column::colErrors, 1, 0, 1, 0},
-        {Column::colTimeouts, 1, 0, 1, 0},
+        {Column::colSystem, 1, 1, 1},
+        {Column::colFirmware, 1, 1, 1},
+        {Column::colTotalReads, -1, 1, -1},
+        {Column::colErrors, 1, 1, 1},
+        {Column::colTimeouts, 1, 1, 1},
         // The later time first.
-        {Column::colLastTimeout, 1, 0, 1, 0},
-        {Column::colLastConnection, -1, 0, -1, 0},
+        {Column::colLastTimeout, 1, 1, 1},
+        {Column::colLastConnection, -1, 1, -1},
         // "COM" against "host-b", ignoring case.
-        {Column::colAddress, -1, -1, 0, 0},
+        {Column::colAddress, -1, -1, 1},
         // A serial connection sorts as port 0.
-        {Column::colPort, -1, -1, 0, 0},
+        {Column::colPort, -1, -1, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Column);
         EXPECT_EQ(TCommStatsForm::CompareRows(first, second, c.Column), c.Order);
         EXPECT_EQ(TCommStatsForm::CompareRows(second, first, c.Column), -c.Order);
         EXPECT_EQ(TCommStatsForm::CompareRows(first, withoutStats, c.Column), c.WithoutStats);
+        EXPECT_EQ(TCommStatsForm::CompareRows(withoutStats, first, c.Column), -c.WithoutStats);
         EXPECT_EQ(TCommStatsForm::CompareRows(first, withoutLink, c.Column), c.WithoutLink);
-        EXPECT_EQ(TCommStatsForm::CompareRows(first, withoutSystem, c.Column), c.WithoutSystem);
+        EXPECT_EQ(TCommStatsForm::CompareRows(withoutLink, first, c.Column), -c.WithoutLink);
+        EXPECT_EQ(TCommStatsForm::CompareRows(first, withoutSystem, c.Column), c.Column == Column::colStatus ? 0 : 1);
+        EXPECT_EQ(TCommStatsForm::CompareRows(withoutSystem, withoutSystem, c.Column), 0);
     }
 }
