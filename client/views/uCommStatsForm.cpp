@@ -322,6 +322,9 @@ void TCommStatsForm::BuildGrid()
     FormatVirtualStringTree(grid, -1, true, colSystem, true);
     grid.SetSortColumn(colSystem, Qt::AscendingOrder);
     grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    // Room for the status picture 2 pixels below the row's top.
+    grid.setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
+    grid.setUniformRowHeights(true);
     grid.setAllColumnsShowFocus(true);
     TVTHelper::SetColumnOptions(grid, {Widths.begin(), Widths.end()}, colSystem, true);
     grid.OnBeforeCellPaint = [](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int,

@@ -39,14 +39,19 @@
 //   last connection at fixed times;
 // - "Quarry" on 192.0.2.10:4001, with statistics: 950 reads, 19 errors,
 //   12 time-outs, the last connection never;
-// - "Dock 4, "East"" on 192.0.2.20:502, which never connected (no
-//   statistics), its name holding a comma and quotes;
-// - "Old Mill", deleted, with statistics the server still lists.
+// - "Dock 4, "East"", an R3302 on 192.0.2.20:502, which never connected
+//   (no statistics), its name holding a comma and quotes;
+// - "Old Mill", deleted, with statistics the server still lists;
+// - unless quiet, "Spare", an R3302 on 192.0.2.40:502 without statistics,
+//   which a test deletes and saves again.
 // The server keeps the stored statistics in memory and answers them as they
-// are until something counts or resets them.
+// are until something counts or resets them. Its R3300 connection pool adds
+// what it counted to every R3300's statistics every 30 s, making zero
+// statistics for an R3300 that has none; an R3302's are made only by its
+// requests. So the R3300s here have stored statistics, North's zero.
 //
-// Quiet, North's and South's connections are disabled as well: nothing
-// counts, and every row stays as stored.
+// Quiet, North is deleted and South's connection disabled: nothing counts,
+// and every row stays as stored.
 namespace commstats {
 inline constexpr int HarbourPort = 7;
 inline constexpr const char *QuarryHost = "192.0.2.10";
@@ -64,6 +69,7 @@ struct TCommStatsSeed {
     int Quarry = 0, QuarryLink = 0;
     int Dock = 0, DockLink = 0;
     int OldMill = 0;
+    int Spare = 0, SpareLink = 0;
 };
 
 class CommStatsWorld : public TOtherOperatorCalls {
@@ -148,6 +154,7 @@ protected:
         TVirtualNode *node = RowOf(r3300Id);
         ASSERT_NE(node, nullptr);
         Grid().SetFocusedCell(*node, TCommStatsForm::colSystem);
+        Grid().SetSelected(*node, true);
         UpdateSecureActions(*View);
     }
 
@@ -177,9 +184,15 @@ private:
     static void Seed(TR3300HandlerWorld &world, bool quiet)
     {
         using namespace commstats;
-        if (quiet)
+        if (quiet) {
             for (const int link : {world.R3300Link(), world.R3302Link()})
                 Change<TConnectionInfoSocket>(link, [](TConnectionInfoSocket &info) { info.SetEnabled(false); });
+            Change<TCvR3300>(world.R3300(), [](TCvR3300 &r3300) { r3300.SetDeleted(true); });
+        } else {
+            StoreStats(world.R3300(), 0, 0, 0, {}, {});
+            FSeed.SpareLink = Socket("192.0.2.40", 502, 2);
+            FSeed.Spare = System("Spare", FSeed.SpareLink, "", false, 2);
+        }
         FSeed.HarbourLink = ::Stored<TConnectionInfoComPort>([](TConnectionInfoComPort &info) {
             info.SetPort(HarbourPort);
             info.SetEnabled(false);
@@ -188,29 +201,30 @@ private:
         FSeed.Harbour = System("Harbour", FSeed.HarbourLink, "3.1.0 ");
         FSeed.QuarryLink = Socket(QuarryHost, QuarryPort);
         FSeed.Quarry = System("Quarry", FSeed.QuarryLink, "2.9.4");
-        FSeed.DockLink = Socket(DockHost, DockPort);
-        FSeed.Dock = System(DockName, FSeed.DockLink, "");
+        FSeed.DockLink = Socket(DockHost, DockPort, 2);
+        FSeed.Dock = System(DockName, FSeed.DockLink, "", false, 2);
         FSeed.OldMill = System("Old Mill", Socket("192.0.2.30", 502), "1.0.0", true);
         StoreStats(FSeed.Harbour, 200, 3, 1, HarbourLastTimeout, HarbourLastSuccess);
         StoreStats(FSeed.Quarry, 950, 19, 12, QuarryLastTimeout, {});
         StoreStats(FSeed.OldMill, 10, 0, 0, {}, {});
     }
-    static int Socket(const std::string &host, int port)
+    static int Socket(const std::string &host, int port, int model = 1)
     {
         return ::Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
             info.SetHost(host);
             info.SetPort(port);
             info.SetEnabled(false);
-            info.SetMonitorType(1);
+            info.SetMonitorType(model);
         });
     }
-    static int System(const std::string &name, int link, const std::string &version, bool deleted = false)
+    static int System(const std::string &name, int link, const std::string &version, bool deleted = false,
+                      int model = 1)
     {
         return ::Stored<TCvR3300>([&](TCvR3300 &r3300) {
             r3300.SetSiteName(name);
             r3300.SetConnectionInfoID(link);
             r3300.SetSoftwareVersion(version);
-            r3300.SetMonitorType(1);
+            r3300.SetMonitorType(model);
             r3300.SetModBusAddress(1);
             r3300.SetDeleted(deleted);
         });
