@@ -438,6 +438,7 @@ void TCommStatsForm::SyncR3300s()
 void TCommStatsForm::RequestCommStats()
 {
     FQueue->Push(new TCommStatsJob(this));
+    ++FRequestCount;
 }
 
 void TCommStatsForm::OnData(TJob &job)

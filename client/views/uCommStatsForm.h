@@ -106,7 +106,8 @@ public:
     bool SiteSelected() const;
     TCommStatsRow Row(const TVirtualNode &node) const;
     const TSiteCommStatses &CommStats() const { return FSiteCommStatses; }
-    // How many statistics jobs have been handed back.
+    // How many statistics jobs have been pushed, and handed back.
+    int RequestCount() const { return FRequestCount; }
     int DataCount() const { return FDataCount; }
     bool DebugMode() const { return FDebugMode; }
 
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<TClientMonitorQueue> FQueue;
     bool FFirstRun = true;
     const bool FDebugMode;
+    int FRequestCount = 0;
     int FDataCount = 0;
     // Last: stops listening before anything else goes.
     TCVLocalMessage FLocalMessage{"TCommStatsForm"};

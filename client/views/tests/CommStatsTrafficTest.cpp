@@ -188,13 +188,15 @@ TEST_F(CommStatsTraffic, TheServersUpdateMessageStartsTheStoppedTimer)
     NewView();
     ASSERT_TRUE(View->RefreshTimer.Enabled());
     View->RefreshTimer.SetEnabled(false);
-    // One job pushed before the stop may still be on its way; any further
-    // one comes from a tick after the message.
-    const int fetched = View->DataCount() + 1;
+    const int requests = View->RequestCount();
+    const auto soon = Clock.Current() + std::chrono::seconds(3);
+    ASSERT_TRUE(Client->RunUntil([&] { return Clock.Current() >= soon; }));
+    ASSERT_EQ(View->RequestCount(), requests) << "the stopped timer fetched";
 
     OtherClient().ResetAllSiteStats();
     EXPECT_TRUE(Client->RunUntil([&] { return View->RefreshTimer.Enabled(); }));
-    EXPECT_TRUE(Client->RunUntil([&] { return View->DataCount() > fetched; }));
+    EXPECT_TRUE(Client->RunUntil([&] { return View->DataCount() >= requests + 1; }));
+    EXPECT_GT(View->RequestCount(), requests);
     EXPECT_TRUE(View->RefreshTimer.Enabled());
 }
 
@@ -205,15 +207,14 @@ TEST_F(CommStatsTraffic, RefreshesOnlyWhileShown)
     NewView();
     View->hide();
     EXPECT_FALSE(View->RefreshTimer.Enabled());
-    // One job pushed before the hiding may still be on its way.
-    const int hidden = View->DataCount() + 1;
+    const int hidden = View->RequestCount();
     // The message starts the timer, but a tick of a hidden page does nothing:
     // five seconds of the clock, three intervals, pass without a fetch.
     TCVLocalMessage::SendMessage("MLEVENT_COMMSTATUPDATE", "");
     EXPECT_TRUE(View->RefreshTimer.Enabled());
     const auto until = Clock.Current() + std::chrono::seconds(5);
     ASSERT_TRUE(Client->RunUntil([&] { return Clock.Current() >= until; }));
-    EXPECT_LE(View->DataCount(), hidden);
+    EXPECT_EQ(View->RequestCount(), hidden);
     View->show();
     EXPECT_TRUE(View->RefreshTimer.Enabled());
     EXPECT_TRUE(NextData());
