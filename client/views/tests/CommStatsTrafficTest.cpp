@@ -7,8 +7,11 @@
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uR3300AndConnection.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 // The page against the daemon while North and South are polled: counts
@@ -218,4 +221,30 @@ TEST_F(CommStatsTraffic, RefreshesOnlyWhileShown)
     View->show();
     EXPECT_TRUE(View->RefreshTimer.Enabled());
     EXPECT_TRUE(NextData());
+}
+
+// The page while the simulators answer, as its operator sees it; the status
+// picture of an enabled connection is green, of a disabled one red.
+TEST_F(CommStatsTraffic, Screenshot)
+{
+    ASSERT_TRUE(AskSouth());
+    NewView();
+    const int south = World().R3302();
+    ASSERT_TRUE(Client->RunUntil([&] { return ShownCount(south, TCommStatsForm::colTotalReads) >= 1; }));
+    Select(south);
+    QCoreApplication::processEvents();
+    const QImage shot = View->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "CommStatsTraffic.png").string()));
+    const auto pictureColour = [&](int r3300Id) {
+        const QRect cell = Grid().visualRect(Grid().IndexOfNode(*RowOf(r3300Id), TCommStatsForm::colStatus));
+        // Above the picture's white mark, inside its disc.
+        return shot.pixelColor(Grid().viewport()->mapTo(View.get(), cell.topLeft() + QPoint(2 + 8, 2 + 3)));
+    };
+    const QColor enabled = pictureColour(south);
+    EXPECT_GT(enabled.green(), 140);
+    EXPECT_LT(enabled.red(), 100);
+    const QColor disabled = pictureColour(Seeded().Harbour);
+    EXPECT_GT(disabled.red(), 150);
+    EXPECT_LT(disabled.green(), 120);
 }
