@@ -20,8 +20,6 @@
 #include "protocol/uCvServerModule.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>

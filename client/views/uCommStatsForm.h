@@ -1,9 +1,9 @@
 #pragma once
 
+#include "KroShare/uCVLocalMessage.h"
 #include "client/foundation/uBaseVeltoForm.h"
 #include "client/foundation/uRPCJob.h"
 #include "client/foundation/uVeltoClientTimer.h"
-#include "KroShare/uCVLocalMessage.h"
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteCommStats.h"
@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class QPainter;
+class QRect;
 class QToolButton;
 class TClientMonitorQueue;
 class TSecureAction;
@@ -134,7 +136,7 @@ private:
     void OnData(TJob &job);
     void SortRows();
     void Redraw();
-    void PaintStatus(class QPainter &painter, const TVirtualNode &node, int column, const class QRect &cell) const;
+    void PaintStatus(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const;
 
     TSiteCommStatses FSiteCommStatses;
     TCvR3300s FR3300s;
