@@ -4,6 +4,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
 #include "client/settings/uSiteConfigEx.h"
+#include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uLongTermMemoryView.h"
 #include "client/views/uMeasurementViewNew.h"
@@ -40,7 +41,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anMemoryDownloadView", "Downloads", "TMemoryDownloadView", S::FMemoryDownloadView, 0, 0, "Data Transfer",
          "Downloads", "Data Transfer", "Downloads", {}},
         {"anCommStatsView", "Communications", "TCommStatsForm", S::FCommStatsForm, 0, 0, "Data Transfer",
-         "Communications", "Data Transfer", "Communications", {}},
+         "Communications", "Data Transfer", "Communications",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TCommStatsForm(owner); }},
         {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "", {}},
         {"anUserConfigView", "Users", "TUserView", S::FUserView, 0, 0, "Settings", "Users", "Settings", "Users", {}},
         {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",

@@ -152,7 +152,7 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         EXPECT_EQ(static_cast<bool>(command.Create),
                   command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
-                          command.Name == "anLongTermMemoryView");
+                          command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);
