@@ -864,10 +864,8 @@ void TLongTermMemoryView::LoadSummaries(std::vector<TSummarysContainer> &request
         request.Summarys->SetSortAscending(true);
         request.Summarys->Sort();
         const int type = request.DeviceInput ? std::atoi(request.DeviceInput->GetDeviceType().c_str()) : 0;
-        // Invalid values keep the error codes they carry.
-        const auto shown = [type](float value) {
-            return IsValidMeasurement(value) ? static_cast<float>(ConvertValue(type, value)) : value;
-        };
+        // Invalid values keep the error codes they carry (ConvertValue leaves them).
+        const auto shown = [type](float value) { return static_cast<float>(ConvertValue(type, value)); };
         for (TDeviceInputSummary *row : request.Summarys->Records()) {
             row->SetMin(shown(row->GetMin()));
             row->SetMax(shown(row->GetMax()));
