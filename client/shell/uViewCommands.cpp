@@ -6,6 +6,7 @@
 #include "client/settings/uSiteConfigEx.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uMeasurementViewNew.h"
+#include "client/views/uMemoryDownloadView.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -37,7 +38,8 @@ std::vector<TViewCommand> MakeViewCommands()
          [](QWidget *owner) -> TBaseVeltoForm * { return new TDailyDataView(owner); }},
         {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "", {}},
         {"anMemoryDownloadView", "Downloads", "TMemoryDownloadView", S::FMemoryDownloadView, 0, 0, "Data Transfer",
-         "Downloads", "Data Transfer", "Downloads", {}},
+         "Downloads", "Data Transfer", "Downloads",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TMemoryDownloadView(owner); }},
         {"anCommStatsView", "Communications", "TCommStatsForm", S::FCommStatsForm, 0, 0, "Data Transfer",
          "Communications", "Data Transfer", "Communications", {}},
         {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "", {}},
