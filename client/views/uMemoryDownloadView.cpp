@@ -126,6 +126,16 @@ std::string MemoryDownloadCellText(const TCvMemoryDownloadQueueItem &item, TMemo
     return {};
 }
 
+void CollectPriorityCopies(const std::vector<const TCvMemoryDownloadQueueItem *> &jobs, int priority,
+                           TCvMemoryDownloadQueueItems &copies)
+{
+    for (const TCvMemoryDownloadQueueItem *job : jobs) {
+        std::unique_ptr<TCvMemoryDownloadQueueItem> copy = CopyOf(*job);
+        copy->SetPriority(ModifyPriority(job->GetPriority(), priority));
+        copies.InsertItem(std::move(copy));
+    }
+}
+
 TMemoryDownloadView::TMemoryDownloadView(QWidget *parent)
     : TBaseVeltoForm(parent), FDebugMode(DebugSwitchGiven()),
       FItems(std::make_unique<TCvMemoryDownloadQueueItems>())
@@ -443,12 +453,9 @@ void TMemoryDownloadView::ForceSite()
 
 void TMemoryDownloadView::SetItemsPriority(int priority)
 {
+    const std::vector<TCvMemoryDownloadQueueItem *> selected = SelectedItems();
     TCvMemoryDownloadQueueItems copies;
-    for (const TCvMemoryDownloadQueueItem *item : SelectedItems()) {
-        std::unique_ptr<TCvMemoryDownloadQueueItem> copy = CopyOf(*item);
-        copy->SetPriority(ModifyPriority(item->GetPriority(), priority));
-        copies.InsertItem(std::move(copy));
-    }
+    CollectPriorityCopies({selected.begin(), selected.end()}, priority, copies);
     if (!copies.IsEmpty()) {
         ServerCalls().UpdateDownloadQueueItems(copies);
         LoadItemsFromServer();

@@ -38,6 +38,12 @@ struct TMemoryDownloadNames {
 std::string MemoryDownloadCellText(const TCvMemoryDownloadQueueItem &item, TMemoryDownloadColumn column,
                                    bool debugMode, const TMemoryDownloadNames &names);
 
+// Copies of the jobs with their priority replaced, each keeping its
+// delete-after-download flag, appended to copies: what a priority change
+// sends.
+void CollectPriorityCopies(const std::vector<const TCvMemoryDownloadQueueItem *> &jobs, int priority,
+                           TCvMemoryDownloadQueueItems &copies);
+
 // "Downloads": the server's memory-download queue, one row per job with its
 // priority, system, string, date, state, type and progress. The operator
 // forces downloads of a system's memories through the memory select
