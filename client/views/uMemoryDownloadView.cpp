@@ -214,6 +214,9 @@ void TMemoryDownloadView::BuildLayout()
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFixedSize(130, 27);
+        // A tool button shows its action's state but not whether it is hidden.
+        button->setVisible(action->isVisible());
+        connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
         SiteBar().addWidget(button);
         return button;
     };

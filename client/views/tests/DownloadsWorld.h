@@ -25,7 +25,7 @@
 
 // The memory-download world: the views world (ViewsWorld.h), whose
 // simulated R3300 "North" holds a charge memory of each of its two strings,
-// configured on the controller as strings 1 (blocks 1-24) and 2 (25-48) so
+// named so and configured on the controller as strings 1 (blocks 1-24) and 2 (25-48) so
 // that a download of all strings makes one job per string. The server's job
 // manager runs one job of a controller at a time: with the controller's
 // answers slowed (SlowMemory), the first job stays active for seconds while
@@ -50,6 +50,12 @@ protected:
     static void SetUpTestSuite()
     {
         SetUpViewsWorld();
+        // The name a download checks the controller by.
+        Simulator().SetSiteName(views::Slave, "North");
+        // Noon on the controller's clock: no downloads run in its first ten
+        // minutes after midnight.
+        const double today = std::floor(LocalDateTimeFromSystem(std::chrono::system_clock::now()).Value);
+        Simulator().SetClock(views::Slave, views::SimulatorTime(TDateTime(today + 0.5)));
         for (const TEventSeedString &string : Seed().Strings)
             Simulator().SetStringConfig(views::Slave, string.Number, string.FirstBlock, string.LastBlock);
     }
@@ -132,17 +138,23 @@ protected:
         types.Add(downloads::ChargeType);
         ServerCalls().ForceSiteMemoryCheck(Seed().North, downloads::AllStrings, types, deleteAfterDownload);
         std::pair<int, int> keys;
+        std::string seen;
         const bool queued = WaitForServerQueue([&](const auto &jobs) {
             std::vector<const TCvMemoryDownloadQueueItem *> charges;
-            for (const auto &[key, job] : jobs)
-                if (job->GetDownloadType() == downloads::ChargeType)
+            seen.clear();
+            for (const auto &[key, job] : jobs) {
+                seen += std::to_string(key) + ":" + std::to_string(job->GetDownloadType()) + "/" +
+                        std::to_string(job->GetDownloadState()) + " ";
+                // A job completed before waits for its purge.
+                if (job->GetDownloadType() == downloads::ChargeType && job->GetDownloadState() != 2)
                     charges.push_back(job.get());
+            }
             if (charges.size() != 2 || charges[0]->GetDownloadState() != 1 || charges[1]->GetDownloadState() != 0)
                 return false;
             keys = {charges[0]->GetCvMemoryDownloadQueueItemID(), charges[1]->GetCvMemoryDownloadQueueItemID()};
             return true;
         });
-        EXPECT_TRUE(queued) << "two charge jobs, the first active";
+        EXPECT_TRUE(queued) << "two charge jobs, the first active; the queue: " << seen;
         return keys;
     }
 
