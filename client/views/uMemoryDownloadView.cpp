@@ -47,12 +47,14 @@ const QColor OddRowColour(0xF6, 0xF6, 0xF6);
 const QColor ProgressColour(0xB3, 0xFF, 0x66);
 const QColor ProgressInnerColour(0xDD, 0xFF, 0xBB);
 
-// Whether the level grants the action; a code the table does not hold
-// grants nothing.
+// Whether the level grants the action. A code the table does not hold is
+// left to the view, as every guarded action leaves it: the shared account's
+// table is empty, and a new database gives no level a setting of "Delete
+// All", which would otherwise stay out of reach of every operator.
 bool Granted(int code)
 {
     const std::optional<TSecureActionSettings> state = SecureActionMgr().GetState(code);
-    return state && state->Enabled;
+    return !state || state->Enabled;
 }
 
 template <class TAction> void Guarded(TAction &&action)

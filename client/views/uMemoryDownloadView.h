@@ -115,7 +115,7 @@ private:
     std::vector<TCvMemoryDownloadQueueItem *> SelectedItems() const;
 
     const bool FDebugMode;
-    // The rights read at creation; false for a code the table does not hold.
+    // The rights read at creation; true for a code the table does not hold.
     bool FForceRight = false;
     bool FPriorityRight = false;
     bool FDeleteRight = false;

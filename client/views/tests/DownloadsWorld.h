@@ -49,7 +49,17 @@ class DownloadsWorld : public ViewsWorld {
 protected:
     static void SetUpTestSuite()
     {
-        SetUpViewsWorld();
+        // The views world's, on a server whose download schedule queues
+        // nothing of its own, so that the tests' jobs are the queue, and
+        // whose status readings never hold the slowed controller busy.
+        FProgramFolder = std::make_unique<TProgramFolder>();
+        CopyShippedErrorCodes(*FProgramFolder);
+        TServerDaemon::TOptions options;
+        options.Settings = {{"DOWNLOAD SCHEDULE", "ENABLED", "FALSE"},
+                            {"STATUS SCHEDULE", "READING_STATUS_ENABLED", "FALSE"}};
+        SetUpTestSuiteWithOptions(std::move(options),
+                                  [](TR3300HandlerWorld &world) { FSeed = views::SeedEvents(world); });
+        SetRealTimeMemories();
         // The name a download checks the controller by.
         Simulator().SetSiteName(views::Slave, "North");
         // Noon on the controller's clock: no downloads run in its first ten
@@ -154,7 +164,20 @@ protected:
             keys = {charges[0]->GetCvMemoryDownloadQueueItemID(), charges[1]->GetCvMemoryDownloadQueueItemID()};
             return true;
         });
-        EXPECT_TRUE(queued) << "two charge jobs, the first active; the queue: " << seen;
+        if (!queued) {
+            const std::string log = World().Daemon().Log();
+            std::string lines;
+            std::size_t from = log.size() > 60000 ? log.size() - 60000 : 0;
+            while (from < log.size()) {
+                const std::size_t end = std::min(log.find('\n', from), log.size());
+                const std::string line = log.substr(from, end - from);
+                if (line.find("Memory") != std::string::npos || line.find("BUSY") != std::string::npos ||
+                    line.find("JobManager") != std::string::npos)
+                    lines += line.substr(0, 260) + "\n";
+                from = end + 1;
+            }
+            ADD_FAILURE() << "two charge jobs, the first active; the queue: " << seen << "\n" << lines;
+        }
         return keys;
     }
 
@@ -229,8 +252,9 @@ protected:
         return RunUntil([&] { return View->Updated().Value != before; });
     }
 
-    // The level's setting text of the action, and setting it through the
-    // server, read back so that it is in force before the next login.
+    // The level's setting text of the action (empty: the level has none),
+    // and setting it through the server, a missing setting made, read back
+    // so that it is in force before the next login.
     static std::string LevelSetting(int level, int code)
     {
         TVeltoActionSettings settings;
@@ -238,23 +262,37 @@ protected:
         for (const TVeltoActionSetting *setting : settings.Records())
             if (setting->GetVeltoActionCode() == code)
                 return setting->GetSettings();
-        ADD_FAILURE() << "the level has no setting of " << code;
         return {};
     }
     static void SetLevelSetting(int level, int code, const std::string &text)
     {
         TVeltoActionSettings settings;
         ServerCalls().GetVeltoActionSettings(level, settings);
+        std::unique_ptr<TVeltoActionSetting> made;
+        TVeltoActionSetting *found = nullptr;
         for (TVeltoActionSetting *setting : settings.Records())
-            if (setting->GetVeltoActionCode() == code) {
-                setting->SetSettings(text);
-                ServerCalls().SetVeltoActionSetting(*setting);
-                const std::unique_ptr<TVeltoActionSetting> stored = TVeltoActionSetting::Create();
-                ServerCalls().GetVeltoActionSetting(setting->GetVeltoActionSettingID(), *stored);
-                ASSERT_EQ(stored->GetSettings(), text);
-                return;
-            }
-        FAIL() << "the level has no setting of " << code;
+            if (setting->GetVeltoActionCode() == code)
+                found = setting;
+        if (!found) {
+            TVeltoActions actions;
+            ServerCalls().GetVeltoActions(actions);
+            std::string_view name;
+            for (const TVeltoActionEntry &entry : VeltoActionTable())
+                if (entry.Code == code)
+                    name = entry.Name;
+            made = TVeltoActionSetting::Create();
+            for (const TVeltoAction *action : actions.Records())
+                if (action->GetName() == name)
+                    made->SetVeltoActionID(action->GetVeltoActionID());
+            ASSERT_NE(made->GetVeltoActionID(), 0) << "no action of code " << code;
+            made->SetAccessLevelID(level);
+            made->SetVeltoActionCode(code);
+            made->EndUpdate();
+            found = made.get();
+        }
+        found->SetSettings(text);
+        ServerCalls().SetVeltoActionSetting(*found);
+        ASSERT_EQ(LevelSetting(level, code), text) << code;
     }
 
     std::unique_ptr<TMemoryDownloadView> View;

@@ -76,11 +76,25 @@ TEST_F(MemoryDownloadRealWindow, SelectSystemAnsweredInTheDialogQueuesTheCharges
     // Long-term and Ohmic long-term (off).
     run.XdoTool.Key(dialog, "Tab Tab Tab space Tab Tab space Tab space Tab space");
     run.Screenshot("MemoryDownloadRealWindowDialog");
-    ActAndWaitForChange(run, window, QRect(240, 60, 740, 100), [&] { run.XdoTool.Key(dialog, "Return"); });
+    run.XdoTool.Key(dialog, "Return");
     run.XdoTool.WaitUntilGone("Memory Download");
 
-    EXPECT_EQ(ServerChargeJobs(World()), 2) << "one charge job per string queued";
-    std::this_thread::sleep_for(2s);
+    // The server queues one charge job per string; the next polls list them.
+    ASSERT_TRUE(WaitFor([&] { return ServerChargeJobs(World()) == 2; }, 60s)) << "one charge job per string";
+    const QRect rows = QRect(240, 75, 740, 40).translated(run.XdoTool.Geometry(window).topLeft());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QImage shown = run.Display.Screenshot().copy(rows);
+            // Rows of text: dark pixels where the empty grid is white.
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixelColor(x, y).lightness() < 100)
+                        return true;
+            return false;
+        },
+        30s))
+        << "no rows listed";
+    std::this_thread::sleep_for(1s);
     run.Screenshot("MemoryDownloadRealWindowQueued");
     AnswerAtOnce();
 }

@@ -191,15 +191,14 @@ TEST_F(MemoryDownloadView, HidingAndShowingRefetchesTheWholeQueue)
 
 // "Delete All (Idle)" sends every job the view holds, the active one too;
 // the server's job manager removes only the waiting one. A new database
-// gives no level a setting of its code, which the view takes for denied:
-// the action is run here as its button would.
+// gives no level a setting of its code: the action is the view's to offer.
 TEST_F(MemoryDownloadView, DeleteAllSendsEveryJobAndTheServerRemovesOnlyTheWaitingOnes)
 {
     const auto [activeKey, waitingKey] = ActiveAndWaitingCharges();
     ASSERT_TRUE(RunUntil([&] { return View->Items().Count() == 2; }));
     EXPECT_FALSE(Client->Rights().GetState(ACTION_MEMORY_DOWNLOAD_DELETEALL).has_value());
-    EXPECT_FALSE(Enabled(*View->actDeleteAll));
-    View->DeleteAll();
+    ASSERT_TRUE(Enabled(*View->actDeleteAll));
+    View->actDeleteAll->trigger();
     ASSERT_TRUE(RunUntil([&] { return View->Items().Count() == 1; }));
     EXPECT_EQ(Keys(View->Items()), std::set<int>{activeKey});
     const auto jobs = ServerQueue();
@@ -220,9 +219,9 @@ TEST_F(MemoryDownloadView, ALevelDeniedTheDownloadActionsSeesThemDisabledAndTheS
     const std::unique_ptr<TCvUser> guest = TCvUser::Create();
     ServerCalls().GetUser(World().Guest().UserID, *guest);
     const int level = guest->GetAccessLevel();
-    // A new database holds no setting of "Delete All" (1004) for any level.
+    // A new database holds no setting of "Delete All" (1004): one is made.
     const std::vector<int> codes{ACTION_MEMORY_DOWNLOAD_FORCE, ACTION_MEMORY_DOWNLOAD_DELETE,
-                                 ACTION_MEMORY_DOWNLOAD_PRIORITY};
+                                 ACTION_MEMORY_DOWNLOAD_PRIORITY, ACTION_MEMORY_DOWNLOAD_DELETEALL};
     std::vector<std::string> before;
     for (const int code : codes) {
         before.push_back(LevelSetting(level, code));
@@ -263,8 +262,9 @@ TEST_F(MemoryDownloadView, ALevelDeniedTheDownloadActionsSeesThemDisabledAndTheS
 
     View.reset();
     LogInAs(World().Admin());
+    // A setting made here stays, granting what its absence granted.
     for (std::size_t i = 0; i < codes.size(); ++i)
-        SetLevelSetting(level, codes[i], before[i]);
+        SetLevelSetting(level, codes[i], before[i].empty() ? EncodeVeltoActionSettings(true, true) : before[i]);
 }
 
 // The count of rows reaches the main window's Downloads button.
