@@ -132,6 +132,20 @@ protected:
         return keys;
     }
 
+    // Each string's charge memory made anew, started an hour earlier than the
+    // last: one the server has stored already downloads in no time.
+    static void FreshChargeMemories()
+    {
+        ++FFreshMemories;
+        for (const TEventSeedString &string : Seed().Strings)
+            Simulator().SetChargeMemory(
+                views::Slave, string.Number,
+                {.Start = views::SimulatorTime(TDateTime(RechargeStart().Value - FFreshMemories / 24.0)),
+                 .State = 2,
+                 .Interval = views::IntervalSeconds,
+                 .Inputs = views::MemoryInputs(string, views::RechargeSamples, views::RechargeMemorySize, 0.0F)});
+    }
+
     // Every answer of North waits SlowAnswerMs, until Answer.
     static void SlowMemory()
     {
@@ -143,6 +157,7 @@ protected:
     // behind the slowed controller and the second waiting: their keys.
     std::pair<int, int> ActiveAndWaitingCharges(bool deleteAfterDownload = false)
     {
+        FreshChargeMemories();
         SlowMemory();
         TIntegerList types;
         types.Add(downloads::ChargeType);
@@ -300,6 +315,7 @@ protected:
     std::vector<int> CountsSent;
 
 private:
+    static inline int FFreshMemories = 0;
     TVeltoClientIniConsts FSettings;
     TCVLocalMessage FCounts{"DownloadsWorld"};
 };

@@ -48,6 +48,7 @@ int ServerChargeJobs(TR3300HandlerWorld &world)
 
 TEST_F(MemoryDownloadRealWindow, SelectSystemAnsweredInTheDialogQueuesTheChargesListedAtTheNextPoll)
 {
+    FreshChargeMemories();
     SlowMemory();
     const TRealWindowRun run;
     TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));

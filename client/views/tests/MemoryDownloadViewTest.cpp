@@ -57,6 +57,7 @@ std::set<int> Keys(const TCvMemoryDownloadQueueItems &items)
 // first active, and the count of rows announced.
 TEST_F(MemoryDownloadView, SelectSystemQueuesTheForcedDownloadsListedAtTheNextPoll)
 {
+    FreshChargeMemories();
     SlowMemory();
     bool answered = false;
     OnNextModal([&](QWidget &modal) {
