@@ -151,7 +151,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         // placeholder.
         EXPECT_EQ(static_cast<bool>(command.Create),
                   command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
-                          command.Name == "anDailyDataView" || command.Name == "anSiteConfigView");
+                          command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
+                          command.Name == "anMemoryDownloadView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);
