@@ -2,7 +2,6 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroStrings.h"
 #include "KroShare/uVeltoConstants.h"
 #include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uClientExceptionReport.h"
@@ -30,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace {
