@@ -8,6 +8,7 @@
 #include "client/views/uDailyDataView.h"
 #include "client/views/uLongTermMemoryView.h"
 #include "client/views/uMeasurementViewNew.h"
+#include "client/views/uMemoryDownloadView.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -39,7 +40,8 @@ std::vector<TViewCommand> MakeViewCommands()
          [](QWidget *owner) -> TBaseVeltoForm * { return new TDailyDataView(owner); }},
         {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "", {}},
         {"anMemoryDownloadView", "Downloads", "TMemoryDownloadView", S::FMemoryDownloadView, 0, 0, "Data Transfer",
-         "Downloads", "Data Transfer", "Downloads", {}},
+         "Downloads", "Data Transfer", "Downloads",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TMemoryDownloadView(owner); }},
         {"anCommStatsView", "Communications", "TCommStatsForm", S::FCommStatsForm, 0, 0, "Data Transfer",
          "Communications", "Data Transfer", "Communications",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TCommStatsForm(owner); }},

@@ -152,7 +152,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         EXPECT_EQ(static_cast<bool>(command.Create),
                   command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
-                          command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView");
+                          command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView" ||
+                          command.Name == "anMemoryDownloadView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);
