@@ -14,6 +14,7 @@
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/foundation/uVirtualStringTreeHelper.h"
 #include "client/views/uEventGraphOutputs.h"
+#include "client/views/uViewControls.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/users/uVeltoAction.h"
@@ -116,18 +117,6 @@ int Order(const T &first, const T &second)
 {
     const auto order = first <=> second;
     return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
-
-// Runs a control's handler: a failure no caller is left to catch goes to
-// the client's standard error display.
-template <class TAction>
-void Guarded(TAction &&action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        ReportClientException(e);
-    }
 }
 
 } // namespace

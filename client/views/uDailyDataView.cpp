@@ -15,6 +15,7 @@
 #include "client/reporting/uStringDetailTableView.h"
 #include "client/shell/uCvDateTimePicker.h"
 #include "client/shell/uWaitCursor.h"
+#include "client/views/uViewControls.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uDataPointWithLimit.h"
@@ -63,17 +64,6 @@ constexpr std::array<TLimitsChoice, 4> LimitsChoices{{
     {"Charge", 3},
     {"Discharge", 4},
 }};
-
-// Runs a control's handler: a failure no caller is left to catch goes to
-// the client's standard error display.
-template <class TAction> void Guarded(TAction &&action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        ReportClientException(e);
-    }
-}
 
 // The name=value pairs of a hyperlink's data, names in lower case.
 std::map<std::string, std::string> ParameterValues(std::string_view rest)

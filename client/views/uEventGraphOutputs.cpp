@@ -20,24 +20,24 @@
 
 namespace {
 
-// A field as it stands, or quoted with its quotes doubled when it holds a
-// comma, a quote or a line break.
-QString CsvField(const QString &text)
+// A field as it stands or quoted with its quotes doubled: always, or when
+// it holds a comma, a quote or a line break.
+QString CsvField(const QString &text, TCsvQuoting quoting)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
+    if (quoting == TCsvQuoting::WhereNeeded && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString CsvLine(const QStringList &fields)
+QString CsvLine(const QStringList &fields, TCsvQuoting quoting)
 {
     QStringList line;
     line.reserve(fields.size());
     for (const QString &field : fields)
-        line.append(CsvField(field));
+        line.append(CsvField(field, quoting));
     return line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
@@ -46,7 +46,6 @@ QImage ImageOf(const std::string &bytes)
     return bytes.empty() ? QImage() : QImage::fromData(QByteArray::fromStdString(bytes));
 }
 
-constexpr char ReportTitle[] = "Event Measurements";
 constexpr char FooterTitle[] = "Measurement Report";
 
 // What the legend shows of a trace, read once before printing.
@@ -57,18 +56,18 @@ struct TLegendRow {
 
 } // namespace
 
-void SaveTreeToFile(TVirtualStringTree &table, const std::string &fileName)
+void SaveTreeToFile(TVirtualStringTree &table, const std::string &fileName, TCsvQuoting quoting)
 {
     QString text;
     QStringList captions;
     for (int column = 0; column < table.ColumnCount(); ++column)
         captions.append(table.HeaderText(column));
-    text += CsvLine(captions);
+    text += CsvLine(captions, quoting);
     for (TVirtualNode *node : table.VisibleNodes()) {
         QStringList cells;
         for (int column = 0; column < table.ColumnCount(); ++column)
             cells.append(table.Text(*node, column));
-        text += CsvLine(cells);
+        text += CsvLine(cells, quoting);
     }
     // Written beside the file and renamed over it: a failure leaves what
     // was there before.
@@ -78,15 +77,15 @@ void SaveTreeToFile(TVirtualStringTree &table, const std::string &fileName)
         throw EInOutError(file.errorString().toStdString());
 }
 
-void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRefs &traces,
-                                  const TEventReportOptions &options)
+void PrintChartReport(const QCustomPlot &chart, const TGraphDetailRefs &traces, const TChartReportOptions &options,
+                      const QString &title, const std::function<std::string(const std::string &dataType)> &typeText)
 {
     using namespace reports;
     std::vector<TLegendRow> legend;
     for (const TGraphDetailRef *trace : traces.Records())
         legend.push_back({trace->Series() ? trace->GetColor() : QColor(Qt::black),
                           QString::fromStdString(trace->DataSourceDescription()),
-                          QString::fromStdString(DataTypeTranslated(trace->DataType())),
+                          QString::fromStdString(typeText(trace->DataType())),
                           QString::fromStdString(DisplayDateTime(trace->StartDate())),
                           QString::fromStdString(options.SiteName ? options.SiteName(trace->R3300ID()) : "")});
 
@@ -99,7 +98,7 @@ void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRe
     const QSizeF printable = PrintableSizeOf(document.Setup);
     const double width = printable.width();
     SetReportFooter(document, width, FooterTitle, ImageOf(options.FooterLogo), QString::fromStdString(DisplayDateTime(options.PrintTime)));
-    AddReportTitleBand(document.Title, width, ReportTitle, ImageOf(options.CompanyLogo));
+    AddReportTitleBand(document.Title, width, title, ImageOf(options.CompanyLogo));
     document.Title.AddSpacer(6);
 
     // The pagination draws the chart as it stands, vectors and all, and
@@ -143,6 +142,12 @@ void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRe
         route = ConversionLibraryRoute(archive + ".raf");
     }
     PrintPdfAs(document, options.PdfPath, route);
+}
+
+void PrintEventMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRefs &traces,
+                                  const TEventReportOptions &options)
+{
+    PrintChartReport(chart, traces, options, QStringLiteral("Event Measurements"), DataTypeTranslated);
 }
 
 std::string DataTypeTranslated(const std::string &dataType)

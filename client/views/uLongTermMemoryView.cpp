@@ -17,6 +17,7 @@
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/shell/uWaitCursor.h"
 #include "client/views/uTrendOutputs.h"
+#include "client/views/uViewControls.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/inputs/uSupportedMeasurementType.h"
@@ -60,35 +61,8 @@ constexpr int StringLevel = 2;
 constexpr int AllStrings = -2;
 constexpr int R3300MonitorType = 1;
 constexpr int ShownCloseButtonHeight = 25;
-constexpr int IdRole = Qt::UserRole;
 const QColor UnknownBlockColour(255, 225, 225);
 const char *const KindEntries[] = {"Instantaneous", "Average", "Min", "Max"};
-
-// Runs a control's handler: a failure no caller is left to catch goes to
-// the application's error report.
-template <class TAction> void Guarded(TAction &&action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        ReportClientException(e);
-    }
-}
-
-std::unique_ptr<TDeviceInput> CopyInput(const TDeviceInput &source)
-{
-    std::unique_ptr<TItem> copy = source.ItemClass()->Create();
-    copy->Assign(source);
-    return std::unique_ptr<TDeviceInput>(static_cast<TDeviceInput *>(copy.release()));
-}
-
-std::string DocumentsVeltoFolder()
-{
-    const std::string folder = GetFolder(TFolderType::PrivateUserDocuments) + "/Corvane/Velto";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
 
 const std::string &LinkValue(const std::map<std::string, std::string> &values, const std::string &name)
 {
@@ -114,15 +88,6 @@ TDateTime LinkDateTime(const std::map<std::string, std::string> &values, const s
     return TDateTime(KroStrToFloat(text));
 }
 
-QListWidgetItem *CheckItem(QListWidget &list, const std::string &text, std::int32_t id)
-{
-    auto *item = new QListWidgetItem(QString::fromStdString(text), &list);
-    item->setData(IdRole, id);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    return item;
-}
-
 QComboBox *KindCombo(QWidget *parent, const char *name)
 {
     auto *combo = new QComboBox(parent);
@@ -132,26 +97,6 @@ QComboBox *KindCombo(QWidget *parent, const char *name)
     combo->setCurrentIndex(0);
     return combo;
 }
-
-// A label that works the control it names when clicked.
-class TClickLabel : public QLabel {
-public:
-    TClickLabel(const QString &text, std::function<void()> onClick, QWidget *parent)
-        : QLabel(text, parent), FOnClick(std::move(onClick))
-    {
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && FOnClick)
-            FOnClick();
-    }
-
-private:
-    std::function<void()> FOnClick;
-};
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "client/views/uEventGraphOutputs.h"
 #include "client/views/uEventGraphPanel.h"
 #include "client/views/uFormMeasurementViewFilter.h"
+#include "client/views/uViewControls.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
@@ -76,37 +77,9 @@ constexpr int MostHeadersAsked = 16777216;
 constexpr int ShownCloseButtonHeight = 25;
 constexpr int R3300MonitorType = 1;
 constexpr int R3302MonitorType = 2;
-constexpr int IdRole = Qt::UserRole;
 
 const QColor ErrorPanelColour(251, 244, 247);
 const QColor UnknownBlockColour(255, 225, 225);
-
-// Runs a control's handler: a failure no caller is left to catch goes to
-// the application's report, which hands server error replies to the
-// handler in the server-error slot (the view's own while it is shown).
-template <class TAction> void Guarded(TAction &&action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        ReportClientException(e);
-    }
-}
-
-std::unique_ptr<TDeviceInput> CopyInput(const TDeviceInput &source)
-{
-    std::unique_ptr<TItem> copy = source.ItemClass()->Create();
-    copy->Assign(source);
-    return std::unique_ptr<TDeviceInput>(static_cast<TDeviceInput *>(copy.release()));
-}
-
-std::string DocumentsVeltoFolder()
-{
-    const std::string folder = GetFolder(TFolderType::PrivateUserDocuments) + "/Corvane/Velto";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
 
 // The hyperlink's integer value; a missing or non-numeric one raises as
 // the conversion of its text would.
@@ -125,35 +98,6 @@ void SetVisible(std::initializer_list<QWidget *> widgets, bool visible)
     for (QWidget *widget : widgets)
         widget->setVisible(visible);
 }
-
-QListWidgetItem *CheckItem(QListWidget &list, const std::string &text, std::int32_t id)
-{
-    auto *item = new QListWidgetItem(QString::fromStdString(text), &list);
-    item->setData(IdRole, id);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    return item;
-}
-
-// A label that works the control it names when clicked.
-class TClickLabel : public QLabel {
-public:
-    TClickLabel(const QString &text, std::function<void()> onClick, QWidget *parent)
-        : QLabel(text, parent), FOnClick(std::move(onClick))
-    {
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QLabel::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && FOnClick)
-            FOnClick();
-    }
-
-private:
-    std::function<void()> FOnClick;
-};
 
 } // namespace
 

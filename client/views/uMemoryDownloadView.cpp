@@ -14,6 +14,7 @@
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/foundation/uVirtualTreeSync.h"
 #include "client/views/uMemorySelectDialog.h"
+#include "client/views/uViewControls.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
@@ -55,15 +56,6 @@ bool Granted(int code)
 {
     const std::optional<TSecureActionSettings> state = SecureActionMgr().GetState(code);
     return !state || state->Enabled;
-}
-
-template <class TAction> void Guarded(TAction &&action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        ReportClientException(e);
-    }
 }
 
 // The application-start cursor for the scope's life.

@@ -1,6 +1,5 @@
 #include "client/views/uTrendOutputs.h"
 
-#include "KroShare/uKroExceptions.h"
 #include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uErrorCodesList.h"
 #include "client/foundation/uVirtualStringTree.h"
@@ -9,18 +8,11 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "reports/uReportFooter.h"
-#include "reports/uReportLayout.h"
-#include "reports/uReportPages.h"
-#include "reports/uReportPrinter.h"
 
-#include <QByteArray>
 #include <QDate>
 #include <QHeaderView>
-#include <QImage>
 #include <QLocale>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <qcustomplot.h>
 
@@ -35,9 +27,6 @@ namespace {
 constexpr int DateColumnWidth = 100;
 constexpr int ValueColumnWidth = 90;
 const QColor OddRowColour(0xF6, 0xF6, 0xF6);
-
-constexpr char ReportTitle[] = "Trend Measurements";
-constexpr char FooterTitle[] = "Measurement Report";
 
 int TraceOfTag(int tag)
 {
@@ -92,26 +81,6 @@ std::string TableDate(TDateTime value)
 
 // Every field quoted, the quotes inside it doubled: a name holding a quote
 // must not end its field early and shift the columns after it.
-QString CsvLine(const QStringList &fields)
-{
-    QStringList line;
-    line.reserve(fields.size());
-    for (QString field : fields)
-        line.append(QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
-    return line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
-
-QImage ImageOf(const std::string &bytes)
-{
-    return bytes.empty() ? QImage() : QImage::fromData(QByteArray::fromStdString(bytes));
-}
-
-// What the legend shows of a trace, read once before printing.
-struct TLegendRow {
-    QColor Colour;
-    QString Input, Type, Date, System;
-};
-
 } // namespace
 
 TTrendColumnKind TrendKindOf(const std::string &dataType)
@@ -228,23 +197,7 @@ std::string TrendCellHint(const TGraphDetailRefs &traces, int row, int tag, cons
 
 void SaveTrendTableToFile(TVirtualStringTree &table, const std::string &fileName)
 {
-    QString text;
-    QStringList captions;
-    for (int column = 0; column < table.ColumnCount(); ++column)
-        captions.append(table.HeaderText(column));
-    text += CsvLine(captions);
-    for (TVirtualNode *node : table.VisibleNodes()) {
-        QStringList cells;
-        for (int column = 0; column < table.ColumnCount(); ++column)
-            cells.append(table.Text(*node, column));
-        text += CsvLine(cells);
-    }
-    // Written beside the file and renamed over it: a failure leaves what
-    // was there before.
-    QSaveFile file(QString::fromStdString(fileName));
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(file.errorString().toStdString());
+    SaveTreeToFile(table, fileName, TCsvQuoting::Always);
 }
 
 std::string TrendDataFileStem(TDateTime now)
@@ -260,69 +213,7 @@ std::string TrendReportFileName(TDateTime now)
 void PrintTrendMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRefs &traces,
                                   const TTrendReportOptions &options)
 {
-    using namespace reports;
-    std::vector<TLegendRow> legend;
-    for (const TGraphDetailRef *trace : traces.Records())
-        legend.push_back({trace->Series() ? trace->GetColor() : QColor(Qt::black),
-                          QString::fromStdString(trace->DataSourceDescription()),
-                          QString::fromStdString(TrendTypeTranslated(trace->DataType())),
-                          QString::fromStdString(DisplayDateTime(trace->StartDate())),
-                          QString::fromStdString(options.SiteName ? options.SiteName(trace->R3300ID()) : "")});
-
-    TReportDocument document;
-    document.Setup.Paper = TPaperSize::A4;
-    document.Setup.Orientation = QPageLayout::Landscape;
-    document.Setup.MarginsMm = QMarginsF(12.7, 12.7, 6.35, 6.35);
-    document.Setup.Title = FooterTitle;
-    document.Setup.Creator = "Velto";
-    const QSizeF printable = PrintableSizeOf(document.Setup);
-    const double width = printable.width();
-    SetReportFooter(document, width, FooterTitle, ImageOf(options.FooterLogo),
-                    QString::fromStdString(DisplayDateTime(options.PrintTime)));
-    AddReportTitleBand(document.Title, width, ReportTitle, ImageOf(options.CompanyLogo));
-    document.Title.AddSpacer(6);
-
-    // The pagination draws the chart as it stands, vectors and all, and
-    // changes none of its data.
-    auto &plot = const_cast<QCustomPlot &>(chart);
-    const QSizeF chartSize(width * 0.9, printable.height() * 0.55);
-    document.Body.AddChart(plot, chartSize, (width - chartSize.width()) / 2);
-    document.Body.AddSpacer(10);
-
-    TTableBlock &table = document.Body.AddTable();
-    table.AddColumn({"Colour"}, 60, Qt::AlignHCenter);
-    table.AddColumn({"Input"}, 330);
-    table.AddColumn({"Type"}, 110);
-    table.AddColumn({"Date"}, 160);
-    table.AddColumn({"System"}, 240);
-    table.Left = (width - table.VisibleWidth()) / 2;
-    table.RowCount = static_cast<int>(legend.size());
-    table.CellOf = [&legend](int row, int column) -> TCell {
-        const TLegendRow &line = legend[static_cast<std::size_t>(row)];
-        switch (column) {
-        case 0: {
-            TCell cell;
-            cell.Marker = true;
-            cell.MarkerColor = line.Colour;
-            return cell;
-        }
-        case 1: return {line.Input};
-        case 2: return {line.Type};
-        case 3: return {line.Date};
-        default: return {line.System};
-        }
-    };
-
-    std::optional<TPdfArchiveRoute> route;
-    if (options.Unicode) {
-        std::string archive = options.PdfPath;
-        const std::size_t dot = archive.rfind('.');
-        const std::size_t slash = archive.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-            archive.erase(dot);
-        route = ConversionLibraryRoute(archive + ".raf");
-    }
-    PrintPdfAs(document, options.PdfPath, route);
+    PrintChartReport(chart, traces, options, QStringLiteral("Trend Measurements"), TrendTypeTranslated);
 }
 
 std::string TrendTypeTranslated(const std::string &dataType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
+#include "client/views/uEventGraphOutputs.h"
 
 #include <functional>
 #include <string>
@@ -74,21 +75,10 @@ std::string TrendDataFileStem(TDateTime now);
 // "Trend Report - 14.30.15.pdf".
 std::string TrendReportFileName(TDateTime now);
 
-struct TTrendReportOptions {
-    std::string PdfPath;     // the requested "…/Trend Report - <time>.pdf"
-    bool Unicode = true;     // Default.ini [MAIN] Unicode_default: on = archive + RAFtoPDF route
-    std::string CompanyLogo; // image bytes ("CompanyLogo"); empty = none (header, top right)
-    std::string FooterLogo;  // image bytes ("Logo"); empty = none
-    TDateTime PrintTime{};   // footer "Printed on:" in the display date-and-time form
-    std::function<std::string(int r3300Id)> SiteName; // legend "System"
-};
+using TTrendReportOptions = TChartReportOptions;
 
-// "Trend Measurements": A4 landscape, margins 12.7 mm left/top, 6.35 mm
-// right/bottom; the chart as vectors; the legend "Colour", "Input", "Type",
-// "Date", "System", one row per trace; footer "Measurement Report" with the
-// notice of this year and "Printed on:". Prints through reports::PrintPdfAs
-// (direct when !Unicode, archive and conversion when Unicode); raises what
-// they raise, leaving no file. Opens nothing.
+// The chart report "Trend Measurements" (PrintChartReport), types through
+// TrendTypeTranslated; raises what the printing raises, leaving no file.
 void PrintTrendMeasurementsReport(const QCustomPlot &chart, const TGraphDetailRefs &traces,
                                   const TTrendReportOptions &options);
 

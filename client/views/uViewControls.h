@@ -1,0 +1,53 @@
+#pragma once
+
+#include "client/foundation/uClientExceptionReport.h"
+
+#include <QLabel>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QListWidget;
+class QListWidgetItem;
+class TDeviceInput;
+
+// Small pieces the graph and data-transfer views share. Window thread.
+
+// Runs a control's handler: a failure no caller is left to catch goes to
+// the application's error report, which hands server error replies to the
+// handler in the server-error slot.
+template <class TAction> void Guarded(TAction &&action)
+{
+    try {
+        action();
+    } catch (const std::exception &e) {
+        ReportClientException(e);
+    }
+}
+
+// A copy of the input, of its own class.
+std::unique_ptr<TDeviceInput> CopyInput(const TDeviceInput &source);
+
+// "Corvane/Velto" in the user's documents folder, made when missing.
+std::string DocumentsVeltoFolder();
+
+// The role under which a check list's entry holds its id.
+inline constexpr int IdRole = Qt::UserRole;
+
+// An unchecked, checkable entry of the list holding the id.
+QListWidgetItem *CheckItem(QListWidget &list, const std::string &text, std::int32_t id);
+
+// A label that works the control it names when clicked.
+class TClickLabel : public QLabel {
+public:
+    TClickLabel(const QString &text, std::function<void()> onClick, QWidget *parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> FOnClick;
+};
