@@ -65,21 +65,6 @@ constexpr std::array<TLimitsChoice, 4> LimitsChoices{{
     {"Discharge", 4},
 }};
 
-// The name=value pairs of a hyperlink's data, names in lower case.
-std::map<std::string, std::string> ParameterValues(std::string_view rest)
-{
-    std::map<std::string, std::string> values;
-    while (!rest.empty()) {
-        const std::size_t comma = std::min(rest.find(','), rest.size());
-        const std::string_view pair = rest.substr(0, comma);
-        rest.remove_prefix(std::min(comma + 1, rest.size()));
-        const std::size_t equals = pair.find('=');
-        if (equals != std::string_view::npos)
-            values.emplace(LowerCase(Trim(pair.substr(0, equals))), std::string(Trim(pair.substr(equals + 1))));
-    }
-    return values;
-}
-
 const std::string &ParameterText(const std::map<std::string, std::string> &values, const std::string &name)
 {
     static const std::string none;
@@ -349,7 +334,7 @@ void TDailyDataView::FillStringSelector()
 
 void TDailyDataView::ShowDataFromParams(const std::string &params)
 {
-    const std::map<std::string, std::string> values = ParameterValues(params);
+    const std::map<std::string, std::string> values = HyperlinkValues(params);
     const int monitor = ParameterInteger(values, "monitor");
     const int stringNumber = ParameterInteger(values, "string");
     const TDateTime date(KroStrToFloat(ParameterText(values, "date")));

@@ -102,16 +102,7 @@ QComboBox *KindCombo(QWidget *parent, const char *name)
 
 TTrendLink ParseTrendLink(const std::string &params)
 {
-    std::map<std::string, std::string> values;
-    std::string_view rest = params;
-    while (!rest.empty()) {
-        const std::size_t comma = std::min(rest.find(','), rest.size());
-        const std::string_view pair = rest.substr(0, comma);
-        rest.remove_prefix(std::min(comma + 1, rest.size()));
-        const std::size_t equals = pair.find('=');
-        if (equals != std::string_view::npos)
-            values.emplace(LowerCase(Trim(pair.substr(0, equals))), std::string(Trim(pair.substr(equals + 1))));
-    }
+    const std::map<std::string, std::string> values = HyperlinkValues(params);
     TTrendLink link;
     link.Monitor = LinkInteger(values, "monitor");
     link.String = LinkInteger(values, "string");
@@ -930,15 +921,7 @@ void TLongTermMemoryView::ViewReport(TTrendActionSource source, int menuTag)
     options.SiteName = [](int id) { return TCvR3300GuiMgr::Singleton().GetSiteName(id); };
     TCvServerModule calls = ServerCalls();
     // A logo the server cannot give leaves the report without it.
-    const auto logo = [&calls](const std::string &name) {
-        std::string bitmap;
-        try {
-            calls.GetCompanyLogo(name, bitmap);
-        } catch (const std::exception &) {
-            bitmap.clear();
-        }
-        return bitmap;
-    };
+    const auto logo = [&calls](const std::string &name) { return CompanyLogoOrNone(calls, name); };
     options.FooterLogo = logo("Logo");
     if (options.Unicode)
         options.CompanyLogo = logo("CompanyLogo");

@@ -599,16 +599,7 @@ void TMeasurementViewNew::SetID(std::int32_t id)
 
 void TMeasurementViewNew::ShowDataFromParams(const std::string &params)
 {
-    std::map<std::string, std::string> values;
-    std::string_view rest = params;
-    while (!rest.empty()) {
-        const std::size_t comma = std::min(rest.find(','), rest.size());
-        const std::string_view pair = rest.substr(0, comma);
-        rest.remove_prefix(std::min(comma + 1, rest.size()));
-        const std::size_t equals = pair.find('=');
-        if (equals != std::string_view::npos)
-            values.emplace(LowerCase(Trim(pair.substr(0, equals))), std::string(Trim(pair.substr(equals + 1))));
-    }
+    const std::map<std::string, std::string> values = HyperlinkValues(params);
     const int monitor = ParameterInteger(values, "monitor");
     const int stringNumber = ParameterInteger(values, "string");
     const int monoblock = ParameterInteger(values, "monoblock");
@@ -1393,15 +1384,7 @@ void TMeasurementViewNew::ViewReport(TCommandSource source)
     options.SiteName = [](int id) { return TCvR3300GuiMgr::Singleton().GetSiteName(id); };
     TCvServerModule calls = ServerCalls();
     // A logo the server cannot give leaves the report without it.
-    const auto logo = [&calls](const std::string &name) {
-        std::string bitmap;
-        try {
-            calls.GetCompanyLogo(name, bitmap);
-        } catch (const std::exception &) {
-            bitmap.clear();
-        }
-        return bitmap;
-    };
+    const auto logo = [&calls](const std::string &name) { return CompanyLogoOrNone(calls, name); };
     options.FooterLogo = logo("Logo");
     options.CompanyLogo = logo("CompanyLogo");
     PrintEventMeasurementsReport(*panel.Chart, panel.Traces(), options);

@@ -1,11 +1,14 @@
 #include "client/views/uViewControls.h"
 
+#include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
 #include "model/inputs/uDeviceInput.h"
+#include "protocol/uCvServerModule.h"
 
 #include <QListWidget>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -22,6 +25,31 @@ std::string DocumentsVeltoFolder()
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return folder;
+}
+
+std::map<std::string, std::string> HyperlinkValues(std::string_view rest)
+{
+    std::map<std::string, std::string> values;
+    while (!rest.empty()) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        const std::string_view pair = rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos)
+            values.emplace(LowerCase(Trim(pair.substr(0, equals))), std::string(Trim(pair.substr(equals + 1))));
+    }
+    return values;
+}
+
+std::string CompanyLogoOrNone(TCvServerModule &calls, const std::string &name)
+{
+    std::string bitmap;
+    try {
+        calls.GetCompanyLogo(name, bitmap);
+    } catch (const std::exception &) {
+        bitmap.clear();
+    }
+    return bitmap;
 }
 
 QListWidgetItem *CheckItem(QListWidget &list, const std::string &text, std::int32_t id)

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QListWidget;
 class QListWidgetItem;
+class TCvServerModule;
 class TDeviceInput;
 
 // Small pieces the graph and data-transfer views share. Window thread.
@@ -33,6 +36,15 @@ std::unique_ptr<TDeviceInput> CopyInput(const TDeviceInput &source);
 
 // "Corvane/Velto" in the user's documents folder, made when missing.
 std::string DocumentsVeltoFolder();
+
+// The name=value pairs of a hyperlink's data ("monitor=3,string=2,…"),
+// names trimmed and in lower case, values trimmed; a pair without "=" is
+// left out.
+std::map<std::string, std::string> HyperlinkValues(std::string_view text);
+
+// The named logo's image bytes from the server; empty when it cannot give
+// it (a report is then printed without it).
+std::string CompanyLogoOrNone(TCvServerModule &calls, const std::string &name);
 
 // The role under which a check list's entry holds its id.
 inline constexpr int IdRole = Qt::UserRole;
