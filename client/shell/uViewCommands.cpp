@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/settings/uSecurityConfigView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
@@ -52,7 +53,7 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",
          "Battery Types", "Settings", "Battery Types", {}},
         {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",
-         "Security", "Settings", "Security", {}},
+         "Security", "Settings", "Security", [](QWidget *owner) -> TBaseVeltoForm * { return new TSecurityConfigView(owner); }},
         {"anAlarmNotificationsView", "Configure Alarm Notifications View", "TAlarmConfigView", S::FAlarmConfigView, 0,
          0, "Settings", "Alarm Notification", "", "", {}},
     };

@@ -69,6 +69,9 @@ public:
     TCvR3300GuiMgr &Controllers() const { return TCvR3300GuiMgr::Singleton(); }
     TThreadSafeList &Notifications() { return FList; }
     TVeltoSecureActionMgr &Rights() const { return static_cast<TVeltoSecureActionMgr &>(SecureActionMgr()); }
+    // While held, the server's messages wait in the list instead of reaching
+    // the local bus.
+    void HoldNotifications(bool hold) { FHoldNotifications = hold; }
 
     // Runs the window thread's events, and so its timers, until done() holds
     // or the limit (in real time) has passed; whether done() held.
@@ -140,7 +143,8 @@ private:
                 TVCTimer &Timer;
                 ~TOnAgain() { Timer.SetEnabled(true); }
             } onAgain{timer};
-            ProcessLocalMessages(FList);
+            if (!FHoldNotifications)
+                ProcessLocalMessages(FList);
         });
         FDrainTimer.SetEnabled(true);
     }
@@ -151,4 +155,5 @@ private:
     std::unique_ptr<TCvMessageReceiver> FReceiver;
     QTimer FWindowTimer;
     TVCTimer FDrainTimer;
+    bool FHoldNotifications = false;
 };
