@@ -3,9 +3,11 @@
 #include "client/foundation/uItemsPanel.h"
 #include "client/foundation/uItemVCL.h"
 #include "client/foundation/uSecureAction.h"
+#include "client/foundation/uVeltoClientTimer.h"
 #include "client/settings/tests/SettingsWorld.h"
 #include "client/settings/uClientAccessLevelList.h"
 #include "client/settings/uClientAllVeltoActionSettingsList.h"
+#include "client/settings/uClientVeltoActionList.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uVeltoActionSetting.h"
 
@@ -152,9 +154,12 @@ TEST_F(SecurityConfigView, FiltersShowTheirScreensAndNeverImportOrExport)
         {"Battery Types", {"Edit Battery Types"}, {"Battery Types"}, 1},
         {"Systems", siteConfig, {"Site Config"}, 10},
         {"Alarm Notification", {"Change Alarm Notifications"}, {"Alarm Notification"}, 1},
-        {"Dashboard", {"Generate Reports", "Refresh Dashboard", "Clear Dashboard Alarms", "Compact view"}, {"Dashboard"}, 4},
-        // 54 actions less the three of Import and the six of Export.
-        {"Show All", {}, {}, 45},
+        // The seed gives ACTION_DASHBOARD_REPORT and
+        // ACTION_MEMORY_DOWNLOAD_DELETEALL no permission on its levels.
+        {"Dashboard", {"Refresh Dashboard", "Clear Dashboard Alarms", "Compact view"}, {"Dashboard"}, 3},
+        // The seeded level's 52 permissions less the three of Import and the
+        // six of Export.
+        {"Show All", {}, {}, 43},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Entry);
@@ -169,6 +174,7 @@ TEST_F(SecurityConfigView, FiltersShowTheirScreensAndNeverImportOrExport)
     }
     View->LevelPanel().CancelCurrentItem();
     View->LevelPanel().SetCurrentItem(nullptr);
+    View->PopulateTree();
     EXPECT_TRUE(Rows().empty());
 }
 
@@ -219,6 +225,7 @@ TEST_F(SecurityConfigView, NewLevelGetsItsPermissionsFromTheServersAnnouncement)
         return count == 54;
     }));
     Select("Auditors");
+    // Its 54 permissions less the three of Import and the six of Export.
     EXPECT_EQ(Rows().size(), 45u);
     for (const QTreeWidgetItem *row : Rows())
         EXPECT_EQ(row->checkState(0), Qt::Unchecked) << row->text(0).toStdString();
@@ -233,8 +240,8 @@ TEST_F(SecurityConfigView, NoAnnouncementWithinTenSecondsIsReported)
     Client->HoldNotifications(true);
     View->LevelPanel().SaveCurrentItem();
     ASSERT_TRUE(View->Waiting());
-    Clock.Advance(std::chrono::milliseconds(TSecurityConfigView::WaitInterval - 500));
-    Client->RunUntil([] { return false; }, std::chrono::milliseconds(100));
+    Clock.Advance(std::chrono::milliseconds(TSecurityConfigView::WaitInterval - 1));
+    processtimers();
     EXPECT_FALSE(Shown("Unable to create permissions at this time"));
     ASSERT_TRUE(Client->RunUntil([&] { return !View->Waiting(); }));
     EXPECT_TRUE(Shown("Unable to create permissions at this time"));
@@ -260,8 +267,8 @@ TEST_F(SecurityConfigView, OthersBrowseWithTheButtonsOffAndTheServerRefusesTheir
         Open();
         for (const QToolButton *button : View->ToolButtons())
             EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
-        Select("Admin");
-        EXPECT_EQ(Rows().size(), 45u);
+        Select("Guest");
+        EXPECT_EQ(Rows().size(), 43u);
         TAccessLevel &level = *Level("Guest");
         {
             TItemUpdate bracket(level);
