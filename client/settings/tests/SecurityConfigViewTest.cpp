@@ -297,6 +297,7 @@ TEST_F(SecurityConfigView, Screenshot)
     Filter("Systems");
     View->show();
     Client->RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    UpdateSecureActions(*View);
     EXPECT_TRUE(View->grab().save("/tmp/h78a-security-view.png"));
     View->LevelPanel().CancelCurrentItem();
 }
