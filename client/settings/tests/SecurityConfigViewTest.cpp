@@ -129,9 +129,9 @@ protected:
     }
 
     std::unique_ptr<TSecurityConfigView> View;
+    std::map<int, std::string> FSettingsBefore;
 
 private:
-    std::map<int, std::string> FSettingsBefore;
     std::set<int> FLevelsBefore;
 };
 
@@ -204,6 +204,25 @@ TEST_F(SecurityConfigView, UntickingOneRowSavesExactlyThatPermissionDisabledAndV
     after[key] = before.at(key);
     EXPECT_EQ(after, before);
     EXPECT_TRUE(Dialogs->Messages().empty());
+}
+
+TEST_F(SecurityConfigView, ChangingTheFilterWhileEditingDiscardsUnsavedTicks)
+{
+    Open();
+    Select("User");
+    View->LevelPanel().EditCurrentItem();
+    Filter("Systems");
+    QTreeWidgetItem *first = Rows().at(0);
+    ASSERT_EQ(first->text(0).toStdString(), "Edit Site Configurations");
+    ASSERT_EQ(first->checkState(0), Qt::Checked);
+    first->setCheckState(0, Qt::Unchecked);
+    Filter("Show All");
+    Filter("Systems");
+    EXPECT_EQ(Rows().at(0)->checkState(0), Qt::Checked);
+    EXPECT_FALSE(View->RowChanged(*Rows().at(0)));
+    View->LevelPanel().SaveCurrentItem();
+    ASSERT_TRUE(Client->RunUntil([&] { return !View->Waiting(); }));
+    EXPECT_EQ(SettingsOnServer(), FSettingsBefore);
 }
 
 TEST_F(SecurityConfigView, NewLevelGetsItsPermissionsFromTheServersAnnouncement)
