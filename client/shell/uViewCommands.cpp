@@ -53,7 +53,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",
          "Battery Types", "Settings", "Battery Types", {}},
         {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",
-         "Security", "Settings", "Security", [](QWidget *owner) -> TBaseVeltoForm * { return new TSecurityConfigView(owner); }},
+         "Security", "Settings", "Security",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TSecurityConfigView(owner); }},
         {"anAlarmNotificationsView", "Configure Alarm Notifications View", "TAlarmConfigView", S::FAlarmConfigView, 0,
          0, "Settings", "Alarm Notification", "", "", {}},
     };
