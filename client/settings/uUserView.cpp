@@ -69,8 +69,9 @@ TUserView::TUserView(QWidget *parent) : TBaseVeltoForm(parent)
     if (TClientUserMgr::Singleton().IsGlobalUser())
         SetGlobalUserMode();
 
-    cbAccess->SetKroItems(&FAccessLevels);
+    // Loaded before binding, so the drop-down holds the levels at once.
     ServerCalls().GetAccessLevels(FAccessLevels);
+    cbAccess->SetKroItems(&FAccessLevels);
 
     FCurrentUserIsAdminLevel = CheckIsCurrentUserAdminLevel();
     if (FCurrentUserIsAdminLevel) {

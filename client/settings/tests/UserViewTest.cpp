@@ -5,6 +5,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/testkit/CallSideLogin.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,5 +94,96 @@ TEST_F(UserView, OnlyTheLevelNamedExactlyAdminEditsAndOthersChangeOnlyTheirOwnPa
             }
             EXPECT_NO_THROW(LogInCallSide(World(), Admin()));
         }
+    }
+}
+
+TEST_F(UserView, RefusedSavesShowTheReasonStayEditingAndKeepTheRecord)
+{
+    TUserView &view = OpenAs(Admin());
+    TCvUser *guest = TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID);
+    ASSERT_NE(guest, nullptr);
+    const std::string before = TItemPersistence_XML::AsString(guest);
+    const std::string stored = TItemPersistence_XML::AsString(ServerUser(Guest().UserID).get());
+    struct TCase {
+        QLineEdit *Box;
+        const char *Typed;
+        const char *Reason;
+    };
+    for (const TCase &c : {TCase{view.edUserName, "", "Username is empty."},
+                           TCase{view.edEmail, "guest.example", "An email address must have an '@' in it"},
+                           TCase{view.edEmail, "guest@example", "An email address must have a '.' in it"},
+                           TCase{view.edWorkPhone, "01234 x56", "x is not a valid character for a phone number."},
+                           TCase{view.edSMSNumber, "+44#7700", "# is not a valid character for a SMS number."}}) {
+        SCOPED_TRACE(c.Reason);
+        view.GridItems().SetCurrentItem(guest);
+        view.bnEdit->click();
+        ASSERT_TRUE(view.GridItems().ActiveEdit().Active());
+        c.Box->setText(c.Typed);
+        view.bnSave->click();
+        ASSERT_EQ(Dialogs->Messages().size(), 1u);
+        EXPECT_EQ(Dialogs->Messages()[0], std::string("Unable to save.\n") + c.Reason);
+        EXPECT_TRUE(view.GridItems().ActiveEdit().Active()) << "still editing";
+        EXPECT_EQ(TItemPersistence_XML::AsString(guest), before) << "the record is restored";
+        EXPECT_EQ(TItemPersistence_XML::AsString(ServerUser(Guest().UserID).get()), stored) << "nothing stored";
+        view.bnCancel->click();
+        EXPECT_FALSE(view.GridItems().ActiveEdit().Active());
+        Dialogs->Clear();
+    }
+}
+
+TEST_F(UserView, ANewUserStartsOnLevelOneAndAnExistingNameIsRefusedByTheServer)
+{
+    TUserView &view = OpenAs(Admin());
+    std::string keys;
+    for (const TAccessLevel *level : view.AccessLevels().Records())
+        keys += std::to_string(level->GetAccessLevelID()) + level->GetName() + " ";
+    ASSERT_NE(view.AccessLevels().GetItemByPrimaryKey(1), nullptr) << keys;
+    view.bnAdd->click();
+    ASSERT_TRUE(view.GridItems().NewItemMode());
+    EXPECT_EQ(view.cbAccess->CurrentPrimaryKey(), 1);
+
+    // A name that exists: the server's text, the panel still editing.
+    view.edUserName->setText(QString::fromStdString(User().Name));
+    view.bnSave->click();
+    ASSERT_EQ(Dialogs->Messages().size(), 1u);
+    EXPECT_EQ(Dialogs->Messages()[0].rfind("Unable to save.\n", 0), 0u) << Dialogs->Messages()[0];
+    EXPECT_NE(Dialogs->Messages()[0].find("User name already exists"), std::string::npos) << Dialogs->Messages()[0];
+    EXPECT_TRUE(view.GridItems().ActiveEdit().Active());
+    EXPECT_TRUE(view.GridItems().NewItemMode());
+
+    view.edUserName->setText("newcomer");
+    view.edEmail->setText("newcomer@example.org");
+    view.bnSave->click();
+    EXPECT_EQ(Dialogs->Messages().size(), 1u) << Dialogs->Messages().back();
+    EXPECT_FALSE(view.GridItems().ActiveEdit().Active());
+    const TCvUser *added = view.SelectedUser();
+    ASSERT_NE(added, nullptr);
+    const std::unique_ptr<TCvUser> stored = ServerUser(added->GetUserID());
+    EXPECT_EQ(stored->GetUserName(), "NEWCOMER");
+    EXPECT_EQ(stored->GetEMail(), "newcomer@example.org");
+    EXPECT_EQ(stored->GetAccessLevel(), 1);
+}
+
+TEST_F(UserView, TickingSendSmsOrSendEmailWarnsThatEmailIsNotConfiguredAndStaysTicked)
+{
+    ASSERT_FALSE(ServerCalls().GetEmailNotificationsEnabled());
+    TUserView &view = OpenAs(Admin());
+    for (QCheckBox *box : std::initializer_list<QCheckBox *>{view.ckNotifySMS, view.ckNotifyEmail}) {
+        SCOPED_TRACE(box->text().toStdString());
+        view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID));
+        view.bnEdit->click();
+        box->setChecked(false);
+        Dialogs->Clear();
+        box->click();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(Dialogs->Messages(),
+                  std::vector<std::string>{"Email notifications are not enabled. Please use the Velto Admin Utility "
+                                           "to configure emailing."});
+        ASSERT_EQ(Dialogs->Shown().size(), 1u);
+        EXPECT_EQ(Dialogs->Shown()[0].Type, platform::TMsgDlgType::Warning);
+        // Unticking asks nothing.
+        box->click();
+        EXPECT_EQ(Dialogs->Messages().size(), 1u);
+        view.bnCancel->click();
     }
 }
