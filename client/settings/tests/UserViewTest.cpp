@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -186,4 +188,75 @@ TEST_F(UserView, TickingSendSmsOrSendEmailWarnsThatEmailIsNotConfiguredAndStaysT
         EXPECT_EQ(Dialogs->Messages().size(), 1u);
         view.bnCancel->click();
     }
+}
+
+TEST_F(UserView, APasswordChangedThroughTheDialogLogsInAndTheOldOneNoLonger)
+{
+    TUserView &view = OpenAs(Admin());
+    view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(User().UserID));
+    UpdateSecureActions(view);
+    ASSERT_TRUE(view.bnChangePassword->isEnabled());
+    const std::string renewed = "R3newed-W0rker";
+    OnNextModal([&](QWidget &dialog) {
+        dialog.findChild<QLineEdit *>("edCurrent")->setText(QString::fromStdString(User().Password));
+        dialog.findChild<QLineEdit *>("edNew")->setText(QString::fromStdString(renewed));
+        dialog.findChild<QLineEdit *>("edConfirm")->setText(QString::fromStdString(renewed));
+        dialog.findChild<QPushButton *>("bnOk")->click();
+    });
+    view.bnChangePassword->click();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
+
+    TDaemonUser withNew = User();
+    withNew.Password = renewed;
+    // The server's handshake accounts take the new password over shortly.
+    bool newLogsIn = false;
+    for (int attempt = 0; attempt < 50 && !newLogsIn; ++attempt) {
+        try {
+            LogInCallSide(World(), withNew);
+            newLogsIn = true;
+        } catch (const std::exception &) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(newLogsIn);
+    EXPECT_ANY_THROW(LogInCallSide(World(), User()));
+}
+
+TEST_F(UserView, UnderTheSharedAccountThePageIsAContactListWhoseEditsTheServerTakes)
+{
+    TUserView &view = OpenAs(Global());
+    EXPECT_TRUE(view.IsGlobalUserMode());
+    EXPECT_TRUE(view.CurrentUserIsAdminLevel());
+    EXPECT_EQ(view.gbUsers->title(), "Contacts");
+    EXPECT_EQ(view.lbUserName->text(), "Name");
+    EXPECT_EQ(view.GridItems().Grid().ColData(0).Title(), "Name");
+    EXPECT_TRUE(view.cbAccess->isHidden());
+    EXPECT_TRUE(view.lbAccess->isHidden());
+    EXPECT_TRUE(view.bnChangePassword->isHidden());
+    EXPECT_EQ(GridNames(view).size(), TUIUserMgr::Singleton().Users().Count());
+
+    view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID));
+    UpdateSecureActions(view);
+    for (QToolButton *button : {view.bnAdd, view.bnEdit, view.bnDelete})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    view.bnEdit->click();
+    UpdateSecureActions(view);
+    EXPECT_TRUE(view.bnSave->isEnabled());
+    EXPECT_TRUE(view.bnCancel->isEnabled());
+    view.edEmail->setText("visitor@contacts.example");
+    view.bnSave->click();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
+    EXPECT_EQ(ServerUser(Guest().UserID)->GetEMail(), "visitor@contacts.example");
+
+    UpdateSecureActions(view);
+    view.bnAdd->click();
+    view.edUserName->setText("Contact");
+    UpdateSecureActions(view);
+    view.bnSave->click();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
+    const int added = view.SelectedUser()->GetUserID();
+    EXPECT_EQ(ServerUser(added)->GetUserName(), "CONTACT");
+    UpdateSecureActions(view);
+    view.bnDelete->click();
+    EXPECT_TRUE(Client->RunUntil([&] { return TUIUserMgr::Singleton().GetITemByPKey(added) == nullptr; }));
 }
