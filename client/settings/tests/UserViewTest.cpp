@@ -55,6 +55,9 @@ TEST_F(UserView, ListsEveryUserButTheSharedAccount)
 
     TUserView &view = OpenAs(Admin());
     EXPECT_EQ(GridNames(view), expected);
+    view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(User().UserID));
+    view.resize(900, 420);
+    view.grab().save("/tmp/velto78-users.png");
     // A second view reloads the same list: nothing doubles, GLOBAL stays out.
     View = std::make_unique<TUserView>();
     EXPECT_EQ(GridNames(*View), expected);
@@ -233,6 +236,8 @@ TEST_F(UserView, UnderTheSharedAccountThePageIsAContactListWhoseEditsTheServerTa
     EXPECT_TRUE(view.cbAccess->isHidden());
     EXPECT_TRUE(view.lbAccess->isHidden());
     EXPECT_TRUE(view.bnChangePassword->isHidden());
+    view.resize(900, 420);
+    view.grab().save("/tmp/velto78-contacts.png");
     EXPECT_EQ(GridNames(view).size(), TUIUserMgr::Singleton().Users().Count());
 
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID));
