@@ -167,6 +167,11 @@ TEST_F(UserView, ANewUserStartsOnLevelOneAndAnExistingNameIsRefusedByTheServer)
     EXPECT_EQ(stored->GetUserName(), "NEWCOMER");
     EXPECT_EQ(stored->GetEMail(), "newcomer@example.org");
     EXPECT_EQ(stored->GetAccessLevel(), 1);
+    EXPECT_TRUE(Client->RunUntil([&] {
+        const std::vector<std::string> names = GridNames(view);
+        return std::find(names.begin(), names.end(), "NEWCOMER") != names.end();
+    }, std::chrono::seconds(3)))
+        << "the grid shows the saved user";
 }
 
 TEST_F(UserView, TickingSendSmsOrSendEmailWarnsThatEmailIsNotConfiguredAndStaysTicked)
@@ -261,6 +266,11 @@ TEST_F(UserView, UnderTheSharedAccountThePageIsAContactListWhoseEditsTheServerTa
     EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{});
     const int added = view.SelectedUser()->GetUserID();
     EXPECT_EQ(ServerUser(added)->GetUserName(), "CONTACT");
+    EXPECT_TRUE(Client->RunUntil([&] {
+        const std::vector<std::string> names = GridNames(view);
+        return std::find(names.begin(), names.end(), "CONTACT") != names.end();
+    }, std::chrono::seconds(3)))
+        << "the grid shows the saved contact";
     UpdateSecureActions(view);
     view.bnDelete->click();
     EXPECT_TRUE(Client->RunUntil([&] { return TUIUserMgr::Singleton().GetITemByPKey(added) == nullptr; }));
