@@ -5,6 +5,7 @@
 #include "client/reporting/uTReportsView.h"
 #include "client/settings/uSecurityConfigView.h"
 #include "client/settings/uSiteConfigEx.h"
+#include "client/settings/uUserView.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uLongTermMemoryView.h"
@@ -47,7 +48,8 @@ std::vector<TViewCommand> MakeViewCommands()
          "Communications", "Data Transfer", "Communications",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TCommStatsForm(owner); }},
         {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "", {}},
-        {"anUserConfigView", "Users", "TUserView", S::FUserView, 0, 0, "Settings", "Users", "Settings", "Users", {}},
+        {"anUserConfigView", "Users", "TUserView", S::FUserView, 0, 0, "Settings", "Users", "Settings", "Users",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TUserView(owner); }},
         {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",
          "Settings", "Systems", [](QWidget *owner) -> TBaseVeltoForm * { return new TSiteConfigEx(owner); }},
         {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",

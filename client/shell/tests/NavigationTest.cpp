@@ -154,7 +154,7 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
                           command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView" ||
                           command.Name == "anMemoryDownloadView" ||
-                          command.Name == "anSecurityConfigView");
+                          command.Name == "anSecurityConfigView" || command.Name == "anUserConfigView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);

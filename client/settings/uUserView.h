@@ -1,0 +1,72 @@
+#pragma once
+
+#include "client/foundation/uBaseVeltoForm.h"
+#include "model/users/uAccessLevel.h"
+
+class QGroupBox;
+class QLabel;
+class QToolButton;
+class TCheckBoxItem;
+class TCvUser;
+class TEditItem;
+class TGridItemsPanel;
+class TItemsComboBoxItem;
+class TSecureAction;
+
+// The "Users" view: the user accounts with their contact details, access
+// level and notification choices, and their passwords. Only an operator of
+// the "Admin" level edits accounts; others browse and change their own
+// password. Under the shared account GLOBAL the page is a contacts list
+// (no access levels, no passwords) that the operator edits.
+//
+// Window thread only: every server call is made on the main connection.
+// The user list is the process's TUIUserMgr, which outlives the view.
+class TUserView : public TBaseVeltoForm {
+public:
+    explicit TUserView(QWidget *parent = nullptr);
+    ~TUserView() override;
+
+    bool CurrentUserIsAdminLevel() const { return FCurrentUserIsAdminLevel; }
+    bool IsGlobalUserMode() const { return FIsGlobalUserMode; }
+    const TAccessLevels &AccessLevels() const { return FAccessLevels; }
+    TGridItemsPanel &GridItems() const { return *FGridItems; }
+    // The selected user, or nullptr.
+    TCvUser *SelectedUser() const;
+
+    // What the "Change Password" button does: the dialog for the selected
+    // user, then the new password to the server; a refusal is shown.
+    void ChangePassword();
+
+    QToolButton *bnAdd;
+    QToolButton *bnDelete;
+    QToolButton *bnEdit;
+    QToolButton *bnCancel;
+    QToolButton *bnSave;
+    QToolButton *bnChangePassword;
+    TSecureAction *actChangePassword;
+    QGroupBox *gbUsers;
+    QGroupBox *gbSettings;
+    QLabel *lbUserName;
+    QLabel *lbAccess;
+    TEditItem *edUserName;
+    TEditItem *edEmail;
+    TEditItem *edWorkPhone;
+    TEditItem *edSMSNumber;
+    TEditItem *edOther;
+    TItemsComboBoxItem *cbAccess;
+    TCheckBoxItem *ckNotifyEmail;
+    TCheckBoxItem *ckNotifySMS;
+
+private:
+    void BuildControls();
+    void SetGlobalUserMode();
+    bool CheckIsCurrentUserAdminLevel() const;
+    // Whether the operator may change the user's password at all.
+    bool MayChangePasswordOf(const TCvUser &user) const;
+    void CheckEmailConfiguration();
+
+    TGridItemsPanel *FGridItems;
+    TAccessLevels FAccessLevels;
+    bool FCurrentUserIsAdminLevel = false;
+    bool FIsGlobalUserMode = false;
+};
