@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/settings/uAlarmConfigView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
@@ -54,7 +55,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",
          "Security", "Settings", "Security", {}},
         {"anAlarmNotificationsView", "Configure Alarm Notifications View", "TAlarmConfigView", S::FAlarmConfigView, 0,
-         0, "Settings", "Alarm Notification", "", "", {}},
+         0, "Settings", "Alarm Notification", "", "",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TAlarmConfigView(owner); }},
     };
 }
 

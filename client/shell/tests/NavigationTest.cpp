@@ -153,7 +153,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
                   command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
                           command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView" ||
-                          command.Name == "anMemoryDownloadView");
+                          command.Name == "anMemoryDownloadView" ||
+                          command.Name == "anAlarmNotificationsView");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);
