@@ -4,6 +4,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
 #include "client/settings/uAlarmConfigView.h"
+#include "client/settings/uBatteryTypeView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
@@ -51,7 +52,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",
          "Settings", "Systems", [](QWidget *owner) -> TBaseVeltoForm * { return new TSiteConfigEx(owner); }},
         {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",
-         "Battery Types", "Settings", "Battery Types", {}},
+         "Battery Types", "Settings", "Battery Types",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TBatteryTypeView(owner); }},
         {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",
          "Security", "Settings", "Security", {}},
         {"anAlarmNotificationsView", "Configure Alarm Notifications View", "TAlarmConfigView", S::FAlarmConfigView, 0,
