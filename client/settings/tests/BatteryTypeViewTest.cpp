@@ -143,6 +143,7 @@ TEST_F(BatteryTypeView, ANewTypeStartsWithTheDefaultsAndStoresZeroCoefficientsAs
         EXPECT_EQ(StoredModel("V-0"), nullptr) << "the warning comes before the save";
         dialog.bnOk->click();
     });
+    UpdateSecureActions(*View);
     Panel().ActionSave().trigger();
     EXPECT_EQ(warning, "Warning !|Warning!|For Battery Capacity Estimations and Battery Life Predictions all of the "
                        "battery parameters are required.");
