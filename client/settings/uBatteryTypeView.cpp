@@ -18,6 +18,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,6 +62,22 @@ void SetCell(QTableWidget &table, int row, int column, const QString &text)
     table.setItem(row, column, cell);
 }
 
+// The tables' cells take the digits 0 to 9 and backspace only; the title
+// row is not editable at all.
+class TDigitsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
+        return editor;
+    }
+};
+
 // Only the title row, with its titles and the column widths.
 void SetUpTable(QTableWidget &table, const std::vector<std::pair<QString, int>> &columns)
 {
@@ -67,6 +86,7 @@ void SetUpTable(QTableWidget &table, const std::vector<std::pair<QString, int>> 
     table.horizontalHeader()->hide();
     table.verticalHeader()->hide();
     table.setColumnWidth(0, LeadingColumnWidth);
+    table.setItemDelegate(new TDigitsDelegate(&table));
     SetCell(table, 0, 0, QString());
     for (int column = 1; column <= static_cast<int>(columns.size()); ++column) {
         SetCell(table, 0, column, columns[column - 1].first);

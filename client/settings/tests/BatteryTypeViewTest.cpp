@@ -10,6 +10,8 @@
 #include "model/topology/uBatteryType.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -205,6 +207,38 @@ TEST_F(BatteryTypeView, TablesAreSavedInMinutesByDecreasingValueAndShownAgainInH
     Select(Seed().BatteryTypes[0]);
     EXPECT_EQ(View->sgCapacity->rowCount(), 1);
     EXPECT_EQ(View->sgLifeTime->rowCount(), 1);
+}
+
+TEST_F(BatteryTypeView, CellsTakeDigitsOnlyAndRowsComeAndGoBelowTheTitleRow)
+{
+    MakeView();
+    NewCompleteType("V-K");
+    View->AddCapacityRow();
+    View->AddCapacityRow();
+    View->AddLifeTimeRow();
+    QTableWidget &table = *View->sgCapacity;
+    EXPECT_FALSE(table.item(0, 1)->flags() & Qt::ItemIsEditable) << "the title row takes no keys";
+
+    table.setCurrentCell(1, 1);
+    table.editItem(table.item(1, 1));
+    auto *editor = table.findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    QTest::keyClicks(editor, "4a-2.5 ");
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(editor->text().toStdString(), "42");
+
+    // Delete drops the cursor's row, none in the title row.
+    table.item(2, 1)->setText("7");
+    table.setCurrentCell(0, 1);
+    View->DeleteCapacityRow();
+    EXPECT_EQ(table.rowCount(), 3);
+    table.setCurrentCell(1, 3);
+    View->DeleteCapacityRow();
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(Cell(table, 1, 1), "7");
+    EXPECT_EQ(Cell(*View->sgLifeTime, 1, 1) + "/" + Cell(*View->sgLifeTime, 1, 2), "0/0");
+    Panel().CancelCurrentItem();
 }
 
 TEST_F(BatteryTypeView, ATableTextPassesUnchangedUnderACommaDecimalLocale)
