@@ -285,8 +285,11 @@ TBatteryTypeView::TBatteryTypeView(QWidget *owner)
     SetTablesEnabled(false);
 }
 
+// The panel and its controls outlive the list (they are children of the
+// form), so they let go of its records first.
 TBatteryTypeView::~TBatteryTypeView()
 {
+    pnItems->SetCurrentItem(nullptr);
     pnItems->SetManagedItems(nullptr);
 }
 
