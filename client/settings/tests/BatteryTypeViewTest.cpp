@@ -318,6 +318,24 @@ TEST_F(BatteryTypeView, RefusedSavesAndDeletesAreShownAndKeepThePanelEditing)
     EXPECT_NE(StoredType(Seed().BatteryTypes[0]), nullptr);
 }
 
+TEST_F(BatteryTypeView, ADeletedTypeLeavesTheServerAndTheListOnTheServersMessage)
+{
+    MakeView();
+    NewCompleteType("V-D");
+    Panel().SaveCurrentItem();
+    ASSERT_TRUE(Dialogs->Messages().empty());
+    const std::unique_ptr<TBatteryType> stored = StoredModel("V-D");
+    ASSERT_NE(stored, nullptr);
+    const int key = stored->GetBatteryTypeID();
+    ASSERT_TRUE(Client->RunUntil([&] { return !View->BatteryTypes().AddItemMode(); }));
+
+    Select(key);
+    Panel().DeleteCurrentItem();
+    EXPECT_TRUE(Dialogs->Messages().empty());
+    EXPECT_EQ(StoredType(key), nullptr);
+    EXPECT_TRUE(Client->RunUntil([&] { return View->BatteryTypes().GetITemByPKey(key) == nullptr; }));
+}
+
 TEST_F(BatteryTypeView, AGuestBrowsesWithTheFiveButtonsOffAndTheServerRefusesItsWrites)
 {
     LogInAs(Guest());
