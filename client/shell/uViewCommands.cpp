@@ -3,6 +3,8 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/settings/uAlarmConfigView.h"
+#include "client/settings/uBatteryTypeView.h"
 #include "client/settings/uSecurityConfigView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/settings/uUserView.h"
@@ -53,12 +55,14 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",
          "Settings", "Systems", [](QWidget *owner) -> TBaseVeltoForm * { return new TSiteConfigEx(owner); }},
         {"anBatteryConfig", "Battery Types", "TBatteryTypeView", S::FBatteryTypeView, 0, 0, "Settings",
-         "Battery Types", "Settings", "Battery Types", {}},
+         "Battery Types", "Settings", "Battery Types",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TBatteryTypeView(owner); }},
         {"anSecurityConfigView", "Security", "TSecurityConfigView", S::FSecurityConfigView, 0, 0, "Settings",
          "Security", "Settings", "Security",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TSecurityConfigView(owner); }},
         {"anAlarmNotificationsView", "Configure Alarm Notifications View", "TAlarmConfigView", S::FAlarmConfigView, 0,
-         0, "Settings", "Alarm Notification", "", "", {}},
+         0, "Settings", "Alarm Notification", "", "",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TAlarmConfigView(owner); }},
     };
 }
 
