@@ -1,0 +1,237 @@
+#include "client/settings/uGeneralSettings.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uKroSystem.h"
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/settings/tests/SettingsWorld.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The general settings dialog on the world's daemon; each test's settings
+// and documents folder are put back afterwards.
+class GeneralSettings : public SettingsWorld {
+protected:
+    void SetUp() override
+    {
+        SettingsWorld::SetUp();
+        FSaved = VeltoClientIniConsts();
+        FUnitMessages.Messages().Add("CLEVENT_TEMPERATURE_UNIT_CHANGED");
+        FUnitMessages.SetOnMessage(
+            [this](TCVLocalMessage &, const std::string &, const std::string &data) { UnitMessages.push_back(data); });
+    }
+    void TearDown() override
+    {
+        FUnitMessages.SetOnMessage(nullptr);
+        SetFolderDocumentOverride("");
+        SetVeltoClientIniConsts(FSaved);
+        SettingsWorld::TearDown();
+    }
+
+    static void Change(const std::function<void(TVeltoClientIniConsts &)> &change)
+    {
+        TVeltoClientIniConsts settings = VeltoClientIniConsts();
+        change(settings);
+        SetVeltoClientIniConsts(settings);
+    }
+    static std::vector<std::string> Sections(const TfrmGeneralSettings &dialog)
+    {
+        std::vector<std::string> captions;
+        for (int i = 0; i < dialog.tvSections->topLevelItemCount(); ++i)
+            captions.push_back(dialog.tvSections->topLevelItem(i)->text(0).toStdString());
+        return captions;
+    }
+
+    std::vector<std::string> UnitMessages;
+    TTempFolder Folders;
+
+private:
+    TVeltoClientIniConsts FSaved;
+    TCVLocalMessage FUnitMessages{"GeneralSettingsTest"};
+};
+
+// "Ok" stores what the dialog shows: a name width beyond the box's range
+// as its limit, a height it does not offer kept as it was, and a new
+// temperature unit with that unit's graph settings, announced on the bus;
+// an unchanged unit announces nothing and keeps its graph settings.
+TEST_F(GeneralSettings, OkStoresTheControlsAndAnnouncesANewUnit)
+{
+    struct TCase {
+        std::string Name;
+        std::string UnitBefore;
+        bool TickFahrenheit;
+        std::string UnitAfter;
+        std::array<int, 3> Graph;  // min, max, below after "Ok"
+        std::vector<std::string> Announced;
+    };
+    const std::vector<TCase> cases = {
+        {"to Fahrenheit", "c", true, "f", {0, 135, -10}, {"f"}},
+        {"to Celsius", "f", false, "c", {0, 50, -10}, {"c"}},
+        {"Fahrenheit kept", "f", true, "f", {7, 77, -7}, {}},
+        {"Celsius kept", "c", false, "c", {7, 77, -7}, {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        UnitMessages.clear();
+        Change([&](TVeltoClientIniConsts &s) {
+            s.TemperatureUnit = c.UnitBefore;
+            s.TemperatureGraphMin = 7;
+            s.TemperatureGraphMax = 77;
+            s.TemperatureGraphBelow = -7;
+            s.DashboardStringNameWidth = 100;
+            s.DashboardDisplayHeight = 48;
+            s.DashboardColumnCount = 1;
+        });
+        TfrmGeneralSettings dialog;
+        EXPECT_EQ(dialog.seNameWidth->value(), 16);
+        EXPECT_FALSE(dialog.rbSmall->isChecked() || dialog.rbMedium->isChecked() || dialog.rbLarge->isChecked());
+        (c.TickFahrenheit ? dialog.rbFahrenheit : dialog.rbCelsius)->setChecked(true);
+        dialog.btnOkClick();
+
+        const TVeltoClientIniConsts after = VeltoClientIniConsts();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(after.TemperatureUnit, c.UnitAfter);
+        EXPECT_EQ((std::array<int, 3>{after.TemperatureGraphMin, after.TemperatureGraphMax,
+                                      after.TemperatureGraphBelow}),
+                  c.Graph);
+        EXPECT_EQ(UnitMessages, c.Announced);
+        EXPECT_EQ(after.DashboardStringNameWidth, 16);
+        EXPECT_EQ(after.DashboardDisplayHeight, 48);
+    }
+}
+
+// The sound switch acts at once: "Cancel" leaves it on.
+TEST_F(GeneralSettings, TheSoundStaysOnAfterCancel)
+{
+    Change([](TVeltoClientIniConsts &s) { s.DashboardSoundEnabled = false; });
+    TfrmGeneralSettings dialog;
+    EXPECT_FALSE(dialog.btnOpenSound->isEnabled());
+    dialog.cbSoundEnabled->click();
+    EXPECT_TRUE(dialog.btnOpenSound->isEnabled());
+    dialog.btnCancelClick();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(VeltoClientIniConsts().DashboardSoundEnabled);
+}
+
+// Only a wave file becomes the sound; anything else is refused with a
+// warning and the setting keeps its value.
+TEST_F(GeneralSettings, OnlyAWaveFileBecomesTheSound)
+{
+    Change([](TVeltoClientIniConsts &s) {
+        s.DashboardSoundEnabled = true;
+        s.DashboardSoundFileName = "/sounds/old.wav";
+    });
+    struct TCase {
+        std::string Chosen;
+        std::string Stored;
+        bool Warned;
+    };
+    const std::vector<TCase> cases = {
+        {"/sounds/bell.mp3", "/sounds/old.wav", true},
+        {"/sounds/Bell.WAVE", "/sounds/Bell.WAVE", false},
+        {"/sounds/chime.wav", "/sounds/chime.wav", false},
+    };
+    TfrmGeneralSettings dialog;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        Dialogs->Clear();
+        Dialogs->AnswerFile(c.Chosen);
+        dialog.btnOpenSound->click();
+        EXPECT_EQ(VeltoClientIniConsts().DashboardSoundFileName, c.Stored);
+        EXPECT_EQ(dialog.edSoundFile->text().toStdString(), c.Stored);
+        EXPECT_EQ(Dialogs->Messages(),
+                  c.Warned ? std::vector<std::string>{"Unable to use file:" + c.Chosen + ". It is not a wave file."}
+                           : std::vector<std::string>{});
+    }
+}
+
+// "Browse" starts at the root; only an existing folder other than the
+// documents folder becomes the override, on "Ok".
+TEST_F(GeneralSettings, TheDocumentsOverrideIsAnExistingOtherFolder)
+{
+    const fs::path other = Folders.Path() / "Other";
+    fs::create_directories(other);
+    const std::string current = GetFolder(TFolderType::PrivateUserDocuments);
+    struct TCase {
+        std::string Name;
+        std::optional<std::string> Chosen;
+        std::string Stored;
+    };
+    const std::vector<TCase> cases = {
+        {"the current folder", current, ""},
+        {"a missing folder", (Folders.Path() / "Missing").string(), ""},
+        {"cancelled", std::nullopt, ""},
+        {"another folder", other.string(), other.string()},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Change([](TVeltoClientIniConsts &s) { s.PathDocuments.clear(); });
+        Dialogs->Clear();
+        Dialogs->AnswerFolder(c.Chosen);
+        TfrmGeneralSettings dialog;
+        dialog.btnBrowse->click();
+        dialog.btnOkClick();
+        const auto shown = Dialogs->Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Kind, TScriptedDialogs::TKind::Folder);
+        EXPECT_EQ(shown[0].Value, "/");
+        EXPECT_EQ(VeltoClientIniConsts().PathDocuments, c.Stored);
+        EXPECT_EQ(GetFolder(TFolderType::PrivateUserDocuments), c.Stored.empty() ? current : c.Stored);
+        SetFolderDocumentOverride("");
+    }
+}
+
+// SelectPage finds a section by caption whatever the letter case; a name
+// no section carries changes nothing.
+TEST_F(GeneralSettings, SelectPageShowsTheNamedSection)
+{
+    TfrmGeneralSettings dialog;
+    EXPECT_EQ(dialog.CurrentSection(), "Dashboard");
+    for (const auto &[name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"general", "General"}, {"Unknown", "General"}, {"REPORTS", "Reports"}, {"Dashboard", "Dashboard"}}) {
+        SCOPED_TRACE(name);
+        dialog.SelectPage(name);
+        EXPECT_EQ(dialog.CurrentSection(), shown);
+        EXPECT_EQ(dialog.pcPages->currentIndex(), dialog.tvSections->indexOfTopLevelItem(dialog.tvSections->currentItem()));
+    }
+}
+
+// The diagnostics need the "-debug" switch and an administrator; "Change
+// Logo" an administrator.
+TEST_F(GeneralSettings, DiagnosticsAndTheLogoAreForAdministrators)
+{
+    struct TCase {
+        std::string Name;
+        bool Debug;
+        bool Admin;
+        std::vector<std::string> Sections;
+    };
+    const std::vector<std::string> plain = {"Dashboard", "Reports", "General"};
+    const std::vector<TCase> cases = {
+        {"Admin without -debug", false, true, plain},
+        {"User with -debug", true, false, plain},
+        {"Admin with -debug", true, true, {"Dashboard", "Reports", "General", "Logs"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogInAs(c.Admin ? Admin() : User());
+        Change([&](TVeltoClientIniConsts &s) { s.DebugEnabled = c.Debug; });
+        TfrmGeneralSettings dialog;
+        EXPECT_EQ(Sections(dialog), c.Sections);
+        EXPECT_EQ(dialog.lbChangeLogo != nullptr, c.Admin);
+    }
+}
+
+} // namespace
