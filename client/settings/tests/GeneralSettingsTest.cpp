@@ -4,6 +4,7 @@
 #include "KroShare/uKroSystem.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/settings/tests/SettingsWorld.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -231,6 +232,14 @@ TEST_F(GeneralSettings, DiagnosticsAndTheLogoAreForAdministrators)
         TfrmGeneralSettings dialog;
         EXPECT_EQ(Sections(dialog), c.Sections);
         EXPECT_EQ(dialog.lbChangeLogo != nullptr, c.Admin);
+        if (c.Debug && c.Admin) {
+            dialog.SelectPage("Reports");
+            dialog.show();
+            SaveWindowShot(dialog, "GeneralSettingsDebug");
+            dialog.SelectPage("Logs");
+            dialog.ListLogFiles();
+            SaveWindowShot(dialog, "GeneralSettingsDebugLogs");
+        }
     }
 }
 
