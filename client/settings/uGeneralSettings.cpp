@@ -2,6 +2,7 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uFileInformation.h"
+#include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroSystem.h"
 #include "client/foundation/uClientAdministrator.h"
 #include "client/foundation/uClientDialogs.h"
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +44,20 @@ void Warn(const std::string &text)
     if (const auto dialogs = ClientDialogs())
         dialogs->MessageDlg(text, platform::TMsgDlgType::Warning, platform::TMsgDlgButtons::Ok);
 }
+
+// The row of a log file: sorted by the sort key each column holds.
+constexpr int SortKeyRole = Qt::UserRole;
+constexpr int FileIndexRole = Qt::UserRole + 1;
+class TLogFileRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return QVariant::compare(data(column, SortKeyRole), other.data(column, SortKeyRole)) ==
+               QPartialOrdering::Less;
+    }
+};
 
 std::string Lower(std::string text)
 {
@@ -256,8 +270,16 @@ QWidget *TfrmGeneralSettings::LogsPage()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    lvLogFiles = new QListWidget(page);
+    lvLogFiles = new QTreeWidget(page);
     lvLogFiles->setObjectName("lvLogFiles");
+    lvLogFiles->setRootIsDecorated(false);
+    lvLogFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvLogFiles->setHeaderLabels({"Filename", "Size", "Modified"});
+    lvLogFiles->setColumnWidth(0, 250);
+    lvLogFiles->setColumnWidth(1, 80);
+    lvLogFiles->setColumnWidth(2, 100);
+    lvLogFiles->header()->setSectionsClickable(true);
+    connect(lvLogFiles->header(), &QHeaderView::sectionClicked, this, [this](int column) { LogHeaderClick(column); });
     btnListFiles = new QPushButton("List Files", page);
     pbFetch = new QProgressBar(page);
     btnFetch = new QPushButton("Fetch", page);
@@ -290,16 +312,30 @@ void TfrmGeneralSettings::ListLogFiles()
     ServerCalls().ListLogFiles(list);
     for (int i = 0; i < list.Count(); ++i) {
         const auto *info = static_cast<const TFileInformation *>(list.GetItem(i));
+        const QString name = QString::fromStdString(std::filesystem::path(info->GetFilename()).filename().string());
+        auto *row = new TLogFileRow(lvLogFiles, QStringList{name, QString::number(info->GetFilesize()),
+                                                            QString::fromStdString(DateTimeToStr(info->GetFilemodified()))});
+        row->setData(0, SortKeyRole, name.toLower());
+        row->setData(1, SortKeyRole, info->GetFilesize());
+        row->setData(2, SortKeyRole, info->GetFilemodified().Value);
+        row->setData(0, FileIndexRole, static_cast<int>(FLogFiles.size()));
         FLogFiles.emplace_back(info->GetFilename(), info->GetFilesize());
-        lvLogFiles->addItem(QString::fromStdString(std::filesystem::path(info->GetFilename()).filename().string()));
     }
+}
+
+void TfrmGeneralSettings::LogHeaderClick(int column)
+{
+    // The first click sorts descending, each further one the other way.
+    FLogSortOrder = FLogSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lvLogFiles->sortItems(column, FLogSortOrder);
 }
 
 void TfrmGeneralSettings::FetchLogFile()
 {
-    const int row = lvLogFiles->currentRow();
-    if (row < 0 || row >= static_cast<int>(FLogFiles.size()))
+    const QTreeWidgetItem *selected = lvLogFiles->currentItem();
+    if (!selected)
         return;
+    const int row = selected->data(0, FileIndexRole).toInt();
     const auto &[serverFile, size] = FLogFiles[static_cast<std::size_t>(row)];
     const auto dialogs = ClientDialogs();
     if (!dialogs)

@@ -9,7 +9,6 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -61,7 +60,7 @@ public:
     QLineEdit *edDocumentsPath;
     QPushButton *btnBrowse;
     // Logs (present with the diagnostics only)
-    QListWidget *lvLogFiles = nullptr;
+    QTreeWidget *lvLogFiles = nullptr;
     QPushButton *btnListFiles = nullptr;
     QPushButton *btnFetch = nullptr;
     QPushButton *btnCancelFetch = nullptr;
@@ -88,6 +87,10 @@ private:
     void ShowPicture(const QImage &picture);
 
     TLogFileDownload FLogDownload;
-    // The server's log files as listed: full name and size, by row.
+    void LogHeaderClick(int column);
+
+    // The server's log files as listed: full name and size; each row holds
+    // its index.
     std::vector<std::pair<std::string, int>> FLogFiles;
+    Qt::SortOrder FLogSortOrder = Qt::AscendingOrder;
 };

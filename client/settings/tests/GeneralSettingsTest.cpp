@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -16,6 +18,8 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -241,6 +245,101 @@ TEST_F(GeneralSettings, DiagnosticsAndTheLogoAreForAdministrators)
             SaveWindowShot(dialog, "GeneralSettingsDebugLogs");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The Logs section over files placed in the server's base folder: the
+// list sorts by each column, the first click descending; "Fetch" brings the
+// chosen file over byte for byte against a bar counting kilobytes.
+class GeneralSettingsLogs : public GeneralSettings {
+protected:
+    void SetUp() override
+    {
+        GeneralSettings::SetUp();
+        Change([](TVeltoClientIniConsts &s) { s.DebugEnabled = true; });
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const fs::path &placed : FPlaced)
+            fs::remove(placed, ignored);
+        GeneralSettings::TearDown();
+    }
+    void Place(const std::string &name, int size, std::chrono::hours age)
+    {
+        const fs::path path = World().Daemon().Home() / name;
+        std::string bytes(static_cast<std::size_t>(size), 'x');
+        for (int i = 0; i < size; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>('a' + (i * 13) % 26);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), size);
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+        FPlaced.push_back(path);
+    }
+    // The placed files' names in the list's order.
+    std::vector<std::string> Placed(const TfrmGeneralSettings &dialog) const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < dialog.lvLogFiles->topLevelItemCount(); ++i) {
+            const std::string name = dialog.lvLogFiles->topLevelItem(i)->text(0).toStdString();
+            if (name.find("-sort") != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+private:
+    std::vector<fs::path> FPlaced;
+};
+
+TEST_F(GeneralSettingsLogs, TheListSortsByEachColumn)
+{
+    Place("b-sort.log", 300, std::chrono::hours(48));
+    Place("A-sort.log", 100, std::chrono::hours(1));
+    Place("c-sort.txt", 2000, std::chrono::hours(24));
+    TfrmGeneralSettings dialog;
+    dialog.ListLogFiles();
+    struct TClick {
+        int Column;
+        std::vector<std::string> Order;
+    };
+    const std::vector<TClick> clicks = {
+        {0, {"c-sort.txt", "b-sort.log", "A-sort.log"}},  // names ignoring case, descending
+        {0, {"A-sort.log", "b-sort.log", "c-sort.txt"}},
+        {1, {"c-sort.txt", "b-sort.log", "A-sort.log"}},  // sizes as numbers
+        {2, {"b-sort.log", "c-sort.txt", "A-sort.log"}},  // times, ascending on the next click
+    };
+    for (const TClick &click : clicks) {
+        SCOPED_TRACE(click.Column);
+        dialog.lvLogFiles->header()->sectionClicked(click.Column);
+        EXPECT_EQ(Placed(dialog), click.Order);
+    }
+}
+
+TEST_F(GeneralSettingsLogs, FetchBringsTheChosenFileOver)
+{
+    Place("fetch-sort.log", 40000, std::chrono::hours(1));
+    TfrmGeneralSettings dialog;
+    dialog.ListLogFiles();
+    for (int i = 0; i < dialog.lvLogFiles->topLevelItemCount(); ++i)
+        if (dialog.lvLogFiles->topLevelItem(i)->text(0) == "fetch-sort.log")
+            dialog.lvLogFiles->setCurrentItem(dialog.lvLogFiles->topLevelItem(i));
+    const fs::path local = Folders.Path() / "fetched.log";
+    Dialogs->AnswerFile(local.string());
+    dialog.btnFetch->click();
+    EXPECT_EQ(dialog.pbFetch->maximum(), 39);
+    EXPECT_FALSE(dialog.btnFetch->isEnabled());
+    EXPECT_TRUE(dialog.btnCancelFetch->isEnabled());
+    ASSERT_TRUE(Client->RunUntil([&] { return !dialog.LogDownload().Running(); }));
+    EXPECT_EQ(dialog.pbFetch->value(), 0);
+    EXPECT_TRUE(dialog.btnFetch->isEnabled());
+    EXPECT_FALSE(dialog.btnCancelFetch->isEnabled());
+    std::ifstream fetched(local, std::ios::binary), served(World().Daemon().Home() / "fetch-sort.log", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}),
+              std::string(std::istreambuf_iterator<char>(served), {}));
+    EXPECT_TRUE(Dialogs->Messages().empty());
 }
 
 } // namespace
