@@ -2,6 +2,7 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroSystem.h"
+#include "client/foundation/uClientServerCalls.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/settings/tests/SettingsWorld.h"
 #include "qtplatform/tests/WindowShot.h"
@@ -340,6 +341,62 @@ TEST_F(GeneralSettingsLogs, FetchBringsTheChosenFileOver)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}),
               std::string(std::istreambuf_iterator<char>(served), {}));
     EXPECT_TRUE(Dialogs->Messages().empty());
+}
+
+} // namespace
+
+namespace {
+
+// "Change Logo" as an administrator: the picture goes to the server, which
+// hands it back as a picture of the same size; a picture that does not load
+// is said so, and nothing is sent. The server's logo is put back after.
+class GeneralSettingsLogo : public GeneralSettings {
+protected:
+    void SetUp() override
+    {
+        GeneralSettings::SetUp();
+        FHadLogo = ServerCalls().GetCompanyLogo("CompanyLogo", FSavedLogo);
+    }
+    void TearDown() override
+    {
+        LogInAs(Admin());
+        if (FHadLogo)
+            ServerCalls().UploadCompanyLogo("CompanyLogo", FSavedLogo);
+        GeneralSettings::TearDown();
+    }
+    static QImage ServerLogo()
+    {
+        QImage picture;
+        auto module = ServerCalls();
+        GetCompanyLogo(module, picture, "CompanyLogo");
+        return picture;
+    }
+
+private:
+    bool FHadLogo = false;
+    std::string FSavedLogo;
+};
+
+TEST_F(GeneralSettingsLogo, AnAdministratorsPictureBecomesTheServersLogo)
+{
+    QImage picture(200, 80, QImage::Format_ARGB32);
+    picture.fill(QColor(30, 120, 200));
+    const std::string file = (Folders.Path() / "logo.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+    TfrmGeneralSettings dialog;
+    Dialogs->AnswerFile(file);
+    dialog.ChangeLogo();
+    EXPECT_TRUE(Dialogs->Messages().empty()) << Dialogs->Messages()[0];
+    EXPECT_FALSE(dialog.imgLogo->pixmap().isNull());
+    EXPECT_EQ(ServerLogo().size(), QSize(200, 80));
+
+    const std::string notAPicture = (Folders.Path() / "notes.png").string();
+    std::ofstream(notAPicture) << "not a picture";
+    Dialogs->AnswerFile(notAPicture);
+    dialog.ChangeLogo();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Unable to load the picture " + notAPicture + "."});
+    EXPECT_EQ(ServerLogo().size(), QSize(200, 80)) << "nothing was sent";
+    EXPECT_FALSE(dialog.imgLogo->pixmap().isNull()) << "the server's logo is shown again";
 }
 
 } // namespace
