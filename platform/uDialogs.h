@@ -40,6 +40,9 @@ public:
     // The chosen file, or nothing when cancelled.
     virtual std::optional<std::string> OpenFileName(const TFileDialogOptions &options) = 0;
     virtual std::optional<std::string> SaveFileName(const TFileDialogOptions &options) = 0;
+    // Offers the folders below startFolder under the title; the chosen
+    // folder, or nothing when cancelled.
+    virtual std::optional<std::string> SelectFolder(const std::string &title, const std::string &startFolder) = 0;
     // Hands a file path or an address to the desktop; false when nothing
     // took it.
     virtual bool OpenWithDesktop(const std::string &pathOrAddress) = 0;

@@ -105,6 +105,11 @@ std::optional<std::string> TQtDialogs::SaveFileName(const TFileDialogOptions &op
     return Chosen(QFileDialog::getSaveFileName(FParent, Q(options.Title), StartPath(options), Q(options.Filter)));
 }
 
+std::optional<std::string> TQtDialogs::SelectFolder(const std::string &title, const std::string &startFolder)
+{
+    return Chosen(QFileDialog::getExistingDirectory(FParent, Q(title), Q(startFolder)));
+}
+
 bool TQtDialogs::OpenWithDesktop(const std::string &pathOrAddress)
 {
     return ShellOpen(pathOrAddress);

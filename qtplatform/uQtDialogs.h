@@ -16,6 +16,8 @@ public:
                                       platform::TMsgDlgButtons buttons) override;
     std::optional<std::string> OpenFileName(const platform::TFileDialogOptions &options) override;
     std::optional<std::string> SaveFileName(const platform::TFileDialogOptions &options) override;
+    // Through QFileDialog, folders only.
+    std::optional<std::string> SelectFolder(const std::string &title, const std::string &startFolder) override;
     // Through ShellOpen: a path names a local file, text with a scheme
     // ("https://…", "mailto:…") an address.
     bool OpenWithDesktop(const std::string &pathOrAddress) override;

@@ -20,6 +20,12 @@ void TScriptedDialogs::AnswerInput(std::optional<std::string> text)
     FInputAnswers.push_back(std::move(text));
 }
 
+void TScriptedDialogs::AnswerFolder(std::optional<std::string> folder)
+{
+    std::lock_guard lock(FLock);
+    FFolderAnswers.push_back(std::move(folder));
+}
+
 void TScriptedDialogs::AnswerColour(std::optional<TRgbColour> colour)
 {
     std::lock_guard lock(FLock);
@@ -74,6 +80,7 @@ void TScriptedDialogs::Clear()
     FAnswers.clear();
     FFileAnswers.clear();
     FInputAnswers.clear();
+    FFolderAnswers.clear();
     FColourAnswers.clear();
     FShown.clear();
 }
@@ -111,6 +118,20 @@ std::optional<std::string> TScriptedDialogs::OpenFileName(const TFileDialogOptio
 std::optional<std::string> TScriptedDialogs::SaveFileName(const TFileDialogOptions &options)
 {
     return FileDialog(TKind::SaveFile, options);
+}
+
+std::optional<std::string> TScriptedDialogs::SelectFolder(const std::string &title, const std::string &startFolder)
+{
+    std::lock_guard lock(FLock);
+    TShown shown{TKind::Folder, title};
+    shown.Answered = !FFolderAnswers.empty();
+    shown.Value = startFolder;
+    FShown.push_back(shown);
+    if (FFolderAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> result = std::move(FFolderAnswers.front());
+    FFolderAnswers.pop_front();
+    return result;
 }
 
 bool TScriptedDialogs::OpenWithDesktop(const std::string &pathOrAddress)

@@ -14,17 +14,17 @@
 // boxes) or nothing (file dialogs, input boxes, colour picks). Thread-safe.
 class TScriptedDialogs : public platform::TDialogs {
 public:
-    enum class TKind { Message, OpenFile, SaveFile, OpenWithDesktop, Input, Clipboard, Colour };
+    enum class TKind { Message, OpenFile, SaveFile, OpenWithDesktop, Input, Clipboard, Colour, Folder };
     struct TShown {
         TKind Kind = TKind::Message;
-        // The message, a file dialog's title, the opened path, an input box's
-        // prompt, the text copied.
+        // The message, a file or folder dialog's title, the opened path, an
+        // input box's prompt, the text copied.
         std::string Text;
         platform::TMsgDlgType Type = platform::TMsgDlgType::Information;
         platform::TMsgDlgButtons Buttons = platform::TMsgDlgButtons::Ok;
         bool Answered = false;  // whether the script had an answer for it
         std::string Title;      // an input box's
-        std::string Value;      // the text an input box started with
+        std::string Value;      // the text an input box started with, a folder dialog's start
         platform::TRgbColour Colour = 0;  // the colour a colour pick started with
     };
 
@@ -33,6 +33,8 @@ public:
     void AnswerFile(std::optional<std::string> fileName);
     // Taken in order by the input boxes; nothing is Cancel.
     void AnswerInput(std::optional<std::string> text);
+    // Taken in order by the folder dialogs; nothing is Cancel.
+    void AnswerFolder(std::optional<std::string> folder);
     // Taken in order by the colour picks; nothing is Cancel.
     void AnswerColour(std::optional<platform::TRgbColour> colour);
     // What the next OpenWithDesktop returns (true at first).
@@ -51,6 +53,7 @@ public:
                                       platform::TMsgDlgButtons buttons) override;
     std::optional<std::string> OpenFileName(const platform::TFileDialogOptions &options) override;
     std::optional<std::string> SaveFileName(const platform::TFileDialogOptions &options) override;
+    std::optional<std::string> SelectFolder(const std::string &title, const std::string &startFolder) override;
     bool OpenWithDesktop(const std::string &pathOrAddress) override;
     std::optional<std::string> InputBox(const std::string &title, const std::string &prompt,
                                         const std::string &text) override;
@@ -64,6 +67,7 @@ private:
     std::deque<platform::TModalResult> FAnswers;
     std::deque<std::optional<std::string>> FFileAnswers;
     std::deque<std::optional<std::string>> FInputAnswers;
+    std::deque<std::optional<std::string>> FFolderAnswers;
     std::deque<std::optional<platform::TRgbColour>> FColourAnswers;
     bool FDesktopAccepts = true;
     std::vector<TShown> FShown;

@@ -15,6 +15,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uSecureActionMgr.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/settings/uGeneralSettings.h"
 #include "client/shell/uAboutBoxForm.h"
 #include "client/shell/uClientSecrets.h"
 #include "client/shell/uFormErrorCodes.h"
@@ -331,9 +332,11 @@ void TMainForm::CreateCommands()
         about.LoggedIn = FLoggedOn;
         about.exec();
     });
-    // The general settings dialog comes with the settings views; until then
-    // the command does nothing.
     anGeneralSettings = new QAction("General Settings", this);
+    connect(anGeneralSettings, &QAction::triggered, this, [this] {
+        TfrmGeneralSettings settings(this);
+        settings.exec();
+    });
     anConfigurationFolder = new QAction("Configuration Folder", this);
     connect(anConfigurationFolder, &QAction::triggered, this, [] {
         if (const auto dialogs = ClientDialogs())

@@ -99,3 +99,51 @@ TEST(ScriptedDialogs, ColourPicksTakeTheirOwnAnswersInOrderAndAreRecorded)
 }
 
 } // namespace
+
+namespace {
+
+// Folder dialogs take their own answers in order, not the file dialogs', and
+// are recorded with their title and start folder; one past the end of the
+// script is unanswered and chooses nothing.
+TEST(ScriptedDialogs, FolderDialogsTakeTheirOwnAnswersInOrderAndAreRecorded)
+{
+    struct TPick {
+        std::string Title;
+        std::string Start;
+        std::optional<std::string> Chosen;
+        bool Answered;
+    };
+    const std::vector<TPick> picks = {
+        {"Select a directory", "/", "/tmp/docs", true},
+        {"Select a directory", "/home", std::nullopt, true}, // cancelled
+        {"Other", "", "", true},                             // an empty answer is still an answer
+        {"Unscripted", "/var", std::nullopt, false},
+    };
+    TScriptedDialogs dialogs;
+    dialogs.AnswerFile("/tmp/chosen.wav");
+    for (const TPick &pick : picks)
+        if (pick.Answered)
+            dialogs.AnswerFolder(pick.Chosen);
+
+    for (const TPick &pick : picks) {
+        SCOPED_TRACE(pick.Title);
+        EXPECT_EQ(dialogs.SelectFolder(pick.Title, pick.Start), pick.Chosen);
+    }
+    EXPECT_EQ(dialogs.OpenFileName({}), "/tmp/chosen.wav") << "the file answer is left for the file dialog";
+
+    const std::vector<TScriptedDialogs::TShown> shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), picks.size() + 1);
+    for (size_t i = 0; i < picks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].Kind, TScriptedDialogs::TKind::Folder);
+        EXPECT_EQ(shown[i].Text, picks[i].Title);
+        EXPECT_EQ(shown[i].Value, picks[i].Start);
+        EXPECT_EQ(shown[i].Answered, picks[i].Answered);
+    }
+
+    dialogs.AnswerFolder("/tmp");
+    dialogs.Clear();
+    EXPECT_EQ(dialogs.SelectFolder("t", "/"), std::nullopt) << "Clear drops the folder answers";
+}
+
+} // namespace
