@@ -20,6 +20,8 @@ void TClientAccessLevelList::SaveItem(int key)
         return;
     ServerCalls().SetAccessLevel(*level);
     EndAddMode();
+    if (FOnStored)
+        FOnStored(key);
 }
 
 int TClientAccessLevelList::GetPrimaryKey(TItemClass itemClass)

@@ -3,7 +3,9 @@
 #include "client/foundation/uManagedItems.h"
 #include "model/users/uAccessLevel.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 // The access levels, sorted by name, over the server's security calls and
 // its "MLEVENT_ACCESSLVLSUPDATE" and "MLEVENT_ACCESSLVLSDELETE" messages.
@@ -14,8 +16,11 @@ public:
 
     TAccessLevels &Levels() const { return static_cast<TAccessLevels &>(Items()); }
     TAccessLevel *GetITemByPKey(int key) const { return static_cast<TAccessLevel *>(TManagedItems::GetITemByPKey(key)); }
-    // Nothing for a key that is not cached.
+    // Nothing for a key that is not cached. A level the server refuses
+    // raises its error and is not reported to OnStored.
     void SaveItem(int key) override;
+    // Told the key of each level the server has stored.
+    void SetOnStored(std::function<void(int key)> event) { FOnStored = std::move(event); }
 
 protected:
     int GetPrimaryKey(TItemClass itemClass) override;
@@ -26,4 +31,7 @@ protected:
     // cache still has.
     void DoDeleteItem(int key) override;
     void DoLoadItems() override;
+
+private:
+    std::function<void(int key)> FOnStored;
 };

@@ -223,10 +223,10 @@ void TSecurityConfigView::BindLevelPanel(bool administrator)
         SetEditing(false);
     });
     FLevelPanel->SetOnBeforeSave([this](TItem *) { SaveTree(); });
-    FLevelPanel->SetOnSaveClick([this](TItem *) {
-        SetEditing(false);
-        StartWaiting();
-    });
+    FLevelPanel->SetOnSaveClick([this](TItem *) { SetEditing(false); });
+    // Only a level the server stored is announced; a refused one leaves the
+    // panel editing with the server's reason and nothing to wait for.
+    FClientAccessLevelList->SetOnStored([this](int) { StartWaiting(); });
 }
 
 void TSecurityConfigView::SetEditing(bool editing)

@@ -27,8 +27,8 @@ std::string SecurityScreenCaption(int section);
 // ticked row per guarded action the level may use. Only an administrator
 // gets the five toolbar buttons; the tree may be ticked only while a level
 // is edited. Saving a level first sends the permissions whose rows changed,
-// then the level, and waits up to 10 s for the server's announcement of the
-// level. Window thread only.
+// then the level, and once the server stored the level waits up to 10 s for
+// its announcement. Window thread only.
 class TSecurityConfigView : public TBaseVeltoForm {
 public:
     // How long a save waits for the server's announcement of the level.

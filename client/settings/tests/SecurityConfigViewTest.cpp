@@ -308,6 +308,24 @@ TEST_F(SecurityConfigView, OthersBrowseWithTheButtonsOffAndTheServerRefusesTheir
     EXPECT_EQ(stored->GetDescription().find("changed by"), std::string::npos);
 }
 
+TEST_F(SecurityConfigView, ALevelSaveTheServerRefusesWaitsForNoAnnouncement)
+{
+    LogInAs(User());
+    Open();
+    Select("Guest");
+    // Forced through the panel, whose buttons this login does not get.
+    View->LevelPanel().EditCurrentItem();
+    View->DescriptionEdit().setText("changed by User");
+    View->LevelPanel().SaveCurrentItem();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Unable to save.\nAccess denied: RPC_SECURITY_SETACCESSLEVEL"});
+    EXPECT_TRUE(View->LevelPanel().ActiveEdit().Active());
+    EXPECT_FALSE(View->Waiting());
+    Clock.Advance(std::chrono::milliseconds(TSecurityConfigView::WaitInterval));
+    processtimers();
+    EXPECT_FALSE(Shown("Unable to create permissions at this time"));
+    View->LevelPanel().CancelCurrentItem();
+}
+
 TEST_F(SecurityConfigView, Screenshot)
 {
     Open();

@@ -1,0 +1,71 @@
+// The access levels view in the program VeltoClient as an operator opens
+// it: a real window on a private X display against the settings world's
+// server, driven by X input.
+
+#include "client/settings/tests/SettingsWorld.h"
+
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/shell/uClientSecrets.h"
+#include "client/testkit/MainWindowClient.h"
+#include "client/testkit/RealClientWindow.h"
+#include "client/testkit/RealWindowRun.h"
+#include "testing/uDaemonProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+class SecurityConfigViewRealWindow : public SettingsWorld {
+protected:
+    void SetUp() override
+    {
+        SettingsWorld::SetUp();
+        // The shared account sees no Security command: a wrong shared
+        // password leaves the login to the administrator kept logged in.
+        TClientInstallation::TOptions options;
+        options.Profile = "t.ini";
+        options.GlobalPassword = "not-the-shared-password";
+        options.ProfileSettings = {{"GENERAL_SETTINGS", "KEEP_LOGGED_IN", "1"},
+                                   {"GENERAL_SETTINGS", "USER_NAME_ENC", EncipherProfileText(Admin().Name, DefaultProfileKey)},
+                                   {"GENERAL_SETTINGS", "PASSWORD_ENC", EncipherProfileText(Admin().Password, DefaultProfileKey)}};
+        FInstallation = std::make_unique<TClientInstallation>(World(), options);
+    }
+    void TearDown() override
+    {
+        FInstallation.reset();
+        SettingsWorld::TearDown();
+    }
+
+    std::unique_ptr<TClientInstallation> FInstallation;
+};
+
+TEST_F(SecurityConfigViewRealWindow, TheSecurityCommandThenALevelsPermissions)
+{
+    const TRealWindowRun run;
+    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
+    client.Spawn({"-ini", "t.ini"}, run.Environment());
+    const TXWindow window = WaitForMainWindow(run, client);
+    WaitForLogin(run, window);
+
+    // View, "Settings", its fourth entry "Security": the view replaces the
+    // dashboard.
+    run.XdoTool.Activate(window);
+    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
+        run.XdoTool.Key(window, "alt+v");
+        std::this_thread::sleep_for(500ms);
+        run.XdoTool.Key(window, "Down Down Down Down Down Down Right Down Down Down Return");
+    });
+    run.Screenshot("SecurityConfigViewRealWindowView");
+
+    // A click on "Guest", the second level: its permissions fill the tree.
+    ActAndWaitForChange(run, window, QRect(515, 230, 490, 300), [&] { run.XdoTool.Click(window, QPoint(272, 131)); });
+    run.Screenshot("SecurityConfigViewRealWindowLevel");
+}
