@@ -63,10 +63,18 @@ void SetCell(QTableWidget &table, int row, int column, const QString &text)
 }
 
 // The tables' cells take the digits 0 to 9 and backspace only; the title
-// row is not editable at all.
+// row is not editable at all. The title row and the leading column are
+// painted as the table's fixed cells.
 class TDigitsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() == 0 || index.column() == 0)
+            option->backgroundBrush = option->palette.button();
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
@@ -85,6 +93,10 @@ void SetUpTable(QTableWidget &table, const std::vector<std::pair<QString, int>> 
     table.setRowCount(1);
     table.horizontalHeader()->hide();
     table.verticalHeader()->hide();
+    // The header's least section size would widen the leading column and
+    // the capacity table's 4-pixel spacer into what looks like an empty
+    // column of values.
+    table.horizontalHeader()->setMinimumSectionSize(1);
     table.setColumnWidth(0, LeadingColumnWidth);
     table.setItemDelegate(new TDigitsDelegate(&table));
     SetCell(table, 0, 0, QString());

@@ -161,4 +161,11 @@ TEST_F(AlarmConfigView, WithoutTheRightEditIsOffAndTheServerRefusesAForcedChange
     EXPECT_EQ(StoredFlags(), FStoredFlags);
 }
 
+TEST_F(AlarmConfigView, Screenshot)
+{
+    const auto view = ShownView();
+    view->resize(900, 600);
+    EXPECT_TRUE(view->grab().save("/tmp/h78-alarm-notification-view.png"));
+}
+
 } // namespace

@@ -165,6 +165,45 @@ TEST_F(BatteryTypeView, ANewTypeStartsWithTheDefaultsAndStoresZeroCoefficientsAs
         EXPECT_EQ(zero, -1000000);
 }
 
+TEST_F(BatteryTypeView, AnEmptyParameterShowsTheWarningBeforeTheSaveWhichThenStoresNoValue)
+{
+    MakeView();
+    const struct {
+        const char *Name;
+        TEditItem *TBatteryTypeView::*Edit;
+        double (TBatteryType::*Stored)() const;
+    } cases[] = {
+        {"capacity", &TBatteryTypeView::edCapacity, &TBatteryType::GetCapStd},
+        {"rate hours", &TBatteryTypeView::edRateHours, &TBatteryType::GetK2},
+        {"temperature coefficient", &TBatteryTypeView::edTemperatureCoefficient, &TBatteryType::GetTcompn},
+        {"design temperature", &TBatteryTypeView::edDesignTemperature, &TBatteryType::GetTempStd},
+        {"design life", &TBatteryTypeView::edDesignLife, &TBatteryType::GetK1},
+        {"battery voltage", &TBatteryTypeView::edVoltage, &TBatteryType::GetVm},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string model = std::string("V-E ") + c.Name;
+        NewCompleteType(model);
+        ((*View).*c.Edit)->setText("  ");
+        bool warned = false;
+        OnNextModal([&](QWidget &modal) {
+            EXPECT_EQ(StoredModel(model), nullptr) << "the warning comes before the save";
+            if (auto *warning = dynamic_cast<TBatteryWarning *>(&modal)) {
+                warned = true;
+                warning->bnOk->click();
+            } else {
+                modal.close();
+            }
+        });
+        Panel().SaveCurrentItem();
+        EXPECT_TRUE(warned);
+        EXPECT_TRUE(Dialogs->Messages().empty());
+        const std::unique_ptr<TBatteryType> stored = StoredModel(model);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(((*stored).*c.Stored)(), -1000000);
+    }
+}
+
 TEST_F(BatteryTypeView, TablesAreSavedInMinutesByDecreasingValueAndShownAgainInHoursAndMinutes)
 {
     MakeView();
@@ -207,6 +246,28 @@ TEST_F(BatteryTypeView, TablesAreSavedInMinutesByDecreasingValueAndShownAgainInH
     Select(Seed().BatteryTypes[0]);
     EXPECT_EQ(View->sgCapacity->rowCount(), 1);
     EXPECT_EQ(View->sgLifeTime->rowCount(), 1);
+}
+
+TEST_F(BatteryTypeView, TheTablesShowTheirColumnsAtTheirWidths)
+{
+    MakeView();
+    // The leading column, then the titled ones; the capacity table's empty
+    // 4-pixel spacer between the current and the hours.
+    const struct {
+        QTableWidget *TBatteryTypeView::*Table;
+        std::vector<std::pair<std::string, int>> Columns;
+    } cases[] = {
+        {&TBatteryTypeView::sgCapacity, {{"", 10}, {" Current(A)", 85}, {"", 4}, {" Hrs", 40}, {" Min", 40}}},
+        {&TBatteryTypeView::sgLifeTime, {{"", 10}, {" Depth of Discharge (%)", 200}, {" Number of Cycles", 200}}},
+    };
+    for (const auto &c : cases) {
+        const QTableWidget &table = *((*View).*c.Table);
+        SCOPED_TRACE(table.objectName().toStdString());
+        std::vector<std::pair<std::string, int>> shown;
+        for (int column = 0; column < table.columnCount(); ++column)
+            shown.emplace_back(Cell(table, 0, column), table.columnWidth(column));
+        EXPECT_EQ(shown, c.Columns);
+    }
 }
 
 TEST_F(BatteryTypeView, CellsTakeDigitsOnlyAndRowsComeAndGoBelowTheTitleRow)
@@ -368,6 +429,31 @@ TEST_F(BatteryTypeView, AGuestBrowsesWithTheFiveButtonsOffAndTheServerRefusesIts
     EXPECT_EQ(refusal([&] { ServerCalls().DeleteBatteryType(Seed().BatteryTypes[1]); }),
               "Access denied: DELETEBATTERYTYPE");
     EXPECT_EQ(StoredType(Seed().BatteryTypes[1])->GetModel(), "AX-200");
+}
+
+TEST_F(BatteryTypeView, Screenshot)
+{
+    auto type = StoredType(Seed().BatteryTypes[1]);
+    {
+        TItemUpdate bracket(*type);
+        type->SetCapacityTable("60=55,150=12.5,600=1.5");
+        type->SetLifetimeCyclesTable("20=2000,80=300");
+    }
+    ServerCalls().SaveBatteryType(*type);
+    MakeView();
+    Select(type->GetBatteryTypeID());
+    UpdateSecureActions(*View);
+    // The design temperature and the temperature coefficient are kept but
+    // not offered.
+    EXPECT_TRUE(View->edCapacity->isVisible());
+    EXPECT_FALSE(View->edDesignTemperature->isVisible());
+    EXPECT_FALSE(View->edTemperatureCoefficient->isVisible());
+    EXPECT_TRUE(View->grab().save("/tmp/h78-battery-types-view.png"));
+    Panel().EditCurrentItem();
+    UpdateSecureActions(*View);
+    View->pcTables->setCurrentIndex(1);
+    EXPECT_TRUE(View->grab().save("/tmp/h78-battery-types-edit.png"));
+    Panel().CancelCurrentItem();
 }
 
 } // namespace
