@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -33,9 +34,10 @@ protected:
         TClientInstallation::TOptions options;
         options.Profile = "t.ini";
         options.GlobalPassword = "not-the-shared-password";
+        const auto kept = [](const std::string &text) { return EncipherProfileText(text, DefaultProfileKey); };
         options.ProfileSettings = {{"GENERAL_SETTINGS", "KEEP_LOGGED_IN", "1"},
-                                   {"GENERAL_SETTINGS", "USER_NAME_ENC", EncipherProfileText(Admin().Name, DefaultProfileKey)},
-                                   {"GENERAL_SETTINGS", "PASSWORD_ENC", EncipherProfileText(Admin().Password, DefaultProfileKey)}};
+                                   {"GENERAL_SETTINGS", "USER_NAME_ENC", kept(Admin().Name)},
+                                   {"GENERAL_SETTINGS", "PASSWORD_ENC", kept(Admin().Password)}};
         FInstallation = std::make_unique<TClientInstallation>(World(), options);
     }
     void TearDown() override

@@ -317,8 +317,10 @@ TEST_F(SecurityConfigView, ALevelSaveTheServerRefusesWaitsForNoAnnouncement)
     View->LevelPanel().EditCurrentItem();
     View->DescriptionEdit().setText("changed by User");
     View->LevelPanel().SaveCurrentItem();
-    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Unable to save.\nAccess denied: RPC_SECURITY_SETACCESSLEVEL"});
+    EXPECT_EQ(Dialogs->Messages(),
+              std::vector<std::string>{"Unable to save.\nAccess denied: RPC_SECURITY_SETACCESSLEVEL"});
     EXPECT_TRUE(View->LevelPanel().ActiveEdit().Active());
+    EXPECT_TRUE(View->ScreenFilter().isEnabled()) << "still editing the level";
     EXPECT_FALSE(View->Waiting());
     Clock.Advance(std::chrono::milliseconds(TSecurityConfigView::WaitInterval));
     processtimers();
