@@ -86,8 +86,8 @@ const std::vector<std::string> &TGeneralSettingsDiagnostics::DebuggingFlags()
 {
     static const std::vector<std::string> flags = {
         "AUTO_CLEAR_LOGGING", "SHUTDOWN_LOGGING", "DETAIL_RESPONSE_TIME_LOGGING", "GET_CALL_STACK_ENABLED",
-        "LOG_MEMORIES",       "LOG_SOCKET",       "LOG_CONNECT",                  "LOG_DASHBOARD",
-        "LOG_CONNECT_MGR",    "LOG_CONNECT_MGR_TICK", "SUSPEND_ALARMS"};
+        "LOG_MEMORIES", "LOG_SOCKET", "LOG_CONNECT", "LOG_DASHBOARD", "LOG_CONNECT_MGR", "LOG_CONNECT_MGR_TICK",
+        "SUSPEND_ALARMS"};
     return flags;
 }
 
@@ -95,9 +95,8 @@ const std::vector<std::string> &TGeneralSettingsDiagnostics::MemoryProcessNames(
 {
     // The server ignores ".exe"; the database server's process here is
     // "firebird".
-    static const std::vector<std::string> names = {"CvMonitorServer.exe", "CvReportServer.exe",
-                                                   "CvImporter.exe",      "CvExporter.exe",
-                                                   "CvMonitorGuardian.exe", "firebird"};
+    static const std::vector<std::string> names = {"CvMonitorServer.exe", "CvReportServer.exe", "CvImporter.exe",
+                                                   "CvExporter.exe", "CvMonitorGuardian.exe", "firebird"};
     return names;
 }
 
@@ -281,7 +280,9 @@ QWidget *TGeneralSettingsDiagnostics::ClientMessagesSheet()
     layout->addLayout(row);
     layout->addWidget(mmClientMessages, 1);
     QObject::connect(btnGetNewClientMessages, &QPushButton::clicked, [this] {
-        Guarded([this] { mmClientMessages->appendPlainText(QString::fromStdString(ServerCalls().GetNewClientMessages())); });
+        Guarded([this] {
+            mmClientMessages->appendPlainText(QString::fromStdString(ServerCalls().GetNewClientMessages()));
+        });
     });
     return sheet;
 }
@@ -342,7 +343,8 @@ QWidget *TGeneralSettingsDiagnostics::MemoryPage()
         for (const std::string &name : MemoryProcessNames())
             AddMemoryRow(name);
     });
-    QObject::connect(btnGetMemory, &QPushButton::clicked, [this] { AddMemoryRow(edServiceName->text().toStdString()); });
+    QObject::connect(btnGetMemory, &QPushButton::clicked,
+                     [this] { AddMemoryRow(edServiceName->text().toStdString()); });
     QObject::connect(btnMemorySnapshot, &QPushButton::clicked,
                      [] { Guarded([] { ServerCalls().TakeMemorySnapshot(); }); });
     return page;
@@ -367,8 +369,9 @@ QWidget *TGeneralSettingsDiagnostics::LocalMessagePage()
     btnTestLocalMessage = Button("Test", page, row);
     layout->addWidget(lbLocalMessages, 0, 0);
     layout->addWidget(mmLocalMessages, 0, 1);
-    layout->setColumnStretch(1, 2);
+    // Wide enough for the names, which are long.
     layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
     layout->addLayout(row, 1, 0, 1, 2);
     QObject::connect(btnSubscribe, &QPushButton::clicked, [this] {
         const std::string name = edLocalMessage->text().toStdString();

@@ -27,8 +27,9 @@ class QWidget;
 // dialog builds the pages it shows; each control calls one server call on
 // the main connection, whose errors go to the client's exception report.
 // The 250 ms test timer runs for the object's life. Window thread only, like
-// its timer and its listener's deliveries (the server's messages reach the
-// bus on the window thread).
+// its timer; its listener writes to the page as a message arrives, so the
+// messages it watches are sent on the window thread (the server's come
+// through the notification drain there).
 class TGeneralSettingsDiagnostics {
 public:
     // The server flags of the "Debugging" group, each box captioned with

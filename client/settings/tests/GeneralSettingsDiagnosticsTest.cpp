@@ -71,9 +71,11 @@ protected:
             rows.emplace_back(list.topLevelItem(i)->text(0).toStdString(), list.topLevelItem(i)->text(1).toStdString());
         return rows;
     }
-    void Shot(const std::string &section, const std::string &name)
+    // The section, and on "Debug" the inner page of that index.
+    void Shot(const std::string &section, const std::string &name, int debugPage = 0)
     {
         Dialog->SelectPage(section);
+        Diagnostics->pcDebug->setCurrentIndex(debugPage);
         Dialog->show();
         SaveWindowShot(*Dialog, name);
     }
@@ -155,7 +157,8 @@ TEST_F(GeneralSettingsDiagnostics, TheProbesShowTheServersAnswers)
     EXPECT_TRUE(shown == DateTimeToStr(before) || shown == DateTimeToStr(after)) << shown;
 
     d.btnRaiseException->click();
-    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Velto error: Intentional exception raised from RPC call."});
+    EXPECT_EQ(Dialogs->Messages(),
+              std::vector<std::string>{"Velto error: Intentional exception raised from RPC call."});
     EXPECT_EQ(d.lbServerDateTime->text().toStdString(), shown);
 
     Dialogs->Clear();
@@ -171,7 +174,9 @@ TEST_F(GeneralSettingsDiagnostics, TheProbesShowTheServersAnswers)
     d.btnRestartServer->click();
     EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Restart Requested"});
     EXPECT_TRUE(ServerCalls().GetServerState(false));
-    Shot("Debug", "GeneralSettingsDiagnosticsProbes");
+    Shot("Debug", "GeneralSettingsDiagnosticsProbes", 1);
+    Shot("Debug", "GeneralSettingsDiagnosticsSystemIds", 2);
+    Shot("Debug", "GeneralSettingsDiagnosticsClientMessages", 4);
 }
 
 // The traffic test times 50 date requests and the server's test block of
@@ -198,9 +203,13 @@ TEST_F(GeneralSettingsDiagnostics, TheTrafficTestReportsTheServersBlock)
 TEST_F(GeneralSettingsDiagnostics, TheRpcTestTimerCallsOnlyWhenTicked)
 {
     TGeneralSettingsDiagnostics &d = *Diagnostics;
-    int passes = 0;
-    // Each pass moves the clock on by 200 ms: four passes hold three ticks.
-    Client->RunUntil([&] { return ++passes > 4; });
+    // A witness of the same interval, made later, runs just before the
+    // dialog's timer in each pass of the soft timers.
+    int ticks = 0;
+    TVCTimer witness;
+    witness.SetInterval(250);
+    witness.SetOnTimer([&](TVCTimer &) { ++ticks; });
+    ASSERT_TRUE(Client->RunUntil([&] { return ticks >= 3; }));
     EXPECT_TRUE(Lines(*d.mmRpcTest).empty());
 
     d.cbRpcTest->setChecked(true);
@@ -215,6 +224,7 @@ TEST_F(GeneralSettingsDiagnostics, TheRpcTestTimerCallsOnlyWhenTicked)
     }
     EXPECT_EQ(lines.size() % 2, 0u);
     EXPECT_TRUE(Dialogs->Messages().empty());
+    Shot("Debug", "GeneralSettingsDiagnosticsRpcTest", 3);
 }
 
 // A system line becomes a row only when one "=" splits it.
