@@ -101,8 +101,9 @@ TfrmGeneralSettings::TfrmGeneralSettings(QWidget *owner) : TVeltoDialog(owner)
         AddSection("Count", FDiagnostics->CountPage());
         AddSection("Memory", FDiagnostics->MemoryPage());
         AddSection("Local Message", FDiagnostics->LocalMessagePage());
-    } else
+    } else {
         setFixedSize(size());
+    }
     connect(tvSections, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
             return;
