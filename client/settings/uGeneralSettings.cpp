@@ -10,6 +10,7 @@
 #include "client/foundation/uClientServerCalls.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/settings/uGeneralSettingsDiagnostics.h"
 #include "platform/uProgramFolder.h"
 #include "protocol/uCvServerModule.h"
 
@@ -91,10 +92,18 @@ TfrmGeneralSettings::TfrmGeneralSettings(QWidget *owner) : TVeltoDialog(owner)
     // The diagnostics switch the server's logging and read its files, which
     // only administrators may.
     const bool diagnostics = settings.DebugEnabled && LoggedInUserIsAdministrator();
-    if (diagnostics)
+    if (diagnostics) {
+        FDiagnostics = std::make_unique<TGeneralSettingsDiagnostics>();
+        setSizeGripEnabled(true);
+        AddSection("Debug", FDiagnostics->DebugPage());
         AddSection("Logs", LogsPage());
-    else
+        AddSection("System", FDiagnostics->SystemPage());
+        AddSection("Count", FDiagnostics->CountPage());
+        AddSection("Memory", FDiagnostics->MemoryPage());
+        AddSection("Local Message", FDiagnostics->LocalMessagePage());
+    } else {
         setFixedSize(size());
+    }
     connect(tvSections, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
             return;
@@ -130,6 +139,9 @@ TfrmGeneralSettings::TfrmGeneralSettings(QWidget *owner) : TVeltoDialog(owner)
     edDocumentsPath->setText(QString::fromStdString(GetFolder(TFolderType::PrivateUserDocuments)));
     btnOpenSound->setEnabled(cbSoundEnabled->isChecked());
 }
+
+// The diagnostics' listener and timer end before the pages they write to.
+TfrmGeneralSettings::~TfrmGeneralSettings() = default;
 
 void TfrmGeneralSettings::AddSection(const QString &caption, QWidget *page)
 {

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <memory>
+
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -15,6 +17,7 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
+class TGeneralSettingsDiagnostics;
 
 // The client's own settings: the dashboard's alarm sound and layout, the
 // report options and the company logo, the temperature unit and the
@@ -25,6 +28,7 @@ class QTreeWidget;
 class TfrmGeneralSettings : public TVeltoDialog {
 public:
     explicit TfrmGeneralSettings(QWidget *owner = nullptr);
+    ~TfrmGeneralSettings() override;
 
     // Shows the section of that caption (letter case ignored; the last of
     // equal captions); another name changes nothing.
@@ -74,6 +78,8 @@ public:
     void FetchLogFile();
 
     TLogFileDownload &LogDownload() { return FLogDownload; }
+    // The other diagnostic sections; null without them.
+    TGeneralSettingsDiagnostics *Diagnostics() const { return FDiagnostics.get(); }
 
 private:
     QWidget *DashboardPage();
@@ -87,6 +93,7 @@ private:
     void ShowPicture(const QImage &picture);
 
     TLogFileDownload FLogDownload;
+    std::unique_ptr<TGeneralSettingsDiagnostics> FDiagnostics;
     void LogHeaderClick(int column);
 
     // The server's log files as listed: full name and size; each row holds

@@ -5,8 +5,11 @@
 #include "client/foundation/uClientServerCalls.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/settings/tests/SettingsWorld.h"
+#include "client/testkit/MainWindowClient.h"
 #include "qtplatform/tests/WindowShot.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -228,7 +232,10 @@ TEST_F(GeneralSettings, DiagnosticsAndTheLogoAreForAdministrators)
     const std::vector<TCase> cases = {
         {"Admin without -debug", false, true, plain},
         {"User with -debug", true, false, plain},
-        {"Admin with -debug", true, true, {"Dashboard", "Reports", "General", "Logs"}},
+        {"Admin with -debug",
+         true,
+         true,
+         {"Dashboard", "Reports", "General", "Debug", "Logs", "System", "Count", "Memory", "Local Message"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -246,6 +253,36 @@ TEST_F(GeneralSettings, DiagnosticsAndTheLogoAreForAdministrators)
             SaveWindowShot(dialog, "GeneralSettingsDebugLogs");
         }
     }
+}
+
+// The main window's "General Settings" shows the dialog modally on its
+// first section.
+TEST_F(GeneralSettings, TheMainWindowsCommandOpensTheDialog)
+{
+    Client.reset();
+    const TClientInstallation installation(World(), {});
+    TMainWindowClient client;
+    ASSERT_TRUE(client.RunUntil([&] { return client.Window().LoggedOn(); }));
+    QAction *command = nullptr;
+    for (QAction *action : client.Window().findChildren<QAction *>())
+        if (action->text() == "General Settings")
+            command = action;
+    ASSERT_NE(command, nullptr);
+
+    std::optional<std::string> shown;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = dynamic_cast<TfrmGeneralSettings *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            shown = dialog->windowTitle().toStdString() + "/" + dialog->CurrentSection();
+            EXPECT_EQ(dialog->parentWidget(), &client.Window());
+            dialog->btnCancelClick();
+        }
+    });
+    poll.start();
+    command->trigger();
+    EXPECT_EQ(shown, "Velto Settings/Dashboard");
 }
 
 } // namespace
@@ -352,6 +389,15 @@ namespace {
 // is said so, and nothing is sent. The server's logo is put back after.
 class GeneralSettingsLogo : public GeneralSettings {
 protected:
+    // The report server's folder of its own, whose reports.ini a test may
+    // change.
+    static void SetUpTestSuite()
+    {
+        SetUpSettingsWorld({{"DIRECTORIES", "ReportServer", "Reports"}});
+        fs::create_directories(ReportsIni().parent_path());
+    }
+    static fs::path ReportsIni() { return World().Daemon().Home() / "Reports" / "reports.ini"; }
+
     void SetUp() override
     {
         GeneralSettings::SetUp();
@@ -397,6 +443,55 @@ TEST_F(GeneralSettingsLogo, AnAdministratorsPictureBecomesTheServersLogo)
     EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Unable to load the picture " + notAPicture + "."});
     EXPECT_EQ(ServerLogo().size(), QSize(200, 80)) << "nothing was sent";
     EXPECT_FALSE(dialog.imgLogo->pixmap().isNull()) << "the server's logo is shown again";
+}
+
+// A picture whose bitmap would pass the protocol's 16 MiB is refused before
+// anything is sent; a logo the server cannot store is said so. Either way
+// the server's logo stays and is shown again.
+TEST_F(GeneralSettingsLogo, ARefusedPictureIsSaidSoAndTheServersLogoStays)
+{
+    QImage kept(120, 40, QImage::Format_RGB888);
+    kept.fill(QColor(200, 40, 40));
+    const std::string keptFile = (Folders.Path() / "kept.png").string();
+    ASSERT_TRUE(kept.save(QString::fromStdString(keptFile), "PNG"));
+    TfrmGeneralSettings dialog;
+    Dialogs->AnswerFile(keptFile);
+    dialog.ChangeLogo();
+    ASSERT_EQ(ServerLogo().size(), QSize(120, 40));
+
+    // 2400 x 2400 at three bytes a pixel is 17,280,000 bytes of pixels.
+    QImage large(2400, 2400, QImage::Format_RGB888);
+    large.fill(QColor(10, 200, 10));
+    const std::string largeFile = (Folders.Path() / "large.png").string();
+    ASSERT_TRUE(large.save(QString::fromStdString(largeFile), "PNG"));
+    Dialogs->Clear();
+    Dialogs->AnswerFile(largeFile);
+    dialog.ChangeLogo();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"The picture " + largeFile + " is too large for a logo."});
+    EXPECT_EQ(ServerLogo().size(), QSize(120, 40));
+    EXPECT_FALSE(dialog.imgLogo->pixmap().isNull());
+
+    // The server cannot make its image folder where a file stands.
+    std::string savedIni;
+    {
+        std::ifstream ini(ReportsIni(), std::ios::binary);
+        savedIni.assign(std::istreambuf_iterator<char>(ini), {});
+    }
+    const fs::path blocker = ReportsIni().parent_path() / "blocker";
+    std::ofstream(blocker) << "a file";
+    {
+        std::ofstream ini(ReportsIni(), std::ios::binary | std::ios::trunc);
+        ini << "[Main]\nImagesPath=" << (blocker / "images").string() << "\n";
+    }
+    const std::string refusedFile = (Folders.Path() / "refused.png").string();
+    ASSERT_TRUE(kept.scaled(60, 30).save(QString::fromStdString(refusedFile), "PNG"));
+    Dialogs->Clear();
+    Dialogs->AnswerFile(refusedFile);
+    dialog.ChangeLogo();
+    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"The server did not accept the logo."});
+    std::ofstream(ReportsIni(), std::ios::binary | std::ios::trunc) << savedIni;
+    fs::remove(blocker);
+    EXPECT_EQ(ServerLogo().size(), QSize(120, 40));
 }
 
 } // namespace
