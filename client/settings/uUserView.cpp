@@ -69,9 +69,11 @@ TUserView::TUserView(QWidget *parent) : TBaseVeltoForm(parent)
     if (TClientUserMgr::Singleton().IsGlobalUser())
         SetGlobalUserMode();
 
-    // Loaded before binding, so the drop-down holds the levels at once.
-    ServerCalls().GetAccessLevels(FAccessLevels);
-    cbAccess->SetKroItems(&FAccessLevels);
+    FAccessLevels.LoadItems();
+    cbAccess->SetKroItems(&FAccessLevels.Levels());
+    // The user shown since the grid got its list was bound before the
+    // levels came: its level shows now.
+    FGridItems->ActiveEdit().UpdateAllFromItem();
 
     FCurrentUserIsAdminLevel = CheckIsCurrentUserAdminLevel();
     if (FCurrentUserIsAdminLevel) {

@@ -29,6 +29,15 @@ std::vector<std::string> GridNames(TUserView &view)
     return names;
 }
 
+// The names of the list's users in its order.
+std::vector<std::string> ListedNames(const TUIUserMgr &users)
+{
+    std::vector<std::string> names;
+    for (const TCvUser *user : users.Users().Records())
+        names.push_back(user->GetUserName());
+    return names;
+}
+
 std::vector<QToolButton *> EditingButtons(const TUserView &view)
 {
     return {view.bnAdd, view.bnDelete, view.bnEdit, view.bnCancel, view.bnSave};
@@ -78,8 +87,8 @@ TEST_F(UserView, OnlyTheLevelNamedExactlyAdminEditsAndOthersChangeOnlyTheirOwnPa
         UpdateSecureActions(view);
         for (QToolButton *button : EditingButtons(view)) {
             SCOPED_TRACE(button->text().toStdString());
-            // Add is the one of the five that needs no selected record.
-            EXPECT_EQ(button->isEnabled(), c.Admin && button == view.bnAdd);
+            // The first user is current from the start; nothing is edited.
+            EXPECT_EQ(button->isEnabled(), c.Admin && button != view.bnSave && button != view.bnCancel);
         }
         // The password: the own record always, another's only for Admin.
         const TDaemonUser &other = c.Who.UserID == Guest().UserID ? User() : Guest();
@@ -140,9 +149,9 @@ TEST_F(UserView, ANewUserStartsOnLevelOneAndAnExistingNameIsRefusedByTheServer)
 {
     TUserView &view = OpenAs(Admin());
     std::string keys;
-    for (const TAccessLevel *level : view.AccessLevels().Records())
+    for (const TAccessLevel *level : view.AccessLevels().Levels().Records())
         keys += std::to_string(level->GetAccessLevelID()) + level->GetName() + " ";
-    ASSERT_NE(view.AccessLevels().GetItemByPrimaryKey(1), nullptr) << keys;
+    ASSERT_NE(view.AccessLevels().GetITemByPKey(1), nullptr) << keys;
     view.bnAdd->click();
     ASSERT_TRUE(view.GridItems().NewItemMode());
     EXPECT_EQ(view.cbAccess->CurrentPrimaryKey(), 1);
@@ -167,11 +176,44 @@ TEST_F(UserView, ANewUserStartsOnLevelOneAndAnExistingNameIsRefusedByTheServer)
     EXPECT_EQ(stored->GetUserName(), "NEWCOMER");
     EXPECT_EQ(stored->GetEMail(), "newcomer@example.org");
     EXPECT_EQ(stored->GetAccessLevel(), 1);
+    // Every user a row, the new one current at its place by name.
+    TItemGrid &grid = view.GridItems().Grid();
     EXPECT_TRUE(Client->RunUntil([&] {
-        const std::vector<std::string> names = GridNames(view);
-        return std::find(names.begin(), names.end(), "NEWCOMER") != names.end();
+        return GridNames(view) == ListedNames(TUIUserMgr::Singleton()) &&
+               grid.CellLook(0, grid.Row(), {}).Text == "NEWCOMER";
     }, std::chrono::seconds(3)))
         << "the grid shows the saved user";
+    EXPECT_EQ(grid.CurrentItem(), view.SelectedUser());
+}
+
+TEST_F(UserView, TheFirstRowShowsItsUserAtOnce)
+{
+    TUserView &view = OpenAs(Admin());
+    TItemGrid &grid = view.GridItems().Grid();
+    ASSERT_EQ(grid.Row(), 1);
+    const auto *first = dynamic_cast<const TCvUser *>(grid.CurrentItem());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(view.SelectedUser(), first);
+    EXPECT_EQ(view.edUserName->text().toStdString(), first->GetUserName());
+    EXPECT_EQ(view.cbAccess->CurrentPrimaryKey(), first->GetAccessLevel());
+    UpdateSecureActions(view);
+    EXPECT_TRUE(view.bnEdit->isEnabled());
+}
+
+TEST_F(UserView, TheAccessDropDownFollowsTheServersLevelMessages)
+{
+    TUserView &view = OpenAs(Admin());
+    // Another operator renames the guest's level.
+    auto level = TAccessLevel::Create();
+    ServerCalls().GetAccessLevel(ServerUser(Guest().UserID)->GetAccessLevel(), *level);
+    const QString former = QString::fromStdString(level->GetName());
+    ASSERT_GE(view.cbAccess->findText(former), 0);
+    ASSERT_EQ(view.cbAccess->findText("Visitors"), -1);
+    level->SetName("Visitors");
+    ServerCalls().SetAccessLevel(*level);
+    EXPECT_TRUE(Client->RunUntil([&] { return view.cbAccess->findText("Visitors") >= 0; }))
+        << "the renamed level is offered";
+    EXPECT_EQ(view.cbAccess->findText(former), -1);
 }
 
 TEST_F(UserView, TickingSendSmsOrSendEmailWarnsThatEmailIsNotConfiguredAndStaysTicked)
