@@ -244,6 +244,7 @@ TEST_F(ItemsPanel, TheGridsCurrentRowIsTheCurrentRecordFromTheStart)
     // Without its list the panel has no record.
     panel.SetManagedItems(nullptr);
     EXPECT_EQ(panel.CurrentItem(), nullptr);
+    ASSERT_FALSE(selected.empty());
     EXPECT_EQ(selected.back(), 0);
 }
 

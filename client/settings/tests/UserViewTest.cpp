@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -66,7 +67,8 @@ TEST_F(UserView, ListsEveryUserButTheSharedAccount)
     EXPECT_EQ(GridNames(view), expected);
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(User().UserID));
     view.resize(900, 420);
-    view.grab().save("/tmp/velto78-users.png");
+    UpdateSecureActions(view);
+    view.grab().save("/tmp/h78-users.png");
     // A second view reloads the same list: nothing doubles, GLOBAL stays out.
     View = std::make_unique<TUserView>();
     EXPECT_EQ(GridNames(*View), expected);
@@ -214,6 +216,14 @@ TEST_F(UserView, TheAccessDropDownFollowsTheServersLevelMessages)
     EXPECT_TRUE(Client->RunUntil([&] { return view.cbAccess->findText("Visitors") >= 0; }))
         << "the renamed level is offered";
     EXPECT_EQ(view.cbAccess->findText(former), -1);
+    // In the list's order by name, which the rename changed.
+    std::vector<std::string> offered;
+    for (int index = 0; index < view.cbAccess->count(); ++index)
+        offered.push_back(view.cbAccess->itemText(index).toStdString());
+    std::vector<std::string> byName;
+    for (const TAccessLevel *held : view.AccessLevels().Levels().Records())
+        byName.push_back(held->GetName());
+    EXPECT_EQ(offered, byName);
 }
 
 TEST_F(UserView, TickingSendSmsOrSendEmailWarnsThatEmailIsNotConfiguredAndStaysTicked)
@@ -284,7 +294,8 @@ TEST_F(UserView, UnderTheSharedAccountThePageIsAContactListWhoseEditsTheServerTa
     EXPECT_TRUE(view.lbAccess->isHidden());
     EXPECT_TRUE(view.bnChangePassword->isHidden());
     view.resize(900, 420);
-    view.grab().save("/tmp/velto78-contacts.png");
+    UpdateSecureActions(view);
+    view.grab().save("/tmp/h78-contacts.png");
     EXPECT_EQ(GridNames(view).size(), TUIUserMgr::Singleton().Users().Count());
 
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID));
