@@ -136,6 +136,22 @@ private:
     std::vector<std::unique_ptr<TItem>> FItems;
 };
 
+// Switches the record lists' change signals on for the holder's life and
+// puts back what was set before; a program that sends them holds one for as
+// long as it runs, so that the lists still alive at the process's end (the
+// static ones) announce nothing into a signal machinery already gone.
+// The holder's thread, as SendSignalSlots.
+class TSignalSlotsOn {
+public:
+    TSignalSlotsOn() { SendSignalSlots(true); }
+    ~TSignalSlotsOn() { SendSignalSlots(FBefore); }
+    TSignalSlotsOn(const TSignalSlotsOn &) = delete;
+    TSignalSlotsOn &operator=(const TSignalSlotsOn &) = delete;
+
+private:
+    const bool FBefore = SignalSlotsEnabled();
+};
+
 // Holds a list in one update bracket for the scope's life, so that its
 // observers hear of the changes once, also when the work throws.
 class TListUpdate {

@@ -310,6 +310,7 @@ void TCustomItemGrid::EventSlot(const std::shared_ptr<IEvent> &event)
             // Nothing may read the freed list's records any more.
             FModel->ResetRows(1);
             MoveToRow(1);
+            SetCurrentItemID(0);
             return;
         }
     }
@@ -323,6 +324,7 @@ void TCustomItemGrid::Refresh()
     if (!FItems) {
         FModel->ResetRows(1);
         MoveToRow(1);
+        SetCurrentItemID(0);
         return;
     }
     FModel->ResetRows(FItems->Count());
@@ -332,10 +334,19 @@ void TCustomItemGrid::Refresh()
     } else {
         const int row = std::clamp(rememberedRow - 1, 1, RowCount() - 1);
         const TItem *const record = GetItem(row - 1);
-        FCurrentItemID = record ? record->GetPrimaryKey() : 0;
         MoveToRow(row);
+        SetCurrentItemID(record ? record->GetPrimaryKey() : 0);
     }
     viewport()->update();
+}
+
+void TCustomItemGrid::SetCurrentItemID(int key)
+{
+    if (key == FCurrentItemID)
+        return;
+    FCurrentItemID = key;
+    if (FOnCurrentItemChange && !FDestroying)
+        FOnCurrentItemChange(*this);
 }
 
 void TCustomItemGrid::MoveToRow(int row)

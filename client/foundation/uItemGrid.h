@@ -98,6 +98,10 @@ using TGetCellColorEvent = std::function<void(TCustomItemGrid &sender, int colum
 // May refuse a move of the current cell (the items panel refuses one while
 // a record is being edited).
 using TSelectCellEvent = std::function<void(TCustomItemGrid &sender, int column, int row, bool &canSelect)>;
+// The grid moved its current row to another record by itself, after its
+// list changed (the first record of a new list, a neighbour of a removed
+// one); no select-cell handler was asked.
+using TCurrentItemChangeEvent = std::function<void(TCustomItemGrid &sender)>;
 
 // The colours and text of one cell as the grid paints it.
 struct TItemGridCellLook {
@@ -180,6 +184,7 @@ public:
     void SetOnFillValue(TItemValueEvent handler) { FOnFillValue = std::move(handler); }
     void SetOnGetCellColor(TGetCellColorEvent handler) { FOnGetCellColor = std::move(handler); }
     void SetOnSelectCell(TSelectCellEvent handler) { FOnSelectCell = std::move(handler); }
+    void SetOnCurrentItemChange(TCurrentItemChangeEvent handler) { FOnCurrentItemChange = std::move(handler); }
 
     // The text of the cell at the column and row (the title in row 0).
     std::string CellText(int column, int row) const;
@@ -222,6 +227,8 @@ private:
     friend class TItemGridSelection;
 
     void Refresh();
+    // Tells the current-item handler when the key changes.
+    void SetCurrentItemID(int key);
     TItem *FindByKey(int key) const;
     // Makes the row current and selected, bypassing the veto while the grid
     // itself moves it.
@@ -235,6 +242,7 @@ private:
     TItemValueEvent FOnFillValue;
     TGetCellColorEvent FOnGetCellColor;
     TSelectCellEvent FOnSelectCell;
+    TCurrentItemChangeEvent FOnCurrentItemChange;
     QColor FHighlightFontColor;
     QColor FAlternatingRowColor{192, 192, 192};
     QColor FHighlightColor;

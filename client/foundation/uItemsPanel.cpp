@@ -31,6 +31,13 @@ TItemsPanel::TItemsPanel(QWidget *parent) : QFrame(parent)
     InitAction(FActionSave, "Save");
 }
 
+void TItemsPanel::RegisterItemControl(QWidget &control)
+{
+    FActiveEdit.AddControl(control);
+    if (TItem *item = FActiveEdit.Item())
+        FActiveEdit.SetItem(item);
+}
+
 void TItemsPanel::InitAction(TSecureAction &action, const char *caption)
 {
     action.setText(QString::fromUtf8(caption));
@@ -157,8 +164,17 @@ void TItemsPanel::DeleteCurrentItem()
     }
 }
 
-void TItemsPanel::NotifyItemSelect(TItem *item) const
+void TItemsPanel::SelectItem(TItem *item)
 {
+    if (item == FActiveEdit.Item())
+        return;
+    FActiveEdit.SetItem(item);
+    TellItemSelect(item);
+}
+
+void TItemsPanel::TellItemSelect(TItem *item)
+{
+    ++FItemSelectsTold;
     if (FOnItemSelect)
         FOnItemSelect(item);
 }
@@ -193,17 +209,27 @@ void TItemsPanelWithSelector::DoSetManagedItems(TManagedItems *list)
 
 void TItemsPanelWithSelector::DoSetCurrentItem(TItem *item)
 {
+    const int told = ItemSelectsTold();
+    // The view asked for the record: it hears of it even when it was the
+    // current one already.
+    if (ShowItem(item) && ItemSelectsTold() == told)
+        TellItemSelect(ActiveEdit().Item());
+}
+
+bool TItemsPanelWithSelector::ShowItem(TItem *item)
+{
     if (ActiveEdit().Active()) {
         const int key = item ? item->GetPrimaryKey() : 0;
         CancelCurrentItem();
         if (item) {
             item = FManagedItems ? FManagedItems->GetITemByPKey(key) : nullptr;
             if (!item)
-                return;
+                return false;
         }
     }
     SetSelectorItem(item);
-    ActiveEdit().SetItem(item);
+    SelectItem(item);
+    return true;
 }
 
 void TItemsPanelWithSelector::SaveCurrentItem()
@@ -223,7 +249,7 @@ void TItemsPanelWithSelector::Notice(TObject *, const std::string &message, TIte
     if (message != "update")
         return;
     ActiveEdit().UpdateAllFromItem();
-    SetCurrentItem(ActiveEdit().Item());
+    ShowItem(ActiveEdit().Item());
 }
 
 void TItemsPanelWithSelector::FocusSelector() const
@@ -240,6 +266,7 @@ TGridItemsPanel::TGridItemsPanel(QWidget *parent) : TItemsPanelWithSelector(pare
     layout->addWidget(&FGrid);
     SetSelector(&FGrid);
     FGrid.SetOnSelectCell([this](TCustomItemGrid &grid, int, int, bool &canSelect) { SelectCell(grid, canSelect); });
+    FGrid.SetOnCurrentItemChange([this](TCustomItemGrid &) { FollowGrid(); });
 }
 
 void TGridItemsPanel::SelectCell(TCustomItemGrid &grid, bool &canSelect)
@@ -249,6 +276,11 @@ void TGridItemsPanel::SelectCell(TCustomItemGrid &grid, bool &canSelect)
     if (ActiveEdit().Active())
         canSelect = false;
     else
-        ActiveEdit().SetItem(grid.SelectingItem());
-    NotifyItemSelect(ActiveEdit().Item());
+        SelectItem(grid.SelectingItem());
+}
+
+void TGridItemsPanel::FollowGrid()
+{
+    if (!ActiveEdit().Active())
+        SelectItem(FGrid.CurrentItem());
 }

@@ -30,7 +30,8 @@ class TItemsPanel : public QFrame {
 public:
     explicit TItemsPanel(QWidget *parent = nullptr);
 
-    void RegisterItemControl(QWidget &control) { FActiveEdit.AddControl(control); }
+    // A control registered while a record is bound shows it at once.
+    void RegisterItemControl(QWidget &control);
     TItemActiveEdit &ActiveEdit() { return FActiveEdit; }
     const TItemActiveEdit &ActiveEdit() const { return FActiveEdit; }
     TItemClass ItemClass() const { return FItemClass; }
@@ -53,6 +54,11 @@ public:
     void SetOnBeginEdit(TItemNotifyEvent event) { FOnBeginEdit = std::move(event); }
     void SetOnSaveClick(TItemNotifyEvent event) { FOnSaveClick = std::move(event); }
     void SetOnCancelClick(TItemNotifyEvent event) { FOnCancelClick = std::move(event); }
+    // Told once each time another record (or none) becomes the current one,
+    // and each time the view sets the current record; the current row
+    // clicked again, a move refused while editing and the panel's own
+    // reselection after a notice tell nothing, so a handler that rebuilds
+    // from the record keeps what the operator did meanwhile.
     void SetOnItemSelect(TItemNotifyEvent event) { FOnItemSelect = std::move(event); }
     void SetOnBeforeSave(TItemNotifyEvent event) { FOnBeforeSave = std::move(event); }
     void SetOnAfterAdd(TItemNotifyEvent event) { FOnAfterAdd = std::move(event); }
@@ -77,7 +83,13 @@ protected:
     virtual void DoSetCurrentItem(TItem *item) = 0;
     virtual void DoSetManagedItems(TManagedItems *list) = 0;
 
-    void NotifyItemSelect(TItem *item) const;
+    // Binds the record to the active edit and tells OnItemSelect, unless it
+    // is bound already.
+    void SelectItem(TItem *item);
+    void TellItemSelect(TItem *item);
+    // How often OnItemSelect was told, so that a caller sees whether a step
+    // told it.
+    int ItemSelectsTold() const { return FItemSelectsTold; }
 
 private:
     void InitAction(TSecureAction &action, const char *caption);
@@ -105,6 +117,7 @@ private:
     bool FNewItemMode = false;
     // The key of the record current when Add was pressed, 0 for none.
     int FLastID = 0;
+    int FItemSelectsTold = 0;
 };
 
 // An items panel whose records are shown in a selector control; it follows
@@ -126,7 +139,8 @@ protected:
     TManagedItems *GetManagedItems() const override { return FManagedItems; }
     // Cancels a running edit first. The cancel may free the record (a new
     // one), so it is found again by its key; when it is gone, what the
-    // cancel reselected stays.
+    // cancel reselected stays. OnItemSelect hears of the record also when
+    // it was current.
     void DoSetCurrentItem(TItem *item) override;
     void DoSetManagedItems(TManagedItems *list) override;
     virtual void SetSelectorItems(TItems *items) = 0;
@@ -135,6 +149,9 @@ protected:
     void SetSelector(QWidget *selector) { FSelector = selector; }
 
 private:
+    // Cancels a running edit first, then makes the record current; false
+    // when the cancel took the record away.
+    bool ShowItem(TItem *item);
     void Notice(TObject *broadcaster, const std::string &message, TItem *data);
     void FocusSelector() const;
 
@@ -144,8 +161,10 @@ private:
 };
 
 // An items panel over its own item grid, which fills the panel; forms set
-// the grid's columns, cell handler and colours through Grid. While a record
-// is edited the grid keeps its row. Window thread only.
+// the grid's columns, cell handler and colours through Grid. The record of
+// the grid's current row is the panel's current record, from the moment the
+// grid shows its list; while a record is edited the grid keeps its row.
+// Window thread only.
 class TGridItemsPanel : public TItemsPanelWithSelector {
     Q_OBJECT
 
@@ -162,6 +181,9 @@ protected:
 
 private:
     void SelectCell(TCustomItemGrid &grid, bool &canSelect);
+    // The grid moved its row by itself: the record shown there is the
+    // current one, unless a record is being edited.
+    void FollowGrid();
 
     TItemGrid FGrid{this};
 };

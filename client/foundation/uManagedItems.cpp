@@ -92,6 +92,10 @@ void TManagedItems::MessageCallBack(const std::string &messageName, const std::s
 
 void TManagedItems::SortWhenSorted()
 {
-    if (!FItems->SortFields().empty())
-        FItems->Sort();
+    if (FItems->SortFields().empty())
+        return;
+    // A sort announces nothing of its own; the list's update bracket tells
+    // the grids and drop-downs over it that the order changed.
+    const TListUpdate bracket(*FItems);
+    FItems->Sort();
 }

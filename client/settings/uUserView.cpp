@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSizePolicy>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,9 +70,11 @@ TUserView::TUserView(QWidget *parent) : TBaseVeltoForm(parent)
     if (TClientUserMgr::Singleton().IsGlobalUser())
         SetGlobalUserMode();
 
-    // Loaded before binding, so the drop-down holds the levels at once.
-    ServerCalls().GetAccessLevels(FAccessLevels);
-    cbAccess->SetKroItems(&FAccessLevels);
+    FAccessLevels.LoadItems();
+    cbAccess->SetKroItems(&FAccessLevels.Levels());
+    // The user shown since the grid got its list was bound before the
+    // levels came: its level shows now.
+    FGridItems->ActiveEdit().UpdateAllFromItem();
 
     FCurrentUserIsAdminLevel = CheckIsCurrentUserAdminLevel();
     if (FCurrentUserIsAdminLevel) {
@@ -165,8 +168,12 @@ void TUserView::BuildControls()
     form->addRow("SMS Number", edSMSNumber);
     form->addRow("Other", edOther);
     form->addRow(lbAccess, cbAccess);
-    form->addRow(ckNotifyEmail);
-    form->addRow(ckNotifySMS);
+    // Under the boxes, as wide as their captions: the boxes fill their
+    // background, which across the whole row reads as an empty field.
+    for (TCheckBoxItem *box : {ckNotifyEmail, ckNotifySMS}) {
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        form->addRow(QString(), box);
+    }
     content->addWidget(gbSettings, 1);
 
     for (TCheckBoxItem *box : {ckNotifyEmail, ckNotifySMS})

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/foundation/uBaseVeltoForm.h"
-#include "model/users/uAccessLevel.h"
+#include "client/settings/uClientAccessLevelList.h"
 
 class QGroupBox;
 class QLabel;
@@ -28,7 +28,9 @@ public:
 
     bool CurrentUserIsAdminLevel() const { return FCurrentUserIsAdminLevel; }
     bool IsGlobalUserMode() const { return FIsGlobalUserMode; }
-    const TAccessLevels &AccessLevels() const { return FAccessLevels; }
+    // The levels of the Access drop-down, kept current by the server's
+    // access-level messages.
+    const TClientAccessLevelList &AccessLevels() const { return FAccessLevels; }
     TGridItemsPanel &GridItems() const { return *FGridItems; }
     // The selected user, or nullptr.
     TCvUser *SelectedUser() const;
@@ -66,7 +68,7 @@ private:
     void CheckEmailConfiguration();
 
     TGridItemsPanel *FGridItems;
-    TAccessLevels FAccessLevels;
+    TClientAccessLevelList FAccessLevels;
     bool FCurrentUserIsAdminLevel = false;
     bool FIsGlobalUserMode = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uItems.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uThreadSafeContainers.h"
 #include "client/foundation/uVeltoClientTimer.h"
@@ -168,6 +169,10 @@ private:
     // Login needs a shown window and no main connection, Log out a connection.
     void UpdateCommandStates();
 
+    // The grids and drop-downs follow their record lists through the lists'
+    // change signals, which the client sends from the window's start to its
+    // end; first, so that it outlasts every other member.
+    const TSignalSlotsOn FListSignals;
     TMainFormOptions FOptions;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
     std::string FIniWorkFile;

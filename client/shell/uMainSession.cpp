@@ -23,6 +23,7 @@
 #include "client/shell/uMainNavigator.h"
 #include "client/shell/uNavigationPanel.h"
 #include "client/shell/uVeltoClientFormConsts.h"
+#include "client/settings/uUIUserMgr.h"
 #include "client/shell/uWaitCursor.h"
 #include "platform/uDialogs.h"
 #include "protocol/uCvProtocolErrors.h"
@@ -200,6 +201,7 @@ void TMainForm::EndSession()
     // 4.
     TCvR3300GuiMgr::FreeSingleton();
     TClientUserMgr::FreeSingleton();
+    TUIUserMgr::FreeSingleton();
     FreeSecureActionMgr();
     TClientAlarmManager::CloseSingleton();
     TClientImportManager::CloseSingleton();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KroShare/uItems.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uThreadSafeContainers.h"
 #include "client/foundation/uClientExportManager.h"
@@ -25,7 +26,8 @@
 #include <string>
 #include <thread>
 
-// The client as the shell leaves it after a login: the main connection,
+// The client as the shell leaves it after a login: the record lists' change
+// signals on, the main connection,
 // the notification receiver with its list, the window's 50 ms timer running
 // processtimers and the 200 ms soft timer draining the list onto the local
 // bus, then the user manager with the logged-in user, the controller cache,
@@ -149,6 +151,9 @@ private:
         FDrainTimer.SetEnabled(true);
     }
 
+    // As the program's start switches them on; first, so that they outlast
+    // everything the login sets up.
+    const TSignalSlotsOn FListSignals;
     const TSecureActionMgrRegistration FRightsRegistration{&CreateSecureActionMgr<TVeltoSecureActionMgr>};
     TFakeClock *const FClock;
     TThreadSafeList FList;

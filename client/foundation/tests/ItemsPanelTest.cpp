@@ -181,28 +181,71 @@ TEST_F(ItemsPanel, RefusedDeleteByTheHandlerKeepsTheRecordSilently)
     EXPECT_EQ(stored->GetUserID(), World().Guest().UserID);
 }
 
-TEST_F(ItemsPanel, AnotherRowWhileEditingKeepsTheRowAndStillReportsTheEditedRecord)
+TEST_F(ItemsPanel, OnlyAnotherRecordBecomingCurrentIsReported)
 {
     LogIn(World().Admin());
+    // Two columns, so that a click can land on another cell of the same row.
+    Panel->Grid().ColumnData().Add();
+    Panel->Grid().ColumnData().Add();
     std::vector<int> selected;
     Panel->SetOnItemSelect([&](TItem *item) { selected.push_back(item ? item->GetPrimaryKey() : 0); });
     Panel->SetCurrentItem(User(World().Guest()));
     const int guestRow = Users().Items().IndexOf(User(World().Guest()));
     const int otherRow = Users().Items().IndexOf(User(World().Admin()));
-    Panel->EditCurrentItem();
-    selected.clear();
+    QAbstractItemModel &rows = *Panel->Grid().model();
+    EXPECT_EQ(selected, std::vector<int>{World().Guest().UserID});
 
-    Panel->Grid().setCurrentIndex(Panel->Grid().model()->index(otherRow, 0));
+    // The view asking for the current record hears of it again; another
+    // cell of its row clicked, and the server's update of the record, tell
+    // nothing.
+    selected.clear();
+    Panel->SetCurrentItem(User(World().Guest()));
+    EXPECT_EQ(selected, std::vector<int>{World().Guest().UserID});
+    selected.clear();
+    Panel->Grid().setCurrentIndex(rows.index(guestRow, 1));
+    OtherOperatorSavesTheGuest();
+    EXPECT_EQ(CurrentKey(), World().Guest().UserID);
+    EXPECT_EQ(selected, std::vector<int>{});
+
+    // While editing another row is refused: the record stays, nothing is
+    // told, and what was typed stays.
+    Panel->EditCurrentItem();
+    MailBox.setText("typed@p69.example");
+    Panel->Grid().setCurrentIndex(rows.index(otherRow, 0));
     EXPECT_EQ(Panel->Grid().currentIndex().row(), guestRow);
     EXPECT_EQ(CurrentKey(), World().Guest().UserID);
     EXPECT_TRUE(Panel->ActiveEdit().Active());
-    EXPECT_EQ(selected, std::vector<int>{World().Guest().UserID});
+    EXPECT_EQ(MailBox.text().toStdString(), "typed@p69.example");
+    EXPECT_EQ(selected, std::vector<int>{});
 
     Panel->CancelCurrentItem();
-    selected.clear();
-    Panel->Grid().setCurrentIndex(Panel->Grid().model()->index(otherRow, 0));
+    Panel->Grid().setCurrentIndex(rows.index(otherRow, 0));
     EXPECT_EQ(Panel->Grid().currentIndex().row(), otherRow) << "browsing, the row moves";
     EXPECT_EQ(selected, std::vector<int>{World().Admin().UserID});
+}
+
+TEST_F(ItemsPanel, TheGridsCurrentRowIsTheCurrentRecordFromTheStart)
+{
+    LogIn(World().Admin());
+    // A panel whose controls come after its list, as the views make theirs.
+    TGridItemsPanel panel;
+    std::vector<int> selected;
+    panel.SetOnItemSelect([&](TItem *item) { selected.push_back(item ? item->GetPrimaryKey() : 0); });
+    panel.SetManagedItems(&Users());
+    TEditItem name;
+    name.ItemController().SetFieldName("UserName");
+    panel.RegisterItemControl(name);
+    TItem *first = Users().Items().GetItem(0);
+    EXPECT_EQ(panel.Grid().CurrentItem(), first);
+    EXPECT_EQ(panel.CurrentItem(), first);
+    EXPECT_EQ(selected, std::vector<int>{first->GetPrimaryKey()});
+    EXPECT_EQ(name.text().toStdString(), static_cast<TCvUser *>(first)->GetUserName());
+
+    // Without its list the panel has no record.
+    panel.SetManagedItems(nullptr);
+    EXPECT_EQ(panel.CurrentItem(), nullptr);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.back(), 0);
 }
 
 TEST_F(ItemsPanel, ServerRefusalsAreShownAndTheRecordIsRestored)

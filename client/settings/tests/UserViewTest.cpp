@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -26,6 +27,15 @@ std::vector<std::string> GridNames(TUserView &view)
     std::vector<std::string> names;
     for (int row = 1; row < grid.RowCount(); ++row)
         names.push_back(grid.CellLook(0, row, {}).Text);
+    return names;
+}
+
+// The names of the list's users in its order.
+std::vector<std::string> ListedNames(const TUIUserMgr &users)
+{
+    std::vector<std::string> names;
+    for (const TCvUser *user : users.Users().Records())
+        names.push_back(user->GetUserName());
     return names;
 }
 
@@ -57,7 +67,8 @@ TEST_F(UserView, ListsEveryUserButTheSharedAccount)
     EXPECT_EQ(GridNames(view), expected);
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(User().UserID));
     view.resize(900, 420);
-    view.grab().save("/tmp/velto78-users.png");
+    UpdateSecureActions(view);
+    view.grab().save("/tmp/h78-users.png");
     // A second view reloads the same list: nothing doubles, GLOBAL stays out.
     View = std::make_unique<TUserView>();
     EXPECT_EQ(GridNames(*View), expected);
@@ -78,8 +89,8 @@ TEST_F(UserView, OnlyTheLevelNamedExactlyAdminEditsAndOthersChangeOnlyTheirOwnPa
         UpdateSecureActions(view);
         for (QToolButton *button : EditingButtons(view)) {
             SCOPED_TRACE(button->text().toStdString());
-            // Add is the one of the five that needs no selected record.
-            EXPECT_EQ(button->isEnabled(), c.Admin && button == view.bnAdd);
+            // The first user is current from the start; nothing is edited.
+            EXPECT_EQ(button->isEnabled(), c.Admin && button != view.bnSave && button != view.bnCancel);
         }
         // The password: the own record always, another's only for Admin.
         const TDaemonUser &other = c.Who.UserID == Guest().UserID ? User() : Guest();
@@ -140,9 +151,9 @@ TEST_F(UserView, ANewUserStartsOnLevelOneAndAnExistingNameIsRefusedByTheServer)
 {
     TUserView &view = OpenAs(Admin());
     std::string keys;
-    for (const TAccessLevel *level : view.AccessLevels().Records())
+    for (const TAccessLevel *level : view.AccessLevels().Levels().Records())
         keys += std::to_string(level->GetAccessLevelID()) + level->GetName() + " ";
-    ASSERT_NE(view.AccessLevels().GetItemByPrimaryKey(1), nullptr) << keys;
+    ASSERT_NE(view.AccessLevels().GetITemByPKey(1), nullptr) << keys;
     view.bnAdd->click();
     ASSERT_TRUE(view.GridItems().NewItemMode());
     EXPECT_EQ(view.cbAccess->CurrentPrimaryKey(), 1);
@@ -167,11 +178,52 @@ TEST_F(UserView, ANewUserStartsOnLevelOneAndAnExistingNameIsRefusedByTheServer)
     EXPECT_EQ(stored->GetUserName(), "NEWCOMER");
     EXPECT_EQ(stored->GetEMail(), "newcomer@example.org");
     EXPECT_EQ(stored->GetAccessLevel(), 1);
+    // Every user a row, the new one current at its place by name.
+    TItemGrid &grid = view.GridItems().Grid();
     EXPECT_TRUE(Client->RunUntil([&] {
-        const std::vector<std::string> names = GridNames(view);
-        return std::find(names.begin(), names.end(), "NEWCOMER") != names.end();
+        return GridNames(view) == ListedNames(TUIUserMgr::Singleton()) &&
+               grid.CellLook(0, grid.Row(), {}).Text == "NEWCOMER";
     }, std::chrono::seconds(3)))
         << "the grid shows the saved user";
+    EXPECT_EQ(grid.CurrentItem(), view.SelectedUser());
+}
+
+TEST_F(UserView, TheFirstRowShowsItsUserAtOnce)
+{
+    TUserView &view = OpenAs(Admin());
+    TItemGrid &grid = view.GridItems().Grid();
+    ASSERT_EQ(grid.Row(), 1);
+    const auto *first = dynamic_cast<const TCvUser *>(grid.CurrentItem());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(view.SelectedUser(), first);
+    EXPECT_EQ(view.edUserName->text().toStdString(), first->GetUserName());
+    EXPECT_EQ(view.cbAccess->CurrentPrimaryKey(), first->GetAccessLevel());
+    UpdateSecureActions(view);
+    EXPECT_TRUE(view.bnEdit->isEnabled());
+}
+
+TEST_F(UserView, TheAccessDropDownFollowsTheServersLevelMessages)
+{
+    TUserView &view = OpenAs(Admin());
+    // Another operator renames the guest's level.
+    auto level = TAccessLevel::Create();
+    ServerCalls().GetAccessLevel(ServerUser(Guest().UserID)->GetAccessLevel(), *level);
+    const QString former = QString::fromStdString(level->GetName());
+    ASSERT_GE(view.cbAccess->findText(former), 0);
+    ASSERT_EQ(view.cbAccess->findText("Visitors"), -1);
+    level->SetName("Visitors");
+    ServerCalls().SetAccessLevel(*level);
+    EXPECT_TRUE(Client->RunUntil([&] { return view.cbAccess->findText("Visitors") >= 0; }))
+        << "the renamed level is offered";
+    EXPECT_EQ(view.cbAccess->findText(former), -1);
+    // In the list's order by name, which the rename changed.
+    std::vector<std::string> offered;
+    for (int index = 0; index < view.cbAccess->count(); ++index)
+        offered.push_back(view.cbAccess->itemText(index).toStdString());
+    std::vector<std::string> byName;
+    for (const TAccessLevel *held : view.AccessLevels().Levels().Records())
+        byName.push_back(held->GetName());
+    EXPECT_EQ(offered, byName);
 }
 
 TEST_F(UserView, TickingSendSmsOrSendEmailWarnsThatEmailIsNotConfiguredAndStaysTicked)
@@ -242,7 +294,8 @@ TEST_F(UserView, UnderTheSharedAccountThePageIsAContactListWhoseEditsTheServerTa
     EXPECT_TRUE(view.lbAccess->isHidden());
     EXPECT_TRUE(view.bnChangePassword->isHidden());
     view.resize(900, 420);
-    view.grab().save("/tmp/velto78-contacts.png");
+    UpdateSecureActions(view);
+    view.grab().save("/tmp/h78-contacts.png");
     EXPECT_EQ(GridNames(view).size(), TUIUserMgr::Singleton().Users().Count());
 
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID));

@@ -10,8 +10,12 @@
 #include "client/foundation/uClientUserMgr.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
+#include "client/foundation/uItemVCL.h"
+#include "client/foundation/uItemsPanel.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uSecureActionMgr.h"
+#include "client/settings/uUIUserMgr.h"
+#include "client/settings/uUserView.h"
 #include "client/shell/uClientSecrets.h"
 #include "client/shell/uFormErrorCodes.h"
 #include "client/shell/uThermalRunawayBanner.h"
@@ -478,6 +482,36 @@ TEST_F(MainFormOnServer, ANamedUsersRightsNarrowTheCommandsAndTheServerRefusesIt
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS", "3");
     EXPECT_EQ(window.ActiveForm(), shown);
     EXPECT_EQ(followUps.Messages(), std::vector<std::string>{"CLEVENT_CALL_STATUS_ALARMS_FORM:3"});
+}
+
+TEST_F(MainFormOnServer, TheUsersListGoesWithTheLogOutSoTheNextLoginListsWhatTheServerHolds)
+{
+    int leaver = 0;
+    {
+        const auto client = StartWithTheLoginDialog(World().Admin());
+        TMainForm &window = client->Window();
+        ASSERT_TRUE(window.LoggedOn());
+        window.Command("anUserConfigView").trigger();
+        auto *view = dynamic_cast<TUserView *>(window.View(TViewSlot::FUserView));
+        ASSERT_NE(view, nullptr);
+        view->GridItems().NewItem();
+        view->edUserName->setText("Leaver");
+        view->GridItems().SaveCurrentItem();
+        ASSERT_EQ(client->Dialogs().Messages(), std::vector<std::string>{});
+        leaver = view->SelectedUser()->GetUserID();
+        window.LogoutCommand().trigger();
+        client->RunFor(300ms);
+        ASSERT_TRUE(client->Ended());
+    }
+    // Deleted while no client was logged in to hear of it.
+    TCvServerModule(LogInCallSide(World(), World().Admin())).DeleteUser(leaver);
+
+    const auto client = StartWithTheLoginDialog(World().User());
+    ASSERT_TRUE(client->Window().LoggedOn());
+    client->Window().Command("anUserConfigView").trigger();
+    EXPECT_EQ(TUIUserMgr::Singleton().GetITemByPKey(leaver), nullptr);
+    ASSERT_NE(TUIUserMgr::Singleton().GetCurrentUser(), nullptr);
+    EXPECT_EQ(TUIUserMgr::Singleton().GetCurrentUser()->GetUserID(), World().User().UserID);
 }
 
 TEST_F(MainFormOnServer, ViewsSwitchInTheBodyAndTheBannersButtonFollowsTheDashboard)
