@@ -30,7 +30,8 @@ function(velto_add_tests folder)
   set(target ${folder}Tests)
   add_executable(${target} ${test_sources})
   target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock velto_test_main)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                             JOB_POOL_COMPILE velto_test_compile)
   # A test that hangs fails after its time instead of holding up the run.
   set(properties LABELS ${folder}
                  PROCESSORS ${arg_PROCESSORS}
