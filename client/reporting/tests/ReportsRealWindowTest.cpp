@@ -5,12 +5,10 @@
 
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
+#include "client/testkit/RealClient.h"
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvServerModule.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
-#include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,17 +80,11 @@ QPoint NewButton(const TRealWindowRun &run)
 TEST_F(ReportsRealWindow, ASystemLogRequestedThroughTheWizardIsGeneratedDownloadedAndOpenedOnce)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
-    // View, then its third entry, "Reports".
-    run.XdoTool.Activate(window);
-    run.XdoTool.Key(window, "alt+v");
-    std::this_thread::sleep_for(500ms);
-    run.XdoTool.Key(window, "Down Down Return");
-    std::this_thread::sleep_for(1s);
+    // View, then its third entry, "Reports": the page replaces the dashboard.
+    client.OpenViewEntry("Down Down Return");
     run.Screenshot("ReportsRealWindowPage");
 
     // "New"; clicked again should a banner have come in between.
@@ -111,10 +103,7 @@ TEST_F(ReportsRealWindow, ASystemLogRequestedThroughTheWizardIsGeneratedDownload
     run.XdoTool.Click(*wizard, QPoint(350, 303));
     std::this_thread::sleep_for(500ms);
     // The system picker, its list searched by typing.
-    run.XdoTool.Click(*wizard, QPoint(214, 98));
-    std::this_thread::sleep_for(500ms);
-    run.XdoTool.Type("North");
-    run.XdoTool.Key("Return");
+    ChooseByTyping(run, *wizard, QPoint(214, 98), "North");
     std::this_thread::sleep_for(500ms);
     run.Screenshot("ReportsRealWindowSystemLog");
     // "Generate the Report" closes the wizard.

@@ -7,22 +7,15 @@
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/shell/uClientSecrets.h"
 #include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
-#include "testing/uDaemonProcess.h"
+#include "client/testkit/RealClient.h"
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QPoint>
 #include <QRect>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
-
-using namespace std::chrono_literals;
 
 class SecurityConfigViewRealWindow : public SettingsWorld {
 protected:
@@ -52,19 +45,12 @@ protected:
 TEST_F(SecurityConfigViewRealWindow, TheSecurityCommandThenALevelsPermissions)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
     // View, "Settings", its fourth entry "Security": the view replaces the
     // dashboard.
-    run.XdoTool.Activate(window);
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
-        run.XdoTool.Key(window, "alt+v");
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Key(window, "Down Down Down Down Down Down Right Down Down Down Return");
-    });
+    client.OpenViewEntry("Down Down Down Down Down Down Right Down Down Down Return");
     run.Screenshot("SecurityConfigViewRealWindowView");
 
     // A click on "Guest", the second level: its permissions fill the tree.

@@ -5,9 +5,7 @@
 #include "client/settings/tests/SettingsWorld.h"
 
 #include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
-#include "testing/uDaemonProcess.h"
+#include "client/testkit/RealClient.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +41,12 @@ protected:
 TEST_F(SiteConfigExRealWindow, TheSystemsCommandThenNorthsDescriptionEditedAndSaved)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
     // View, "Settings", its second entry "Systems": the view replaces the
     // dashboard, North (the first row) selected.
-    run.XdoTool.Activate(window);
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
-        run.XdoTool.Key(window, "alt+v");
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Key(window, "Down Down Down Down Down Down Right Down Return");
-    });
+    client.OpenViewEntry("Down Down Down Down Down Down Right Down Return");
     run.Screenshot("SiteConfigExRealWindowView");
 
     // "Edit", North's description typed anew, "Save".

@@ -7,9 +7,7 @@
 
 #include "client/foundation/uItemGrid.h"
 #include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
-#include "testing/uDaemonProcess.h"
+#include "client/testkit/RealClient.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,19 +113,12 @@ protected:
 TEST_F(UserViewRealWindow, TheUsersCommandThenAUserAddedAndSaved)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
     // View, "Settings", its first entry "Users": the view replaces the
     // dashboard.
-    run.XdoTool.Activate(window);
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
-        run.XdoTool.Key(window, "alt+v");
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Key(window, "Down Down Down Down Down Down Right Return");
-    });
+    client.OpenViewEntry("Down Down Down Down Down Down Right Return");
     // One row per contact, the first current and its fields shown at once.
     const QPoint origin = run.XdoTool.Geometry(window).topLeft();
     const std::vector<std::string> before = ListedNames();
@@ -138,7 +129,7 @@ TEST_F(UserViewRealWindow, TheUsersCommandThenAUserAddedAndSaved)
     EXPECT_TRUE(HoldsText(opened, origin, NameBoxInside)) << "the first contact's name";
 
     // "Add": the name box takes the focus; the name typed, "Save".
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] { run.XdoTool.Click(window, QPoint(262, 36)); });
+    ActAndWaitForChange(run, window, ViewArea, [&] { run.XdoTool.Click(window, QPoint(262, 36)); });
     std::this_thread::sleep_for(300ms);
     run.XdoTool.Type("Fieldhand");
     std::this_thread::sleep_for(300ms);

@@ -5,12 +5,9 @@
 
 #include "client/views/tests/DailyDataWorld.h"
 
-#include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
+#include "client/testkit/RealClient.h"
 #include "client/views/tests/ViewsRealWindow.h"
 #include "reports/tests/ReportPdfText.h"
-#include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,27 +35,15 @@ using DailyDataRealWindow = TViewsRealWindow<DailyDataWorld>;
 TEST_F(DailyDataRealWindow, StringTwoYesterdayGivesItsDayReportOpenedOnce)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
     // View, "Graph by", its last entry "Day": the page replaces the dashboard.
-    run.XdoTool.Activate(window);
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
-        run.XdoTool.Key(window, "alt+v");
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Key(window, "Down Down Down Down Right Up Return");
-    });
+    client.OpenViewEntry("Down Down Down Down Right Up Return");
     run.Screenshot("DailyDataRealWindowPage");
 
     // The system, its drop-down searched by typing: its first string on yesterday.
-    ActAndWaitForChange(run, window, QRect(240, 60, 740, 140), [&] {
-        run.XdoTool.Click(window, QPoint(439, 35));
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Type("North");
-        run.XdoTool.Key("Return");
-    });
+    ActAndWaitForChange(run, window, QRect(240, 60, 740, 140), [&] { ChooseByTyping(run, window, QPoint(439, 35), "North"); });
     run.Screenshot("DailyDataRealWindowSystem");
 
     // "String:", its second entry: string 2's readings of yesterday in the charts.
@@ -72,10 +57,7 @@ TEST_F(DailyDataRealWindow, StringTwoYesterdayGivesItsDayReportOpenedOnce)
     // "View Report": the day's report of string 2, opened once.
     run.XdoTool.Click(window, QPoint(657, 35));
     const std::vector<std::string> opened = run.XdgOpen.WaitForLines(1, 60s);
-    std::vector<fs::path> reports;
-    for (const auto &entry : fs::directory_iterator(ViewsWorld::DocumentsFolder()))
-        if (entry.path().extension() == ".pdf")
-            reports.push_back(entry.path());
+    const std::vector<fs::path> reports = WrittenReports();
     ASSERT_EQ(reports.size(), 1U);
     const std::string name = reports.front().filename().string();
     EXPECT_TRUE(name.starts_with("String Detail Report - North - String2 - ")) << name;

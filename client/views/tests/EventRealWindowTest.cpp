@@ -5,12 +5,9 @@
 
 #include "client/views/tests/ViewsWorld.h"
 
-#include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
+#include "client/testkit/RealClient.h"
 #include "client/views/tests/ViewsRealWindow.h"
 #include "reports/tests/ReportPdfText.h"
-#include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,28 +36,16 @@ using EventRealWindow = TViewsRealWindow<ViewsWorld>;
 TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
 {
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
     // View, "Graph by", its first entry "Event": the page replaces the
     // dashboard.
-    run.XdoTool.Activate(window);
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
-        run.XdoTool.Key(window, "alt+v");
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Key(window, "Down Down Down Down Right Return");
-    });
+    client.OpenViewEntry("Down Down Down Down Right Return");
     run.Screenshot("EventRealWindowPage");
 
     // The system, its drop-down searched by typing: its blocks are listed.
-    ActAndWaitForChange(run, window, QRect(242, 192, 290, 150), [&] {
-        run.XdoTool.Click(window, QPoint(439, 35));
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Type("North");
-        run.XdoTool.Key("Return");
-    });
+    ActAndWaitForChange(run, window, QRect(242, 192, 290, 150), [&] { ChooseByTyping(run, window, QPoint(439, 35), "North"); });
     run.Screenshot("EventRealWindowSystem");
 
     // Block 3 of string 1, its newest discharge (the third row, by date),
@@ -73,10 +58,7 @@ TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
     // "View Report".
     run.XdoTool.Click(window, QPoint(790, 35));
     const std::vector<std::string> opened = run.XdgOpen.WaitForLines(1, 60s);
-    std::vector<fs::path> reports;
-    for (const auto &entry : fs::directory_iterator(ViewsWorld::DocumentsFolder()))
-        if (entry.path().extension() == ".pdf")
-            reports.push_back(entry.path());
+    const std::vector<fs::path> reports = WrittenReports();
     ASSERT_EQ(reports.size(), 1U);
     const std::string name = reports.front().filename().string();
     EXPECT_TRUE(name.starts_with("Measurement Report - ")) << name;

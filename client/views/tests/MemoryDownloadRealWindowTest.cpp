@@ -4,12 +4,9 @@
 
 #include "client/views/tests/DownloadsWorld.h"
 
-#include "client/testkit/MainWindowClient.h"
-#include "client/testkit/RealClientWindow.h"
-#include "client/testkit/RealWindowRun.h"
+#include "client/testkit/RealClient.h"
 #include "client/views/tests/ViewsRealWindow.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
-#include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,18 +48,11 @@ TEST_F(MemoryDownloadRealWindow, SelectSystemAnsweredInTheDialogQueuesTheCharges
     FreshChargeMemories();
     SlowMemory();
     const TRealWindowRun run;
-    TDaemonProcess client(ClientProgram(*FInstallation, VELTO_CLIENT_PROGRAM));
-    client.Spawn({"-ini", "t.ini"}, run.Environment());
-    const TXWindow window = WaitForMainWindow(run, client);
-    WaitForLogin(run, window);
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
 
     // View, "Data Transfer", its first entry "Downloads": the page replaces the dashboard.
-    run.XdoTool.Activate(window);
-    ActAndWaitForChange(run, window, QRect(240, 50, 740, 680), [&] {
-        run.XdoTool.Key(window, "alt+v");
-        std::this_thread::sleep_for(500ms);
-        run.XdoTool.Key(window, "Down Down Down Down Down Right Return");
-    });
+    client.OpenViewEntry("Down Down Down Down Down Right Return");
     run.Screenshot("MemoryDownloadRealWindowPage");
 
     // "Select System": the memory select dialog, answered from the keyboard:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 // A views world (ViewsWorld or one derived from it) without the in-process
 // client and the set-up of its own tests: the program logs in itself, on the
@@ -24,6 +25,17 @@ protected:
     {
         FInstallation.reset();
         ViewsWorld::TearDown();
+    }
+
+    // The reports (PDF files) the program has written to the documents
+    // folder.
+    static std::vector<std::filesystem::path> WrittenReports()
+    {
+        std::vector<std::filesystem::path> reports;
+        for (const auto &entry : std::filesystem::directory_iterator(TWorld::DocumentsFolder()))
+            if (entry.path().extension() == ".pdf")
+                reports.push_back(entry.path());
+        return reports;
     }
 
     std::unique_ptr<TClientInstallation> FInstallation;
