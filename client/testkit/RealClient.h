@@ -17,17 +17,17 @@
 inline const QRect ViewArea(240, 50, 740, 680);
 
 // The program VeltoClient (VELTO_CLIENT_PROGRAM, which the test program's
-// build defines) of an installation in a real-window run, started with a
-// profile (its "-ini") and seen up to its operator logged in. Declare it
-// after its run, which it uses to the end.
+// build defines) of an installation in a real-window run, started with the
+// installation's profile ("-ini") and seen up to its operator logged in.
+// Declare it after its run, which it uses to the end.
 //
 // The test's thread only, as TRealWindowRun.
 class TRealClient {
 public:
-    TRealClient(const TRealWindowRun &run, const TClientInstallation &installation, const std::string &profile = "t.ini")
+    TRealClient(const TRealWindowRun &run, const TClientInstallation &installation)
         : FRun(run), FProcess(ClientProgram(installation, VELTO_CLIENT_PROGRAM))
     {
-        FProcess.Spawn({"-ini", profile}, FRun.Environment());
+        FProcess.Spawn({"-ini", installation.ProfileFile().filename().string()}, FRun.Environment());
         FWindow = WaitForMainWindow(FRun, FProcess);
         WaitForLogin(FRun, FWindow);
     }

@@ -43,7 +43,8 @@ TEST_F(DailyDataRealWindow, StringTwoYesterdayGivesItsDayReportOpenedOnce)
     run.Screenshot("DailyDataRealWindowPage");
 
     // The system, its drop-down searched by typing: its first string on yesterday.
-    ActAndWaitForChange(run, window, QRect(240, 60, 740, 140), [&] { ChooseByTyping(run, window, QPoint(439, 35), "North"); });
+    ActAndWaitForChange(run, window, QRect(240, 60, 740, 140),
+                        [&] { ChooseByTyping(run, window, QPoint(439, 35), "North"); });
     run.Screenshot("DailyDataRealWindowSystem");
 
     // "String:", its second entry: string 2's readings of yesterday in the charts.

@@ -45,7 +45,8 @@ TEST_F(EventRealWindow, TheNewestDischargePlottedGivesItsReportOpenedOnce)
     run.Screenshot("EventRealWindowPage");
 
     // The system, its drop-down searched by typing: its blocks are listed.
-    ActAndWaitForChange(run, window, QRect(242, 192, 290, 150), [&] { ChooseByTyping(run, window, QPoint(439, 35), "North"); });
+    ActAndWaitForChange(run, window, QRect(242, 192, 290, 150),
+                        [&] { ChooseByTyping(run, window, QPoint(439, 35), "North"); });
     run.Screenshot("EventRealWindowSystem");
 
     // Block 3 of string 1, its newest discharge (the third row, by date),
