@@ -2,6 +2,7 @@
 // it: a real window on a private X display against the settings world's
 // server, driven by X input.
 
+#include "client/settings/tests/SettingsRealWindow.h"
 #include "client/settings/tests/SettingsWorld.h"
 
 #include "client/foundation/uVeltoClientIniConsts.h"
@@ -14,32 +15,22 @@
 #include <QPoint>
 #include <QRect>
 
-#include <memory>
 #include <string>
 
-class SecurityConfigViewRealWindow : public SettingsWorld {
+class SecurityConfigViewRealWindow : public TSettingsRealWindow<SettingsWorld> {
 protected:
-    void SetUp() override
+    TClientInstallation::TOptions Options() const override
     {
-        SettingsWorld::SetUp();
         // The shared account sees no Security command: a wrong shared
         // password leaves the login to the administrator kept logged in.
-        TClientInstallation::TOptions options;
-        options.Profile = "t.ini";
+        TClientInstallation::TOptions options = TSettingsRealWindow::Options();
         options.GlobalPassword = "not-the-shared-password";
         const auto kept = [](const std::string &text) { return EncipherProfileText(text, DefaultProfileKey); };
         options.ProfileSettings = {{"GENERAL_SETTINGS", "KEEP_LOGGED_IN", "1"},
                                    {"GENERAL_SETTINGS", "USER_NAME_ENC", kept(Admin().Name)},
                                    {"GENERAL_SETTINGS", "PASSWORD_ENC", kept(Admin().Password)}};
-        FInstallation = std::make_unique<TClientInstallation>(World(), options);
+        return options;
     }
-    void TearDown() override
-    {
-        FInstallation.reset();
-        SettingsWorld::TearDown();
-    }
-
-    std::unique_ptr<TClientInstallation> FInstallation;
 };
 
 TEST_F(SecurityConfigViewRealWindow, TheSecurityCommandThenALevelsPermissions)

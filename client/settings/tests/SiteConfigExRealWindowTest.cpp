@@ -2,9 +2,9 @@
 // real window on a private X display against the settings world's server,
 // driven by X input; what it saved read back from the server.
 
+#include "client/settings/tests/SettingsRealWindow.h"
 #include "client/settings/tests/SettingsWorld.h"
 
-#include "client/testkit/MainWindowClient.h"
 #include "client/testkit/RealClient.h"
 #include "testing/uTestSupport.h"
 
@@ -14,29 +14,12 @@
 #include <QRect>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
 
-class SiteConfigExRealWindow : public SettingsWorld {
-protected:
-    void SetUp() override
-    {
-        SettingsWorld::SetUp();
-        TClientInstallation::TOptions options;
-        options.Profile = "t.ini";
-        FInstallation = std::make_unique<TClientInstallation>(World(), options);
-    }
-    void TearDown() override
-    {
-        FInstallation.reset();
-        SettingsWorld::TearDown();
-    }
-
-    std::unique_ptr<TClientInstallation> FInstallation;
-};
+using SiteConfigExRealWindow = TSettingsRealWindow<SettingsWorld>;
 
 TEST_F(SiteConfigExRealWindow, TheSystemsCommandThenNorthsDescriptionEditedAndSaved)
 {

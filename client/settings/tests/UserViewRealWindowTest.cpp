@@ -3,10 +3,10 @@
 // driven by X input; the user it added read back by another client and
 // found on the screen as a row of the grid.
 
+#include "client/settings/tests/SettingsRealWindow.h"
 #include "client/settings/tests/UsersWorld.h"
 
 #include "client/foundation/uItemGrid.h"
-#include "client/testkit/MainWindowClient.h"
 #include "client/testkit/RealClient.h"
 #include "testing/uTestSupport.h"
 
@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,21 +77,8 @@ bool HoldsText(const QImage &screen, QPoint window, const QRect &inside)
 
 } // namespace
 
-class UserViewRealWindow : public UsersWorld {
+class UserViewRealWindow : public TSettingsRealWindow<UsersWorld> {
 protected:
-    void SetUp() override
-    {
-        UsersWorld::SetUp();
-        TClientInstallation::TOptions options;
-        options.Profile = "t.ini";
-        FInstallation = std::make_unique<TClientInstallation>(World(), options);
-    }
-    void TearDown() override
-    {
-        FInstallation.reset();
-        UsersWorld::TearDown();
-    }
-
     // The names the grid lists (every user but the shared account), in its
     // order.
     static std::vector<std::string> ListedNames()
@@ -106,8 +92,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    std::unique_ptr<TClientInstallation> FInstallation;
 };
 
 TEST_F(UserViewRealWindow, TheUsersCommandThenAUserAddedAndSaved)
