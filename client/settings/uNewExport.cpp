@@ -71,6 +71,8 @@ TfrmNewExport::TfrmNewExport(QWidget *owner) : TVeltoDialog(owner)
     CvDateSelect = new TCvVeltoDateSelect(gbDateRange);
     CvDateSelect->setObjectName(QStringLiteral("CvDateSelect"));
     CvDateSelect->SetShowTo(true);
+    // Its presets and pickers sit at fixed places: room for all of them.
+    CvDateSelect->setFixedSize(240, 90);
     dateLayout->addWidget(CvDateSelect);
     lbNote = new QLabel(QStringLiteral("Note: Exports with a wide date range may take a while to complete."),
                         gbDateRange);
