@@ -10,7 +10,6 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/shell/uClientSecrets.h"
-#include "importexport/uExportArchivePassword.h"
 #include "importexport/uImportFileReader.h"
 #include "importexport/uSiteConfigurationDetails.h"
 #include "model/inputs/uDeviceInput.h"
@@ -223,7 +222,7 @@ void TfrmNewImport::OpenFile(const std::string &path)
 {
     try {
         auto details = std::make_unique<TSiteConfigurationDetails>();
-        TImportFileReader(std::string(DefaultImportZipPassword)).LoadConfiguration(path, *details);
+        TImportFileReader(LoadClientSecrets().ImportZipPassword).LoadConfiguration(path, *details);
         FImport = std::move(details);
         FFileName = path;
         btnImport->setEnabled(true);
