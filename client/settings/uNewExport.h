@@ -22,10 +22,6 @@ public:
     explicit TfrmNewExport(QWidget *owner);
     ~TfrmNewExport() override;
 
-    // The chosen system's key; 0 until the picker is changed.
-    int R3300ID() const { return FR3300ID; }
-    const TIntegerList &StringNumbers() const { return FStringNumbers; }
-
     // The data kind codes for the checked boxes, always headed by 5.
     TIntegerList DataKinds() const;
     // "csv" then "xml", for the checked boxes.
@@ -68,6 +64,8 @@ private:
     void TakeStoredRange();
     void CreateNewExportJob();
 
+    // The chosen system's key, 0 until the picker is changed, and its
+    // string numbers.
     int FR3300ID = 0;
     TIntegerList FStringNumbers;
 };

@@ -229,8 +229,8 @@ void TfrmNewImport::OpenFile(const std::string &path)
         SelectExistingSite(FImport->SiteName());
         ShowConfigurations();
     } catch (const std::exception &e) {
-        // The earlier file, if any, stays the one to import only while its
-        // tree is shown; a failed file is never imported.
+        // Neither the failed file nor the earlier one whose tree still
+        // shows can be imported until an "Open" succeeds.
         FFileName.clear();
         btnImport->setEnabled(false);
         ClientDialogs()->MessageDlg(std::string("Error opening file to import:") + e.what(),
@@ -291,7 +291,7 @@ void TfrmNewImport::LoadLocalConfiguration()
 void TfrmNewImport::ShowConfigurations()
 {
     LoadLocalConfiguration();
-    static const TDeviceInputs none;
+    const TDeviceInputs none;
     BuildTree(*FLocalInputs, FImport ? FImport->DeviceInputs() : none);
 }
 
