@@ -43,6 +43,7 @@ constexpr int MonoblockLevel = 3;
 constexpr int ItemColumn = 0;
 constexpr int LocalColumn = 1;
 constexpr int ImportColumn = 2;
+constexpr int ItemColumnWidth = 150;
 // The state of a job requested and waiting for its upload.
 constexpr int RequestedState = 1;
 const QColor NewColour(0x7F, 0xC5, 0x23);
@@ -176,7 +177,7 @@ TfrmNewImport::TfrmNewImport(QWidget *owner) : TVeltoDialog(owner)
     VSTConfiguration->SetNodeDataSize(sizeof(TNodeIndex));
     VSTConfiguration->SetColumns(
         {QStringLiteral("Item"), QStringLiteral("Local Configuration"), QStringLiteral("Import Configuration")});
-    VSTConfiguration->setColumnWidth(ItemColumn, 150);
+    VSTConfiguration->setColumnWidth(ItemColumn, ItemColumnWidth);
     VSTConfiguration->setColumnWidth(LocalColumn, 300);
     VSTConfiguration->setColumnWidth(ImportColumn, 300);
     VSTConfiguration->OnGetText = [this](TVirtualStringTree &, TVirtualNode &node, int column) {
@@ -357,6 +358,9 @@ void TfrmNewImport::BuildTree(const TDeviceInputs &local, const TDeviceInputs &i
     }
     VSTConfiguration->EndUpdate();
     VSTConfiguration->expandAll();
+    // A count of differences must not be cut off.
+    VSTConfiguration->resizeColumnToContents(ItemColumn);
+    VSTConfiguration->setColumnWidth(ItemColumn, std::max(ItemColumnWidth, VSTConfiguration->columnWidth(ItemColumn)));
 }
 
 const TConfigurationNode &TfrmNewImport::Node(TVirtualNode &node) const

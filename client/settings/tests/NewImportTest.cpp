@@ -206,7 +206,8 @@ TEST_F(NewImport, OpeningAFileChoosesTheSystemOfItsName)
 {
     const auto dialog = Shown();
     EXPECT_FALSE(dialog->btnImport->isEnabled());
-    dialog->OpenFile(SiteFile("alpha.xml", "ALPHA"));
+    Dialogs->AnswerFile(SiteFile("alpha.xml", "ALPHA"));
+    dialog->Button2->click();
     ASSERT_TRUE(Dialogs->Messages().empty()) << Dialogs->Messages().front();
     EXPECT_TRUE(dialog->rbExisting->isChecked());
     EXPECT_TRUE(dialog->rbNew->isHidden());
