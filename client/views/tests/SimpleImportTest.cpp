@@ -2,6 +2,8 @@
 
 #include "KroShare/uIniFile.h"
 #include "client/shell/uClientSecrets.h"
+#include "KroShare/uIntegerList.h"
+#include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
 
 #include <QLabel>
@@ -127,6 +129,49 @@ TEST_F(SimpleImport, ZipsAreOpenedWithTheClientsPassword)
     Choose(file);
     EXPECT_EQ(Message(), "Data will be imported into \"Own\" (new)");
     WriteWholeFile(secrets, before);
+}
+
+// The job as the dialog built it reaches the server, the upload the import
+// folder, and the import service imports it into Harbour.
+TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
+{
+    const std::string file = Zip("harbour.zip",
+                                 {{"SITE STRUCTURE.xml", ReadWholeFile(SiteStructure("Harbour", "h.xml"))},
+                                  {"Harbour - [Discharge] 2026.csv", "x"}},
+                                 std::string(DefaultImportZipPassword));
+    Choose(file);
+    ASSERT_EQ(Message(), "Data will be imported into \"Harbour\" (existing)");
+    Dialog->btnOk->click();
+    EXPECT_EQ(Dialog->result(), QDialog::Accepted);
+
+    TImportJobs jobs;
+    OtherClient().GetImportJobs("", jobs);
+    ASSERT_EQ(jobs.Count(), 1);
+    const TImportJob &job = **jobs.Records().begin();
+    EXPECT_EQ(job.GetFileNameList(), "harbour.zip");
+    EXPECT_EQ(job.GetFilesCount(), 1);
+    EXPECT_EQ(job.GetFilesSize(), static_cast<float>(fs::file_size(file)));
+    EXPECT_EQ(job.GetR3300ID(), Harbour());
+    EXPECT_EQ(job.GetParameters(), "[Import]\r\nDatabaseBackup=0\r\nOverwriteDuplicates=0\r\n");
+    EXPECT_TRUE(job.GetRequiresUpdate());
+    EXPECT_NEAR(job.GetRequestTime().Value - job.GetEndTime().Value, 30.5, 1.5); // a month earlier
+
+    TImportHistories histories;
+    ASSERT_TRUE(Client->RunUntil(
+        [&] {
+            TIntegerList keys;
+            OtherClient().GetImportHistoryKeys(keys);
+            histories.Clear();
+            OtherClient().GetImportHistories(keys, histories);
+            return histories.Count() > 0;
+        },
+        std::chrono::seconds(60)))
+        << World().Daemon().Service(0).Log();
+    const TImportHistory &history = **histories.Records().begin();
+    EXPECT_EQ(history.GetBaseFileName(), "harbour.zip");
+    EXPECT_EQ(history.GetState(), ijsComplete) << history.GetReason();
+    EXPECT_EQ(history.GetFilesCount(), 2);
+    EXPECT_EQ(ReadWholeFile(ServerImports() / "Complete" / "harbour.zip"), ReadWholeFile(file));
 }
 
 } // namespace

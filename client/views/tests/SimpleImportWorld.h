@@ -46,7 +46,7 @@ protected:
     static void SetUpTestSuite()
     {
         TServerDaemon::TOptions options;
-        options.Services = {{.Program = ImportService()}};
+        options.Services = {{.Program = ImportService(), .Arguments = {"-passinterval=200"}}};
         SetUpTestSuiteWithOptions(std::move(options), Seed);
         FOtherClient = std::make_unique<TCvServerModule>(LogInCallSide(World(), World().Admin()));
     }
