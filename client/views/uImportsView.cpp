@@ -1,14 +1,15 @@
 #include "client/views/uImportsView.h"
 
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroExceptions.h"
 #include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uClientImportInfo.h"
 #include "client/foundation/uClientImportManager.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/foundation/uVirtualStringTree.h"
+#include "client/settings/uNewImport.h"
 #include "client/views/uImportHistoryManager.h"
+#include "client/views/uVeltoDialogSimpleImport.h"
 #include "client/views/uViewControls.h"
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
@@ -433,7 +434,13 @@ void TImportsView::NewImport()
 
 void TImportsView::ShowNewImportDialog()
 {
-    throw Exception("New import dialogs not yet wired");
+    if (FAdminSwitch) {
+        TfrmNewImport dialog(this);
+        dialog.exec();
+    } else {
+        TVeltoDialogSimpleImport dialog(this);
+        dialog.exec();
+    }
 }
 
 void TImportsView::showEvent(QShowEvent *event)

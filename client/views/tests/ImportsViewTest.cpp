@@ -6,6 +6,9 @@
 #include "client/views/tests/ImportsWorld.h"
 
 #include "client/foundation/uSecureAction.h"
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/settings/uNewImport.h"
+#include "client/views/uVeltoDialogSimpleImport.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -279,4 +282,28 @@ TEST_F(ImportsView, AUserWithoutImportRightsIsRefusedTheDeleteAndNothingIsRemove
     EXPECT_EQ(ServerHistoryKeys(), std::vector<int>{key});
     EXPECT_EQ(view.HistoryTree().RootNodeCount(), 1);
     EXPECT_TRUE(view.HistoryManager().Timer().Enabled()) << "the timer on again after the failure";
+}
+
+// "New Import" opens the simple import dialog, or with "-admin" (read when
+// the view is made) the full one; each closes without importing here.
+TEST_F(ImportsView, NewImportOpensTheSimpleDialogOrWithAdminTheFullOne)
+{
+    const TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    for (const bool admin : {false, true}) {
+        TVeltoClientIniConsts changed = settings;
+        changed.DebugAdmin = admin;
+        SetVeltoClientIniConsts(changed);
+        TImportsView &view = OpenView();
+        SetVeltoClientIniConsts(settings);
+        std::string opened;
+        OnNextModal([&](QWidget &modal) {
+            opened = dynamic_cast<TfrmNewImport *>(&modal)              ? "full"
+                     : dynamic_cast<TVeltoDialogSimpleImport *>(&modal) ? "simple"
+                                                                         : modal.metaObject()->className();
+            static_cast<QDialog &>(modal).reject();
+        });
+        view.actNewImport->trigger();
+        EXPECT_EQ(opened, admin ? "full" : "simple") << "-admin " << admin;
+    }
+    EXPECT_TRUE(Dialogs->Messages().empty()) << testing::PrintToString(Dialogs->Messages());
 }
