@@ -4,7 +4,6 @@
 #include "KroShare/uKroDateTime.h"
 #include "client/foundation/uBaseVeltoForm.h"
 
-#include <QString>
 #include <Qt>
 
 #include <map>
