@@ -10,6 +10,7 @@
 #include "client/settings/uUserView.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
+#include "client/views/uImportsView.h"
 #include "client/views/uLongTermMemoryView.h"
 #include "client/views/uMeasurementViewNew.h"
 #include "client/views/uMemoryDownloadView.h"
@@ -42,7 +43,8 @@ std::vector<TViewCommand> MakeViewCommands()
          "Graph by", "Trend", [](QWidget *owner) -> TBaseVeltoForm * { return new TLongTermMemoryView(owner); }},
         {"anDailyDataView", "Day", "TDailyDataView", S::FDailyDataView, 0, 0, "Graph By", "Day", "Graph by", "Day",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TDailyDataView(owner); }},
-        {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "", {}},
+        {"anManualImport", "Imports", "TImportsView", S::FImportView, 0, 0, "Data Transfer", "Import", "", "",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TImportsView(owner); }},
         {"anMemoryDownloadView", "Downloads", "TMemoryDownloadView", S::FMemoryDownloadView, 0, 0, "Data Transfer",
          "Downloads", "Data Transfer", "Downloads",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TMemoryDownloadView(owner); }},
