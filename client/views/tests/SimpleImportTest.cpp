@@ -94,8 +94,11 @@ TEST_F(SimpleImport, AFileThatCannotBeReadGivesTheReason)
     const std::string notes = Files.File("notes.txt");
     WriteWholeFile(notes, "x");
     const std::string data = Zip("data.zip", {{"North - [Discharge].csv", "x"}}, std::string(DefaultImportZipPassword));
+    // A client export archive: a zip named ".7z".
+    const std::string clientExport = Zip("export.7z", {{"SITE STRUCTURE.xml", "x"}}, "");
     const std::pair<std::string, std::string> cases[] = {
         {broken, "Error opening file:Could not determine the Format of " + broken},
+        {clientExport, "Error opening file:Could not determine the Format of " + clientExport},
         {other, "Error opening file:Incorrect passphrase"},
         {notes, "Error opening file:Unknown file format:.txt"},
         {data, "Error opening file:Site configuration file not found"},
