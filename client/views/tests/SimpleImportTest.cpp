@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
