@@ -3,8 +3,8 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
-#include "KroShare/uKroStrings.h"
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroStrings.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uClientImportManager.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
@@ -19,9 +19,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;

@@ -8,11 +8,13 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -94,8 +96,11 @@ TEST_F(SimpleImport, AFileThatCannotBeReadGivesTheReason)
     const std::string notes = Files.File("notes.txt");
     WriteWholeFile(notes, "x");
     const std::string data = Zip("data.zip", {{"North - [Discharge].csv", "x"}}, std::string(DefaultImportZipPassword));
+    // A client export archive: a zip named ".7z".
+    const std::string clientExport = Zip("export.7z", {{"SITE STRUCTURE.xml", "x"}}, "");
     const std::pair<std::string, std::string> cases[] = {
         {broken, "Error opening file:Could not determine the Format of " + broken},
+        {clientExport, "Error opening file:Could not determine the Format of " + clientExport},
         {other, "Error opening file:Incorrect passphrase"},
         {notes, "Error opening file:Unknown file format:.txt"},
         {data, "Error opening file:Site configuration file not found"},
@@ -110,6 +115,36 @@ TEST_F(SimpleImport, AFileThatCannotBeReadGivesTheReason)
         EXPECT_FALSE(Dialog->btnOk->isEnabled());
         EXPECT_EQ(Dialog->TargetMonitorId(), -1);
     }
+}
+
+TEST_F(SimpleImport, AnArchivePastTheReadersCapsIsRefusedWithTheReasonAndNothingWritten)
+{
+    const std::string password(DefaultImportZipPassword);
+    std::map<std::string, std::string> many = {{"SITE STRUCTURE.xml", ReadWholeFile(SiteStructure("Many", "m.xml"))}};
+    for (int i = 0; i < 10000; ++i)
+        many["Many - [Charge] " + std::to_string(i) + ".csv"] = "";
+    const std::string tooMany = Zip("many.zip", many, password);
+    const std::string large = Zip("large.zip", {{"SITE STRUCTURE.xml", std::string((64u << 20) + 1, ' ')}}, password);
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry &entry : fs::recursive_directory_iterator(Files.Path()))
+            names.push_back(entry.path().string());
+        std::ranges::sort(names);
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    const std::pair<std::string, std::string> cases[] = {
+        {tooMany, "it holds more than 10000 entries"},
+        {large, "exceed " + std::to_string(64u << 20) + " bytes"},
+    };
+    for (const auto &[file, reason] : cases) {
+        SCOPED_TRACE(file);
+        Choose(file);
+        EXPECT_TRUE(Message().starts_with("Error opening file:")) << Message();
+        EXPECT_NE(Message().find(reason), std::string::npos) << Message();
+        EXPECT_FALSE(Dialog->btnOk->isEnabled());
+    }
+    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(SimpleImport, ZipsAreOpenedWithTheClientsPassword)
