@@ -128,8 +128,10 @@ void TServerExportManager::Run(TKroThread &thread)
     } catch (const std::exception &e) {
         KroLog("TServerExportManager cannot read the export requests: " + std::string(e.what()), kltError);
     }
-    while (thread.Sleep(FOptions.PollInterval))
+    while (thread.Sleep(FOptions.PollInterval)) {
         Poll(engine, KroClockNow());
+        ++FPasses;
+    }
 }
 
 void TServerExportManager::Poll(TVeltoServerEngine &engine, TClockTime now)
@@ -141,10 +143,9 @@ void TServerExportManager::Poll(TVeltoServerEngine &engine, TClockTime now)
         }
         if (now < FNextTick)
             return;
-        FNextTick += FOptions.Tick;
-        // Ticks missed (a clock moved on by more than one) are not made up.
-        if (FNextTick <= now)
-            FNextTick = now + FOptions.Tick;
+        // Ticks missed (a slow pass, a clock moved on) are not made up; the
+        // next one keeps the ticks' rhythm.
+        FNextTick += FOptions.Tick * ((now - FNextTick) / FOptions.Tick + 1);
         if (!FRefreshRequested.exchange(false) && now - FLastKeys < FOptions.KeysPeriod)
             return;
         FLastKeys = now;

@@ -72,6 +72,8 @@ public:
     void Start();
     // The keys go out at the publisher's next tick.
     void RequestRefresh() { FRefreshRequested = true; }
+    // The publisher's looks at the clock since Start.
+    int Passes() const { return FPasses.load(); }
 
     // Each makes its marker when it is not there yet (and the folder when
     // missing); an existing marker is left as it is. A marker that cannot
@@ -108,6 +110,7 @@ private:
     const TServerExportManagerOptions FOptions;
 
     std::atomic<bool> FRefreshRequested{false};
+    std::atomic<int> FPasses{0};
 
     // The publisher thread's alone. FMarks: the listed requests as the
     // clients last learned of them.
