@@ -177,16 +177,19 @@ TEST_F(ExportPublisherTest, ReportsOnlyTheChangedKeysHalfASecondAfterTheList)
     Advance(1ms);
     EXPECT_EQ(FPosted.Take(), (TPosts{{"MLEVENT_EXPORT_JOBS_CHANGED", Keys({state, progress, details})}}));
 
-    // A change of a request just listed, made while the clients fetch it,
-    // is reported; what was reported once is not again.
+    // A change of a request just listed for the first time, made while the
+    // clients fetch it, is reported; what was reported once is not again.
+    const int late = AddRequest(ersRequested);
     ChangeRequest(progress, [](TExportRequest &r) { r.SetProgressTotalSteps(10); });
     Advance(4500ms);
-    EXPECT_EQ(FPosted.Take(), (TPosts{{"MLEVENT_EXPORT_AVAILABLE", Keys({still, state, progress, details, fresh})}}));
-    ChangeRequest(fresh, [](TExportRequest &r) { r.SetExportState(ersInitialising); });
+    EXPECT_EQ(FPosted.Take(),
+              (TPosts{{"MLEVENT_EXPORT_AVAILABLE", Keys({still, state, progress, details, fresh, late})}}));
+    ChangeRequest(late, [](TExportRequest &r) { r.SetExportState(ersInitialising); });
     Advance(500ms);
-    EXPECT_EQ(FPosted.Take(), (TPosts{{"MLEVENT_EXPORT_JOBS_CHANGED", Keys({progress, fresh})}}));
+    EXPECT_EQ(FPosted.Take(), (TPosts{{"MLEVENT_EXPORT_JOBS_CHANGED", Keys({progress, late})}}));
     Advance(5500ms);
-    EXPECT_EQ(FPosted.Take(), (TPosts{{"MLEVENT_EXPORT_AVAILABLE", Keys({still, state, progress, details, fresh})}}));
+    EXPECT_EQ(FPosted.Take(),
+              (TPosts{{"MLEVENT_EXPORT_AVAILABLE", Keys({still, state, progress, details, fresh, late})}}));
 }
 
 } // namespace
