@@ -21,7 +21,7 @@ public:
     using TBeginEvent = std::function<void(std::int32_t id, std::int64_t totalSize)>;
     // The fraction fetched before each part, 0 to below 1.
     using TProgressEvent = std::function<void(std::int32_t id, float fraction)>;
-    // Once, after the last part and before the destination is replaced.
+    // Once, after the destination has been replaced by the whole file.
     using TCompleteEvent = std::function<void(std::int32_t id)>;
 
     using TRPCJob::TRPCJob;
