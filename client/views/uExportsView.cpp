@@ -21,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QDateTime>
 #include <QLocale>
 #include <QPainter>
 #include <QToolButton>
