@@ -124,6 +124,16 @@ std::string TExportsView::ExportStatusText(const TExportRequest &request, TDateT
     return "Complete. Expires in " + remaining;
 }
 
+TExportsView::TButtons TExportsView::ButtonsFor(const TExportRequest *request)
+{
+    if (!request)
+        return {};
+    const int state = request->GetExportState();
+    return {.Cancel = state == ersRequested || state == ersProcessing,
+            .Delete = state == ersComplete || state == ersFailed,
+            .Download = state == ersComplete};
+}
+
 std::string TExportsView::GetExportStatus(const TExportRequest &request) const
 {
     if (Downloading(request.GetExportRequestID()))
@@ -157,7 +167,6 @@ TExportsView::TExportsView(QWidget *parent)
       FQueue(std::make_unique<TClientMonitorQueue>())
 {
     setObjectName(QStringLiteral("ExportsView"));
-    FExports.SetKeepPrimaryIndex(true);
     FQueue->RegisterClient(this, [this](TJob &job) { OnData(job); });
     FQueue->SetOnException([this](TJob &job, const std::exception &e) {
         if (auto *download = dynamic_cast<TDownloadFileJob *>(&job)) {
@@ -214,20 +223,18 @@ void TExportsView::BuildActions()
         requested.Visible = true;
         requested.Enabled = true;
     };
-    const auto byState = [this](std::initializer_list<int> states) {
-        return [this, states](TSecureAction &, TSecureActionSettings &requested) {
-            const TExportRequest *request = Selected();
-            requested.Visible = request && std::find(states.begin(), states.end(), request->GetExportState()) !=
-                                               states.end();
+    const auto byState = [this](bool TButtons::*offered) {
+        return [this, offered](TSecureAction &, TSecureActionSettings &requested) {
+            requested.Visible = ButtonsFor(Selected()).*offered;
             requested.Enabled = requested.Visible;
         };
     };
     anNewExport->SetOnSecureUpdate(always);
     anOpenExportFolder->SetOnSecureUpdate(always);
     anRefresh->SetOnSecureUpdate(always);
-    anCancel->SetOnSecureUpdate(byState({ersRequested, ersProcessing}));
-    anDelete->SetOnSecureUpdate(byState({ersComplete, ersFailed}));
-    anDownload->SetOnSecureUpdate(byState({ersComplete}));
+    anCancel->SetOnSecureUpdate(byState(&TButtons::Cancel));
+    anDelete->SetOnSecureUpdate(byState(&TButtons::Delete));
+    anDownload->SetOnSecureUpdate(byState(&TButtons::Download));
     // Not offered: the action exists for its right alone.
     anCopyTo->SetOnSecureUpdate([](TSecureAction &, TSecureActionSettings &requested) {
         requested.Visible = false;
@@ -383,10 +390,16 @@ void TExportsView::OnData(TJob &job)
 void TExportsView::AddExportRequests(TExportRequests &requests)
 {
     for (const TExportRequest *request : requests.Records()) {
-        TExportRequest *own = FExports.GetItemByPrimaryKey(request->GetPrimaryKey());
-        if (!own)
-            own = FExports.Add();
-        own->Assign(*request);
+        if (TExportRequest *own = FExports.GetItemByPrimaryKey(request->GetPrimaryKey())) {
+            own->Assign(*request);
+            continue;
+        }
+        // Filled and out of its update before it joins the list, so that
+        // the list's index takes it in by its key.
+        std::unique_ptr<TExportRequest> added = TExportRequest::Create();
+        added->Assign(*request);
+        added->EndUpdate();
+        FExports.InsertItem(std::move(added));
     }
     FTreeSync->Sync();
     ToggleExportRequestMethodView();

@@ -62,6 +62,13 @@ public:
     // "1 Day", or the whole days from the start of the first day to the end
     // of the last, and " Days".
     static std::string DurationText(TDateTime start, TDateTime end);
+    // Which of the buttons a focused request offers; none without one.
+    struct TButtons {
+        bool Cancel = false;
+        bool Delete = false;
+        bool Download = false;
+    };
+    static TButtons ButtonsFor(const TExportRequest *request);
     // The status of a request that is not being downloaded, at the time now.
     static std::string ExportStatusText(const TExportRequest &request, TDateTime now);
     // The status the grid shows: "Downloading" while the request's archive

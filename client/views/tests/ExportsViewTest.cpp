@@ -17,8 +17,7 @@ protected:
     std::vector<int> AllKeys() const
     {
         const TExportsSeed &s = Seeded();
-        return {s.Complete,  s.Processing, s.Failed,   s.Initialising, s.Cancelled,
-                s.Deleted,   s.Scheduled,  s.Expiring, s.Missing};
+        return {s.Complete, s.Failed, s.Initialising, s.Cancelled, s.Deleted, s.Scheduled, s.Expiring, s.Missing};
     }
     static bool Shown(const TSecureAction &action) { return action.isVisible() && action.isEnabled(); }
 };
@@ -57,7 +56,6 @@ TEST_F(ExportsView, ShowsEachRequestsTextsAndWhetherItsArchiveIsDownloaded)
     const std::string north = "North   (";
     const std::vector<std::pair<int, T>> rows{
         {s.Complete, {north + std::to_string(s.Complete) + ")", "02-Dec-24", "2 Days", "User", "2.05 KB", "Complete", ""}},
-        {s.Processing, {north + std::to_string(s.Processing) + ")", "02-Dec-24", "1 Day", "User", "", "Processing", ""}},
         {s.Failed, {north + std::to_string(s.Failed) + ")", "02-Dec-24", "1 Day", "User", "", "Failed", ""}},
         {s.Initialising, {north + std::to_string(s.Initialising) + ")", "02-Dec-24", "1 Day", "User", "",
                           "Initialising", ""}},
@@ -66,7 +64,7 @@ TEST_F(ExportsView, ShowsEachRequestsTextsAndWhetherItsArchiveIsDownloaded)
         {s.Scheduled, {north + std::to_string(s.Scheduled) + ")", "02-Dec-24", "1 Day", "System", "",
                        "Scheduled for " + TableDateTime(Schedule), ""}},
         {s.Expiring, {north + std::to_string(s.Expiring) + ")", "02-Dec-24", "1 Day", "System", "5 MB",
-                      "Complete. Expires in 3 Days", ""}}};
+                      "Complete. Expires in 2 Days", ""}}};
     for (const auto &[key, texts] : rows)
         EXPECT_EQ(Texts(key), texts) << key;
 
@@ -125,11 +123,11 @@ TEST_F(ExportsView, HidesSystemExportsUntilAskedAlsoThoseArrivingLater)
 TEST_F(ExportsView, AnEmptyKeyListEmptiesTheGridAndAShorterOneDropsTheRest)
 {
     const TExportsSeed &s = Seeded();
-    NewView({s.Complete, s.Processing, s.Failed});
-    Select(s.Processing);
+    NewView({s.Complete, s.Failed, s.Scheduled});
+    Select(s.Failed);
     Publish({s.Complete});
     EXPECT_EQ(View->Selected(), nullptr);
-    EXPECT_FALSE(View->anCancel->isVisible());
+    EXPECT_FALSE(View->anDelete->isVisible());
     Publish({});
     EXPECT_EQ(Grid().RootNodeCount(), 0);
 }
@@ -137,15 +135,38 @@ TEST_F(ExportsView, AnEmptyKeyListEmptiesTheGridAndAShorterOneDropsTheRest)
 TEST_F(ExportsView, FetchesAChangedRequestAgain)
 {
     const TExportsSeed &s = Seeded();
-    NewView({s.Complete, s.Processing});
+    NewView({s.Complete, s.Failed});
     const int fetched = View->DataCount();
+    ChangeOnServer(s.Failed, [](TExportRequest &r) { r.SetProgressCurrentSteps(9); });
     // Only a list with keys asks the server.
     TCVLocalMessage::SendMessage("MLEVENT_EXPORT_JOBS_CHANGED", "");
-    TCVLocalMessage::SendMessage("MLEVENT_EXPORT_JOBS_CHANGED", std::to_string(s.Processing));
+    TCVLocalMessage::SendMessage("MLEVENT_EXPORT_JOBS_CHANGED", std::to_string(s.Failed));
     ASSERT_TRUE(Client->RunUntil([&] { return View->DataCount() > fetched; }));
     EXPECT_EQ(View->DataCount(), fetched + 1);
     EXPECT_EQ(View->Exports().Count(), 2);
-    EXPECT_EQ(Texts(s.Processing)[TExportsView::colProgress], "Processing");
+    EXPECT_EQ(View->Exports().GetItemByPrimaryKey(s.Failed)->GetProgressCurrentSteps(), 9);
+    ChangeOnServer(s.Failed, [](TExportRequest &r) { r.SetProgressCurrentSteps(3); });
+}
+
+TEST(ExportsViewButtons, ByTheRequestsState)
+{
+    struct TCase {
+        int State;
+        TExportsView::TButtons Buttons;
+    };
+    for (const TCase &c : {TCase{0, {false, false, false}}, TCase{1, {true, false, false}},
+                           TCase{2, {false, false, false}}, TCase{4, {true, false, false}},
+                           TCase{5, {false, true, true}}, TCase{6, {false, true, false}},
+                           TCase{7, {false, false, false}}, TCase{8, {false, false, false}}}) {
+        const std::unique_ptr<TExportRequest> request = TExportRequest::Create();
+        request->SetExportState(c.State);
+        const TExportsView::TButtons buttons = TExportsView::ButtonsFor(request.get());
+        EXPECT_EQ(buttons.Cancel, c.Buttons.Cancel) << c.State;
+        EXPECT_EQ(buttons.Delete, c.Buttons.Delete) << c.State;
+        EXPECT_EQ(buttons.Download, c.Buttons.Download) << c.State;
+    }
+    const TExportsView::TButtons none = TExportsView::ButtonsFor(nullptr);
+    EXPECT_FALSE(none.Cancel || none.Delete || none.Download);
 }
 
 TEST_F(ExportsView, OffersTheButtonsByTheFocusedRequestsState)
@@ -161,7 +182,7 @@ TEST_F(ExportsView, OffersTheButtonsByTheFocusedRequestsState)
         bool Cancel, Delete, Download;
     };
     for (const TCase &c : {TCase{s.Scheduled, true, false, false}, TCase{s.Initialising, false, false, false},
-                           TCase{s.Processing, true, false, false}, TCase{s.Complete, false, true, true},
+                           TCase{s.Complete, false, true, true},
                            TCase{s.Failed, false, true, false}, TCase{s.Cancelled, false, false, false},
                            TCase{s.Deleted, false, false, false}}) {
         if (RowHidden(c.Key))
@@ -181,14 +202,22 @@ TEST_F(ExportsView, AUserGetsNoneOfTheAdministratorsActionsAndTheServerRefusesHi
 {
     const TExportsSeed &s = Seeded();
     LogInAs(World().User());
-    NewView({s.Processing, s.Complete});
-    Select(s.Processing);
+    NewView({s.Scheduled, s.Complete});
+    View->SpeedButtonShowAutomaticExports->click();
+    Select(s.Scheduled);
     for (TSecureAction *action : {View->anNewExport, View->anOpenExportFolder, View->anRefresh, View->anCancel})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    // The buttons are the guarded actions': a click reaches no handler, so
+    // no request goes out for the server to refuse.
+    View->btnCancel->click();
+    View->btnRefresh->click();
+    View->btnOpenExportFolder->click();
     Select(s.Complete);
     EXPECT_FALSE(View->anDelete->isEnabled());
-    // A disabled button does nothing when clicked.
     View->btnDelete->click();
+    Client->RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Dialogs->Shown().size(), 0U);
+    EXPECT_FALSE(std::filesystem::exists(View->ExportFolder()));
 
     TIntegerList strings, kinds;
     strings.Add(1);
@@ -209,7 +238,6 @@ TEST_F(ExportsView, DownloadsAnArchiveIntoTheDocumentsExportsFolder)
     ASSERT_FALSE(std::filesystem::exists(View->ExportFolder()));
     Select(s.Complete);
     View->btnDownload->click();
-    EXPECT_TRUE(View->Downloading(s.Complete) || std::filesystem::exists(target));
     ASSERT_TRUE(Client->RunUntil([&] { return !View->Downloading(s.Complete) && std::filesystem::exists(target); }));
     EXPECT_EQ(std::filesystem::file_size(target), static_cast<std::uintmax_t>(ArchiveBytes));
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));

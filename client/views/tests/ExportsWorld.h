@@ -6,9 +6,11 @@
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVirtualStringTree.h"
+#include "client/testkit/CallSideLogin.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/views/uExportsView.h"
 #include "model/jobs/uExportRequest.h"
+#include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uFakeClock.h"
@@ -34,8 +36,9 @@
 // of North:
 // - Complete: a User export of 2100 bytes from a Monday to the Wednesday
 //   after it, its archive in the server's completed-exports folder;
-// - Processing: a User export of one day, 3 of 12 steps done;
-// - Failed: a User export over two consecutive days;
+// - Failed: a User export over two consecutive days, 3 of 12 steps done;
+// (a request in Processing would not stay: the service fails one it finds
+// at its start, or without the working files of its details.)
 // - Initialising, Cancelled, Deleted: User exports;
 // - Scheduled: a System export in state 1;
 // - Expiring: a System export, complete, kept for three days after its end;
@@ -51,9 +54,9 @@ inline const TDateTime Schedule = EncodeDateTime(2025, 1, 6, 2, 30, 0, 0);
 } // namespace exportsworld
 
 struct TExportsSeed {
-    int Complete = 0, Processing = 0, Failed = 0, Initialising = 0, Cancelled = 0, Deleted = 0;
+    int Complete = 0, Failed = 0, Initialising = 0, Cancelled = 0, Deleted = 0;
     int Scheduled = 0, Expiring = 0, Missing = 0;
-    // When the Expiring request was completed, on the system clock.
+    // When the requests were completed, on the system clock.
     std::chrono::system_clock::time_point ExpiringCompleted;
 };
 
@@ -67,6 +70,25 @@ protected:
         std::filesystem::create_directories(ServerExports());
         std::ofstream(ServerExports() / exportsworld::ArchiveName, std::ios::binary)
             << std::string(exportsworld::ArchiveBytes, 'x');
+    }
+
+    // The stored request changed and saved through the server, as the
+    // export service's changes reach it.
+    template <class TChange>
+    static void ChangeOnServer(int key, TChange change)
+    {
+        TCvServerModule calls(LogInCallSide(World(), World().Admin()));
+        TIntegerList keys;
+        keys.Add(key);
+        TExportRequests list;
+        TCvServerModule::GetExportRequests(keys, list, calls.Connection());
+        ASSERT_EQ(list.Count(), 1);
+        {
+            TItemUpdate bracket(*list.GetItem(0));
+            change(*list.GetItem(0));
+        }
+        World().LogIn(World().Admin())->Call("SAVE_EXPORT_REQUESTS", [&](auto &w) { w.AddItems(list); },
+                                             [](auto &r) { ASSERT_TRUE(r.GetBoolean()); });
     }
 
     void SetUp() override
@@ -116,7 +138,8 @@ protected:
                 if (!View->Exports().GetItemByPrimaryKey(key))
                     return false;
             return Grid().RootNodeCount() == static_cast<int>(keys.size());
-        }));
+        })) << "fetched " << View->DataCount() << ", held " << View->Exports().Count() << ", rows "
+            << Grid().RootNodeCount() << (Dialogs->Messages().empty() ? "" : Dialogs->Messages().back());
     }
     static std::string KeyText(const std::vector<int> &keys)
     {
@@ -181,10 +204,13 @@ private:
                 r.SetDetailsStart(Monday);
                 r.SetDetailsEnd(Monday);
                 r.SetExportRetainDuration(RetainMinutes);
+                // Completed now: the export service removes expired ones.
+                r.SetProcessingComplete(LocalDateTimeFromSystem(FSeed.ExpiringCompleted));
                 fill(r);
             });
         };
         const auto none = [](TExportRequest &) {};
+        FSeed.ExpiringCompleted = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         FSeed.Complete = request(emUser, ersComplete, [](TExportRequest &r) {
             r.SetDetailsEnd(Wednesday);
             r.SetArchiveName(ArchiveName);
@@ -192,18 +218,16 @@ private:
             r.SetProgressTotalSteps(10);
             r.SetProgressCurrentSteps(10);
         });
-        FSeed.Processing = request(emUser, ersProcessing, [](TExportRequest &r) {
+        FSeed.Failed = request(emUser, ersFailed, [](TExportRequest &r) {
+            r.SetDetailsEnd(TDateTime(Monday.Value + 1));
             r.SetProgressTotalSteps(12);
             r.SetProgressCurrentSteps(3);
         });
-        FSeed.Failed = request(emUser, ersFailed, [](TExportRequest &r) { r.SetDetailsEnd(TDateTime(Monday.Value + 1)); });
         FSeed.Initialising = request(emUser, ersInitialising, none);
         FSeed.Cancelled = request(emUser, ersCancelled, none);
         FSeed.Deleted = request(emUser, ersDeleted, none);
         FSeed.Scheduled = request(emSystem, ersRequested, [](TExportRequest &r) { r.SetSchedule(Schedule); });
-        FSeed.ExpiringCompleted = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         FSeed.Expiring = request(emSystem, ersComplete, [](TExportRequest &r) {
-            r.SetProcessingComplete(LocalDateTimeFromSystem(FSeed.ExpiringCompleted));
             r.SetArchiveName("North_System_2.7z");
             r.SetArchiveSize(5 * 1048576 + 1);
         });
