@@ -255,6 +255,10 @@ void TExportsView::BuildActions()
         created->setToolButtonStyle(Qt::ToolButtonTextOnly);
         created->setFixedSize(ButtonWidth, ButtonHeight);
         SiteBar().addWidget(created);
+        // A tool button only greys out with its action; these also go when
+        // their action is hidden.
+        connect(shown, &QAction::changed, created, [created, shown] { created->setVisible(shown->isVisible()); });
+        created->setVisible(shown->isVisible());
         return created;
     };
     btnNewExport = button(anNewExport, "btnNewExport");

@@ -153,7 +153,7 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
                   command.Name == "anReportsView" || command.Name == "anMeasurementViewNew" ||
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
                           command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView" ||
-                          command.Name == "anMemoryDownloadView" ||
+                          command.Name == "anMemoryDownloadView" || command.Name == "anManualExport" ||
                           command.Name == "anSecurityConfigView" || command.Name == "anUserConfigView" ||
                           command.Name == "anAlarmNotificationsView" || command.Name == "anBatteryConfig");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);

@@ -191,6 +191,9 @@ TEST_F(ExportsView, OffersTheButtonsByTheFocusedRequestsState)
         EXPECT_EQ(Shown(*View->anCancel), c.Cancel) << c.Key;
         EXPECT_EQ(Shown(*View->anDelete), c.Delete) << c.Key;
         EXPECT_EQ(Shown(*View->anDownload), c.Download) << c.Key;
+        EXPECT_EQ(View->btnCancel->isVisibleTo(View.get()), c.Cancel) << c.Key;
+        EXPECT_EQ(View->btnDelete->isVisibleTo(View.get()), c.Delete) << c.Key;
+        EXPECT_EQ(View->btnDownload->isVisibleTo(View.get()), c.Download) << c.Key;
     }
     EXPECT_TRUE(Shown(*View->anNewExport));
     EXPECT_TRUE(Shown(*View->anOpenExportFolder));
