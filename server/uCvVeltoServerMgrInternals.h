@@ -30,6 +30,7 @@ struct TCvVeltoServerMgr::TPrimaryServices {
     bool JobManagerMade = false;
     bool ReportWatcherMade = false;
     bool ImportWatcherMade = false;
+    bool ExportWatcherMade = false;
     std::unique_ptr<TCvActionQueue> CommonQueue;
     std::unique_ptr<TPersistentActionManagerOODB> DefaultActions;
     std::unique_ptr<TServerSchedules> Schedules;

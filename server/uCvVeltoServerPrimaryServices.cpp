@@ -24,6 +24,7 @@
 #include "server/uPersistentActionManager.h"
 #include "server/uRealTimeCacheSite.h"
 #include "server/uScheduler.h"
+#include "server/uServerExportManager.h"
 #include "server/uServerImportManager.h"
 #include "server/uServerParameters.h"
 #include "server/uServerReportManager.h"
@@ -160,6 +161,10 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         TServerImportManager::Configure(ServerImportManagerOptionsFromServerParameters(p));
         TServerImportManager::Singleton();
         s.ImportWatcherMade = true;
+        Log(std::string(StartPrefix) + "TServerExportManager", ltDebug);
+        TServerExportManager::Configure(ServerExportManagerOptionsFromServerParameters(p));
+        s.ExportWatcherMade = true;
+        TServerExportManager::Singleton().Start();
 
         Step(16);
         if (p.AutoClear.Enabled) {
@@ -297,6 +302,10 @@ void TCvVeltoServerMgr::RunStopSteps()
     step("TServerReportManager", [&s] {
         if (s.ReportWatcherMade)
             TServerReportManager::CloseSingleton();
+    });
+    step("TServerExportManager", [&s] {
+        if (s.ExportWatcherMade)
+            TServerExportManager::CloseSingleton();
     });
     step("TServerImportManager", [&s] {
         if (s.ImportWatcherMade)

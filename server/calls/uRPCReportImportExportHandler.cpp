@@ -127,10 +127,12 @@ void GetExportRequests(THandler &h)
     ReplyItems(h, requests);
 }
 
-// The client's list refreshes itself; the flag it sends means nothing here.
+// The export watcher lists the requests at its next tick; the flag the
+// client sends means nothing here.
 void RefreshExportRequests(THandler &h)
 {
     h.NewReader()->GetBoolean();
+    TServerExportManager::Singleton().RequestRefresh();
     ReplyBoolean(h, true);
 }
 

@@ -221,11 +221,12 @@ TEST_F(ServerMgr, StartsAndStopsTwiceWithTheirLogLines)
         EXPECT_EQ(Count("[TCvVeltoServerMgr.Stop]Server Stopped"), 1u);
         EXPECT_EQ(Count(StopFail), 0u);
         const auto passes = TLogCapture::Containing(StopPass);
-        EXPECT_EQ(passes.size(), logShutdown ? 31u : 0u);
+        EXPECT_EQ(passes.size(), logShutdown ? 32u : 0u);
         if (logShutdown) {
             EXPECT_NE(passes.front().Message.find("[PASS]Shutdown TCvLocalMessage ("), std::string::npos);
             EXPECT_NE(passes.back().Message.find("[PASS]TCvR3300Mgr ("), std::string::npos);
             EXPECT_EQ(Count("[PASS]FScheduleMemoryCheck (00:00:00."), 1u) << "a schedule never made passes";
+            EXPECT_EQ(Count("[PASS]TServerExportManager ("), 1u) << "the export publisher is joined";
         }
         const auto entries = OSLogEntries();
         ASSERT_GE(entries.size(), 2u);

@@ -138,6 +138,12 @@ public:
     TExportBus()
     {
         FListener.SetOnMessage([this](TCVLocalMessage &, const std::string &name, const std::string &data) {
+            // The server lists its export requests every few seconds, apart
+            // from what the manager says.
+            if (name == "MLEVENT_EXPORT_AVAILABLE") {
+                FKeyLists.push_back(data);
+                return;
+            }
             FHeard.emplace_back(name, data);
             if (name == ExportDownloadProgressMessage) {
                 const TClientExportManager &manager = TClientExportManager::Singleton();
@@ -154,6 +160,8 @@ public:
     }
 
     const std::vector<std::pair<std::string, std::string>> &Heard() const { return FHeard; }
+    // The data of each "MLEVENT_EXPORT_AVAILABLE".
+    const std::vector<std::string> &KeyLists() const { return FKeyLists; }
     bool HasHeard(const std::string &name) const
     {
         return std::ranges::any_of(FHeard, [&](const auto &heard) { return heard.first == name; });
@@ -171,6 +179,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> FHeard;
+    std::vector<std::string> FKeyLists;
     std::vector<TPiece> FPieces;
     std::function<void()> FOnPiece;
     TCVLocalMessage FListener{"TExportBus"};
@@ -296,7 +305,9 @@ TEST_F(ClientExportManager, AGeneratedJobComesPieceByPieceIntoTheExportsFolderAt
     EXPECT_EQ(totals, (std::vector<std::int32_t>{Piece, 2 * Piece, 2 * Piece + 45200, 2 * Piece + 46200}));
     ASSERT_FALSE(Bus.Pieces().empty());
     EXPECT_GE(Bus.Pieces().front().At - LoginTime, std::chrono::milliseconds(TClientExportManager::TimerInterval));
-    EXPECT_FALSE(Bus.HasHeard("MLEVENT_EXPORT_AVAILABLE"));
+    // The count has a name of its own: the server's key lists name no
+    // export request here.
+    EXPECT_TRUE(std::ranges::all_of(Bus.KeyLists(), [](const std::string &keys) { return keys.empty(); }));
 }
 
 TEST_F(ClientExportManager, PiecesGoToAPartFileAndOneDownloadRunsAtATime)
