@@ -169,6 +169,21 @@ TEST(ExportsViewButtons, ByTheRequestsState)
     EXPECT_FALSE(none.Cancel || none.Delete || none.Download);
 }
 
+TEST_F(ExportsView, TheServersKeyListBringsTheRequestsInAfterARefresh)
+{
+    const TExportsSeed &s = Seeded();
+    Client->HoldNotifications(false);
+    View = std::make_unique<TExportsView>();
+    View->show();
+    UpdateSecureActions(*View);
+    View->btnRefresh->click();
+    ASSERT_TRUE(Client->RunUntil([&] { return View->Exports().Count() == static_cast<int>(AllKeys().size()); },
+                                 std::chrono::seconds(20)));
+    Tick();
+    EXPECT_EQ(Texts(s.Complete)[TExportsView::colProgress], "Complete");
+    EXPECT_EQ(Grid().RootNodeCount(), static_cast<int>(AllKeys().size()));
+}
+
 TEST_F(ExportsView, OffersTheButtonsByTheFocusedRequestsState)
 {
     const TExportsSeed &s = Seeded();

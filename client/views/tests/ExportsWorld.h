@@ -113,6 +113,8 @@ protected:
         View.reset();
         Client.reset();
         Client = std::make_unique<TLoggedInClient>(World(), user, &Clock);
+        // The server's own key lists would undo the ones a test publishes.
+        Client->HoldNotifications(true);
     }
 
     // The folder the server serves as location "Exports".
