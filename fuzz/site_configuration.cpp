@@ -1,18 +1,19 @@
-// Site configuration loading into the holder from an import file, as the
-// import service prepares a job, without a database. The first input byte
+// Site configuration loading into the holder from an import file by the
+// reader the import service and the client's import dialogs share, without
+// an engine or a database. The first input byte
 // chooses the file's kind, the rest is the file:
 //   0: ".xml", a record XML site structure;
 //   1: ".zip", opened with the fuzzer's own password (the seeds use it);
 //   2: ".7z".
-// A load either fills device inputs or raises one of the system's own
-// exceptions; a configuration is never unpacked into the working folder.
+// A load either fills device inputs and answers a positive entry count or
+// raises one of the system's own exceptions; nothing is ever written beside
+// the file.
 
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "fuzz/FuzzSupport.h"
-#include "importexport/uImporterSiteConfigurator.h"
+#include "importexport/uImportFileReader.h"
 #include "model/uModelClasses.h"
-#include "server/engine/uVeltoServerEngine.h"
 #include "server/uServerClasses.h"
 
 #include <cstddef>
@@ -39,7 +40,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     RegisterFrameworkClasses();
     RegisterModelClasses();
     RegisterServerClasses();
-    std::filesystem::create_directory(Folder().File("Working"));
     return 0;
 }
 
@@ -51,17 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char *>(data) + 1, size - 1);
     const std::string file = Folder().Write(std::string("site") + extensions[data[0] % 3], rest);
 
-    // Loading asks the engine for nothing; it is there for the other calls.
-    static TVeltoServerEngine engine;
-    const TImporterSiteConfigurator configurator(engine, Folder().File("Working"), ZipPassword,
-                                                 TArchiveLimits{.MaxEntries = 100, .MaxExpandedBytes = 1 << 20});
+    const TImportFileReader reader(ZipPassword, TArchiveLimits{.MaxEntries = 100, .MaxExpandedBytes = 1 << 20});
     TSiteConfigurationDetails details;
     try {
-        Require(configurator.LoadConfiguration(file, details), "a load that does not raise answers true");
+        Require(reader.LoadConfiguration(file, details) >= 1, "a load that does not raise counts the file's entries");
         Require(!details.DeviceInputs().IsEmpty(), "a configuration that loads has device inputs");
     } catch (const Exception &) {
         // The system's own errors only: any other leaving the load is a fault.
     }
-    Require(std::filesystem::is_empty(Folder().File("Working")), "nothing is unpacked into the working folder");
+    std::filesystem::remove(file);
+    Require(std::filesystem::is_empty(std::filesystem::path(file).parent_path()), "nothing is written beside the file");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "KroShare/uNamedLog.h"
 #include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "importexport/uExportArchivePassword.h"
 #include "importexport/uImportFileName.h"
 #include "importexport/uImportXmlCipher.h"
 #include "importexport/uImporterSettings.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr const char *ApplicationName = "CvImporter";
 constexpr const char *DebugLogName = "Log";
 constexpr std::uint64_t DebugLogLimit = 10000000;
-// Of import zip archives, as the deployments that write them share it.
-constexpr const char *DefaultZipPassword = "Tk4wRq7z";
 
 // The job's "OverwriteDuplicates" of [Import] (default off), read from its
 // parameters through a request file in the working folder.
@@ -147,9 +146,9 @@ void TImporter::TImpl::Create()
         FXmlCipher = ImportXmlCipher(store);
     }
     if (FZipPassword.empty())
-        FZipPassword = DefaultZipPassword;
+        FZipPassword = DefaultImportZipPassword;
     for (const std::string &warning : PublishedSecretWarnings(
-             credentialsFile.string(), {{VeltoSecuritySlot::ImportArchivePassword, DefaultZipPassword}}))
+             credentialsFile.string(), {{VeltoSecuritySlot::ImportArchivePassword, DefaultImportZipPassword}}))
         KroLog(warning, kltError);
 
     // This thread and one access per worker; the monitoring server builds

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "KroShare/uArchive.h"
-#include "importexport/uSiteConfigurationDetails.h"
+#include "importexport/uImportFileReader.h"
 
 #include <string>
 #include <string_view>
@@ -22,11 +21,8 @@ public:
     TImporterSiteConfigurator(TVeltoServerEngine &engine, std::string workingFolder, std::string zipPassword,
                               TArchiveLimits limits = {}, TSiteXmlFileCipher xmlCipher = {});
 
-    // Fills `details` from a ".xml", ".zip" or ".7z" file (the extension
-    // without regard to case) and answers true; raises Exception with the
-    // reason otherwise: "Unknown file format:" + extension, "Site
-    // configuration file not found", "Configuration not found", the
-    // archive's or the reader's message. Uses no database.
+    // Fills `details` from the file as TImportFileReader does and answers
+    // true; raises its Exception otherwise. Uses no database.
     bool LoadConfiguration(const std::string &file, TSiteConfigurationDetails &details) const;
     // The key of the stored site of the file's system name, else of a new
     // one: an R3302 (monitor type 2) at the document's address on port 80,
@@ -42,11 +38,6 @@ public:
     static std::string GetSitenameFromFilename(std::string_view name);
 
 private:
-    void LoadZip(const std::string &file, TSiteConfigurationDetails &details) const;
-    void Load7z(const std::string &file, TSiteConfigurationDetails &details) const;
-
     TVeltoServerEngine &FEngine;
-    const std::string FZipPassword;
-    const TArchiveLimits FLimits;
-    const TSiteXmlFileCipher FXmlCipher;
+    const TImportFileReader FReader;
 };

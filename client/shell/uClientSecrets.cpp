@@ -19,7 +19,8 @@ constexpr const char *Section = "CONNECTION";
 std::string InitialContent()
 {
     return std::string("[") + Section + "]\r\nGLOBAL_PASSWORD=" + DefaultGlobalPassword +
-           "\r\nPROFILE_KEY=" + DefaultProfileKey + "\r\n";
+           "\r\nPROFILE_KEY=" + DefaultProfileKey + "\r\nIMPORT_ZIP_PASSWORD=" +
+           std::string(DefaultImportZipPassword) + "\r\n";
 }
 
 [[noreturn]] void RaiseUnreadable(const std::string &fileName, const std::string &reason)
@@ -58,7 +59,8 @@ TClientSecrets LoadClientSecrets()
     try {
         const TIniFile ini(fileName);
         return {ini.ReadString(Section, "GLOBAL_PASSWORD", DefaultGlobalPassword),
-                ini.ReadString(Section, "PROFILE_KEY", DefaultProfileKey)};
+                ini.ReadString(Section, "PROFILE_KEY", DefaultProfileKey),
+                ini.ReadString(Section, "IMPORT_ZIP_PASSWORD", DefaultImportZipPassword)};
     } catch (const EIniFileException &e) {
         RaiseUnreadable(fileName, e.Message());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
+#include "importexport/uExportArchivePassword.h"
 
 #include <string>
 
@@ -13,6 +14,9 @@ struct TClientSecrets {
     std::string GlobalPassword;
     // The key text of the profiles' stored credentials.
     std::string ProfileKey;
+    // Opens the import zip archives; it must equal the import service's
+    // (both default to DefaultImportZipPassword).
+    std::string ImportZipPassword;
 };
 
 // The installation's values, those of a secrets file written at first run.
@@ -20,7 +24,8 @@ inline constexpr const char *DefaultGlobalPassword = "Vq3Rn8Lw+Tz5Kd2Hx7Mb4Jc9";
 inline constexpr const char *DefaultProfileKey = "Z3M8PQ1XW6RK4TJ9VB2NH7DY5GA0FG8QS3A1";
 
 // ClientSecrets.ini in Corvane/Velto under the user's roaming application
-// data (section CONNECTION).
+// data (section CONNECTION: GLOBAL_PASSWORD, PROFILE_KEY,
+// IMPORT_ZIP_PASSWORD).
 std::string ClientSecretsFileName();
 
 // Reads the secrets file: creates it owner-only with the values above when

@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace SiteStructureFiles;
@@ -52,17 +50,8 @@ protected:
     // A 7z archive made by the 7-Zip program of the named contents.
     std::string SevenZip(const std::string &name, const std::map<std::string, std::string> &entries)
     {
-        const std::filesystem::path source = FFolder / (name + ".d");
-        std::filesystem::create_directories(source);
-        std::string names;
-        for (const auto &[entryName, contents] : entries) {
-            WriteWholeFile(source / entryName, contents);
-            names += " '" + entryName + "'";
-        }
         const std::string file = FFolder.File(name);
-        const std::string command = "cd '" + source.string() + "' && 7zz a -t7z '" + file + "'" + names + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        EXPECT_TRUE(Write7z(file, FFolder / (name + ".d"), entries)) << file;
         return file;
     }
 

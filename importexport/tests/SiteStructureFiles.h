@@ -12,10 +12,15 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/uModelClasses.h"
 #include "server/uServerClasses.h"
+#include "testing/uTestSupport.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <sys/wait.h>
 
 namespace SiteStructureFiles {
 
@@ -128,6 +133,24 @@ inline std::string LimitsJson(int version)
         {"string_state_thresholds",
          {{{"sh_id", 20}, {"charge_current", 1.5}, {"discharge_current", -2.5}, {"float_voltage", 54.5}}}}}
         .dump();
+}
+
+// An unencrypted 7z archive at `archive` made by the 7-Zip program of the
+// named contents, written first into the fresh folder `source`; answers
+// whether the program succeeded.
+inline bool Write7z(const std::filesystem::path &archive, const std::filesystem::path &source,
+                    const std::map<std::string, std::string> &entries)
+{
+    std::filesystem::create_directories(source);
+    std::string names;
+    for (const auto &[entryName, contents] : entries) {
+        WriteWholeFile(source / entryName, contents);
+        names += " '" + entryName + "'";
+    }
+    const std::string command =
+        "cd '" + source.string() + "' && 7zz a -t7z '" + archive.string() + "'" + names + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace SiteStructureFiles

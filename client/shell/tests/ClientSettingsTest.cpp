@@ -448,6 +448,22 @@ TEST(ClientSecretsFile, AMissingFileIsCreatedOwnerOnlyWithTheInstallationValues)
     EXPECT_EQ(ini.ReadString("CONNECTION", "PROFILE_KEY", ""), "Z3M8PQ1XW6RK4TJ9VB2NH7DY5GA0FG8QS3A1");
 }
 
+TEST(ClientSecretsFile, TheImportZipPasswordIsTheFilesElseTheImportServicesDefault)
+{
+    const std::string fileName = ClientSecretsFileName();
+    fs::remove(fileName);
+    EXPECT_EQ(LoadClientSecrets().ImportZipPassword, "Tk4wRq7z");
+    EXPECT_EQ(TIniFile(fileName).ReadString("CONNECTION", "IMPORT_ZIP_PASSWORD", ""), "Tk4wRq7z");
+
+    WriteWholeFile(fileName, "[CONNECTION]\r\nGLOBAL_PASSWORD=site+pw\r\n");
+    EXPECT_EQ(LoadClientSecrets().ImportZipPassword, DefaultImportZipPassword);
+    WriteWholeFile(fileName, "[CONNECTION]\r\nIMPORT_ZIP_PASSWORD=our zip=pw\r\n");
+    const TClientSecrets secrets = LoadClientSecrets();
+    EXPECT_EQ(secrets.ImportZipPassword, "our zip=pw");
+    EXPECT_EQ(secrets.GlobalPassword, DefaultGlobalPassword);
+    fs::remove(fileName);
+}
+
 TEST(ClientSecretsFile, AFileOthersMayReadIsMadeOwnerOnlyAndKept)
 {
     const std::string fileName = ClientSecretsFileName();
