@@ -13,6 +13,7 @@
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/foundation/uVirtualStringTreeHelper.h"
 #include "client/foundation/uVirtualTreeSync.h"
+#include "client/settings/uNewExport.h"
 #include "client/views/uDownloadFileJob.h"
 #include "client/views/uViewControls.h"
 #include "model/users/uVeltoAction.h"
@@ -456,7 +457,9 @@ void TExportsView::ToggleShowAutomaticExports()
 
 void TExportsView::NewExport()
 {
-    // Opens the new-export dialog once it is part of the client.
+    // The request shows up with the server's next key list.
+    TfrmNewExport dialog(this);
+    dialog.exec();
 }
 
 void TExportsView::OpenExportFolder()

@@ -2,10 +2,14 @@
 
 #include "client/foundation/uClientDateFormats.h"
 #include "client/foundation/uCvRemoteProcClient.h"
+#include "client/settings/uNewExport.h"
 #include "protocol/uCvServerModule.h"
+
+#include <QPushButton>
 
 #include <QToolButton>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -182,6 +186,29 @@ TEST_F(ExportsView, TheServersKeyListBringsTheRequestsInAfterARefresh)
     Tick();
     EXPECT_EQ(Texts(s.Complete)[TExportsView::colProgress], "Complete");
     EXPECT_EQ(Grid().RootNodeCount(), static_cast<int>(AllKeys().size()));
+}
+
+TEST_F(ExportsView, NewExportOpensTheDialogAndItsCancelSendsNothing)
+{
+    NewView({Seeded().Complete});
+    UpdateSecureActions(*View);
+    bool newExport = false;
+    OnNextModal([&](QWidget &modal) {
+        auto *dialog = dynamic_cast<TfrmNewExport *>(&modal);
+        newExport = dialog != nullptr;
+        if (dialog)
+            dialog->btnCancel->click();
+        else
+            modal.close();
+    });
+    View->btnNewExport->click();
+    EXPECT_TRUE(newExport);
+    // The server made no request after the seeded ones.
+    TCvServerModule calls(LogInCallSide(World(), World().Admin()));
+    TIntegerList next;
+    next.Add(std::ranges::max(AllKeys()) + 1);
+    TExportRequests stored;
+    EXPECT_THROW(TCvServerModule::GetExportRequests(next, stored, calls.Connection()), std::exception);
 }
 
 TEST_F(ExportsView, OffersTheButtonsByTheFocusedRequestsState)
