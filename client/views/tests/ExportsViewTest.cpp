@@ -316,4 +316,29 @@ TEST_F(ExportsView, AFailedDownloadIsShownAndCanBeTriedAgain)
     EXPECT_EQ(earlier, "earlier");
 }
 
+TEST_F(ExportsView, AnArchiveShrinkingMidTransferEndsTheDownloadWithAnError)
+{
+    const TExportsSeed &s = Seeded();
+    NewView({s.Complete});
+    const std::filesystem::path archive = ServerExports() / ArchiveName;
+    std::ofstream(archive, std::ios::binary) << std::string(8 * 1048576, 'y');
+    Select(s.Complete);
+    View->btnDownload->click();
+    // Cut short once the transfer is under way.
+    bool cut = false;
+    ASSERT_TRUE(Client->RunUntil([&] {
+        float fraction = 0;
+        if (!cut && View->Downloading(s.Complete, &fraction) && fraction > 0) {
+            std::filesystem::resize_file(archive, 100);
+            cut = true;
+        }
+        return !Dialogs->Messages().empty();
+    }, std::chrono::seconds(30)));
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << std::string(ArchiveBytes, 'x');
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(View->Downloading(s.Complete));
+    EXPECT_EQ(Texts(s.Complete)[TExportsView::colProgress], "Complete");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(View->ExportFolder()) / ArchiveName));
+}
+
 } // namespace
