@@ -7,7 +7,6 @@
 #include "client/foundation/uVeltoClientTimer.h"
 #include "model/jobs/uExportRequest.h"
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
