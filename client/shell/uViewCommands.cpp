@@ -10,6 +10,7 @@
 #include "client/settings/uUserView.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
+#include "client/views/uExportsView.h"
 #include "client/views/uImportsView.h"
 #include "client/views/uLongTermMemoryView.h"
 #include "client/views/uMeasurementViewNew.h"
@@ -51,7 +52,8 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anCommStatsView", "Communications", "TCommStatsForm", S::FCommStatsForm, 0, 0, "Data Transfer",
          "Communications", "Data Transfer", "Communications",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TCommStatsForm(owner); }},
-        {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "", {}},
+        {"anManualExport", "Exports", "TExportsView", S::FExportView, 0, 0, "Data Transfer", "Export", "", "",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TExportsView(owner); }},
         {"anUserConfigView", "Users", "TUserView", S::FUserView, 0, 0, "Settings", "Users", "Settings", "Users",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TUserView(owner); }},
         {"anSiteConfigView", "Systems", "TSiteConfigEx", S::FSiteConfigExView, 0, 30, "Settings", "Systems",

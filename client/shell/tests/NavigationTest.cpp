@@ -154,6 +154,7 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
                           command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView" ||
                           command.Name == "anMemoryDownloadView" || command.Name == "anManualImport" ||
+                          command.Name == "anManualExport" ||
                           command.Name == "anSecurityConfigView" || command.Name == "anUserConfigView" ||
                           command.Name == "anAlarmNotificationsView" || command.Name == "anBatteryConfig");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
