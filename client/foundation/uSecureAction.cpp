@@ -23,6 +23,21 @@ void TSecureAction::DoUpdate()
     setEnabled(requested.Enabled);
 }
 
+TSecureAction *NewSecureAction(QObject *owner, const char *name, const char *caption, int actionId)
+{
+    auto *action = new TSecureAction(owner);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setText(QString::fromLatin1(caption));
+    action->SetActionID(actionId);
+    return action;
+}
+
+void OfferAlways(TSecureAction &, TSecureActionSettings &requested)
+{
+    requested.Visible = true;
+    requested.Enabled = true;
+}
+
 void UpdateSecureActions(const QObject &root)
 {
     for (TSecureAction *action : root.findChildren<TSecureAction *>())

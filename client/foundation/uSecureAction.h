@@ -38,6 +38,12 @@ private:
     int FActionID = 0;
 };
 
+// A guarded action that `owner` owns (and frees), with that object name,
+// caption and action code.
+TSecureAction *NewSecureAction(QObject *owner, const char *name, const char *caption, int actionId);
+// The update of an action its view always offers: the rights alone decide.
+void OfferAlways(TSecureAction &sender, TSecureActionSettings &requested);
+
 // Updates every guarded action that the object's descendants own now,
 // without waiting for the idle time.
 void UpdateSecureActions(const QObject &root);

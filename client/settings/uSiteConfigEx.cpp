@@ -331,31 +331,24 @@ TSiteConfigEx::~TSiteConfigEx()
 
 void TSiteConfigEx::BuildActions()
 {
-    const auto action = [this](const char *name, const char *caption, int code) {
-        auto *created = new TSecureAction(this);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setText(QString::fromLatin1(caption));
-        created->SetActionID(code);
-        return created;
-    };
-    actAdd = action("actAdd", "Add", ACTION_SITE_CONFIG_EDIT);
-    actDelete = action("actDelete", "Delete", ACTION_SITE_CONFIG_EDIT);
-    actSetConnectionState = action("actSetConnectionState", "Enable", ACTION_SITE_CONFIG_ENABLE_DISABLE);
-    actSetAllConnectionsState = action("actSetAllConnectionsState", "Disable All", ACTION_SITE_CONFIG_DISABLE_ALL);
-    actEdit = action("actEdit", "Edit", ACTION_SITE_CONFIG_EDIT);
-    actCancel = action("actCancel", "Cancel", ACTION_SITE_CONFIG_EDIT);
-    actSave = action("actSave", "Save", ACTION_SITE_CONFIG_EDIT);
-    actAlterSitename = action("actAlterSitename", "Alter System", ACTION_SITE_CONFIG_ALTER_SITE_NAME);
-    actUpdateSystemName = action("actUpdateSystemName", "Update System Name", ACTION_SITE_CONFIG_ALTER_SITE_NAME);
-    actViewLogEntry = action("actViewLogEntry", "View", ACTION_SITE_CONFIG_LOG_VIEW);
-    actAddLogEntry = action("actAddLogEntry", "Add", ACTION_SITE_CONFIG_LOG_ADD);
-    actDeleteLogEntry = action("actDeleteLogEntry", "Delete", ACTION_SITE_CONFIG_LOG_DELETE);
-    actSyncToPC = action("actSyncToPC", "Sync to PC", ACTION_SITE_CONFIG_SYNC_TIME);
-    actSyncTime = action("actSyncTime", "Set Date/Time", ACTION_SITE_CONFIG_SET_TIME);
-    actMonitorSync = action("actMonitorSync", "Update Velto", ACTION_SITE_CONFIG_SYNC_STRCONFIG);
+    actAdd = NewSecureAction(this, "actAdd", "Add", ACTION_SITE_CONFIG_EDIT);
+    actDelete = NewSecureAction(this, "actDelete", "Delete", ACTION_SITE_CONFIG_EDIT);
+    actSetConnectionState = NewSecureAction(this, "actSetConnectionState", "Enable", ACTION_SITE_CONFIG_ENABLE_DISABLE);
+    actSetAllConnectionsState = NewSecureAction(this, "actSetAllConnectionsState", "Disable All", ACTION_SITE_CONFIG_DISABLE_ALL);
+    actEdit = NewSecureAction(this, "actEdit", "Edit", ACTION_SITE_CONFIG_EDIT);
+    actCancel = NewSecureAction(this, "actCancel", "Cancel", ACTION_SITE_CONFIG_EDIT);
+    actSave = NewSecureAction(this, "actSave", "Save", ACTION_SITE_CONFIG_EDIT);
+    actAlterSitename = NewSecureAction(this, "actAlterSitename", "Alter System", ACTION_SITE_CONFIG_ALTER_SITE_NAME);
+    actUpdateSystemName = NewSecureAction(this, "actUpdateSystemName", "Update System Name", ACTION_SITE_CONFIG_ALTER_SITE_NAME);
+    actViewLogEntry = NewSecureAction(this, "actViewLogEntry", "View", ACTION_SITE_CONFIG_LOG_VIEW);
+    actAddLogEntry = NewSecureAction(this, "actAddLogEntry", "Add", ACTION_SITE_CONFIG_LOG_ADD);
+    actDeleteLogEntry = NewSecureAction(this, "actDeleteLogEntry", "Delete", ACTION_SITE_CONFIG_LOG_DELETE);
+    actSyncToPC = NewSecureAction(this, "actSyncToPC", "Sync to PC", ACTION_SITE_CONFIG_SYNC_TIME);
+    actSyncTime = NewSecureAction(this, "actSyncTime", "Set Date/Time", ACTION_SITE_CONFIG_SET_TIME);
+    actMonitorSync = NewSecureAction(this, "actMonitorSync", "Update Velto", ACTION_SITE_CONFIG_SYNC_STRCONFIG);
     // It disables and enables the connection, so it takes that right.
-    actLaunchOstrel = action("actLaunchOstrel", "Launch Ostrel", ACTION_SITE_CONFIG_ENABLE_DISABLE);
-    actSaveLogReport = action("actSaveLogReport", "Save to File", 0);
+    actLaunchOstrel = NewSecureAction(this, "actLaunchOstrel", "Launch Ostrel", ACTION_SITE_CONFIG_ENABLE_DISABLE);
+    actSaveLogReport = NewSecureAction(this, "actSaveLogReport", "Save to File", 0);
     UpdateActionRules();
 
     const auto run = [this](QAction *sender, void (TSiteConfigEx::*handler)()) {

@@ -245,27 +245,16 @@ TCommStatsForm::~TCommStatsForm()
 
 void TCommStatsForm::BuildActions()
 {
-    const auto action = [this](const char *name, const char *caption, int code) {
-        auto *created = new TSecureAction(this);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setText(QString::fromLatin1(caption));
-        created->SetActionID(code);
-        return created;
-    };
-    anResetAll = action("anResetAll", "Clear All", ACTION_COMMS_RESET);
-    anResetSite = action("anResetSite", "Clear Selected", ACTION_COMMS_RESET_SITE);
-    anForceUpdate = action("anForceUpdate", "Refresh Selected", ACTION_COMMS_FORCE_UPDATE);
-    anSaveReport = action("anSaveReport", "Save to File", 0);
-    const auto always = [](TSecureAction &, TSecureActionSettings &requested) {
-        requested.Visible = true;
-        requested.Enabled = true;
-    };
+    anResetAll = NewSecureAction(this, "anResetAll", "Clear All", ACTION_COMMS_RESET);
+    anResetSite = NewSecureAction(this, "anResetSite", "Clear Selected", ACTION_COMMS_RESET_SITE);
+    anForceUpdate = NewSecureAction(this, "anForceUpdate", "Refresh Selected", ACTION_COMMS_FORCE_UPDATE);
+    anSaveReport = NewSecureAction(this, "anSaveReport", "Save to File", 0);
     const auto withSite = [this](TSecureAction &, TSecureActionSettings &requested) {
         requested.Visible = true;
         requested.Enabled = SiteSelected();
     };
-    anResetAll->SetOnSecureUpdate(always);
-    anSaveReport->SetOnSecureUpdate(always);
+    anResetAll->SetOnSecureUpdate(OfferAlways);
+    anSaveReport->SetOnSecureUpdate(OfferAlways);
     anResetSite->SetOnSecureUpdate(withSite);
     anForceUpdate->SetOnSecureUpdate(withSite);
     connect(anResetAll, &QAction::triggered, this, [this] { Guarded([this] { ResetAll(); }); });

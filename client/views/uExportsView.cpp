@@ -205,34 +205,23 @@ TExportsView::~TExportsView()
 
 void TExportsView::BuildActions()
 {
-    const auto action = [this](const char *name, const char *caption, int code) {
-        auto *created = new TSecureAction(this);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setText(QString::fromLatin1(caption));
-        created->SetActionID(code);
-        return created;
-    };
-    anNewExport = action("anNewExport", "New Export", ACTION_EXPORT_NEW);
-    anOpenExportFolder = action("anOpenExportFolder", "Download Folder", ACTION_EXPORT_OPEN_FOLDER);
-    anCancel = action("anCancel", "Cancel", ACTION_EXPORT_CANCEL);
-    anRefresh = action("anRefresh", "Refresh", ACTION_EXPORT_REFRESH);
-    anDelete = action("anDelete", "Delete", ACTION_EXPORT_DELETE);
-    anCopyTo = action("anCopyTo", "Copy to", ACTION_EXPORT_COPY_TO);
+    anNewExport = NewSecureAction(this, "anNewExport", "New Export", ACTION_EXPORT_NEW);
+    anOpenExportFolder = NewSecureAction(this, "anOpenExportFolder", "Download Folder", ACTION_EXPORT_OPEN_FOLDER);
+    anCancel = NewSecureAction(this, "anCancel", "Cancel", ACTION_EXPORT_CANCEL);
+    anRefresh = NewSecureAction(this, "anRefresh", "Refresh", ACTION_EXPORT_REFRESH);
+    anDelete = NewSecureAction(this, "anDelete", "Delete", ACTION_EXPORT_DELETE);
+    anCopyTo = NewSecureAction(this, "anCopyTo", "Copy to", ACTION_EXPORT_COPY_TO);
     // The rights table has no code of its own for a download.
-    anDownload = action("anDownload", "Download", 0);
-    const auto always = [](TSecureAction &, TSecureActionSettings &requested) {
-        requested.Visible = true;
-        requested.Enabled = true;
-    };
+    anDownload = NewSecureAction(this, "anDownload", "Download", 0);
     const auto byState = [this](bool TButtons::*offered) {
         return [this, offered](TSecureAction &, TSecureActionSettings &requested) {
             requested.Visible = ButtonsFor(Selected()).*offered;
             requested.Enabled = requested.Visible;
         };
     };
-    anNewExport->SetOnSecureUpdate(always);
-    anOpenExportFolder->SetOnSecureUpdate(always);
-    anRefresh->SetOnSecureUpdate(always);
+    anNewExport->SetOnSecureUpdate(OfferAlways);
+    anOpenExportFolder->SetOnSecureUpdate(OfferAlways);
+    anRefresh->SetOnSecureUpdate(OfferAlways);
     anCancel->SetOnSecureUpdate(byState(&TButtons::Cancel));
     anDelete->SetOnSecureUpdate(byState(&TButtons::Delete));
     anDownload->SetOnSecureUpdate(byState(&TButtons::Download));
