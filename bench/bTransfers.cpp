@@ -11,15 +11,31 @@
 // Yardstick of both: the open one-integer call RPC_SITECONNSTATS_TIMEOUTCOUNT
 // on the same connection, so that the cost of a transfer's call reads as a
 // multiple of the cheapest call.
+//
+// Beside them, one pass of the import history's sync on a fresh manager
+// (the 1000 histories of a pass fetched) against 50,000 stored histories on
+// a server program of its own, over the main connection.
 
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroFrameworkClasses.h"
+#include "KroShare/uKroItemAccessPool.h"
 #include "bench/uBenchApplication.h"
 #include "bench/uBenchServer.h"
 #include "bench/uRunFixtures.h"
 #include "client/foundation/uUploadFileJob.h"
+#include "client/foundation/uCvRemoteProcClient.h"
 #include "client/views/uDownloadFileJob.h"
+#include "client/views/uImportHistoryManager.h"
+#include "model/jobs/uImportHistory.h"
+#include "model/jobs/uImportJob.h"
+#include "model/uModelClasses.h"
+#include "model/uPersistedClasses.h"
 #include "protocol/uCvParamReader.h"
 #include "protocol/uCvParamWriter.h"
 #include "protocol/uCvRemoteProcClientIndy.h"
+#include "testing/uScratchDatabase.h"
+#include "testing/uServerDaemon.h"
+#include "testing/uStoredRecord.h"
 
 #include <unistd.h>
 
@@ -173,5 +189,76 @@ void BM_TransferOneIntegerCall(benchmark::State &state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TransferOneIntegerCall)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int StoredHistories = 50'000;
+
+// A server program of its own whose database holds the histories, seeded
+// through the item layer before the program starts. Made once for the run;
+// the benchmark thread's only.
+class TStoredHistories {
+public:
+    static TStoredHistories &Get()
+    {
+        static TStoredHistories &stored = KeepForTheRun(std::unique_ptr<TStoredHistories>(new TStoredHistories));
+        return stored;
+    }
+
+    TCvRemoteProcOptions Options() const { return GlobalCallSideOptions(FDaemon); }
+
+private:
+    TStoredHistories() : FDaemon(FDatabase, QuietDaemonOptions())
+    {
+        static_cast<void>(BenchApplication());
+        FDaemon.Start(); // builds and seeds the database
+        FDaemon.Stop();
+        RegisterFrameworkClasses();
+        RegisterModelClasses();
+        const TFbConnectionParams &params = FDatabase.Params();
+        InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
+        const TDateTime day = Now();
+        {
+            TKroItemAccessLock access;
+            access->StartTransaction();
+            for (int i = 0; i < StoredHistories; ++i) {
+                auto history = TImportHistory::Create();
+                history->SetBaseFileName("file-" + std::to_string(i) + ".zip");
+                history->SetRequestTime(day);
+                history->SetEndTime(day);
+                history->SetState(ijsComplete);
+                history->SetSitename("North");
+                history->EndUpdate();
+                access->PutInstance(*history);
+            }
+            access->CommitAndEnd();
+        }
+        FinalizeDBAccess();
+        FDaemon.Start();
+    }
+
+    TScratchDatabase FDatabase{TScratchDatabase::TKind::Server};
+    TServerDaemon FDaemon;
+};
+
+void BM_TransferHistorySyncPass(benchmark::State &state)
+{
+    TStoredHistories &stored = TStoredHistories::Get();
+    const bool wasConnected = RPCConnected();
+    ConnectMainRPCClient(stored.Options());
+    for (auto _ : state) {
+        TImportHistoryManager manager;
+        manager.SyncHistoryList();
+        state.PauseTiming();
+        Check(manager.ImportHistories().Count() == TImportHistoryManager::MaxNewPerPass, "the pass fetched too few");
+        state.ResumeTiming();
+    }
+    if (wasConnected)
+        ConnectMainRPCClient(TBenchServer::Get().CallSideOptions());
+    else
+        DisconnectRPC();
+    state.counters["stored"] = StoredHistories;
+    state.counters["fetched"] = TImportHistoryManager::MaxNewPerPass;
+    state.SetLabel("yardstick: BM_TransferOneIntegerCall");
+}
+BENCHMARK(BM_TransferHistorySyncPass)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
