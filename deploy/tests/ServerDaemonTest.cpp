@@ -156,6 +156,7 @@ const std::vector<std::string> StopSteps = {
     "CommonQueue",
     "TCvAlarmMgr",
     "TServerReportManager",
+    "TServerExportManager",
     "TServerImportManager",
     "TCvR3300ConnectionMgr",
     "TCvR3302ConnectionMgr",
