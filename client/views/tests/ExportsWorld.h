@@ -50,7 +50,8 @@ inline constexpr const char *MissingName = "North_Export_Missing.7z";
 inline constexpr int RetainMinutes = 3 * 1440;
 inline const TDateTime Monday = EncodeDateTime(2024, 12, 2, 10, 15, 0, 0);
 inline const TDateTime Wednesday = EncodeDateTime(2024, 12, 4, 8, 0, 0, 0);
-inline const TDateTime Schedule = EncodeDateTime(2025, 1, 6, 2, 30, 0, 0);
+// Far ahead: the export service starts a request once its schedule has passed.
+inline const TDateTime Schedule = EncodeDateTime(2099, 1, 6, 2, 30, 0, 0);
 } // namespace exportsworld
 
 struct TExportsSeed {
