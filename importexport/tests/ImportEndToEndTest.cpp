@@ -3,6 +3,7 @@
 // settings, against the local Firebird server; a protocol client uploads a
 // zip and saves its job as the client's import dialog does.
 
+#include "importexport/tests/DischargeLogFiles.h"
 #include "importexport/tests/SiteStructureFiles.h"
 
 #include "KroShare/uArchive.h"
@@ -19,7 +20,6 @@
 #include "model/uPersistedClasses.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
-#include "server/alarms/uRawMeasurementData.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uScratchDatabase.h"
@@ -46,68 +46,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto Limit = 60s;
-constexpr int Rows = 30;
-constexpr std::int64_t FirstTime = 1700000000;
 
-// String 1 of the site structure: its string voltage and both monoblocks,
-// under the scope and measurement type of the CSV's columns.
-struct TColumn {
-    int Scope;
-    int MeasurementType;
-    int Monoblock;  // 0: the string voltage
-};
-constexpr TColumn Columns[] = {{20, RawStringVoltageType, 0}, {21, 1, 1}, {22, 1, 2}};
-
-// The monoblocks' voltages of a row; the string's is their sum, as the
-// importer recalculates it.
-double BlockValue(int monoblock, int row)
-{
-    return (monoblock == 1 ? 12.5 : 12.25) - row * 0.0625;
-}
-double ColumnValue(const TColumn &column, int row)
-{
-    return column.Monoblock == 0 ? BlockValue(1, row) + BlockValue(2, row) : BlockValue(column.Monoblock, row);
-}
-
-// A title line, the columns' scope and measurement type, their names, one
-// row a minute.
-std::string DischargeCsv(int rows = Rows, std::int64_t firstTime = FirstTime)
-{
-    std::string csv = "Discharge log\n";
-    for (const TColumn &column : Columns)
-        csv += "," + std::to_string(column.Scope) + "|" + std::to_string(column.MeasurementType);
-    csv += "\nTime,String 1,Block 1,Block 2\n";
-    for (int row = 0; row < rows; ++row) {
-        csv += std::to_string(firstTime + row * 60);
-        for (const TColumn &column : Columns)
-            csv += "," + std::to_string(ColumnValue(column, row));
-        csv += "\n";
-    }
-    return csv;
-}
-
-// The record XML an export of the site writes, string 1's inputs carrying
-// the CSV's scopes.
-void WriteSiteStructure(const fs::path &file, const std::string &siteName)
-{
-    TExportXMLWriter writer;
-    SiteStructureFiles::FillSiteStructure(writer, siteName);
-    TExportItem &item = writer.ExportItem();
-    for (TItems *list : {static_cast<TItems *>(&item.GetDeviceInputMonoblockVoltages()),
-                         static_cast<TItems *>(&item.GetDeviceInputStringVoltages())})
-        for (int i = 0; i < list->Count(); ++i) {
-            auto &input = static_cast<TDeviceInput &>(*list->GetItem(i));
-            if (input.GetMBStringNum() != 1)
-                continue;
-            for (const TColumn &column : Columns)
-                if (column.Monoblock == input.GetMBNum()) {
-                    TItemUpdate bracket(input);
-                    input.SetScopeHierarchyId(column.Scope);
-                    input.SetMeasurementTypeId(column.MeasurementType);
-                }
-        }
-    writer.SaveToFile(file.string());
-}
+using DischargeLogFiles::ColumnValue;
+using DischargeLogFiles::Columns;
+using DischargeLogFiles::DischargeCsv;
+using DischargeLogFiles::FirstTime;
+using DischargeLogFiles::Rows;
+using DischargeLogFiles::TColumn;
+using DischargeLogFiles::WriteSiteStructure;
 
 // The server's database through this process's own access, while the
 // programs are stopped.

@@ -226,56 +226,68 @@ TEST_F(ClientImportManager, GenerateImportUploadsTheFileAndEndsUploaded)
 }
 
 // The job the manager queues, run here on a queue of the test's own: what
-// it reports after each block, and what the manager makes of it.
+// it reports after each block, and what the manager makes of it. A file of
+// exactly one block goes in one call; the read after it finds the end.
 TEST_F(ClientImportManager, UploadReportsEachBlockAndTheManagerStoresTheSteps)
 {
-    const std::string bytes = Scrambled(FileSize, 2);
-    WriteWhole(Local("site-b.zip"), bytes);
-    const int key = StoredAndCached(ijsRequested, World().R3300());
-    TUploadRecord record;
-    {
-        TClientMonitorQueue queue;
-        bool delivered = false;
-        queue.RegisterClient(&record, [&](TJob &job) {
-            delivered = true;
-            EXPECT_FALSE(static_cast<TUploadFileJob &>(job).Failed());
-            EXPECT_EQ(static_cast<TUploadFileJob &>(job).ErrorMessage(), "");
-        });
-        auto upload = std::make_unique<TUploadFileJob>(&record);
-        upload->SetFileName(Local("site-b.zip").string());
-        upload->SetJobId(key);
-        upload->SetOnProgress([&](std::int32_t id, bool finished, float fraction) {
-            EXPECT_EQ(id, key);
-            Imports().OnUploadProgress(id, finished, fraction);
-            const auto job = Cached(key);
-            record.Add({finished, fraction, job->GetState(), job->GetProgressActualStep()});
-        });
-        upload->SetOnComplete([&](std::int32_t id) {
-            EXPECT_EQ(id, key);
-            Imports().OnUploadComplete(id);
-            record.Complete();
-        });
-        queue.Push(upload.release());
-        ASSERT_TRUE(Client->RunUntil([&] { return delivered; }, std::chrono::seconds(30)));
-        EXPECT_TRUE(record.Completed());
-    }
-
+    using TCalls = std::vector<std::tuple<bool, float, int, int>>;
     const float block = 524289.0F;
-    const std::vector<std::tuple<bool, float, int, int>> expected = {
-        {false, block / FileSize, ijsUploading, 44},
-        {false, 2 * block / FileSize, ijsUploading, 87},
-        {false, 1.0F, ijsUploading, 100},
-        {true, 1.0F, ijsUploading, 100},
+    const struct {
+        std::string Name;
+        int Size;
+        TCalls Expected;
+    } cases[] = {
+        {"site-b.zip", FileSize,
+         {{false, block / FileSize, ijsUploading, 44},
+          {false, 2 * block / FileSize, ijsUploading, 87},
+          {false, 1.0F, ijsUploading, 100},
+          {true, 1.0F, ijsUploading, 100}}},
+        {"one-block.zip", 524289, {{false, 1.0F, ijsUploading, 100}, {true, 1.0F, ijsUploading, 100}}},
     };
-    std::vector<std::tuple<bool, float, int, int>> calls;
-    for (const TUploadRecord::TCall &call : record.Calls())
-        calls.emplace_back(call.Finished, call.Fraction, call.State, call.Step);
-    EXPECT_EQ(calls, expected);
-    ExpectCopy(ServerImports() / "site-b.zip", bytes);
-    const auto stored = Stored(key);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->GetState(), ijsUploaded);
-    EXPECT_EQ(stored->GetProgressActualStep(), 100);
+    unsigned seed = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string bytes = Scrambled(static_cast<std::size_t>(c.Size), seed++);
+        WriteWhole(Local(c.Name), bytes);
+        const int key = StoredAndCached(ijsRequested, World().R3300());
+        TUploadRecord record;
+        {
+            TClientMonitorQueue queue;
+            bool delivered = false;
+            queue.RegisterClient(&record, [&](TJob &job) {
+                delivered = true;
+                EXPECT_FALSE(static_cast<TUploadFileJob &>(job).Failed());
+                EXPECT_EQ(static_cast<TUploadFileJob &>(job).ErrorMessage(), "");
+            });
+            auto upload = std::make_unique<TUploadFileJob>(&record);
+            upload->SetFileName(Local(c.Name).string());
+            upload->SetJobId(key);
+            upload->SetOnProgress([&](std::int32_t id, bool finished, float fraction) {
+                EXPECT_EQ(id, key);
+                Imports().OnUploadProgress(id, finished, fraction);
+                const auto job = Cached(key);
+                record.Add({finished, fraction, job->GetState(), job->GetProgressActualStep()});
+            });
+            upload->SetOnComplete([&](std::int32_t id) {
+                EXPECT_EQ(id, key);
+                Imports().OnUploadComplete(id);
+                record.Complete();
+            });
+            queue.Push(upload.release());
+            ASSERT_TRUE(Client->RunUntil([&] { return delivered; }, std::chrono::seconds(30)));
+            EXPECT_TRUE(record.Completed());
+        }
+
+        TCalls calls;
+        for (const TUploadRecord::TCall &call : record.Calls())
+            calls.emplace_back(call.Finished, call.Fraction, call.State, call.Step);
+        EXPECT_EQ(calls, c.Expected);
+        ExpectCopy(ServerImports() / c.Name, bytes);
+        const auto stored = Stored(key);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->GetState(), ijsUploaded);
+        EXPECT_EQ(stored->GetProgressActualStep(), 100);
+    }
 }
 
 TEST_F(ClientImportManager, ProgressStoresTheStepInPercentHalvesToEven)

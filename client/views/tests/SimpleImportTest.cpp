@@ -1,10 +1,20 @@
 #include "client/views/tests/SimpleImportWorld.h"
 
+#include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIniFile.h"
-#include "client/shell/uClientSecrets.h"
 #include "KroShare/uIntegerList.h"
+#include "KroShare/uKroDateTime.h"
+#include "client/foundation/uClientImportManager.h"
+#include "client/foundation/uUploadFileJob.h"
+#include "client/foundation/uVirtualStringTree.h"
+#include "client/shell/uClientSecrets.h"
+#include "client/views/uImportsView.h"
+#include "importexport/tests/DischargeLogFiles.h"
+#include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
+#include "model/measurements/uDeviceInputDataDetail.h"
+#include "model/measurements/uDeviceInputDataHeader.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,16 +22,63 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
-#include <vector>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 class SimpleImport : public SimpleImportWorld {};
+
+// The texts and bar of the import queue's one row; all empty once the queue
+// is empty.
+struct TQueueRow {
+    std::string Status;
+    std::string Progress;
+    double Bar = 0.0;
+    bool operator==(const TQueueRow &) const = default;
+};
+
+TQueueRow QueueRow(TImportsView &view)
+{
+    TVirtualStringTree &tree = view.QueueTree();
+    EXPECT_LE(tree.RootNodeCount(), 1);
+    if (tree.RootNodeCount() == 0)
+        return {};
+    TVirtualNode &node = *tree.RootChild(0);
+    const auto job = TImportJob::Create();
+    job->EndUpdate();
+    TClientImportManager::Singleton().GetImportJob(view.QueueKey(node), *job);
+    return {tree.Text(node, static_cast<int>(TImportQueueColumn::Status)).toStdString(),
+            tree.Text(node, static_cast<int>(TImportQueueColumn::Progress)).toStdString(),
+            ImportQueueProgress(*job)};
+}
+
+std::vector<std::string> HistoryTexts(TImportsView &view, TImportHistoryColumn column)
+{
+    std::vector<std::string> texts;
+    TVirtualStringTree &tree = view.HistoryTree();
+    for (int row = 0; row < tree.RootNodeCount(); ++row)
+        texts.push_back(tree.Text(*tree.RootChild(row), static_cast<int>(column)).toStdString());
+    return texts;
+}
+
+TDateTime FromUnixSeconds(std::int64_t seconds)
+{
+    return UTCDateTimeFromSystem(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+}
+std::int64_t UnixSeconds(TDateTime utc)
+{
+    return std::chrono::round<std::chrono::seconds>(SystemFromUTCDateTime(utc).time_since_epoch()).count();
+}
 
 TEST_F(SimpleImport, TheDialogStartsEmptyWithImportDisabled)
 {
@@ -166,16 +223,44 @@ TEST_F(SimpleImport, ZipsAreOpenedWithTheClientsPassword)
     WriteWholeFile(secrets, before);
 }
 
-// The job as the dialog built it reaches the server, the upload the import
-// folder, and the import service imports it into Harbour.
+// The job as the dialog built it reaches the server. The zip, of exactly
+// one upload block, goes up while the import service is held, so that the
+// imports view's queue, which the import manager's progress message
+// refreshes, settles on the upload's end; then the service imports the
+// discharge log into Harbour, the server drops the finished job and the
+// view's next history sync shows the import's success.
 TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
 {
-    const std::string file = Zip("harbour.zip",
-                                 {{"SITE STRUCTURE.xml", ReadWholeFile(SiteStructure("Harbour", "h.xml"))},
-                                  {"Harbour - [Discharge] 2026.csv", "x"}},
-                                 std::string(DefaultImportZipPassword));
+    const fs::path structure = Files.File("h.xml");
+    DischargeLogFiles::WriteSiteStructure(structure, "Harbour");
+    const std::string file = ZipOfSize("harbour.zip",
+                                       {{"SITE STRUCTURE.xml", ReadWholeFile(structure)},
+                                        {"Harbour - [Discharge] 2026.csv", DischargeLogFiles::DischargeCsv()}},
+                                       std::string(DefaultImportZipPassword), TUploadFileJob::BlockSize);
+    ASSERT_EQ(fs::file_size(file), 524289U);
+
+    // The queue's row at each progress message, as the view shows it: the
+    // listener, made before the view, hears the message after the view.
+    std::unique_ptr<TImportsView> view;
+    bool following = false;
+    std::vector<TQueueRow> seen;
+    TCVLocalMessage progress;
+    progress.SetOnMessage([&](TCVLocalMessage &, const std::string &, const std::string &) {
+        if (following)
+            seen.push_back(QueueRow(*view));
+    });
+    progress.Messages().Add("CLEVENT_IMPORTMGR_PROGRESS");
+    view = std::make_unique<TImportsView>();
+    view->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->QueueTree().RootNodeCount(), 0);
+
+    TServiceDaemon &importer = World().Daemon().Service(0);
+    ASSERT_EQ(importer.Stop(), 0) << importer.Errors();
     Choose(file);
     ASSERT_EQ(Message(), "Data will be imported into \"Harbour\" (existing)");
+    EXPECT_EQ(Text(Dialog->lbFileCountValue), "3");
+    following = true;
     Dialog->btnOk->click();
     EXPECT_EQ(Dialog->result(), QDialog::Accepted);
 
@@ -185,28 +270,112 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
     const TImportJob &job = **jobs.Records().begin();
     EXPECT_EQ(job.GetFileNameList(), "harbour.zip");
     EXPECT_EQ(job.GetFilesCount(), 1);
-    EXPECT_EQ(job.GetFilesSize(), static_cast<float>(fs::file_size(file)));
+    EXPECT_EQ(job.GetFilesSize(), 524289.0F);
     EXPECT_EQ(job.GetR3300ID(), Harbour());
     EXPECT_EQ(job.GetParameters(), "[Import]\r\nDatabaseBackup=0\r\nOverwriteDuplicates=0\r\n");
     EXPECT_TRUE(job.GetRequiresUpdate());
     EXPECT_NEAR(job.GetRequestTime().Value - job.GetEndTime().Value, 30.5, 1.5); // a month earlier
 
+    // The upload's end: the whole file in the import folder, the job
+    // uploaded at its final progress, 100 of 100 steps.
+    const TQueueRow uploaded{"Uploaded", "50%", 0.5};
+    ASSERT_TRUE(Client->RunUntil([&] { return !seen.empty() && seen.back() == uploaded; }, std::chrono::seconds(30)))
+        << (seen.empty() ? "no progress message" : seen.back().Status);
+    EXPECT_EQ(ReadWholeFile(ServerImports() / "harbour.zip"), ReadWholeFile(file));
+    jobs.Clear();
+    OtherClient().GetImportJobs("", jobs);
+    ASSERT_EQ(jobs.Count(), 1);
+    const TImportJob &sent = **jobs.Records().begin();
+    EXPECT_EQ(sent.GetState(), ijsUploaded);
+    EXPECT_EQ(sent.GetProgressTotalSteps(), 100);
+    EXPECT_EQ(sent.GetProgressActualStep(), 100);
+    EXPECT_EQ(view->HistoryTree().RootNodeCount(), 0) << "a history before the import";
+
+    importer.Start();
+    const auto success = [&] {
+        const std::vector<std::string> results = HistoryTexts(*view, TImportHistoryColumn::Result);
+        return results == std::vector<std::string>{"Success"};
+    };
+    ASSERT_TRUE(Client->RunUntil([&] { return success() && !seen.empty() && seen.back() == TQueueRow{}; },
+                                 std::chrono::seconds(90)))
+        << importer.Log();
+    EXPECT_EQ(HistoryTexts(*view, TImportHistoryColumn::Filename), std::vector<std::string>{"harbour.zip"});
+
+    // The queue went the job's way and no step back: requested, uploading
+    // (the one block is the whole file), uploaded, the service's processing
+    // (its half of the bar), gone once the server dropped the finished job.
+    const std::vector<std::string> order = {"Requested", "Uploading", "Uploaded", "Processing", ""};
+    const std::map<std::string, TQueueRow> fixed = {
+        {"Requested", {"Requested", "-", 0.0}}, {"Uploading", {"Uploading", "50%", 0.5}}, {"Uploaded", uploaded}};
+    std::size_t reached = 0;
+    for (const TQueueRow &row : seen) std::cerr << "SEEN " << row.Status << " " << row.Progress << " " << row.Bar << "\n";
+    for (const TQueueRow &row : seen) {
+        SCOPED_TRACE(row.Status + " " + row.Progress + " " + std::to_string(row.Bar));
+        const auto at = std::ranges::find(order, row.Status);
+        ASSERT_NE(at, order.end());
+        const auto index = static_cast<std::size_t>(at - order.begin());
+        EXPECT_GE(index, reached);
+        reached = std::max(reached, index);
+        if (const auto known = fixed.find(row.Status); known != fixed.end()) {
+            EXPECT_TRUE(row == known->second);
+        }
+        if (row.Status == "Processing") {
+            EXPECT_GE(row.Bar, 0.5);
+        }
+    }
+
     TImportHistories histories;
-    ASSERT_TRUE(Client->RunUntil(
-        [&] {
-            TIntegerList keys;
-            OtherClient().GetImportHistoryKeys(keys);
-            histories.Clear();
-            OtherClient().GetImportHistories(keys, histories);
-            return histories.Count() > 0;
-        },
-        std::chrono::seconds(60)))
-        << World().Daemon().Service(0).Log();
+    TIntegerList keys;
+    OtherClient().GetImportHistoryKeys(keys);
+    OtherClient().GetImportHistories(keys, histories);
+    ASSERT_EQ(histories.Count(), 1);
     const TImportHistory &history = **histories.Records().begin();
     EXPECT_EQ(history.GetBaseFileName(), "harbour.zip");
     EXPECT_EQ(history.GetState(), ijsComplete) << history.GetReason();
-    EXPECT_EQ(history.GetFilesCount(), 2);
+    EXPECT_EQ(history.GetFilesCount(), 3);
     EXPECT_EQ(ReadWholeFile(ServerImports() / "Complete" / "harbour.zip"), ReadWholeFile(file));
+
+    // String 1's inputs hold the log as one discharge each, string 2's none.
+    TIntegerList inputKeys;
+    OtherClient().GetDeviceInputIDsForR3300(Harbour(), inputKeys);
+    TDeviceInputs inputs;
+    OtherClient().GetDeviceInputsByID(inputKeys, inputs);
+    ASSERT_EQ(inputs.Count(), 6);
+    const TDateTime first = FromUnixSeconds(DischargeLogFiles::FirstTime);
+    int logged = 0;
+    for (const TDeviceInput *input : inputs.Records()) {
+        SCOPED_TRACE("string " + std::to_string(input->GetMBStringNum()) + " monoblock " +
+                     std::to_string(input->GetMBNum()));
+        TIntegerList headerKeys;
+        OtherClient().GetDeviceInputDataHeaderIdsByDateRange(input->GetDeviceInputID(), TDateTime(first.Value - 1),
+                                                             TDateTime(first.Value + 1), headerKeys);
+        const auto column = std::ranges::find_if(DischargeLogFiles::Columns, [&](const auto &each) {
+            return input->GetMBStringNum() == 1 && each.Monoblock == input->GetMBNum();
+        });
+        if (column == std::end(DischargeLogFiles::Columns)) {
+            EXPECT_EQ(headerKeys.Count(), 0);
+            continue;
+        }
+        ++logged;
+        ASSERT_EQ(headerKeys.Count(), 1);
+        TDeviceInputDataHeaders headers;
+        OtherClient().GetDeviceInputDataHeaders(headerKeys, headers);
+        ASSERT_EQ(headers.Count(), 1);
+        EXPECT_EQ((*headers.Records().begin())->GetMode(), "D");
+        TIntegerList detailKeys;
+        OtherClient().GetDeviceInputDataDetailIDs(headerKeys.Get(0), detailKeys);
+        TDeviceInputDataDetails details;
+        OtherClient().GetDeviceInputDataDetails(detailKeys, details);
+        std::map<std::int64_t, float> samples; // by the second of the row
+        for (const TDeviceInputDataDetail *detail : details.Records())
+            samples[UnixSeconds(detail->GetRecordedTime())] = static_cast<float>(detail->GetValue());
+        std::map<std::int64_t, float> expected;
+        for (int row = 0; row < DischargeLogFiles::Rows; ++row)
+            expected[DischargeLogFiles::FirstTime + row * 60] =
+                static_cast<float>(DischargeLogFiles::ColumnValue(*column, row));
+        EXPECT_EQ(samples, expected);
+    }
+    EXPECT_EQ(logged, 3);
 }
 
 } // namespace

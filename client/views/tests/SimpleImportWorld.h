@@ -25,10 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 // The simple import dialog's world: the kit's daemon with the import service
@@ -93,6 +96,31 @@ protected:
             writer.AddData(entryName, contents);
         writer.Save();
         return file;
+    }
+    // The zip of the entries and "padding.bin", whose scrambled bytes do not
+    // compress, sized so that the archive holds exactly `size` bytes.
+    std::string ZipOfSize(const std::string &name, std::map<std::string, std::string> entries,
+                          const std::string &password, std::uintmax_t size)
+    {
+        std::mt19937 random(79);
+        std::string padding;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            entries["padding.bin"] = padding;
+            const std::string file = Zip(name, entries, password);
+            const auto made = static_cast<std::intmax_t>(std::filesystem::file_size(file));
+            const std::intmax_t missing = static_cast<std::intmax_t>(size) - made;
+            if (missing == 0)
+                return file;
+            // Nearly byte for byte: the compressor adds a few bytes a block of
+            // its own, so a few rounds settle it.
+            const auto length = static_cast<std::size_t>(
+                std::max<std::intmax_t>(0, static_cast<std::intmax_t>(padding.size()) + missing));
+            while (padding.size() < length)
+                padding.push_back(static_cast<char>(random()));
+            padding.resize(length);
+        }
+        ADD_FAILURE() << "no zip of " << size << " bytes";
+        return Files.File(name);
     }
 
     // Chooses the file through "Select File...".
