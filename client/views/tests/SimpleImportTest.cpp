@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -250,6 +249,12 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
             seen.push_back(QueueRow(*view));
     });
     progress.Messages().Add("CLEVENT_IMPORTMGR_PROGRESS");
+    // The view also refreshes on these, which the server never sends.
+    int uploadMessages = 0;
+    TCVLocalMessage upload;
+    upload.SetOnMessage([&](TCVLocalMessage &, const std::string &, const std::string &) { ++uploadMessages; });
+    upload.Messages().Add("MLEVENT_IMPORT_UPLOAD_PROGRESS");
+    upload.Messages().Add("MLEVENT_FILEUPLOADPROGRESS");
     view = std::make_unique<TImportsView>();
     view->show();
     QCoreApplication::processEvents();
@@ -300,6 +305,7 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
                                  std::chrono::seconds(90)))
         << importer.Log();
     EXPECT_EQ(HistoryTexts(*view, TImportHistoryColumn::Filename), std::vector<std::string>{"harbour.zip"});
+    EXPECT_EQ(uploadMessages, 0);
 
     // The queue went the job's way and no step back: requested, uploading
     // (the one block is the whole file), uploaded, the service's processing
@@ -308,7 +314,6 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
     const std::map<std::string, TQueueRow> fixed = {
         {"Requested", {"Requested", "-", 0.0}}, {"Uploading", {"Uploading", "50%", 0.5}}, {"Uploaded", uploaded}};
     std::size_t reached = 0;
-    for (const TQueueRow &row : seen) std::cerr << "SEEN " << row.Status << " " << row.Progress << " " << row.Bar << "\n";
     for (const TQueueRow &row : seen) {
         SCOPED_TRACE(row.Status + " " + row.Progress + " " + std::to_string(row.Bar));
         const auto at = std::ranges::find(order, row.Status);
