@@ -37,8 +37,8 @@ namespace {
 
 class SimpleImport : public SimpleImportWorld {};
 
-// The texts and bar of the import queue's one row; all empty once the queue
-// is empty.
+// The texts of the import queue's one row and the fraction its bar is
+// painted with; all empty once the queue is empty.
 struct TQueueRow {
     std::string Status;
     std::string Progress;
@@ -256,6 +256,7 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
     upload.Messages().Add("MLEVENT_IMPORT_UPLOAD_PROGRESS");
     upload.Messages().Add("MLEVENT_FILEUPLOADPROGRESS");
     view = std::make_unique<TImportsView>();
+    view->resize(900, 600);
     view->show();
     QCoreApplication::processEvents();
     ASSERT_EQ(view->QueueTree().RootNodeCount(), 0);
@@ -306,6 +307,7 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
         << importer.Log();
     EXPECT_EQ(HistoryTexts(*view, TImportHistoryColumn::Filename), std::vector<std::string>{"harbour.zip"});
     EXPECT_EQ(uploadMessages, 0);
+    view->grab().save("/tmp/h79-upload-imports-view.png");
 
     // The queue went the job's way and no step back: requested, uploading
     // (the one block is the whole file), uploaded, the service's processing
