@@ -13,10 +13,13 @@
 #include "client/settings/uNewExport.h"
 #include "client/views/uDownloadFileJob.h"
 #include "client/views/uExportsView.h"
+#include "KroShare/uCVLocalMessage.h"
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
 
 #include <QCryptographicHash>
+#include <QImage>
+#include <QTest>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -251,6 +254,26 @@ protected:
         return copy;
     }
 
+    // The stored request changed and saved through the server, as the
+    // service's changes reach it.
+    template <class TChange>
+    static void ChangeOnServer(int key, TChange change)
+    {
+        const std::unique_ptr<TCvClientConnection> connection = World().LogIn(World().Admin());
+        TIntegerList keys;
+        keys.Add(key);
+        TExportRequests list;
+        connection->Call(
+            "GET_EXPORT_REQUESTS", [&](auto &w) { w.AddIntegers(keys); }, [&](auto &r) { r.GetItems(list); });
+        ASSERT_EQ(list.Count(), 1);
+        {
+            TItemUpdate bracket(*list.GetItem(0));
+            change(*list.GetItem(0));
+        }
+        connection->Call("SAVE_EXPORT_REQUESTS", [&](auto &w) { w.AddItems(list); },
+                         [](auto &r) { ASSERT_TRUE(r.GetBoolean()); });
+    }
+
     // Runs until the grid's progress column of the request reads the text.
     void WaitForProgress(int key, const std::string &text)
     {
@@ -286,11 +309,14 @@ protected:
                 texts[static_cast<std::size_t>(column)] = Grid().Text(*node, column).toStdString();
         return texts;
     }
+    // The operator's click on the request's row.
     void Select(int key)
     {
         TVirtualNode *node = RowOf(key);
         ASSERT_NE(node, nullptr);
-        Grid().SetFocusedCell(*node, TExportsView::colSystem);
+        const QRect cell = Grid().visualRect(Grid().model()->index(node->Index(), TExportsView::colSystem));
+        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(Grid().FocusedNode(), node);
         UpdateSecureActions(*View);
     }
     // Runs until the view's timer has ticked once more.
@@ -399,16 +425,27 @@ TEST_F(ExportRoundTrip, ScreenshotDuringADownload)
     NewView();
     const int key = NewExportOfDay();
     WaitForProgress(key, "Complete");
-    // The archive made large, so that the download lasts.
+    // The archive made large, so that the download lasts, and its size
+    // saved as the service saves it; the client hears of the change.
+    static constexpr int Large = 8 * 1048576;
     std::ofstream(ServerExports() / OnServer(key)->GetArchiveName(), std::ios::binary | std::ios::trunc)
-        << std::string(8 * 1048576, 'y');
+        << std::string(Large, 'y');
+    ChangeOnServer(key, [](TExportRequest &request) { request.SetArchiveSize(Large); });
+    TCVLocalMessage::SendMessage("MLEVENT_EXPORT_JOBS_CHANGED", std::to_string(key));
+    ASSERT_TRUE(Client->RunUntil([&] { return Texts(key)[TExportsView::colSize] == "8 MB"; }));
     Select(key);
     View->btnDownload->click();
     float fraction = 0;
     ASSERT_TRUE(Client->RunUntil([&] { return View->Downloading(key, &fraction) && fraction > 0.2F; }, Limit));
     Client->RunUntil([&] { return Texts(key)[TExportsView::colProgress] == "Downloading"; });
     EXPECT_EQ(Texts(key)[TExportsView::colProgress], "Downloading");
-    EXPECT_TRUE(View->grab().save(QStringLiteral("/tmp/h79-exports-downloading.png")));
+    const QImage shot = View->grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral("/tmp/h79-exports-downloading.png")));
+    // The operator's row is selected, and its bar shows over the selection.
+    ASSERT_TRUE(Grid().Selected(*RowOf(key)));
+    const QRect cell = Grid().visualRect(Grid().model()->index(RowOf(key)->Index(), TExportsView::colProgress));
+    const QPoint onBar = Grid().viewport()->mapTo(View.get(), QPoint(cell.left() + 10, cell.top() + 1));
+    EXPECT_EQ(shot.pixelColor(onBar).name().toStdString(), "#b3ff66");
     ASSERT_TRUE(Client->RunUntil([&] { return !View->Downloading(key); }, Limit));
 }
 
