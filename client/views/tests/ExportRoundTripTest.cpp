@@ -5,6 +5,7 @@
 
 #include "client/views/tests/ExportRoundTripWorld.h"
 
+#include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroUtils.h"
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
@@ -13,19 +14,18 @@
 #include "client/settings/uNewExport.h"
 #include "client/views/uDownloadFileJob.h"
 #include "client/views/uExportsView.h"
-#include "KroShare/uCVLocalMessage.h"
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
 
 #include <QCryptographicHash>
 #include <QImage>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -161,7 +160,7 @@ protected:
         UpdateSecureActions(*View);
     }
 
-    // The texts of the request as the New Export dialog stores it for Day.
+    // The range the dialog's panel holds for Day.
     struct TAsked {
         double From = 0, To = 0;
     };
