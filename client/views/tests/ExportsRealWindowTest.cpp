@@ -1,0 +1,233 @@
+// The exports view in the program VeltoClient as an operator uses it: a
+// real window on a private X display against the round-trip world's server
+// with the export service working beside it, driven by X input. "New
+// Export" asks for the whole stored history of the seeded system, the
+// service completes it, the grid shows it done, and "Download" fetches the
+// service's archive into the documents folder, byte for byte.
+
+#include "client/views/tests/ExportRoundTripWorld.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uIntegerList.h"
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/shell/uClientSecrets.h"
+#include "client/testkit/CallSideLogin.h"
+#include "client/testkit/RealClient.h"
+#include "model/jobs/uExportRequest.h"
+#include "protocol/uCvServerModule.h"
+#include "testing/uTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where things lie in the main window, widened to the screen's 1280 pixels
+// so that the grid shows all its columns, and in the New Export dialog,
+// each from its window's top left corner.
+constexpr int WindowWidth = 1280;
+const QPoint ExportEntry(40, 490);             // the navigator's "Export" of "Data Transfer"
+const QPoint NewExportButton(318, 35);
+// With a complete request focused the bar holds New Export, Download
+// Folder, Refresh, Delete and Download.
+const QPoint DownloadButton(918, 35);
+const QRect SiteBar(240, 18, 1040, 34);
+const QRect GridRows(240, 75, 1040, 600);      // below the grid's column titles
+constexpr int SystemColumnX = 300;
+// The Downloaded column's cells, between its grid lines.
+constexpr int DownloadedLeft = 1055;
+constexpr int DownloadedRight = 1135;
+const QPoint SystemPicker(132, 93);
+const QPoint TotalHistoryBox(28, 161);
+const QRect DateRangeGroup(8, 140, 440, 180);
+const QPoint OkButton(322, 528);
+
+// The inside of the grid's progress bars; a complete request's fills its
+// cell, 260 pixels wide, from 2 pixels in to 2 short of its right edge.
+const QColor BarInside(0xDD, 0xFF, 0xBB);
+constexpr int FullBarInside = 255;
+
+// The screen's row (as a y) of the grid whose progress bar is full, in the
+// area of the window; nothing when no row shows one.
+std::optional<int> FullBarRow(const QImage &screen, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = screen.pixelColor(x, y) == BarInside ? run + 1 : 0;
+            if (run >= FullBarInside)
+                return y;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the part of the screen shows anything but its first pixel's
+// colour: text in a cell that is blank otherwise.
+bool HoldsText(const QImage &screen, const QRect &cell)
+{
+    const QColor blank = screen.pixelColor(cell.topLeft());
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (screen.pixelColor(x, y) != blank)
+                return true;
+    return false;
+}
+
+QByteArray Sha256(const fs::path &file)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(file)), QCryptographicHash::Sha256)
+        .toHex();
+}
+
+} // namespace
+
+// The round-trip world with an installation of the program that logs in as
+// the administrator by itself and offers exports ("ExportEnabled" in its
+// program folder). The world's own client in the test's process hears the
+// server's key lists of export requests, as the program does, so that the
+// test knows which request the program's "New Export" made.
+class ExportsRealWindow : public ExportRoundTripWorld {
+protected:
+    void SetUp() override
+    {
+        ExportRoundTripWorld::SetUp();
+        const auto kept = [](const std::string &text) { return EncipherProfileText(text, DefaultProfileKey); };
+        TClientInstallation::TOptions options{.Profile = "t.ini"};
+        options.ProfileSettings = {{"GENERAL_SETTINGS", "KEEP_LOGGED_IN", "1"},
+                                   {"GENERAL_SETTINGS", "USER_NAME_ENC", kept(World().Admin().Name)},
+                                   {"GENERAL_SETTINGS", "PASSWORD_ENC", kept(World().Admin().Password)}};
+        // A wrong shared password leaves the login to the administrator
+        // kept logged in.
+        options.GlobalPassword = "not-the-shared-password";
+        FInstallation = std::make_unique<TClientInstallation>(World(), options);
+        std::ofstream(FInstallation->ProgramFolder() / "ExportEnabled");
+        FKeyLists.Messages().Add("MLEVENT_EXPORT_AVAILABLE");
+        FKeyLists.SetOnMessage(
+            [this](TCVLocalMessage &, const std::string &, const std::string &data) { FListedKeys = data; });
+    }
+    void TearDown() override
+    {
+        FKeyLists.SetEnabled(false);
+        FInstallation.reset();
+        ExportRoundTripWorld::TearDown();
+    }
+
+    // The request of the seeded system that the server's latest key list
+    // names, as the server has it; nothing while it names none.
+    std::unique_ptr<TExportRequest> ListedRequest() const
+    {
+        TIntegerList keys;
+        keys.SetCommaDelimited(FListedKeys);
+        if (keys.Count() == 0)
+            return nullptr;
+        TExportRequests list;
+        TCvServerModule::GetExportRequests(keys, list, *LogInCallSide(World(), World().Admin()));
+        for (const TExportRequest *request : list.Records())
+            if (request->GetR3300ID() == Seed().System) {
+                std::unique_ptr<TExportRequest> copy = TExportRequest::Create();
+                copy->Assign(*request);
+                copy->EndUpdate();
+                return copy;
+            }
+        return nullptr;
+    }
+
+    // Where the program downloads export archives: Corvane/Exports in the
+    // documents folder of the HOME it shares with the test program.
+    static fs::path DownloadFolder() { return fs::path(std::getenv("HOME")) / "Documents/Corvane/Exports"; }
+
+    std::unique_ptr<TClientInstallation> FInstallation;
+    TCVLocalMessage FKeyLists;
+    std::string FListedKeys;
+};
+
+TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheServiceMade)
+{
+    using namespace exportroundtrip;
+    // The memory downloads' countdown banner would move the window's body
+    // under the clicks: postponed, as an operator does, before the program
+    // logs in and hears it.
+    TCvServerModule(LogInCallSide(World(), World().Admin())).PostponeStartupMemoryDownloads();
+    const TRealWindowRun run;
+    const TRealClient client(run, *FInstallation);
+    const TXWindow window = client.Window();
+    run.XdoTool.Run({"windowsize", std::to_string(window), std::to_string(WindowWidth),
+                     std::to_string(run.XdoTool.Geometry(window).height())});
+    ASSERT_TRUE(WaitFor([&] { return run.XdoTool.Geometry(window).width() == WindowWidth; }, 30s));
+    const QPoint origin = run.XdoTool.Geometry(window).topLeft();
+
+    // "Export" of the navigator's "Data Transfer": the view replaces the
+    // dashboard.
+    ActAndWaitForChange(run, window, ViewArea, [&] { run.XdoTool.Click(window, ExportEntry); });
+    run.Screenshot("ExportsRealWindowView");
+
+    // "New Export": Harbour chosen by typing, "Total History" (the data and
+    // format boxes are all checked already), "Ok".
+    run.XdoTool.Click(window, NewExportButton);
+    const TXWindow dialog = run.XdoTool.SearchWindow("Velto Exports");
+    run.XdoTool.Activate(dialog);
+    ChooseByTyping(run, dialog, SystemPicker, SystemName);
+    ActAndWaitForChange(run, dialog, DateRangeGroup, [&] { run.XdoTool.Click(dialog, TotalHistoryBox); });
+    run.Screenshot("ExportsRealWindowDialog");
+    run.XdoTool.Click(dialog, OkButton);
+    run.XdoTool.WaitUntilGone("Velto Exports");
+
+    // The service makes a request of it over the stored range, all the
+    // seeded data, and completes it.
+    std::unique_ptr<TExportRequest> request;
+    ASSERT_TRUE(Client->RunUntil(
+        [&] {
+            request = ListedRequest();
+            return request && request->GetExportState() == ersComplete;
+        },
+        3 * Limit))
+        << (request ? "state " + std::to_string(request->GetExportState()) : "no request of Harbour listed")
+        << Exporter().Errors();
+    EXPECT_EQ(request->GetExportMethod(), emUser);
+    EXPECT_LE(request->GetDetailsStart().Value, Alarm.Value);
+    EXPECT_GE(request->GetDetailsEnd().Value, Discharge.Value + (Samples - 1) / 1440.0);
+    const fs::path archive = ServerExports() / request->GetArchiveName();
+    ASSERT_TRUE(fs::is_regular_file(archive)) << archive;
+    EXPECT_EQ(fs::file_size(archive), static_cast<std::uintmax_t>(request->GetArchiveSize()));
+
+    // Its row shows the service's progress done, pushed by the server's key
+    // lists.
+    std::optional<int> row;
+    ASSERT_TRUE(WaitFor([&] { row = FullBarRow(run.Display.Screenshot(), GridRows.translated(origin));
+        return row.has_value(); },
+                        60s))
+        << "no row with a full progress bar";
+
+    // The row focused, "Download": the archive lands in the download folder
+    // and "Downloaded" of its row fills.
+    ActAndWaitForChange(run, window, SiteBar, [&] { run.XdoTool.Click(QPoint(origin.x() + SystemColumnX, *row)); });
+    run.XdoTool.Click(window, DownloadButton);
+    const fs::path downloaded = DownloadFolder() / request->GetArchiveName();
+    fs::path part = downloaded;
+    part += ".part";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(downloaded) && !fs::exists(part); }, 60s))
+        << "nothing downloaded to " << downloaded;
+    EXPECT_EQ(Sha256(downloaded), Sha256(archive));
+    const QRect downloadedCell(origin.x() + DownloadedLeft, *row, DownloadedRight - DownloadedLeft, 9);
+    EXPECT_TRUE(WaitFor([&] { return HoldsText(run.Display.Screenshot(), downloadedCell); }, 30s))
+        << "\"Downloaded\" stays empty";
+    run.Screenshot("ExportsRealWindowDownloaded");
+}
