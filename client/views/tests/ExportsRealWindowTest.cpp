@@ -51,7 +51,9 @@ const QPoint DownloadButton(918, 35);
 const QRect SiteBar(240, 18, 1040, 34);
 const QRect GridRows(240, 75, 1040, 600);      // below the grid's column titles
 constexpr int SystemColumnX = 300;
-// The Downloaded column's cells, between its grid lines.
+// The Size and Downloaded columns' cells, between their grid lines.
+constexpr int SizeLeft = 705;
+constexpr int SizeRight = 785;
 constexpr int DownloadedLeft = 1055;
 constexpr int DownloadedRight = 1135;
 const QPoint SystemPicker(132, 93);
@@ -208,17 +210,26 @@ TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheS
     ASSERT_TRUE(fs::is_regular_file(archive)) << archive;
     EXPECT_EQ(fs::file_size(archive), static_cast<std::uintmax_t>(request->GetArchiveSize()));
 
-    // Its row shows the service's progress done, pushed by the server's key
-    // lists.
+    // Its row shows it complete, from the server's key lists and change
+    // lists: the service's progress done and the archive's size, which a
+    // request has only once complete (its last steps may show before its
+    // state does).
+    const auto cell = [&](int row, int left, int right) { return QRect(origin.x() + left, row, right - left, 9); };
     std::optional<int> row;
-    ASSERT_TRUE(WaitFor([&] { row = FullBarRow(run.Display.Screenshot(), GridRows.translated(origin));
-        return row.has_value(); },
-                        60s))
-        << "no row with a full progress bar";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QImage screen = run.Display.Screenshot();
+            row = FullBarRow(screen, GridRows.translated(origin));
+            return row && HoldsText(screen, cell(*row, SizeLeft, SizeRight));
+        },
+        60s))
+        << "no row complete";
 
     // The row focused, "Download": the archive lands in the download folder
     // and "Downloaded" of its row fills.
     ActAndWaitForChange(run, window, SiteBar, [&] { run.XdoTool.Click(QPoint(origin.x() + SystemColumnX, *row)); });
+    const QRect downloadedCell = cell(*row, DownloadedLeft, DownloadedRight);
+    const QImage notDownloaded = run.Display.Screenshot().copy(downloadedCell);
     run.XdoTool.Click(window, DownloadButton);
     const fs::path downloaded = DownloadFolder() / request->GetArchiveName();
     fs::path part = downloaded;
@@ -226,8 +237,7 @@ TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheS
     ASSERT_TRUE(WaitFor([&] { return fs::exists(downloaded) && !fs::exists(part); }, 60s))
         << "nothing downloaded to " << downloaded;
     EXPECT_EQ(Sha256(downloaded), Sha256(archive));
-    const QRect downloadedCell(origin.x() + DownloadedLeft, *row, DownloadedRight - DownloadedLeft, 9);
-    EXPECT_TRUE(WaitFor([&] { return HoldsText(run.Display.Screenshot(), downloadedCell); }, 30s))
+    EXPECT_TRUE(WaitFor([&] { return run.Display.Screenshot().copy(downloadedCell) != notDownloaded; }, 30s))
         << "\"Downloaded\" stays empty";
     run.Screenshot("ExportsRealWindowDownloaded");
 }
