@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -93,10 +94,11 @@ bool HoldsText(const QImage &screen, const QRect &cell)
     return false;
 }
 
-QByteArray Sha256(const fs::path &file)
+std::string Sha256(const fs::path &file)
 {
     return QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(file)), QCryptographicHash::Sha256)
-        .toHex();
+        .toHex()
+        .toStdString();
 }
 
 } // namespace
@@ -104,8 +106,11 @@ QByteArray Sha256(const fs::path &file)
 // The round-trip world with an installation of the program that logs in as
 // the administrator by itself and offers exports ("ExportEnabled" in its
 // program folder). The world's own client in the test's process hears the
-// server's key lists of export requests, as the program does, so that the
-// test knows which request the program's "New Export" made.
+// server's key lists of export requests as the program does, so that the
+// test follows the request the program's "New Export" made, read through a
+// connection of its own.
+//
+// The test's thread only, which is the world client's window thread.
 class ExportsRealWindow : public ExportRoundTripWorld {
 protected:
     void SetUp() override
@@ -121,35 +126,44 @@ protected:
         options.GlobalPassword = "not-the-shared-password";
         FInstallation = std::make_unique<TClientInstallation>(World(), options);
         std::ofstream(FInstallation->ProgramFolder() / "ExportEnabled");
-        FKeyLists.Messages().Add("MLEVENT_EXPORT_AVAILABLE");
-        FKeyLists.SetOnMessage(
-            [this](TCVLocalMessage &, const std::string &, const std::string &data) { FListedKeys = data; });
+        fs::remove_all(DownloadFolder());
+        FCalls = LogInCallSide(World(), World().Admin());
+        FServerLists.Messages().Add("MLEVENT_EXPORT_AVAILABLE");
+        FServerLists.Messages().Add("MLEVENT_EXPORT_JOBS_CHANGED");
+        FServerLists.SetOnMessage([this](TCVLocalMessage &, const std::string &name, const std::string &data) {
+            if (name == "MLEVENT_EXPORT_AVAILABLE")
+                FListedKeys = data;
+            FHeard = true;
+        });
     }
     void TearDown() override
     {
-        FKeyLists.SetEnabled(false);
+        FServerLists.SetEnabled(false);
+        FCalls.reset();
         FInstallation.reset();
         ExportRoundTripWorld::TearDown();
     }
 
     // The request of the seeded system that the server's latest key list
-    // names, as the server has it; nothing while it names none.
-    std::unique_ptr<TExportRequest> ListedRequest() const
+    // names, read again after each list the server sends; nothing while the
+    // lists name none.
+    const TExportRequest *ListedRequest()
     {
+        if (!std::exchange(FHeard, false))
+            return FRequest.get();
         TIntegerList keys;
         keys.SetCommaDelimited(FListedKeys);
-        if (keys.Count() == 0)
-            return nullptr;
         TExportRequests list;
-        TCvServerModule::GetExportRequests(keys, list, *LogInCallSide(World(), World().Admin()));
+        if (keys.Count() > 0)
+            TCvServerModule::GetExportRequests(keys, list, *FCalls);
+        FRequest.reset();
         for (const TExportRequest *request : list.Records())
             if (request->GetR3300ID() == Seed().System) {
-                std::unique_ptr<TExportRequest> copy = TExportRequest::Create();
-                copy->Assign(*request);
-                copy->EndUpdate();
-                return copy;
+                FRequest = TExportRequest::Create();
+                FRequest->Assign(*request);
+                FRequest->EndUpdate();
             }
-        return nullptr;
+        return FRequest.get();
     }
 
     // Where the program downloads export archives: Corvane/Exports in the
@@ -157,8 +171,13 @@ protected:
     static fs::path DownloadFolder() { return fs::path(std::getenv("HOME")) / "Documents/Corvane/Exports"; }
 
     std::unique_ptr<TClientInstallation> FInstallation;
-    TCVLocalMessage FKeyLists;
+
+private:
+    TCvRemoteProcClientPtr FCalls;
+    TCVLocalMessage FServerLists;
     std::string FListedKeys;
+    bool FHeard = false;
+    std::unique_ptr<TExportRequest> FRequest;
 };
 
 TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheServiceMade)
@@ -194,7 +213,7 @@ TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheS
 
     // The service makes a request of it over the stored range, all the
     // seeded data, and completes it.
-    std::unique_ptr<TExportRequest> request;
+    const TExportRequest *request = nullptr;
     ASSERT_TRUE(Client->RunUntil(
         [&] {
             request = ListedRequest();
@@ -204,6 +223,7 @@ TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheS
         << (request ? "state " + std::to_string(request->GetExportState()) : "no request of Harbour listed")
         << Exporter().Errors();
     EXPECT_EQ(request->GetExportMethod(), emUser);
+    EXPECT_EQ(request->GetFileFormats(), "csv,xml");
     EXPECT_LE(request->GetDetailsStart().Value, Alarm.Value);
     EXPECT_GE(request->GetDetailsEnd().Value, Discharge.Value + (Samples - 1) / 1440.0);
     const fs::path archive = ServerExports() / request->GetArchiveName();
