@@ -14,6 +14,7 @@
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/RealClient.h"
 #include "model/jobs/uExportRequest.h"
+#include "protocol/uCvRemoteProcClient.h"
 #include "protocol/uCvServerModule.h"
 #include "testing/uTestSupport.h"
 
@@ -44,13 +45,15 @@ namespace {
 // so that the grid shows all its columns, and in the New Export dialog,
 // each from its window's top left corner.
 constexpr int WindowWidth = 1280;
-const QPoint ExportEntry(40, 490);             // the navigator's "Export" of "Data Transfer"
+// The navigator's "Export" of "Data Transfer".
+const QPoint ExportEntry(40, 490);
 const QPoint NewExportButton(318, 35);
 // With a complete request focused the bar holds New Export, Download
 // Folder, Refresh, Delete and Download.
 const QPoint DownloadButton(918, 35);
 const QRect SiteBar(240, 18, 1040, 34);
-const QRect GridRows(240, 75, 1040, 600);      // below the grid's column titles
+// The grid below its column titles.
+const QRect GridRows(240, 75, 1040, 600);
 constexpr int SystemColumnX = 300;
 // The Size and Downloaded columns' cells, between their grid lines.
 constexpr int SizeLeft = 705;
