@@ -103,10 +103,12 @@ inline TRoundTripSeed SeedRoundTripSystem(TR3300HandlerWorld &world)
 }
 
 // The daemon's options: the export service beside it with `maxThreads`
-// workers and the shortened pass.
+// workers and the shortened pass; the server logs each call it serves
+// ("RPC: <name> <n>ms"), which counts the parts of a download.
 inline TServerDaemon::TOptions RoundTripOptions(int maxThreads)
 {
     TServerDaemon::TOptions options;
+    options.Settings = {{"LOG", "LogDebug", "TRUE"}};
     options.Services = {{.Program = ExportService(),
                          .Settings = {{"Main", "MaxThreads", std::to_string(maxThreads)}},
                          .Arguments = {exportroundtrip::PassInterval}}};
