@@ -155,13 +155,17 @@ void TfrmNewExport::cbSitesChange()
 
 void TfrmNewExport::cbTotalHistoryClick()
 {
-    if (!cbTotalHistory->isChecked()) {
-        CvDateSelect->show();
-        gbDateRange->setFixedHeight(DateRangeHeight);
+    const bool total = cbTotalHistory->isChecked();
+    CvDateSelect->setHidden(total);
+    gbDateRange->setFixedHeight(total ? TotalHistoryHeight : DateRangeHeight);
+    // The dialog follows the group's height, so the data boxes below keep
+    // their spacing instead of spreading over the freed room: the layouts
+    // take the new height at once, and with them the dialog's minimum.
+    pnBody->layout()->activate();
+    layout()->activate();
+    resize(width(), sizeHint().height());
+    if (!total)
         return;
-    }
-    CvDateSelect->hide();
-    gbDateRange->setFixedHeight(TotalHistoryHeight);
     try {
         TakeStoredRange();
     } catch (const std::exception &e) {

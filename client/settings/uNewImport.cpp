@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -86,6 +88,39 @@ bool SameText(const std::string &a, const std::string &b)
 
 // Node data: the row's index in the dialog's node list.
 using TNodeIndex = int;
+
+// The configuration tree, whose coloured rows are filled from their left
+// edge: the area of the expander and the indent too, not from the text on.
+// Window thread only.
+class TConfigurationTree : public TVirtualStringTree {
+public:
+    using TRowColourEvent = std::function<std::optional<QColor>(TVirtualNode &node)>;
+
+    TConfigurationTree(QWidget *parent, TRowColourEvent rowColour)
+        : TVirtualStringTree(parent), FRowColour(std::move(rowColour))
+    {
+        OnBeforeCellPaint = [this](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int,
+                                   const QRect &cellRect) { Fill(painter, node, cellRect); };
+    }
+
+protected:
+    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override
+    {
+        // A selected row keeps its highlight there, as in its cells.
+        if (TVirtualNode *node = NodeOfIndex(index); node && !selectionModel()->isSelected(index))
+            Fill(*painter, *node, rect);
+        TVirtualStringTree::drawBranches(painter, rect, index);
+    }
+
+private:
+    void Fill(QPainter &painter, TVirtualNode &node, const QRect &rect) const
+    {
+        if (const std::optional<QColor> colour = FRowColour(node))
+            painter.fillRect(rect, *colour);
+    }
+
+    TRowColourEvent FRowColour;
+};
 
 } // namespace
 
@@ -172,7 +207,8 @@ TfrmNewImport::TfrmNewImport(QWidget *owner) : TVeltoDialog(owner)
 
     gbConfiguration = new QGroupBox(QStringLiteral("Configuration"), pnBody);
     auto *configurationLayout = new QVBoxLayout(gbConfiguration);
-    VSTConfiguration = new TVirtualStringTree(gbConfiguration);
+    VSTConfiguration =
+        new TConfigurationTree(gbConfiguration, [this](TVirtualNode &node) { return NodeColour(Node(node)); });
     VSTConfiguration->setObjectName(QStringLiteral("VSTConfiguration"));
     VSTConfiguration->SetNodeDataSize(sizeof(TNodeIndex));
     VSTConfiguration->SetColumns(
@@ -180,13 +216,11 @@ TfrmNewImport::TfrmNewImport(QWidget *owner) : TVeltoDialog(owner)
     VSTConfiguration->setColumnWidth(ItemColumn, ItemColumnWidth);
     VSTConfiguration->setColumnWidth(LocalColumn, 300);
     VSTConfiguration->setColumnWidth(ImportColumn, 300);
+    // A wider dialog widens the file's column instead of leaving a blank
+    // strip beside it.
+    VSTConfiguration->header()->setStretchLastSection(true);
     VSTConfiguration->OnGetText = [this](TVirtualStringTree &, TVirtualNode &node, int column) {
         return NodeText(Node(node), column);
-    };
-    VSTConfiguration->OnBeforeCellPaint = [this](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int,
-                                                 const QRect &cellRect) {
-        if (const std::optional<QColor> colour = NodeColour(Node(node)))
-            painter.fillRect(cellRect, *colour);
     };
     configurationLayout->addWidget(VSTConfiguration);
     body->addWidget(gbConfiguration, 1);

@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 #include <array>
@@ -287,8 +288,20 @@ void TExportsView::BuildGrid()
     grid.setUniformRowHeights(true);
     grid.setAllColumnsShowFocus(true);
     TVTHelper::SetColumnOptions(grid, {Widths.begin(), Widths.end()}, colSystem, false);
-    grid.OnBeforeCellPaint = [this](TVirtualStringTree &, QPainter &painter, TVirtualNode &node, int column,
-                                    const QRect &cell) { PaintProgress(painter, node, column, cell); };
+    // The selection's fill would hide a bar painted before it: on the
+    // selected row the bar goes over the fill, the text over the bar dark.
+    grid.OnBeforeCellPaint = [this](TVirtualStringTree &tree, QPainter &painter, TVirtualNode &node, int column,
+                                    const QRect &cell) {
+        if (!tree.Selected(node))
+            PaintProgress(painter, node, column, cell);
+    };
+    grid.OnAfterCellPaint = [this](TVirtualStringTree &tree, QPainter &painter, TVirtualNode &node, int column,
+                                   const QRect &cell) {
+        if (!tree.Selected(node))
+            return;
+        if (const QRect bar = PaintProgress(painter, node, column, cell); !bar.isEmpty())
+            PaintProgressText(tree, painter, node, cell, bar);
+    };
     connect(grid.selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SetButtons(); });
     Body().addWidget(&grid, 1);
 }
@@ -315,13 +328,13 @@ bool TExportsView::Downloading(int key, float *fraction) const
     return true;
 }
 
-void TExportsView::PaintProgress(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const
+QRect TExportsView::PaintProgress(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const
 {
     if (column != colProgress)
-        return;
+        return {};
     const TExportRequest *request = RequestOf(node);
     if (!request)
-        return;
+        return {};
     float fraction = 0;
     if (!Downloading(request->GetExportRequestID(), &fraction))
         fraction = request->GetProgressTotalSteps() > 0
@@ -330,11 +343,30 @@ void TExportsView::PaintProgress(QPainter &painter, const TVirtualNode &node, in
                        : 0.0F;
     const QRect bar(QPoint(cell.left() + 1, cell.top() + 1),
                     QPoint(cell.left() + static_cast<int>(std::lround(cell.width() * fraction)), cell.bottom() - 1));
-    if (bar.width() > 1)
-        painter.fillRect(bar, BarColour);
+    if (bar.width() <= 1)
+        return {};
+    painter.fillRect(bar, BarColour);
     const QRect inside = bar.adjusted(1, 1, -1, -1);
     if (inside.width() > 0)
         painter.fillRect(inside, BarInsideColour);
+    return bar;
+}
+
+void TExportsView::PaintProgressText(const TVirtualStringTree &tree, QPainter &painter, const TVirtualNode &node,
+                                     const QRect &cell, const QRect &bar) const
+{
+    const TExportRequest *request = RequestOf(node);
+    if (!request)
+        return;
+    // Where the item view puts a cell's text.
+    const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
+    const QRect text = cell.adjusted(margin, 0, -margin, 0);
+    painter.setClipRect(bar);
+    painter.setFont(tree.font());
+    painter.setPen(tree.palette().color(QPalette::Text));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(QString::fromStdString(CellText(*request, colProgress)),
+                                                      Qt::ElideRight, text.width()));
 }
 
 void TExportsView::SetButtons()

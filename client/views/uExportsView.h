@@ -7,6 +7,8 @@
 #include "client/foundation/uVeltoClientTimer.h"
 #include "model/jobs/uExportRequest.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,7 +17,6 @@
 #include <string>
 
 class QPainter;
-class QRect;
 class QToolButton;
 class TClientMonitorQueue;
 class TSecureAction;
@@ -124,7 +125,12 @@ private:
     void AddExportRequests(TExportRequests &requests);
     void SyncLocalFiles();
     void ToggleExportRequestMethodView();
-    void PaintProgress(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const;
+    // Paints the bar of a progress cell; answers its rectangle, empty where
+    // there is none.
+    QRect PaintProgress(QPainter &painter, const TVirtualNode &node, int column, const QRect &cell) const;
+    // The cell's text in the text colour, over the bar only.
+    void PaintProgressText(const TVirtualStringTree &tree, QPainter &painter, const TVirtualNode &node,
+                           const QRect &cell, const QRect &bar) const;
     TExportRequest *RequestOf(const TVirtualNode &node) const;
     void OnDownloadBegin(std::int32_t key);
     void OnDownloadProgress(std::int32_t key, float fraction);

@@ -128,6 +128,12 @@ void TVeltoDialogSimpleImport::ShowMessage(const std::string &text, bool importE
 {
     lbMessageValue->setText(QString::fromStdString(text));
     btnOk->setEnabled(importEnabled);
+    // A reason with a long path takes more lines than the dialog has room
+    // for: it grows to show them above the note, neither squeezed. The body
+    // takes the new text's height at once, the dialog's measure with it.
+    pnBody->layout()->activate();
+    if (const int needed = heightForWidth(width()); needed > height())
+        resize(width(), needed);
 }
 
 void TVeltoDialogSimpleImport::ButtonSelectFileClick()

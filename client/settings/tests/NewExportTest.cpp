@@ -6,6 +6,7 @@
 #include "client/settings/tests/ExportDialogWorld.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,9 +105,16 @@ TEST_F(NewExport, TotalHistoryTakesTheStoredRangeOfEverySystemChosen)
 {
     const auto dialog = Shown();
     Choose(*dialog, Seed().Alpha);
+    QCoreApplication::processEvents();
+    const int height = dialog->height();
+    const int spacing = dialog->cbCharges->y() - dialog->cbSummary->y();
     dialog->cbTotalHistory->click();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(dialog->CvDateSelect->isHidden());
     EXPECT_EQ(dialog->gbDateRange->height(), 100);
+    // The dialog shrinks with the group; the data boxes keep their spacing.
+    EXPECT_EQ(dialog->height(), height - (174 - 100));
+    EXPECT_EQ(dialog->cbCharges->y() - dialog->cbSummary->y(), spacing);
     ExpectRange(*dialog, Seed().AlphaFirst, Seed().AlphaLast);
 
     Choose(*dialog, Seed().Beta);
@@ -118,6 +126,7 @@ TEST_F(NewExport, TotalHistoryTakesTheStoredRangeOfEverySystemChosen)
     dialog->cbTotalHistory->click();
     EXPECT_FALSE(dialog->CvDateSelect->isHidden());
     EXPECT_EQ(dialog->gbDateRange->height(), 174);
+    EXPECT_EQ(dialog->height(), height);
     ExpectRange(*dialog, Seed().BetaFirst, Seed().BetaLast);
 
     dialog->btnOk->click();
@@ -161,6 +170,9 @@ TEST_F(NewExport, Screenshot)
     Choose(*dialog, Seed().Alpha);
     dialog->adjustSize();
     EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-export.png")));
+    dialog->cbTotalHistory->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-export-total-history.png")));
 }
 
 } // namespace

@@ -1,14 +1,24 @@
 #include "client/settings/uNewImport.h"
 
+#include "KroShare/uArchive.h"
 #include "client/foundation/uClientImportManager.h"
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/settings/tests/ExportDialogWorld.h"
 #include "importexport/tests/SiteStructureFiles.h"
+#include "importexport/uExportArchivePassword.h"
+#include "model/exports/uExportXMLWriter.h"
+#include "model/inputs/uDeviceInputCurrent.h"
+#include "model/inputs/uDeviceInputImpedance.h"
+#include "model/inputs/uDeviceInputMonoblockVoltage.h"
+#include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/jobs/uImportJob.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -135,6 +145,103 @@ TEST_F(NewImport, TheTreeShowsNewMissingAndDifferentItems)
 
     dialog->resize(820, 520);
     EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-import.png")));
+}
+
+// An input as a system's export holds it, with its stored device level.
+template <typename TInput>
+void AddFileInput(TItems &list, int key, int stringNumber, int block)
+{
+    TInput &input = SiteStructureFiles::AddInput<TInput>(list, key, stringNumber, block);
+    TItemUpdate bracket(input);
+    input.SetDeviceLevel(block > 0 ? 3 : 2);
+}
+
+// A zip under the client's password holding the site structure of "Alpha"
+// as a later survey of it would export it: string 1 without its block 3
+// and with an ohmic input on block 2, string 2 with a string current and a
+// new block 4, and a new string 3 of two blocks.
+std::string WriteAlphaSurvey(const std::filesystem::path &zip)
+{
+    TExportXMLWriter writer;
+    TExportItem &item = writer.ExportItem();
+    auto &r3300 = *item.GetCvR3300s().Add();
+    {
+        TItemUpdate bracket(r3300, false);
+        r3300.SetR3300ID(7);
+        r3300.SetSiteName("Alpha");
+        r3300.SetMonitorType(1);
+    }
+    int key = 100;
+    const auto string = [&](int stringNumber, std::initializer_list<int> blocks) {
+        AddFileInput<TDeviceInputStringVoltage>(item.GetDeviceInputStringVoltages(), key++, stringNumber, 0);
+        for (const int block : blocks)
+            AddFileInput<TDeviceInputMonoblockVoltage>(item.GetDeviceInputMonoblockVoltages(), key++, stringNumber,
+                                                       block);
+    };
+    string(1, {1, 2});
+    AddFileInput<TDeviceInputImpedance>(item.GetDeviceInputImpedances(), key++, 1, 2);
+    string(2, {1, 2, 3, 4});
+    AddFileInput<TDeviceInputCurrent>(item.GetDeviceInputCurrents(), key++, 2, 0);
+    string(3, {1, 2});
+    const std::filesystem::path xml = zip.parent_path() / "SITE STRUCTURE.xml";
+    writer.SaveToFile(xml.string());
+
+    TZipArchiveWriter archive(zip.string(), std::string(DefaultImportZipPassword));
+    archive.AddFile(xml.string());
+    archive.Save();
+    std::filesystem::remove(xml);
+    return zip.string();
+}
+
+// The operator opens a zip of a stored system's name through "Open": the
+// tree sets the server's configuration of that system beside the file's,
+// with its new, missing and different blocks. The grab is the dialog at
+// its own size, as the operator first sees it.
+TEST_F(NewImport, AnOpenedZipShowsTheStoredSystemBesideTheFile)
+{
+    const auto dialog = Shown();
+    Dialogs->AnswerFile(WriteAlphaSurvey(Files / "alpha-survey.zip"));
+    dialog->Button2->click();
+    ASSERT_TRUE(Dialogs->Messages().empty()) << Dialogs->Messages().front();
+    EXPECT_EQ(dialog->FileName(), (Files / "alpha-survey.zip").string());
+    EXPECT_EQ(dialog->cbSites->Selected(), Seed().Alpha);
+    EXPECT_TRUE(dialog->btnImport->isEnabled());
+    const std::vector<TRow> expected = {
+        {"String 1 (2 differences)", Names({3}), Names({3}), std::nullopt},
+        {"Block 1", Names({1}), Names({1}), std::nullopt},
+        {"Block 2 (different)", Names({1}), Names({1, 5}), std::nullopt},
+        {"Block 3 (missing)", Names({1}), "", Red},
+        {"String 2 (2 differences)", Names({3}), Names({3, 4}), std::nullopt},
+        {"Block 1", Names({1}), Names({1}), std::nullopt},
+        {"Block 2", Names({1}), Names({1}), std::nullopt},
+        {"Block 3", Names({1}), Names({1}), std::nullopt},
+        {"Block 4 (new)", "", Names({1}), Green},
+        {"String 3 (new)", "", Names({3}), Green},
+        {"Block 1 (new)", "", Names({1}), Green},
+        {"Block 2 (new)", "", Names({1}), Green},
+    };
+    EXPECT_EQ(Rows(*dialog), expected);
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-import-opened.png")));
+
+    // A coloured row is filled from its left edge, under the expander and
+    // the indent too.
+    TVirtualStringTree &tree = *dialog->VSTConfiguration;
+    const QImage shot = tree.viewport()->grab().toImage();
+    const std::vector<TVirtualNode *> nodes = tree.VisibleNodes();
+    const auto leftEdge = [&](std::size_t row) {
+        return shot.pixelColor(1, tree.visualRect(tree.IndexOfNode(*nodes.at(row), 0)).center().y());
+    };
+    EXPECT_EQ(leftEdge(3), Red);
+    EXPECT_EQ(leftEdge(9), Green);
+    EXPECT_EQ(leftEdge(0), tree.palette().color(QPalette::Base));
+
+    // A wider dialog widens the file's column to the tree's right edge.
+    dialog->resize(1000, dialog->height());
+    QCoreApplication::processEvents();
+    const QHeaderView &header = *tree.header();
+    EXPECT_EQ(header.sectionViewportPosition(2) + header.sectionSize(2), tree.viewport()->width());
 }
 
 // Without a stored configuration (no system chosen) every item of the file

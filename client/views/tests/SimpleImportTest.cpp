@@ -16,6 +16,7 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -171,6 +172,23 @@ TEST_F(SimpleImport, AFileThatCannotBeReadGivesTheReason)
         EXPECT_FALSE(Dialog->btnOk->isEnabled());
         EXPECT_EQ(Dialog->TargetMonitorId(), -1);
     }
+}
+
+// A reason with a long path takes three lines or more: the dialog grows so
+// that the message and the note below it show whole, one above the other.
+TEST_F(SimpleImport, ALongReasonShowsWholeAboveTheNote)
+{
+    const fs::path folder = Files.Path() / "Survey files of the north hall" / "waiting for the operator to import";
+    fs::create_directories(folder);
+    Choose((folder / "missing survey.xml").string());
+    ASSERT_TRUE(Message().starts_with("Error opening file:")) << Message();
+    QCoreApplication::processEvents();
+    const QLabel &message = *Dialog->lbMessageValue;
+    const QLabel &note = *Dialog->findChild<QLabel *>(QStringLiteral("lbNote"));
+    for (const QLabel *label : {&message, &note})
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    EXPECT_LT(message.geometry().bottom(), note.geometry().top());
+    Dialog->grab().save("/tmp/h79-simple-import-long-reason.png");
 }
 
 TEST_F(SimpleImport, AnArchivePastTheReadersCapsIsRefusedWithTheReasonAndNothingWritten)
