@@ -63,7 +63,9 @@ constexpr int DownloadedRight = 1135;
 const QPoint SystemPicker(132, 93);
 const QPoint TotalHistoryBox(28, 161);
 const QRect DateRangeGroup(8, 140, 440, 180);
-const QPoint OkButton(322, 528);
+// "Ok" sits this far above the dialog's bottom edge; the dialog shrinks
+// with the date range group when "Total History" is checked.
+const QPoint OkButtonFromBottom(322, 21);
 
 // The inside of the grid's progress bars; a complete request's fills its
 // cell, 260 pixels wide, from 2 pixels in to 2 short of its right edge.
@@ -209,9 +211,12 @@ TEST_F(ExportsRealWindow, NewExportOfTheTotalHistoryThenDownloadOfTheArchiveTheS
     const TXWindow dialog = run.XdoTool.SearchWindow("Velto Exports");
     run.XdoTool.Activate(dialog);
     ChooseByTyping(run, dialog, SystemPicker, SystemName);
+    const int fullHeight = run.XdoTool.Geometry(dialog).height();
     ActAndWaitForChange(run, dialog, DateRangeGroup, [&] { run.XdoTool.Click(dialog, TotalHistoryBox); });
+    ASSERT_TRUE(WaitFor([&] { return run.XdoTool.Geometry(dialog).height() < fullHeight; }, 10s));
     run.Screenshot("ExportsRealWindowDialog");
-    run.XdoTool.Click(dialog, OkButton);
+    const int height = run.XdoTool.Geometry(dialog).height();
+    run.XdoTool.Click(dialog, QPoint(OkButtonFromBottom.x(), height - OkButtonFromBottom.y()));
     run.XdoTool.WaitUntilGone("Velto Exports");
 
     // The service makes a request of it over the stored range, all the
