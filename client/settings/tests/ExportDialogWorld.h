@@ -4,6 +4,7 @@
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/StoredExportControls.h"
 #include "model/events/uCvEvent.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/jobs/uExportJob.h"
@@ -80,22 +81,7 @@ protected:
     static const std::filesystem::path &ImportFolder() { return FImportFolder->Path(); }
 
     // The parameter texts of the stored export control rows, oldest first.
-    static std::vector<std::string> ExportControls()
-    {
-        const std::unique_ptr<TCvClientConnection> connection = World().LogIn(World().Admin());
-        std::vector<std::pair<int, std::string>> rows;
-        connection->Call("GET_EXPORT_JOBS", nullptr, [&](auto &r) {
-            TExportJobs list;
-            r.GetItems(list);
-            for (const TExportJob *job : list.Records())
-                rows.emplace_back(job->GetExportJobID(), job->GetParameters());
-        });
-        std::ranges::sort(rows);
-        std::vector<std::string> texts;
-        for (auto &[key, text] : rows)
-            texts.push_back(std::move(text));
-        return texts;
-    }
+    static std::vector<std::string> ExportControls() { return StoredExportControls(World()); }
 
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     TFakeClock Clock{std::chrono::system_clock::now()};

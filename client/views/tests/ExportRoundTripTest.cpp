@@ -12,6 +12,8 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/settings/uNewExport.h"
+#include "client/testkit/StoredExportControls.h"
+#include "client/views/tests/ExportsGrid.h"
 #include "client/views/uDownloadFileJob.h"
 #include "client/views/uExportsView.h"
 #include "model/jobs/uExportJob.h"
@@ -217,21 +219,7 @@ protected:
     }
 
     // The parameter texts of the stored export control rows, oldest first.
-    static std::vector<std::string> ExportControls()
-    {
-        std::vector<std::pair<int, std::string>> rows;
-        World().LogIn(World().Admin())->Call("GET_EXPORT_JOBS", nullptr, [&](auto &r) {
-            TExportJobs list;
-            r.GetItems(list);
-            for (const TExportJob *job : list.Records())
-                rows.emplace_back(job->GetExportJobID(), job->GetParameters());
-        });
-        std::ranges::sort(rows);
-        std::vector<std::string> texts;
-        for (auto &[key, text] : rows)
-            texts.push_back(std::move(text));
-        return texts;
-    }
+    static std::vector<std::string> ExportControls() { return StoredExportControls(World()); }
 
     // The request as the server has it; nothing once it is gone.
     static std::unique_ptr<TExportRequest> OnServer(int key)
@@ -293,21 +281,8 @@ protected:
     }
 
     TVirtualStringTree &Grid() const { return *View->vtExportStatus; }
-    TVirtualNode *RowOf(int key) const
-    {
-        for (int row = 0; row < Grid().RootNodeCount(); ++row)
-            if (Grid().NodeData<std::int32_t>(*Grid().RootChild(row)) == key)
-                return Grid().RootChild(row);
-        return nullptr;
-    }
-    std::array<std::string, TExportsView::ColumnCount> Texts(int key) const
-    {
-        std::array<std::string, TExportsView::ColumnCount> texts;
-        if (TVirtualNode *node = RowOf(key))
-            for (int column = 0; column < TExportsView::ColumnCount; ++column)
-                texts[static_cast<std::size_t>(column)] = Grid().Text(*node, column).toStdString();
-        return texts;
-    }
+    TVirtualNode *RowOf(int key) const { return ExportRowOf(*View, key); }
+    std::array<std::string, TExportsView::ColumnCount> Texts(int key) const { return ExportRowTexts(*View, key); }
     // The operator's click on the request's row.
     void Select(int key)
     {

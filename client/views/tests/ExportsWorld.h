@@ -8,6 +8,7 @@
 #include "client/foundation/uVirtualStringTree.h"
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/views/tests/ExportsGrid.h"
 #include "client/views/uExportsView.h"
 #include "model/jobs/uExportRequest.h"
 #include "protocol/uCvServerModule.h"
@@ -159,26 +160,13 @@ protected:
     }
 
     TVirtualStringTree &Grid() const { return *View->vtExportStatus; }
-    TVirtualNode *RowOf(int key) const
-    {
-        for (int row = 0; row < Grid().RootNodeCount(); ++row)
-            if (Grid().NodeData<std::int32_t>(*Grid().RootChild(row)) == key)
-                return Grid().RootChild(row);
-        return nullptr;
-    }
+    TVirtualNode *RowOf(int key) const { return ExportRowOf(*View, key); }
     bool RowHidden(int key) const
     {
         TVirtualNode *node = RowOf(key);
         return node && Grid().isRowHidden(node->Index(), QModelIndex());
     }
-    std::array<std::string, TExportsView::ColumnCount> Texts(int key) const
-    {
-        std::array<std::string, TExportsView::ColumnCount> texts;
-        if (TVirtualNode *node = RowOf(key))
-            for (int column = 0; column < TExportsView::ColumnCount; ++column)
-                texts[static_cast<std::size_t>(column)] = Grid().Text(*node, column).toStdString();
-        return texts;
-    }
+    std::array<std::string, TExportsView::ColumnCount> Texts(int key) const { return ExportRowTexts(*View, key); }
     void Select(int key)
     {
         TVirtualNode *node = RowOf(key);
