@@ -116,8 +116,8 @@ public:
     QString MessageText() const;
     // Whether the maintenance message is drawn underlined with the hand cursor.
     bool MessageUnderlined() const { return FMessageUnderlined; }
-    // The thermal-runaway part's colour by the highest status.
-    QColor ThermalColor() const;
+    // The thermal-runaway part's colour: orange in warning, red once signalled.
+    const QColor &ThermalColor() const { return FThermalColor; }
     // The indicator picture shown, or -1 while hidden.
     int AlarmImageIndex() const { return FAlarmImageIndex; }
     // Where the shown part's pieces lie; empty when not shown.
@@ -139,7 +139,9 @@ private:
     bool AnimateThermalRunaway();
     void SetDisplayMode(TDashboardPanelDisplayMode mode);
     void ArrangeStringImages();
+    void PlaceTiles();
     const TDashboardImageList &Images() const;
+    bool InMaintenancePart() const;
     QRect PartContentRect() const;
 
     int FR3300ID;
@@ -163,6 +165,7 @@ private:
     QString FMaintenanceText = QStringLiteral(" Maintenance Required ");
     bool FMessageUnderlined = false;
     QString FThermalText;
+    QColor FThermalColor{239, 73, 57};
     int FAlarmImageIndex = -1;
     TStringClick FOnStringClick;
     TMoreClick FOnMoreClick;
