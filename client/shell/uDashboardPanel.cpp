@@ -1,6 +1,8 @@
 #include "client/shell/uDashboardPanel.h"
 
 #include "KroShare/uKroClock.h"
+#include "model/measurements/uDashboardStatus.h"
+#include "model/topology/uStringDetail.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -62,7 +64,7 @@ long long SecondsBetween(TDateTime a, TDateTime b)
 } // namespace
 
 TDashboardPanel::TDashboardPanel(int r3300ID, QWidget *parent)
-    : QWidget(parent), FR3300ID(r3300ID), FAlarmLastChange(Now())
+    : QWidget(parent), FR3300ID(r3300ID), FAlarmLastChange(Now()), FStringDetails(std::make_unique<TStringDetails>())
 {
     setFixedHeight(34);
     setMouseTracking(true);
@@ -82,6 +84,8 @@ TDashboardPanel::TDashboardPanel(int r3300ID, QWidget *parent)
     SetDisplayMode(DASHBOARD_PANEL_MODE_NORMAL);
 }
 
+TDashboardPanel::~TDashboardPanel() = default;
+
 void TDashboardPanel::SetImageSources(const TDashboardImageList &small, const TDashboardImageList &medium,
                                       const TDashboardImageList &large)
 {
@@ -98,7 +102,7 @@ void TDashboardPanel::SetSiteName(const QString &siteName)
 
 void TDashboardPanel::SetStringDetails(const TStringDetails &details)
 {
-    FStringDetails.Assign(details);
+    FStringDetails->Assign(details);
 }
 
 void TDashboardPanel::SetSize(int rowHeight, int tileWidth, bool showStringNames, int columnCount)
@@ -117,7 +121,7 @@ const TStringPanels &TDashboardPanel::StringPanel(int n) const
 
 QString TDashboardPanel::GetStringName(int n) const
 {
-    for (const TStringDetail *detail : FStringDetails.Records())
+    for (const TStringDetail *detail : FStringDetails->Records())
         if (detail->GetStringNumber() == n)
             return QString::fromStdString(detail->GetStringName());
     return QStringLiteral("String %1").arg(n);

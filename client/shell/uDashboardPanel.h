@@ -1,18 +1,21 @@
 #pragma once
 
-#include "KroShare/uKroDateTime.h"
-#include "client/shell/uDashboardPictures.h"
-#include "client/shell/uDashboardStringPanel.h"
-#include "model/measurements/uDashboardStatus.h"
-#include "model/topology/uStringDetail.h"
-
+// Qt first: moc reads the standard headers only after Qt has configured them.
 #include <QColor>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
+#include "KroShare/uKroDateTime.h"
+#include "client/shell/uDashboardPictures.h"
+#include "client/shell/uDashboardStringPanel.h"
+
 #include <array>
 #include <functional>
+#include <memory>
+
+class TDashboardStatus;
+class TStringDetails;
 
 enum TThermalRunawayStatus {
     DASHBOARD_PANEL_THERMAL_RUNAWAY_NONE = 0,
@@ -64,6 +67,7 @@ public:
         std::function<void(TDashboardPanel &row, int r3300ID, TDashboardPanelDisplayMode mode)>;
 
     explicit TDashboardPanel(int r3300ID, QWidget *parent = nullptr);
+    ~TDashboardPanel() override;
 
     void SetImageSources(const TDashboardImageList &small, const TDashboardImageList &medium,
                          const TDashboardImageList &large);
@@ -155,7 +159,7 @@ private:
     bool FAlarmAcknowledged = false;
     bool FAlarmFlashing = false;
     TDateTime FAlarmLastChange;
-    TStringDetails FStringDetails;
+    std::unique_ptr<TStringDetails> FStringDetails;
     std::array<TStringPanels, MaxStrings> FStringPanels;
     bool FShowStringNames = false;
     int FColumnCount = 0;
