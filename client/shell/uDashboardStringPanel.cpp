@@ -54,8 +54,8 @@ QString TDashboardStringPanel::ShownLabel() const
 
 void TDashboardStringPanel::paintEvent(QPaintEvent *)
 {
+    // Drawn without smoothing, so that shapes keep their whole-pixel sizes.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool odd = FStep % 2 != 0;
     QColor fill = Silver;
     switch (FState) {
