@@ -151,3 +151,15 @@ TEST(VeltoGuage, PaintsBaseTrackFromTheTopClockwiseWhiteCentreAndThePosition)
         EXPECT_GT(CountOf(image, QRect(35, 35, 30, 30), Track), 10);
     }
 }
+
+TEST(VeltoGuage, ARingThickerThanTheRadiusIsAWholeDisc)
+{
+    TGuage guage;
+    guage.Guage.resize(20, 20); // radius 8, thickness 12
+    guage.Guage.SetFontSize(4);
+    const QImage image = guage.Paint(4, 1);
+    EXPECT_EQ(Pixel(image, 12, 5), Track) << "the track's quarter, into the middle";
+    EXPECT_EQ(Pixel(image, 5, 5), Base);
+    EXPECT_EQ(Pixel(image, 5, 14), Base);
+    EXPECT_EQ(Pixel(image, 7, 12), Base) << "no white centre";
+}
