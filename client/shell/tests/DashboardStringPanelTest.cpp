@@ -1,4 +1,5 @@
 #include "client/shell/tests/WidgetPixels.h"
+#include "client/shell/uDashboardPictures.h"
 #include "client/shell/uDashboardStringPanel.h"
 #include "qtplatform/tests/QtTestApplication.h"
 
@@ -206,4 +207,25 @@ TEST(DashboardStringPanel, ALeftButtonReleaseRaisesTheClickWithTheStringNumber)
     EXPECT_TRUE(clicks.empty());
     Release(tile, Qt::LeftButton);
     EXPECT_EQ(clicks, std::vector<int>{11});
+}
+
+TEST(DashboardPictures, EachSetHoldsTheAlarmIndicatorAndItsFlashFrameAtTheirPlaces)
+{
+    for (int pixels : {16, 24, 32}) {
+        SCOPED_TRACE(pixels);
+        const TDashboardImageList images = DashboardImages(pixels);
+        ASSERT_EQ(images.size(), 16);
+        for (int index = 0; index < images.size(); ++index) {
+            const bool drawn = index == DashboardAlarmImage || index == DashboardAlarmFlashImage;
+            EXPECT_EQ(images[index].isNull(), !drawn) << index;
+            if (drawn)
+                EXPECT_EQ(images[index].size(), QSize(pixels, pixels)) << index;
+        }
+        // The frames differ in the middle, so that the indicator visibly flashes.
+        const QImage steady = images[DashboardAlarmImage].toImage();
+        const QImage flash = images[DashboardAlarmFlashImage].toImage();
+        const QPoint inside(pixels / 2 - pixels / 5, pixels * 3 / 4);
+        EXPECT_NE(steady.pixel(inside), flash.pixel(inside));
+        EXPECT_EQ(qAlpha(steady.pixel(0, 0)), 0) << "transparent around the sign";
+    }
 }
