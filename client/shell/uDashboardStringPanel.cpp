@@ -78,7 +78,8 @@ void TDashboardStringPanel::paintEvent(QPaintEvent *)
     if (FState == PANEL_STATE_DOWNLOADING) {
         // The triangle bobs down and back through three places.
         const qreal middle = centreY + 3 * (Phase(FStep) - 1);
-        const QPointF corners[] = {{centreX - 6.0, middle - 3}, {centreX + 6.0, middle - 3}, {qreal(centreX), middle + 3}};
+        const QPointF corners[] = {
+            {centreX - 6.0, middle - 3}, {centreX + 6.0, middle - 3}, {qreal(centreX), middle + 3}};
         painter.drawPolygon(corners, 3);
     } else if (FState == PANEL_STATE_UPDATING) {
         // The large dot walks left, centre, right; a narrow tile has only

@@ -139,7 +139,8 @@ TEST(VeltoGuage, PaintsBaseTrackFromTheTopClockwiseWhiteCentreAndThePosition)
         const QImage image = guage.Paint(test.Total, test.Position);
         EXPECT_EQ(image, guage.Guage.Buffer());
         // White outside the disc of radius 48 and inside the ring.
-        for (QPoint point : {QPoint(0, 0), QPoint(99, 99), QPoint(0, 50), QPoint(50, 99), QPoint(50, 30), QPoint(70, 50)})
+        for (QPoint point :
+             {QPoint(0, 0), QPoint(99, 99), QPoint(0, 50), QPoint(50, 99), QPoint(50, 30), QPoint(70, 50)})
             EXPECT_EQ(Pixel(image, point.x(), point.y()), QColor(Qt::white)) << point.x() << "," << point.y();
         for (double degrees = 5; degrees < 360; degrees += 10) {
             const bool onTrack = degrees < test.TrackEndsAt - 4;
