@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -41,7 +40,7 @@ QFont TDashboardStringPanel::LabelFont() const
 
 QString TDashboardStringPanel::ShownLabel() const
 {
-    const QFontMetrics metrics(LabelFont());
+    const QFontMetrics metrics(LabelFont(), this);
     const int room = width() - 20;
     if (metrics.horizontalAdvance(FLabelText) <= room)
         return FLabelText;
