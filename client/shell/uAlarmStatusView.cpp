@@ -462,6 +462,8 @@ void TAlarmStatusView::BuildHistoryPage()
     auto *rangeLayout = new QVBoxLayout(range);
     CvVeltoDateSelectArchive = new TCvVeltoDateSelect(range);
     CvVeltoDateSelectArchive->setObjectName(QStringLiteral("CvVeltoDateSelectArchive"));
+    // Its controls sit at fixed places.
+    CvVeltoDateSelectArchive->setFixedSize(240, 88);
     rangeLayout->addWidget(CvVeltoDateSelectArchive);
     rangeLayout->addStretch();
     top->addWidget(range);
