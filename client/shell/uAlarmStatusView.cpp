@@ -75,13 +75,6 @@ std::string Formatted(double value)
     return text;
 }
 
-// The date alone at exactly midnight.
-std::string ListTime(TDateTime value)
-{
-    const double days = std::floor(value.Value);
-    return value.Value == days ? DisplayDate(value) : TableDateTime(value);
-}
-
 template <class T> int Order(const T &first, const T &second)
 {
     return first < second ? -1 : (second < first ? 1 : 0);
@@ -171,6 +164,11 @@ std::string DescribeAlarm(const TCvEvent &event, const TVeltoAlarmDefinitions &a
         }
     }
     return text;
+}
+
+std::string AlarmListTime(TDateTime value)
+{
+    return value.Value == std::floor(value.Value) ? DisplayDate(value) : TableDateTime(value);
 }
 
 std::string DescribeLimits(double low, double high)
@@ -627,8 +625,8 @@ QString TAlarmStatusView::CellText(const TVirtualStringTree &tree, TVirtualNode 
     if (!row)
         return {};
     switch (column) {
-    case ColReceivedTime: return QString::fromStdString(ListTime(row->ReceivedTime));
-    case ColMonitorTime: return QString::fromStdString(ListTime(row->MonitorTime));
+    case ColReceivedTime: return QString::fromStdString(AlarmListTime(row->ReceivedTime));
+    case ColMonitorTime: return QString::fromStdString(AlarmListTime(row->MonitorTime));
     case ColSystem: return QString::fromStdString(row->Sitename);
     case ColLocation: return QString::fromStdString(row->Location);
     case ColDescription: return QString::fromStdString(row->Description);

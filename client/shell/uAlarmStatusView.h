@@ -74,6 +74,8 @@ std::string DescribeLocation(const TCvEvent &event, const TVeltoAlarmDefinitions
                              const TAlarmEventSystem &system);
 std::string DescribeAlarm(const TCvEvent &event, const TVeltoAlarmDefinitions &alarmTypes,
                           const TR3300AlarmDefinitions &r3300, const TR3302AlarmDefinitions &r3302);
+// The short date and the long time; the date alone at exactly midnight.
+std::string AlarmListTime(TDateTime value);
 // -1000000 is no limit: both limits "%.2f - %.2f", one alone, none empty.
 std::string DescribeLimits(double low, double high);
 // The colour of severity 0 none, 1 critical, 2 warning, 3 info; any other

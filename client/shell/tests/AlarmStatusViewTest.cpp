@@ -162,6 +162,11 @@ TEST(AlarmStatusTexts, LimitsColoursAndCsvFields)
                                                  {0, 0, "0.00 - 0.00"}})
         EXPECT_EQ(DescribeLimits(c.Low, c.High), c.Expected) << c.Low << " " << c.High;
 
+    const TDateTime midnight = EncodeDate(2026, 11, 30);
+    EXPECT_EQ(AlarmListTime(midnight), DisplayDate(midnight));
+    EXPECT_EQ(AlarmListTime(midnight + OneSecond), TableDateTime(midnight + OneSecond));
+    EXPECT_NE(AlarmListTime(midnight + OneSecond), DisplayDate(midnight));
+
     EXPECT_EQ(GetEventColor(0), QColor(128, 128, 128));
     EXPECT_EQ(GetEventColor(1), QColor(216, 73, 54));
     EXPECT_EQ(GetEventColor(2), QColor(237, 216, 60));
