@@ -545,7 +545,7 @@ protected:
                                 .StringNumber = 1, .MonoblockNumber = 1, .VeltoAlarmTypeId = 6});
             db.AddEvents(world.R3300(), bulk);
             FKeys.Depot = db.AddR3300Site("Depot, East");
-            db.AddStrings(FKeys.Depot, {{1, "", 4}, {2, "", 4}});
+            db.AddStrings(FKeys.Depot, {{1, "Feed 1", 4}, {2, "Feed 2", 4}});
             db.SetConnectionStrings(FKeys.Depot);
             FKeys.DepotCritical = db.AddEvent(FKeys.Depot, {.EventTime = now - 1.0, .EventTypeID = 17, .Severity = 1,
                                                             .StringNumber = 2, .MonoblockNumber = 4,
@@ -644,6 +644,9 @@ TEST_F(AlarmStatusViewHistory, EachFilterNarrowsTheSearch)
 
     Choose(*View().cbSeverity, 1);
     EXPECT_EQ(Search(), std::set<int>{FKeys.DepotCritical});
+    const TTreeData &critical = *View().RowData(View().History(), *View().History().RootChild(0));
+    EXPECT_EQ(critical.Location, "Feed 2 Block 4") << "the string's name from the controller cache";
+    EXPECT_EQ(critical.Sitename, "Depot, East");
     Choose(*View().cbSeverity, 3);
     EXPECT_EQ(Search(), std::set<int>{FKeys.DepotInfo});
 
