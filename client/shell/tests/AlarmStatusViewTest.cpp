@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -489,6 +490,36 @@ TEST_F(AlarmStatusViewLive, NotifyMailsAndTextsTheSelectedAlarmToAUser)
         EXPECT_NE(text.find("Sitename=North\r\n"), std::string::npos) << text;
     }
     EXPECT_TRUE(mailed);
+}
+
+// The darkest grey level among the cell's pixels.
+int DarkestIn(const QImage &image, const QRect &cell)
+{
+    int darkest = 255;
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+        for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST_F(AlarmStatusViewLive, APendingAlarmIsDrawnGreyAndTheSeverityCellInItsColour)
+{
+    json pending = Element(0, 882001, World().R3300(), false, 46000.9);
+    pending[9] = "P  ";
+    Push({pending, Element(0, 882002, World().R3300(), false, 46000.8)});
+    View().show();
+    QCoreApplication::processEvents();
+    TVirtualStringTree &list = View().Alarms();
+    const QImage image = list.viewport()->grab().toImage();
+    const auto cell = [&](int key, int column) {
+        return list.visualRect(list.IndexOfNode(*RowOf(View(), list, key), column));
+    };
+    EXPECT_GE(DarkestIn(image, cell(882001, TAlarmStatusView::ColDescription)), 100) << "grey text";
+    EXPECT_LT(DarkestIn(image, cell(882002, TAlarmStatusView::ColDescription)), 60) << "black text";
+    const QRect severity = cell(882002, TAlarmStatusView::ColSeverity);
+    EXPECT_EQ(QColor(image.pixel(severity.center())), GetEventColor(2));
+    EXPECT_EQ(QColor(image.pixel(severity.left() + 1, severity.top() + 1)), GetEventColor(2));
+    Push({Element(1, 882001, World().R3300()), Element(1, 882002, World().R3300())});
 }
 
 class AlarmStatusViewGuest : public AlarmStatusViewLive {
