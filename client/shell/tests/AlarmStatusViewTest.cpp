@@ -10,6 +10,7 @@
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uEventsQuery.h"
 #include "client/testkit/LoggedInClient.h"
+#include "client/testkit/MainWindowClient.h"
 #include "model/events/uCvEvR3302.h"
 #include "model/events/uR3302AlarmDefinitions.h"
 #include "model/inputs/uMeasurementBasics.h"
@@ -547,6 +548,50 @@ TEST_F(AlarmStatusViewGuest, SeesClearAndNotifyDisabledAndTheServerRefusesItsFor
     EXPECT_NE(RowOf(View(), View().Alarms(), key), nullptr) << "the alarm stands";
     EXPECT_TRUE(World().R3300Simulator().AlarmClears().empty());
     EXPECT_TRUE(DropFiles().empty());
+}
+
+// ---- In the main window ----
+
+class AlarmStatusViewInMainWindow : public R3300HandlerCalls {
+protected:
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, {});
+        World().R3300Simulator().SetAlarmDetail(
+            TR3300HandlerWorld::R3300Slave, 3,
+            TR3300Simulator::TAlarmDetailSlot{
+                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
+        World().R3300Simulator().SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3});
+    }
+};
+
+TEST_F(AlarmStatusViewInMainWindow, IsMadeAfterTheLoginCollectsAlarmsHiddenAndShowsByItsCommand)
+{
+    const TClientInstallation installation(World(), {});
+    TMainWindowClient client;
+    TMainForm &window = client.Window();
+    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+    auto *view = dynamic_cast<TAlarmStatusView *>(window.View(TViewSlot::FAlarmStatusView));
+    ASSERT_NE(view, nullptr) << "made after the login";
+    EXPECT_FALSE(view->isVisible());
+    ASSERT_TRUE(client.RunUntil(
+        [&] {
+            for (TVirtualNode *node : view->ShownRows(view->Alarms()))
+                if (view->RowData(view->Alarms(), *node)->MonitorId == World().R3300())
+                    return true;
+            return false;
+        },
+        TR3300HandlerWorld::Limit))
+        << "the pushed alarm reached the hidden view";
+    window.Command("anAlarmStatusView").trigger();
+    EXPECT_EQ(window.ActiveForm(), view);
+    EXPECT_TRUE(view->isVisible());
+    window.resize(1500, 700);
+    client.RunFor(std::chrono::milliseconds(300));
+    window.grab().save("/tmp/k80-alarmview-window.png");
+    window.ExitCommand().trigger();
+    client.RunFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(client.Ended());
 }
 
 // ---- History: stored events, the alarm manager off ----
