@@ -66,11 +66,6 @@ TAlarmNotifyDialog::TAlarmNotifyDialog(QWidget *owner) : TVeltoDialog(owner)
     LoadUsers();
 }
 
-TAlarmNotifyDialog::~TAlarmNotifyDialog()
-{
-    FEvent = nullptr;
-}
-
 void TAlarmNotifyDialog::LoadUsers()
 {
     for (const TCvUser *user : TClientUserMgr::Singleton().GetUsers().Records())

@@ -17,7 +17,6 @@ class TCvEvent;
 class TAlarmNotifyDialog : public TVeltoDialog {
 public:
     explicit TAlarmNotifyDialog(QWidget *owner = nullptr);
-    ~TAlarmNotifyDialog() override;
 
     void SetEvent(const TCvEvent *event) { FEvent = event; }
 

@@ -569,11 +569,6 @@ void TAlarmStatusView::BuildHistoryPage()
 
 // ---- Rows ----
 
-std::map<int, TTreeData> &TAlarmStatusView::RowsOf(const TVirtualStringTree &tree)
-{
-    return &tree == VSTAlarms ? FActiveRows : FHistoryRows;
-}
-
 const TTreeData *TAlarmStatusView::RowData(const TVirtualStringTree &tree, const TVirtualNode &node) const
 {
     const std::map<int, TTreeData> &rows = &tree == VSTAlarms ? FActiveRows : FHistoryRows;

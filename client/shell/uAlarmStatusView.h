@@ -28,7 +28,6 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TCvEvent;
-class TCvEvents;
 class TCvR3300Combobox;
 class TCvVeltoDateSelect;
 class TEventsQuery;
@@ -191,7 +190,6 @@ private:
     int CompareRows(const TVirtualStringTree &tree, TVirtualNode &first, TVirtualNode &second, int column) const;
     void PaintCell(const TVirtualStringTree &tree, QPainter &painter, TVirtualNode &node, int column,
                    const QRect &cell) const;
-    std::map<int, TTreeData> &RowsOf(const TVirtualStringTree &tree);
 
     void LocalMessageCallBack(const std::string &name, const std::string &data);
     void AlarmsRaised(const TIntegerList &keys);
@@ -217,6 +215,7 @@ private:
     bool FHistoryIsUpdating = false;
     int FEventsLoadedCounter = 0;
     std::unique_ptr<TCvEvent> FSelectedEvent;
+    // The rows' data by event key, one map per list.
     std::map<int, TTreeData> FActiveRows;
     std::map<int, TTreeData> FHistoryRows;
     TVirtualStringTree *VSTAlarms;
