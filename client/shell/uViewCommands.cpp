@@ -3,6 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
+#include "client/shell/uAlarmStatusView.h"
 #include "client/settings/uAlarmConfigView.h"
 #include "client/settings/uBatteryTypeView.h"
 #include "client/settings/uSecurityConfigView.h"
@@ -30,7 +31,7 @@ std::vector<TViewCommand> MakeViewCommands()
     return {
         {"anHomeView", "Dashboard", "TDashBoard", S::FHomeView, 0, 0, "", "Dashboard", "", "Dashboard", {}},
         {"anAlarmStatusView", "Alarm Status", "TAlarmStatusView", S::FAlarmStatusView, 0, 10, "", "Alarm Status", "",
-         "Alarm Status", {}},
+         "Alarm Status", [](QWidget *owner) -> TBaseVeltoForm * { return new TAlarmStatusView(owner); }},
         {"anReportsView", "Reports", "TTReportsView", S::FReportView, 0, 0, "", "Reports", "", "Reports",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TTReportsView(owner); }},
         {"anStatusOverview", "Summary", "TMonitorStatusView", S::FMonitorStatusView, 0, 0, "Real-Time", "Summary",
