@@ -49,6 +49,7 @@ using namespace std::chrono_literals;
 
 constexpr int BlockVoltage = 1;
 constexpr int BlockTemperature = 7;
+constexpr int OhmicValue = 5;
 constexpr int StringVoltage = 3;
 constexpr int MaxCellVoltage = 90;
 constexpr int UnknownStringState = 5;
@@ -607,6 +608,7 @@ void TStatusOverviewForm::QueueRequest(char kind)
 {
     FLastRequestComplete = false;
     FLastRequest = KroClockNow();
+    FLastRequestKind = kind;
     switch (kind) {
     case StringReadings: {
         auto *job = new TDataPointWithLimitsForStringsJob(this, R3300ID());
@@ -949,6 +951,38 @@ void TStatusOverviewForm::SaveCSVReport(const TDataPointWithLimits &readings)
     }
 }
 
+void TStatusOverviewForm::WriteSnapshot(std::int32_t system, const TDataPointWithLimits &readings,
+                                        const std::string &fileName)
+{
+    RegisterSnapshotClasses();
+    TDataPointWithLimitBroker broker;
+    broker.UpdateData(readings);
+    std::vector<int> strings;
+    broker.ListStrings(system, AnyDataPointField, strings);
+    reports::TPreDischargeMonoblockDatas records;
+    for (const int stringNumber : strings) {
+        std::vector<int> monoblocks;
+        broker.ListMonoblocks(system, stringNumber, AnyDataPointField, monoblocks);
+        for (const int monoblock : monoblocks) {
+            reports::TPreDischargeMonoblockData &record = *records.Add();
+            record.SetStringNumber(stringNumber);
+            record.SetMonoblock(monoblock);
+            const auto value = [&](int type) {
+                const TDataPointWithLimit *reading = broker.GetDataPoint(system, stringNumber, monoblock, type);
+                return reading ? reading->GetValue() : NoMeasurementValue;
+            };
+            record.SetVoltage(value(BlockVoltage));
+            record.SetTemp(value(BlockTemperature));
+            record.SetImpedance(value(OhmicValue));
+            record.EndUpdate();
+        }
+    }
+    TItemsCSV csv;
+    csv.SetFilename(fileName);
+    csv.SetItems(&records);
+    csv.Write();
+}
+
 void TStatusOverviewForm::SaveSnapshot(const TDataPointWithLimits &readings)
 {
     const std::string folder = StringDetailFolder() + "/Snapshots";
@@ -956,33 +990,7 @@ void TStatusOverviewForm::SaveSnapshot(const TDataPointWithLimits &readings)
     try {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
-        RegisterSnapshotClasses();
-        TDataPointWithLimitBroker broker;
-        broker.UpdateData(readings);
-        std::vector<int> strings;
-        broker.ListStrings(R3300ID(), AnyDataPointField, strings);
-        reports::TPreDischargeMonoblockDatas records;
-        for (const int stringNumber : strings) {
-            std::vector<int> monoblocks;
-            broker.ListMonoblocks(R3300ID(), stringNumber, AnyDataPointField, monoblocks);
-            for (const int monoblock : monoblocks) {
-                reports::TPreDischargeMonoblockData &record = *records.Add();
-                record.SetStringNumber(stringNumber);
-                record.SetMonoblock(monoblock);
-                const auto value = [&](int type) {
-                    const TDataPointWithLimit *reading = broker.GetDataPoint(R3300ID(), stringNumber, monoblock, type);
-                    return reading ? reading->GetValue() : NoMeasurementValue;
-                };
-                record.SetVoltage(value(BlockVoltage));
-                record.SetTemp(value(BlockTemperature));
-                record.SetImpedance(value(5));
-                record.EndUpdate();
-            }
-        }
-        TItemsCSV csv;
-        csv.SetFilename(fileName);
-        csv.SetItems(&records);
-        csv.Write();
+        WriteSnapshot(R3300ID(), readings, fileName);
     } catch (const std::exception &e) {
         Announce("Unable to save file " + fileName + " .\r\n" + e.what());
     }

@@ -118,6 +118,16 @@ public:
     const TStatusOverviewChart *FindChart(const std::string &key) const;
     const std::vector<TStatusOverviewStatsPanel *> &SystemStatisticsPanels() const { return FSystemStatisticsPanels; }
 
+    // The kind of the request queued last: 'S' string readings, 'M'
+    // min/max, 'N' input names, 'I' input states; 0 before the first.
+    char LastRequestKind() const { return FLastRequestKind; }
+
+    // The pre-discharge snapshot of the readings, as the discharge report
+    // reads it: one record per string (in order of first appearance) and
+    // monoblock above 0 with any reading, its voltage, temperature and
+    // ohmic value, -1000000 for a type it lacks. Raises what writing raises.
+    static void WriteSnapshot(std::int32_t system, const TDataPointWithLimits &readings, const std::string &fileName);
+
     // The file names offered and written, the system's name made safe as
     // one path component.
     std::string ReportFileName() const;
@@ -168,6 +178,7 @@ private:
     int FRequestIndex = 1;
     std::chrono::system_clock::time_point FLastRequest{};
     bool FLastRequestComplete = true;
+    char FLastRequestKind = 0;
     bool FFormSelected = false;
     TIntegerList FStringNumbers;
     TStringDetails FStringDetails;
