@@ -85,7 +85,8 @@ QTreeWidgetItem *RowItem(const TStatusOverviewForm &form, int rowType, int measu
 // queues nothing and the cycle starts again.
 TEST_F(StatusOverview, LeadAcidCyclesThroughNamesReadingsAndStates)
 {
-    TStatusOverviewForm &form = MakeForm(Seed().LeadAcid);
+    TStatusOverviewForm &form = MakeForm(Nordby());
+    EXPECT_FALSE(form.MonitorIsLithium());
     EXPECT_EQ(form.RequestMode(), 0);
     std::string kinds;
     std::vector<int> ticks;
@@ -110,9 +111,10 @@ TEST_F(StatusOverview, LeadAcidCyclesThroughNamesReadingsAndStates)
     EXPECT_TRUE(form.DataReady());
 }
 
-// Without a Block Voltage among the readings the page switches to mode 1
-// after its first string readings and asks the server for min/max from
-// then on, in the cycle of mode 1.
+// Without a Block Voltage among the readings (an R3300's string answer
+// carries none) the page switches to mode 1 after its first string
+// readings and asks the server for min/max from then on, in the cycle of
+// mode 1.
 TEST_F(StatusOverview, LeadAcidWithoutBlockVoltagesAsksForMinMax)
 {
     TStatusOverviewForm &form = MakeForm(West());
@@ -178,10 +180,15 @@ TEST_F(StatusOverview, StartingAgainAfterAFailedRequestPollsAgain)
     // The second request (string readings) fails at the controller.
     ASSERT_EQ(NextAnswer(), 'N');
     std::this_thread::sleep_for(1100ms); // the server's cache of readings ages
-    World().R3300Simulator().Script({.Slave = stringdetail::Slave, .Count = -1, .ExceptionCode = 2});
-    ASSERT_GT(TicksToNextRequest(), 0);
-    ASSERT_TRUE(WaitFor([&] { return !failures.empty(); }));
-    World().R3300Simulator().ClearScripts();
+    {
+        World().R3300Simulator().Script({.Slave = stringdetail::Slave, .Count = -1, .ExceptionCode = 2});
+        const std::unique_ptr<void, std::function<void(void *)>> clear(this, [this](void *) {
+            World().R3300Simulator().ClearScripts();
+        });
+        ASSERT_EQ(TicksToNextRequest(), 12);
+        ASSERT_EQ(form.LastRequestKind(), 'S');
+        ASSERT_TRUE(WaitFor([&] { return !failures.empty(); }));
+    }
     EXPECT_FALSE(form.LastRequestComplete());
     EXPECT_EQ(TicksToNextRequest(20), -1) << "nothing is queued after a failure";
     // The view's Retry.

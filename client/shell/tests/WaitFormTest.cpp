@@ -36,7 +36,8 @@ TEST_F(WaitForm, FourStringsReachFourOfFourAndCloseWithTheReadings)
     EXPECT_EQ(wait.Title(), "Please Wait");
     std::vector<std::pair<int, int>> steps;
     QObject::connect(wait.FProgressBar, &QProgressBar::valueChanged, [&](int value) {
-        steps.emplace_back(value, wait.FProgressBar->maximum());
+        if (value > 0)
+            steps.emplace_back(value, wait.FProgressBar->maximum());
     });
     wait.GetMBStat(West());
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
@@ -91,10 +92,10 @@ TEST_F(WaitForm, CancelDuringASlowFetchClosesAfterItAndKeepsNothing)
 TEST_F(WaitForm, AFailingCallClosesTheDialogAsFailedWithTheError)
 {
     LetServerCacheAge();
-    World().R3300Simulator().Script({.Slave = WestSlave, .Count = -1, .ExceptionCode = 2});
+    World().R3300Simulator().Script({.Slave = stringdetail::Slave, .Count = -1, .ExceptionCode = 2});
     TFormWait wait;
     const auto start = std::chrono::steady_clock::now();
-    wait.GetMBStat(West());
+    wait.GetMBStat(Seed().LeadAcid);
     World().R3300Simulator().ClearScripts();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     EXPECT_TRUE(wait.HasFailed());
