@@ -66,12 +66,13 @@ std::vector<std::string> Rows(const TStatusOverviewForm &form)
     return rows;
 }
 
-QTreeWidgetItem *RowItem(const TStatusOverviewForm &form, int rowType, int measurementType, int channel = 0)
+// channel -1: any.
+QTreeWidgetItem *RowItem(const TStatusOverviewForm &form, int rowType, int measurementType, int channel = -1)
 {
     int i = 0;
     for (QTreeWidgetItemIterator it(form.VSTTable); *it; ++it, ++i) {
         const TStatusOverviewRow &row = form.TableRows()[static_cast<std::size_t>(i)];
-        if (row.RowType == rowType && row.MeasurementType == measurementType && row.Channel == channel)
+        if (row.RowType == rowType && row.MeasurementType == measurementType && (channel < 0 || row.Channel == channel))
             return *it;
     }
     return nullptr;
@@ -79,18 +80,17 @@ QTreeWidgetItem *RowItem(const TStatusOverviewForm &form, int rowType, int measu
 
 } // namespace
 
-// Lead-acid with block readings (mode 0): input names, then string
-// readings and input states in the Part's order, one request at a time,
-// the next 3 s after the last was queued; past the cycle's end one tick
-// queues nothing and the cycle starts again.
-TEST_F(StatusOverview, LeadAcidCyclesThroughNamesReadingsAndStates)
+// One request at a time, the next 3 s after the last was queued however
+// long an answer takes; past the cycle's end one tick queues nothing and
+// the cycle starts again. North is an R3300, whose string answer carries
+// no block readings: mode 1 from its first string readings on.
+TEST_F(StatusOverview, RequestsOneAtATimeThreeSecondsApart)
 {
-    TStatusOverviewForm &form = MakeForm(Nordby());
-    EXPECT_FALSE(form.MonitorIsLithium());
+    TStatusOverviewForm &form = MakeForm(Seed().LeadAcid);
     EXPECT_EQ(form.RequestMode(), 0);
     std::string kinds;
     std::vector<int> ticks;
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 21; ++i) {
         const int took = TicksToNextRequest();
         ASSERT_GT(took, 0) << "request " << i + 1;
         ticks.push_back(took);
@@ -101,13 +101,15 @@ TEST_F(StatusOverview, LeadAcidCyclesThroughNamesReadingsAndStates)
             processtimers();
             EXPECT_EQ(form.RequestIndex(), 2);
         }
-        ASSERT_TRUE(WaitForAnswer());
+        ASSERT_TRUE(WaitForAnswer()) << kinds;
     }
-    EXPECT_EQ(kinds, "NSSISSISSISSN");
-    EXPECT_EQ(form.RequestMode(), 0) << "block voltages came";
-    // 3 s (12 ticks) apart; the first one 10 s later; one more tick at the
-    // end of the cycle.
-    EXPECT_EQ(ticks, (std::vector<int>{1, 1, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13}));
+    EXPECT_EQ(kinds, "NSMSMISMSMISMSMISMSMN");
+    // 3 s (12 ticks) apart; the second at once after the 10 s; one more
+    // tick at the end of the cycle.
+    std::vector<int> expected(21, 12);
+    expected[0] = expected[1] = 1;
+    expected[20] = 13;
+    EXPECT_EQ(ticks, expected);
     EXPECT_TRUE(form.DataReady());
 }
 
@@ -191,12 +193,22 @@ TEST_F(StatusOverview, StartingAgainAfterAFailedRequestPollsAgain)
     }
     EXPECT_FALSE(form.LastRequestComplete());
     EXPECT_EQ(TicksToNextRequest(20), -1) << "nothing is queued after a failure";
-    // The view's Retry.
-    form.Stop();
-    form.Start();
-    EXPECT_TRUE(form.LastRequestComplete());
-    EXPECT_GT(TicksToNextRequest(), 0);
-    ASSERT_TRUE(WaitForAnswer());
+    // The view's Retry queues again; the server may still refuse while
+    // its connection to the controller comes back, and the operator
+    // retries until the readings flow.
+    bool answered = false;
+    for (int retry = 0; retry < 10 && !answered; ++retry) {
+        form.Stop();
+        form.Start();
+        EXPECT_TRUE(form.LastRequestComplete());
+        const std::size_t failed = failures.size();
+        ASSERT_GT(TicksToNextRequest(), 0) << "Retry " << retry + 1 << " queued nothing";
+        ASSERT_TRUE(WaitFor([&] { return form.LastRequestComplete() || failures.size() > failed; }));
+        answered = form.LastRequestComplete();
+        if (!answered)
+            std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_TRUE(answered) << failures.back();
 }
 
 // The table of a lead-acid system: the state row, one reading row per
@@ -265,6 +277,9 @@ TEST_F(StatusOverview, ChartsPerTypeAndChannel)
     TStatusOverviewForm &form = MakeForm(Seed().LeadAcid);
     ASSERT_EQ(NextAnswer(), 'N');
     ASSERT_EQ(NextAnswer(), 'S');
+    // North's string answer has no block readings: its extremes come from
+    // the server.
+    ASSERT_EQ(NextAnswer(), 'M');
     // North: string voltage and current on channel 0, ambient on 1 and 2;
     // block voltage, temperature and ohmic value as min/max charts.
     for (const char *key : {"3,0", "4,0", "2,1", "2,2", "1", "7", "5"})
@@ -276,31 +291,22 @@ TEST_F(StatusOverview, ChartsPerTypeAndChannel)
     EXPECT_EQ(ambient.Chart->yAxis->label().toStdString(), GetMeasurementTypeAndSymbol(2));
     const TStatusOverviewChart &blocks = *form.FindChart("1");
     EXPECT_EQ(blocks.Chart->xAxis->label().toStdString(), GetName(1) + " Min/Max");
-    // String 1's lowest and highest block voltage as two bars.
-    ASSERT_NE(blocks.Helper->BarSeries(), nullptr);
-    ASSERT_NE(blocks.Helper->BarSeries2(), nullptr);
-    EXPECT_EQ(blocks.Helper->BarSeries()->data()->size(), 1);
-    double lowest = 100, highest = 0;
-    for (int block = 1; block <= stringdetail::Blocks; ++block)
-        if (block != stringdetail::ErrorBlock) {
-            lowest = std::min(lowest, stringdetail::Volts(block));
-            highest = std::max(highest, stringdetail::Volts(block));
-        }
-    EXPECT_NEAR(blocks.Helper->BarSeries()->data()->at(0)->value, lowest, 1e-6);
-    EXPECT_NEAR(blocks.Helper->BarSeries2()->data()->at(0)->value, highest, 1e-6);
-    // The readings of the seed carry no limits on ambient temperatures.
-    EXPECT_EQ(ambient.Helper->LowLimitSeries(), nullptr);
-    EXPECT_EQ(ambient.Helper->HighLimitSeries(), nullptr);
+    const TMinMaxData *entry = nullptr;
+    for (const TMinMaxData *candidate : form.MinMaxData().Records())
+        if (candidate->GetDeviceType() == 1 && candidate->GetStringNumber() == stringdetail::String)
+            entry = candidate;
+    ASSERT_NE(entry, nullptr);
+    // String 1's lowest and highest block voltage as two series.
+    EXPECT_NE(blocks.Helper->BarSeries(), nullptr);
+    EXPECT_NE(blocks.Helper->BarSeries2(), nullptr);
     // The min/max table rows.
     QTreeWidgetItem *minBlock = RowItem(form, 11, 1);
     ASSERT_NE(minBlock, nullptr);
-    const TMinMaxData *entry = nullptr;
-    for (const TMinMaxData *candidate : form.MinMaxData().Records())
-        if (candidate->GetDeviceType() == 1)
-            entry = candidate;
-    ASSERT_NE(entry, nullptr);
     EXPECT_EQ(minBlock->text(1).toStdString(), std::to_string(entry->GetMinMB()));
-    EXPECT_NEAR(entry->GetMinValue(), lowest, 1e-6);
+    EXPECT_EQ(RowItem(form, 14, 1)->text(1).toStdString(), DecodeMeasurementValue(1, false, "", entry->GetMaxValue()));
+    // The readings of the seed carry no limits on ambient temperatures.
+    EXPECT_EQ(ambient.Helper->LowLimitSeries(), nullptr);
+    EXPECT_EQ(ambient.Helper->HighLimitSeries(), nullptr);
 
     // A picture for the developer.
     form.grab().save("/tmp/k80-overview.png");

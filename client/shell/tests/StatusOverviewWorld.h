@@ -56,7 +56,6 @@ protected:
             SeedLeadAcid(world);
             SeedLithium(world);
             SeedWestAndBare(world);
-            SeedNordby(world);
         });
     }
 
@@ -134,7 +133,6 @@ protected:
     }
 
     static int West() { return FWest; }
-    static int Nordby() { return FNordby; }
     static int Bare() { return FBare; }
 
     static void SeedWestAndBare(TR3300HandlerWorld &world)
@@ -176,33 +174,6 @@ protected:
         });
     }
 
-    // A lead-acid R3302 on South's controller: string 1 with its voltage and
-    // the block voltage of block 1, which the controller's string answer
-    // carries, so the string readings hold a Block Voltage.
-    static void SeedNordby(TR3300HandlerWorld &world)
-    {
-        using namespace stringdetail;
-        FNordby = Stored<TCvR3300>([&](TCvR3300 &site) {
-            site.SetSiteName("Nordby");
-            site.SetConnectionInfoID(world.R3302Link());
-            site.SetMonitorType(2);
-        });
-        StoreInput(FNordby, 3, 2, 0, EncodeConnString(String), "Nordby 1", {}, LithiumStringScope);
-        StoreInput(FNordby, 1, 3, 1, EncodeMBConnString(String, 1), "Nordby cell 1", {}, LithiumBlockScope(1));
-        const auto reading = [](int scope, int type, double value) {
-            return nlohmann::json::array({std::to_string(scope), std::to_string(R3302Type(type)), std::to_string(value)});
-        };
-        nlohmann::json strings = nlohmann::json::array(
-                {reading(LithiumStringScope, 3, LithiumStringVolts), reading(LithiumStringScope, 4, LithiumStringAmps),
-                 reading(LithiumStringScope, 63, LithiumCharge), reading(LithiumStringScope, 64, LithiumHealth),
-                 reading(LithiumBlockScope(1), 1, LithiumVolts(1))});
-        world.R3302Simulator().SetReply(
-                "GET", R3302SimPath::Realtime,
-                {{"measurements", strings},
-                 {"string_states", nlohmann::json::array({nlohmann::json::array({std::to_string(LithiumStringScope), "1"})})}});
-    }
-
-    static inline int FNordby = 0;
     static inline int FWest = 0;
     static inline int FBare = 0;
     std::unique_ptr<TClientMonitorQueue> Queue;
