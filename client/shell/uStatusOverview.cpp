@@ -22,6 +22,7 @@
 #include "protocol/uCvServerModule.h"
 #include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/uChartHelper.h"
+#include "reports/uChartUtils.h"
 #include "reports/uItemsCSV.h"
 #include "server/alarms/uMeasurementCodeConv.h"
 #include "server/uSiteExportFolder.h"
@@ -143,6 +144,19 @@ std::int32_t JobSystem(const TJob &job)
     if (const auto *rpc = dynamic_cast<const TRPCJob *>(&job))
         return rpc->R3300ID();
     return 0;
+}
+
+// After a helper's run: no room for the hidden title and legend, and no
+// more value labels on the left than fit.
+void FitPlotToChart(QCustomPlot &chart)
+{
+    QCPLayoutGrid &layout = *chart.plotLayout();
+    for (int i = layout.elementCount() - 1; i >= 0; --i)
+        if (auto *title = qobject_cast<QCPTextElement *>(layout.elementAt(i)); title && !title->visible())
+            delete title;
+    layout.simplify();
+    reports::TakeOutHiddenLegend(chart);
+    reports::LetTicksThinOut(*chart.yAxis);
 }
 
 } // namespace
@@ -755,6 +769,7 @@ void TStatusOverviewForm::UpdateMeasurementCharts()
             reading->SetHighWarning(ConvertValue(type, reading->GetHighWarning()));
         }
         chart.Helper->Execute(chart.Chart, readings, "default");
+        FitPlotToChart(*chart.Chart);
         chart.Chart->replot();
     }
 }
@@ -780,6 +795,7 @@ void TStatusOverviewForm::UpdateStatisticsCharts()
         if (entries.Count() == 0)
             continue;
         chart.Helper->Execute(chart.Chart, entries, "default", entries);
+        FitPlotToChart(*chart.Chart);
         chart.Chart->replot();
     }
 }

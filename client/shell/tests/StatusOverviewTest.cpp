@@ -168,6 +168,8 @@ TEST_F(StatusOverview, LithiumAsksOnlyForStringReadingsAndShowsTheLithiumLayout)
     EXPECT_EQ(form.VSTTable->columnWidth(1), 80);
     EXPECT_EQ(form.VSTTable->columnWidth(0), 200);
     EXPECT_TRUE(form.DataReady());
+    form.pcPages->setCurrentWidget(form.tsTabular);
+    form.grab().save("/tmp/k80-overview-lithium.png");
 }
 
 // Retry after a failed request: starting collection again counts the last
@@ -267,6 +269,8 @@ TEST_F(StatusOverview, TableRowsHideUnsetLimitsAndColourCellsAlarmOverWarning)
     // The state row: the string voltage reading's string state.
     EXPECT_EQ(RowItem(form, 0, 0)->text(1).toStdString(),
               StringEnumToStringState(reading(1)->GetLimitsStringState()));
+    form.pcPages->setCurrentWidget(form.tsTabular);
+    form.grab().save("/tmp/k80-overview-table.png");
 }
 
 // The Graph page: one chart per channel of each reading type, one min/max
@@ -310,8 +314,6 @@ TEST_F(StatusOverview, ChartsPerTypeAndChannel)
 
     // A picture for the developer.
     form.grab().save("/tmp/k80-overview.png");
-    form.pcPages->setCurrentWidget(form.tsTabular);
-    form.grab().save("/tmp/k80-overview-table.png");
 }
 
 // The snapshot of the Part's edge case: a monoblock with only a Block
