@@ -876,7 +876,7 @@ void TStatusOverviewForm::UpdateTable()
     }
     VSTTable->expandAll();
     if (visibilityChanged && VSTTable->topLevelItemCount() > 0)
-        VSTTable->setCurrentItem(VSTTable->topLevelItem(0));
+        VSTTable->setCurrentItem(VSTTable->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
     VSTTable->viewport()->update();
 }
 

@@ -418,3 +418,26 @@ TEST_F(StatusOverview, SavesTheReportAndTheSnapshotThroughTheWaitForm)
     EXPECT_EQ(lines[1], first.str());
     std::filesystem::remove_all(documents);
 }
+
+// An answer that took longer than RPC_SLOW_DATA_TIME (2500 ms) after its
+// request was queued shows the slow-data strip; the next quick one hides
+// it.
+TEST_F(StatusOverview, SlowAnswersShowTheSlowDataStrip)
+{
+    TStatusOverviewForm &form = MakeForm(West());
+    ASSERT_EQ(NextAnswer(), 'N');
+    EXPECT_TRUE(form.pnlWarningSlow->isHidden());
+    std::this_thread::sleep_for(1100ms); // the server's readings age
+    {
+        World().R3300Simulator().Script({.Slave = WestSlave, .Count = -1, .DelayMs = 2600});
+        const std::unique_ptr<void, std::function<void(void *)>> clear(this, [this](void *) {
+            World().R3300Simulator().ClearScripts();
+        });
+        ASSERT_EQ(NextAnswer(), 'S');
+    }
+    EXPECT_FALSE(form.pnlWarningSlow->isHidden());
+    EXPECT_EQ(form.lblWarningSlow->text(),
+              "Refresh rate is currently reduced due to other Velto processes communicating with the Monitor.");
+    ASSERT_EQ(NextAnswer(), 'M');
+    EXPECT_TRUE(form.pnlWarningSlow->isHidden());
+}

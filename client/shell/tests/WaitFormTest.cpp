@@ -94,6 +94,8 @@ TEST_F(WaitForm, AFailingCallClosesTheDialogAsFailedWithTheError)
     LetServerCacheAge();
     World().R3300Simulator().Script({.Slave = stringdetail::Slave, .Count = -1, .ExceptionCode = 2});
     TFormWait wait;
+    // A dialog left waiting for the operator is cancelled, and fails below.
+    QTimer::singleShot(10000, &wait, [&] { wait.reject(); });
     const auto start = std::chrono::steady_clock::now();
     wait.GetMBStat(Seed().LeadAcid);
     World().R3300Simulator().ClearScripts();
