@@ -38,6 +38,8 @@ TEST_F(WaitForm, FourStringsReachFourOfFourAndCloseWithTheReadings)
     QObject::connect(wait.FProgressBar, &QProgressBar::valueChanged, [&](int value) {
         if (value > 0)
             steps.emplace_back(value, wait.FProgressBar->maximum());
+        if (value == 2)
+            wait.grab().save("/tmp/k80-overview-wait.png");
     });
     wait.GetMBStat(West());
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
