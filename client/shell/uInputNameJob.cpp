@@ -1,0 +1,13 @@
+#include "client/shell/uInputNameJob.h"
+
+#include "KroShare/uKroExceptions.h"
+#include "protocol/uCvServerModule.h"
+
+void TInputNameJob::Execute()
+{
+    if (!Connection())
+        throw EAssertionFailed("TInputNameJob: no connection");
+    FData.Clear();
+    // The server reads only the monitor of the three arguments.
+    TCvServerModule::GetInputConfigurations(R3300ID(), 0, 0, FData, *Connection());
+}
