@@ -1,18 +1,21 @@
 #pragma once
 
-#include "KroShare/uKroDateTime.h"
-#include "client/shell/uDashboardPictures.h"
-#include "client/shell/uDashboardStringPanel.h"
-#include "model/measurements/uDashboardStatus.h"
-#include "model/topology/uStringDetail.h"
-
+// Qt first: moc reads the standard headers only after Qt has configured them.
 #include <QColor>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
+#include "KroShare/uKroDateTime.h"
+#include "client/shell/uDashboardPictures.h"
+#include "client/shell/uDashboardStringPanel.h"
+
 #include <array>
 #include <functional>
+#include <memory>
+
+class TDashboardStatus;
+class TStringDetails;
 
 enum TThermalRunawayStatus {
     DASHBOARD_PANEL_THERMAL_RUNAWAY_NONE = 0,
@@ -64,6 +67,7 @@ public:
         std::function<void(TDashboardPanel &row, int r3300ID, TDashboardPanelDisplayMode mode)>;
 
     explicit TDashboardPanel(int r3300ID, QWidget *parent = nullptr);
+    ~TDashboardPanel() override;
 
     void SetImageSources(const TDashboardImageList &small, const TDashboardImageList &medium,
                          const TDashboardImageList &large);
@@ -116,8 +120,8 @@ public:
     QString MessageText() const;
     // Whether the maintenance message is drawn underlined with the hand cursor.
     bool MessageUnderlined() const { return FMessageUnderlined; }
-    // The thermal-runaway part's colour by the highest status.
-    QColor ThermalColor() const;
+    // The thermal-runaway part's colour: orange in warning, red once signalled.
+    const QColor &ThermalColor() const { return FThermalColor; }
     // The indicator picture shown, or -1 while hidden.
     int AlarmImageIndex() const { return FAlarmImageIndex; }
     // Where the shown part's pieces lie; empty when not shown.
@@ -139,7 +143,9 @@ private:
     bool AnimateThermalRunaway();
     void SetDisplayMode(TDashboardPanelDisplayMode mode);
     void ArrangeStringImages();
+    void PlaceTiles();
     const TDashboardImageList &Images() const;
+    bool InMaintenancePart() const;
     QRect PartContentRect() const;
 
     int FR3300ID;
@@ -153,7 +159,7 @@ private:
     bool FAlarmAcknowledged = false;
     bool FAlarmFlashing = false;
     TDateTime FAlarmLastChange;
-    TStringDetails FStringDetails;
+    std::unique_ptr<TStringDetails> FStringDetails;
     std::array<TStringPanels, MaxStrings> FStringPanels;
     bool FShowStringNames = false;
     int FColumnCount = 0;
@@ -163,6 +169,7 @@ private:
     QString FMaintenanceText = QStringLiteral(" Maintenance Required ");
     bool FMessageUnderlined = false;
     QString FThermalText;
+    QColor FThermalColor{239, 73, 57};
     int FAlarmImageIndex = -1;
     TStringClick FOnStringClick;
     TMoreClick FOnMoreClick;
