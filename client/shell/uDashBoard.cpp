@@ -606,7 +606,7 @@ void TDashBoard::UpdateThermalRunaway()
         TDateTime Timestamp;
     };
     for (const auto &[key, row] : FDashboardPanels) {
-        std::array<TSlot, TDashboardPanel::MaxStrings> slots{};
+        std::array<TSlot, TDashboardPanel::MaxStrings> perString{};
         for (const TCvEvent *event : events.Records()) {
             const auto *alarm = dynamic_cast<const TCvEvR3302 *>(event);
             const int string = event->GetStringNumber();
@@ -617,12 +617,12 @@ void TDashBoard::UpdateThermalRunaway()
                                                  : definition == ThermalSignalledDefinition
                                                      ? DASHBOARD_PANEL_THERMAL_RUNAWAY_SIGNALLED
                                                      : DASHBOARD_PANEL_THERMAL_RUNAWAY_NONE;
-            TSlot &slot = slots[static_cast<std::size_t>(string - 1)];
+            TSlot &slot = perString[static_cast<std::size_t>(string - 1)];
             if (status > slot.Status)
                 slot = {status, alarm->GetTRPHasSignalStartAt(), alarm->GetPendingStart()};
         }
         for (int n = 1; n <= TDashboardPanel::MaxStrings; ++n) {
-            const TSlot &slot = slots[static_cast<std::size_t>(n - 1)];
+            const TSlot &slot = perString[static_cast<std::size_t>(n - 1)];
             row->UpdateThermalRunawayStatus(n, slot.HasTimestamp, slot.Status, slot.Timestamp);
         }
     }
