@@ -523,7 +523,10 @@ void TDashBoard::ResizeDashboard()
 
 void TDashBoard::DashboardStatusTimerTimer()
 {
-    if (std::floor((Now() - FLastCheck) * 86400.0) < StatusCheckSeconds)
+    // Whole seconds from whole milliseconds, so that 4 s on the clock is not
+    // 3.999... in days.
+    const long long elapsedMs = std::llround((Now() - FLastCheck) * 86400000.0);
+    if (elapsedMs / 1000 < StatusCheckSeconds)
         return;
     FCacheModified = ServerCalls().GetStatusCacheLastUpdate();
     if (FCacheModified > FLastUpdate)
