@@ -398,6 +398,17 @@ TEST_F(DashboardOnServer, ThermalRunawayAlarmsSetTheRowsAndTheOverallStatus)
     EXPECT_EQ(row.StringPanel(7).ThermalRunawayStatus, DASHBOARD_PANEL_THERMAL_RUNAWAY_SIGNALLED);
     EXPECT_EQ(View->Panel(World().R3300())->OverallThermalRunawayStatus(), DASHBOARD_PANEL_THERMAL_RUNAWAY_NONE);
 
+    // "More" opens South's web page: its connection is a socket on port 80
+    // of the simulator's address, which the address leaves out.
+    ASSERT_EQ(World().R3302Simulator().Port(TR3302Listener::Http), 80);
+    const QRect more = row.MoreRect();
+    ASSERT_FALSE(more.isEmpty());
+    const QPointF at = QRectF(more).center();
+    QMouseEvent click(QEvent::MouseButtonRelease, at, row.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&row, &click);
+    EXPECT_EQ(Dialogs->Opened(), std::vector<std::string>{"http://" + World().R3302Simulator().Address()});
+
     // Lowered, the row goes back to none.
     std::vector<json> lowered;
     for (const int key : {9001, 9002, 9003, 9004, 9005}) {
@@ -500,4 +511,15 @@ TEST_F(DashboardOnServer, SystemsDeletedAndSavedOnTheServerFollowAtTheNextSynchr
     ASSERT_TRUE(RunUntil([&] { return View->Panel(south) != nullptr; }, 30s));
     EXPECT_EQ(Keys(*View), ListedKeys());
     EXPECT_EQ(View->Panel(south)->SiteName(), "South");
+}
+
+// What the operator sees: the header counts and gauges over the rows, saved
+// as /tmp/k80-dashboard-kit.png.
+TEST_F(DashboardOnServer, Screenshot)
+{
+    NewView();
+    FirstAnswer();
+    RunFor(2100ms);
+    View->grab().save(QStringLiteral("/tmp/k80-dashboard-kit.png"));
+    EXPECT_EQ(View->gbTotalSystems->title(), "Total Systems (2)");
 }
