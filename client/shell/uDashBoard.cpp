@@ -398,11 +398,14 @@ void TDashBoard::SyncSites()
         pnNoSystems->setGeometry(sbDashboard->viewport()->rect());
         pnNoSystems->show();
         pnNoSystems->raise();
+        // Column numbers over no rows would only puzzle.
+        pnHeaders->hide();
         while (!FDashboardPanels.empty())
             RemoveSite(FDashboardPanels.back().first);
         return;
     }
     pnNoSystems->hide();
+    pnHeaders->setVisible(!FLayout.ShowStringNames);
     bool changed = false;
     std::set<int> listed;
     for (const TCvR3300 *r3300 : list.Records()) {
@@ -515,7 +518,7 @@ void TDashBoard::ResizeDashboard()
         ++placed;
     }
     pnDashboard->resize(areaWidth, std::max(bottom, sbDashboard->viewport()->height()));
-    if (pnNoSystems->isVisible())
+    if (!pnNoSystems->isHidden())
         pnNoSystems->setGeometry(sbDashboard->viewport()->rect());
 }
 

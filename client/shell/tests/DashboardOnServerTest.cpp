@@ -5,6 +5,7 @@
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/settings/uGeneralSettings.h"
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uDashboardHeaderPanel.h"
 #include "client/testkit/LoggedInClient.h"
@@ -29,6 +30,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -480,6 +483,31 @@ TEST_F(DashboardOnServer, TheAlarmSoundFollowsNewUnacknowledgedAlarms)
     View->AnimationTimerTimer();
     EXPECT_EQ(Sound->Calls.back(), "play " + file);
     EXPECT_TRUE(View->SoundPlaying());
+}
+
+// "Configure Layout..." opens the general settings on "Dashboard"; the
+// layout chosen there applies at the next animation tick.
+TEST_F(DashboardOnServer, ConfigureLayoutOpensTheDashboardPageAndTheNextTickAppliesIt)
+{
+    NewView();
+    RunFor(1100ms);
+    ASSERT_EQ(View->AppliedLayout().ColumnCount, 2);
+    std::string section;
+    OnNextModal([&](QWidget &modal) {
+        auto &settings = dynamic_cast<TfrmGeneralSettings &>(modal);
+        section = settings.CurrentSection();
+        settings.seColumns->setValue(3);
+        settings.btnOkClick();
+    });
+    View->lbConfigureLayout->linkActivated(QStringLiteral("layout"));
+    EXPECT_EQ(section, "Dashboard");
+    EXPECT_EQ(VeltoClientIniConsts().DashboardColumnCount, 3);
+    EXPECT_EQ(View->AppliedLayout().ColumnCount, 2);
+    RunFor(1100ms);
+    EXPECT_EQ(View->AppliedLayout().ColumnCount, 3);
+    const int columnWidth = (View->sbDashboard->viewport()->width() - 4) / 3;
+    EXPECT_EQ(View->Panel(World().R3300())->width(), columnWidth);
+    EXPECT_EQ(View->Panel(World().R3302())->x(), columnWidth);
 }
 
 // South deleted by another operator loses its row at the next
