@@ -510,6 +510,45 @@ TEST_F(DashboardOnServer, ConfigureLayoutOpensTheDashboardPageAndTheNextTickAppl
     EXPECT_EQ(View->Panel(World().R3302())->x(), columnWidth);
 }
 
+// The maintenance message opens "Controller Upgrade.pdf" (firmware) or
+// "Controller Stepping.pdf" (CPU) from the program folder; a missing
+// document or another mode opens nothing.
+TEST_F(DashboardOnServer, MaintenanceClicksOpenTheDocumentsOfTheProgramFolder)
+{
+    const TTempFolder program;
+    const char *old = std::getenv("VELTO_HOME");
+    const std::string before = old ? old : "";
+    ::setenv("VELTO_HOME", program.Path().c_str(), 1);
+    WriteWholeFile(program.Path() / "Controller Upgrade.pdf", "%PDF-1.4");
+    NewView();
+    TDashboardPanel &row = *View->Panel(World().R3300());
+    const auto clickMessage = [&](const char *maintenance) {
+        const std::unique_ptr<TDashboardStatus> status = TDashboardStatus::Create();
+        status->SetR3300ID(World().R3300());
+        status->SetSystemStatus("Online");
+        status->SetMaintenanceStatus(maintenance);
+        status->EndUpdate();
+        row.UpdateStatus(*status);
+        row.Animate(1);
+        const QPointF at = QRectF(row.MessageRect()).center();
+        QMouseEvent click(QEvent::MouseButtonRelease, at, row.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&row, &click);
+    };
+    clickMessage("Firmware");
+    EXPECT_EQ(Dialogs->Opened(), std::vector<std::string>{(program.Path() / "Controller Upgrade.pdf").string()});
+    clickMessage("CPU");
+    clickMessage("Disk");
+    EXPECT_EQ(Dialogs->Opened().size(), 1u);
+    WriteWholeFile(program.Path() / "Controller Stepping.pdf", "%PDF-1.4");
+    clickMessage("CPU");
+    EXPECT_EQ(Dialogs->Opened().back(), (program.Path() / "Controller Stepping.pdf").string());
+    if (old)
+        ::setenv("VELTO_HOME", before.c_str(), 1);
+    else
+        ::unsetenv("VELTO_HOME");
+}
+
 // South deleted by another operator loses its row at the next
 // synchronisation; saved again, its row comes back after North's.
 TEST_F(DashboardOnServer, SystemsDeletedAndSavedOnTheServerFollowAtTheNextSynchronisation)
