@@ -36,9 +36,10 @@ QFont ArialFont(bool bold, bool underline = false)
     return font;
 }
 
-int TextWidth(const QFont &font, const QString &text)
+// Measured for the row itself, as its painter will draw.
+int TextWidth(const QFont &font, const QString &text, const QWidget *row)
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    return QFontMetrics(font, row).horizontalAdvance(text);
 }
 
 bool IsAlarm(const QString &status)
@@ -378,10 +379,10 @@ QRect TDashboardPanel::NameRect() const
         return QRect(left, content.top(), AlarmImageRect().left() - 18 - left, content.height());
     }
     if (InMaintenancePart())
-        return QRect(content.left() + NameIndent, content.top(), TextWidth(ArialFont(true), FSiteName),
+        return QRect(content.left() + NameIndent, content.top(), TextWidth(ArialFont(true), FSiteName, this),
                      content.height());
     if (FDisplayMode == DASHBOARD_PANEL_MODE_THERMAL)
-        return QRect(content.left(), content.top(), TextWidth(ArialFont(true), FSiteName), content.height());
+        return QRect(content.left(), content.top(), TextWidth(ArialFont(true), FSiteName, this), content.height());
     return QRect();
 }
 
@@ -389,9 +390,9 @@ QRect TDashboardPanel::MessageRect() const
 {
     if (InMaintenancePart()) {
         const QFont font = ArialFont(false, FMessageUnderlined);
-        const int textHeight = QFontMetrics(font).height();
+        const int textHeight = QFontMetrics(font, this).height();
         return QRect(NameRect().right() + 1 + SeparatorWidth, (height() - textHeight) / 2,
-                     TextWidth(font, FMaintenanceText), textHeight);
+                     TextWidth(font, FMaintenanceText, this), textHeight);
     }
     if (FDisplayMode == DASHBOARD_PANEL_MODE_THERMAL) {
         const QRect content = PartContentRect();
@@ -407,7 +408,7 @@ QRect TDashboardPanel::MoreRect() const
     if (FDisplayMode != DASHBOARD_PANEL_MODE_THERMAL)
         return QRect();
     const QRect content = PartContentRect();
-    const int moreWidth = TextWidth(ArialFont(false, true), QStringLiteral("More"));
+    const int moreWidth = TextWidth(ArialFont(false, true), QStringLiteral("More"), this);
     return QRect(content.right() + 1 - moreWidth, content.top(), moreWidth, content.height());
 }
 
@@ -435,11 +436,15 @@ void TDashboardPanel::paintEvent(QPaintEvent *)
     painter.drawRect(part.adjusted(0, 0, -1, -1));
     painter.setClipRect(part.adjusted(1, 1, -1, -1));
 
+    // The normal part's name has a fixed room and is cut to it; elsewhere
+    // the name takes the room it needs.
     const QRect name = NameRect();
     painter.setFont(ArialFont(true));
     painter.setPen(thermal ? QColor(Qt::white) : QColor(Qt::black));
+    const bool fixedRoom = FDisplayMode == DASHBOARD_PANEL_MODE_NORMAL;
     painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(FSiteName, Qt::ElideRight, name.width()));
+                     fixedRoom ? painter.fontMetrics().elidedText(FSiteName, Qt::ElideRight, name.width())
+                               : FSiteName);
 
     if (thermal) {
         const QRect message = MessageRect();

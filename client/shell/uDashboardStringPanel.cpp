@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -41,7 +40,7 @@ QFont TDashboardStringPanel::LabelFont() const
 
 QString TDashboardStringPanel::ShownLabel() const
 {
-    const QFontMetrics metrics(LabelFont());
+    const QFontMetrics metrics(LabelFont(), this);
     const int room = width() - 20;
     if (metrics.horizontalAdvance(FLabelText) <= room)
         return FLabelText;
@@ -54,8 +53,8 @@ QString TDashboardStringPanel::ShownLabel() const
 
 void TDashboardStringPanel::paintEvent(QPaintEvent *)
 {
+    // Drawn without smoothing, so that shapes keep their whole-pixel sizes.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool odd = FStep % 2 != 0;
     QColor fill = Silver;
     switch (FState) {
@@ -78,7 +77,8 @@ void TDashboardStringPanel::paintEvent(QPaintEvent *)
     if (FState == PANEL_STATE_DOWNLOADING) {
         // The triangle bobs down and back through three places.
         const qreal middle = centreY + 3 * (Phase(FStep) - 1);
-        const QPointF corners[] = {{centreX - 6.0, middle - 3}, {centreX + 6.0, middle - 3}, {qreal(centreX), middle + 3}};
+        const QPointF corners[] = {
+            {centreX - 6.0, middle - 3}, {centreX + 6.0, middle - 3}, {qreal(centreX), middle + 3}};
         painter.drawPolygon(corners, 3);
     } else if (FState == PANEL_STATE_UPDATING) {
         // The large dot walks left, centre, right; a narrow tile has only

@@ -34,6 +34,7 @@ TEST(DashboardHeaderPanel, CaptionsStandOverTheTilesCountedFromTheRightEdge)
 {
     TDashboardHeaderPanel header;
     header.resize(800, 40);
+    header.show();
     EXPECT_EQ(header.height(), 20);
     EXPECT_EQ(header.DashboardSize(), 64);
     EXPECT_EQ(header.MaxStringNumber(), 0);
@@ -138,7 +139,8 @@ TEST(VeltoGuage, PaintsBaseTrackFromTheTopClockwiseWhiteCentreAndThePosition)
         const QImage image = guage.Paint(test.Total, test.Position);
         EXPECT_EQ(image, guage.Guage.Buffer());
         // White outside the disc of radius 48 and inside the ring.
-        for (QPoint point : {QPoint(0, 0), QPoint(99, 99), QPoint(1, 50), QPoint(50, 99), QPoint(50, 30), QPoint(70, 50)})
+        for (QPoint point :
+             {QPoint(0, 0), QPoint(99, 99), QPoint(0, 50), QPoint(50, 99), QPoint(50, 30), QPoint(70, 50)})
             EXPECT_EQ(Pixel(image, point.x(), point.y()), QColor(Qt::white)) << point.x() << "," << point.y();
         for (double degrees = 5; degrees < 360; degrees += 10) {
             const bool onTrack = degrees < test.TrackEndsAt - 4;
@@ -149,4 +151,16 @@ TEST(VeltoGuage, PaintsBaseTrackFromTheTopClockwiseWhiteCentreAndThePosition)
         // The position in the track colour in the middle.
         EXPECT_GT(CountOf(image, QRect(35, 35, 30, 30), Track), 10);
     }
+}
+
+TEST(VeltoGuage, ARingThickerThanTheRadiusIsAWholeDisc)
+{
+    TGuage guage;
+    guage.Guage.resize(20, 20); // radius 8, thickness 12
+    guage.Guage.SetFontSize(4);
+    const QImage image = guage.Paint(4, 1);
+    EXPECT_EQ(Pixel(image, 12, 5), Track) << "the track's quarter, into the middle";
+    EXPECT_EQ(Pixel(image, 5, 5), Base);
+    EXPECT_EQ(Pixel(image, 5, 14), Base);
+    EXPECT_EQ(Pixel(image, 7, 12), Base) << "no white centre";
 }

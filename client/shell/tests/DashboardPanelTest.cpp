@@ -93,6 +93,18 @@ int CountOf(const QImage &image, const QRect &area, const QColor &colour)
     return count;
 }
 
+// Pixels near white: smoothed white text.
+int CountLight(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = Pixel(image, x, y);
+            count += colour.red() > 200 && colour.green() > 200 && colour.blue() > 200;
+        }
+    return count;
+}
+
 // A row of 4 tiles, 32 wide, in a row 600 wide, on the fake clock.
 struct TRow {
     TFakeClock Clock{Noon};
@@ -105,6 +117,7 @@ struct TRow {
         Row.SetSiteName(QStringLiteral("North Substation"));
         Row.SetSize(34, 32, false, 4);
         Row.resize(600, 34);
+        Row.show();
     }
     void Take(const TDashboardStatus &status) { Row.UpdateStatus(status); }
     QImage Animate()
@@ -397,6 +410,7 @@ TEST(DashboardPanel, MaintenanceStatusesShowTheirMessageOnRedAndRaiseTheClickWit
         {"Low electrolyte", DASHBOARD_PANEL_MODE_NORMAL, "", false},
     };
     TRow row;
+    row.Row.SetFlashState(true);
     std::vector<std::tuple<TDashboardPanel *, int, TDashboardPanelDisplayMode>> clicks;
     row.Row.SetOnMaintenanceClick([&](TDashboardPanel &panel, int key, TDashboardPanelDisplayMode mode) {
         clicks.emplace_back(&panel, key, mode);
@@ -423,7 +437,7 @@ TEST(DashboardPanel, MaintenanceStatusesShowTheirMessageOnRedAndRaiseTheClickWit
         EXPECT_EQ(row.Row.AlarmImageRect().left(), message.right() + 1 + 16);
         EXPECT_EQ(row.IndicatorColour(image), LargeFlash);
         EXPECT_EQ(Pixel(image, message.left() + 1, message.top() + 1), MaintenanceRed);
-        EXPECT_GT(CountOf(image, message, Qt::white), 20) << "white text";
+        EXPECT_GT(CountLight(image, message), 20) << "white text";
         // The underline: a white line under the text across the message.
         const int underlined = [&] {
             int rows = 0;
@@ -470,9 +484,9 @@ TEST(DashboardPanel, ThermalRunawayWarningCountsDownToItsSignalAndASignalledStri
     EXPECT_EQ(Pixel(image, 437 - 2, 31), ThermalOrange);
     EXPECT_EQ(Pixel(image, 439, 17), QColor(Qt::white)) << "the spacer";
     EXPECT_EQ(row.Row.AlarmImageIndex(), -1);
-    EXPECT_GT(CountOf(image, row.Row.NameRect(), Qt::white), 20);
-    EXPECT_GT(CountOf(image, row.Row.MessageRect(), Qt::white), 40);
-    EXPECT_GT(CountOf(image, row.Row.MoreRect(), Qt::white), 20);
+    EXPECT_GT(CountLight(image, row.Row.NameRect()), 20);
+    EXPECT_GT(CountLight(image, row.Row.MessageRect()), 40);
+    EXPECT_GT(CountLight(image, row.Row.MoreRect()), 20);
     EXPECT_EQ(row.Row.MoreRect().right(), 437 - 1 - 3);
     EXPECT_EQ(row.TileColour(image, 4), QColor(Qt::white)) << "string 4 never reported";
 

@@ -1,4 +1,5 @@
 #include "client/shell/tests/WidgetPixels.h"
+#include "client/shell/uDashboardPictures.h"
 #include "client/shell/uDashboardStringPanel.h"
 #include "qtplatform/tests/QtTestApplication.h"
 
@@ -17,10 +18,15 @@ const QColor Red(233, 75, 59);
 const QColor Silver(192, 192, 192);
 const QColor LightGrey(232, 232, 232);
 
+// The tile alone on the ground, without a window's background, as it lies
+// on its row.
 QImage Paint(TDashboardStringPanel &tile, int step)
 {
     tile.Update(step);
-    return Render(tile, Ground);
+    QImage image(tile.size(), QImage::Format_RGB32);
+    image.fill(Ground);
+    tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 // Whether any pixel of the rectangle is white.
@@ -90,13 +96,16 @@ TEST(DashboardStringPanel, TheDownloadingTriangleBobsThroughThreePlaces)
         for (int place = 0; place < 3; ++place) {
             // The triangle's middle: 3 above, at and 3 below the centre (16).
             const int middle = 16 + 3 * (place - 1);
+            // Near its top edge the triangle is wide; the places overlap
+            // only in the middle column.
             const QColor wide = place == step % 3 ? LightGrey : Silver;
-            EXPECT_EQ(Pixel(image, centreX, middle - 2), wide) << "place " << place;
             EXPECT_EQ(Pixel(image, centreX - 4, middle - 2), wide) << "place " << place;
             EXPECT_EQ(Pixel(image, centreX + 4, middle - 2), wide) << "place " << place;
         }
         // 12 wide, 6 high, pointing down.
         const int middle = 16 + 3 * (step % 3 - 1);
+        EXPECT_EQ(Pixel(image, centreX, middle - 2), LightGrey);
+        EXPECT_EQ(Pixel(image, centreX, middle + 2), LightGrey);
         EXPECT_EQ(Pixel(image, centreX - 8, middle - 2), Silver);
         EXPECT_EQ(Pixel(image, centreX + 8, middle - 2), Silver);
         EXPECT_EQ(Pixel(image, centreX - 5, middle + 2), Silver);
@@ -198,4 +207,25 @@ TEST(DashboardStringPanel, ALeftButtonReleaseRaisesTheClickWithTheStringNumber)
     EXPECT_TRUE(clicks.empty());
     Release(tile, Qt::LeftButton);
     EXPECT_EQ(clicks, std::vector<int>{11});
+}
+
+TEST(DashboardPictures, EachSetHoldsTheAlarmIndicatorAndItsFlashFrameAtTheirPlaces)
+{
+    for (int pixels : {16, 24, 32}) {
+        SCOPED_TRACE(pixels);
+        const TDashboardImageList images = DashboardImages(pixels);
+        ASSERT_EQ(images.size(), 16);
+        for (int index = 0; index < images.size(); ++index) {
+            const bool drawn = index == DashboardAlarmImage || index == DashboardAlarmFlashImage;
+            EXPECT_EQ(images[index].isNull(), !drawn) << index;
+            if (drawn)
+                EXPECT_EQ(images[index].size(), QSize(pixels, pixels)) << index;
+        }
+        // The frames differ in the middle, so that the indicator visibly flashes.
+        const QImage steady = images[DashboardAlarmImage].toImage();
+        const QImage flash = images[DashboardAlarmFlashImage].toImage();
+        const QPoint inside(pixels / 2 - pixels / 5, pixels * 3 / 4);
+        EXPECT_NE(steady.pixel(inside), flash.pixel(inside));
+        EXPECT_EQ(qAlpha(steady.pixel(0, 0)), 0) << "transparent around the sign";
+    }
 }
