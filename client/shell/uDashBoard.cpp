@@ -428,7 +428,7 @@ void TDashBoard::SyncSites()
         row->SetSiteName(QString::fromStdString(r3300->GetSiteName()));
         if (LaptopModeEnabled()) {
             const bool enabled = systems.GetEnabled(r3300->GetR3300ID());
-            changed = changed || row->isVisible() != enabled;
+            changed = changed || row->isHidden() == enabled;
             row->setVisible(enabled);
         }
     }

@@ -11,6 +11,7 @@
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/OtherOperator.h"
 #include "client/testkit/RecordingSoundPlayer.h"
+#include "client/testkit/SimulatorScenarios.h"
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/inputs/uDeviceInput.h"
 #include "server/engine/uAltOODB.h"
@@ -580,13 +581,22 @@ TEST_F(DashboardOnServer, SystemsDeletedAndSavedOnTheServerFollowAtTheNextSynchr
     EXPECT_EQ(View->Panel(south)->SiteName(), "South");
 }
 
-// What the operator sees: the header counts and gauges over the rows, saved
-// as /tmp/k80-dashboard-kit.png.
+// What the operator sees, with South's simulator stopped: North online with
+// its two tiles, South offline, the offline count on red; saved as
+// /tmp/k80-dashboard.png.
 TEST_F(DashboardOnServer, Screenshot)
 {
     NewView();
     FirstAnswer();
+    scenario::Silence(World().R3302Simulator());
+    OtherClient().ForceSiteStatusCheck(-2);
+    const bool offline = RunUntil([this] { return View->lbOffline->text() == "1"; }, 60s);
     RunFor(2100ms);
-    View->grab().save(QStringLiteral("/tmp/k80-dashboard-kit.png"));
+    View->grab().save(QStringLiteral("/tmp/k80-dashboard.png"));
+    scenario::Answer(World().R3302Simulator());
+    ASSERT_TRUE(offline) << View->lbOffline->text().toStdString();
     EXPECT_EQ(View->gbTotalSystems->title(), "Total Systems (2)");
+    EXPECT_EQ(View->lbOffline->palette().color(QPalette::Window), QColor(233, 75, 59));
+    EXPECT_EQ(View->lbOnline->text(), "1");
+    OtherClient().ForceSiteStatusCheck(-2);
 }
