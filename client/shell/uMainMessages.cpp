@@ -4,6 +4,7 @@
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/shell/uClientLogin.h"
+#include "client/shell/uDashBoard.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uMainNavigator.h"
 #include "client/shell/uNavigationPanel.h"
@@ -174,8 +175,9 @@ void TMainForm::MemoryDownloadsTick()
 
 void TMainForm::ThermalRunawayUpdate()
 {
-    // The dashboard reports the overall state once it exists.
-    const int status = 0;
+    // The dashboard gathers the thermal-runaway alarms; none before it exists.
+    const auto *dashboard = dynamic_cast<const TDashBoard *>(View(TViewSlot::FHomeView));
+    const int status = dashboard ? dashboard->GetOverallThermalRunawayStatus() : 0;
     pnThermalRunaway->setVisible(status != 0);
     FThermalRunawayBanner->SetPanelStatus(status);
 }

@@ -9,6 +9,7 @@
 #include "client/settings/uSecurityConfigView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/settings/uUserView.h"
+#include "client/shell/uDashBoard.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uExportsView.h"
@@ -29,7 +30,8 @@ std::vector<TViewCommand> MakeViewCommands()
     using S = TViewSlot;
     // Each view's class goes into Create once it exists.
     return {
-        {"anHomeView", "Dashboard", "TDashBoard", S::FHomeView, 0, 0, "", "Dashboard", "", "Dashboard", {}},
+        {"anHomeView", "Dashboard", "TDashBoard", S::FHomeView, 0, 0, "", "Dashboard", "", "Dashboard",
+         [](QWidget *owner) -> TBaseVeltoForm * { return new TDashBoard(owner); }},
         {"anAlarmStatusView", "Alarm Status", "TAlarmStatusView", S::FAlarmStatusView, 0, 10, "", "Alarm Status", "",
          "Alarm Status", [](QWidget *owner) -> TBaseVeltoForm * { return new TAlarmStatusView(owner); }},
         {"anReportsView", "Reports", "TTReportsView", S::FReportView, 0, 0, "", "Reports", "", "Reports",

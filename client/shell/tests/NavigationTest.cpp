@@ -150,8 +150,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
         // Only the views built so far have a factory; the others show the
         // placeholder.
         EXPECT_EQ(static_cast<bool>(command.Create),
-                  command.Name == "anReportsView" || command.Name == "anAlarmStatusView" ||
-                          command.Name == "anMeasurementViewNew" ||
+                  command.Name == "anHomeView" || command.Name == "anReportsView" ||
+                          command.Name == "anAlarmStatusView" || command.Name == "anMeasurementViewNew" ||
                           command.Name == "anDailyDataView" || command.Name == "anSiteConfigView" ||
                           command.Name == "anLongTermMemoryView" || command.Name == "anCommStatsView" ||
                           command.Name == "anMemoryDownloadView" || command.Name == "anManualImport" ||

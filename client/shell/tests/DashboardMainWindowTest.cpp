@@ -1,0 +1,102 @@
+#include "client/shell/uDashBoard.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "KroShare/uKroClock.h"
+#include "client/foundation/uSecureAction.h"
+#include "client/shell/uMain.h"
+#include "client/shell/uThermalRunawayBanner.h"
+#include "client/testkit/MainWindowClient.h"
+
+#include <QFrame>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// A thermal-runaway alarm of the R3302 as the alarm manager pushes it;
+// action 0 raises, 1 lowers.
+void PushThermalAlarm(int action, int key, int r3302, int definition)
+{
+    const TDateTime signalAt = Now() + 120.0 / 86400.0;
+    const json element = json::array({"TCvEvR3302", action, key, r3302, 2, 1013, 3, 2, 0, "A  ", "", 46000.25,
+                                      46000.5, 46000.75, signalAt.Value, 1, 1, 3, 1, 41, "", "0", "0", definition,
+                                      601, true, false, 0.0, true, signalAt.Value});
+    TCVLocalMessage::SendMessage("MLEVENT_PUSH_CLIENT_INIT", json{{"alarms", {element}}}.dump());
+}
+
+} // namespace
+
+// The main window with its Dashboard command against the kit's daemon.
+class DashboardMainWindowOnServer : public R3300HandlerCalls {
+protected:
+    void SetUp() override
+    {
+        FInstallation = std::make_unique<TClientInstallation>(World(), TClientInstallation::TOptions{});
+        Client = std::make_unique<TMainWindowClient>();
+        ASSERT_TRUE(Client->RunUntil([this] { return Window().LoggedOn(); }));
+    }
+    void TearDown() override
+    {
+        Client.reset();
+        FInstallation.reset();
+    }
+
+    TMainForm &Window() const { return Client->Window(); }
+    TDashBoard *Dashboard() const { return dynamic_cast<TDashBoard *>(Window().View(TViewSlot::FHomeView)); }
+
+    std::unique_ptr<TClientInstallation> FInstallation;
+    std::unique_ptr<TMainWindowClient> Client;
+};
+
+// The login shows the dashboard; its thermal-runaway state drives the
+// banner: warning, then signalled, then hidden once the alarms are lowered.
+TEST_F(DashboardMainWindowOnServer, TheBannerFollowsTheDashboardsThermalRunawayState)
+{
+    ASSERT_NE(Dashboard(), nullptr);
+    EXPECT_EQ(Window().ActiveForm(), Dashboard());
+    EXPECT_TRUE(Window().Command("anHomeView").isChecked());
+    Client->RunFor(1100ms);
+    EXPECT_FALSE(Window().BannerPanel().isVisible());
+
+    const int south = World().R3302();
+    PushThermalAlarm(0, 7001, south, 94);
+    ASSERT_TRUE(Client->RunUntil([&] { return Window().Banner().BannerStatus() == 1; }));
+    EXPECT_TRUE(Window().BannerPanel().isVisible());
+    PushThermalAlarm(0, 7002, south, 98);
+    ASSERT_TRUE(Client->RunUntil([&] { return Window().Banner().BannerStatus() == 2; }));
+    Client->Shot("k80-dashboard-banner");
+    PushThermalAlarm(1, 7001, south, 94);
+    PushThermalAlarm(1, 7002, south, 98);
+    ASSERT_TRUE(Client->RunUntil([&] { return !Window().BannerPanel().isVisible(); }));
+}
+
+// Compact asks the main window into its compact mode and out again (its
+// handler run as such, whatever the shared account's rights).
+TEST_F(DashboardMainWindowOnServer, CompactEntersAndLeavesTheWindowsCompactMode)
+{
+    TDashBoard &dashboard = *Dashboard();
+    dashboard.Compact();
+    EXPECT_TRUE(Window().MinimizedToDashBoard());
+    EXPECT_EQ(Window().height(), 188);
+    dashboard.Compact();
+    EXPECT_FALSE(Window().MinimizedToDashBoard());
+}
+
+// A tile's detail request (as a click sends it) opens the Detail page of
+// the real-time view.
+TEST_F(DashboardMainWindowOnServer, ADetailRequestFromATileOpensTheDetailPage)
+{
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_DETAIL",
+                                 "R3300ID=" + std::to_string(World().R3300()) + ";STRING=1;");
+    ASSERT_TRUE(Client->RunUntil([&] { return Window().ActiveForm() == Window().View(TViewSlot::FMonitorStatusView); }));
+    EXPECT_TRUE(Window().Command("anDetailedStatus").isChecked());
+    EXPECT_EQ(Window().ActiveForm()->Tag(), 1);
+}
