@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KroShare/uIntegerList.h"
-#include "KroShare/uKroDateTime.h"
 #include "client/foundation/uDataCollectorForm.h"
 #include "client/foundation/uVeltoClientTimer.h"
 #include "model/inputs/uInput.h"
@@ -10,6 +9,7 @@
 #include "model/topology/uStringDetail.h"
 #include "server/alarms/uDataPointWithLimitBroker.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@ class QLabel;
 class QScrollArea;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TClientMonitorQueue;
 class TJob;
@@ -136,11 +137,19 @@ public:
     QTreeWidget *VSTTable;
     QTreeWidget *VSTAlarmInputs;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void TimerUpdateTimer();
     void QueueRequest(char kind);
     void SetFixedTypes();
     void BuildCharts();
+    TStatusOverviewChart MakeChart(QWidget &page, const std::string &key, int measurementType, int channel,
+                                   bool statistics);
+    void FlowCharts();
+    void AddTableRow(const TStatusOverviewRow &row, QTreeWidgetItem *parent);
+    std::string CellText(const TStatusOverviewRow &row, int stringNumber) const;
     void BuildTable();
     void BuildSystemStatistics();
     void CalculateMinMax();
@@ -157,7 +166,7 @@ private:
     bool FMonitorIsLithium = false;
     int FRequestMode = 0;
     int FRequestIndex = 1;
-    TDateTime FLastRequest = 0;
+    std::chrono::system_clock::time_point FLastRequest{};
     bool FLastRequestComplete = true;
     bool FFormSelected = false;
     TIntegerList FStringNumbers;
@@ -174,6 +183,13 @@ private:
     TIntegerList FExtraTypes;
     TIntegerList FSystemStatisticsTypes;
     std::vector<TStatusOverviewRow> FTableRows;
+    // The rows' items, in the same order.
+    std::vector<QTreeWidgetItem *> FTableItems;
+    // Limit rows once hidden stay so until the table is rebuilt.
+    std::vector<bool> FRowHidden;
+    // Inside the scroll boxes of "Graph" and "Statistics".
+    QWidget *FGraphArea;
+    QWidget *FStatisticsArea;
     std::vector<TStatusOverviewChart> FMeasurementCharts;
     std::vector<TStatusOverviewChart> FStatisticsCharts;
     std::vector<TStatusOverviewStatsPanel *> FSystemStatisticsPanels;
