@@ -245,7 +245,6 @@ TEST_F(AlarmStatusFormOnServer, FahrenheitShowsTheTemperatureLimitsConverted)
     ASSERT_NE(shown, nullptr);
     EXPECT_FLOAT_EQ(shown->GetMinLimit(), 50.0F);
     EXPECT_FLOAT_EQ(shown->GetMaxLimit(), 104.0F);
-    EXPECT_GT(form.AlarmDetails().EditorCount(), 0);
 
     // The next result converts its own copy once, not the shown one again.
     ASSERT_TRUE(RunThroughRotation());

@@ -272,7 +272,7 @@ TEST_F(MonitorStatusViewOnServer, LogEntryOpensTheSiteLogDialogForThePagesSystem
 }
 
 // The seeded Guest holds 402 but not ACTION_SITE_CONFIG_LOG_ADD: the dialog
-// opens and the server refuses the save.
+// opens, the server refuses the save and the view shows the refusal.
 TEST_F(MonitorStatusViewOnServer, TheGuestsLogEntryIsRefusedByTheServer)
 {
     TMonitorStatusView &view = MakeView(World().Guest());
@@ -287,7 +287,10 @@ TEST_F(MonitorStatusViewOnServer, TheGuestsLogEntryIsRefusedByTheServer)
         dialog.reject();
     });
     view.aSiteLogEntry->trigger();
-    EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{"Access denied: RPC_SAVE_SITE_LOG"});
+    // A server refusal while the view is shown reaches its error panel.
+    EXPECT_FALSE(view.pnlException->isHidden());
+    EXPECT_EQ(view.lblCommError_Details->toPlainText().toStdString(),
+              "ERPCServerException\nAccess denied: RPC_SAVE_SITE_LOG");
 }
 
 } // namespace
