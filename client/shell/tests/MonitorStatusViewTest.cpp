@@ -140,6 +140,16 @@ TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDet
     EXPECT_TRUE(view->DetailedStatusForm().FormSelected());
 
     const int north = World().R3300();
+    // Two alarms in the controller's slots for the alarms page.
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 3,
+                             TR3300Simulator::TAlarmDetailSlot{.Category = 1, .Location = 2, .String = 1,
+                                                               .Time = "2026-11-30 08:15:00", .MinLimit = 10,
+                                                               .MaxLimit = 40});
+    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 11,
+                             TR3300Simulator::TAlarmDetailSlot{.Category = 2, .Location = 1, .String = 1,
+                                                               .Time = "2026-12-01 21:40:10"});
+    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3, 11});
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS_FORM", Request(north));
     EXPECT_EQ(view->CurrentPage(), TPage::Alarms);
     ASSERT_NE(view->SelectedSite(), nullptr);
@@ -148,8 +158,10 @@ TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDet
     UpdateSecureActions(*view);
     EXPECT_TRUE(view->aClearAllAlarms->isVisible()) << "RPC_GETALARMSMETHOD answers false";
     EXPECT_FALSE(view->aSaveReport->isVisible());
-    client.RunFor(2s);
+    ASSERT_TRUE(client.RunUntil([&] { return view->AlarmsForm().AlarmData().Count() == 2; }));
+    client.RunFor(200ms);
     client.Shot("k80-monitor-alarms");
+    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {});
 
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_OVERVIEW_FORM", Request(north));
     EXPECT_EQ(view->CurrentPage(), TPage::Overview);
@@ -220,6 +232,8 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         const std::string details = view.lblCommError_Details->toPlainText().toStdString();
         EXPECT_EQ(details.substr(0, details.find('\n')), "ERPCServerException") << details;
         EXPECT_GT(details.size(), std::string("ERPCServerException\n").size()) << "and its message";
+        if (c.Page == TPage::Alarms)
+            SaveWindowShot(view, "k80-monitor-error");
         const int stopped = requests;
         RunFor(15s);
         EXPECT_EQ(requests, stopped) << "nothing asked while the panel stands";
