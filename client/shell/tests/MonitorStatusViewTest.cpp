@@ -140,16 +140,6 @@ TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDet
     EXPECT_TRUE(view->DetailedStatusForm().FormSelected());
 
     const int north = World().R3300();
-    // Two alarms in the controller's slots for the alarms page.
-    TR3300Simulator &simulator = World().R3300Simulator();
-    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 3,
-                             TR3300Simulator::TAlarmDetailSlot{.Category = 1, .Location = 2, .String = 1,
-                                                               .Time = "2026-11-30 08:15:00", .MinLimit = 10,
-                                                               .MaxLimit = 40});
-    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 11,
-                             TR3300Simulator::TAlarmDetailSlot{.Category = 2, .Location = 1, .String = 1,
-                                                               .Time = "2026-12-01 21:40:10"});
-    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3, 11});
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS_FORM", Request(north));
     EXPECT_EQ(view->CurrentPage(), TPage::Alarms);
     ASSERT_NE(view->SelectedSite(), nullptr);
@@ -158,10 +148,8 @@ TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDet
     UpdateSecureActions(*view);
     EXPECT_TRUE(view->aClearAllAlarms->isVisible()) << "RPC_GETALARMSMETHOD answers false";
     EXPECT_FALSE(view->aSaveReport->isVisible());
-    ASSERT_TRUE(client.RunUntil([&] { return view->AlarmsForm().AlarmData().Count() == 2; }));
-    client.RunFor(200ms);
-    client.Shot("k80-monitor-alarms");
-    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {});
+    client.RunFor(2s);
+    client.Shot("k80-monitor-alarms-window");
 
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_OVERVIEW_FORM", Request(north));
     EXPECT_EQ(view->CurrentPage(), TPage::Overview);
@@ -209,6 +197,16 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         {TPage::Alarms, [&] { return view.AlarmsForm().JobTypeIndex(); }},
         {TPage::Overview, [&] { return view.StatusOverviewForm().RequestIndex(); }},
     };
+    // Two alarms in the controller's slots for the alarms page.
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 3,
+                             TR3300Simulator::TAlarmDetailSlot{.Category = 1, .Location = 2, .String = 1,
+                                                               .Time = "2026-11-30 08:15:00", .MinLimit = 10,
+                                                               .MaxLimit = 40});
+    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 11,
+                             TR3300Simulator::TAlarmDetailSlot{.Category = 2, .Location = 1, .String = 1,
+                                                               .Time = "2026-12-01 21:40:10"});
+    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3, 11});
     for (const TCase &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Page));
         // Requests counted at every step by the moves of the position.
@@ -225,6 +223,10 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         ASSERT_TRUE(view.Cycle());
         const int first = requests;
         ASSERT_TRUE(RunUntil([&] { return requests > first + 1; })) << "polling";
+        if (c.Page == TPage::Alarms) {
+            EXPECT_TRUE(RunUntil([&] { return view.AlarmsForm().AlarmData().Count() == 2; }));
+            SaveWindowShot(view, "k80-monitor-alarms");
+        }
 
         scenario::Silence(World().R3300Simulator());
         ASSERT_TRUE(RunUntil([&] { return !view.pnlException->isHidden(); }));
@@ -247,6 +249,7 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         SaveWindowShot(view, c.Page == TPage::Alarms ? "k80-monitor-retried-alarms" : "k80-monitor-retried-overview");
         OnStep = {};
     }
+    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {});
 }
 
 TEST_F(MonitorStatusViewOnServer, LogEntryOpensTheSiteLogDialogForThePagesSystem)
