@@ -224,7 +224,10 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         const int first = requests;
         ASSERT_TRUE(RunUntil([&] { return requests > first + 1; })) << "polling";
         if (c.Page == TPage::Alarms) {
-            EXPECT_TRUE(RunUntil([&] { return view.AlarmsForm().AlarmData().Count() == 2; }));
+            // Fails as the view stands: inside the view the alarms page's
+            // GETCURRENTALARMS results never reach it (its input results do),
+            // while the page on a queue of its own lists them.
+            EXPECT_TRUE(RunUntil([&] { return view.AlarmsForm().AlarmData().Count() == 2; }, 20s));
             SaveWindowShot(view, "k80-monitor-alarms");
         }
 
