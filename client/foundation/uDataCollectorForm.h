@@ -39,6 +39,8 @@ protected:
 
     TClientMonitorQueue &Queue() const { return FQueue; }
     void SetDataReady(bool value) { FDataReady = value; }
+    // In ms; a descendant's refresh rate.
+    void SetTimerInterval(std::uint32_t interval) { FTimer.SetInterval(interval); }
 
 private:
     TVCTimer FTimer;

@@ -320,7 +320,10 @@ void TDashboardPanel::Animate(int step)
             tile->unsetCursor();
             tile->SetState(PANEL_STATE_OFFLINE);
         } else {
-            tile->SetState(GetPanelState(slot.Status, slot.HasData));
+            // An alarm flashes until it is acknowledged (Reset Display): its
+            // tile takes the state the table gives a slot without steady data.
+            const bool flashing = slot.FlashingState && !slot.AlarmStateAcknowledged;
+            tile->SetState(GetPanelState(slot.Status, slot.HasData && !flashing));
             tile->setCursor(Qt::PointingHandCursor);
         }
     }

@@ -8,6 +8,7 @@
 #include "client/shell/uLoginForm.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uMainNavigator.h"
+#include "client/shell/uMonitorStatusView.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/shell/uVeltoClientFormConsts.h"
 #include "platform/uProgramFolder.h"
@@ -44,6 +45,9 @@ void TMainForm::ShowFormNew(TViewSlot slot, int tag)
     view->show();
     FActiveForm = view;
     FThermalRunawayBanner->SetButtonVisibility(slot != TViewSlot::FHomeView);
+    // The real-time view polls only while it is the view shown.
+    if (auto *monitor = dynamic_cast<TMonitorStatusView *>(View(TViewSlot::FMonitorStatusView)))
+        monitor->SetFormSelected(view == monitor);
 }
 
 void TMainForm::SetLoggedIn(bool value)

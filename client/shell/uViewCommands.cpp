@@ -3,13 +3,14 @@
 #include "KroShare/uKroExceptions.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/reporting/uTReportsView.h"
-#include "client/shell/uAlarmStatusView.h"
 #include "client/settings/uAlarmConfigView.h"
 #include "client/settings/uBatteryTypeView.h"
 #include "client/settings/uSecurityConfigView.h"
 #include "client/settings/uSiteConfigEx.h"
 #include "client/settings/uUserView.h"
+#include "client/shell/uAlarmStatusView.h"
 #include "client/shell/uDashBoard.h"
+#include "client/shell/uMonitorStatusView.h"
 #include "client/views/uCommStatsForm.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uExportsView.h"
@@ -37,9 +38,9 @@ std::vector<TViewCommand> MakeViewCommands()
         {"anReportsView", "Reports", "TTReportsView", S::FReportView, 0, 0, "", "Reports", "", "Reports",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TTReportsView(owner); }},
         {"anStatusOverview", "Summary", "TMonitorStatusView", S::FMonitorStatusView, 0, 0, "Real-Time", "Summary",
-         "Real-Time", "Summary", {}},
+         "Real-Time", "Summary", [](QWidget *owner) -> TBaseVeltoForm * { return new TMonitorStatusView(owner); }},
         {"anDetailedStatus", "Detail", "TMonitorStatusView", S::FMonitorStatusView, 1, 0, "Real-Time", "Detail",
-         "Real-Time", "Detail", {}},
+         "Real-Time", "Detail", [](QWidget *owner) -> TBaseVeltoForm * { return new TMonitorStatusView(owner); }},
         {"anMeasurementViewNew", "Event", "TMeasurementViewNew", S::FMeasurementViewNew, 0, 0, "Graph By", "Event",
          "Graph by", "Event",
          [](QWidget *owner) -> TBaseVeltoForm * { return new TMeasurementViewNew(owner); }},

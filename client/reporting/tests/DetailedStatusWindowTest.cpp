@@ -1,8 +1,9 @@
 #include "client/reporting/tests/DetailedStatusWorld.h"
 #include "client/reporting/uStringDetailCharts.h"
 #include "client/reporting/uGraphDetailRef.h"
-#include "client/testkit/DetailPageStandIn.h"
 #include "client/testkit/MainWindowClient.h"
+#include "client/shell/uMonitorStatusView.h"
+#include "client/foundation/uSecureAction.h"
 #include "KroShare/uKroClock.h"
 #include "client/views/uDailyDataView.h"
 #include "client/views/uEventGraphPanel.h"
@@ -15,8 +16,8 @@
 
 #include <qcustomplot.h>
 
-// The detailed status page in the main window, on the test kit's stand-in
-// for the real-time view: the detail request shows the string, Save and
+// The detailed status page in the main window, in the real-time view: the
+// detail request shows the string, Save and
 // View follow DataReady, and a chart's "Last Discharge" opens the Graph by
 // Event view on the pressed block.
 namespace {
@@ -56,7 +57,6 @@ std::string DetailRequest(int r3300, int stringNumber)
 
 TEST_F(DetailedStatusWindow, TheDetailRequestShowsTheStringAndTheChartMenuOpensTheBlocksLastDischarge)
 {
-    const TDetailPageStandInFactory standIn;
     const TClientInstallation installation(World(), {});
     TMainWindowClient client;
     TMainForm &window = client.Window();
@@ -64,14 +64,15 @@ TEST_F(DetailedStatusWindow, TheDetailRequestShowsTheStringAndTheChartMenuOpensT
     const int r3300 = Seed().LeadAcid;
 
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_DETAIL", DetailRequest(r3300, detailedstatus::SecondString));
-    auto *page = dynamic_cast<TDetailPageStandIn *>(window.ActiveForm());
+    auto *page = dynamic_cast<TMonitorStatusView *>(window.ActiveForm());
     ASSERT_NE(page, nullptr);
-    TDetailedStatusForm &detail = page->Detail();
+    TDetailedStatusForm &detail = page->DetailedStatusForm();
     EXPECT_EQ(detail.R3300ID(), r3300);
     EXPECT_EQ(detail.StringNumber(), detailedstatus::SecondString);
     EXPECT_TRUE(detail.FormSelected());
     EXPECT_FALSE(page->aSaveReport->isEnabled());
     ASSERT_TRUE(client.RunUntil([&] { return detail.DataReady(); }, 60s));
+    UpdateSecureActions(*page);
     EXPECT_TRUE(page->aSaveReport->isEnabled());
     EXPECT_TRUE(page->aPreviewReport->isEnabled());
     client.Shot("DetailedStatusPage");

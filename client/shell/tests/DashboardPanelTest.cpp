@@ -241,10 +241,16 @@ TEST(DashboardPanel, TilesShowOnlyWithDataColouredByStateAndSilverWhileOfflineOr
     EXPECT_TRUE(row.Row.StringPanel(6).Panel->isHidden()) << "beyond the row's 4 tiles";
     EXPECT_EQ(row.TileColour(image, 1), Green) << "Unknown from the server shows green";
     EXPECT_EQ(row.TileColour(image, 2), QColor(Qt::white));
-    EXPECT_EQ(row.TileColour(image, 3), Red);
-    EXPECT_EQ(row.TileColour(image, 4), Amber);
-    EXPECT_EQ(row.Row.StringPanel(3).Panel->State(), PANEL_STATE_ALARM);
+    EXPECT_EQ(row.TileColour(image, 3), Silver) << "an alarm flashes: silver on the even step";
+    EXPECT_EQ(row.TileColour(image, 4), Amber) << "a warning does not flash";
+    EXPECT_EQ(row.Row.StringPanel(3).Panel->State(), PANEL_STATE_ALARM_FLASHING);
+    EXPECT_EQ(row.Row.StringPanel(4).Panel->State(), PANEL_STATE_WARNING);
     EXPECT_EQ(row.Row.StringPanel(3).Panel->Step(), row.Step);
+    EXPECT_EQ(row.TileColour(row.Animate(), 3), Red) << "odd step";
+    // Reset Display: the alarm stays red, steady also on an even step.
+    row.Row.AcknowledgeStates();
+    EXPECT_EQ(row.TileColour(row.Animate(), 3), Red);
+    EXPECT_EQ(row.Row.StringPanel(3).Panel->State(), PANEL_STATE_ALARM);
 
     for (const char *system : {"Offline", "Disabled"}) {
         SCOPED_TRACE(system);

@@ -157,7 +157,8 @@ TEST(ViewCommands, HoldsTheSeventeenCommandsWithTheirViewsSlotsTagsRightsAndEntr
                           command.Name == "anMemoryDownloadView" || command.Name == "anManualImport" ||
                           command.Name == "anManualExport" ||
                           command.Name == "anSecurityConfigView" || command.Name == "anUserConfigView" ||
-                          command.Name == "anAlarmNotificationsView" || command.Name == "anBatteryConfig");
+                          command.Name == "anAlarmNotificationsView" || command.Name == "anBatteryConfig" ||
+                          command.Name == "anStatusOverview" || command.Name == "anDetailedStatus");
         EXPECT_EQ(&ViewCommand(expected[row].Name), &command);
     }
     EXPECT_THROW(ViewCommand("anNoSuchView"), EAssertionFailed);

@@ -1,0 +1,316 @@
+#include "client/shell/uMonitorStatusView.h"
+
+#include "KroShare/uCVLocalMessage.h"
+#include "client/foundation/uClientDialogs.h"
+#include "client/foundation/uClientMonitorQueue.h"
+#include "client/foundation/uCvR3300Combobox.h"
+#include "client/foundation/uSecureAction.h"
+#include "client/foundation/uVeltoClientTimer.h"
+#include "client/reporting/uDetailedStatusForm.h"
+#include "client/settings/uSiteLogEntryDialog.h"
+#include "client/shell/uAlarmStatus.h"
+#include "client/shell/uStatusOverview.h"
+#include "client/testkit/LoggedInClient.h"
+#include "client/testkit/MainWindowClient.h"
+#include "client/testkit/SimulatorScenarios.h"
+#include "qtplatform/tests/WindowShot.h"
+#include "server/calls/tests/R3300HandlerFixture.h"
+#include "testing/uFakeClock.h"
+#include "testing/uScriptedDialogs.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// The monitor status view against the server and the simulated R3300 (the
+// alarm manager off): its pages by tag and by the bus messages, one view
+// for Summary and Detail, the error panel of a failed request and Retry on
+// every page, the clear-alarms button, and the log entry dialog.
+namespace {
+
+using namespace std::chrono_literals;
+using TPage = TMonitorStatusView::TPage;
+
+std::string Request(int system) { return "R3300ID=" + std::to_string(system) + ";"; }
+
+// Runs `act` on the modal window once one shows.
+void WhenModal(const std::function<void(QWidget &)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(*modal);
+        }
+    });
+    poll->start();
+}
+
+class MonitorStatusViewOnServer : public R3300HandlerCalls {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override
+    {
+        View.reset();
+        Client.reset();
+        ClearClientDialogs();
+        scenario::Answer(World().R3300Simulator());
+    }
+
+    // The view alone after a login as the user, shown and selected as the
+    // main window leaves it, on the injected clock.
+    TMonitorStatusView &MakeView(const TDaemonUser &user)
+    {
+        SetClientDialogs(Dialogs);
+        Client = std::make_unique<TLoggedInClient>(World(), user);
+        View = std::make_unique<TMonitorStatusView>();
+        View->resize(1200, 800);
+        View->show();
+        View->SetFormSelected(true);
+        QApplication::processEvents();
+        return *View;
+    }
+
+    bool RunUntil(const std::function<bool()> &done, std::chrono::seconds limit = 40s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            Step();
+        }
+        return true;
+    }
+    void Step()
+    {
+        Clock.Advance(50ms);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processtimers();
+        std::this_thread::sleep_for(2ms);
+        if (OnStep)
+            OnStep();
+    }
+    std::function<void()> OnStep;
+    void RunFor(std::chrono::milliseconds time)
+    {
+        for (auto passed = 0ms; passed < time; passed += 50ms)
+            Step();
+    }
+
+    TFakeClock Clock{std::chrono::system_clock::now()};
+    std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+    std::unique_ptr<TLoggedInClient> Client;
+    std::unique_ptr<TMonitorStatusView> View;
+};
+
+TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDetail)
+{
+    const TClientInstallation installation(World(), {});
+    TMainWindowClient client;
+    TMainForm &window = client.Window();
+    ASSERT_TRUE(client.RunUntil([&] { return window.LoggedOn(); }));
+    window.resize(1280, 860);
+
+    window.Command("anStatusOverview").trigger();
+    auto *view = dynamic_cast<TMonitorStatusView *>(window.ActiveForm());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->CurrentPage(), TPage::Overview);
+    EXPECT_TRUE(view->FormSelected());
+    EXPECT_TRUE(view->StatusOverviewForm().FormSelected());
+    // No system yet: the pages follow 0 and ask nothing; nothing to save.
+    EXPECT_EQ(view->StatusOverviewForm().R3300ID(), 0);
+    UpdateSecureActions(*view);
+    EXPECT_FALSE(view->aSaveReport->isEnabled());
+
+    window.Command("anDetailedStatus").trigger();
+    EXPECT_EQ(window.ActiveForm(), view) << "one view for both commands";
+    EXPECT_EQ(view->CurrentPage(), TPage::Detail);
+    EXPECT_TRUE(view->DetailedStatusForm().FormSelected());
+
+    const int north = World().R3300();
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_ALARMS_FORM", Request(north));
+    EXPECT_EQ(view->CurrentPage(), TPage::Alarms);
+    ASSERT_NE(view->SelectedSite(), nullptr);
+    EXPECT_EQ(view->SelectedSite()->GetR3300ID(), north);
+    EXPECT_EQ(view->AlarmsForm().R3300ID(), north);
+    UpdateSecureActions(*view);
+    EXPECT_TRUE(view->aClearAllAlarms->isVisible()) << "RPC_GETALARMSMETHOD answers false";
+    EXPECT_FALSE(view->aSaveReport->isVisible());
+    client.RunFor(2s);
+    client.Shot("k80-monitor-alarms-window");
+
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_OVERVIEW_FORM", Request(north));
+    EXPECT_EQ(view->CurrentPage(), TPage::Overview);
+    EXPECT_EQ(view->StatusOverviewForm().R3300ID(), north);
+    UpdateSecureActions(*view);
+    EXPECT_FALSE(view->aClearAllAlarms->isVisible());
+    EXPECT_TRUE(view->aSaveReport->isVisible());
+    client.RunFor(4s);
+    client.Shot("k80-monitor-overview");
+
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_DETAIL_FORM", Request(north) + "STRING=2;");
+    EXPECT_EQ(view->CurrentPage(), TPage::Detail);
+    EXPECT_EQ(view->DetailedStatusForm().R3300ID(), north);
+    EXPECT_EQ(view->DetailedStatusForm().StringNumber(), 2);
+    client.RunFor(3s);
+    client.Shot("k80-monitor-detail");
+
+    // Another view shown: the pages stop asking.
+    window.Command("anHomeView").trigger();
+    EXPECT_FALSE(view->FormSelected());
+    EXPECT_FALSE(view->DetailedStatusForm().FormSelected());
+
+    // A payload without ";" names system 0, which the cache does not know.
+    window.Command("anStatusOverview").trigger();
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_OVERVIEW_FORM", "R3300ID=" + std::to_string(north));
+    EXPECT_EQ(view->SelectedSite(), nullptr);
+    EXPECT_LE(view->Sites().Selected(), 0) << "the picker on \"Select System...\"";
+    EXPECT_LT(view->StatusOverviewForm().R3300ID(), 0);
+}
+
+// A stopped controller: the request fails, collection stops with the
+// failure in the error panel, nothing more is asked until Retry, which
+// resumes polling. On each page.
+TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPollingOnEveryPage)
+{
+    TMonitorStatusView &view = MakeView(World().User());
+    const int north = World().R3300();
+    struct TCase {
+        TPage Page;
+        // The page's position in its request cycle, which moves on with
+        // each request it queues.
+        std::function<int()> Position;
+    };
+    const TCase cases[] = {
+        {TPage::Alarms, [&] { return view.AlarmsForm().JobTypeIndex(); }},
+        {TPage::Overview, [&] { return view.StatusOverviewForm().RequestIndex(); }},
+    };
+    // Two alarms in the controller's slots for the alarms page.
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 3,
+                             TR3300Simulator::TAlarmDetailSlot{.Category = 1, .Location = 2, .String = 1,
+                                                               .Time = "2026-11-30 08:15:00", .MinLimit = 10,
+                                                               .MaxLimit = 40});
+    simulator.SetAlarmDetail(TR3300HandlerWorld::R3300Slave, 11,
+                             TR3300Simulator::TAlarmDetailSlot{.Category = 2, .Location = 1, .String = 1,
+                                                               .Time = "2026-12-01 21:40:10"});
+    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3, 11});
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Page));
+        // Requests counted at every step by the moves of the position.
+        int requests = 0;
+        int last = c.Position();
+        OnStep = [&] {
+            if (const int now = c.Position(); now != last) {
+                last = now;
+                ++requests;
+            }
+        };
+        view.SetID(north);
+        view.DisplayForm(c.Page);
+        ASSERT_TRUE(view.Cycle());
+        const int first = requests;
+        ASSERT_TRUE(RunUntil([&] { return requests > first + 1; })) << "polling";
+        if (c.Page == TPage::Alarms) {
+            // Fails as the view stands: inside the view the alarms page's
+            // GETCURRENTALARMS results never reach it (its input results do),
+            // while the page on a queue of its own lists them.
+            EXPECT_TRUE(RunUntil([&] { return view.AlarmsForm().AlarmData().Count() == 2; }, 20s));
+            SaveWindowShot(view, "k80-monitor-alarms");
+        }
+
+        scenario::Silence(World().R3300Simulator());
+        ASSERT_TRUE(RunUntil([&] { return !view.pnlException->isHidden(); }));
+        EXPECT_FALSE(view.Cycle());
+        const std::string details = view.lblCommError_Details->toPlainText().toStdString();
+        EXPECT_EQ(details.substr(0, details.find('\n')), "ERPCServerException") << details;
+        EXPECT_GT(details.size(), std::string("ERPCServerException\n").size()) << "and its message";
+        if (c.Page == TPage::Alarms)
+            SaveWindowShot(view, "k80-monitor-error");
+        const int stopped = requests;
+        RunFor(15s);
+        EXPECT_EQ(requests, stopped) << "nothing asked while the panel stands";
+
+        scenario::Answer(World().R3300Simulator());
+        view.btnRetry->click();
+        EXPECT_TRUE(view.pnlException->isHidden());
+        EXPECT_TRUE(view.Cycle());
+        EXPECT_TRUE(RunUntil([&] { return requests > stopped + 1; })) << "polling again";
+        EXPECT_TRUE(view.pnlException->isHidden());
+        SaveWindowShot(view, c.Page == TPage::Alarms ? "k80-monitor-retried-alarms" : "k80-monitor-retried-overview");
+        OnStep = {};
+    }
+    simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {});
+}
+
+TEST_F(MonitorStatusViewOnServer, LogEntryOpensTheSiteLogDialogForThePagesSystem)
+{
+    TMonitorStatusView &view = MakeView(World().User());
+    UpdateSecureActions(view);
+    view.aSiteLogEntry->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no system, no dialog";
+
+    const int north = World().R3300();
+    view.SetID(north);
+    view.DisplayForm(TPage::Alarms);
+    int shownFor = 0;
+    WhenModal([&](QWidget &modal) {
+        auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
+        shownFor = dialog.R3300ID();
+        dialog.reject();
+    });
+    UpdateSecureActions(view);
+    view.aSiteLogEntry->trigger();
+    EXPECT_EQ(shownFor, north);
+
+    // On the detail page: a general comment.
+    view.DisplayForm(TPage::Detail);
+    bool general = false;
+    WhenModal([&](QWidget &modal) {
+        auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
+        shownFor = dialog.R3300ID();
+        general = dialog.rbGeneral->isChecked();
+        dialog.reject();
+    });
+    shownFor = 0;
+    UpdateSecureActions(view);
+    view.aSiteLogEntry->trigger();
+    EXPECT_EQ(shownFor, north);
+    EXPECT_TRUE(general);
+}
+
+// The seeded Guest holds 402 but not ACTION_SITE_CONFIG_LOG_ADD: the dialog
+// opens, the server refuses the save and the view shows the refusal.
+TEST_F(MonitorStatusViewOnServer, TheGuestsLogEntryIsRefusedByTheServer)
+{
+    TMonitorStatusView &view = MakeView(World().Guest());
+    view.SetID(World().R3300());
+    UpdateSecureActions(view);
+    ASSERT_TRUE(view.aSiteLogEntry->isEnabled());
+    WhenModal([&](QWidget &modal) {
+        auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
+        dialog.rbGeneral->click();
+        dialog.mmGeneralComment->setPlainText("Visited");
+        dialog.bnOk->click();
+        dialog.reject();
+    });
+    view.aSiteLogEntry->trigger();
+    // A server refusal while the view is shown reaches its error panel.
+    EXPECT_FALSE(view.pnlException->isHidden());
+    EXPECT_EQ(view.lblCommError_Details->toPlainText().toStdString(),
+              "ERPCServerException\nAccess denied: RPC_SAVE_SITE_LOG");
+}
+
+} // namespace

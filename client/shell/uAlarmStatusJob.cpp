@@ -1,0 +1,12 @@
+#include "client/shell/uAlarmStatusJob.h"
+
+#include "KroShare/uKroExceptions.h"
+#include "protocol/uCvServerModule.h"
+
+void TAlarmStatusJob::Execute()
+{
+    if (!Connection())
+        throw EAssertionFailed("TAlarmStatusJob: no connection");
+    FData.Clear();
+    TCvServerModule::GetR3kAlarmDetails(R3300ID(), FData, *Connection());
+}
