@@ -590,7 +590,9 @@ TEST_F(DashboardOnServer, Screenshot)
     FirstAnswer();
     scenario::Silence(World().R3302Simulator());
     OtherClient().ForceSiteStatusCheck(-2);
-    const bool offline = RunUntil([this] { return View->lbOffline->text() == "1"; }, 60s);
+    // The check of all systems may show North offline for a moment too.
+    const bool offline =
+        RunUntil([this] { return View->lbOffline->text() == "1" && View->lbOnline->text() == "1"; }, 60s);
     RunFor(2100ms);
     View->grab().save(QStringLiteral("/tmp/k80-dashboard.png"));
     scenario::Answer(World().R3302Simulator());
