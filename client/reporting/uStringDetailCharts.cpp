@@ -49,10 +49,8 @@ void SetBottomMargin(QCustomPlot &chart, int bottom)
     chart.plotLayout()->setMargins(margins);
 }
 
-// The helper leaves its hidden title and legend in the chart's layout, where
-// they keep their room, and labels the left axis at exactly 0.1, which
-// crowds thousands of labels onto an ohmic value axis. The helper makes its
-// title again on each run.
+} // namespace
+
 void FitPlotToChart(QCustomPlot &chart)
 {
     QCPLayoutGrid &layout = *chart.plotLayout();
@@ -63,8 +61,6 @@ void FitPlotToChart(QCustomPlot &chart)
     reports::TakeOutHiddenLegend(chart);
     reports::LetTicksThinOut(*chart.yAxis);
 }
-
-} // namespace
 
 std::string LastEventHyperlinkData(std::int32_t r3300ID, std::int32_t stringNumber, std::int32_t monoblockNumber,
                                    int measurementType, bool discharge)

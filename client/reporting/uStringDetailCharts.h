@@ -27,6 +27,12 @@ std::string TrendHyperlinkData(std::int32_t r3300ID, std::int32_t stringNumber, 
                                int measurementType, TDateTime start, TDateTime end);
 std::string DailyDataHyperlinkData(std::int32_t r3300ID, std::int32_t stringNumber, TDateTime date);
 
+// After a bar helper's run: the hidden title and legend give up their room
+// in the chart's layout, and the left axis shows no more value labels than
+// fit (the helper labels it at exactly 0.1 and makes its title again on each
+// run).
+void FitPlotToChart(QCustomPlot &chart);
+
 // One bar chart per graphable monoblock measurement type of the string, in a
 // scroll box of the window, each with its bar helper and pop-up menu that
 // open the event, trend or day graph of a block on the local bus.

@@ -11,6 +11,7 @@
 #include "client/reporting/uBrenlowTypesDialog.h"
 #include "client/reporting/uDataPointWithLimitCSVWriter.h"
 #include "client/reporting/uLithiumCalculations.h"
+#include "client/reporting/uStringDetailCharts.h"
 #include "client/reporting/uStringDetailOutputs.h"
 #include "client/shell/uInputNameJob.h"
 #include "client/shell/uInputStateJob.h"
@@ -144,19 +145,6 @@ std::int32_t JobSystem(const TJob &job)
     if (const auto *rpc = dynamic_cast<const TRPCJob *>(&job))
         return rpc->R3300ID();
     return 0;
-}
-
-// After a helper's run: no room for the hidden title and legend, and no
-// more value labels on the left than fit.
-void FitPlotToChart(QCustomPlot &chart)
-{
-    QCPLayoutGrid &layout = *chart.plotLayout();
-    for (int i = layout.elementCount() - 1; i >= 0; --i)
-        if (auto *title = qobject_cast<QCPTextElement *>(layout.elementAt(i)); title && !title->visible())
-            delete title;
-    layout.simplify();
-    reports::TakeOutHiddenLegend(chart);
-    reports::LetTicksThinOut(*chart.yAxis);
 }
 
 } // namespace
