@@ -118,7 +118,10 @@ void ReadR3302Alarms(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events)
 // nothing stored. While the alarm manager runs they come from what its
 // threads hold (the stored events' keys, no extra controller read: a slow
 // line is not polled again for every open page); otherwise the controller
-// is read now. The manager is never made here.
+// is read now. The manager is never made here. Switched off, it may still
+// exist (other calls and the status check make it on first use) but runs
+// no alarm threads, so the setting decides, as RPC_GETALARMSMETHOD tells
+// the client.
 void GetCurrentAlarms(TRPCR3300Handler &h)
 {
     const int r3300Id = h.NewReader()->GetInteger();
@@ -127,7 +130,7 @@ void GetCurrentAlarms(TRPCR3300Handler &h)
         throw EVeltoServerEngine("Cannot read current alarms. R3300 not found (ID=" + std::to_string(r3300Id) + ")");
 
     TCvEvents events;
-    TCvAlarmMgr *const manager = TCvAlarmMgr::Existing();
+    TCvAlarmMgr *const manager = ServerParameters().AutoClear.Enabled ? TCvAlarmMgr::Existing() : nullptr;
     switch (registry.GetMonitorType(r3300Id)) {
     case R3300Model:
         if (manager)

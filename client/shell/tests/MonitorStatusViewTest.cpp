@@ -223,8 +223,10 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         ASSERT_TRUE(view.Cycle());
         const int first = requests;
         ASSERT_TRUE(RunUntil([&] { return requests > first + 1; })) << "polling";
-        if (c.Page == TPage::Alarms)
+        if (c.Page == TPage::Alarms) {
+            EXPECT_TRUE(RunUntil([&] { return view.AlarmsForm().AlarmData().Count() == 2; }, 20s));
             SaveWindowShot(view, "k80-monitor-alarms");
+        }
 
         scenario::Silence(World().R3300Simulator());
         ASSERT_TRUE(RunUntil([&] { return !view.pnlException->isHidden(); }));

@@ -257,6 +257,20 @@ TEST_F(R3300CurrentAlarmsRead, R3302ActiveAlarmsReadAtTheCallKeyedByTheirIdentit
     EXPECT_EQ(StoredKeys(*client, -2, "ALL"), storedBefore) << "nothing is stored";
 }
 
+// Other calls and the status check make the alarm manager on first use
+// even with it switched off; it then runs no alarm threads and holds no
+// copies, so the slots are still read at the call.
+TEST_F(R3300CurrentAlarmsRead, AManagerMadeWhileSwitchedOffDoesNotHideTheSlots)
+{
+    RaiseAlarms3And7(World().R3300Simulator());
+    auto client = World().LogIn(World().User());
+    client->Call(
+        "RPC_REQUEST_EVENT_CACHE", [](auto &w) { w.AddBoolean(true); }, [](auto &r) { r.GetBoolean(); });
+
+    EXPECT_EQ(Keys(CurrentAlarms(*client, World().R3300())), (std::vector<int>{-7, -3}));
+    World().R3300Simulator().SetActiveAlarms(Slave, {});
+}
+
 TEST_F(R3300CurrentAlarmsRead, AnotherModelHasNoCurrentAlarms)
 {
     RaiseAlarms3And7(World().R3300Simulator());
