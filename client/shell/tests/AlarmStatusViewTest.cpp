@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -491,6 +492,71 @@ TEST_F(AlarmStatusViewLive, NotifyMailsAndTextsTheSelectedAlarmToAUser)
         EXPECT_NE(text.find("Sitename=North\r\n"), std::string::npos) << text;
     }
     EXPECT_TRUE(mailed);
+}
+
+// The memo's lines.
+std::vector<std::string> MemoLines(const QPlainTextEdit &memo)
+{
+    std::vector<std::string> lines;
+    for (const QString &line : memo.toPlainText().split('\n', Qt::SkipEmptyParts))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+bool Holds(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(AlarmStatusViewLive, TheDebugPageListsTheCachedAlarmsEachSecondAndLogsTheRowsAddedAndRemoved)
+{
+    View().show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View().PageControl->count(), 2);
+    EXPECT_EQ(View().PageControl->indexOf(View().tsDebug), -1) << "never a tab";
+    EXPECT_FALSE(View().tsDebug->isVisible());
+
+    TVirtualNode *node = SimulatorAlarm();
+    ASSERT_TRUE(node);
+    const TTreeData &simulator = *View().RowData(View().Alarms(), *node);
+    const std::string simulatorLine =
+        std::to_string(simulator.Id) + ", " + simulator.Location + ", " + simulator.Description + "[A  ]";
+    // Block 4 of string 1, a high block voltage while charging.
+    const int north = World().R3300();
+    json pending = Element(0, 883001, north);
+    pending[9] = "P  ";
+    Push({pending, Element(0, 883002, north)});
+    const std::string pendingLine = "883001, String 1 Block 4, Monoblock Voltage High Charge[P  ]";
+    const std::string activeLine = "883002, String 1 Block 4, Monoblock Voltage High Charge[A  ]";
+    ASSERT_TRUE(Client().RunUntil(
+        [&] {
+            const auto lines = MemoLines(View().DebugEvents());
+            return Holds(lines, pendingLine) && Holds(lines, activeLine);
+        },
+        TR3300HandlerWorld::Limit))
+        << View().DebugEvents().toPlainText().toStdString();
+    TCvEvents cached;
+    TClientAlarmManager::Singleton().GetAllEvents(cached);
+    const std::vector<std::string> listed = MemoLines(View().DebugEvents());
+    EXPECT_TRUE(Holds(listed, simulatorLine)) << simulatorLine;
+    EXPECT_EQ(listed.size(), std::size_t(cached.Count())) << "one line per cached alarm";
+
+    // Lowered and orphaned: gone from the next list, logged at once.
+    Push({Element(1, 883001, north), Element(2, 883002, north)});
+    const std::vector<std::string> log = MemoLines(View().DebugLines());
+    EXPECT_TRUE(Holds(log, "Add event:" + std::to_string(simulator.Id)));
+    const auto at = std::find(log.begin(), log.end(), "Add event:883001");
+    ASSERT_NE(at, log.end()) << View().DebugLines().toPlainText().toStdString();
+    EXPECT_EQ(std::vector<std::string>(at, log.end()),
+              (std::vector<std::string>{"Add event:883001", "Add event:883002", "Remove event:883001",
+                                        "Remove event:883002"}));
+    ASSERT_TRUE(Client().RunUntil(
+        [&] {
+            const auto lines = MemoLines(View().DebugEvents());
+            return !Holds(lines, pendingLine) && !Holds(lines, activeLine);
+        },
+        TR3300HandlerWorld::Limit));
+    EXPECT_TRUE(Holds(MemoLines(View().DebugEvents()), simulatorLine)) << "the simulator's alarm stands";
 }
 
 // The darkest grey level among the cell's pixels.
