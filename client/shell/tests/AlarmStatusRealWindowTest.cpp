@@ -4,10 +4,10 @@
 // by X input. The Clear of the R3300 simulator's alarm reaches the
 // simulator, and the alarm's row leaves once the server lowers it.
 
+#include "client/shell/tests/SimulatorAlarmWorld.h"
 #include "client/shell/uAlarmStatusView.h"
 #include "client/testkit/RealClient.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
-#include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -62,30 +63,24 @@ std::vector<int> RowsOnScreen(const QImage &screen, QPoint window)
 
 } // namespace
 
-// The kit's world with the alarm manager on, a cleared alarm pending for a
-// second and then lowered; the R3300 simulator holds one alarm in its slot
-// 3 (the R3302 simulator's own alarms stand beside it). The installation's
-// shared password is wrong, so the program shows its login dialog.
+// The kit's world with the alarm manager on and the R3300 simulator's
+// alarm raised (the R3302 simulator's own alarms stand beside it). The
+// installation's shared password is wrong, so the program shows its login
+// dialog.
+//
+// The test's thread only.
 class AlarmStatusRealWindow : public R3300HandlerCalls {
 protected:
-    static constexpr int AlarmSlot = 3;
-
     static void SetUpTestSuite()
     {
-        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"},
-                                           {"AUTO CLEAR", "AUTO_CLEAR_PENDING_DURATION", "1"},
-                                           {"AUTO CLEAR", "AUTO_CLEAR_PENDING_INTERVAL", "1"}},
-                                          {});
-        World().R3300Simulator().SetAlarmDetail(
-            TR3300HandlerWorld::R3300Slave, AlarmSlot,
-            TR3300Simulator::TAlarmDetailSlot{
-                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
+        R3300HandlerCalls::SetUpTestSuite(simulatoralarm::AlarmManagerSettings(), {});
+        simulatoralarm::FillAlarmSlot(World());
     }
 
     void SetUp() override
     {
         World().R3300Simulator().AlarmClears(true);
-        World().R3300Simulator().SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {AlarmSlot});
+        simulatoralarm::RaiseAlarm(World());
         TClientInstallation::TOptions options;
         options.GlobalPassword = "not-the-shared-password";
         FInstallation = std::make_unique<TClientInstallation>(World(), options);
@@ -122,7 +117,7 @@ TEST_F(AlarmStatusRealWindow, AUsersClearOfTheR3300AlarmReachesTheSimulatorAndTh
     const auto clears = World().R3300Simulator().AlarmClears();
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears.front().Slave, TR3300HandlerWorld::R3300Slave);
-    EXPECT_EQ(clears.front().Indexes(), std::vector<int>{AlarmSlot});
+    EXPECT_EQ(clears.front().Indexes(), std::vector<int>{simulatoralarm::AlarmSlot});
 
     // The server lowers the cleared alarm: North's row leaves, South's stay.
     EXPECT_TRUE(WaitFor([&] { return rows().empty(); }, 60s)) << rows().size() << " rows";

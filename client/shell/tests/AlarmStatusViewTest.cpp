@@ -9,6 +9,7 @@
 #include "client/shell/uAlarmNotifyDialog.h"
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uEventsQuery.h"
+#include "client/shell/tests/SimulatorAlarmWorld.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/MainWindowClient.h"
 #include "model/events/uCvEvR3302.h"
@@ -44,6 +45,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,23 +234,17 @@ std::string ErrorOf(const std::function<void()> &call)
 
 class AlarmStatusViewLive : public R3300HandlerCalls {
 protected:
-    static constexpr int AlarmSlot = 3;
+    static constexpr int AlarmSlot = simulatoralarm::AlarmSlot;
 
     static void SetUpTestSuite()
     {
         FDrop = std::make_unique<TTempFolder>();
-        // A cleared alarm is pending for a second, then lowered.
-        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"},
-                                           {"AUTO CLEAR", "AUTO_CLEAR_PENDING_DURATION", "1"},
-                                           {"AUTO CLEAR", "AUTO_CLEAR_PENDING_INTERVAL", "1"},
-                                           {"EMAIL", "EMAIL_DROPFOLDER", FDrop->Path().string()}},
-                                          [](TR3300HandlerWorld &) {
-                                              StoredUser("Mailer", false, "ops@example.org", false, "+15550100");
-                                          });
-        World().R3300Simulator().SetAlarmDetail(
-            TR3300HandlerWorld::R3300Slave, AlarmSlot,
-            TR3300Simulator::TAlarmDetailSlot{
-                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
+        std::vector<TServerDaemon::TSetting> settings = simulatoralarm::AlarmManagerSettings();
+        settings.push_back({"EMAIL", "EMAIL_DROPFOLDER", FDrop->Path().string()});
+        R3300HandlerCalls::SetUpTestSuite(std::move(settings), [](TR3300HandlerWorld &) {
+            StoredUser("Mailer", false, "ops@example.org", false, "+15550100");
+        });
+        simulatoralarm::FillAlarmSlot(World());
     }
     static void TearDownTestSuite()
     {
@@ -260,7 +256,7 @@ protected:
     {
         SetClientDialogs(FDialogs);
         World().R3300Simulator().AlarmClears(true);
-        World().R3300Simulator().SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {AlarmSlot});
+        simulatoralarm::RaiseAlarm(World());
         FClient = std::make_unique<TLoggedInClient>(World(), User());
         TClientAlarmManager::Singleton();
         FView = std::make_unique<TAlarmStatusView>();
@@ -623,11 +619,8 @@ protected:
     static void SetUpTestSuite()
     {
         R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, {});
-        World().R3300Simulator().SetAlarmDetail(
-            TR3300HandlerWorld::R3300Slave, 3,
-            TR3300Simulator::TAlarmDetailSlot{
-                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
-        World().R3300Simulator().SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3});
+        simulatoralarm::FillAlarmSlot(World());
+        simulatoralarm::RaiseAlarm(World());
     }
 };
 
