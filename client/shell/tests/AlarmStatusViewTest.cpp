@@ -524,18 +524,16 @@ TEST_F(AlarmStatusViewLive, TheDebugPageListsTheCachedAlarmsEachSecondAndLogsThe
     Push({pending, Element(0, 883002, north)});
     const std::string pendingLine = "883001, String 1 Block 4, Monoblock Voltage High Charge[P  ]";
     const std::string activeLine = "883002, String 1 Block 4, Monoblock Voltage High Charge[A  ]";
+    // One line per cached alarm, at the latest from the tick after a push.
     ASSERT_TRUE(Client().RunUntil(
         [&] {
             const auto lines = MemoLines(View().DebugEvents());
-            return Holds(lines, pendingLine) && Holds(lines, activeLine);
+            return Holds(lines, pendingLine) && Holds(lines, activeLine) &&
+                   lines.size() == std::size_t(TClientAlarmManager::Singleton().Count());
         },
         TR3300HandlerWorld::Limit))
         << View().DebugEvents().toPlainText().toStdString();
-    TCvEvents cached;
-    TClientAlarmManager::Singleton().GetAllEvents(cached);
-    const std::vector<std::string> listed = MemoLines(View().DebugEvents());
-    EXPECT_TRUE(Holds(listed, simulatorLine)) << simulatorLine;
-    EXPECT_EQ(listed.size(), std::size_t(cached.Count())) << "one line per cached alarm";
+    EXPECT_TRUE(Holds(MemoLines(View().DebugEvents()), simulatorLine)) << simulatorLine;
 
     // Lowered and orphaned: gone from the next list, logged at once.
     Push({Element(1, 883001, north), Element(2, 883002, north)});
