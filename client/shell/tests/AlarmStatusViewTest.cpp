@@ -504,6 +504,9 @@ bool Holds(const std::vector<std::string> &lines, const std::string &line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The debug page, never a tab: each second its first memo lists the
+// cache's alarms (key, location, alarm text and state), its second logs
+// the rows added and removed as the messages come.
 TEST_F(AlarmStatusViewLive, TheDebugPageListsTheCachedAlarmsEachSecondAndLogsTheRowsAddedAndRemoved)
 {
     View().show();
