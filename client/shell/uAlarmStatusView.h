@@ -127,6 +127,10 @@ public:
     void ClearSelectedAlarm();
     void NotifySelectedAlarm();
     void ToggleMonitorTimeColumn();
+    // The debug page's memos: the alarm cache's alarms, refilled each
+    // second, and the log of the rows added and removed.
+    const QPlainTextEdit &DebugEvents() const { return *FDebugEvents; }
+    const QPlainTextEdit &DebugLines() const { return *FDebugLines; }
 
     // ---- History ----
     TEventsQuery &Query() const { return *FEventsQuery; }

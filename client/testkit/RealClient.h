@@ -31,6 +31,17 @@ public:
         FWindow = WaitForMainWindow(FRun, FProcess);
         WaitForLogin(FRun, FWindow);
     }
+    // Logged in as the user through the login dialog, which shows when the
+    // shared account's login fails (give the installation a wrong shared
+    // password): the name and password typed in its legacy mode.
+    TRealClient(const TRealWindowRun &run, const TClientInstallation &installation, const TDaemonUser &user)
+        : FRun(run), FProcess(ClientProgram(installation, VELTO_CLIENT_PROGRAM))
+    {
+        FProcess.Spawn({"-ini", installation.ProfileFile().filename().string()}, FRun.Environment());
+        FWindow = WaitForMainWindow(FRun, FProcess);
+        LogInThroughDialog(FRun, user);
+        WaitForLogin(FRun, FWindow);
+    }
 
     TXWindow Window() const { return FWindow; }
 

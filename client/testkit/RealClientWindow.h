@@ -2,6 +2,7 @@
 
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/RealWindowRun.h"
+#include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uDaemonProcess.h"
 #include "testing/uTestSupport.h"
 
@@ -57,6 +58,35 @@ inline void WaitForLogin(const TRealWindowRun &run, TXWindow window)
     const QPoint navigator(frame.left() + 200, frame.bottom() - 60);
     ASSERT_TRUE(WaitFor([&] { return run.Display.Screenshot().pixelColor(navigator) == QColor(238, 244, 249); }, 60s))
         << "no navigator at " << navigator.x() << "," << navigator.y();
+}
+
+// The login dialog's caption and where its controls lie, from its top left
+// corner: the legacy mode's radio button and, once it is checked, the name
+// and password boxes.
+inline constexpr const char *LoginDialogTitle = "Velto Login...";
+inline const QPoint LoginLegacyMode(60, 97);
+inline const QPoint LoginUserName(236, 171);
+inline const QPoint LoginPassword(236, 205);
+
+// Types the user's name and password into the login dialog's legacy mode
+// and presses Return for its default button, Login; waits until the dialog
+// has closed.
+inline void LogInThroughDialog(const TRealWindowRun &run, const TDaemonUser &user)
+{
+    using namespace std::chrono_literals;
+    const TXWindow dialog = run.XdoTool.SearchWindow(LoginDialogTitle, 60s);
+    run.XdoTool.Activate(dialog);
+    // The dialog grows by the boxes once the mode is legacy.
+    const int simpleHeight = run.XdoTool.Geometry(dialog).height();
+    run.XdoTool.Click(dialog, LoginLegacyMode);
+    ASSERT_TRUE(WaitFor([&] { return run.XdoTool.Geometry(dialog).height() > simpleHeight; }, 30s))
+        << "the login dialog shows no legacy mode";
+    run.XdoTool.Click(dialog, LoginUserName);
+    run.XdoTool.Type(user.Name);
+    run.XdoTool.Click(dialog, LoginPassword);
+    run.XdoTool.Type(user.Password);
+    run.XdoTool.Key("Return");
+    run.XdoTool.WaitUntilGone(LoginDialogTitle, 60s);
 }
 
 // Acts, then waits until the part of the window shows the action's effect

@@ -9,6 +9,7 @@
 #include "client/shell/uAlarmNotifyDialog.h"
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uEventsQuery.h"
+#include "client/shell/tests/SimulatorAlarmWorld.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/MainWindowClient.h"
 #include "model/events/uCvEvR3302.h"
@@ -30,6 +31,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -43,6 +45,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,23 +234,17 @@ std::string ErrorOf(const std::function<void()> &call)
 
 class AlarmStatusViewLive : public R3300HandlerCalls {
 protected:
-    static constexpr int AlarmSlot = 3;
+    static constexpr int AlarmSlot = simulatoralarm::AlarmSlot;
 
     static void SetUpTestSuite()
     {
         FDrop = std::make_unique<TTempFolder>();
-        // A cleared alarm is pending for a second, then lowered.
-        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"},
-                                           {"AUTO CLEAR", "AUTO_CLEAR_PENDING_DURATION", "1"},
-                                           {"AUTO CLEAR", "AUTO_CLEAR_PENDING_INTERVAL", "1"},
-                                           {"EMAIL", "EMAIL_DROPFOLDER", FDrop->Path().string()}},
-                                          [](TR3300HandlerWorld &) {
-                                              StoredUser("Mailer", false, "ops@example.org", false, "+15550100");
-                                          });
-        World().R3300Simulator().SetAlarmDetail(
-            TR3300HandlerWorld::R3300Slave, AlarmSlot,
-            TR3300Simulator::TAlarmDetailSlot{
-                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
+        std::vector<TServerDaemon::TSetting> settings = simulatoralarm::AlarmManagerSettings();
+        settings.push_back({"EMAIL", "EMAIL_DROPFOLDER", FDrop->Path().string()});
+        R3300HandlerCalls::SetUpTestSuite(std::move(settings), [](TR3300HandlerWorld &) {
+            StoredUser("Mailer", false, "ops@example.org", false, "+15550100");
+        });
+        simulatoralarm::FillAlarmSlot(World());
     }
     static void TearDownTestSuite()
     {
@@ -259,7 +256,7 @@ protected:
     {
         SetClientDialogs(FDialogs);
         World().R3300Simulator().AlarmClears(true);
-        World().R3300Simulator().SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {AlarmSlot});
+        simulatoralarm::RaiseAlarm(World());
         FClient = std::make_unique<TLoggedInClient>(World(), User());
         TClientAlarmManager::Singleton();
         FView = std::make_unique<TAlarmStatusView>();
@@ -493,6 +490,72 @@ TEST_F(AlarmStatusViewLive, NotifyMailsAndTextsTheSelectedAlarmToAUser)
     EXPECT_TRUE(mailed);
 }
 
+// The memo's lines.
+std::vector<std::string> MemoLines(const QPlainTextEdit &memo)
+{
+    std::vector<std::string> lines;
+    for (const QString &line : memo.toPlainText().split('\n', Qt::SkipEmptyParts))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+bool Holds(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The debug page, never a tab: each second its first memo lists the
+// cache's alarms (key, location, alarm text and state), its second logs
+// the rows added and removed as the messages come.
+TEST_F(AlarmStatusViewLive, TheDebugPageListsTheCachedAlarmsEachSecondAndLogsTheRowsAddedAndRemoved)
+{
+    View().show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View().PageControl->count(), 2);
+    EXPECT_EQ(View().PageControl->indexOf(View().tsDebug), -1) << "never a tab";
+    EXPECT_FALSE(View().tsDebug->isVisible());
+
+    TVirtualNode *node = SimulatorAlarm();
+    ASSERT_TRUE(node);
+    const TTreeData &simulator = *View().RowData(View().Alarms(), *node);
+    const std::string simulatorLine =
+        std::to_string(simulator.Id) + ", " + simulator.Location + ", " + simulator.Description + "[A  ]";
+    // Block 4 of string 1, a high block voltage while charging.
+    const int north = World().R3300();
+    json pending = Element(0, 883001, north);
+    pending[9] = "P  ";
+    Push({pending, Element(0, 883002, north)});
+    const std::string pendingLine = "883001, String 1 Block 4, Monoblock Voltage High Charge[P  ]";
+    const std::string activeLine = "883002, String 1 Block 4, Monoblock Voltage High Charge[A  ]";
+    // One line per cached alarm, at the latest from the tick after a push.
+    ASSERT_TRUE(Client().RunUntil(
+        [&] {
+            const auto lines = MemoLines(View().DebugEvents());
+            return Holds(lines, pendingLine) && Holds(lines, activeLine) &&
+                   lines.size() == std::size_t(TClientAlarmManager::Singleton().Count());
+        },
+        TR3300HandlerWorld::Limit))
+        << View().DebugEvents().toPlainText().toStdString();
+    EXPECT_TRUE(Holds(MemoLines(View().DebugEvents()), simulatorLine)) << simulatorLine;
+
+    // Lowered and orphaned: gone from the next list, logged at once.
+    Push({Element(1, 883001, north), Element(2, 883002, north)});
+    const std::vector<std::string> log = MemoLines(View().DebugLines());
+    EXPECT_TRUE(Holds(log, "Add event:" + std::to_string(simulator.Id)));
+    const auto at = std::find(log.begin(), log.end(), "Add event:883001");
+    ASSERT_NE(at, log.end()) << View().DebugLines().toPlainText().toStdString();
+    EXPECT_EQ(std::vector<std::string>(at, log.end()),
+              (std::vector<std::string>{"Add event:883001", "Add event:883002", "Remove event:883001",
+                                        "Remove event:883002"}));
+    ASSERT_TRUE(Client().RunUntil(
+        [&] {
+            const auto lines = MemoLines(View().DebugEvents());
+            return !Holds(lines, pendingLine) && !Holds(lines, activeLine);
+        },
+        TR3300HandlerWorld::Limit));
+    EXPECT_TRUE(Holds(MemoLines(View().DebugEvents()), simulatorLine)) << "the simulator's alarm stands";
+}
+
 // The darkest grey level among the cell's pixels.
 int DarkestIn(const QImage &image, const QRect &cell)
 {
@@ -557,11 +620,8 @@ protected:
     static void SetUpTestSuite()
     {
         R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, {});
-        World().R3300Simulator().SetAlarmDetail(
-            TR3300HandlerWorld::R3300Slave, 3,
-            TR3300Simulator::TAlarmDetailSlot{
-                .Category = 1, .Location = 2, .String = 1, .Time = "2026-11-30 08:15:00", .MBNum1 = 4, .MBNum2 = 4});
-        World().R3300Simulator().SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {3});
+        simulatoralarm::FillAlarmSlot(World());
+        simulatoralarm::RaiseAlarm(World());
     }
 };
 
