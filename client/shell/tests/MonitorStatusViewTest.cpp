@@ -15,6 +15,7 @@
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/SimulatorScenarios.h"
+#include "model/inputs/uMeasurementTypes.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uFakeClock.h"
@@ -375,6 +376,7 @@ TEST_F(MonitorStatusViewWithStrings, ADetailMessageForSystem12AndString2ShowsTha
     EXPECT_EQ(view.DetailedStatusForm().StringNumber(), 2);
     EXPECT_TRUE(RunUntil([&] { return view.DetailedStatusForm().StringDataLoaded(); }));
     EXPECT_TRUE(view.pnlException->isHidden());
+    UpdateSecureActions(view);
     Shot("detail-12-2");
 }
 
@@ -406,6 +408,7 @@ TEST_F(MonitorStatusViewWithStrings, TheInputsListsOfTheOverviewAndTheAlarmsPage
     };
     EXPECT_TRUE(RunUntil([&] { return overviewRows() == expected; })) << ::testing::PrintToString(overviewRows());
     overview.pcPages->setCurrentWidget(overview.tsInputs);
+    UpdateSecureActions(view);
     Shot("view-inputs");
 
     view.DisplayForm(TPage::Alarms);
@@ -428,6 +431,7 @@ TEST_F(MonitorStatusViewWithStrings, TheInputsListsOfTheOverviewAndTheAlarmsPage
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(input->GetAlarmState(), input->GetInputID() == 6) << input->GetInputID();
     }
+    UpdateSecureActions(view);
     Shot("view-alarms-inputs");
 }
 
@@ -444,8 +448,17 @@ TEST_F(MonitorStatusViewWithStrings, TheOverviewOfFourStringsInsideTheView)
     ASSERT_EQ(overview.VSTTable->columnCount(), 1 + overview::WestStrings);
     for (int n = 1; n <= overview::WestStrings; ++n)
         EXPECT_EQ(overview.VSTTable->headerItem()->text(n).toStdString(), "West " + std::to_string(n));
+    // At idle time, as the window's event loop does.
+    UpdateSecureActions(view);
+    EXPECT_TRUE(view.aSaveReport->isEnabled()) << "the page has data";
     Shot("view-graph");
     overview.pcPages->setCurrentWidget(overview.tsTabular);
+    const QList<QTreeWidgetItem *> voltage = overview.VSTTable->findItems(
+            QString::fromStdString(GetMeasurementNameAndSymbol(3, 0)), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(voltage.size(), 1);
+    // West 1 in warning, West 2 in alarm: the colours stay apart.
+    EXPECT_TRUE(FilledInset(*overview.VSTTable, *voltage[0], 1, QColor(255, 182, 28)));
+    EXPECT_TRUE(FilledInset(*overview.VSTTable, *voltage[0], 2, QColor(233, 75, 59)));
     Shot("view-table");
 }
 

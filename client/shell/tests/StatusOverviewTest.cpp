@@ -172,6 +172,10 @@ TEST_F(StatusOverview, InputsListNamesAndStatesByInputNumber)
         EXPECT_EQ(InputRows(form), c.Rows);
         EXPECT_TRUE(form.pcPages->isTabVisible(form.pcPages->indexOf(form.tsInputs)));
         form.pcPages->setCurrentWidget(form.tsInputs);
+        for (int i = 0; i < form.VSTAlarmInputs->topLevelItemCount(); ++i) {
+            QTreeWidgetItem &item = *form.VSTAlarmInputs->topLevelItem(i);
+            EXPECT_TRUE(FilledInset(*form.VSTAlarmInputs, item, 0, item.background(0).color())) << "row " << i + 1;
+        }
         form.grab().save(QString("/tmp/m80-overview-inputs-%1.png").arg(c.Name));
     }
 }

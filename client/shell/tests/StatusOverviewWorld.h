@@ -10,6 +10,9 @@
 #include "testing/uStoredRecord.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <functional>
@@ -176,6 +179,22 @@ protected:
         if (TicksToNextRequest() < 0 || !WaitForAnswer())
             return 0;
         return Form->LastRequestKind();
+    }
+
+    // Whether the shown cell's colour starts one pixel inside its left and
+    // top edges. The list loses its current item, whose highlight would
+    // cover the colour.
+    static bool FilledInset(QTreeWidget &tree, QTreeWidgetItem &item, int column, const QColor &colour)
+    {
+        tree.setCurrentItem(nullptr);
+        QApplication::processEvents();
+        const QImage image = tree.viewport()->grab().toImage();
+        const QRect row = tree.visualItemRect(&item);
+        const int left = tree.header()->sectionViewportPosition(column);
+        const int x = left + tree.header()->sectionSize(column) / 2;
+        const int y = row.top() + row.height() / 2;
+        return image.pixelColor(left, y) != colour && image.pixelColor(left + 1, y) == colour &&
+               image.pixelColor(x, row.top()) != colour && image.pixelColor(x, row.top() + 1) == colour;
     }
 
     static int West() { return FWest; }
