@@ -4,8 +4,8 @@
 #include "client/foundation/uClientMonitorQueue.h"
 #include "client/foundation/uVeltoClientTimer.h"
 #include "client/reporting/tests/StringDetailWorld.h"
-#include "model/sites/uConnectionInfoSocket.h"
 #include "client/shell/uStatusOverview.h"
+#include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "testing/uStoredRecord.h"
 
