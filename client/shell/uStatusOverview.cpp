@@ -34,7 +34,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -147,6 +149,28 @@ std::int32_t JobSystem(const TJob &job)
     return 0;
 }
 
+// Status colours fill a cell from one pixel inside its left and top edges,
+// so coloured cells one above the other or side by side stay apart.
+class TInsetFillDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        if (fill.canConvert<QBrush>() && fill.value<QBrush>().style() != Qt::NoBrush)
+            painter->fillRect(option.rect.adjusted(1, 1, 0, 0), fill.value<QBrush>());
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = Qt::NoBrush;
+    }
+};
+
 } // namespace
 
 TStatusOverviewChart::TStatusOverviewChart() = default;
@@ -228,6 +252,7 @@ TStatusOverviewForm::TStatusOverviewForm(QWidget *owner, TClientMonitorQueue &qu
     VSTTable->setRootIsDecorated(true);
     VSTTable->setUniformRowHeights(true);
     VSTTable->header()->setStretchLastSection(false);
+    VSTTable->setItemDelegate(new TInsetFillDelegate(VSTTable));
     tabular->addWidget(VSTTable);
     pcPages->addTab(tsTabular, "Tabular");
 
@@ -241,6 +266,7 @@ TStatusOverviewForm::TStatusOverviewForm(QWidget *owner, TClientMonitorQueue &qu
     VSTAlarmInputs->setHeaderLabels({"", "Monitor", "Input", "Description", "State"});
     VSTAlarmInputs->setColumnWidth(0, 18);
     VSTAlarmInputs->setColumnWidth(3, 300);
+    VSTAlarmInputs->setItemDelegate(new TInsetFillDelegate(VSTAlarmInputs));
     inputs->addWidget(VSTAlarmInputs);
     pcPages->addTab(tsInputs, "Inputs");
     pcPages->setCurrentWidget(tsGraph);

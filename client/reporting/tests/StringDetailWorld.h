@@ -392,13 +392,23 @@ protected:
         TR3302Simulator &simulator = world.R3302Simulator();
         simulator.SetReply("GET", std::string(R3302SimPath::Realtime) + "/" + std::to_string(LithiumStringScope),
                            {{"measurements", blocks}});
-        nlohmann::json strings = nlohmann::json::array(
-                {reading(LithiumStringScope, 3, LithiumStringVolts), reading(LithiumStringScope, 4, LithiumStringAmps),
-                 reading(LithiumStringScope, 63, LithiumCharge), reading(LithiumStringScope, 64, LithiumHealth)});
-        simulator.SetReply("GET", R3302SimPath::Realtime,
-                           {{"measurements", strings},
-                            {"string_states", nlohmann::json::array({nlohmann::json::array(
-                                                      {std::to_string(LithiumStringScope), "1"})})}});
+        simulator.SetReply("GET", R3302SimPath::Realtime, LithiumRealtimeReply());
+    }
+
+    // The controller's string and system readings with the string states:
+    // South's rack. A suite that puts more on the controller adds to it.
+    static nlohmann::json LithiumRealtimeReply()
+    {
+        using namespace stringdetail;
+        const auto reading = [](int scope, int type, double value) {
+            return nlohmann::json::array({std::to_string(scope), std::to_string(R3302Type(type)), std::to_string(value)});
+        };
+        return {{"measurements", nlohmann::json::array({reading(LithiumStringScope, 3, LithiumStringVolts),
+                                                        reading(LithiumStringScope, 4, LithiumStringAmps),
+                                                        reading(LithiumStringScope, 63, LithiumCharge),
+                                                        reading(LithiumStringScope, 64, LithiumHealth)})},
+                {"string_states",
+                 nlohmann::json::array({nlohmann::json::array({std::to_string(LithiumStringScope), "1"})})}};
     }
 
     static inline TStringDetailSeed FSeed;

@@ -6,13 +6,16 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVeltoClientTimer.h"
+#include "client/foundation/uVirtualStringTree.h"
 #include "client/reporting/uDetailedStatusForm.h"
 #include "client/settings/uSiteLogEntryDialog.h"
 #include "client/shell/uAlarmStatus.h"
+#include "client/shell/tests/StatusOverviewWorld.h"
 #include "client/shell/uStatusOverview.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/SimulatorScenarios.h"
+#include "model/inputs/uMeasurementTypes.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uFakeClock.h"
@@ -20,6 +23,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -308,6 +313,153 @@ TEST_F(MonitorStatusViewOnServer, TheGuestsLogEntryIsRefusedByTheServer)
     EXPECT_FALSE(view.pnlException->isHidden());
     EXPECT_EQ(view.lblCommError_Details->toPlainText().toStdString(),
               "ERPCServerException\nAccess denied: RPC_SAVE_SITE_LOG");
+}
+
+// The view over the status overview's world: West is system 12 with four
+// strings; North gets digital inputs on its own unit and on unit 1.
+class MonitorStatusViewWithStrings : public StatusOverviewWorld {
+protected:
+    void TearDown() override
+    {
+        View.reset();
+        StatusOverviewWorld::TearDown();
+    }
+
+    // The view as the main window leaves it shown, for the administrator
+    // the world logged in.
+    TMonitorStatusView &MakeView()
+    {
+        View = std::make_unique<TMonitorStatusView>();
+        View->resize(1300, 860);
+        View->show();
+        View->SetFormSelected(true);
+        QApplication::processEvents();
+        return *View;
+    }
+
+    // Moves the fake clock in steps of 50 ms while the answers come in.
+    bool RunUntil(const std::function<bool()> &done, std::chrono::seconds limit = 40s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            Clock.Advance(50ms);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            processtimers();
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    void Shot(const std::string &name)
+    {
+        QApplication::processEvents();
+        View->grab().save(QString::fromStdString("/tmp/m80-overview-" + name + ".png"));
+    }
+
+    std::unique_ptr<TMonitorStatusView> View;
+};
+
+// The message case of the view: a payload naming system 12 and string 2
+// selects system 12 and shows string 2 on the detail page.
+TEST_F(MonitorStatusViewWithStrings, ADetailMessageForSystem12AndString2ShowsThatString)
+{
+    ASSERT_EQ(West(), 12);
+    TMonitorStatusView &view = MakeView();
+    TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_DETAIL_FORM", "R3300ID=12;STRING=2;");
+    EXPECT_EQ(view.CurrentPage(), TPage::Detail);
+    ASSERT_NE(view.SelectedSite(), nullptr);
+    EXPECT_EQ(view.SelectedSite()->GetR3300ID(), 12);
+    EXPECT_EQ(view.Sites().Selected(), 12);
+    EXPECT_EQ(view.DetailedStatusForm().R3300ID(), 12);
+    EXPECT_EQ(view.DetailedStatusForm().StringNumber(), 2);
+    EXPECT_TRUE(RunUntil([&] { return view.DetailedStatusForm().StringDataLoaded(); }));
+    EXPECT_TRUE(view.pnlException->isHidden());
+    UpdateSecureActions(view);
+    Shot("detail-12-2");
+}
+
+// Both lists of digital inputs inside the view, North's eight: the
+// overview's "Inputs" page and the alarms page's list, by input number.
+TEST_F(MonitorStatusViewWithStrings, TheInputsListsOfTheOverviewAndTheAlarmsPage)
+{
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.SetLanStats(stringdetail::Slave, {{0, {5, 0, 0, 0}}, {1, {9, 0, 0, 0}}});
+    simulator.SetDigitalInputs(stringdetail::Slave, {1, 6}, {6}, {{0, "Door"}, {5, "Smoke"}});
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&simulator](void *) {
+        simulator.SetLanStats(stringdetail::Slave, {});
+        simulator.SetDigitalInputs(stringdetail::Slave, {}, {}, {{0, ""}, {5, ""}});
+    });
+    const std::vector<std::string> expected{"Master|1|Door|Closed", "Master|2||Open", "Master|3||Open",
+                                            "Master|4||Open",       "1|5||Open",       "1|6|Smoke|Closed",
+                                            "1|7||Open",            "1|8||Open"};
+    TMonitorStatusView &view = MakeView();
+    view.SetID(Seed().LeadAcid);
+    view.DisplayForm(TPage::Overview);
+    TStatusOverviewForm &overview = view.StatusOverviewForm();
+    const auto overviewRows = [&] {
+        std::vector<std::string> rows;
+        for (int i = 0; i < overview.VSTAlarmInputs->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem &item = *overview.VSTAlarmInputs->topLevelItem(i);
+            rows.push_back((item.text(1) + "|" + item.text(2) + "|" + item.text(3) + "|" + item.text(4)).toStdString());
+        }
+        return rows;
+    };
+    EXPECT_TRUE(RunUntil([&] { return overviewRows() == expected; })) << ::testing::PrintToString(overviewRows());
+    overview.pcPages->setCurrentWidget(overview.tsInputs);
+    UpdateSecureActions(view);
+    Shot("view-inputs");
+
+    view.DisplayForm(TPage::Alarms);
+    TAlarmStatusForm &alarms = view.AlarmsForm();
+    const auto alarmRows = [&] {
+        std::vector<std::string> rows;
+        TVirtualStringTree &tree = *alarms.VSTAlarmInputs;
+        for (int i = 0; i < tree.RootNodeCount(); ++i) {
+            TVirtualNode &node = *tree.RootChild(i);
+            rows.push_back((tree.Text(node, 1) + "|" + tree.Text(node, 2) + "|" + tree.Text(node, 3) + "|" +
+                            tree.Text(node, 4))
+                                   .toStdString());
+        }
+        return rows;
+    };
+    EXPECT_TRUE(RunUntil([&] { return alarmRows() == expected; })) << ::testing::PrintToString(alarmRows());
+    // Red only for the input in alarm.
+    for (int i = 0; i < alarms.VSTAlarmInputs->RootNodeCount(); ++i) {
+        const TInput *input = alarms.InputOf(*alarms.VSTAlarmInputs->RootChild(i));
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->GetAlarmState(), input->GetInputID() == 6) << input->GetInputID();
+    }
+    UpdateSecureActions(view);
+    Shot("view-alarms-inputs");
+}
+
+// The overview of a system with four strings inside the view, its pages as
+// the operator sees them.
+TEST_F(MonitorStatusViewWithStrings, TheOverviewOfFourStringsInsideTheView)
+{
+    TMonitorStatusView &view = MakeView();
+    view.SetID(West());
+    view.DisplayForm(TPage::Overview);
+    TStatusOverviewForm &overview = view.StatusOverviewForm();
+    ASSERT_TRUE(RunUntil([&] { return overview.DataReady() && overview.MinMaxData().Count() > 0; }));
+    EXPECT_TRUE(view.pnlException->isHidden());
+    ASSERT_EQ(overview.VSTTable->columnCount(), 1 + overview::WestStrings);
+    for (int n = 1; n <= overview::WestStrings; ++n)
+        EXPECT_EQ(overview.VSTTable->headerItem()->text(n).toStdString(), "West " + std::to_string(n));
+    // At idle time, as the window's event loop does.
+    UpdateSecureActions(view);
+    EXPECT_TRUE(view.aSaveReport->isEnabled()) << "the page has data";
+    Shot("view-graph");
+    overview.pcPages->setCurrentWidget(overview.tsTabular);
+    const QList<QTreeWidgetItem *> voltage = overview.VSTTable->findItems(
+            QString::fromStdString(GetMeasurementNameAndSymbol(3, 0)), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(voltage.size(), 1);
+    // West 1 in warning, West 2 in alarm: the colours stay apart.
+    EXPECT_TRUE(FilledInset(*overview.VSTTable, *voltage[0], 1, QColor(255, 182, 28)));
+    EXPECT_TRUE(FilledInset(*overview.VSTTable, *voltage[0], 2, QColor(233, 75, 59)));
+    Shot("view-table");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "client/shell/tests/StatusOverviewWorld.h"
 
+#include "client/foundation/uVeltoClientIniConsts.h"
+#include "client/reporting/uLithiumCalculations.h"
 #include "client/shell/uStatusOverviewStatsPanel.h"
+#include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uDataPointWithLimit.h"
 #include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/uChartHelper.h"
@@ -10,6 +13,7 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -78,7 +82,175 @@ QTreeWidgetItem *RowItem(const TStatusOverviewForm &form, int rowType, int measu
     return nullptr;
 }
 
+// The rows of the "Inputs" list as "<colour>|<Monitor>|<Input>|<Description>|<State>",
+// the colour G for the normal green, R for the alarm red.
+std::vector<std::string> InputRows(const TStatusOverviewForm &form)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < form.VSTAlarmInputs->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem &item = *form.VSTAlarmInputs->topLevelItem(i);
+        const QColor colour = item.background(0).color();
+        std::string row = colour == QColor(216, 73, 54) ? "R" : colour == QColor(127, 197, 35) ? "G" : "?";
+        for (int column = 1; column <= 4; ++column)
+            row += "|" + item.text(column).toStdString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace
+
+// A lead-acid system whose string answers carry block voltages stays in
+// mode 0: the input names, then two string readings before each read of
+// the input states, 3 s apart, never the server's min/max; past the
+// cycle's end one tick queues nothing and the cycle starts again.
+TEST_F(StatusOverview, LeadAcidWithBlockVoltagesRunsTheModeZeroCycle)
+{
+    TStatusOverviewForm &form = MakeForm(East());
+    EXPECT_FALSE(form.MonitorIsLithium());
+    EXPECT_EQ(form.RequestMode(), 0);
+    std::string kinds;
+    std::vector<int> ticks;
+    for (int i = 0; i < 13; ++i) {
+        const int took = TicksToNextRequest();
+        ASSERT_GT(took, 0) << kinds;
+        ticks.push_back(took);
+        kinds += form.LastRequestKind();
+        ASSERT_TRUE(WaitForAnswer()) << kinds;
+    }
+    EXPECT_EQ(kinds, "NSSISSISSISSN");
+    std::vector<int> expected(13, 12);
+    expected[0] = 1;
+    expected[12] = 13;
+    EXPECT_EQ(ticks, expected);
+    EXPECT_EQ(form.RequestMode(), 0);
+    // The block voltages that keep it there, as the server read them.
+    for (int n = 1; n <= EastStrings; ++n)
+        for (int block = 1; block <= EastBlocks; ++block) {
+            const TDataPointWithLimit *reading = form.PointBroker().GetDataPoint(East(), n, block, 1);
+            ASSERT_NE(reading, nullptr) << "string " << n << " block " << block;
+            EXPECT_NEAR(reading->GetValue(), EastBlockVolts(n, block), 1e-4);
+        }
+    EXPECT_TRUE(form.DataReady());
+}
+
+// The "Inputs" page: one row per input in input order, the names of the
+// input name job and the states of the input state job meeting by input
+// number; red for an input in alarm, else green; "Master" for the
+// controller's own inputs, else its bus unit. North (an R3300 with its own
+// unit and unit 1 on line, four inputs each) and East (an R3302).
+TEST_F(StatusOverview, InputsListNamesAndStatesByInputNumber)
+{
+    TR3300Simulator &simulator = World().R3300Simulator();
+    simulator.SetLanStats(stringdetail::Slave, {{0, {5, 0, 0, 0}}, {1, {9, 0, 0, 0}}});
+    simulator.SetDigitalInputs(stringdetail::Slave, {1, 6}, {6}, {{0, "Door"}, {5, "Smoke"}});
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&simulator](void *) {
+        simulator.SetLanStats(stringdetail::Slave, {});
+        simulator.SetDigitalInputs(stringdetail::Slave, {}, {}, {{0, ""}, {5, ""}});
+    });
+    const struct {
+        const char *Name;
+        int System;
+        std::vector<std::string> Rows;
+    } cases[] = {
+        {"North", Seed().LeadAcid,
+         {"G|Master|1|Door|Closed", "G|Master|2||Open", "G|Master|3||Open", "G|Master|4||Open", "G|1|5||Open",
+          "R|1|6|Smoke|Closed", "G|1|7||Open", "G|1|8||Open"}},
+        {"East", East(), {"G|Master|1|Door contact|Closed", "R|Master|2|Hydrogen detector|Open"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStatusOverviewForm &form = MakeForm(c.System);
+        std::string kinds;
+        while (kinds.find('I') == std::string::npos) {
+            const char kind = NextAnswer();
+            ASSERT_NE(kind, 0) << kinds;
+            kinds += kind;
+            if (kind == 'N')
+                EXPECT_EQ(form.InputData().Count(), static_cast<int>(c.Rows.size())) << "named before their states";
+        }
+        EXPECT_EQ(InputRows(form), c.Rows);
+        EXPECT_TRUE(form.pcPages->isTabVisible(form.pcPages->indexOf(form.tsInputs)));
+        form.pcPages->setCurrentWidget(form.tsInputs);
+        for (int i = 0; i < form.VSTAlarmInputs->topLevelItemCount(); ++i) {
+            QTreeWidgetItem &item = *form.VSTAlarmInputs->topLevelItem(i);
+            EXPECT_TRUE(FilledInset(*form.VSTAlarmInputs, item, 0, item.background(0).color())) << "row " << i + 1;
+        }
+        form.grab().save(QString("/tmp/m80-overview-inputs-%1.png").arg(c.Name));
+    }
+}
+
+// With the unit "f" (the switch is the whole process's: the test sets it
+// back) block temperatures show in Fahrenheit on the min/max chart and in
+// the table, while the page's records stay as the server sent them.
+TEST_F(StatusOverview, WithUnitFTemperaturesShowInFahrenheit)
+{
+    using namespace stringdetail;
+    // North's string statistics: lowest post temperature 21.5 °C at block
+    // 2, highest 36.0 °C at block 12.
+    const int stats = R3300_INPUT_STRING_STATS + 15;
+    World().R3300Simulator().SetInputRegisters(Slave, stats, {2, 215, BothBlock, 360});
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.TemperatureUnit = "f";
+    SetVeltoClientIniConsts(settings);
+    const std::unique_ptr<void, std::function<void(void *)>> celsius(this, [this, settings, stats](void *) mutable {
+        ChangeDisplayType(mdTemperatureF, mdTemperatureC);
+        settings.TemperatureUnit = "c";
+        SetVeltoClientIniConsts(settings);
+        World().R3300Simulator().SetInputRegisters(Slave, stats, {0, 0, 0, 0});
+    });
+    TStatusOverviewForm &form = MakeForm(Seed().LeadAcid);
+    ASSERT_EQ(NextAnswer(), 'N');
+    ASSERT_EQ(NextAnswer(), 'S');
+    ASSERT_EQ(NextAnswer(), 'M');
+    const TMinMaxData *entry = nullptr;
+    for (const TMinMaxData *candidate : form.MinMaxData().Records())
+        if (candidate->GetDeviceType() == 7 && candidate->GetStringNumber() == String)
+            entry = candidate;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_DOUBLE_EQ(entry->GetMinValue(), 21.5);
+    EXPECT_DOUBLE_EQ(entry->GetMaxValue(), 36.0);
+
+    const TStatusOverviewChart *chart = form.FindChart("7");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->Helper->BarSeries(), nullptr);
+    ASSERT_NE(chart->Helper->BarSeries2(), nullptr);
+    ASSERT_EQ(chart->Helper->BarSeries()->data()->size(), 1);
+    EXPECT_NEAR(chart->Helper->BarSeries()->data()->at(0)->value, 70.7, 1e-9);
+    EXPECT_NEAR(chart->Helper->BarSeries2()->data()->at(0)->value, 96.8, 1e-9);
+    EXPECT_EQ(RowItem(form, 12, 7)->text(1), "70.7");
+    EXPECT_EQ(RowItem(form, 14, 7)->text(1), "96.8");
+    EXPECT_TRUE(RowItem(form, 10, 7)->text(0).contains("°F")) << RowItem(form, 10, 7)->text(0).toStdString();
+    form.grab().save("/tmp/m80-overview-fahrenheit.png");
+}
+
+// A lithium system's system-level readings fill the "System Measurements"
+// panels, one per system type, each valued by the lithium display rule; a
+// panel without a reading keeps its text.
+TEST_F(StatusOverview, LithiumSystemPanelsShowTheSystemReadings)
+{
+    TStatusOverviewForm &form = MakeForm(Seed().Lithium);
+    EXPECT_FALSE(form.PanelLithiumSystem->isHidden());
+    const std::vector<TStatusOverviewStatsPanel *> &panels = form.SystemStatisticsPanels();
+    std::vector<int> types;
+    for (const TStatusOverviewStatsPanel *panel : panels)
+        types.push_back(panel->DeviceType());
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{80, 81, 82, 83, 84, 85, 86, 87}));
+    ASSERT_EQ(NextAnswer(), 'S');
+    for (const TStatusOverviewStatsPanel *panel : panels) {
+        const int type = panel->DeviceType();
+        SCOPED_TRACE(type);
+        EXPECT_EQ(panel->TypeLabel->text().toStdString(), GetHeadlessName(type));
+        EXPECT_EQ(panel->TypeSymbol->text().toStdString(), GetMeasurementSymbol(type));
+        const std::string expected =
+                type == SystemWithoutReading ? "" : LithiumDisplayValue(type, false, static_cast<float>(SystemValue(type)));
+        EXPECT_EQ(panel->TypeValue->text().toStdString(), expected);
+        if (type != SystemWithoutReading)
+            EXPECT_FALSE(expected.empty());
+    }
+    form.grab().save("/tmp/m80-overview-lithium-system.png");
+}
 
 // One request at a time, the next 3 s after the last was queued however
 // long an answer takes; past the cycle's end one tick queues nothing and
