@@ -9,11 +9,14 @@
 //   on the main connection), the batched loader (the foundation's item
 //   collector, 100 events a call on a connection of its own) and the page's
 //   query timer turning each delivered batch into rows, until the list
-//   holds all 50,000. Its time is the time to the last row; the counter
+//   holds all 50,000. Its time is the time to the last row. The counter
 //   longest_pause_ms is the longest gap between two turns of a 1 ms timer
-//   on the window thread during it, the longest the window did not answer.
-//   Yardstick: the loader alone, the same search through a TEventsQuery
-//   into its list, without the view.
+//   on the window thread during it, the longest the window did not answer;
+//   search_call_ms is the search's own call, which holds the window thread
+//   before the loader starts, and longest_pause_loading_ms the longest gap
+//   once it has returned, while the batches become rows. Yardstick: the
+//   loader alone, the same search through a TEventsQuery into its list,
+//   without the view (with the same counters).
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
@@ -188,12 +191,17 @@ private:
 // What a run of the window thread's event loop saw, from its start.
 struct TLoopRun {
     double DoneSeconds = 0;
+    // The start's own call, which holds the window thread.
+    double StartMs = 0;
+    // The longest gap between two turns, the start's included.
     double LongestPauseMs = 0;
+    // The same once the start has returned.
+    double LongestPauseAfterStartMs = 0;
 };
 
 // Starts the work, then runs the window thread's event loop until done()
-// holds, a 1 ms timer noting the longest gap between its turns (the work's
-// start counts as one, so a start that blocks the thread counts too).
+// holds, a 1 ms timer noting the longest gap between its turns; the first
+// gap holds the start.
 TLoopRun RunUntil(const std::function<void()> &start, const std::function<bool()> &done)
 {
     QEventLoop loop;
@@ -203,10 +211,14 @@ TLoopRun RunUntil(const std::function<void()> &start, const std::function<bool()
     TLoopRun run;
     const Clock::time_point begun = Clock::now();
     Clock::time_point last = begun;
-    bool ended = false;
+    bool first = true, ended = false;
     QObject::connect(&turns, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        run.LongestPauseMs = std::max(run.LongestPauseMs, std::chrono::duration<double, std::milli>(now - last).count());
+        const double gapMs = std::chrono::duration<double, std::milli>(now - last).count();
+        run.LongestPauseMs = std::max(run.LongestPauseMs, gapMs);
+        if (!first)
+            run.LongestPauseAfterStartMs = std::max(run.LongestPauseAfterStartMs, gapMs);
+        first = false;
         last = now;
         if (done()) {
             run.DoneSeconds = std::chrono::duration<double>(now - begun).count();
@@ -218,9 +230,18 @@ TLoopRun RunUntil(const std::function<void()> &start, const std::function<bool()
     });
     turns.start();
     start();
+    run.StartMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
     loop.exec();
     Check(ended, "the search did not end in time");
     return run;
+}
+
+void Report(benchmark::State &state, const TLoopRun &run)
+{
+    state.SetIterationTime(run.DoneSeconds);
+    state.counters["longest_pause_ms"] = run.LongestPauseMs;
+    state.counters["search_call_ms"] = run.StartMs;
+    state.counters["longest_pause_loading_ms"] = run.LongestPauseAfterStartMs;
 }
 
 void BM_AlarmHistorySearch(benchmark::State &state)
@@ -235,8 +256,7 @@ void BM_AlarmHistorySearch(benchmark::State &state)
         QCoreApplication::processEvents();
         const TLoopRun run = RunUntil([&] { view.RunQuery(); },
                                       [&] { return view.History().RootNodeCount() == EventCount; });
-        state.SetIterationTime(run.DoneSeconds);
-        state.counters["longest_pause_ms"] = run.LongestPauseMs;
+        Report(state, run);
         Check(view.Query().GetTotalNoEvents() == EventCount,
               "the search found " + std::to_string(view.Query().GetTotalNoEvents()) + " events");
     }
@@ -262,8 +282,7 @@ void BM_AlarmHistoryLoader(benchmark::State &state)
                 query.Load(module);
             },
             [&] { return !query.GetEventsLoading(); });
-        state.SetIterationTime(run.DoneSeconds);
-        state.counters["longest_pause_ms"] = run.LongestPauseMs;
+        Report(state, run);
         Check(query.GetLoadedNoEvents() == EventCount && !query.LoadFailure(),
               "the loader delivered " + std::to_string(query.GetLoadedNoEvents()) + " events");
     }

@@ -1,22 +1,26 @@
 // The dashboard of 500 systems with 16 strings each, on the offscreen
 // platform, timed on the window thread (the benchmark's thread). The
-// systems are registered with the broker and their rows built in-process,
-// laid out as the dashboard lays them out (its default layout: rows 32
-// pixels high in two columns) in a scroll area of 1280 × 800, which shows
-// 48 of the 500 rows; no server is involved. Each figure runs up to the
-// paint of the window that its work asks for.
+// dashboard takes its answers only from its own queue's jobs, logged in to
+// a server, so the benchmark drives its parts in-process as it does: the
+// broker with the 500 systems registered, the header's counts and gauges,
+// and the rows laid out as the dashboard lays them out (its default layout:
+// rows 32 pixels high in two columns) in a scroll area of 1920 × 900, which
+// shows 54 of the 500 rows. Each figure runs up to the paint of the window
+// that its work asks for.
 //
 // - A full status answer applied as the dashboard's OnData applies it:
 //   9,500 entries (per system its connection, system alarm and maintenance
 //   entries and its 16 strings), copied off the job, fed to the broker,
 //   counted into the header's figures and gauges, then each row handed its
 //   system's status. Two answers alternate, so that every string changes in
-//   every iteration. Yardstick: a plain pass over the same entries, each
+//   every iteration. Counters: broker_ms (copy, broker and header), rows_ms
+//   and paint_ms. Yardstick: a plain pass over the same entries, each
 //   copied into a plain record.
-// - One animation tick: the layout read from the settings, then each row's
-//   flash state, animation step (every tile's state, visibility and cursor)
-//   and recent-alarm check. Yardstick: the same window repainted with
-//   nothing changed.
+// - One animation tick as the dashboard's animation timer runs it: the
+//   layout read from the settings, then each row's flash state, animation
+//   step (every tile's state, visibility and cursor) and recent-alarm
+//   check. Counters: rows_ms and paint_ms. Yardstick: the same window
+//   repainted with nothing changed.
 
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroDateTime.h"
@@ -139,7 +143,8 @@ public:
     }
     int Phase() const { return FPhase; }
 
-    // What the dashboard's animation timer does, without the sound.
+    // What the dashboard's animation timer does, but for the sound: the
+    // layout is read to see whether the rows need laying out anew.
     void Tick()
     {
         FFlashState = !FFlashState;
@@ -159,7 +164,6 @@ public:
 
     const TSiteStatuses &Answer(int phase) const { return *FAnswers.at(static_cast<std::size_t>(phase)); }
     QWidget &RowArea() const { return *FRowArea; }
-    const TDashboardBroker &Broker() const { return FBroker; }
     const std::vector<TDashboardPanel *> &Rows() const { return FRows; }
     int VisibleRows() const
     {
