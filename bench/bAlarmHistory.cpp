@@ -121,8 +121,8 @@ private:
         db.SetConnectionStrings(FSite);
 
         // One a second back from now, within the page's default range (the
-        // past 7 days): block voltages in warning and alarm, string alarms
-        // and notes, on every string and block.
+        // past 7 days), on every string and block: block voltages in
+        // warning, post temperatures in alarm, string voltages as notes.
         const auto started = Clock::now();
         const TDateTime now = LocalDateTimeFromSystem(std::chrono::system_clock::now());
         std::vector<TReportEventSeed> events;
@@ -132,7 +132,7 @@ private:
             const int string = i % StringCount + 1;
             const bool block = kind < 8;
             events.push_back({.EventTime = now - 0.01 - i * OneSecond,
-                              .EventTypeID = 1,
+                              .EventTypeID = block ? (kind < 6 ? 1 : 17) : 6,
                               .Severity = block ? (kind < 6 ? 2 : 1) : 3,
                               .StringNumber = string,
                               .MonoblockNumber = block ? i / StringCount % BlocksPerString + 1 : 0,
