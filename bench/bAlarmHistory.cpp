@@ -156,9 +156,8 @@ private:
 // while a benchmark runs.
 class TClientHere {
 public:
-    TClientHere() : FData(THistoryData::Get())
+    TClientHere()
     {
-        static_cast<void>(BenchApplication());
         ConnectMainRPCClient(GlobalCallSideOptions(FData.Daemon()));
         TCvR3300GuiMgr::Singleton().CheckLoaded();
         TClientAlarmManager::Singleton();
@@ -183,8 +182,10 @@ public:
     const THistoryData &Data() const { return FData; }
 
 private:
+    QApplication &FApplication = BenchApplication();
+    // As the program's start switches them on, outlasting the rest.
     const TSignalSlotsOn FListSignals;
-    THistoryData &FData;
+    THistoryData &FData = THistoryData::Get();
     QTimer FSoftTimers;
 };
 
