@@ -3,6 +3,8 @@
 #include "KroShare/uIniFile.h"
 #include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uCvRemoteProcClient.h"
+#include "client/foundation/uSecureActionMgr.h"
+#include "client/foundation/uVeltoSecureActionMgr.h"
 #include "client/foundation/uVeltoClientTimer.h"
 #include "client/shell/uClientSecrets.h"
 #include "client/shell/uMain.h"
@@ -113,7 +115,8 @@ private:
 };
 
 // The client's main window in-process, with scripted dialogs, the soft
-// timers on a fake clock, and the end of the program recorded instead of
+// timers on a fake clock, the rights table's manager class registered as the
+// program's start does, and the end of the program recorded instead of
 // quitting the test's application. Made, run and destroyed on the window
 // thread, one at a time (the process has one main connection).
 struct TMainWindowClientOptions {
@@ -189,6 +192,9 @@ public:
     void Shot(const std::string &name) const { SaveWindowShot(*FWindow, name); }
 
 private:
+    // First, so that it outlasts the window: without it the login loads no
+    // rights, and every command that asks the level for its state is off.
+    const TSecureActionMgrRegistration FRightsRegistration{&CreateSecureActionMgr<TVeltoSecureActionMgr>};
     TFakeClock FClock{std::chrono::system_clock::now()};
     std::shared_ptr<TScriptedDialogs> FDialogs = std::make_shared<TScriptedDialogs>();
     std::unique_ptr<TMainForm> FWindow;

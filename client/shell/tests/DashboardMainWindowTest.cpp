@@ -2,12 +2,14 @@
 
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroClock.h"
+#include "client/foundation/uClientUserMgr.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uThermalRunawayBanner.h"
 #include "client/testkit/MainWindowClient.h"
 
 #include <QFrame>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -78,15 +80,20 @@ TEST_F(DashboardMainWindowOnServer, TheBannerFollowsTheDashboardsThermalRunawayS
     ASSERT_TRUE(Client->RunUntil([&] { return !Window().BannerPanel().isVisible(); }));
 }
 
-// Compact asks the main window into its compact mode and out again (its
-// handler run as such, whatever the shared account's rights).
-TEST_F(DashboardMainWindowOnServer, CompactEntersAndLeavesTheWindowsCompactMode)
+// The shared account GLOBAL holds the Admin level, whose rights include
+// Refresh (103), Reset Display (104) and Compact (106): its dashboard
+// offers all three, and Compact run as the operator runs it asks the main
+// window into its compact mode and out again.
+TEST_F(DashboardMainWindowOnServer, GlobalHoldsTheCommandsAndCompactEntersAndLeavesTheWindowsCompactMode)
 {
+    ASSERT_TRUE(TClientUserMgr::Singleton().IsGlobalUser());
     TDashBoard &dashboard = *Dashboard();
-    dashboard.Compact();
+    for (const QToolButton *button : {dashboard.bnRefresh, dashboard.bnResetDisplay, dashboard.bnCompact})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    dashboard.anCompact->trigger();
     EXPECT_TRUE(Window().MinimizedToDashBoard());
     EXPECT_EQ(Window().height(), 188);
-    dashboard.Compact();
+    dashboard.anCompact->trigger();
     EXPECT_FALSE(Window().MinimizedToDashBoard());
 }
 
