@@ -8,14 +8,11 @@
 #include "client/settings/uGeneralSettings.h"
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uDashboardHeaderPanel.h"
+#include "client/shell/tests/DashboardWorld.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/OtherOperator.h"
 #include "client/testkit/RecordingSoundPlayer.h"
 #include "client/testkit/SimulatorScenarios.h"
-#include "KroShare/uKroItemAccessPool.h"
-#include "model/inputs/uDeviceInput.h"
-#include "server/engine/uAltOODB.h"
-#include "testing/uDeviceInputLimits.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uR3300AndConnection.h"
@@ -88,23 +85,6 @@ json ThermalAlarm(int key, int r3302, int string, int definition, bool hasSignal
 // North's strings: a string voltage input each, as a configured R3300 has.
 constexpr int NorthStrings[] = {1, 3};
 
-void StoreStringInput(int r3300, int stringNumber)
-{
-    constexpr int StringVoltage = 3, StringLevel = 2;
-    std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(StringVoltage)->Create();
-    auto &input = static_cast<TDeviceInput &>(*record);
-    input.SetR3300ID(r3300);
-    input.SetMBStringNum(stringNumber);
-    input.SetDeviceLevel(StringLevel);
-    input.SetDeviceType(std::to_string(StringVoltage));
-    input.SetConnectionString(EncodeConnString(stringNumber));
-    input.SetDeviceName("String " + std::to_string(stringNumber) + " Voltage");
-    ClearDeviceInputLimits(input);
-    record->EndUpdate();
-    TKroItemAccessLock access;
-    access->PutInstance(*record);
-}
-
 void PushAlarms(const std::vector<json> &elements)
 {
     TCVLocalMessage::SendMessage("MLEVENT_PUSH_CLIENT_INIT", json{{"alarms", elements}}.dump());
@@ -113,106 +93,19 @@ void PushAlarms(const std::vector<json> &elements)
 } // namespace
 
 // The dashboard against the kit's daemon: North (R3300) and South (R3302)
-// on their simulators, the client logged in with the soft timers on a fake
-// clock that the test moves, and the alarm sound recorded.
-class DashboardOnServer : public TOtherOperatorCalls {
+// on their simulators, North with strings 1 and 3.
+class DashboardOnServer : public DashboardClient {
 protected:
     static void SetUpTestSuite()
     {
         TOtherOperatorCalls::SetUpTestSuite({}, [](TR3300HandlerWorld &world) {
             for (const int n : NorthStrings)
-                StoreStringInput(world.R3300(), n);
+                dashboard::StoreStringInput(world.R3300(), n);
         });
         // The status cache holds entries once the server has checked its systems.
         OtherClient().ForceSiteStatusCheck(-2);
         ASSERT_TRUE(WaitFor([] { return OtherClient().GetStatusCacheLastUpdate().Value > 0; }, 30s));
     }
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        FSettings = VeltoClientIniConsts();
-        SetClientDialogs(Dialogs);
-        LogInAs(World().Admin());
-    }
-    void TearDown() override
-    {
-        View.reset();
-        Client.reset();
-        TClientAlarmManager::CloseSingleton();
-        ClearClientDialogs();
-        SetVeltoClientIniConsts(FSettings);
-        QLocale::setDefault(QLocale::c());
-    }
-
-    void LogInAs(const TDaemonUser &user)
-    {
-        View.reset();
-        TClientAlarmManager::CloseSingleton();
-        Client.reset();
-        Client = std::make_unique<TLoggedInClient>(World(), user, &Clock);
-        TClientAlarmManager::Singleton();
-    }
-    void NewView()
-    {
-        View = std::make_unique<TDashBoard>(nullptr, std::make_unique<TRecordingSoundPlayer>(Sound));
-        View->resize(1200, 500);
-        View->show();
-        UpdateSecureActions(*View);
-    }
-
-    // Moves the fake clock on in 50 ms steps, running events and the soft
-    // timers at each, as the window's pump does.
-    void RunFor(std::chrono::milliseconds time)
-    {
-        for (auto passed = 0ms; passed < time; passed += 50ms) {
-            Clock.Advance(50ms);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            processtimers();
-        }
-    }
-    // Runs 50 ms steps until done() holds, for at most the real time.
-    bool RunUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 20s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            RunFor(50ms);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    // Until the first answer has been applied.
-    void FirstAnswer()
-    {
-        ASSERT_TRUE(RunUntil([this] { return View->DataCount() > 0; }));
-    }
-
-    static std::vector<int> Keys(const TDashBoard &view)
-    {
-        std::vector<int> keys;
-        for (const TDashboardPanel *row : view.Panels())
-            keys.push_back(row->R3300ID());
-        return keys;
-    }
-    std::vector<int> ListedKeys() const
-    {
-        TCvR3300s list;
-        Client->Controllers().GetR3300sCopy(list);
-        std::vector<int> keys;
-        for (const TCvR3300 *r3300 : list.Records())
-            keys.push_back(r3300->GetR3300ID());
-        return keys;
-    }
-
-    std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
-    TFakeClock Clock{std::chrono::system_clock::now()};
-    std::shared_ptr<TSoundCalls> Sound = std::make_shared<TSoundCalls>();
-    std::unique_ptr<TLoggedInClient> Client;
-    std::unique_ptr<TDashBoard> View;
-
-private:
-    TVeltoClientIniConsts FSettings;
 };
 
 // The server's status-cache time is read at most once every 4 s on the

@@ -1,0 +1,277 @@
+#include "client/shell/uDashBoard.h"
+
+#include "KroShare/uKroClock.h"
+#include "KroShare/uKroDateTime.h"
+#include "client/shell/tests/DashboardWorld.h"
+#include "client/shell/uVeltoGuage.h"
+#include "model/sites/uConnectionInfoSocket.h"
+#include "model/sites/uCvR3300.h"
+#include "server/controllers/uR3300Addresses.h"
+#include "testing/uLoopbackAddress.h"
+#include "testing/uR3300Simulator.h"
+#include "testing/uR3302Simulator.h"
+#include "testing/uStoredRecord.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTime>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int Slave = TR3300HandlerWorld::R3300Slave;
+
+// North (the world's R3300): strings 1 and 3, within their limits.
+constexpr int NorthStrings[] = {1, 3};
+
+// South (the world's R3302): strings 1 and 2; a block voltage warning
+// (definition 13, severity 2) on block 3 of string 1.
+constexpr int SouthStringScope[] = {20, 40};
+constexpr int SouthBlockScope = 12, SouthBlock = 3;
+constexpr int BlockWarningDefinition = 13;
+
+// East, a second R3300 on its own simulator: string 1 of four blocks
+// floating with float limits 12 to 14 V on each block, block LowBlock at
+// 11 V. The reading-status check reads the blocks with their limits
+// (firmware above the legacy versions, located connection strings), finds
+// LowBlock below its low limit in every pass and reports string 1 "Alarm".
+constexpr int EastBlocks = 4, LowBlock = 2;
+constexpr int FloatState = 1;
+constexpr std::uint16_t HealthyMillivolts = 13000, LowMillivolts = 11000;
+
+// West, a third R3300, strings 1 and 2, whose simulator is stopped before
+// the server starts: its controller never answers.
+constexpr int WestStrings[] = {1, 2};
+
+void SetUpEast(TR3300Simulator &east)
+{
+    east.SetVersionInfo(Slave, "3.0.0", "5.4.2");
+    east.SetSiteName(Slave, "East");
+    east.SetCurrentTransducer(Slave, 1, 20, 30, 5, 1);
+    east.SetTemperatureSensor(Slave, 1, 40, 5);
+    east.SetStringConfig(Slave, 1, 1, EastBlocks, TR3300Simulator::TTransducer{0, 1},
+                         TR3300Simulator::TTransducer{0, 1});
+    east.SetStringLimits(Slave, 1, {.Low = 48, .High = 60, .FloatMin = 52});
+    east.SetStringStatistics(Slave, 1, {{54, 1, 25}});
+    east.SetStringStates(Slave, {{FloatState}});
+    for (int block = 1; block <= EastBlocks; ++block)
+        east.SetReadSequence(Slave, TR3300Simulator::TBank::Input, R3300_INPUT_MB_REALTIME_OTHER + block - 1,
+                             {block == LowBlock ? LowMillivolts : HealthyMillivolts});
+}
+
+// An R3300 on the simulator's address and port, slave 1.
+int StoreR3300(const std::string &name, const TR3300Simulator &simulator, const std::string &address,
+               const std::string &softwareVersion = "")
+{
+    const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+        info.SetHost(address);
+        info.SetPort(simulator.Port());
+        info.SetEnabled(true);
+        info.SetMonitorType(1);
+        info.SetTimeOut(TR3300HandlerWorld::TimeOutMs);
+    });
+    return Stored<TCvR3300>([&](TCvR3300 &r3300) {
+        r3300.SetSiteName(name);
+        r3300.SetConnectionInfoID(link);
+        r3300.SetModBusAddress(Slave);
+        r3300.SetMonitorType(1);
+        r3300.SetSoftwareVersion(softwareVersion);
+    });
+}
+
+nlohmann::json SouthAlarms()
+{
+    return {{"active_alarms",
+             {{{"alarm_definition_id", BlockWarningDefinition},
+               {"scope_hierarchy_id", SouthBlockScope},
+               {"timestamp", 1700000000},
+               {"timestamp_local", 1700003600},
+               {"min", "11.90"},
+               {"max", "nan"},
+               {"range_v1", "12.00"},
+               {"range_v2", "14.40"}}}},
+            {"trp_status", nlohmann::json::array()}};
+}
+
+} // namespace
+
+// The dashboard with four systems against the kit's daemon, the alarm
+// manager on: North within its limits, South with a warning on string 1,
+// East with a block out of its limits, West stopped.
+class DashboardFourSystems : public DashboardClient {
+protected:
+    static void SetUpTestSuite()
+    {
+        FEastAddress = std::make_unique<TLoopbackAddress>(std::vector<int>{});
+        FEast = std::make_unique<TR3300Simulator>(TR3300SimulatorOptions{.Address = FEastAddress->Text()});
+        SetUpEast(*FEast);
+        FWestAddress = std::make_unique<TLoopbackAddress>(std::vector<int>{});
+        auto west = std::make_unique<TR3300Simulator>(TR3300SimulatorOptions{.Address = FWestAddress->Text()});
+        TOtherOperatorCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, [&west](TR3300HandlerWorld &world) {
+            for (const int n : NorthStrings)
+                dashboard::StoreStringInput(world.R3300(), n);
+
+            for (int i = 0; i < 2; ++i)
+                dashboard::StoreStringInput(world.R3302(), i + 1, SouthStringScope[i]);
+            dashboard::StoreInput(world.R3302(), dashboard::BlockVoltageType, 1, SouthBlock, "", SouthBlockScope);
+            world.R3302Simulator().SetReply("GET", R3302SimPath::Alarms, SouthAlarms());
+
+            FEastKey = StoreR3300("East", *FEast, FEastAddress->Text(), "v5.4.2");
+            dashboard::StoreStringInput(FEastKey, 1);
+            for (int block = 1; block <= EastBlocks; ++block)
+                dashboard::StoreInput(FEastKey, dashboard::BlockVoltageType, 1, block,
+                                      EncodeMBConnStringWithLocation(1, block, 0, 1, 1, block), 0,
+                                      [](TDeviceInput &input) {
+                                          input.SetFloatLimitLow(12);
+                                          input.SetFloatLimitHigh(14);
+                                      });
+
+            FWestKey = StoreR3300("West", *west, FWestAddress->Text());
+            for (const int n : WestStrings)
+                dashboard::StoreStringInput(FWestKey, n);
+            west.reset();
+        });
+        OtherClient().ForceSiteStatusCheck(-2);
+    }
+    static void TearDownTestSuite()
+    {
+        TOtherOperatorCalls::TearDownTestSuite();
+        FEast.reset();
+        FEastAddress.reset();
+        FWestAddress.reset();
+    }
+
+    static int North() { return World().R3300(); }
+    static int South() { return World().R3302(); }
+    static int East() { return FEastKey; }
+    static int West() { return FWestKey; }
+
+    // Until the last applied answer holds each system's state: the first
+    // answers apply what the server's checks left, and a check under way
+    // shows "Updating".
+    void SettledView()
+    {
+        NewView();
+        const bool settled = RunUntil(
+            [this] {
+                const auto status = [this](int system, int string) {
+                    const TStringPanels &slot = View->Panel(system)->StringPanel(string);
+                    return slot.HasData ? slot.Status : QString();
+                };
+                return status(North(), 1) == "Okay" && status(North(), 3) == "Okay" &&
+                       status(South(), 1) == "Warning" && status(South(), 2) == "Okay" &&
+                       status(East(), 1) == "Alarm" && View->Panel(West())->SystemStatus() == "Offline" &&
+                       status(West(), 1) == "Unknown" && status(West(), 2) == "Unknown" &&
+                       View->lbOnline->text() == "3";
+            },
+            120s);
+        ASSERT_TRUE(settled) << "online " << View->lbOnline->text().toStdString() << ", offline "
+                             << View->lbOffline->text().toStdString();
+    }
+    TDashboardStringPanelState TileState(int system, int string) const
+    {
+        return View->Panel(system)->StringPanel(string).Panel->State();
+    }
+
+    static inline std::unique_ptr<TLoopbackAddress> FEastAddress, FWestAddress;
+    static inline std::unique_ptr<TR3300Simulator> FEast;
+    static inline int FEastKey = 0, FWestKey = 0;
+};
+
+// The operator's view of the four: "Total Systems (4)", three online and
+// West offline on red; one system each okay, in warning and in alarm, so
+// each gauge stands at 1 of 3 under "Battery Status (3 Systems)"; West's
+// tiles silver whatever its strings were, East's alarm flashing until Reset
+// Display. Saved as /tmp/m80-dash4.png.
+TEST_F(DashboardFourSystems, ShowsEachSystemsStateWithTheCountsAndGauges)
+{
+    SettledView();
+    std::vector<int> rows = Keys(*View);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<int>{North(), South(), East(), West()}));
+    EXPECT_EQ(View->gbTotalSystems->title(), "Total Systems (4)");
+    EXPECT_EQ(View->lbOnline->text(), "3");
+    EXPECT_EQ(View->lbOffline->text(), "1");
+    EXPECT_EQ(View->lbDisabled->text(), "0");
+    EXPECT_EQ(View->lbOffline->palette().color(QPalette::Window), QColor(233, 75, 59));
+    EXPECT_EQ(View->lbOnline->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(View->gbBatteryStatus->title(), "Battery Status (3 Systems)");
+    for (TVeltoGuage *guage : {&View->GuageOk(), &View->GuageWarning(), &View->GuageAlarm()}) {
+        EXPECT_EQ(guage->Total(), 3);
+        EXPECT_EQ(guage->Position(), 1);
+    }
+    // Tiles only for the strings the server lists, each system's own.
+    EXPECT_FALSE(View->Panel(North())->StringPanel(2).HasData);
+    EXPECT_FALSE(View->Panel(East())->StringPanel(2).HasData);
+
+    // The next animation steps show them.
+    RunFor(2100ms);
+    const struct {
+        int System, String;
+        TDashboardStringPanelState State;
+    } tiles[] = {{North(), 1, PANEL_STATE_OK},      {North(), 3, PANEL_STATE_OK},      {South(), 1, PANEL_STATE_WARNING},
+                 {South(), 2, PANEL_STATE_OK},      {East(), 1, PANEL_STATE_ALARM_FLASHING}, {West(), 1, PANEL_STATE_OFFLINE},
+                 {West(), 2, PANEL_STATE_OFFLINE}};
+    for (const auto &tile : tiles) {
+        EXPECT_EQ(TileState(tile.System, tile.String), tile.State) << tile.System << "/" << tile.String;
+        EXPECT_TRUE(View->Panel(tile.System)->StringPanel(tile.String).Panel->isVisible());
+    }
+    // East's new alarm flashes until Reset Display acknowledges it.
+    View->anResetDisplay->trigger();
+    RunFor(1100ms);
+    EXPECT_EQ(TileState(East(), 1), PANEL_STATE_ALARM);
+    View->grab().save(QStringLiteral("/tmp/m80-dash4.png"));
+}
+
+// With debugging on, each applied answer writes a line per controller of
+// the server's list, in its order: "[<string>=<status>|<last change>]" for
+// each string the view holds, the time in the locale's long form.
+TEST_F(DashboardFourSystems, TheDebugMemoListsEachControllersStrings)
+{
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.DebugEnabled = true;
+    SetVeltoClientIniConsts(settings);
+    SettledView();
+    ASSERT_TRUE(View->mmDebug->isVisible());
+
+    const auto group = [this](int system, int string) {
+        const TStringPanels &slot = View->Panel(system)->StringPanel(string);
+        const std::optional<TDateTimeParts> changed = TryDecodeDateTime(slot.LastStateChange);
+        EXPECT_TRUE(changed) << system << "/" << string;
+        const QString time = changed ? QLocale().toString(QTime(changed->Hour, changed->Minute, changed->Second),
+                                                          QStringLiteral("HH:mm:ss"))
+                                     : QString();
+        return QStringLiteral("[%1=%2|%3]").arg(string).arg(slot.Status, time);
+    };
+    const QStringList expected{group(North(), 1) + group(North(), 3), group(South(), 1) + group(South(), 2),
+                               group(East(), 1), group(West(), 1) + group(West(), 2)};
+    const QStringList lines = View->mmDebug->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), View->DataCount() * expected.size()) << "a line per controller for each answer";
+    EXPECT_EQ(lines.mid(lines.size() - expected.size()), expected);
+    EXPECT_TRUE(expected[2].startsWith("[1=Alarm|")) << expected[2].toStdString();
+}
+
+// Without debugging the memo is hidden and stays empty.
+TEST_F(DashboardFourSystems, WithoutDebuggingTheMemoStaysHiddenAndEmpty)
+{
+    TVeltoClientIniConsts settings = VeltoClientIniConsts();
+    settings.DebugEnabled = false;
+    SetVeltoClientIniConsts(settings);
+    NewView();
+    FirstAnswer();
+    EXPECT_FALSE(View->mmDebug->isVisible());
+    EXPECT_TRUE(View->mmDebug->toPlainText().isEmpty());
+}
