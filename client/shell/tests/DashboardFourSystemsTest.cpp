@@ -3,7 +3,9 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "client/shell/tests/DashboardWorld.h"
+#include "client/shell/uVeltoClientFormConsts.h"
 #include "client/shell/uVeltoGuage.h"
+#include "model/sites/uConnectionInfo.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/uR3300Addresses.h"
@@ -13,6 +15,7 @@
 #include "testing/uStoredRecord.h"
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTime>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,11 +76,12 @@ void SetUpEast(TR3300Simulator &east)
                              {block == LowBlock ? LowMillivolts : HealthyMillivolts});
 }
 
-// An R3300 on the simulator's address and port, slave 1.
-int StoreR3300(const std::string &name, const TR3300Simulator &simulator, const std::string &address,
+// An R3300 on the simulator's address and port, slave 1; its key, and the
+// key of its connection settings in `link`.
+int StoreR3300(const std::string &name, const TR3300Simulator &simulator, const std::string &address, int &link,
                const std::string &softwareVersion = "")
 {
-    const int link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
+    link = Stored<TConnectionInfoSocket>([&](TConnectionInfoSocket &info) {
         info.SetHost(address);
         info.SetPort(simulator.Port());
         info.SetEnabled(true);
@@ -129,7 +134,7 @@ protected:
             dashboard::StoreInput(world.R3302(), dashboard::BlockVoltageType, 1, SouthBlock, "", SouthBlockScope);
             world.R3302Simulator().SetReply("GET", R3302SimPath::Alarms, SouthAlarms());
 
-            FEastKey = StoreR3300("East", *FEast, FEastAddress->Text(), "v5.4.2");
+            FEastKey = StoreR3300("East", *FEast, FEastAddress->Text(), FEastLink, "v5.4.2");
             dashboard::StoreStringInput(FEastKey, 1);
             for (int block = 1; block <= EastBlocks; ++block)
                 dashboard::StoreInput(FEastKey, dashboard::BlockVoltageType, 1, block,
@@ -139,7 +144,8 @@ protected:
                                           input.SetFloatLimitHigh(14);
                                       });
 
-            FWestKey = StoreR3300("West", *west, FWestAddress->Text());
+            int westLink = 0;
+            FWestKey = StoreR3300("West", *west, FWestAddress->Text(), westLink);
             for (const int n : WestStrings)
                 dashboard::StoreStringInput(FWestKey, n);
             west.reset();
@@ -165,6 +171,10 @@ protected:
     void SettledView()
     {
         NewView();
+        Settle();
+    }
+    void Settle()
+    {
         const bool settled = RunUntil(
             [this] {
                 const auto status = [this](int system, int string) {
@@ -188,7 +198,7 @@ protected:
 
     static inline std::unique_ptr<TLoopbackAddress> FEastAddress, FWestAddress;
     static inline std::unique_ptr<TR3300Simulator> FEast;
-    static inline int FEastKey = 0, FWestKey = 0;
+    static inline int FEastKey = 0, FEastLink = 0, FWestKey = 0;
 };
 
 // The operator's view of the four: "Total Systems (4)", three online and
@@ -246,6 +256,11 @@ TEST_F(DashboardFourSystems, TheDebugMemoListsEachControllersStrings)
     SetVeltoClientIniConsts(settings);
     SettledView();
     ASSERT_TRUE(View->mmDebug->isVisible());
+    // A check of every system brings further answers.
+    const int answers = View->DataCount();
+    OtherClient().ForceSiteStatusCheck(-2);
+    ASSERT_TRUE(RunUntil([&] { return View->DataCount() > answers; }, 30s));
+    Settle();
 
     const auto group = [this](int system, int string) {
         const TStringPanels &slot = View->Panel(system)->StringPanel(string);
@@ -260,7 +275,7 @@ TEST_F(DashboardFourSystems, TheDebugMemoListsEachControllersStrings)
                                group(East(), 1), group(West(), 1) + group(West(), 2)};
     const QStringList lines = View->mmDebug->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), View->DataCount() * expected.size()) << "a line per controller for each answer";
-    EXPECT_EQ(lines.mid(lines.size() - expected.size()), expected);
+    EXPECT_EQ(lines.mid(lines.size() - expected.size()).join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_TRUE(expected[2].startsWith("[1=Alarm|")) << expected[2].toStdString();
 }
 
@@ -274,4 +289,74 @@ TEST_F(DashboardFourSystems, WithoutDebuggingTheMemoStaysHiddenAndEmpty)
     FirstAnswer();
     EXPECT_FALSE(View->mmDebug->isVisible());
     EXPECT_TRUE(View->mmDebug->toPlainText().isEmpty());
+}
+
+namespace {
+
+// The laptop edition as the session sets it from the server's answer,
+// while the object lives.
+class TLaptopEdition {
+public:
+    TLaptopEdition() : FOld(LaptopModeEnabled()) { SetLaptopModeEnabled(true); }
+    ~TLaptopEdition() { SetLaptopModeEnabled(FOld); }
+    TLaptopEdition(const TLaptopEdition &) = delete;
+    TLaptopEdition &operator=(const TLaptopEdition &) = delete;
+
+private:
+    const bool FOld;
+};
+
+} // namespace
+
+// The laptop edition shows a row only while its system's connection is
+// enabled; the rows after it close up. The full edition shows every row.
+// Another operator disables East's connection and enables it again; the
+// rows follow at the next synchronisation (10 s). Last: East's checks
+// change while it is disabled.
+TEST_F(DashboardFourSystems, TheLaptopEditionHidesTheRowsOfDisabledConnections)
+{
+    const auto setEnabled = [this](bool enabled) {
+        const std::unique_ptr<TConnectionInfo> link = OtherClient().GetConnectionInfo(FEastLink);
+        ASSERT_NE(link, nullptr);
+        {
+            TItemUpdate bracket(*link);
+            link->SetEnabled(enabled);
+        }
+        OtherClient().SaveConnectionInfo(*link);
+        ASSERT_TRUE(RunUntil([&] { return Client->Controllers().GetEnabled(East()) == enabled; }, 30s))
+            << "the registry hears of it";
+        RunFor(10100ms);
+    };
+    const auto shown = [this](int system) { return !View->Panel(system)->isHidden(); };
+    const struct TEnable {
+        TEnable(std::function<void(bool)> set) : Set(std::move(set)) {}
+        ~TEnable() { Set(true); }
+        std::function<void(bool)> Set;
+    } enableAgain{setEnabled};
+
+    NewView();
+    setEnabled(false);
+    EXPECT_TRUE(shown(East())) << "the full edition";
+
+    const TLaptopEdition laptop;
+    RunFor(10100ms);
+    ASSERT_NE(View->Panel(East()), nullptr);
+    EXPECT_FALSE(shown(East()));
+    for (const int other : {North(), South(), West()})
+        EXPECT_TRUE(shown(other)) << other;
+    // East came first; the others flow up into its place.
+    ASSERT_EQ(Keys(*View).front(), East());
+    std::vector<QRect> places;
+    for (TDashboardPanel *row : View->Panels())
+        if (shown(row->R3300ID()))
+            places.push_back(row->geometry());
+    ASSERT_EQ(places.size(), 3u);
+    const int columnWidth = (View->sbDashboard->viewport()->width() - 4) / View->AppliedLayout().ColumnCount;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        EXPECT_EQ(places[i].topLeft(), QPoint(static_cast<int>(i % 2) * columnWidth,
+                                              static_cast<int>(i / 2) * (places[i].height() + 2)))
+            << i;
+
+    setEnabled(true);
+    EXPECT_TRUE(shown(East()));
 }
