@@ -90,6 +90,7 @@ TEST_F(DashboardMainWindowOnServer, GlobalHoldsTheCommandsAndCompactEntersAndLea
     TDashBoard &dashboard = *Dashboard();
     for (const QToolButton *button : {dashboard.bnRefresh, dashboard.bnResetDisplay, dashboard.bnCompact})
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    Client->Shot("m80-dash4-global");
     dashboard.anCompact->trigger();
     EXPECT_TRUE(Window().MinimizedToDashBoard());
     EXPECT_EQ(Window().height(), 188);
