@@ -3,6 +3,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "client/shell/tests/DashboardWorld.h"
+#include "client/shell/uDashboardHeaderPanel.h"
 #include "client/shell/uVeltoClientFormConsts.h"
 #include "client/shell/uVeltoGuage.h"
 #include "model/sites/uConnectionInfo.h"
@@ -226,6 +227,8 @@ TEST_F(DashboardFourSystems, ShowsEachSystemsStateWithTheCountsAndGauges)
     // Tiles only for the strings the server lists, each system's own.
     EXPECT_FALSE(View->Panel(North())->StringPanel(2).HasData);
     EXPECT_FALSE(View->Panel(East())->StringPanel(2).HasData);
+    EXPECT_EQ(View->MaxStringNumber(), 3);
+    EXPECT_EQ(View->Header(0).MaxStringNumber(), 3);
 
     // The next animation steps show them.
     RunFor(2100ms);
