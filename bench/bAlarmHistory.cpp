@@ -20,13 +20,11 @@
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "KroShare/uKroItemAccessPool.h"
 #include "bench/uBenchApplication.h"
 #include "bench/uBenchServer.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
-#include "client/foundation/uClientClasses.h"
+#include "bench/uUnpolledSiteServer.h"
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
@@ -36,14 +34,8 @@
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uEventsQuery.h"
 #include "model/events/uCvEvent.h"
-#include "model/sites/uConnectionInfoSocket.h"
-#include "model/sites/uCvR3300.h"
-#include "model/uModelClasses.h"
-#include "model/uPersistedClasses.h"
 #include "protocol/uCvServerModule.h"
-#include "testing/uRecordRoundTrip.h"
 #include "testing/uReportDatabase.h"
-#include "testing/uStoredRecord.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -87,38 +79,19 @@ public:
         return data;
     }
 
-    TServerDaemon &Daemon() { return FDaemon; }
-    int Site() const { return FSite; }
+    TServerDaemon &Daemon() { return FServer.Daemon(); }
+    int Site() const { return FServer.Site(); }
 
 private:
-    THistoryData()
-        : FDatabase(TScratchDatabase::TKind::Server, PersistedClasses(),
-                    [] {
-                        RegisterFrameworkClasses();
-                        RegisterModelClasses();
-                    }),
-          FDaemon(FDatabase.Database(), QuietDaemonOptions())
+    THistoryData() : FServer("History Bench")
     {
-        RegisterClientClasses();
-        { TKroItemAccessLock access; } // builds the schema
-        // A connection the server does not poll: the events are all there is.
-        const int link = Stored<TConnectionInfoSocket>([](TConnectionInfoSocket &info) {
-            info.SetHost("127.0.0.1");
-            info.SetPort(1);
-            info.SetEnabled(false);
-            info.SetMonitorType(1);
-        });
-        FSite = Stored<TCvR3300>([link](TCvR3300 &r3300) {
-            r3300.SetSiteName("History Bench");
-            r3300.SetConnectionInfoID(link);
-            r3300.SetMonitorType(1);
-        });
-        TReportDatabase db(FDatabase.Database());
+        TReportDatabase db(FServer.Database());
+        const int site = FServer.Site();
         std::vector<TReportStringSeed> strings;
         for (int n = 1; n <= StringCount; ++n)
             strings.push_back({n, "Feed " + std::to_string(n), BlocksPerString});
-        db.AddStrings(FSite, strings);
-        db.SetConnectionStrings(FSite);
+        db.AddStrings(site, strings);
+        db.SetConnectionStrings(site);
 
         // One a second back from now, within the page's default range (the
         // past 7 days), on every string and block: block voltages in
@@ -139,16 +112,14 @@ private:
                               .VeltoAlarmTypeId = block ? (kind < 6 ? 6 : 9) : 4,
                               .Value = block ? std::to_string(12 + i % 300 / 100.0).substr(0, 5) : ""});
         }
-        db.AddEvents(FSite, events);
+        db.AddEvents(site, events);
         AddShippedIndexes({&TCvEvent::StaticClass()});
         std::fprintf(stderr, "alarm history: %d events stored and indexed in %.1f s\n", EventCount,
                      std::chrono::duration<double>(Clock::now() - started).count());
-        FDaemon.Start();
+        FServer.Daemon().Start();
     }
 
-    TStoredClassesDatabase FDatabase;
-    TServerDaemon FDaemon;
-    int FSite = 0;
+    TUnpolledSiteServer FServer;
 };
 
 // The main connection to the history's server and the controller cache, as

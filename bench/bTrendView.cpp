@@ -19,14 +19,11 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
-#include "KroShare/uKroFrameworkClasses.h"
-#include "KroShare/uKroItemAccess.h"
-#include "KroShare/uKroItemAccessPool.h"
 #include "bench/uBenchApplication.h"
 #include "bench/uBenchServer.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
-#include "client/foundation/uClientClasses.h"
+#include "bench/uUnpolledSiteServer.h"
 #include "client/foundation/uCvR3300GuiMgr.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
@@ -36,15 +33,9 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "model/sites/uConnectionInfoSocket.h"
-#include "model/sites/uCvR3300.h"
-#include "model/uModelClasses.h"
-#include "model/uPersistedClasses.h"
 #include "protocol/uCvServerModule.h"
 #include "server/engine/uAltOODB.h"
-#include "testing/uRecordRoundTrip.h"
 #include "testing/uReportDatabase.h"
-#include "testing/uStoredRecord.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -89,8 +80,8 @@ public:
         return data;
     }
 
-    TServerDaemon &Daemon() { return FDaemon; }
-    int Site() const { return FSite; }
+    TServerDaemon &Daemon() { return FServer.Daemon(); }
+    int Site() const { return FServer.Site(); }
     int PlottedInput() const { return FPlottedInput; }
     TDateTime FirstDay() const { return FFirstDay; }
     TDateTime LastDay() const { return TDateTime(FFirstDay.Value + Days - 1); }
@@ -99,46 +90,28 @@ public:
     // path elsewhere.
     void ConnectDirectSql() const
     {
-        const TScratchDatabase &database = FDatabase.Database();
+        const TScratchDatabase &database = FServer.Database();
         TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.FilePath().string(),
                                                 database.Params().User, database.Params().Password);
     }
 
 private:
-    TTrendData()
-        : FDatabase(TScratchDatabase::TKind::Server, PersistedClasses(),
-                    [] {
-                        RegisterFrameworkClasses();
-                        RegisterModelClasses();
-                    }),
-          FDaemon(FDatabase.Database(), QuietDaemonOptions())
+    TTrendData() : FServer("Trend Bench")
     {
-        RegisterClientClasses();
-        { TKroItemAccessLock access; } // builds the schema
-        const int link = Stored<TConnectionInfoSocket>([](TConnectionInfoSocket &info) {
-            info.SetHost("127.0.0.1");
-            info.SetPort(1);
-            info.SetEnabled(false);
-            info.SetMonitorType(1);
-        });
-        FSite = Stored<TCvR3300>([link](TCvR3300 &r3300) {
-            r3300.SetSiteName("Trend Bench");
-            r3300.SetConnectionInfoID(link);
-            r3300.SetMonitorType(1);
-        });
-        TReportDatabase db(FDatabase.Database());
+        const int site = FServer.Site();
+        TReportDatabase db(FServer.Database());
         std::vector<int> blocks;
         for (int string = 1; string <= Strings; ++string) {
-            db.AddInput(FSite, {.Kind = TReportInputKind::StringVoltage, .StringNumber = string,
-                                .Name = "String " + std::to_string(string)});
+            db.AddInput(site, {.Kind = TReportInputKind::StringVoltage, .StringNumber = string,
+                               .Name = "String " + std::to_string(string)});
             for (int b = 1; b <= BlocksPerString; ++b) {
                 const int block = (string - 1) * BlocksPerString + b;
-                blocks.push_back(db.AddInput(FSite, {.Kind = TReportInputKind::MonoblockVoltage,
-                                                     .StringNumber = string, .Monoblock = block,
-                                                     .Name = "Block " + std::to_string(block)}));
+                blocks.push_back(db.AddInput(site, {.Kind = TReportInputKind::MonoblockVoltage,
+                                                    .StringNumber = string, .Monoblock = block,
+                                                    .Name = "Block " + std::to_string(block)}));
             }
         }
-        db.SetConnectionStrings(FSite);
+        db.SetConnectionStrings(site);
         FPlottedInput = blocks.front();
 
         // Days ending yesterday, at midnight, as the server stores them.
@@ -158,12 +131,10 @@ private:
         std::fprintf(stderr, "trend summaries: %d rows stored and indexed in %.1f s\n",
                      static_cast<int>(blocks.size()) * Days,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        FDaemon.Start();
+        FServer.Daemon().Start();
     }
 
-    TStoredClassesDatabase FDatabase;
-    TServerDaemon FDaemon;
-    int FSite = 0;
+    TUnpolledSiteServer FServer;
     int FPlottedInput = 0;
     TDateTime FFirstDay{};
 };

@@ -63,31 +63,24 @@ void WhenModal(const std::function<void(QWidget &)> &act)
     poll->start();
 }
 
-class MonitorStatusViewOnServer : public R3300HandlerCalls {
+// The view under test, shown and selected as the main window leaves it, and
+// the steps of the fake clock that bring its answers in. The test thread's
+// only.
+class ShownMonitorView {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
-    void TearDown() override
-    {
-        View.reset();
-        Client.reset();
-        ClearClientDialogs();
-        scenario::Answer(World().R3300Simulator());
-    }
+    explicit ShownMonitorView(TFakeClock &clock) : FClock(clock) {}
 
-    // The view alone after a login as the user, shown and selected as the
-    // main window leaves it, on the injected clock.
-    TMonitorStatusView &MakeView(const TDaemonUser &user)
+    TMonitorStatusView &ShowView(int width, int height)
     {
-        SetClientDialogs(Dialogs);
-        Client = std::make_unique<TLoggedInClient>(World(), user);
         View = std::make_unique<TMonitorStatusView>();
-        View->resize(1200, 800);
+        View->resize(width, height);
         View->show();
         View->SetFormSelected(true);
         QApplication::processEvents();
         return *View;
     }
 
+    // Moves the fake clock in steps of 50 ms while the answers come in.
     bool RunUntil(const std::function<bool()> &done, std::chrono::seconds limit = 40s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -100,13 +93,14 @@ protected:
     }
     void Step()
     {
-        Clock.Advance(50ms);
+        FClock.Advance(50ms);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         processtimers();
         std::this_thread::sleep_for(2ms);
         if (OnStep)
             OnStep();
     }
+    // Runs after every step.
     std::function<void()> OnStep;
     void RunFor(std::chrono::milliseconds time)
     {
@@ -114,10 +108,36 @@ protected:
             Step();
     }
 
+    std::unique_ptr<TMonitorStatusView> View;
+
+private:
+    TFakeClock &FClock;
+};
+
+class MonitorStatusViewOnServer : public R3300HandlerCalls, protected ShownMonitorView {
+protected:
+    MonitorStatusViewOnServer() : ShownMonitorView(Clock) {}
+
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override
+    {
+        View.reset();
+        Client.reset();
+        ClearClientDialogs();
+        scenario::Answer(World().R3300Simulator());
+    }
+
+    // The view alone after a login as the user, on the injected clock.
+    TMonitorStatusView &MakeView(const TDaemonUser &user)
+    {
+        SetClientDialogs(Dialogs);
+        Client = std::make_unique<TLoggedInClient>(World(), user);
+        return ShowView(1200, 800);
+    }
+
     TFakeClock Clock{std::chrono::system_clock::now()};
     std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
     std::unique_ptr<TLoggedInClient> Client;
-    std::unique_ptr<TMonitorStatusView> View;
 };
 
 TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDetail)
@@ -317,48 +337,24 @@ TEST_F(MonitorStatusViewOnServer, TheGuestsLogEntryIsRefusedByTheServer)
 
 // The view over the status overview's world: West is system 12 with four
 // strings; North gets digital inputs on its own unit and on unit 1.
-class MonitorStatusViewWithStrings : public StatusOverviewWorld {
+class MonitorStatusViewWithStrings : public StatusOverviewWorld, protected ShownMonitorView {
 protected:
+    MonitorStatusViewWithStrings() : ShownMonitorView(Clock) {}
+
     void TearDown() override
     {
         View.reset();
         StatusOverviewWorld::TearDown();
     }
 
-    // The view as the main window leaves it shown, for the administrator
-    // the world logged in.
-    TMonitorStatusView &MakeView()
-    {
-        View = std::make_unique<TMonitorStatusView>();
-        View->resize(1300, 860);
-        View->show();
-        View->SetFormSelected(true);
-        QApplication::processEvents();
-        return *View;
-    }
-
-    // Moves the fake clock in steps of 50 ms while the answers come in.
-    bool RunUntil(const std::function<bool()> &done, std::chrono::seconds limit = 40s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            Clock.Advance(50ms);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            processtimers();
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
+    // The view for the administrator the world logged in.
+    TMonitorStatusView &MakeView() { return ShowView(1300, 860); }
 
     void Shot(const std::string &name)
     {
         QApplication::processEvents();
         View->grab().save(QString::fromStdString("/tmp/m80-overview-" + name + ".png"));
     }
-
-    std::unique_ptr<TMonitorStatusView> View;
 };
 
 // The message case of the view: a payload naming system 12 and string 2
@@ -384,13 +380,7 @@ TEST_F(MonitorStatusViewWithStrings, ADetailMessageForSystem12AndString2ShowsTha
 // overview's "Inputs" page and the alarms page's list, by input number.
 TEST_F(MonitorStatusViewWithStrings, TheInputsListsOfTheOverviewAndTheAlarmsPage)
 {
-    TR3300Simulator &simulator = World().R3300Simulator();
-    simulator.SetLanStats(stringdetail::Slave, {{0, {5, 0, 0, 0}}, {1, {9, 0, 0, 0}}});
-    simulator.SetDigitalInputs(stringdetail::Slave, {1, 6}, {6}, {{0, "Door"}, {5, "Smoke"}});
-    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&simulator](void *) {
-        simulator.SetLanStats(stringdetail::Slave, {});
-        simulator.SetDigitalInputs(stringdetail::Slave, {}, {}, {{0, ""}, {5, ""}});
-    });
+    const NorthsInputsOnLine inputs(World().R3300Simulator());
     const std::vector<std::string> expected{"Master|1|Door|Closed", "Master|2||Open", "Master|3||Open",
                                             "Master|4||Open",       "1|5||Open",       "1|6|Smoke|Closed",
                                             "1|7||Open",            "1|8||Open"};

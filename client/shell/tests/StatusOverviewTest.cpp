@@ -141,13 +141,7 @@ TEST_F(StatusOverview, LeadAcidWithBlockVoltagesRunsTheModeZeroCycle)
 // unit and unit 1 on line, four inputs each) and East (an R3302).
 TEST_F(StatusOverview, InputsListNamesAndStatesByInputNumber)
 {
-    TR3300Simulator &simulator = World().R3300Simulator();
-    simulator.SetLanStats(stringdetail::Slave, {{0, {5, 0, 0, 0}}, {1, {9, 0, 0, 0}}});
-    simulator.SetDigitalInputs(stringdetail::Slave, {1, 6}, {6}, {{0, "Door"}, {5, "Smoke"}});
-    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&simulator](void *) {
-        simulator.SetLanStats(stringdetail::Slave, {});
-        simulator.SetDigitalInputs(stringdetail::Slave, {}, {}, {{0, ""}, {5, ""}});
-    });
+    const NorthsInputsOnLine inputs(World().R3300Simulator());
     const struct {
         const char *Name;
         int System;

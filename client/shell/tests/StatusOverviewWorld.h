@@ -90,6 +90,28 @@ inline double SystemValue(int type)
 }
 } // namespace overview
 
+// North's digital inputs on line while it lives: its own unit (5) and bus
+// unit 1 (9) on the LAN, inputs 1 and 6 on, 6 in alarm, 1 named "Door" and
+// 6 "Smoke"; none again after it. The test thread's only.
+class NorthsInputsOnLine {
+public:
+    explicit NorthsInputsOnLine(TR3300Simulator &simulator) : FSimulator(simulator)
+    {
+        FSimulator.SetLanStats(stringdetail::Slave, {{0, {5, 0, 0, 0}}, {1, {9, 0, 0, 0}}});
+        FSimulator.SetDigitalInputs(stringdetail::Slave, {1, 6}, {6}, {{0, "Door"}, {5, "Smoke"}});
+    }
+    ~NorthsInputsOnLine()
+    {
+        FSimulator.SetLanStats(stringdetail::Slave, {});
+        FSimulator.SetDigitalInputs(stringdetail::Slave, {}, {}, {{0, ""}, {5, ""}});
+    }
+    NorthsInputsOnLine(const NorthsInputsOnLine &) = delete;
+    NorthsInputsOnLine &operator=(const NorthsInputsOnLine &) = delete;
+
+private:
+    TR3300Simulator &FSimulator;
+};
+
 class StatusOverviewWorld : public StringDetailWorld {
 protected:
     // The server reads the controllers again once their readings are a
