@@ -7,6 +7,7 @@
 #include "client/foundation/uErrorCodesList.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/ShippedErrorCodes.h"
+#include "client/testkit/StoredDeviceInput.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/inputs/uDeviceInputOhmicBaseline.h"
@@ -19,8 +20,6 @@
 #include "reports/tests/ProgramFolder.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/controllers/uR3300Addresses.h"
-#include "server/engine/uAltOODB.h"
-#include "testing/uDeviceInputLimits.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScriptedDialogs.h"
 
@@ -238,25 +237,19 @@ protected:
                           const std::string &name, const std::function<void(TDeviceInput &)> &limits = {},
                           int scope = 0, int stringNumber = stringdetail::String)
     {
-        std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(type)->Create();
-        auto &input = static_cast<TDeviceInput &>(*record);
-        input.SetR3300ID(r3300);
-        input.SetMBStringNum(stringNumber);
-        input.SetMBNum(monoblock);
-        input.SetDeviceLevel(level);
-        input.SetDeviceType(std::to_string(type));
-        input.SetConnectionString(connection);
-        input.SetDeviceName(name);
-        input.SetDeviceDescription(name);
-        input.SetScopeHierarchyId(scope);
-        input.SetMeasurementTypeId(scope == 0 ? 0 : R3302Type(type));
-        ClearDeviceInputLimits(input);
-        if (limits)
-            limits(input);
-        record->EndUpdate();
-        TKroItemAccessLock access;
-        access->PutInstance(*record);
-        return input.GetDeviceInputID();
+        return StoredDeviceInput(type, [&](TDeviceInput &input) {
+            input.SetR3300ID(r3300);
+            input.SetMBStringNum(stringNumber);
+            input.SetMBNum(monoblock);
+            input.SetDeviceLevel(level);
+            input.SetConnectionString(connection);
+            input.SetDeviceName(name);
+            input.SetDeviceDescription(name);
+            input.SetScopeHierarchyId(scope);
+            input.SetMeasurementTypeId(scope == 0 ? 0 : R3302Type(type));
+            if (limits)
+                limits(input);
+        });
     }
 
     static std::vector<std::uint16_t> FloatWords(float value)

@@ -1,24 +1,16 @@
 #pragma once
 
-#include "KroShare/uKroItemAccessPool.h"
-#include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uSecureAction.h"
-#include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/foundation/uVeltoClientTimer.h"
 #include "client/shell/uClientAlarmManager.h"
 #include "client/shell/uDashBoard.h"
-#include "client/testkit/LoggedInClient.h"
-#include "client/testkit/OtherOperator.h"
+#include "client/testkit/ClientBesideOtherOperator.h"
 #include "client/testkit/RecordingSoundPlayer.h"
+#include "client/testkit/StoredDeviceInput.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uCvR3300.h"
-#include "server/engine/uAltOODB.h"
-#include "testing/uDeviceInputLimits.h"
-#include "testing/uFakeClock.h"
-#include "testing/uScriptedDialogs.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <chrono>
 #include <functional>
@@ -40,23 +32,18 @@ inline constexpr int StringLevel = 2, MonoblockLevel = 3;
 inline void StoreInput(int r3300, int type, int stringNumber, int monoblock, const std::string &connection,
                        int scope = 0, const std::function<void(TDeviceInput &)> &limits = {})
 {
-    std::unique_ptr<TItem> record = TAltOODB::DeviceTypeToItemClass(type)->Create();
-    auto &input = static_cast<TDeviceInput &>(*record);
-    input.SetR3300ID(r3300);
-    input.SetMBStringNum(stringNumber);
-    input.SetMBNum(monoblock);
-    input.SetDeviceLevel(monoblock == 0 ? StringLevel : MonoblockLevel);
-    input.SetDeviceType(std::to_string(type));
-    input.SetConnectionString(connection);
-    input.SetScopeHierarchyId(scope);
-    input.SetDeviceName(monoblock == 0 ? "String " + std::to_string(stringNumber) + " Voltage"
-                                       : "Block " + std::to_string(monoblock));
-    ClearDeviceInputLimits(input);
-    if (limits)
-        limits(input);
-    record->EndUpdate();
-    TKroItemAccessLock access;
-    access->PutInstance(*record);
+    StoredDeviceInput(type, [&](TDeviceInput &input) {
+        input.SetR3300ID(r3300);
+        input.SetMBStringNum(stringNumber);
+        input.SetMBNum(monoblock);
+        input.SetDeviceLevel(monoblock == 0 ? StringLevel : MonoblockLevel);
+        input.SetConnectionString(connection);
+        input.SetScopeHierarchyId(scope);
+        input.SetDeviceName(monoblock == 0 ? "String " + std::to_string(stringNumber) + " Voltage"
+                                           : "Block " + std::to_string(monoblock));
+        if (limits)
+            limits(input);
+    });
 }
 
 // A string voltage input, as a configured R3300 has one per string.
@@ -68,37 +55,18 @@ inline void StoreStringInput(int r3300, int stringNumber, int scope = 0)
 } // namespace dashboard
 
 // The dashboard against the kit's daemon, for a suite that makes its world
-// in SetUpTestSuite: per test the client logged in (as the administrator
-// unless a test logs in again) with the soft timers on a fake clock that
-// the test moves, dates in the en_GB forms, the dialog slot answered by a
-// script and the alarm sound recorded. The test's thread only.
-class DashboardClient : public TOtherOperatorCalls {
+// in SetUpTestSuite, with the client's alarm manager on while the client is
+// logged in and the alarm sound recorded. The test's thread only.
+class DashboardClient : public TClientBesideOtherOperator {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        FSettings = VeltoClientIniConsts();
-        SetClientDialogs(Dialogs);
-        LogInAs(World().Admin());
-    }
-    void TearDown() override
+    void LogOut() override
     {
         View.reset();
-        Client.reset();
         TClientAlarmManager::CloseSingleton();
-        ClearClientDialogs();
-        SetVeltoClientIniConsts(FSettings);
-        QLocale::setDefault(QLocale::c());
+        TClientBesideOtherOperator::LogOut();
     }
+    void LoggedIn() override { TClientAlarmManager::Singleton(); }
 
-    void LogInAs(const TDaemonUser &user)
-    {
-        View.reset();
-        TClientAlarmManager::CloseSingleton();
-        Client.reset();
-        Client = std::make_unique<TLoggedInClient>(World(), user, &Clock);
-        TClientAlarmManager::Singleton();
-    }
     void NewView()
     {
         View = std::make_unique<TDashBoard>(nullptr, std::make_unique<TRecordingSoundPlayer>(Sound));
@@ -154,12 +122,6 @@ protected:
         return keys;
     }
 
-    std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
-    TFakeClock Clock{std::chrono::system_clock::now()};
     std::shared_ptr<TSoundCalls> Sound = std::make_shared<TSoundCalls>();
-    std::unique_ptr<TLoggedInClient> Client;
     std::unique_ptr<TDashBoard> View;
-
-private:
-    TVeltoClientIniConsts FSettings;
 };

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
-#include "client/foundation/uClientDialogs.h"
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/foundation/uVirtualStringTree.h"
-#include "client/testkit/LoggedInClient.h"
-#include "client/testkit/OtherOperator.h"
+#include "client/testkit/ClientBesideOtherOperator.h"
 #include "client/views/uCommStatsForm.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
@@ -15,12 +13,9 @@
 #include "model/sites/uSiteCommStats.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
-#include "testing/uFakeClock.h"
-#include "testing/uScriptedDialogs.h"
 #include "testing/uStoredRecord.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -72,34 +67,17 @@ struct TCommStatsSeed {
     int Spare = 0, SpareLink = 0;
 };
 
-class CommStatsWorld : public TOtherOperatorCalls {
+class CommStatsWorld : public TClientBesideOtherOperator {
 protected:
     static void SetUpCommStatsWorld(bool quiet)
     {
         TOtherOperatorCalls::SetUpTestSuite({}, [quiet](TR3300HandlerWorld &world) { Seed(world, quiet); });
     }
 
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        FSettings = VeltoClientIniConsts();
-        SetClientDialogs(Dialogs);
-        LogInAs(World().Admin());
-    }
-    void TearDown() override
+    void LogOut() override
     {
         View.reset();
-        Client.reset();
-        ClearClientDialogs();
-        SetVeltoClientIniConsts(FSettings);
-        QLocale::setDefault(QLocale::c());
-    }
-
-    void LogInAs(const TDaemonUser &user)
-    {
-        View.reset();
-        Client.reset();
-        Client = std::make_unique<TLoggedInClient>(World(), user, &Clock);
+        TClientBesideOtherOperator::LogOut();
     }
 
     // A new view, shown, once its first statistics have arrived; with
@@ -175,9 +153,6 @@ protected:
 
     static const TCommStatsSeed &Seeded() { return FSeed; }
 
-    std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
-    TFakeClock Clock{std::chrono::system_clock::now()};
-    std::unique_ptr<TLoggedInClient> Client;
     std::unique_ptr<TCommStatsForm> View;
 
 private:
@@ -244,5 +219,4 @@ private:
     }
 
     static inline TCommStatsSeed FSeed;
-    TVeltoClientIniConsts FSettings;
 };
