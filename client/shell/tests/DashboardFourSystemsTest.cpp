@@ -9,6 +9,7 @@
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uR3300Simulator.h"
@@ -246,7 +247,7 @@ TEST_F(DashboardFourSystems, ShowsEachSystemsStateWithTheCountsAndGauges)
     View->anResetDisplay->trigger();
     RunFor(1100ms);
     EXPECT_EQ(TileState(East(), 1), PANEL_STATE_ALARM);
-    View->grab().save(QStringLiteral("/tmp/m80-dash4.png"));
+    SaveWindowShot(*View, "dashboard-four-systems");
 }
 
 // With debugging on, each applied answer writes a line per controller of
