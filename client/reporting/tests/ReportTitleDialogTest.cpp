@@ -1,6 +1,7 @@
 #include "client/reporting/uStatusDetailedReportTitleDialog.h"
 
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 
 // The dialog that asks for a string detail report's title and user name.
 namespace {
@@ -34,8 +33,7 @@ TEST(StatusDetailedReportTitleDialog, OpensWithTheDefaultTitleAndNoUser)
     dialog.resize(600, 278);
     EXPECT_EQ(dialog.EditReportDetailTitle->width(), narrow + 178);
     dialog.resize(422, 278);
-    if (const char *folder = std::getenv("VELTO_SCREENSHOTS"))
-        dialog.grab().save(QString::fromLocal8Bit(folder) + "/report-title-dialog.png");
+    SaveWindowShot(dialog, "report-title-dialog");
 }
 
 TEST(StatusDetailedReportTitleDialog, SetDefaultTitleSelectsAllOfIt)

@@ -207,7 +207,7 @@ protected:
 // West offline on red; one system each okay, in warning and in alarm, so
 // each gauge stands at 1 of 3 under "Battery Status (3 Systems)"; West's
 // tiles silver whatever its strings were, East's alarm flashing until Reset
-// Display. Saved as /tmp/m80-dash4.png.
+// Display.
 TEST_F(DashboardFourSystems, ShowsEachSystemsStateWithTheCountsAndGauges)
 {
     SettledView();
