@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 // The dialog that asks for a string detail report's title and user name.
 namespace {
 
