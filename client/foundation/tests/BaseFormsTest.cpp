@@ -7,6 +7,7 @@
 
 #include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -148,7 +149,7 @@ TEST(VeltoDialog, FramesABodyAboveItsCommandsInArialWithItsPlainTitleBarHidden)
     EXPECT_EQ(body->geometry().top(), 0);
     EXPECT_EQ(body->geometry().bottom() + 1, commands->geometry().top());
     const QImage shot = dialog.grab().toImage();
-    shot.save("/tmp/velto69-base-dialog.png");
+    SaveShot(shot, "base-dialog");
     EXPECT_EQ(shot.pixelColor(160, 60), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(160, 140), ButtonFaceColour());
 }

@@ -6,6 +6,7 @@
 #include "client/foundation/uCvRemoteProcClient.h"
 #include "client/testkit/CallSideLogin.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -67,7 +68,7 @@ protected:
             const QList<QListWidgetItem *> found = lookup.lbItems()->findItems(name, Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1);
             lookup.lbItems()->setCurrentItem(found.front());
-            lookup.grab().save("/tmp/velto69-find-system.png");
+            SaveWindowShot(lookup, "find-system-dialog");
             lookup.btnSelect()->click();
             if (lookup.isVisible())
                 lookup.btnCancel()->click();
@@ -90,7 +91,7 @@ TEST_F(SiteSelectForm, OpenedWithoutAKeyShowsNoSystemAndPickingOneSetsTheKey)
     EXPECT_TRUE(view.Given.empty());
     // The bar along the top, however little the view shows below it.
     EXPECT_LT(picker.mapTo(&view, QPoint(0, 0)).y(), 35);
-    view.grab().save("/tmp/velto69-site-view.png");
+    SaveWindowShot(view, "site-view-none-chosen");
 
     picker.setCurrentIndex(IndexOf(picker, World().R3302()));
     EXPECT_EQ(view.ID(), World().R3302());

@@ -3,6 +3,7 @@
 #include "KroShare/uItemClass.h"
 #include "KroShare/uItemFieldValues.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uTestRecords.h"
 
 #include <QLabel>
@@ -338,13 +339,13 @@ TEST_F(ItemForms, ScreenshotOfAGeneratedForm)
     QCoreApplication::processEvents();
     const QImage shot = form.grab().toImage();
     EXPECT_EQ(shot.height(), form.height() * shot.devicePixelRatio());
-    shot.save(QStringLiteral("/tmp/velto68-itemform.png"));
+    SaveShot(shot, "item-form");
 
     TItemForm readOnly;
     readOnly.SetItem(Cell.get(), false, true);
     readOnly.show();
     QCoreApplication::processEvents();
-    readOnly.grab().save(QStringLiteral("/tmp/velto68-itemform-readonly.png"));
+    SaveWindowShot(readOnly, "item-form-read-only");
 }
 
 } // namespace

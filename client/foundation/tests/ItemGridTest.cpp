@@ -491,7 +491,7 @@ TEST_F(ItemGrid, AGridOfRecordsAsAUserSeesIt)
     EXPECT_EQ(Grid.horizontalHeader()->sectionSize(0), 60);
     EXPECT_EQ(Grid.horizontalHeader()->sectionSize(1), Grid.viewport()->width() - 60 - 5);
     EXPECT_FALSE(Grid.horizontalScrollBar()->isVisible());
-    SaveWindowShot(Grid, "velto68-item-grid");
+    SaveWindowShot(Grid, "item-grid");
 }
 
 } // namespace

@@ -507,7 +507,7 @@ TEST_F(ItemBoundControls, ABoundFormLooksRight)
     EXPECT_EQ(amount->text(), "2.50");
     EXPECT_EQ(main->currentText(), "Part 2");
     EXPECT_TRUE(stamp->Picker().isEnabled());
-    SaveWindowShot(Form, "velto68-boundform");
+    SaveWindowShot(Form, "bound-form");
 }
 
 } // namespace

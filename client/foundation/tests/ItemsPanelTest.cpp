@@ -8,6 +8,7 @@
 #include "client/testkit/OtherOperator.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScriptedDialogs.h"
 
@@ -372,8 +373,7 @@ TEST_F(ItemsPanel, ScreenshotOverTheUsers)
     UpdateSecureActions(*Panel);
     QCoreApplication::processEvents();
 
-    const QPixmap shot = window.grab();
-    EXPECT_TRUE(shot.save("/tmp/velto69-items-panel.png"));
+    SaveWindowShot(window, "items-panel-editing");
     Panel->CancelCurrentItem();
     // The window's layouts hold the boxes and the panel, which the fixture owns.
     NameBox.setParent(nullptr);

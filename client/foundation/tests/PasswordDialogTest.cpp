@@ -8,6 +8,7 @@
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WidgetLegibility.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uScriptedDialogs.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ TEST_F(PasswordDialog, ChecksTheCurrentPasswordThenTheConfirmationAndTheNewOneLo
 
         // A wrong current password: only the current box is emptied.
         boxes.Type("not-the-password", "N3w-secret", "N3w-secret");
-        dialog.grab().save("/tmp/velto69-change-password.png");
+        SaveWindowShot(dialog, "change-password-dialog");
         boxes.Ok.click();
         EXPECT_EQ(Dialogs->Messages(), std::vector<std::string>{WrongCurrent});
         EXPECT_EQ(Dialogs->Shown().back().Type, platform::TMsgDlgType::Information);

@@ -15,6 +15,7 @@
 
 #include "KroShare/uKroSystem.h"
 #include "client/foundation/uVeltoClientIniConsts.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "server/engine/tests/BusRecorder.h"
 
 #include <QTabWidget>
@@ -90,12 +91,6 @@ QColor Fill(const TStringDetailTable &table, int block, int column)
 {
     const QAbstractItemModel &model = *table.model();
     return model.data(model.index(block - 1, column), TStringDetailTableModel::CellFillRole).value<QColor>();
-}
-
-// A picture of the widget as its user sees it, for the developer to look at.
-void Shot(QWidget &widget, const std::string &name)
-{
-    widget.grab().save(QString::fromStdString("/tmp/h75d-" + name + ".png"));
 }
 
 using DetailedStatus = DetailedStatusWorld;
@@ -206,10 +201,10 @@ TEST_F(DetailedStatus, ShowsTheStringsReadingsInPanelsChartsAndTable)
     EXPECT_EQ(form.edInProgress->text(), QString::number(MeasuringBlock));
     EXPECT_FALSE(form.pnPendingLegend->isHidden());
 
-    Shot(form, "graph");
+    SaveWindowShot(form, "detailed-status-graph");
     form.pcDetail->setCurrentWidget(form.tsTable);
     QApplication::processEvents();
-    Shot(form, "table");
+    SaveWindowShot(form, "detailed-status-table");
 }
 
 // Not selected by the host, hidden, or without a controller: no job.
@@ -452,7 +447,7 @@ TEST_F(DetailedStatus, ShowsTheLithiumStringAsATreeOfModules)
     form.pcDetail->setCurrentWidget(form.tsTable);
     form.Table().expandAll();
     QApplication::processEvents();
-    Shot(form, "lithium");
+    SaveWindowShot(form, "detailed-status-lithium");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "client/reporting/uStatusDetailedReportTitleDialog.h"
 
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,9 +9,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 // The dialog that asks for a string detail report's title and user name.
 namespace {
@@ -34,8 +32,7 @@ TEST(StatusDetailedReportTitleDialog, OpensWithTheDefaultTitleAndNoUser)
     dialog.resize(600, 278);
     EXPECT_EQ(dialog.EditReportDetailTitle->width(), narrow + 178);
     dialog.resize(422, 278);
-    if (const char *folder = std::getenv("VELTO_SCREENSHOTS"))
-        dialog.grab().save(QString::fromLocal8Bit(folder) + "/report-title-dialog.png");
+    SaveWindowShot(dialog, "report-title-dialog");
 }
 
 TEST(StatusDetailedReportTitleDialog, SetDefaultTitleSelectsAllOfIt)

@@ -5,6 +5,7 @@
 #include "client/reporting/tests/CommaLocale.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uFakeClock.h"
 
 #include <qcustomplot.h>
@@ -656,8 +657,7 @@ TEST(StringDetailCharts, TheChartsAsTheOperatorSeesThem)
         window.Update();
         const QImage shot = window.ScrollBox.grab().toImage();
         EXPECT_FALSE(shot.isNull());
-        if (const char *folder = std::getenv("VELTO_SCREENSHOTS"))
-            shot.save(QString("%1/string-detail-charts-%2.png").arg(folder, name));
+        SaveShot(shot, std::string("string-detail-charts-") + name);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/settings/tests/SettingsWorld.h"
 #include "model/events/uCvEventType.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QGroupBox>
 #include <QListWidget>
@@ -165,7 +166,7 @@ TEST_F(AlarmConfigView, Screenshot)
 {
     const auto view = ShownView();
     view->resize(900, 600);
-    EXPECT_TRUE(view->grab().save("/tmp/h78-alarm-notification-view.png"));
+    SaveWindowShot(*view, "alarm-notification-view");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "client/settings/uBatteryWarning.h"
 #include "client/settings/uClientBatteryTypeList.h"
 #include "model/topology/uBatteryType.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -448,11 +449,11 @@ TEST_F(BatteryTypeView, Screenshot)
     EXPECT_TRUE(View->edCapacity->isVisible());
     EXPECT_FALSE(View->edDesignTemperature->isVisible());
     EXPECT_FALSE(View->edTemperatureCoefficient->isVisible());
-    EXPECT_TRUE(View->grab().save("/tmp/h78-battery-types-view.png"));
+    SaveWindowShot(*View, "battery-types-view");
     Panel().EditCurrentItem();
     UpdateSecureActions(*View);
     View->pcTables->setCurrentIndex(1);
-    EXPECT_TRUE(View->grab().save("/tmp/h78-battery-types-edit.png"));
+    SaveWindowShot(*View, "battery-types-view-editing");
     Panel().CancelCurrentItem();
 }
 

@@ -1,6 +1,7 @@
 #include "client/settings/uFormConfigurationDisplay.h"
 
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QImage>
 #include <QLabel>
@@ -77,7 +78,7 @@ TEST(FormConfigurationDisplay, ShowsBothConfigurationsFromItsCopies)
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.grab().save(QStringLiteral("/tmp/h76c_configuration_display.png"));
+    SaveWindowShot(dialog, "configuration-display-dialog");
 }
 
 TEST(FormConfigurationDisplay, ApplyAnswersOkAndCancelCancel)

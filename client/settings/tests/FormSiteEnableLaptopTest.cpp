@@ -4,6 +4,7 @@
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/settings/tests/SettingsWorld.h"
 #include "client/testkit/SimulatorScenarios.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -175,7 +176,7 @@ TEST_F(FormSiteEnableLaptop, CancelWaitsForTheRunningCheck)
     // The first tick starts a check, which waits on the silent controller.
     const auto start = Clock.Current();
     Tick([&] { return Clock.Current() - start >= std::chrono::milliseconds(300); });
-    dialog.grab().save(QStringLiteral("/tmp/h76c_connect.png"));
+    SaveWindowShot(dialog, "enable-laptop-connecting");
     QTest::mouseClick(dialog.bnCancel, Qt::LeftButton);
     EXPECT_FALSE(dialog.bnCancel->isEnabled());
     const auto cancelled = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include "client/foundation/uCvR3300Combobox.h"
 #include "client/foundation/uCvVeltoDateSelect.h"
 #include "client/settings/tests/ExportDialogWorld.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -169,10 +170,10 @@ TEST_F(NewExport, Screenshot)
     const auto dialog = Shown();
     Choose(*dialog, Seed().Alpha);
     dialog->adjustSize();
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-export.png")));
+    SaveWindowShot(*dialog, "new-export-dialog");
     dialog->cbTotalHistory->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-export-total-history.png")));
+    SaveWindowShot(*dialog, "new-export-dialog-total-history");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/jobs/uImportJob.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -144,7 +145,7 @@ TEST_F(NewImport, TheTreeShowsNewMissingAndDifferentItems)
     EXPECT_EQ(Rows(*dialog), expected);
 
     dialog->resize(820, 520);
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-import.png")));
+    SaveWindowShot(*dialog, "new-import-dialog");
 }
 
 // An input as a system's export holds it, with its stored device level.
@@ -223,7 +224,7 @@ TEST_F(NewImport, AnOpenedZipShowsTheStoredSystemBesideTheFile)
     EXPECT_EQ(Rows(*dialog), expected);
 
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog->grab().save(QStringLiteral("/tmp/h79-new-import-opened.png")));
+    SaveWindowShot(*dialog, "new-import-dialog-opened");
 
     // A coloured row is filled from its left edge, under the expander and
     // the indent too.

@@ -10,6 +10,7 @@
 #include "client/settings/uClientVeltoActionList.h"
 #include "model/users/uAccessLevel.h"
 #include "model/users/uVeltoActionSetting.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -337,7 +338,7 @@ TEST_F(SecurityConfigView, Screenshot)
     View->show();
     Client->RunUntil([] { return false; }, std::chrono::milliseconds(200));
     UpdateSecureActions(*View);
-    EXPECT_TRUE(View->grab().save("/tmp/h78a-security-view.png"));
+    SaveWindowShot(*View, "security-view");
     View->LevelPanel().CancelCurrentItem();
 }
 

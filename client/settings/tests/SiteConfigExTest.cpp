@@ -15,6 +15,7 @@
 #include "client/testkit/OstrelStandIn.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uTestSupport.h"
 
 #include <QApplication>
@@ -897,8 +898,7 @@ TEST_F(SiteConfigEx, ScreenshotOfAnR3300OnItsCommunicationTab)
 {
     View->pcDetails->setCurrentWidget(View->tsCommunication);
     Client->RunUntil([] { return false; }, std::chrono::milliseconds(200));
-    const QString path = QStringLiteral("/tmp/SiteConfigEx-Communication.png");
-    EXPECT_TRUE(View->grab().save(path));
+    SaveWindowShot(*View, "system-config-communication");
     View->pcDetails->setCurrentWidget(View->tsManagement);
-    EXPECT_TRUE(View->grab().save(QStringLiteral("/tmp/SiteConfigEx-Management.png")));
+    SaveWindowShot(*View, "system-config-management");
 }

@@ -5,6 +5,7 @@
 #include "client/settings/tests/SettingsWorld.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uSiteLog.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -340,7 +341,7 @@ TEST_F(SiteLogEntryDialog, EdgeCasesOfSavingAndViewing)
         EXPECT_GT(growth, 0);
         EXPECT_EQ(dialog.geometry().y(), closed.y() - growth / 2);
         dialog.mmGeneralComment->setPlainText(QStringLiteral("Charger checked,\nfloat voltage set"));
-        dialog.grab().save(QStringLiteral("/tmp/h76c_site_log_entry.png"));
+        SaveWindowShot(dialog, "site-log-entry-dialog");
         QTest::mouseClick(dialog.bnChargerToggle, Qt::LeftButton);
         EXPECT_FALSE(dialog.gbCharger->isVisible());
         EXPECT_EQ(dialog.bnChargerToggle->text(), "Show Charger Info");

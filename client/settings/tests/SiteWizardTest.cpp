@@ -5,6 +5,7 @@
 #include "client/testkit/CallSideLogin.h"
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uConnectionInfoComPort.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,7 +215,7 @@ TEST_F(SiteWizard, TheSearchListsTheControllersAndAnErrorRowStartsNoTest)
     EXPECT_NE(harbour->text(1).trimmed(), "");
     EXPECT_TRUE(harbour->font(1).bold());
     EXPECT_TRUE(harbour->font(1).italic());
-    Window->grab().save("/tmp/h76a_wizard_search.png");
+    SaveWindowShot(*Window, "system-wizard-search");
     EXPECT_TRUE(Find<QWidget>("pnLegend").isVisible());
     ClickRow(harbour);
     EXPECT_EQ(Window->TestedConnection(), nullptr);
@@ -256,7 +257,7 @@ TEST_F(SiteWizard, AFoundControllerPassesTheSiteCheckAndIsAdded)
     Find<QCheckBox>("chkTimeSync").setChecked(true);
     Find<QSpinBox>("udOffset").setValue(-75);
     EXPECT_EQ(Find<QLabel>("lblOffset").text(), "-1:15");
-    Window->grab().save("/tmp/h76a_wizard_config_r3300.png");
+    SaveWindowShot(*Window, "system-wizard-config-r3300");
 
     Next();
     ASSERT_EQ(Page(), "tabSiteDetails");
@@ -417,7 +418,7 @@ TEST_F(SiteWizard, TheConfigurationStepRefusesAnUnconfiguredControllerAndOverSix
     EXPECT_FALSE(Find<QLabel>("lblNotConfigured").isVisible());
     EXPECT_FALSE(Find<QPushButton>("btnNext").isEnabled());
     EXPECT_FALSE(Find<QWidget>("pnTimeSync").isVisible());
-    Window->grab().save("/tmp/h76a_wizard_config.png");
+    SaveWindowShot(*Window, "system-wizard-config-too-many-strings");
 }
 
 } // namespace

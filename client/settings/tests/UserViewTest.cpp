@@ -4,6 +4,7 @@
 #include "client/foundation/uItemsPanel.h"
 #include "client/foundation/uSecureAction.h"
 #include "client/testkit/CallSideLogin.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -68,7 +69,7 @@ TEST_F(UserView, ListsEveryUserButTheSharedAccount)
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(User().UserID));
     view.resize(900, 420);
     UpdateSecureActions(view);
-    view.grab().save("/tmp/h78-users.png");
+    SaveWindowShot(view, "users-view");
     // A second view reloads the same list: nothing doubles, GLOBAL stays out.
     View = std::make_unique<TUserView>();
     EXPECT_EQ(GridNames(*View), expected);
@@ -295,7 +296,7 @@ TEST_F(UserView, UnderTheSharedAccountThePageIsAContactListWhoseEditsTheServerTa
     EXPECT_TRUE(view.bnChangePassword->isHidden());
     view.resize(900, 420);
     UpdateSecureActions(view);
-    view.grab().save("/tmp/h78-contacts.png");
+    SaveWindowShot(view, "contacts-view");
     EXPECT_EQ(GridNames(view).size(), TUIUserMgr::Singleton().Users().Count());
 
     view.GridItems().SetCurrentItem(TUIUserMgr::Singleton().GetITemByPKey(Guest().UserID));

@@ -17,6 +17,7 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "server/alarms/uR3300AlarmDefinitions.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/engine/tests/BusRecorder.h"
@@ -339,7 +340,7 @@ TEST_F(AlarmStatusViewLive, TheSimulatorsAlarmBecomesARowAndTheServersCountsReac
     View().show();
     Select(node);
     QCoreApplication::processEvents();
-    View().grab().save("/tmp/k80-alarmview.png");
+    SaveWindowShot(View(), "alarm-view");
 }
 
 TEST_F(AlarmStatusViewLive, ACountsMessageOfThreeNumbersSetsTheCountersOthersChangeNothing)
@@ -648,7 +649,7 @@ TEST_F(AlarmStatusViewInMainWindow, IsMadeAfterTheLoginCollectsAlarmsHiddenAndSh
     EXPECT_TRUE(view->isVisible());
     window.resize(1500, 700);
     client.RunFor(std::chrono::milliseconds(300));
-    window.grab().save("/tmp/k80-alarmview-window.png");
+    SaveWindowShot(window, "alarm-view-main-window");
     window.ExitCommand().trigger();
     client.RunFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(client.Ended());
@@ -946,7 +947,7 @@ TEST_F(AlarmStatusViewHistory, SaveToFileWritesTheShownColumnsQuotingFieldsThatN
     QCoreApplication::processEvents();
     View().PageControl->setCurrentWidget(View().tsHistory);
     QCoreApplication::processEvents();
-    View().grab().save("/tmp/k80-alarmview-history.png");
+    SaveWindowShot(View(), "alarm-view-history");
 }
 
 } // namespace

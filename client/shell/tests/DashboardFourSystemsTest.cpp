@@ -9,6 +9,7 @@
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "server/controllers/uR3300Addresses.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uR3300Simulator.h"
@@ -206,7 +207,7 @@ protected:
 // West offline on red; one system each okay, in warning and in alarm, so
 // each gauge stands at 1 of 3 under "Battery Status (3 Systems)"; West's
 // tiles silver whatever its strings were, East's alarm flashing until Reset
-// Display. Saved as /tmp/m80-dash4.png.
+// Display.
 TEST_F(DashboardFourSystems, ShowsEachSystemsStateWithTheCountsAndGauges)
 {
     SettledView();
@@ -246,7 +247,7 @@ TEST_F(DashboardFourSystems, ShowsEachSystemsStateWithTheCountsAndGauges)
     View->anResetDisplay->trigger();
     RunFor(1100ms);
     EXPECT_EQ(TileState(East(), 1), PANEL_STATE_ALARM);
-    View->grab().save(QStringLiteral("/tmp/m80-dash4.png"));
+    SaveWindowShot(*View, "dashboard-four-systems");
 }
 
 // With debugging on, each applied answer writes a line per controller of

@@ -74,7 +74,7 @@ TEST_F(DashboardMainWindowOnServer, TheBannerFollowsTheDashboardsThermalRunawayS
     EXPECT_TRUE(Window().BannerPanel().isVisible());
     PushThermalAlarm(0, 7002, south, 98);
     ASSERT_TRUE(Client->RunUntil([&] { return Window().Banner().BannerStatus() == 2; }));
-    Client->Shot("k80-dashboard-banner");
+    Client->Shot("dashboard-banner");
     PushThermalAlarm(1, 7001, south, 94);
     PushThermalAlarm(1, 7002, south, 98);
     ASSERT_TRUE(Client->RunUntil([&] { return !Window().BannerPanel().isVisible(); }));
@@ -90,7 +90,7 @@ TEST_F(DashboardMainWindowOnServer, GlobalHoldsTheCommandsAndCompactEntersAndLea
     TDashBoard &dashboard = *Dashboard();
     for (const QToolButton *button : {dashboard.bnRefresh, dashboard.bnResetDisplay, dashboard.bnCompact})
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
-    Client->Shot("m80-dash4-global");
+    Client->Shot("dashboard-four-systems-global");
     dashboard.anCompact->trigger();
     EXPECT_TRUE(Window().MinimizedToDashBoard());
     EXPECT_EQ(Window().height(), 188);

@@ -18,6 +18,7 @@
 #include "model/sites/uR3300AndConnection.h"
 #include "model/users/uVeltoAction.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uScriptedDialogs.h"
@@ -487,7 +488,7 @@ TEST_F(DashboardOnServer, Screenshot)
     const bool offline =
         RunUntil([this] { return View->lbOffline->text() == "1" && View->lbOnline->text() == "1"; }, 60s);
     RunFor(2100ms);
-    View->grab().save(QStringLiteral("/tmp/k80-dashboard.png"));
+    SaveWindowShot(*View, "dashboard-one-offline");
     scenario::Answer(World().R3302Simulator());
     ASSERT_TRUE(offline) << View->lbOffline->text().toStdString();
     EXPECT_EQ(View->gbTotalSystems->title(), "Total Systems (2)");

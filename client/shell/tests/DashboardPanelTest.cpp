@@ -656,5 +656,5 @@ TEST(DashboardPanel, RowsInTheirStatesShot)
         row->SetFlashState(true);
         row->Animate(1);
     }
-    SaveWindowShot(view, "k80-rows");
+    SaveWindowShot(view, "dashboard-rows");
 }

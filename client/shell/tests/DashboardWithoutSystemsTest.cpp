@@ -10,6 +10,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uR3300AndConnection.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "testing/uFakeClock.h"
 #include "testing/uStoredRecord.h"
 
@@ -84,7 +85,7 @@ TEST_F(DashboardWithoutSystemsOnServer, ShowsTheNoSystemsPanelUntilASystemIsSave
     EXPECT_FALSE(View->pnHeaders->isVisible());
     EXPECT_EQ(View->lbNoSystems->text(), "There are no systems to view in Velto.");
     EXPECT_TRUE(View->lbAddSystem->text().contains("Click here to add a new System"));
-    View->grab().save(QStringLiteral("/tmp/k80-dashboard-empty.png"));
+    SaveWindowShot(*View, "dashboard-no-systems");
 
     std::vector<std::string> asked;
     TCVLocalMessage listener("DashboardEmptyTest");

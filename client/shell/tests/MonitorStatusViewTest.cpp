@@ -174,7 +174,7 @@ TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDet
     EXPECT_TRUE(view->aClearAllAlarms->isVisible()) << "RPC_GETALARMSMETHOD answers false";
     EXPECT_FALSE(view->aSaveReport->isVisible());
     client.RunFor(2s);
-    client.Shot("k80-monitor-alarms-window");
+    client.Shot("monitor-alarms-window");
 
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_OVERVIEW_FORM", Request(north));
     EXPECT_EQ(view->CurrentPage(), TPage::Overview);
@@ -183,14 +183,14 @@ TEST_F(MonitorStatusViewOnServer, PagesByTagAndMessagesInOneViewForSummaryAndDet
     EXPECT_FALSE(view->aClearAllAlarms->isVisible());
     EXPECT_TRUE(view->aSaveReport->isVisible());
     client.RunFor(4s);
-    client.Shot("k80-monitor-overview");
+    client.Shot("monitor-overview");
 
     TCVLocalMessage::SendMessage("CLEVENT_CALL_STATUS_DETAIL_FORM", Request(north) + "STRING=2;");
     EXPECT_EQ(view->CurrentPage(), TPage::Detail);
     EXPECT_EQ(view->DetailedStatusForm().R3300ID(), north);
     EXPECT_EQ(view->DetailedStatusForm().StringNumber(), 2);
     client.RunFor(3s);
-    client.Shot("k80-monitor-detail");
+    client.Shot("monitor-detail");
 
     // Another view shown: the pages stop asking.
     window.Command("anHomeView").trigger();
@@ -250,7 +250,7 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         ASSERT_TRUE(RunUntil([&] { return requests > first + 1; })) << "polling";
         if (c.Page == TPage::Alarms) {
             EXPECT_TRUE(RunUntil([&] { return view.AlarmsForm().AlarmData().Count() == 2; }, 20s));
-            SaveWindowShot(view, "k80-monitor-alarms");
+            SaveWindowShot(view, "monitor-alarms");
         }
 
         scenario::Silence(World().R3300Simulator());
@@ -260,7 +260,7 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         EXPECT_EQ(details.substr(0, details.find('\n')), "ERPCServerException") << details;
         EXPECT_GT(details.size(), std::string("ERPCServerException\n").size()) << "and its message";
         if (c.Page == TPage::Alarms)
-            SaveWindowShot(view, "k80-monitor-error");
+            SaveWindowShot(view, "monitor-error");
         const int stopped = requests;
         RunFor(15s);
         EXPECT_EQ(requests, stopped) << "nothing asked while the panel stands";
@@ -271,7 +271,7 @@ TEST_F(MonitorStatusViewOnServer, AFailureFillsTheErrorPanelAndRetryResumesPolli
         EXPECT_TRUE(view.Cycle());
         EXPECT_TRUE(RunUntil([&] { return requests > stopped + 1; })) << "polling again";
         EXPECT_TRUE(view.pnlException->isHidden());
-        SaveWindowShot(view, c.Page == TPage::Alarms ? "k80-monitor-retried-alarms" : "k80-monitor-retried-overview");
+        SaveWindowShot(view, c.Page == TPage::Alarms ? "monitor-retried-alarms" : "monitor-retried-overview");
         OnStep = {};
     }
     simulator.SetActiveAlarms(TR3300HandlerWorld::R3300Slave, {});
@@ -353,7 +353,7 @@ protected:
     void Shot(const std::string &name)
     {
         QApplication::processEvents();
-        View->grab().save(QString::fromStdString("/tmp/m80-overview-" + name + ".png"));
+        SaveWindowShot(*View, "monitor-status-" + name);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "client/shell/uStatusOverviewStatsPanel.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/measurements/uDataPointWithLimit.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/uChartHelper.h"
 #include "reports/uItemsCSV.h"
@@ -170,7 +171,7 @@ TEST_F(StatusOverview, InputsListNamesAndStatesByInputNumber)
             QTreeWidgetItem &item = *form.VSTAlarmInputs->topLevelItem(i);
             EXPECT_TRUE(FilledInset(*form.VSTAlarmInputs, item, 0, item.background(0).color())) << "row " << i + 1;
         }
-        form.grab().save(QString("/tmp/m80-overview-inputs-%1.png").arg(c.Name));
+        SaveWindowShot(form, std::string("status-overview-inputs-") + c.Name);
     }
 }
 
@@ -215,7 +216,7 @@ TEST_F(StatusOverview, WithUnitFTemperaturesShowInFahrenheit)
     EXPECT_EQ(RowItem(form, 12, 7)->text(1), "70.7");
     EXPECT_EQ(RowItem(form, 14, 7)->text(1), "96.8");
     EXPECT_TRUE(RowItem(form, 10, 7)->text(0).contains("°F")) << RowItem(form, 10, 7)->text(0).toStdString();
-    form.grab().save("/tmp/m80-overview-fahrenheit.png");
+    SaveWindowShot(form, "status-overview-fahrenheit");
 }
 
 // A lithium system's system-level readings fill the "System Measurements"
@@ -243,7 +244,7 @@ TEST_F(StatusOverview, LithiumSystemPanelsShowTheSystemReadings)
         if (type != SystemWithoutReading)
             EXPECT_FALSE(expected.empty());
     }
-    form.grab().save("/tmp/m80-overview-lithium-system.png");
+    SaveWindowShot(form, "status-overview-lithium-system");
 }
 
 // One request at a time, the next 3 s after the last was queued however
@@ -335,7 +336,7 @@ TEST_F(StatusOverview, LithiumAsksOnlyForStringReadingsAndShowsTheLithiumLayout)
     EXPECT_EQ(form.VSTTable->columnWidth(0), 200);
     EXPECT_TRUE(form.DataReady());
     form.pcPages->setCurrentWidget(form.tsTabular);
-    form.grab().save("/tmp/k80-overview-lithium.png");
+    SaveWindowShot(form, "status-overview-lithium-table");
 }
 
 // Retry after a failed request: starting collection again counts the last
@@ -436,7 +437,7 @@ TEST_F(StatusOverview, TableRowsHideUnsetLimitsAndColourCellsAlarmOverWarning)
     EXPECT_EQ(RowItem(form, 0, 0)->text(1).toStdString(),
               StringEnumToStringState(reading(1)->GetLimitsStringState()));
     form.pcPages->setCurrentWidget(form.tsTabular);
-    form.grab().save("/tmp/k80-overview-table.png");
+    SaveWindowShot(form, "status-overview-table");
 }
 
 // The Graph page: one chart per channel of each reading type, one min/max
@@ -479,7 +480,7 @@ TEST_F(StatusOverview, ChartsPerTypeAndChannel)
     EXPECT_EQ(ambient.Helper->HighLimitSeries(), nullptr);
 
     // A picture for the developer.
-    form.grab().save("/tmp/k80-overview.png");
+    SaveWindowShot(form, "status-overview-graph");
 }
 
 // The snapshot of the Part's edge case: a monoblock with only a Block

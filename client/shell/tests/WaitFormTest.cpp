@@ -1,6 +1,7 @@
 #include "client/shell/tests/StatusOverviewWorld.h"
 
 #include "client/shell/uWaitForm.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -39,7 +40,7 @@ TEST_F(WaitForm, FourStringsReachFourOfFourAndCloseWithTheReadings)
         if (value > 0)
             steps.emplace_back(value, wait.FProgressBar->maximum());
         if (value == 2)
-            wait.grab().save("/tmp/k80-overview-wait.png");
+            SaveShot(wait.grab(), "status-overview-wait");
     });
     wait.GetMBStat(West());
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));

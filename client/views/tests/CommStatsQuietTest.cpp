@@ -273,7 +273,6 @@ TEST_F(CommStatsQuiet, Screenshot)
     QCoreApplication::processEvents();
     const QImage shot = View->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    shot.save(QString::fromStdString((fs::temp_directory_path() / "CommStatsQuiet.png").string()));
     SaveWindowShot(*View, "CommStatsQuiet");
     // The status picture of a disabled connection, 2 pixels in from the
     // cell's corner: red above its white bar.

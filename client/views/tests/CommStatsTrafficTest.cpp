@@ -6,12 +6,12 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uR3300AndConnection.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QImage>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 // The page against the daemon while North and South are polled: counts
@@ -235,7 +235,7 @@ TEST_F(CommStatsTraffic, Screenshot)
     QCoreApplication::processEvents();
     const QImage shot = View->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "CommStatsTraffic.png").string()));
+    SaveShot(shot, "CommStatsTraffic");
     const auto pictureColour = [&](int r3300Id) {
         const QRect cell = Grid().visualRect(Grid().IndexOfNode(*RowOf(r3300Id), TCommStatsForm::colStatus));
         // Above the picture's white mark, inside its disc.

@@ -19,6 +19,7 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uReportUtils.h"
 #include "server/engine/tests/BusRecorder.h"
@@ -46,13 +47,13 @@ using DailyDataDisplay = DailyDataWorld;
 
 namespace {
 
-// The screenshot of a widget, for a person to look at: saved under /tmp.
+// The screenshot of a widget, for a person to look at.
 void Shot(QWidget &widget, const char *name)
 {
     // Layout requests post further ones: let them all settle.
     for (int pass = 0; pass < 3; ++pass)
         QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral("/tmp/%1.png").arg(QLatin1String(name)));
+    SaveWindowShot(widget, name);
 }
 
 // The supported types of the shown string in the order of the list, those

@@ -11,6 +11,7 @@
 #include "client/reporting/uStringDetailTableView.h"
 #include "client/shell/uCvDateTimePicker.h"
 #include "model/measurements/uDataPointWithLimit.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,7 +276,7 @@ TEST_F(DailyDataView, ALithiumSystemHidesLimitsAndStillSendsItsChoice)
     View->vstTable->expandAll();
     for (int pass = 0; pass < 3; ++pass)
         QCoreApplication::processEvents();
-    View->grab().save(QStringLiteral("/tmp/DailyDataViewLithium.png"));
+    SaveWindowShot(*View, "DailyDataViewLithium");
 
     // Back on a lead-acid system both come back.
     View->SetID(Seed().North);

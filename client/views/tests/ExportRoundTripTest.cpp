@@ -18,6 +18,7 @@
 #include "client/views/uExportsView.h"
 #include "model/jobs/uExportJob.h"
 #include "model/jobs/uExportRequest.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -414,7 +415,7 @@ TEST_F(ExportRoundTrip, ScreenshotDuringADownload)
     Client->RunUntil([&] { return Texts(key)[TExportsView::colProgress] == "Downloading"; });
     EXPECT_EQ(Texts(key)[TExportsView::colProgress], "Downloading");
     const QImage shot = View->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral("/tmp/h79-exports-downloading.png")));
+    SaveShot(shot, "exports-view-downloading");
     // The operator's row is selected, and its bar shows over the selection.
     ASSERT_TRUE(Grid().Selected(*RowOf(key)));
     const QRect cell = Grid().visualRect(Grid().model()->index(RowOf(key)->Index(), TExportsView::colProgress));

@@ -9,6 +9,7 @@
 #include "client/foundation/uVeltoClientIniConsts.h"
 #include "client/settings/uNewImport.h"
 #include "client/views/uVeltoDialogSimpleImport.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -109,7 +110,7 @@ TEST_F(ImportsView, TheQueueShowsEachStatesTextsAndBar)
             << rows[index].Seed.FileName << ": bar " << rows[index].Bar << " of a cell " << cell.width() << " wide";
     }
     ASSERT_TRUE(RunUntil([&] { return view.HistoryTree().RootNodeCount() == 1; }));
-    view.grab().save("/tmp/h79-imports-view.png");
+    SaveWindowShot(view, "imports-view");
 }
 
 // Header clicks sort in the header's direction, which each click flips:

@@ -7,6 +7,7 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -378,6 +379,5 @@ TEST_F(MeasurementViewOutputs, ScreenshotWithTracesOnBothGraphsLimitsAndAGrouped
     EXPECT_GE(View->Graph2->Chart->yAxis->range().upper, views::HighLimit);
     for (int pass = 0; pass < 20; ++pass)
         QCoreApplication::processEvents();
-    fs::create_directories("/work/t73/shots");
-    EXPECT_TRUE(View->grab().save(QStringLiteral("/work/t73/shots/view.png")));
+    SaveWindowShot(*View, "measurement-view-traces-limits-events");
 }

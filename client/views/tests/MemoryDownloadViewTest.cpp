@@ -11,6 +11,7 @@
 #include "client/views/uMemorySelectDialog.h"
 #include "model/users/uCvUser.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,8 +96,7 @@ TEST_F(MemoryDownloadView, SelectSystemQueuesTheForcedDownloadsListedAtTheNextPo
 
     RunUntil([&] { return Cell(first->GetCvMemoryDownloadQueueItemID(), Column::Progress) != "0%"; });
     View->Tree().clearSelection();
-    const QImage shot = View->grab().toImage();
-    shot.save("/tmp/h77c/MemoryDownloadViewActive.png");
+    SaveWindowShot(*View, "MemoryDownloadViewActive");
 }
 
 // The waiting job raised to High: the view sends its priority with the
@@ -289,7 +289,7 @@ TEST_F(MemoryDownloadView, TheCountOfRowsIsShownOnTheMainWindowsBadge)
         }));
         ASSERT_FALSE(CountsSent.empty());
         EXPECT_EQ(CountsSent.back(), 2);
-        window.grab().toImage().save("/tmp/h77c/MemoryDownloadMainWindow.png");
+        SaveWindowShot(window, "MemoryDownloadMainWindow");
     }
     LogInAs(World().Admin());
 }

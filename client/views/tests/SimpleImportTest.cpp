@@ -15,6 +15,7 @@
 #include "model/jobs/uImportJob.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
+#include "qtplatform/tests/WindowShot.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -124,7 +125,7 @@ TEST_F(SimpleImport, TheMessageSaysWhereTheDataGoesOrWhyItCannot)
         EXPECT_EQ(Dialog->btnOk->isEnabled(), c.Enabled);
         EXPECT_EQ(Dialog->TargetMonitorId(), c.Target);
     }
-    Dialog->grab().save("/tmp/h79-simple-import.png");
+    SaveWindowShot(*Dialog, "simple-import-dialog");
 }
 
 TEST_F(SimpleImport, AFileOfTheNameInTheServersImportFolderIsRefusedLeavingTheLabels)
@@ -188,7 +189,7 @@ TEST_F(SimpleImport, ALongReasonShowsWholeAboveTheNote)
     for (const QLabel *label : {&message, &note})
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
     EXPECT_LT(message.geometry().bottom(), note.geometry().top());
-    Dialog->grab().save("/tmp/h79-simple-import-long-reason.png");
+    SaveWindowShot(*Dialog, "simple-import-dialog-long-reason");
 }
 
 TEST_F(SimpleImport, AnArchivePastTheReadersCapsIsRefusedWithTheReasonAndNothingWritten)
@@ -321,7 +322,7 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
     EXPECT_EQ(view->HistoryTree().RootNodeCount(), 0) << "a history before the import";
     view->QueueTree().clearSelection();
     QCoreApplication::processEvents();
-    view->grab().save("/tmp/h79-upload-queue-uploaded.png");
+    SaveWindowShot(*view, "imports-view-uploaded");
 
     importer.Start();
     const auto success = [&] {
@@ -333,7 +334,7 @@ TEST_F(SimpleImport, ImportSavesTheJobUploadsTheFileAndTheServiceImportsIt)
         << importer.Log();
     EXPECT_EQ(HistoryTexts(*view, TImportHistoryColumn::Filename), std::vector<std::string>{"harbour.zip"});
     EXPECT_EQ(uploadMessages, 0);
-    view->grab().save("/tmp/h79-upload-imports-view.png");
+    SaveWindowShot(*view, "imports-view-imported");
 
     // The queue went the job's way and no step back: requested, uploading
     // (the one block is the whole file), uploaded, the service's processing

@@ -12,6 +12,7 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "qtplatform/tests/QtTestApplication.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "reports/tests/ProgramFolder.h"
 #include "reports/tests/ReportPdfText.h"
 #include "testing/uTestSupport.h"
@@ -316,7 +317,7 @@ TEST_F(TrendTable, PaintsOddRowsGreyAndARuleRightOfEachValueColumn)
     RebuildTrendTable(Tree, Traces.List, false);
     Tree.resize(420, 200);
     Tree.show();
-    Tree.grab().save("/tmp/h77-trend-table.png");
+    SaveWindowShot(Tree, "trend-table");
     const QImage image = Tree.viewport()->grab().toImage();
 
     const auto rowMiddle = [&](int row) {

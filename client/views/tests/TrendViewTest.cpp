@@ -19,6 +19,7 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
+#include "qtplatform/tests/WindowShot.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uRAFtoPDF.h"
 #include "testing/uTestSupport.h"
@@ -845,9 +846,9 @@ TEST_F(TrendView, ScreenshotWithTracesOnBothChartsAndLimitsShown)
     ASSERT_EQ(View->LTermChart1->MaxLimit()->data()->size(), 2);
     for (int pass = 0; pass < 20; ++pass)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(View->grab().save(QStringLiteral("/tmp/TrendView.png")));
+    SaveWindowShot(*View, "trend-view");
     View->LTermChart1->Pages->setCurrentWidget(View->LTermChart1->TablePage);
     for (int pass = 0; pass < 5; ++pass)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(View->grab().save(QStringLiteral("/tmp/TrendViewTable.png")));
+    SaveWindowShot(*View, "trend-view-table");
 }
