@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -503,7 +504,9 @@ TEST_F(StatusOverview, SnapshotOfABlockWithOnlyAVoltage)
     add(1, 3, 5, 4100);       // string 1 comes second: it appears second
     add(1, 3, 7, 22.5);
     add(2, 2, 7, 21.0);
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "k80-snapshot.DAT";
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / "snapshot.DAT";
     TStatusOverviewForm::WriteSnapshot(42, readings, file.string());
     EXPECT_EQ(Lines(FileText(file)), (std::vector<std::string>{"StringNumber,Monoblock,Impedance,Voltage,Temp",
                                                                 "2,2,-1000000,-1000000,21",
@@ -548,9 +551,9 @@ TEST_F(StatusOverview, SavingNeedsASystemAndNamesStayInTheirFolder)
 // a dialog, one line per block with readings.
 TEST_F(StatusOverview, SavesTheReportAndTheSnapshotThroughTheWaitForm)
 {
-    const std::filesystem::path documents = std::filesystem::temp_directory_path() / "k80-overview-documents";
-    std::filesystem::remove_all(documents);
-    std::filesystem::create_directories(documents);
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path documents = folder.path().toStdString();
     SetFolderDocumentOverride(documents.string());
     TStatusOverviewForm &form = MakeForm(Seed().LeadAcid);
     const std::filesystem::path report = documents / "chosen.csv";
@@ -583,7 +586,6 @@ TEST_F(StatusOverview, SavesTheReportAndTheSnapshotThroughTheWaitForm)
     std::ostringstream first;
     first << "1,1," << Ohms(1) << "," << Volts(1) << "," << Degrees(1);
     EXPECT_EQ(lines[1], first.str());
-    std::filesystem::remove_all(documents);
 }
 
 // An answer that took longer than RPC_SLOW_DATA_TIME (2500 ms) after its
