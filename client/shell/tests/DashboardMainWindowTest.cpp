@@ -6,7 +6,9 @@
 #include "client/foundation/uSecureAction.h"
 #include "client/shell/uMain.h"
 #include "client/shell/uThermalRunawayBanner.h"
+#include "client/shell/tests/DashboardWorld.h"
 #include "client/testkit/MainWindowClient.h"
+#include "testing/uR3302Simulator.h"
 
 #include <QFrame>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,30 @@ void PushThermalAlarm(int action, int key, int r3302, int definition)
                                       46000.5, 46000.75, signalAt.Value, 1, 1, 3, 1, 41, "", "0", "0", definition,
                                       601, true, false, 0.0, true, signalAt.Value});
     TCVLocalMessage::SendMessage("MLEVENT_PUSH_CLIENT_INIT", json{{"alarms", {element}}}.dump());
+}
+
+constexpr int StringScope = 4101;
+
+// One active alarm of the definition on the R3302's string 1, as the
+// controller lists it.
+nlohmann::json AlarmList(int definition)
+{
+    const auto now = static_cast<long long>(std::time(nullptr));
+    return {{"active_alarms",
+             {{{"alarm_definition_id", definition},
+               {"scope_hierarchy_id", StringScope},
+               {"timestamp", now},
+               {"timestamp_local", now},
+               {"min", "nan"},
+               {"max", "nan"},
+               {"range_v1", "nan"},
+               {"range_v2", "nan"}}}},
+            {"trp_status", nlohmann::json::array()}};
+}
+
+nlohmann::json NoAlarms()
+{
+    return {{"active_alarms", nlohmann::json::array()}, {"trp_status", nlohmann::json::array()}};
 }
 
 } // namespace
@@ -107,4 +134,48 @@ TEST_F(DashboardMainWindowOnServer, ADetailRequestFromATileOpensTheDetailPage)
     ASSERT_TRUE(Client->RunUntil([&] { return Window().ActiveForm() == Window().View(TViewSlot::FMonitorStatusView); }));
     EXPECT_TRUE(Window().Command("anDetailedStatus").isChecked());
     EXPECT_EQ(Window().ActiveForm()->Tag(), 1);
+}
+
+// Thermal runaway from the controller to the banner: the R3302 simulator's
+// alarm list, read by the server's alarm manager (on in this world, with
+// the R3302's string 1 placed by its scope id), pushed to the client, taken
+// by the dashboard's rows, shown by the main window's banner.
+class ThermalRunawayOnServer : public DashboardMainWindowOnServer {
+protected:
+    static void SetUpTestSuite()
+    {
+        R3300HandlerCalls::SetUpTestSuite({{"AUTO CLEAR", "ENABLED", "Yes"}}, [](TR3300HandlerWorld &world) {
+            dashboard::StoreStringInput(world.R3302(), 1, StringScope);
+            world.R3302Simulator().SetReply("GET", R3302SimPath::Alarms, NoAlarms());
+        });
+    }
+    void TearDown() override
+    {
+        DashboardMainWindowOnServer::TearDown();
+        World().R3302Simulator().SetReply("GET", R3302SimPath::Alarms, NoAlarms());
+    }
+};
+
+// Definition 94 on the string shows the banner in warning; when the
+// controller lists 98 in its place the banner turns to signalled, and it
+// goes once the controller lists nothing.
+TEST_F(ThermalRunawayOnServer, TheControllersAlarmsDriveTheBannerFromWarningToSignalled)
+{
+    ASSERT_NE(Dashboard(), nullptr);
+    Client->RunFor(1100ms);
+    EXPECT_FALSE(Window().BannerPanel().isVisible());
+
+    TR3302Simulator &simulator = World().R3302Simulator();
+    simulator.SetReply("GET", R3302SimPath::Alarms, AlarmList(94));
+    ASSERT_TRUE(Client->RunUntil([&] { return Window().Banner().BannerStatus() == 1; }, 60s));
+    EXPECT_TRUE(Window().BannerPanel().isVisible());
+    EXPECT_EQ(Dashboard()->GetOverallThermalRunawayStatus(), 1);
+
+    simulator.SetReply("GET", R3302SimPath::Alarms, AlarmList(98));
+    ASSERT_TRUE(Client->RunUntil([&] { return Window().Banner().BannerStatus() == 2; }, 60s));
+    EXPECT_EQ(Dashboard()->GetOverallThermalRunawayStatus(), 2);
+    Client->Shot("thermal-runaway-signalled");
+
+    simulator.SetReply("GET", R3302SimPath::Alarms, NoAlarms());
+    EXPECT_TRUE(Client->RunUntil([&] { return !Window().BannerPanel().isVisible(); }, 60s));
 }
