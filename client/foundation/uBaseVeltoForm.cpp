@@ -5,6 +5,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QSize>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,4 +75,16 @@ TBaseVeltoForm::TBaseVeltoForm(QWidget *parent) : QWidget(parent, Qt::FramelessW
 void TBaseVeltoForm::SetID(std::int32_t value)
 {
     FID = value;
+}
+
+QToolButton *TBaseVeltoForm::AddSiteButton(QAction &action, const char *name, QSize size)
+{
+    auto *button = new QToolButton(PanelSite);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefaultAction(&action);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFixedSize(size);
+    SiteBar().addWidget(button);
+    return button;
 }

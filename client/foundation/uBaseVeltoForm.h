@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+class QAction;
 class QFrame;
 class QHBoxLayout;
+class QSize;
+class QToolButton;
 class QVBoxLayout;
 
 // The frame of a view shown inside the main window: a white body with a top
@@ -30,6 +33,9 @@ public:
 
     // Where the view's toolbar buttons go, from the left.
     QHBoxLayout &SiteBar() const { return *FSiteLayout; }
+    // A flat, text-only button of the action at the size, added to the bar
+    // as the next from the left; PanelSite owns it.
+    QToolButton *AddSiteButton(QAction &action, const char *name, QSize size);
     // Below the top bar: where the view's content goes.
     QVBoxLayout &Body() const { return *FBodyLayout; }
 

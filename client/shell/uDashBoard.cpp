@@ -220,14 +220,7 @@ void TDashBoard::BuildToolbar()
     connect(anCompact, &QAction::triggered, this, run(&TDashBoard::Compact));
 
     const auto button = [this](TSecureAction *shown, const char *name) {
-        auto *created = new QToolButton(PanelSite);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setDefaultAction(shown);
-        created->setAutoRaise(true);
-        created->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        created->setFixedSize(ButtonWidth, ButtonHeight);
-        SiteBar().addWidget(created);
-        return created;
+        return AddSiteButton(*shown, name, {ButtonWidth, ButtonHeight});
     };
     bnRefresh = button(anRefresh, "bnRefresh");
     bnResetDisplay = button(anResetDisplay, "bnResetDisplay");

@@ -263,14 +263,7 @@ void TCommStatsForm::BuildActions()
     connect(anSaveReport, &QAction::triggered, this, [this] { Guarded([this] { SaveReport(); }); });
 
     const auto button = [this](TSecureAction *shown, const char *name) {
-        auto *created = new QToolButton(PanelSite);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setDefaultAction(shown);
-        created->setAutoRaise(true);
-        created->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        created->setFixedSize(ButtonWidth, ButtonHeight);
-        SiteBar().addWidget(created);
-        return created;
+        return AddSiteButton(*shown, name, {ButtonWidth, ButtonHeight});
     };
     bnResetAll = button(anResetAll, "bnResetAll");
     bnResetSite = button(anResetSite, "bnResetSite");

@@ -239,13 +239,7 @@ void TExportsView::BuildActions()
     connect(anDownload, &QAction::triggered, this, [this] { Guarded([this] { DownloadSelected(); }); });
 
     const auto button = [this](TSecureAction *shown, const char *name) {
-        auto *created = new QToolButton(PanelSite);
-        created->setObjectName(QString::fromLatin1(name));
-        created->setDefaultAction(shown);
-        created->setAutoRaise(true);
-        created->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        created->setFixedSize(ButtonWidth, ButtonHeight);
-        SiteBar().addWidget(created);
+        QToolButton *created = AddSiteButton(*shown, name, {ButtonWidth, ButtonHeight});
         // A tool button only greys out with its action; these also go when
         // their action is hidden.
         connect(shown, &QAction::changed, created, [created, shown] { created->setVisible(shown->isVisible()); });
