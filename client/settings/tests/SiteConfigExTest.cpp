@@ -15,6 +15,7 @@
 #include "client/testkit/OstrelStandIn.h"
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
+#include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "testing/uTestSupport.h"
 
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -45,21 +45,6 @@ using platform::TModalResult;
 
 std::string Text(const QLabel *label) { return label->text().toStdString(); }
 
-// Runs `act` on the modal window once one shows (polled on the window
-// thread's event loop, which the modal window's own loop keeps running).
-void WhenModal(const std::function<void(QWidget &)> &act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(*modal);
-        }
-    });
-    poll->start();
-}
 
 std::string ReadFile(const std::filesystem::path &path)
 {
@@ -633,7 +618,7 @@ TEST_F(SiteConfigEx, AddOpensTheWizardAndReloadsAfter)
 {
     const int before = View->ReloadCount();
     bool wizard = false;
-    WhenModal([&](QWidget &modal) {
+    OnNextModal([&](QWidget &modal) {
         wizard = dynamic_cast<TSiteWizard *>(&modal) != nullptr;
         static_cast<QDialog &>(modal).reject();
     });
@@ -645,7 +630,7 @@ TEST_F(SiteConfigEx, AddOpensTheWizardAndReloadsAfter)
 TEST_F(SiteConfigEx, LogEntriesAddedAndChangedThroughTheDialogAreShown)
 {
     ASSERT_EQ(View->vstLog->topLevelItemCount(), 3);
-    WhenModal([&](QWidget &modal) {
+    OnNextModal([&](QWidget &modal) {
         auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
         EXPECT_EQ(dialog.R3300ID(), North());
         dialog.rbGeneral->click();
@@ -659,7 +644,7 @@ TEST_F(SiteConfigEx, LogEntriesAddedAndChangedThroughTheDialogAreShown)
     // "View" on it, the comment changed: result 1 reloads.
     View->vstLog->setCurrentItem(View->vstLog->topLevelItem(0));
     UpdateSecureActions(*View);
-    WhenModal([&](QWidget &modal) {
+    OnNextModal([&](QWidget &modal) {
         auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
         dialog.mmGeneralComment->setPlainText("Checked again");
         dialog.bnOk->click();

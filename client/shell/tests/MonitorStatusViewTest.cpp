@@ -16,6 +16,7 @@
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/inputs/uMeasurementTypes.h"
+#include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WindowShot.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uFakeClock.h"
@@ -27,7 +28,6 @@
 #include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,20 +48,6 @@ using TPage = TMonitorStatusView::TPage;
 
 std::string Request(int system) { return "R3300ID=" + std::to_string(system) + ";"; }
 
-// Runs `act` on the modal window once one shows.
-void WhenModal(const std::function<void(QWidget &)> &act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(*modal);
-        }
-    });
-    poll->start();
-}
 
 // The view under test, shown and selected as the main window leaves it, and
 // the steps of the fake clock that bring its answers in. The test thread's
@@ -288,7 +274,7 @@ TEST_F(MonitorStatusViewOnServer, LogEntryOpensTheSiteLogDialogForThePagesSystem
     view.SetID(north);
     view.DisplayForm(TPage::Alarms);
     int shownFor = 0;
-    WhenModal([&](QWidget &modal) {
+    OnNextModal([&](QWidget &modal) {
         auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
         shownFor = dialog.R3300ID();
         dialog.reject();
@@ -300,7 +286,7 @@ TEST_F(MonitorStatusViewOnServer, LogEntryOpensTheSiteLogDialogForThePagesSystem
     // On the detail page: a general comment.
     view.DisplayForm(TPage::Detail);
     bool general = false;
-    WhenModal([&](QWidget &modal) {
+    OnNextModal([&](QWidget &modal) {
         auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
         shownFor = dialog.R3300ID();
         general = dialog.rbGeneral->isChecked();
@@ -321,7 +307,7 @@ TEST_F(MonitorStatusViewOnServer, TheGuestsLogEntryIsRefusedByTheServer)
     view.SetID(World().R3300());
     UpdateSecureActions(view);
     ASSERT_TRUE(view.aSiteLogEntry->isEnabled());
-    WhenModal([&](QWidget &modal) {
+    OnNextModal([&](QWidget &modal) {
         auto &dialog = dynamic_cast<TSiteLogEntryDialog &>(modal);
         dialog.rbGeneral->click();
         dialog.mmGeneralComment->setPlainText("Visited");
