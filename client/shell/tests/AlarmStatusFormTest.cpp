@@ -9,6 +9,7 @@
 #include "client/shell/uAlarmStatusJob.h"
 #include "client/shell/uInputNameJob.h"
 #include "client/shell/uInputStateJob.h"
+#include "client/testkit/FakeClockSteps.h"
 #include "client/testkit/LoggedInClient.h"
 #include "model/events/uCvEvTemperature.h"
 #include "qtplatform/tests/QtTestApplication.h"
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The alarms page on its own queue against the server and the simulated
@@ -83,8 +83,10 @@ std::vector<int> RowKeys(const TVirtualStringTree &tree)
     return keys;
 }
 
-class AlarmStatusFormWorld : public R3300HandlerCalls {
+class AlarmStatusFormWorld : public R3300HandlerCalls, protected TFakeClockSteps {
 protected:
+    AlarmStatusFormWorld() : TFakeClockSteps(Clock) {}
+
     // What the page holds, and what the operator was told, for a failure.
     std::string Described(const TAlarmStatusForm &form) const
     {
@@ -128,25 +130,6 @@ protected:
         return *Form;
     }
 
-    // Moves the clock on in 50 ms steps, running the window's events and
-    // soft timers, until done holds (or 30 s of real time).
-    bool RunUntil(const std::function<bool()> &done)
-    {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            Step();
-        }
-        return true;
-    }
-    void Step()
-    {
-        Clock.Advance(50ms);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        processtimers();
-        std::this_thread::sleep_for(2ms);
-    }
     // One whole rotation (alarms, states, names) delivered after the one
     // in flight.
     bool RunThroughRotation()

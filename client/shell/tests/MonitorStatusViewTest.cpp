@@ -12,6 +12,7 @@
 #include "client/shell/uAlarmStatus.h"
 #include "client/shell/tests/StatusOverviewWorld.h"
 #include "client/shell/uStatusOverview.h"
+#include "client/testkit/FakeClockSteps.h"
 #include "client/testkit/LoggedInClient.h"
 #include "client/testkit/MainWindowClient.h"
 #include "client/testkit/SimulatorScenarios.h"
@@ -35,7 +36,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 // The monitor status view against the server and the simulated R3300 (the
 // alarm manager off): its pages by tag and by the bus messages, one view
@@ -48,13 +48,12 @@ using TPage = TMonitorStatusView::TPage;
 
 std::string Request(int system) { return "R3300ID=" + std::to_string(system) + ";"; }
 
-
 // The view under test, shown and selected as the main window leaves it, and
 // the steps of the fake clock that bring its answers in. The test thread's
 // only.
-class ShownMonitorView {
+class ShownMonitorView : public TFakeClockSteps {
 protected:
-    explicit ShownMonitorView(TFakeClock &clock) : FClock(clock) {}
+    explicit ShownMonitorView(TFakeClock &clock) : TFakeClockSteps(clock) {}
 
     TMonitorStatusView &ShowView(int width, int height)
     {
@@ -66,38 +65,7 @@ protected:
         return *View;
     }
 
-    // Moves the fake clock in steps of 50 ms while the answers come in.
-    bool RunUntil(const std::function<bool()> &done, std::chrono::seconds limit = 40s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            Step();
-        }
-        return true;
-    }
-    void Step()
-    {
-        FClock.Advance(50ms);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        processtimers();
-        std::this_thread::sleep_for(2ms);
-        if (OnStep)
-            OnStep();
-    }
-    // Runs after every step.
-    std::function<void()> OnStep;
-    void RunFor(std::chrono::milliseconds time)
-    {
-        for (auto passed = 0ms; passed < time; passed += 50ms)
-            Step();
-    }
-
     std::unique_ptr<TMonitorStatusView> View;
-
-private:
-    TFakeClock &FClock;
 };
 
 class MonitorStatusViewOnServer : public R3300HandlerCalls, protected ShownMonitorView {
