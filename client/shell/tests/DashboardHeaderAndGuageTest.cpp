@@ -13,15 +13,6 @@ namespace {
 const QColor Ground(0, 0, 255);
 const QColor Caption(30, 30, 30);
 
-int CountOf(const QImage &image, const QRect &area, const QColor &colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += Pixel(image, x, y) == colour;
-    return count;
-}
-
 // Pixels that are not white: where text is drawn.
 int Inked(const QImage &image, const QRect &area)
 {

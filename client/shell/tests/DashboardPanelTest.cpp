@@ -84,15 +84,6 @@ void Send(QWidget &widget, QEvent::Type type, QPoint point, Qt::MouseButton butt
     QApplication::sendEvent(&widget, &event);
 }
 
-int CountOf(const QImage &image, const QRect &area, const QColor &colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += Pixel(image, x, y) == colour;
-    return count;
-}
-
 // Pixels near white: smoothed white text.
 int CountLight(const QImage &image, const QRect &area)
 {
