@@ -6,7 +6,7 @@
 #include "KroShare/uKroCodePage.h"
 #include "KroShare/uKroStrings.h"
 #include "platform/uProgramFolder.h"
-#include "server/uSiteEmails.h"
+#include "server/state/uSiteEmails.h"
 
 #include <algorithm>
 #include <exception>

@@ -3,7 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <climits>
 #include <optional>

@@ -4,8 +4,8 @@
 // difference is what the link adds to the wire.
 
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uCvModBConnection.h"
-#include "server/controllers/uModBTransports.h"
+#include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/controllers/r3300/uModBTransports.h"
 #include "testing/uLoopbackPeer.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // (headers, HTTP parsing, JSON parsing, the lock and the connection checks).
 
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302Connection.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uTestCertificate.h"
 #include "testing/uTestSupport.h"

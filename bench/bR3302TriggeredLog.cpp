@@ -11,9 +11,9 @@
 
 #include "model/uModelClasses.h"
 #include "server/controllers/tests/R3302ZipWriter.h"
-#include "server/controllers/uCSVDownloadData.h"
-#include "server/controllers/uR3302DownloadParser.h"
-#include "server/controllers/uR3302LogArchive.h"
+#include "server/controllers/r3302/uCSVDownloadData.h"
+#include "server/controllers/r3302/uR3302DownloadParser.h"
+#include "server/controllers/r3302/uR3302LogArchive.h"
 #include "server/uServerClasses.h"
 
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"

@@ -13,10 +13,10 @@
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "server/alarms/uRawMeasurementDataCounter.h"
-#include "server/alarms/uRawMeasurementDataReader.h"
-#include "server/alarms/uRawMeasurementDataToSummaries.h"
-#include "server/controllers/uPbCSVParser.h"
+#include "model/rules/uRawMeasurementDataCounter.h"
+#include "model/rules/uRawMeasurementDataReader.h"
+#include "model/rules/uRawMeasurementDataToSummaries.h"
+#include "model/rules/uPbCSVParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,9 +23,9 @@
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uRealTimeCacheSite.h"
+#include "server/state/uRealTimeCacheSite.h"
 #include "server/uServerClasses.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uRecordRoundTrip.h"
 #include "testing/uStoredRecord.h"
 

@@ -14,7 +14,7 @@
 #include "client/reporting/uStringDetailPanels.h"
 #include "client/reporting/uStringDetailState.h"
 #include "client/reporting/uStringDetailTableView.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <QCoreApplication>
 #include <QImage>

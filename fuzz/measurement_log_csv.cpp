@@ -4,9 +4,9 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
-#include "server/controllers/uCSVDownloadData.h"
-#include "server/controllers/uPbCSVParser.h"
-#include "server/controllers/uR3302DownloadParser.h"
+#include "server/controllers/r3302/uCSVDownloadData.h"
+#include "model/rules/uPbCSVParser.h"
+#include "server/controllers/r3302/uR3302DownloadParser.h"
 
 #include <cstddef>
 #include <cstdint>

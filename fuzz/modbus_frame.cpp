@@ -3,11 +3,11 @@
 // carries into register records, texts, date-times and measurement codes.
 
 #include "fuzz/FuzzSupport.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
-#include "server/controllers/uCvModBSubFrame.h"
-#include "server/controllers/uCvR3300Lib.h"
-#include "server/controllers/uModbusRtti.h"
-#include "server/controllers/uR3300Utils.h"
+#include "model/rules/uR3300MeasCodeConv.h"
+#include "server/controllers/r3300/uCvModBSubFrame.h"
+#include "server/controllers/r3300/uCvR3300Lib.h"
+#include "server/controllers/r3300/uModbusRtti.h"
+#include "server/controllers/r3300/uR3300Utils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // before each and the refusals must not depend on the pieces.
 
 #include "fuzz/FuzzSupport.h"
-#include "server/controllers/uModBFrameSplitter.h"
+#include "server/controllers/r3300/uModBFrameSplitter.h"
 
 #include <cstddef>
 #include <cstdint>

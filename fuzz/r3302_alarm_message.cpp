@@ -4,7 +4,7 @@
 // with the controller, at most one alarm per two bytes of text.
 
 #include "fuzz/FuzzSupport.h"
-#include "server/controllers/uR3302WebConnectionAlarms.h"
+#include "server/controllers/r3302/uR3302WebConnectionAlarms.h"
 
 #include <cstddef>
 #include <cstdint>

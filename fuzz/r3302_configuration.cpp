@@ -5,7 +5,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "fuzz/FuzzSupport.h"
-#include "server/controllers/uJSONToConfiguration.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
 
 #include <cstddef>
 #include <cstdint>

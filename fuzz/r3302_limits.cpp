@@ -5,7 +5,7 @@
 
 #include "KroShare/uKroExceptions.h"
 #include "fuzz/FuzzSupport.h"
-#include "server/controllers/uJSONToLimits.h"
+#include "server/controllers/r3302/uJSONToLimits.h"
 
 #include <cmath>
 #include <cstddef>

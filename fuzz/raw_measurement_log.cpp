@@ -12,10 +12,10 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "server/alarms/uMeasurementCodeConv.h"
-#include "server/alarms/uRawMeasurementDataReader.h"
-#include "server/alarms/uRawMeasurementDataToEvents.h"
-#include "server/alarms/uRawMeasurementDataToSummaries.h"
+#include "model/rules/uMeasurementCodeConv.h"
+#include "model/rules/uRawMeasurementDataReader.h"
+#include "model/rules/uRawMeasurementDataToEvents.h"
+#include "model/rules/uRawMeasurementDataToSummaries.h"
 
 #include <algorithm>
 #include <cstddef>

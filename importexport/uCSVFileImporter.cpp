@@ -9,10 +9,10 @@
 #include "platform/uProgramFolder.h"
 #include "server/alarms/uDischargeStringData.h"
 #include "server/alarms/uDischargeSummary.h"
-#include "server/alarms/uRawMeasurementData.h"
-#include "server/alarms/uRawMeasurementDataReader.h"
-#include "server/alarms/uRawMeasurementDataToEvents.h"
-#include "server/alarms/uRawMeasurementDataToSummaries.h"
+#include "model/rules/uRawMeasurementData.h"
+#include "model/rules/uRawMeasurementDataReader.h"
+#include "model/rules/uRawMeasurementDataToEvents.h"
+#include "model/rules/uRawMeasurementDataToSummaries.h"
 
 #include <algorithm>
 #include <cctype>

@@ -27,7 +27,7 @@
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uSiteExportFolder.h"
+#include "server/watchers/uSiteExportFolder.h"
 
 #include <algorithm>
 #include <cmath>

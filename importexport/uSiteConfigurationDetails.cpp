@@ -1,6 +1,6 @@
 #include "importexport/uSiteConfigurationDetails.h"
 
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 
 TSiteConfigurationDetails::TSiteConfigurationDetails()
     : FR3300(TCvR3300::Create()), FSiteInfo(TSiteInfo::Create()), FConnInfo(TConnectionInfo::Create())

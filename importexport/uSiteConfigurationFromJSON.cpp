@@ -1,7 +1,7 @@
 #include "importexport/uSiteConfigurationFromJSON.h"
 
 #include "importexport/uSiteLimitsFromJSON.h"
-#include "server/controllers/uJSONToConfiguration.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
 
 void TSiteConfigurationFromJSON::LoadConfigurationFromString(std::string_view text,
                                                              TSiteConfigurationDetails &details) const

@@ -3,8 +3,8 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/alarms/uDeviceInputUtils.h"
-#include "server/controllers/uJSONToLimits.h"
+#include "model/rules/uDeviceInputUtils.h"
+#include "server/controllers/r3302/uJSONToLimits.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QEvent>
 #include <QMouseEvent>

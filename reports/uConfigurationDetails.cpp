@@ -1,7 +1,7 @@
 #include "reports/uConfigurationDetails.h"
 
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <algorithm>
 #include <cstdint>

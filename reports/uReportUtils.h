@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "reportserver/uReportFiles.h"
 
-#include "server/uReportFolder.h"
+#include "server/watchers/uReportFolder.h"
 
 #include <chrono>
 #include <regex>

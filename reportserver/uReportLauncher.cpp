@@ -18,7 +18,7 @@
 #include "reportserver/uReportLauncherSettings.h"
 #include "reportserver/uReportLauncherThreadInfo.h"
 #include "reportserver/uReportSchedule.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"

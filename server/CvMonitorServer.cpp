@@ -4,7 +4,7 @@
 #include "platform/uOSLog.h"
 #include "platform/uProgramFolder.h"
 #include "server/uCvMonitorServer.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "server/ui/uCvVeltoServerGUI.h"
 
 int main(int argc, char **argv)

@@ -9,10 +9,10 @@
 #include "model/uModelClasses.h"
 #include "platform/uOSLog.h"
 #include "platform/uStopSignals.h"
-#include "server/controllers/uModBTransports.h"
+#include "server/controllers/r3300/uModBTransports.h"
 #include "server/uCvVeltoServerMgr.h"
 #include "server/uServerClasses.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <cstring>
 #include <exception>

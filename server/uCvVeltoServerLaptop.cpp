@@ -6,7 +6,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <chrono>
 #include <cmath>

@@ -18,11 +18,11 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uCvActionQueue.h"
+#include "server/actions/uCvActionQueue.h"
 #include "server/uInitialiseSecuritySettings.h"
-#include "server/uModBLinkParameters.h"
-#include "server/uServerActions.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uModBLinkParameters.h"
+#include "server/actions/uServerActions.h"
+#include "server/settings/uServerParameters.h"
 #include "server/uVeltoDBScript.h"
 
 #include <algorithm>

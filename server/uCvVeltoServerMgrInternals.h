@@ -5,9 +5,9 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroThread.h"
-#include "server/uCvActionQueue.h"
-#include "server/uPersistentActionManager.h"
-#include "server/uServerSchedules.h"
+#include "server/actions/uCvActionQueue.h"
+#include "server/actions/uPersistentActionManager.h"
+#include "server/scheduler/uServerSchedules.h"
 #include "server/uVeltoServerAdmin.h"
 
 #include <chrono>

@@ -1,13 +1,13 @@
 #include "server/uServerClasses.h"
 
-#include "server/alarms/uR3300AlarmType.h"
-#include "server/alarms/uSHIDLookup.h"
-#include "server/alarms/uSensorData.h"
-#include "server/alarms/uSensorMBData.h"
-#include "server/controllers/uCSVDownloadData.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uCvR3302ConnMgrItem.h"
-#include "server/controllers/uMemoryDownloadReaders.h"
+#include "model/rules/uR3300AlarmType.h"
+#include "model/rules/uSHIDLookup.h"
+#include "model/rules/uSensorData.h"
+#include "model/rules/uSensorMBData.h"
+#include "server/controllers/r3302/uCSVDownloadData.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3302/uCvR3302ConnMgrItem.h"
+#include "server/controllers/r3300/uMemoryDownloadReaders.h"
 
 void RegisterServerClasses()
 {

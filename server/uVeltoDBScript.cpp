@@ -12,7 +12,7 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uFailureType.h"
 #include "model/topology/uBatteryType.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 

@@ -1,7 +1,7 @@
 #include "adminutility/uIniFileCvMonitorServer.h"
 
 #include "KroShare/uIniFile.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

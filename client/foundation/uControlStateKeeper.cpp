@@ -8,7 +8,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroSystem.h"
 #include "KroShare/uKroUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "model/inputs/uMeasurementTypes.h"
 #include "reports/uReportFooter.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QDateTime>
 

@@ -5,7 +5,7 @@
 #include "client/reporting/uLithiumMeasurementTypes.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/inputs/uSupportedMeasurementType.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <filesystem>
 #include <string>

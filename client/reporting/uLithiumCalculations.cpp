@@ -1,7 +1,7 @@
 #include "client/reporting/uLithiumCalculations.h"
 
 #include "model/inputs/uMeasurementTypes.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <cmath>
 #include <limits>

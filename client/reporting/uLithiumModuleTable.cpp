@@ -4,7 +4,7 @@
 #include "client/reporting/uLithiumMeasurementTypes.h"
 #include "client/reporting/uReportColor.h"
 #include "client/reporting/uReportTableData.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <QPainter>
 

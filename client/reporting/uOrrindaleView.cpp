@@ -12,7 +12,7 @@
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uMBImpedance.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QApplication>
 #include <QCheckBox>

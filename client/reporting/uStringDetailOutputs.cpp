@@ -17,7 +17,7 @@
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/uLocaleFormats.h"
 #include "reports/uReportUtils.h"
-#include "server/uSiteExportFolder.h"
+#include "server/watchers/uSiteExportFolder.h"
 
 #include <QImage>
 #include <QLocale>

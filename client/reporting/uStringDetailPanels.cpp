@@ -4,7 +4,7 @@
 #include "client/reporting/uStatusDetailedStatsPanel.h"
 #include "client/reporting/uStatusDetailedStringStatsPanel.h"
 #include "client/reporting/uStringDetailState.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

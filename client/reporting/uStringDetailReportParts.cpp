@@ -13,7 +13,7 @@
 #include "reports/uReportPaginator.h"
 #include "reports/uReportPrinter.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <qcustomplot.h>
 

@@ -5,7 +5,7 @@
 #include "model/measurements/uDataPointWithLimit.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "reports/uReportLayout.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIntegerList.h"
 #include "model/inputs/uSupportedMeasurementType.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <QColor>
 #include <QMargins>

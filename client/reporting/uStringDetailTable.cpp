@@ -6,7 +6,7 @@
 #include "client/reporting/uStringDetailState.h"
 #include "model/inputs/uMeasurementTypes.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <exception>
 #include <vector>

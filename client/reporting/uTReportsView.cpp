@@ -17,7 +17,7 @@
 #include "model/jobs/uReportItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "client/foundation/uVeltoButtons.h"
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QComboBox>
 #include <QGridLayout>

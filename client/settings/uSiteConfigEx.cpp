@@ -26,7 +26,7 @@
 #include "model/users/uVeltoAction.h"
 #include "platform/uDialogs.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uSiteLog.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <QApplication>
 #include <QButtonGroup>

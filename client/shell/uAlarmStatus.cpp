@@ -20,7 +20,7 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "protocol/uCvServerModule.h"
 #include "reports/uColorTheme.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <QFrame>
 #include <QGroupBox>

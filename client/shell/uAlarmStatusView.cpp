@@ -21,7 +21,7 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

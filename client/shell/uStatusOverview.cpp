@@ -25,8 +25,8 @@
 #include "reports/uChartHelper.h"
 #include "reports/uChartUtils.h"
 #include "reports/uItemsCSV.h"
-#include "server/alarms/uMeasurementCodeConv.h"
-#include "server/uSiteExportFolder.h"
+#include "model/rules/uMeasurementCodeConv.h"
+#include "server/watchers/uSiteExportFolder.h"
 
 #include <qcustomplot.h>
 

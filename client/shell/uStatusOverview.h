@@ -7,7 +7,7 @@
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/measurements/uMinMaxData.h"
 #include "model/topology/uStringDetail.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <chrono>
 #include <cstdint>

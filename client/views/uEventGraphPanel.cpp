@@ -14,7 +14,7 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QAction>
 #include <QCheckBox>

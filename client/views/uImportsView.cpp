@@ -15,7 +15,7 @@
 #include "model/jobs/uImportJob.h"
 #include "model/users/uVeltoAction.h"
 #include "platform/uSystemInformation.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

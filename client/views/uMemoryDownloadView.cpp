@@ -18,7 +18,7 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/users/uVeltoAction.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

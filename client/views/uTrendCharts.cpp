@@ -13,7 +13,7 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "reports/uChartUtils.h"
 #include "reports/uColorTheme.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "importexport/uExporterSettings.h"
 #include "platform/uCvServiceStatus.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "emaildispatcher/uEmailConfiguration.h"
 #include "importexport/uExporterSettings.h"
 #include "reportserver/uReportLauncherSettings.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

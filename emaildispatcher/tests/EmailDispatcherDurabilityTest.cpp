@@ -1,7 +1,7 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 #include "emaildispatcher/uEmailOutbox.h"
-#include "server/uSimpleMail.h"
+#include "server/state/uSimpleMail.h"
 #include "testing/uEmailDispatcherDaemon.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"

@@ -5,7 +5,7 @@
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroVersion.h"
-#include "server/uSimpleMail.h"
+#include "server/state/uSimpleMail.h"
 #include "testing/uFakeClock.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"

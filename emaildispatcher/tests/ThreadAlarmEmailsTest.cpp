@@ -8,7 +8,7 @@
 #include "KroShare/uBlowfish.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
-#include "server/uSimpleMail.h"
+#include "server/state/uSimpleMail.h"
 #include "testing/uFakeClock.h"
 #include "testing/uSmtpSink.h"
 #include "testing/uTestSupport.h"

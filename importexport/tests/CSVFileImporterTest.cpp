@@ -1,8 +1,8 @@
 #include "importexport/tests/FileImporterFixture.h"
 #include "importexport/uCSVFileImporter.h"
 
-#include "server/alarms/uMeasurementCodeConv.h"
-#include "server/alarms/uRawMeasurementData.h"
+#include "model/rules/uMeasurementCodeConv.h"
+#include "model/rules/uRawMeasurementData.h"
 
 #include <gtest/gtest.h>
 

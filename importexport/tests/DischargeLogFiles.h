@@ -7,7 +7,7 @@
 #include "importexport/tests/SiteStructureFiles.h"
 #include "model/exports/uExportXMLWriter.h"
 #include "model/inputs/uDeviceInput.h"
-#include "server/alarms/uRawMeasurementData.h"
+#include "model/rules/uRawMeasurementData.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "importexport/uExportFileTypes.h"
 #include "importexport/uExportedFileInfo.h"
 #include "KroShare/uIntegerList.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "testing/uFakeClock.h"
 
 #include <cmath>

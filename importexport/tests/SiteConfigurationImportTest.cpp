@@ -3,7 +3,7 @@
 #include "importexport/uSiteConfigurationControl.h"
 #include "KroShare/uIntegerList.h"
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "testing/uTestSupport.h"
 

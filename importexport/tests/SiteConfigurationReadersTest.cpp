@@ -4,7 +4,7 @@
 #include "importexport/uSiteConfigurationFromJSON.h"
 #include "importexport/uSiteLimitsFromJSON.h"
 #include "model/limits/uR3302Limit.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

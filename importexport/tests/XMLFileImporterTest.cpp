@@ -2,7 +2,7 @@
 #include "importexport/uXMLFileImporter.h"
 
 #include "KroShare/uKroDateTime.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <gtest/gtest.h>
 

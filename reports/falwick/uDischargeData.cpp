@@ -7,7 +7,7 @@
 #include "model/inputs/uDeviceInputMBPostTemp.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 

@@ -3,8 +3,8 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
-#include "server/alarms/uSensorData.h"
-#include "server/alarms/uSensorMBData.h"
+#include "model/rules/uSensorData.h"
+#include "model/rules/uSensorMBData.h"
 
 #include <memory>
 #include <string_view>

@@ -11,7 +11,7 @@
 #include "reports/uConfigurationDetails.h"
 #include "reports/uItemsCSV.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/uServerClasses.h"
 
 #include <cmath>

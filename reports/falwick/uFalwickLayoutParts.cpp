@@ -12,7 +12,7 @@
 #include "reports/uReportPaginator.h"
 #include "reports/uReportPictures.h"
 #include "reports/uReportTheme.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <qcustomplot.h>
 

@@ -5,7 +5,7 @@
 #include "reports/uChartHelperSettings.h"
 #include "reports/uReportLayout.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QColor>
 #include <QImage>

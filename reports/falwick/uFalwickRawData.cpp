@@ -3,7 +3,7 @@
 #include "reports/falwick/uDischargeData.h"
 #include "reports/uCSVParser.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <filesystem>
 

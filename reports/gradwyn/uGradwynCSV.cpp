@@ -2,7 +2,7 @@
 
 #include "reports/sellomar/uSiteLogReport.h"
 #include "reports/uCSVParser.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,6 +1,6 @@
 #include "reports/gradwyn/uMBDischargeSummary.h"
 
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <cstdint>
 

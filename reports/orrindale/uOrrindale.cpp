@@ -11,8 +11,8 @@
 #include "reports/orrindale/uOrrindaleDataModule.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uItemsCSV.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "reports/sellomar/uSiteLogReport.h"
 #include "reports/uCSVParser.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <charconv>
 

@@ -13,8 +13,8 @@
 #include "reports/uReportPaginator.h"
 #include "reports/uReportPictures.h"
 #include "reports/uReportTheme.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <qcustomplot.h>
 

@@ -5,8 +5,8 @@
 #include "model/measurements/uMBImpedanceDelta.h"
 #include "model/topology/uStringDetail.h"
 #include "model/uModelClasses.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/uServerClasses.h"
 
 namespace reports {

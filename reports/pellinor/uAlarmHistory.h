@@ -2,7 +2,7 @@
 
 #include "model/events/uR3302AlarmDefinitions.h"
 #include "reports/pellinor/uAlarmHistoryRecords.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
 
 #include <map>
 #include <string>

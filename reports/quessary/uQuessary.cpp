@@ -13,7 +13,7 @@
 #include "reports/quessary/uQuessaryDataModule.h"
 #include "reports/sellomar/uSiteLogReport.h"
 #include "server/alarms/uDischargeSummary.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <charconv>

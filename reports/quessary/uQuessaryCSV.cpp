@@ -2,7 +2,7 @@
 
 #include "model/topology/uStringDetail.h"
 #include "reports/quessary/uQuessaryRecords.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QDateTime>
 

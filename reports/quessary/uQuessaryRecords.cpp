@@ -2,7 +2,7 @@
 
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/uServerClasses.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "model/topology/uBatteryType.h"
 #include "reports/uCSVParser.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <cerrno>

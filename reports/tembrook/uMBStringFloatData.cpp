@@ -4,8 +4,8 @@
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/sites/uCvR3300.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <cmath>

@@ -22,8 +22,8 @@
 #include "reports/tembrook/uTembrookRawData.h"
 #include "reports/uConfigurationDetails.h"
 #include "server/alarms/uDischargeSummary.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "reports/tembrook/uTembrookCharts.h"
 
 #include "model/measurements/uSummaryDataPoint.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <algorithm>
 #include <cmath>

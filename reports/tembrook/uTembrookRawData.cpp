@@ -8,7 +8,7 @@
 #include "reports/tembrook/uDischargeActivity.h"
 #include "reports/tembrook/uMBStringFloatData.h"
 #include "reports/uCSVParser.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <cstdint>

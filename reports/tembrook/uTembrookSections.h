@@ -10,7 +10,7 @@
 #include "reports/tembrook/uDischargeActivity.h"
 #include "reports/uReportLayout.h"
 #include "reports/uReportUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <QImage>
 #include <QString>

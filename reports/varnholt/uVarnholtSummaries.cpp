@@ -7,8 +7,8 @@
 #include "reports/uReportUtils.h"
 #include "reports/varnholt/uVarnholtRecords.h"
 #include "server/alarms/uDischargeSummary.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "model/sites/uCvR3300.h"
 #include "reports/sellomar/uSiteLogReport.h"
 #include "reports/uCSVParser.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 namespace reports {

@@ -7,7 +7,7 @@
 #include "reports/uReportPaginator.h"
 #include "reports/uReportPictures.h"
 #include "reports/yarrowin/uYarrowinCSV.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 namespace reports {

@@ -4,7 +4,7 @@
 #include "server/alarms/uCvAlarmMgrMonitorThreadR3300.h"
 #include "server/alarms/uCvAlarmMgrMonitorThreadR3302.h"
 #include "server/alarms/uCvAlarmMgrWorkerThread.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <atomic>
 

@@ -9,7 +9,7 @@
 #include "server/alarms/uAlarmDocument.h"
 #include "server/alarms/uAlarmThreadSupport.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3302AlarmsQueue.h"
+#include "server/controllers/r3302/uR3302AlarmsQueue.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
 

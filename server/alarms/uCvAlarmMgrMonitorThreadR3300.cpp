@@ -9,10 +9,10 @@
 #include "server/alarms/uAlarmThreadSupport.h"
 #include "server/alarms/uAutoClearSchedule.h"
 #include "server/alarms/uR3300ShelveEvents.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uStatusCache.h"
+#include "server/state/uStatusCache.h"
 
 #include <algorithm>
 #include <exception>

@@ -8,11 +8,11 @@
 #include "model/events/uAlarmRegisterCaches.h"
 #include "model/events/uR3302EventDetailCache.h"
 #include "server/alarms/uCvAlarmMgrWorkerThreadJobs.h"
-#include "server/controllers/uCvModBConnection.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 
 #include <memory>
 #include <mutex>

@@ -21,8 +21,8 @@
 #include "model/events/uInputAlarm.h"
 #include "model/events/uMonitorAlarmDetail.h"
 #include "model/inputs/uMeasurementBasics.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 
 #include <algorithm>
 #include <cmath>

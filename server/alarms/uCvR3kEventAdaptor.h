@@ -3,7 +3,7 @@
 #include "KroShare/uItem.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <cstdint>

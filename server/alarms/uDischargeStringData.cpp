@@ -9,7 +9,7 @@
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uMeasurementBasics.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "model/measurements/uDischargeSummaryHeader.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/alarms/uDischargeStringData.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KroShare/uKroDateTime.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <memory>

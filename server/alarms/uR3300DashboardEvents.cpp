@@ -6,10 +6,10 @@
 #include "server/alarms/uAlarmDocument.h"
 #include "server/alarms/uAlarmThreadSupport.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
-#include "server/alarms/uDashboardEventAdapter.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
+#include "model/rules/uDashboardEventAdapter.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
 #include "server/alarms/uR3300AlarmEvents.h"
-#include "server/uStatusCache.h"
+#include "server/state/uStatusCache.h"
 
 #include <algorithm>
 #include <string>

@@ -10,9 +10,9 @@
 #include "model/measurements/uStringRTData.h"
 #include "model/sites/uCvR3300.h"
 #include "model/topology/uR3300MBString.h"
-#include "server/alarms/uDeviceInputUtils.h"
-#include "server/controllers/uCvR3kDetectedMonoblocks.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "model/rules/uDeviceInputUtils.h"
+#include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 
 TR3300DeviceInputs::TR3300DeviceInputs(TDeviceInputs &deviceInputs, const TR3300MBStringList &strings,
                                        const TCvR3300 &r3300)

@@ -10,10 +10,10 @@
 #include "model/sites/uSiteStatus.h"
 #include "server/alarms/uAlarmDocument.h"
 #include "server/alarms/uAlarmThreadSupport.h"
-#include "server/alarms/uCvEventUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uCvEventUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uStatusCache.h"
+#include "server/state/uStatusCache.h"
 
 #include <algorithm>
 #include <cmath>

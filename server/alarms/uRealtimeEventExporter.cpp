@@ -6,7 +6,7 @@
 #include "KroShare/uKroUtils.h"
 #include "model/events/uCvEvent.h"
 #include "model/sites/uCvR3300.h"
-#include "server/uSiteExportFolder.h"
+#include "server/watchers/uSiteExportFolder.h"
 
 #include <algorithm>
 #include <cerrno>

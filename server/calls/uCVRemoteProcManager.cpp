@@ -14,7 +14,7 @@
 #include "protocol/uSrpVerifierSet.h"
 #include "server/calls/uCVTCPConnectionManager.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <openssl/crypto.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KroShare/uKroExceptions.h"
-#include "server/uCvActionParams.h"
-#include "server/uCvActionQueue.h"
+#include "server/actions/uCvActionParams.h"
+#include "server/actions/uCvActionQueue.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroSystem.h"
 #include "model/settings/uVeltoLogItem.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <atomic>
 #include <thread>

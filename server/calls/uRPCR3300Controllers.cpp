@@ -8,9 +8,9 @@
 #include "model/sites/uSiteInfo.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCR3300Handler.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <string>

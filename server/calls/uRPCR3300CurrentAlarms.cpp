@@ -11,10 +11,10 @@
 #include "server/alarms/uR3302AlarmOperations.h"
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <bit>

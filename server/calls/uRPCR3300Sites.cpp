@@ -13,7 +13,7 @@
 #include "server/engine/uCvAddSiteMgr.h"
 #include "server/engine/uEngineSearchOptions.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <algorithm>
 #include <array>

@@ -13,9 +13,9 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/calls/uRPCR3300StringLists.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uCvActionForceMonoblockLimitsUpdate.h"
+#include "server/actions/uCvActionForceMonoblockLimitsUpdate.h"
 
 #include <algorithm>
 #include <array>

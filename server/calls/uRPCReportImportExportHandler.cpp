@@ -11,9 +11,9 @@
 #include "model/sites/uCvR3300.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerExportManager.h"
-#include "server/uServerImportManager.h"
-#include "server/uServerReportManager.h"
+#include "server/watchers/uServerExportManager.h"
+#include "server/watchers/uServerImportManager.h"
+#include "server/watchers/uServerReportManager.h"
 
 #include <cstdint>
 #include <string_view>

@@ -10,7 +10,7 @@
 #include "server/calls/uCompanyLogoImage.h"
 #include "server/calls/uRPCServerStatsHandler.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <malloc.h>
 

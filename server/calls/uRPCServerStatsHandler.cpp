@@ -14,7 +14,7 @@
 #include "server/calls/uRPCServerStatsFiles.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvVeltoServerMgr.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <date/tz.h>
 

@@ -1,8 +1,8 @@
 #include "server/calls/uRPCSiteCommStatsHandler.h"
 
 #include "model/sites/uSiteCommStats.h"
-#include "server/uCommStatMgr.h"
-#include "server/uCvActionQueue.h"
+#include "server/state/uCommStatMgr.h"
+#include "server/actions/uCvActionQueue.h"
 
 std::string TRPCSiteCommStatsHandler::Messages()
 {

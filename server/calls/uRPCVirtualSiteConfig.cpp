@@ -7,9 +7,9 @@
 #include "server/calls/uCvControllerJobs.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uCvActionForceMonoblockLimitsUpdate.h"
-#include "server/uCvActionMonitorCommands.h"
-#include "server/uServerParameters.h"
+#include "server/actions/uCvActionForceMonoblockLimitsUpdate.h"
+#include "server/actions/uCvActionMonitorCommands.h"
+#include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <memory>

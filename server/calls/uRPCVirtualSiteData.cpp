@@ -7,7 +7,7 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 #include "server/controllers/uCvServerDeviceCapability.h"
 
-#include "server/controllers/uCvR3kVersionInfo.h"
+#include "server/controllers/r3300/uCvR3kVersionInfo.h"
 
 namespace {
 

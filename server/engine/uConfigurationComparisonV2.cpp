@@ -2,7 +2,7 @@
 
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroStrings.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 // ---- TConfigurationComparisonFromDatabaseV2 ----

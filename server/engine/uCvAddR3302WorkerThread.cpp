@@ -6,8 +6,8 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uR3300AndConnection.h"
-#include "server/controllers/uR3302Connection.h"
-#include "server/controllers/uR3302RequestConfiguration.h"
+#include "server/controllers/r3302/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302RequestConfiguration.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uR3300AndConnection.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <memory>
 #include <mutex>

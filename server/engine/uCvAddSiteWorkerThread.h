@@ -2,7 +2,7 @@
 
 #include "KroShare/uKroThread.h"
 #include "protocol/uAddSiteCodes.h"
-#include "server/controllers/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302Connection.h"
 
 #include <atomic>
 #include <chrono>

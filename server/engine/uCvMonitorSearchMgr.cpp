@@ -1,7 +1,7 @@
 #include "server/engine/uCvMonitorSearchMgr.h"
 
 #include "server/engine/uEngineSearchOptions.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <memory>
 #include <mutex>

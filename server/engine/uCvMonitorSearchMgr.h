@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/sites/uMonitorSearchResult.h"
-#include "server/controllers/uR3300MonitorSearch.h"
-#include "server/controllers/uR3302MonitorSearch.h"
+#include "server/controllers/r3300/uR3300MonitorSearch.h"
+#include "server/controllers/r3302/uR3302MonitorSearch.h"
 #include "server/controllers/uThreadSafeMonitorSearchResults.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "KroShare/uKroUtils.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/inputs/uMeasurementTypes.h"
-#include "server/alarms/uR3300SHIDGenerator.h"
+#include "model/rules/uR3300SHIDGenerator.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "server/engine/uEngineSearchOptions.h"
 
 #include "platform/uNetworkAdapters.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 std::function<std::vector<platform::NetworkAdaptor>()> MonitorSearchAdapters(const std::vector<std::string> &addresses)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/controllers/uR3302Finder.h"
+#include "server/controllers/r3302/uR3302Finder.h"
 #include "server/engine/uSiteFinder.h"
 
 #include <chrono>

@@ -5,9 +5,9 @@
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/sites/uCvR3300.h"
 #include "model/topology/uR3300MBString.h"
-#include "server/alarms/uDeviceInputUtils.h"
-#include "server/controllers/uCvR3kDetectedMonoblocks.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "model/rules/uDeviceInputUtils.h"
+#include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/engine/uCvVirtualSiteManagement.h"
 #include "server/engine/uVeltoServerOODB.h"
 

@@ -3,7 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroLog.h"
 #include "platform/uBlockingSocket.h"
-#include "server/controllers/uR3300MonitorSearch.h"
+#include "server/controllers/r3300/uR3300MonitorSearch.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,7 +1,7 @@
 #include "server/engine/uTemporaryR3300Link.h"
 
 #include "KroShare/uKroLog.h"
-#include "server/uModBLinkParameters.h"
+#include "server/settings/uModBLinkParameters.h"
 
 TTemporaryR3300Link::TTemporaryR3300Link(const TConnectionInfo &connectionInfo, std::string_view owner)
     : FConnection(TCvModBConnection::NewModBConnection(connectionInfo, ModBLinkSettingsFromServerParameters()))

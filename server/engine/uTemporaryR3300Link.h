@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/controllers/uCvModBConnection.h"
+#include "server/controllers/r3300/uCvModBConnection.h"
 
 #include <memory>
 #include <string_view>

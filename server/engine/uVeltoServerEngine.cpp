@@ -14,8 +14,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uServerParameters.h"
-#include "server/uSiteEmails.h"
+#include "server/settings/uServerParameters.h"
+#include "server/state/uSiteEmails.h"
 
 #include <cctype>
 

@@ -13,15 +13,15 @@
 #include "model/sites/uCvR3300.h"
 #include "model/topology/uR3300MBString.h"
 #include "server/alarms/uR3300DeviceInputs.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302ConnectionMgr.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uCvActionQueue.h"
-#include "server/uModBLinkParameters.h"
+#include "server/actions/uCvActionQueue.h"
+#include "server/settings/uModBLinkParameters.h"
 
 #include <chrono>
 #include <thread>

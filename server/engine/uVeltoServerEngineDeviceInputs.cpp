@@ -16,7 +16,7 @@
 #include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
 #include "model/topology/uR3300DeviceInputJoin.h"
 #include "model/topology/uStringDetail.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerOODB.h"

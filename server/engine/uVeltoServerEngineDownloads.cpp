@@ -16,16 +16,16 @@
 #include "model/sites/uCvR3300.h"
 #include "model/topology/uR3300MBString.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Connection.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
-#include "server/uCvActionParams.h"
-#include "server/uCvActionQueue.h"
-#include "server/uServerParameters.h"
+#include "server/actions/uCvActionParams.h"
+#include "server/actions/uCvActionQueue.h"
+#include "server/settings/uServerParameters.h"
 
 #include <string>
 

@@ -18,14 +18,14 @@
 #include "model/topology/uStringDetail.h"
 #include "platform/uSerialPort.h"
 #include "platform/uSerialPortList.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uJSONToConfiguration.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Connection.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uTemporaryR3300Link.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <set>
 

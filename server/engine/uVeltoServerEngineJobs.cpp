@@ -17,9 +17,9 @@
 #include "model/jobs/uImportJob.h"
 #include "model/jobs/uReportItem.h"
 #include "platform/uFileHandle.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -22,15 +22,15 @@
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/limits/uStringLimit.h"
 #include "model/sites/uCvR3300.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uCvActionParams.h"
-#include "server/uCvActionQueue.h"
+#include "server/actions/uCvActionParams.h"
+#include "server/actions/uCvActionQueue.h"
 
 #include <algorithm>
 #include <array>

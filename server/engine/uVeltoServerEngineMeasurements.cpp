@@ -11,12 +11,12 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <cmath>
 #include <unordered_map>

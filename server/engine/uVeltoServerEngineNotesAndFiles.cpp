@@ -9,7 +9,7 @@
 #include "model/events/uCvEvent.h"
 #include "model/events/uCvNote.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -7,10 +7,10 @@
 #include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uKroLog.h"
 #include "model/events/uCvEvent.h"
-#include "server/alarms/uCvEventUtils.h"
-#include "server/uServerParameters.h"
-#include "server/uSimpleMail.h"
-#include "server/uSiteEmails.h"
+#include "model/rules/uCvEventUtils.h"
+#include "server/settings/uServerParameters.h"
+#include "server/state/uSimpleMail.h"
+#include "server/state/uSiteEmails.h"
 
 void TVeltoServerEngine::EmailEvent(const std::string &addresses, const std::string &smsNumbers, bool userRequested,
                                     bool postFailure, const TCvEvent &event)

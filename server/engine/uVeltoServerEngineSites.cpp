@@ -14,16 +14,16 @@
 #include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uSiteInfo.h"
 #include "platform/uCallStack.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uCvR3kChargingRegime.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uCvR3kChargingRegime.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uTemporaryR3300Link.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
-#include "server/uCvActionQueue.h"
-#include "server/uServerParameters.h"
+#include "server/actions/uCvActionQueue.h"
+#include "server/settings/uServerParameters.h"
 
 #include <chrono>
 #include <thread>

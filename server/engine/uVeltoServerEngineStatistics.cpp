@@ -16,15 +16,15 @@
 #include "model/measurements/uStringTemperature.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uSiteStatus.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uItemUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/controllers/uCvDeviceCapability.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uSqlWhere.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uStatusCache.h"
+#include "server/state/uStatusCache.h"
 
 #include <memory>
 

@@ -12,14 +12,14 @@
 #include "model/topology/uR3300MBString.h"
 #include "server/alarms/uR3300DeviceInputs.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/controllers/uR3302Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uDeviceInputsUpgrader.h"
 #include "server/engine/uMergeDeviceInputs.h"
 #include "server/engine/uVeltoServerOODB.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "model/topology/uMonoblockStringGroup.h"
 #include "model/topology/uMonoblockStringGroupDeviceInputJoin.h"
 #include "model/topology/uR3300DeviceInputJoin.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/uOODBQuery.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroThread.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/jobs/uCvJobManagerThread.h"
 #include "server/jobs/uCvJobThread.h"
 

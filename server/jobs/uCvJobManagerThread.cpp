@@ -10,10 +10,10 @@
 #include "KroShare/uKroSystem.h"
 #include "KroShare/uVeltoConstants.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/jobs/uCvJobThread.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,8 +17,8 @@
 #include "platform/uPlatformError.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
-#include "server/uServerParameters.h"
-#include "server/uSiteExportFolder.h"
+#include "server/settings/uServerParameters.h"
+#include "server/watchers/uSiteExportFolder.h"
 
 #include <algorithm>
 #include <cerrno>

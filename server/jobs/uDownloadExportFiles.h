@@ -41,7 +41,7 @@ TDownloadExportOptions DownloadExportOptionsFromServerParameters(const TServerPa
 // export folder with "SITE STRUCTURE.xml" and the data files, the numbered
 // download logs "Downloads/Download<n>.log" and the lines of Downloads.csv.
 // Site names (from controllers and clients) become folder and file names
-// only through SiteNameToPathComponent (server/uSiteExportFolder.h). Every
+// only through SiteNameToPathComponent (server/watchers/uSiteExportFolder.h). Every
 // file appears whole or not at all, except Downloads.csv, which grows by
 // whole lines.
 //

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KroShare/uIntegerItem.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 
 #include <initializer_list>
 

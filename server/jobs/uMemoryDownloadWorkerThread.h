@@ -5,7 +5,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "server/jobs/uCvJobThread.h"
 #include "server/jobs/uDownloadExportFiles.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIntegerItem.h"
 #include "KroShare/uKroDateTime.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "qtplatform/uQtDialogs.h"
 #include "qtplatform/uServiceWindowStart.h"
 #include "server/uCvMonitorServer.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "server/ui/uFormSummaryGenerator.h"
 #include "server/ui/uWindowMessages.h"
 

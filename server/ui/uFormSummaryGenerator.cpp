@@ -5,7 +5,7 @@
 #include "KroShare/uKroUtils.h"
 #include "model/sites/uCvR3300.h"
 #include "platform/uDialogs.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "importexport/uSettingsValues.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 namespace fs = std::filesystem;
 using namespace SettingsValues;

@@ -13,7 +13,7 @@
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <filesystem>
 #include <memory>

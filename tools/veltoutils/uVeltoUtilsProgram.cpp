@@ -6,7 +6,7 @@
 #include "adminutility/uDatabaseCredentials.h"
 #include "platform/uProgramFolder.h"
 #include "protocol/uCvProtocolErrors.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <filesystem>
 

@@ -8,7 +8,7 @@
 #include "adminutility/uIniFileCvEmailDispatcher.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/ui/uMainForm.h"
-#include "server/uSiteEmails.h"
+#include "server/state/uSiteEmails.h"
 #include "testing/uFakeServiceControl.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"

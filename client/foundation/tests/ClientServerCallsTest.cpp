@@ -12,7 +12,7 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/calls/uCompanyLogoImage.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "server/engine/uAltOODB.h"
 #include "server/uCvVeltoServerMgr.h"
 #include "testing/uScriptedDialogs.h"

@@ -15,7 +15,7 @@
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uTestSupport.h"

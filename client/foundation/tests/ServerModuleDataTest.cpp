@@ -17,7 +17,7 @@
 #include "model/sites/uSiteStatus.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 #include "server/engine/tests/StoredEvents.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uLogCapture.h"

@@ -10,7 +10,7 @@
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "protocol/uCvServerModule.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 #include "server/calls/uCompanyLogoImage.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"

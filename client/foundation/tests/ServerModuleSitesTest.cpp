@@ -21,7 +21,7 @@
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvServerModule.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "server/engine/tests/NewBundle.h"
 #include "server/engine/tests/StoredDeviceInput.h"
 #include "server/engine/tests/StringRanges.h"

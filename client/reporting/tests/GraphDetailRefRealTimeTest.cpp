@@ -8,7 +8,7 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "qtplatform/tests/QtTestApplication.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uFakeClock.h"

@@ -1,6 +1,6 @@
 #include "client/reporting/uLithiumCalculations.h"
 
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "reports/tests/ProgramFolder.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/uReportPaginator.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ProgramFolder.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScriptedDialogs.h"
 

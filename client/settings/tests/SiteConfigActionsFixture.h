@@ -7,7 +7,7 @@
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uCvR3300.h"
 #include "KroShare/uIntegerList.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "client/settings/uFormSiteEnableLaptop.h"
 #include "client/testkit/SimulatorScenarios.h"
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "server/engine/tests/StoredDeviceInput.h"
 
 #include <QApplication>

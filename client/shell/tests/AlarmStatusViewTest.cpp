@@ -18,7 +18,7 @@
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "qtplatform/tests/WindowShot.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "server/engine/tests/BusRecorder.h"
 #include "server/engine/tests/StoredEvents.h"

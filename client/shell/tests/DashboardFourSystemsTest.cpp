@@ -10,7 +10,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "qtplatform/tests/WindowShot.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uR3302Simulator.h"

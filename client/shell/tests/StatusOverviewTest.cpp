@@ -9,7 +9,7 @@
 #include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/uChartHelper.h"
 #include "reports/uItemsCSV.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <qcustomplot.h>
 

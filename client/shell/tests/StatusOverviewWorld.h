@@ -6,7 +6,7 @@
 #include "client/reporting/tests/StringDetailWorld.h"
 #include "client/shell/uStatusOverview.h"
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "testing/uStoredRecord.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 
 #include <QCoreApplication>
 

@@ -12,7 +12,7 @@
 #include "model/sites/uCvR3300.h"
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uServiceDaemon.h"

@@ -12,7 +12,7 @@
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ProgramFolder.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
 #include "testing/uFakeClock.h"
 #include "testing/uReportDatabase.h"

@@ -7,7 +7,7 @@
 #include "reports/falwick/uDischargeData.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uItemsCSV.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "server/alarms/uDashboardEventAdapter.h"
+#include "model/rules/uDashboardEventAdapter.h"
 #include "server/alarms/uRealtimeEventExporter.h"
 
 #include "KroShare/uKroDateTime.h"

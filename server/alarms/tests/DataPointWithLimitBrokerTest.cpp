@@ -1,5 +1,5 @@
 #include "model/measurements/uDataPointWithLimit.h"
-#include "server/alarms/uDataPointWithLimitBroker.h"
+#include "model/rules/uDataPointWithLimitBroker.h"
 
 #include <gtest/gtest.h>
 

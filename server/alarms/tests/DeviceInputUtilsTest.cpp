@@ -22,8 +22,8 @@
 #include "model/inputs/uDeviceInputSensorFETTemperature.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltageVariation.h"
-#include "server/alarms/uDeviceInputUtils.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uDeviceInputUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "model/measurements/uDischargeSummaryHeader.h"
 #include "server/alarms/uDischargeStringData.h"
 #include "server/alarms/uDischargeSummary.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 

@@ -2,9 +2,9 @@
 #include "model/events/uCvEvent.h"
 #include "model/events/uMonitorAlarmDetail.h"
 #include "model/events/uR3302AlarmDefinitions.h"
-#include "server/alarms/uCvEventUtils.h"
+#include "model/rules/uCvEventUtils.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/sites/uFailureType.h"
 #include "model/uCaptionTable.h"
-#include "server/alarms/uItemUtils.h"
+#include "model/rules/uItemUtils.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "model/inputs/uDeviceInputImpedance.h"
 #include "model/inputs/uDeviceInputMBPostTemp.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
-#include "server/alarms/uMBRealTimeBuilder.h"
+#include "model/rules/uMBRealTimeBuilder.h"
 
 #include <gtest/gtest.h>
 

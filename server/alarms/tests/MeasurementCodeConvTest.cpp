@@ -1,5 +1,5 @@
 #include "KroShare/uKroExceptions.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScopedZone.h"
 #include "testing/uTestSupport.h"

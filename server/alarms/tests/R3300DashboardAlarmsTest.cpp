@@ -12,7 +12,7 @@
 #include "model/sites/uSiteStatus.h"
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/tests/StoredEvents.h"
-#include "server/uStatusCache.h"
+#include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLockHolder.h"
 #include "testing/uLogCapture.h"

@@ -7,9 +7,9 @@
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/topology/uR3300MBString.h"
 #include "server/alarms/uR3300DeviceInputs.h"
-#include "server/alarms/uR3300SHIDGenerator.h"
+#include "model/rules/uR3300SHIDGenerator.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "model/events/uMonitorAlarmDetail.h"
 #include "model/uModelClasses.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
-#include "server/alarms/uR3300AlarmDefinitions.h"
+#include "model/rules/uR3300AlarmDefinitions.h"
 #include "testing/uClassLayout.h"
 #include "testing/uRecordRoundTrip.h"
 

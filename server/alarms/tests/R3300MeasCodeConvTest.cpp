@@ -1,4 +1,4 @@
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

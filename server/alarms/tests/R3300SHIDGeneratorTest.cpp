@@ -1,6 +1,6 @@
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/alarms/uR3300SHIDGenerator.h"
+#include "model/rules/uR3300SHIDGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "model/inputs/uMeasurementTypes.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 
 #include <gtest/gtest.h>
 

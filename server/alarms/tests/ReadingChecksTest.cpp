@@ -1,5 +1,5 @@
-#include "server/alarms/uMonoblockState.h"
-#include "server/alarms/uStringState.h"
+#include "model/rules/uMonoblockState.h"
+#include "model/rules/uStringState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "model/uModelClasses.h"
-#include "server/alarms/uSHIDLookup.h"
+#include "model/rules/uSHIDLookup.h"
 #include "server/uServerClasses.h"
 #include "testing/uRecordRoundTrip.h"
 

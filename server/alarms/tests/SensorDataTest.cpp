@@ -1,4 +1,4 @@
-#include "server/alarms/uSensorMBData.h"
+#include "model/rules/uSensorMBData.h"
 #include "server/uServerClasses.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "server/calls/tests/CallServerFixture.h"
 #include "server/calls/tests/HostilePeers.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLoopbackAddress.h"
 #include "testing/uTestSupport.h"
 

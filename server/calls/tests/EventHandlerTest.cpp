@@ -7,7 +7,7 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCEventHandler.h"
 #include "server/engine/tests/StoredEvents.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "model/events/uCvEvent.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/alarms/uCvR3kEventAdaptor.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
-#include "server/alarms/uR3300MeasCodeConv.h"
+#include "model/rules/uR3300MeasCodeConv.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "testing/uAttachmentCut.h"
 #include "testing/uTestSupport.h"

@@ -11,7 +11,7 @@
 #include "model/users/uCvUser.h"
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "testing/uStoredRecord.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"

@@ -8,7 +8,7 @@
 #include "model/topology/uStringDetail.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/tests/AllCallCases.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "server/engine/tests/NewBundle.h"
 #include "server/engine/tests/StringRanges.h"
 #include "server/engine/uCvAddSiteWorkerThread.h"

@@ -18,7 +18,7 @@
 #include "server/calls/tests/AllCallCases.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uRPCR3300Operations.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "server/engine/tests/StoredDeviceInput.h"
 #include "server/engine/uAltOODB.h"
 #include "testing/uTestSupport.h"

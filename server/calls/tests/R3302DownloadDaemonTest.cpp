@@ -11,9 +11,9 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
-#include "server/controllers/uJSONToConfiguration.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

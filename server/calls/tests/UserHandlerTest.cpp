@@ -10,7 +10,7 @@
 #include "server/calls/uRPCSecurityHandler.h"
 #include "server/calls/uRPCUserHandler.h"
 #include "testing/uStoredRecord.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/uCvR3kAlarmDetails.h"
-#include "server/controllers/uCvR3kAlarmStatus.h"
-#include "server/controllers/uCvR3kStringState.h"
-#include "server/controllers/uCvR3kStringStats.h"
+#include "server/controllers/r3300/uCvR3kAlarmDetails.h"
+#include "server/controllers/r3300/uCvR3kAlarmStatus.h"
+#include "server/controllers/r3300/uCvR3kStringState.h"
+#include "server/controllers/r3300/uCvR3kStringStats.h"
 
 #include "testing/uTestSupport.h"
 

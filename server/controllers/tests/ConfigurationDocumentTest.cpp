@@ -3,9 +3,9 @@
 #include "model/inputs/uDeviceInputLithiumMCCB.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/alarms/uMeasurementCodeConv.h"
-#include "server/controllers/uJSONToConfiguration.h"
-#include "server/controllers/uJSONUtils.h"
+#include "model/rules/uMeasurementCodeConv.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
+#include "server/controllers/r3302/uJSONUtils.h"
 
 #include "server/controllers/tests/R3302Documents.h"
 #include "testing/uTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "model/inputs/uDeviceInputMonoblockVoltageVariation.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/uCvR3kImpedance.h"
+#include "server/controllers/r3300/uCvR3kImpedance.h"
 
 #include "testing/uTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "server/controllers/uJSONUtils.h"
+#include "server/controllers/r3302/uJSONUtils.h"
 
 #include "testing/uTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "server/controllers/uJSONToLimits.h"
+#include "server/controllers/r3302/uJSONToLimits.h"
 
 #include "server/controllers/tests/R3302Documents.h"
 #include "testing/uTestSupport.h"

@@ -5,8 +5,8 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
-#include "server/controllers/uCvDeviceInputMemoryDownload.h"
-#include "server/controllers/uMemoryDownloadReaders.h"
+#include "server/controllers/r3300/uCvDeviceInputMemoryDownload.h"
+#include "server/controllers/r3300/uMemoryDownloadReaders.h"
 
 #include <gtest/gtest.h>
 

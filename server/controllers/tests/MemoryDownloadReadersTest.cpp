@@ -9,9 +9,9 @@
 #include "model/inputs/uDeviceInputMonoblockVoltageVariation.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
-#include "server/controllers/uCvDeviceInputDownloadCurrent.h"
-#include "server/controllers/uCvDeviceInputDownloadImpedance.h"
-#include "server/controllers/uCvDeviceInputDownloadMBVoltage.h"
+#include "server/controllers/r3300/uCvDeviceInputDownloadCurrent.h"
+#include "server/controllers/r3300/uCvDeviceInputDownloadImpedance.h"
+#include "server/controllers/r3300/uCvDeviceInputDownloadMBVoltage.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/uCvR3kDeleteMemory.h"
-#include "server/controllers/uCvR3kGetMemory.h"
+#include "server/controllers/r3300/uCvR3kDeleteMemory.h"
+#include "server/controllers/r3300/uCvR3kGetMemory.h"
 
 #include "testing/uFakeClock.h"
 #include "testing/uTestSupport.h"

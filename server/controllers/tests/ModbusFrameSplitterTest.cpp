@@ -1,4 +1,4 @@
-#include "server/controllers/uModBFrameSplitter.h"
+#include "server/controllers/r3300/uModBFrameSplitter.h"
 
 #include <gtest/gtest.h>
 

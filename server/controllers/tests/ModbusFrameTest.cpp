@@ -1,4 +1,4 @@
-#include "server/controllers/uCvModBSubFrame.h"
+#include "server/controllers/r3300/uCvModBSubFrame.h"
 
 #include "testing/uTestSupport.h"
 

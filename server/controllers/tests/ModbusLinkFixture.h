@@ -3,8 +3,8 @@
 #include "model/sites/uConnectionInfoComPort.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "platform/uSerialPort.h"
-#include "server/controllers/uCvModBConnection.h"
-#include "server/controllers/uModBTransports.h"
+#include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/controllers/r3300/uModBTransports.h"
 #include "testing/uR3300Simulator.h"
 
 #include <gtest/gtest.h>

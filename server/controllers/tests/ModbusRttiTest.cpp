@@ -1,5 +1,5 @@
-#include "server/controllers/uModbusRtti.h"
-#include "server/controllers/uR3300Utils.h"
+#include "server/controllers/r3300/uModbusRtti.h"
+#include "server/controllers/r3300/uR3300Utils.h"
 
 #include "testing/uTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "server/controllers/tests/ModbusLinkFixture.h"
 
-#include "server/controllers/uCvModBCOMPortConnection.h"
-#include "server/controllers/uModBSynapseConnection.h"
-#include "server/uModBLinkParameters.h"
+#include "server/controllers/r3300/uCvModBCOMPortConnection.h"
+#include "server/controllers/r3300/uModBSynapseConnection.h"
+#include "server/settings/uModBLinkParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestCertificate.h"
 #include "testing/uTestSupport.h"

@@ -1,5 +1,5 @@
 #include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/uCvR3kDetectedMonoblocks.h"
+#include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
 
 #include "testing/uTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "server/controllers/uPbCSVParser.h"
+#include "model/rules/uPbCSVParser.h"
 
 #include <gtest/gtest.h>
 

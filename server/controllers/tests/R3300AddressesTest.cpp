@@ -1,4 +1,4 @@
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 
 #include "testing/uTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "server/controllers/tests/R3300MessageFixture.h"
-#include "server/controllers/uCvR3kConfig.h"
-#include "server/controllers/uCvR3kConfigFlag.h"
-#include "server/controllers/uCvR3kTime.h"
+#include "server/controllers/r3300/uCvR3kConfig.h"
+#include "server/controllers/r3300/uCvR3kConfigFlag.h"
+#include "server/controllers/r3300/uCvR3kTime.h"
 
 #include <gtest/gtest.h>
 

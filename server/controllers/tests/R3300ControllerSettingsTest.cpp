@@ -1,9 +1,9 @@
 #include "server/controllers/tests/R3300MessageFixture.h"
-#include "server/controllers/uCvR3kBBUSProtocol.h"
-#include "server/controllers/uCvR3kChargingRegime.h"
-#include "server/controllers/uCvR3kLANStats.h"
-#include "server/controllers/uCvR3kMaintenanceFlag.h"
-#include "server/controllers/uCvR3kNotificationConfig.h"
+#include "server/controllers/r3300/uCvR3kBBUSProtocol.h"
+#include "server/controllers/r3300/uCvR3kChargingRegime.h"
+#include "server/controllers/r3300/uCvR3kLANStats.h"
+#include "server/controllers/r3300/uCvR3kMaintenanceFlag.h"
+#include "server/controllers/r3300/uCvR3kNotificationConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uCvModBConnection.h"
-#include "server/controllers/uCvR3kAlarmStatus.h"
-#include "server/controllers/uModBTransports.h"
+#include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/controllers/r3300/uCvR3kAlarmStatus.h"
+#include "server/controllers/r3300/uModBTransports.h"
 #include "testing/uR3300Fleet.h"
 #include "testing/uTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "KroShare/uIntegerList.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
-#include "server/controllers/uModbusRtti.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uModbusRtti.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>

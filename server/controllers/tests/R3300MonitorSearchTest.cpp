@@ -1,4 +1,4 @@
-#include "server/controllers/uR3300MonitorSearch.h"
+#include "server/controllers/r3300/uR3300MonitorSearch.h"
 
 #include "KroShare/uKroDateTime.h"
 #include "server/controllers/tests/ModbusLinkFixture.h"

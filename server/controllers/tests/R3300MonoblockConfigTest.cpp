@@ -1,9 +1,9 @@
 #include "server/controllers/tests/R3300MessageFixture.h"
-#include "server/controllers/uCvR3kImpedanceLimitsTable.h"
-#include "server/controllers/uCvR3kMonoblockConfig.h"
-#include "server/controllers/uCvR3kMonoblockConfigEx.h"
-#include "server/controllers/uCvR3kMonoblockLimitsTable.h"
-#include "server/controllers/uCvR3kMonoblockMappings.h"
+#include "server/controllers/r3300/uCvR3kImpedanceLimitsTable.h"
+#include "server/controllers/r3300/uCvR3kMonoblockConfig.h"
+#include "server/controllers/r3300/uCvR3kMonoblockConfigEx.h"
+#include "server/controllers/r3300/uCvR3kMonoblockLimitsTable.h"
+#include "server/controllers/r3300/uCvR3kMonoblockMappings.h"
 
 #include <gtest/gtest.h>
 

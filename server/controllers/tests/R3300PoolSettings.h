@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 
 #include <chrono>
 #include <memory>

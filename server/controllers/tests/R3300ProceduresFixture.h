@@ -3,9 +3,9 @@
 #include "server/controllers/tests/R3300PoolSettings.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
 #include "server/controllers/tests/R3300RegistryFixture.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uModBTransports.h"
-#include "server/uCommStatMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uModBTransports.h"
+#include "server/state/uCommStatMgr.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include "model/measurements/uStringRTData.h"
 #include "model/sites/uModuleMappingInfo.h"
 #include "model/topology/uR3300MBString.h"
-#include "server/controllers/uCvR3kDetectedMonoblocks.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uCvR3kDetectedMonoblocks.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>

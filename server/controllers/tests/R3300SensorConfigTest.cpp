@@ -1,6 +1,6 @@
 #include "server/controllers/tests/R3300MessageFixture.h"
-#include "server/controllers/uCvR3kCurrentConfig.h"
-#include "server/controllers/uCvR3kTempConfig.h"
+#include "server/controllers/r3300/uCvR3kCurrentConfig.h"
+#include "server/controllers/r3300/uCvR3kTempConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "server/controllers/tests/R3300MessageFixture.h"
-#include "server/controllers/uCvR3kSitename.h"
+#include "server/controllers/r3300/uCvR3kSitename.h"
 
 #include "KroShare/uKroStrings.h"
 

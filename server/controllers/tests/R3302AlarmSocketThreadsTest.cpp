@@ -1,7 +1,7 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/tests/R3300RegistryFixture.h"
-#include "server/controllers/uR3302WebConnectionManager.h"
+#include "server/controllers/r3302/uR3302WebConnectionManager.h"
 #include "testing/uFakeClock.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uTestSupport.h"

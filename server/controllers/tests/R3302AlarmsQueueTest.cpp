@@ -1,4 +1,4 @@
-#include "server/controllers/uR3302AlarmsQueue.h"
+#include "server/controllers/r3302/uR3302AlarmsQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "server/controllers/uR3302RequestConfiguration.h"
-#include "server/controllers/uR3302RequestSitename.h"
+#include "server/controllers/r3302/uR3302RequestConfiguration.h"
+#include "server/controllers/r3302/uR3302RequestSitename.h"
 
 #include "server/controllers/tests/R3302RequestFixture.h"
 

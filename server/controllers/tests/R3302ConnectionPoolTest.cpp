@@ -1,6 +1,6 @@
 #include "server/controllers/tests/R3300RegistryFixture.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
-#include "server/uCommStatMgr.h"
+#include "server/controllers/r3302/uR3302ConnectionMgr.h"
+#include "server/state/uCommStatMgr.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"

@@ -2,8 +2,8 @@
 
 #include "model/sites/uConnectionInfoSocket.h"
 #include "server/controllers/tests/R3300RegistryFixture.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
-#include "server/uCommStatMgr.h"
+#include "server/controllers/r3302/uR3302ConnectionMgr.h"
+#include "server/state/uCommStatMgr.h"
 #include "testing/uR3302Simulator.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
-#include "server/controllers/uR3302DownloadParser.h"
+#include "server/controllers/r3302/uR3302DownloadParser.h"
 
 #include "server/controllers/tests/R3302LogRecords.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>

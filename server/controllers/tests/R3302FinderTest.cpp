@@ -1,4 +1,4 @@
-#include "server/controllers/uR3302Finder.h"
+#include "server/controllers/r3302/uR3302Finder.h"
 
 #include "testing/uR3302Simulator.h"
 

@@ -1,9 +1,9 @@
-#include "server/controllers/uR3302RequestDigitalInputs.h"
-#include "server/controllers/uR3302RequestDigitalInputsConfiguration.h"
-#include "server/controllers/uR3302RequestEvents.h"
-#include "server/controllers/uR3302RequestForceImpedance.h"
+#include "server/controllers/r3302/uR3302RequestDigitalInputs.h"
+#include "server/controllers/r3302/uR3302RequestDigitalInputsConfiguration.h"
+#include "server/controllers/r3302/uR3302RequestEvents.h"
+#include "server/controllers/r3302/uR3302RequestForceImpedance.h"
 
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "server/controllers/tests/R3302ReadingsFixture.h"
 
 #include <vector>

@@ -2,9 +2,9 @@
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/inputs/uDeviceInputOhmicBaseline.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/controllers/uJSONToConfiguration.h"
-#include "server/controllers/uR3302RequestLimits.h"
-#include "server/controllers/uR3302RequestLimitsVersion.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
+#include "server/controllers/r3302/uR3302RequestLimits.h"
+#include "server/controllers/r3302/uR3302RequestLimitsVersion.h"
 
 #include "server/controllers/tests/R3302RequestFixture.h"
 

@@ -1,4 +1,4 @@
-#include "server/controllers/uR3302LogArchive.h"
+#include "server/controllers/r3302/uR3302LogArchive.h"
 
 #include "server/controllers/tests/R3302ZipWriter.h"
 #include "testing/uTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
-#include "server/controllers/uCSVDownloadData.h"
+#include "server/controllers/r3302/uCSVDownloadData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "server/controllers/uR3302MonitorSearch.h"
+#include "server/controllers/r3302/uR3302MonitorSearch.h"
 
 #include "KroShare/uKroDateTime.h"
-#include "server/controllers/uR3302Finder.h"
+#include "server/controllers/r3302/uR3302Finder.h"
 #include "server/controllers/uThreadSafeMonitorSearchResults.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLoopbackAddress.h"

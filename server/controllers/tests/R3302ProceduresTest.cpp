@@ -9,9 +9,9 @@
 #include "model/measurements/uStringRTData.h"
 #include "model/topology/uR3300MBString.h"
 #include "model/topology/uStringDetail.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
-#include "server/controllers/uR3302Procedures.h"
-#include "server/uCommStatMgr.h"
+#include "server/controllers/r3302/uR3302ConnectionMgr.h"
+#include "server/controllers/r3302/uR3302Procedures.h"
+#include "server/state/uCommStatMgr.h"
 
 #include "server/controllers/tests/R3302ControllerFixture.h"
 #include "server/controllers/tests/R3302Documents.h"

@@ -2,9 +2,9 @@
 
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uR3302Connection.h"
-#include "server/controllers/uR3302Request.h"
-#include "server/uServerParameters.h"
+#include "server/controllers/r3302/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302Request.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uTestSupport.h"

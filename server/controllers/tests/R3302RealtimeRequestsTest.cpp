@@ -1,5 +1,5 @@
-#include "server/controllers/uR3302RequestMonoblockRealtime.h"
-#include "server/controllers/uR3302RequestStringRealtime.h"
+#include "server/controllers/r3302/uR3302RequestMonoblockRealtime.h"
+#include "server/controllers/r3302/uR3302RequestStringRealtime.h"
 
 #include "server/controllers/tests/R3302ReadingsFixture.h"
 

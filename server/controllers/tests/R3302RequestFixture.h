@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/sites/uConnectionInfoSocket.h"
-#include "server/controllers/uR3302Connection.h"
-#include "server/controllers/uR3302Request.h"
+#include "server/controllers/r3302/uR3302Connection.h"
+#include "server/controllers/r3302/uR3302Request.h"
 
 #include "server/controllers/tests/R3302Documents.h"
 #include "testing/uR3302Simulator.h"

@@ -1,6 +1,6 @@
 #include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/uCvR3kStringState.h"
-#include "server/controllers/uCvR3kStringStats.h"
+#include "server/controllers/r3300/uCvR3kStringState.h"
+#include "server/controllers/r3300/uCvR3kStringStats.h"
 
 #include "testing/uTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "server/controllers/tests/ModbusLinkFixture.h"
-#include "server/controllers/uCvR3kVersionInfo.h"
+#include "server/controllers/r3300/uCvR3kVersionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uConnectionInfo.h"
-#include "server/controllers/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
 #include "server/engine/tests/QueryDatabase.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "testing/uLogCapture.h"

@@ -2,8 +2,8 @@
 
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uConnectionInfo.h"
-#include "server/controllers/uJSONToConfiguration.h"
-#include "server/uServerParameters.h"
+#include "server/controllers/r3302/uJSONToConfiguration.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uR3302Simulator.h"
 
 #include <gtest/gtest.h>

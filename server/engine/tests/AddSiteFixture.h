@@ -4,7 +4,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uSiteInfo.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/engine/tests/BusRecorder.h"
 #include "server/engine/tests/EngineControllersFixture.h"
 #include "server/engine/tests/NewBundle.h"

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIntegerValuePair.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/controllers/tests/R3300ProceduresFixture.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineOperations.h"

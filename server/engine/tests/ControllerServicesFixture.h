@@ -4,13 +4,13 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "server/controllers/tests/R3300PoolSettings.h"
-#include "server/controllers/uCvR3300ConnectionMgr.h"
+#include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uModBTransports.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/controllers/r3300/uModBTransports.h"
+#include "server/controllers/r3302/uR3302ConnectionMgr.h"
 #include "server/jobs/uCvJobManager.h"
-#include "server/uCommStatMgr.h"
-#include "server/uCvActionQueue.h"
+#include "server/state/uCommStatMgr.h"
+#include "server/actions/uCvActionQueue.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

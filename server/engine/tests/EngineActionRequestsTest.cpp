@@ -1,6 +1,6 @@
 #include "server/engine/tests/EngineControllersFixture.h"
 
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "model/jobs/uCvMemoryDownloadQueueItem.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/tests/ControllerServicesFixture.h"
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "testing/uStoredRecord.h"
-#include "server/uCvAction.h"
-#include "server/uCvActionParams.h"
+#include "server/actions/uCvAction.h"
+#include "server/actions/uCvActionParams.h"
 #include "testing/uTestGate.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIntegerValuePair.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 

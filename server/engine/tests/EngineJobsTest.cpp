@@ -6,8 +6,8 @@
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
 #include "model/jobs/uReportItem.h"
-#include "server/alarms/uItemUtils.h"
-#include "server/uServerParameters.h"
+#include "model/rules/uItemUtils.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 

@@ -7,7 +7,7 @@
 #include "model/inputs/uMeasurementTypes.h"
 #include "model/inputs/uSupportedMeasurementType.h"
 #include "model/limits/uStringLimit.h"
-#include "server/alarms/uMeasurementCodeConv.h"
+#include "model/rules/uMeasurementCodeConv.h"
 #include "testing/uR3300Simulator.h"
 #include "testing/uR3302Simulator.h"
 

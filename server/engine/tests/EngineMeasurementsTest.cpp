@@ -6,7 +6,7 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uDischargeSummaryHeader.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLockHolder.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"

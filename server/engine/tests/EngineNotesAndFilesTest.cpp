@@ -2,7 +2,7 @@
 
 #include "model/events/uCvEvent.h"
 #include "model/events/uCvNote.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "model/sites/uCvR3300.h"
 #include "model/users/uCvUser.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 
 #include <algorithm>

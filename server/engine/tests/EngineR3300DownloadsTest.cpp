@@ -3,9 +3,9 @@
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
-#include "server/controllers/uR3300Addresses.h"
-#include "server/controllers/uR3300Procedures.h"
-#include "server/uServerParameters.h"
+#include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3300Simulator.h"
 

@@ -4,7 +4,7 @@
 #include "model/measurements/uDeviceInputSummary.h"
 #include "model/measurements/uR3302DownloadSummaryInfo.h"
 #include "model/measurements/uR3302TriggeredMemoryInfo.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uR3302Simulator.h"
 

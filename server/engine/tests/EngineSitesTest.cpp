@@ -3,7 +3,7 @@
 #include "model/inputs/uDeviceInput.h"
 #include "model/topology/uMonoblockStringGroup.h"
 #include "model/topology/uR3300MBString.h"
-#include "server/controllers/uR3300Procedures.h"
+#include "server/controllers/r3300/uR3300Procedures.h"
 #include "testing/uLogCapture.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "model/measurements/uStringTemperature.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uSiteStatus.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uSqlWhere.h"
-#include "server/uStatusCache.h"
+#include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "KroShare/uIntegerList.h"
 #include "model/inputs/uDeviceInput.h"
 #include "server/controllers/uCvR3300Mgr.h"
-#include "server/controllers/uR3302ConnectionMgr.h"
+#include "server/controllers/r3302/uR3302ConnectionMgr.h"
 #include "testing/uR3302Simulator.h"
 
 #include <gtest/gtest.h>

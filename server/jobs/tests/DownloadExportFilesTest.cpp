@@ -19,7 +19,7 @@
 #include "testing/uStoredRecord.h"
 #include "server/jobs/tests/CsvRecords.h"
 #include "server/jobs/uDownloadExportFiles.h"
-#include "server/uSiteExportFolder.h"
+#include "server/watchers/uSiteExportFolder.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"

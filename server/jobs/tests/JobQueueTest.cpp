@@ -1,8 +1,8 @@
 #include "server/jobs/tests/JobManagerFixture.h"
 
 #include "KroShare/uIntegerList.h"
-#include "server/alarms/uDeviceInputUtils.h"
-#include "server/uServerParameters.h"
+#include "model/rules/uDeviceInputUtils.h"
+#include "server/settings/uServerParameters.h"
 
 #include <set>
 

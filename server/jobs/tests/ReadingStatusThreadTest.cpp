@@ -9,13 +9,13 @@
 #include "model/sites/uSiteInfo.h"
 #include "model/sites/uSiteStatus.h"
 #include "server/alarms/uCvAlarmMgrFactories.h"
-#include "server/alarms/uDeviceInputUtils.h"
+#include "model/rules/uDeviceInputUtils.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/controllers/tests/R3300RealTimeFixture.h"
 #include "server/jobs/tests/DownloadWorkerFixture.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "model/uModelClasses.h"
 #include "server/calls/uCvVeltoBORemoteProcManager.h"
 #include "server/uServerClasses.h"
-#include "server/uServerParameters.h"
+#include "server/settings/uServerParameters.h"
 #include "testing/uLogCapture.h"
 #include "testing/uScratchDatabase.h"
 #include "testing/uScriptedDialogs.h"

@@ -1,0 +1,3 @@
+#include "model/rules/uSHIDLookup.h"
+
+KRO_ITEM_IMPLEMENTATION(TSHIDLookup, TSHIDLookup_Rules, "SHIDLookup", "SHIDLookupID", 1, TSHIDLookup_FIELDS)

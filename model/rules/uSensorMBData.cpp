@@ -1,0 +1,8 @@
+#include "model/rules/uSensorMBData.h"
+
+KRO_ITEM_IMPLEMENTATION(TSensorMBData, TSensorMBData_Rules, "TSensorMBData", "Index", 0, TSensorMBData_FIELDS)
+
+std::string TSensorMBData_Rules::GetDisplayName(const TSensorMBData &)
+{
+    return "Sensor Type";
+}

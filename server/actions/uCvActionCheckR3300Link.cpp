@@ -1,0 +1,36 @@
+#include "server/actions/uCvActionCheckR3300Link.h"
+
+#include "KroShare/uKroUtils.h"
+#include "server/controllers/uCvR3300Mgr.h"
+#include "server/engine/uVeltoServerEngine.h"
+#include "server/state/uR3300OnlineStateManager.h"
+
+TCvActionCheckR3300Link::TCvActionCheckR3300Link(TR3300OnlineStateManager &states)
+    : TCvAction(GetActionIdentifier()), FStates(states)
+{
+}
+
+TCvActionCheckR3300Link::TCvActionCheckR3300Link() : TCvActionCheckR3300Link(TR3300OnlineStateManager::Singleton())
+{
+}
+
+bool TCvActionCheckR3300Link::AcceptDataPacket(const std::string &data)
+{
+    return TryStrToInt(data, FR3300ID);
+}
+
+void TCvActionCheckR3300Link::DoTryAction()
+{
+    if (!TCvR3300Mgr::Singleton().IsCommsEnabled(FR3300ID))
+        return;
+    std::string siteName;
+    try {
+        siteName = FEngine->GetSiteNameFromHardware(FR3300ID);
+    } catch (const std::exception &) {
+        // A controller that does not answer has no name.
+    }
+    if (siteName.empty())
+        FStates.SetOffline(FR3300ID);
+    else
+        FStates.SetOnline(FR3300ID);
+}

@@ -1,0 +1,45 @@
+#include "server/actions/uServerActions.h"
+
+#include "server/actions/uCvActionCheckMailServer.h"
+#include "server/actions/uCvActionDiskSpace.h"
+#include "server/actions/uCvActionForceMonoblockLimitsUpdate.h"
+#include "server/actions/uCvActionGetEvents.h"
+#include "server/actions/uCvActionHeartbeat.h"
+#include "server/actions/uCvActionLogClean.h"
+#include "server/actions/uCvActionTransactionCount.h"
+#include "server/actions/uCvControllerActions.h"
+#include "server/settings/uServerParameters.h"
+
+#include <memory>
+
+namespace {
+
+// The server's own upkeep; each action takes the settings as they are when
+// it is queued.
+void RegisterHousekeepingActions()
+{
+    TCvActionRegistry::Register(TCvActionDiskSpace::GetActionIdentifier(), [] {
+        return std::make_unique<TCvActionDiskSpace>(DiskSpaceOptionsFromServerParameters(ServerParameters()));
+    });
+    TCvActionRegistry::Register(TCvActionLogClean::GetActionIdentifier(), [] {
+        return std::make_unique<TCvActionLogClean>(ServerParameters().Directories.Log);
+    });
+    TCvActionRegistry::Register(TCvActionTransactionCount::GetActionIdentifier(), [] {
+        return std::make_unique<TCvActionTransactionCount>(
+            TransactionCountOptionsFromServerParameters(ServerParameters()));
+    });
+    TCvActionRegistry::Register(TCvActionCheckMailServer::GetActionIdentifier(), [] {
+        return std::make_unique<TCvActionCheckMailServer>(ServerParameters().Directories.Error);
+    });
+}
+
+} // namespace
+
+void RegisterServerActions()
+{
+    RegisterAction<TCvActionHeartbeat>();
+    RegisterAction<TCvActionGetEvents>();
+    RegisterAction<TCvActionForceMonoblockLimitsUpdate>();
+    RegisterHousekeepingActions();
+    RegisterControllerActions();
+}

@@ -1,4 +1,0 @@
-#include "server/alarms/uR3300AlarmType.h"
-
-KRO_ITEM_IMPLEMENTATION(TR3300AlarmType, TR3300AlarmType_RulesBase, "R3300AlarmType", "R3300AlarmTypeID", 1,
-                        TR3300AlarmType_FIELDS)

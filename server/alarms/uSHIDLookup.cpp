@@ -1,3 +1,0 @@
-#include "server/alarms/uSHIDLookup.h"
-
-KRO_ITEM_IMPLEMENTATION(TSHIDLookup, TSHIDLookup_Rules, "SHIDLookup", "SHIDLookupID", 1, TSHIDLookup_FIELDS)

@@ -1,8 +1,0 @@
-#include "server/alarms/uSensorMBData.h"
-
-KRO_ITEM_IMPLEMENTATION(TSensorMBData, TSensorMBData_Rules, "TSensorMBData", "Index", 0, TSensorMBData_FIELDS)
-
-std::string TSensorMBData_Rules::GetDisplayName(const TSensorMBData &)
-{
-    return "Sensor Type";
-}

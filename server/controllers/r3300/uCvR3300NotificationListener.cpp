@@ -1,0 +1,82 @@
+#include "server/controllers/r3300/uCvR3300NotificationListener.h"
+
+#include "KroShare/uKroLog.h"
+#include "KroShare/uKroUtils.h"
+#include "server/actions/uCvActionParams.h"
+#include "server/actions/uCvActionQueue.h"
+
+#include <memory>
+
+namespace {
+
+struct TSingletonHolder {
+    std::mutex Lock;
+    // Guarded by Lock (the listener guards itself).
+    std::unique_ptr<TCvR3300NotificationListener> Instance;
+};
+
+TSingletonHolder &Holder()
+{
+    // Made after the local bus, so that at the program's end a listener
+    // still held goes before it.
+    static TSingletonHolder &holder = []() -> TSingletonHolder & {
+        const TCVLocalMessage busUser;
+        static TSingletonHolder made;
+        return made;
+    }();
+    return holder;
+}
+
+} // namespace
+
+TCvR3300NotificationListener &TCvR3300NotificationListener::Singleton(bool disableMonitorNotification)
+{
+    TSingletonHolder &holder = Holder();
+    std::lock_guard guard(holder.Lock);
+    if (!holder.Instance)
+        holder.Instance = std::make_unique<TCvR3300NotificationListener>(disableMonitorNotification);
+    return *holder.Instance;
+}
+
+void TCvR3300NotificationListener::FreeSingleton()
+{
+    TSingletonHolder &holder = Holder();
+    std::lock_guard guard(holder.Lock);
+    holder.Instance.reset();
+}
+
+TCvR3300NotificationListener::TCvR3300NotificationListener(bool disableMonitorNotification)
+    : FDisableMonitorNotification(disableMonitorNotification)
+{
+    FMessageHandler.SetOnMessage(
+        [this](TCVLocalMessage &, const std::string &, const std::string &data) { MessageCallback(data); });
+    FMessageHandler.Messages().Add("IMLEVENT_R3300NOTIFIED");
+}
+
+void TCvR3300NotificationListener::SetCommonQueue(TCvActionQueue *queue)
+{
+    std::lock_guard guard(FQueueLock);
+    FCommonQueue = queue;
+}
+
+void TCvR3300NotificationListener::MessageCallback(const std::string &data)
+{
+    if (data.empty())
+        return;
+    const int r3300Id = StrToIntDef(data, -1);
+    if (r3300Id <= 0) {
+        KroLog("Invalid R3300 ID notified", kltError);
+        return;
+    }
+    std::lock_guard guard(FQueueLock);
+    if (!FCommonQueue) {
+        KroLog("Common Queue not Assigned", kltError);
+        return;
+    }
+    FCommonQueue->AddActionToQueue("ACTION_GET_EVENTS", false, EncodeActnGetEventsParams(r3300Id, true));
+    // The action reads the controller and the flag to write, as the engine
+    // queues it: "<id>,0" switches the notifications off.
+    if (FDisableMonitorNotification)
+        FCommonQueue->AddActionToQueue("ACTION_DISABLE_MONITOR_NOTIFICATION", false,
+                                       EncodeActnGetEventsParams(r3300Id, false));
+}

@@ -1,0 +1,4 @@
+#include "server/controllers/r3302/uCSVDownloadData.h"
+
+KRO_ITEM_IMPLEMENTATION(TCSVDownloadData, TCSVDownloadData_Rules, "CSVDownloadData", "CSVDownloadDataID", 1,
+                        TCSVDownloadData_FIELDS)

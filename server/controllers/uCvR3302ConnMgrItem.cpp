@@ -1,6 +1,0 @@
-#include "server/controllers/uCvR3302ConnMgrItem.h"
-
-#include "server/controllers/uR3302Connection.h"
-
-KRO_ITEM_IMPLEMENTATION(TCvR3302ConnMgrItem, TCvR3302ConnMgrItem_Rules, "R3302ConnMgrItem", "ConnectionInfoID", 1,
-                        TCvR3302ConnMgrItem_FIELDS)
