@@ -113,7 +113,7 @@ std::string Now()
 int EventCount(TVeltoServerEngine &engine, int site)
 {
     TIntegerList keys;
-    engine.GetEventKeysForEventState(site, -2, keys, -2, "ALL");
+    engine.Events().GetEventKeysForEventState(site, -2, keys, -2, "ALL");
     return keys.Count();
 }
 

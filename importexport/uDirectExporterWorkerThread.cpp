@@ -320,12 +320,12 @@ void TDirectExporterWorkerThread::TJob::WriteAlarms(TDateTime from, TDateTime to
             if (loaded.insert(keys.Get(i)).second)
                 fresh.Add(keys.Get(i));
         if (fresh.Count() > 0)
-            FEngine.GetEventsByID(fresh, events, false);
+            FEngine.Events().GetEventsByID(fresh, events, false);
     };
     {
         TIntegerList keys;
         // -2: every event type; historic and finished events too.
-        FEngine.GetEventIDsByDate(keys, FJob.MonitorId, from, to, -2, true);
+        FEngine.Events().GetEventIDsByDate(keys, FJob.MonitorId, from, to, -2, true);
         add(keys);
     }
     {

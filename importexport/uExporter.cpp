@@ -718,7 +718,7 @@ void TExporter::TImpl::DumpAll()
     for (int i = 0; i < sites.Count(); ++i) {
         const int key = static_cast<TCvR3300 *>(sites[i])->GetR3300ID();
         TDateTime first, last;
-        FEngine->GetDatabaseEntryDateRange(key, first, last);
+        FEngine->Events().GetDatabaseEntryDateRange(key, first, last);
         if (!(last < first))
             DumpSite(key, first, last);
     }

@@ -256,7 +256,7 @@ void TFileImporter::RemoveAlarmsFromDatabase(const TImportDuplicates &duplicates
     if (duplicates.StoredKeys.empty())
         return;
     TCvEvents alarms;
-    FEngine.GetEventsByID(ListOf(duplicates.StoredKeys), alarms, true);
+    FEngine.Events().GetEventsByID(ListOf(duplicates.StoredKeys), alarms, true);
     Log("Deleting " + std::to_string(alarms.Count()) + " stored Alarms");
     FEngine.DeleteEvents(alarms);
 }
@@ -331,7 +331,7 @@ void TFileImporter::SaveAlarms(TCvEvents &alarms)
     for (TCvEvent *alarm : alarms.Records())
         alarm->SetPrimaryKey(0);
     Log("Saving " + std::to_string(alarms.Count()) + " Alarms");
-    if (!alarms.IsEmpty() && !FEngine.SaveEventsWithoutProcessing(alarms))
+    if (!alarms.IsEmpty() && !FEngine.Events().SaveEventsWithoutProcessing(alarms))
         throw Exception("Saving " + std::to_string(alarms.Count()) + " Alarms failed");
     Log("Saved " + std::to_string(alarms.Count()) + " Alarms");
 }

@@ -49,10 +49,10 @@ void TPellinor::Generate()
     TAlarmHistory history(FOptions, inputs, strings);
     {
         TIntegerList eventKeys;
-        FEngine->GetEventHistory(site, FOptions.TimestampColumn, item.GetStartTime(), item.GetEndTime(), AnyValue,
+        FEngine->Events().GetEventHistory(site, FOptions.TimestampColumn, item.GetStartTime(), item.GetEndTime(), AnyValue,
                                  AnyValue, AnyValue, AnyValue, AnyValue, AnyValue, AnyValue, eventKeys);
         TCvEvents events;
-        FEngine->GetEventsByID(eventKeys, events, true);
+        FEngine->Events().GetEventsByID(eventKeys, events, true);
         for (const TCvEvent *event : events.Records())
             history.AddEvent(*event);
     }

@@ -80,9 +80,9 @@ void TCvActionDiskSpace::DoTryAction()
     Log("[DiskSpace]Running Action", ltDebug);
 
     TIntegerList keys;
-    FOwnEngine->GetEventKeysForEventState(0, LowDiskSpaceEventType, keys, EveryMonitorType, std::string(EventStateL));
+    FOwnEngine->Events().GetEventKeysForEventState(0, LowDiskSpaceEventType, keys, EveryMonitorType, std::string(EventStateL));
     TCvEvents alarms;
-    FOwnEngine->GetEventsByID(keys, alarms, true);
+    FOwnEngine->Events().GetEventsByID(keys, alarms, true);
 
     Log("[DiskSpace]Space=" + std::to_string(freeMB) + " MB. Threshold=" + std::to_string(FOptions.ThresholdTriggerMB),
         ltDebug);

@@ -179,11 +179,11 @@ void TAlarmDocumentPublisher::CheckDispatchEventCache(TVeltoServerEngine &engine
     if (!ReadRequestEventCache())
         return;
     TIntegerList keys;
-    engine.GetEventKeysForEventState(-2, -2, keys, R3300MonitorType, "A  ");
+    engine.Events().GetEventKeysForEventState(-2, -2, keys, R3300MonitorType, "A  ");
     if (keys.Count() == 0)
         return;
     TCvEvents events;
-    engine.GetEventsByID(keys, events, false);
+    engine.Events().GetEventsByID(keys, events, false);
     std::vector<std::string> elements;
     for (const TCvEvent *event : events.Records())
         elements.push_back(EventToJson(AlarmPresent, *event));

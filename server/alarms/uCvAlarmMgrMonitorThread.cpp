@@ -133,7 +133,7 @@ void TCvAlarmMgrMonitorThread::SaveEventsToDatabase()
     }
     if (FUnsaved.IsEmpty())
         return;
-    if (FEngine->SaveEventsWithoutProcessing(FUnsaved)) {
+    if (FEngine->Events().SaveEventsWithoutProcessing(FUnsaved)) {
         for (int i = 0; i < FUnsaved.Count(); ++i)
             FChangedIds.Add(FUnsaved.GetItem(i)->GetPrimaryKey());
         FUnsaved.Clear();
@@ -145,7 +145,7 @@ void TCvAlarmMgrMonitorThread::SaveEventsToDatabase()
     for (int i = 0; i < FUnsaved.Count();) {
         TCvEvents one;
         AppendCopy(*FUnsaved.GetItem(i), one);
-        if (FEngine->SaveEventsWithoutProcessing(one)) {
+        if (FEngine->Events().SaveEventsWithoutProcessing(one)) {
             FChangedIds.Add(one.GetItem(0)->GetPrimaryKey());
             FUnsaved.Delete(i);
             FUnsavedTries.erase(FUnsavedTries.begin() + i);
@@ -172,7 +172,7 @@ void TCvAlarmMgrMonitorThread::ClearEvents()
     const TEmptiedOnExit emptied(*list);
     for (const std::string &text : *list) {
         const int eventId = std::stoi(text);
-        const std::unique_ptr<TCvEvent> event = FEngine->GetEventByID(eventId, false);
+        const std::unique_ptr<TCvEvent> event = FEngine->Events().GetEventByID(eventId, false);
         if (!event)
             continue;
         switch (event->GetMonitorType()) {
@@ -192,12 +192,12 @@ void TCvAlarmMgrMonitorThread::ClearEvents()
 void TCvAlarmMgrMonitorThread::ClearVeltoEvent(int eventId)
 {
     TCvEvents events;
-    TCvEvent *event = FEngine->GetEventByID(eventId, events, false);
+    TCvEvent *event = FEngine->Events().GetEventByID(eventId, events, false);
     if (!event)
         return;
     event->SetCurrentEventStateMode(HistoryMode);
     FChangedIds.Add(eventId);
-    FEngine->SaveEventsWithoutProcessing(events);
+    FEngine->Events().SaveEventsWithoutProcessing(events);
 }
 
 void TCvAlarmMgrMonitorThread::ArchiveEvents()
@@ -210,11 +210,11 @@ void TCvAlarmMgrMonitorThread::ArchiveEvents()
     for (const std::string &text : *list)
         keys.Add(std::stoi(text));
     TCvEvents events;
-    FEngine->GetEventsByID(keys, events, true);
+    FEngine->Events().GetEventsByID(keys, events, true);
     const TDateTime now = Now();
     for (int i = 0; i < events.Count(); ++i)
         static_cast<TCvEvent *>(events.GetItem(i))->AppendState(HistoryMode, now);
-    FEngine->SaveEventsWithoutProcessing(events);
+    FEngine->Events().SaveEventsWithoutProcessing(events);
     for (int i = 0; i < keys.Count(); ++i)
         FChangedIds.Add(keys.Get(i));
 }
@@ -237,7 +237,7 @@ void TCvAlarmMgrMonitorThread::CountIds()
         return;
     FLastCount = KroClockNow();
     int activeSeverity2 = 0, activeSeverity1 = 0, pendingSeverity1 = 0;
-    FEngine->CountAlarms(activeSeverity2, activeSeverity1, pendingSeverity1);
+    FEngine->Events().CountAlarms(activeSeverity2, activeSeverity1, pendingSeverity1);
     TCVLocalMessage::SendMessage("MLEVENT_ALARM_STATE_COUNTS", std::to_string(activeSeverity1) + "," +
                                                                    std::to_string(activeSeverity2) + "," +
                                                                    std::to_string(pendingSeverity1));

@@ -108,9 +108,9 @@ void TCvAlarmMgrMonitorThreadLithium::RestoreCache()
     if (sites.empty())
         return;
     TIntegerList keys;
-    FEngine->GetEventKeysForEventState(-2, -2, keys, R3302MonitorType, ActiveMode);
+    FEngine->Events().GetEventKeysForEventState(-2, -2, keys, R3302MonitorType, ActiveMode);
     TCvEvents events;
-    FEngine->GetEventsByID(keys, events, false);
+    FEngine->Events().GetEventsByID(keys, events, false);
     for (const TCvEvent *event : events.Records()) {
         const auto *alarm = dynamic_cast<const TCvEvR3302 *>(event);
         if (!alarm || !sites.contains(alarm->GetR3300ID()))

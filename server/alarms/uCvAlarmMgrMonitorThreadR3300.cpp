@@ -366,7 +366,7 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessNewAlarm(const TMonitorAlarmDetail &d
         } else {
             saved = SaveMonitorAlarmAsActive(*FEngine, *event);
             if (saved)
-                FEngine->RemoteNotifyEvent(*event, false);
+                FEngine->Events().RemoteNotifyEvent(*event, false);
         }
     } catch (const std::exception &e) {
         LogAlarmInfo("[New]Failed:" + std::string(e.what()));
@@ -553,7 +553,7 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessClearRequests()
         for (const std::string &text : *list)
             keys.Add(std::stoi(text));
         TCvEvents events;
-        FEngine->GetEventsByID(keys, events, true);
+        FEngine->Events().GetEventsByID(keys, events, true);
         for (TCvEvent *event : events.Records()) {
             const int r3300Id = event->GetR3300ID();
             const TCvR3300 *controller = nullptr;
@@ -649,12 +649,12 @@ void TCvAlarmMgrMonitorThreadR3300::RemoveAlarms(int r3300Id)
         return;
     FLastRemoveAllCheck = KroClockNow();
     TIntegerList keys;
-    FEngine->GetEventKeysForEventState(r3300Id, -2, keys, 1, ActiveMode);
+    FEngine->Events().GetEventKeysForEventState(r3300Id, -2, keys, 1, ActiveMode);
     TIntegerList batch;
     for (int i = 0; i < std::min(keys.Count(), FOptions.CheckRemoveProcessCount + 1); ++i)
         batch.Add(keys.Get(i));
     TCvEvents events;
-    FEngine->GetEventsByID(batch, events, true);
+    FEngine->Events().GetEventsByID(batch, events, true);
     for (TCvEvent *event : events.Records()) {
         SaveAlarmAsHistory(*FEngine, *event);
         FPublisher.Add(AlarmGone, *event);

@@ -49,11 +49,11 @@ TR3302Position LookupPosition(int r3302Id, int shid, int alarmType, int definiti
 bool ActiveEvents(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events, int most = -1)
 {
     TIntegerList keys;
-    engine.GetEventKeysForEventState(r3302Id, -2, keys, R3302MonitorType, ActiveMode);
+    engine.Events().GetEventKeysForEventState(r3302Id, -2, keys, R3302MonitorType, ActiveMode);
     TIntegerList batch;
     for (int i = 0; i < keys.Count() && (most < 0 || i < most); ++i)
         batch.Add(keys.Get(i));
-    engine.GetEventsByID(batch, events, true);
+    engine.Events().GetEventsByID(batch, events, true);
     return batch.Count() == keys.Count();
 }
 
@@ -249,7 +249,7 @@ void TCvAlarmMgrMonitorThreadR3302::RemoveAlarms(int r3302Id)
             event->SetCurrentEventStateMode(HistoryMode);
             event->SetVeltoLowerTime(Now());
         }
-        FEngine->SaveEventWithoutProcessing(*event);
+        FEngine->Events().SaveEventWithoutProcessing(*event);
         lines.push_back(FOps.EventToJson(AlarmGone, *event));
         // An alarm whose event is closed here and that is still reported once
         // the controller is enabled again must be stored anew, not matched
@@ -347,7 +347,7 @@ void TCvAlarmMgrMonitorThreadR3302::ArchiveSite(int r3302Id)
         event->SetVeltoLowerTime(now);
         event->SetPendingStart(now);
     }
-    FEngine->SaveEventsWithoutProcessing(events);
+    FEngine->Events().SaveEventsWithoutProcessing(events);
 }
 
 void TCvAlarmMgrMonitorThreadR3302::ShelveEvents()
@@ -361,15 +361,15 @@ void TCvAlarmMgrMonitorThreadR3302::ShelveEvents()
         if (MonitorTypeOf(*record, settings) != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))
             continue;
         TIntegerList keys;
-        FEngine->GetEventKeysForEventState(record->GetR3300ID(), -2, keys, R3302MonitorType, ActiveMode);
+        FEngine->Events().GetEventKeysForEventState(record->GetR3300ID(), -2, keys, R3302MonitorType, ActiveMode);
         TCvEvents events;
-        FEngine->GetEventsByID(keys, events, false);
+        FEngine->Events().GetEventsByID(keys, events, false);
         for (TCvEvent *event : events.Records()) {
             TItemUpdate bracket(*event);
             event->SetCurrentEventStateMode(HistoryMode);
             event->SetVeltoLowerTime(now);
         }
-        FEngine->SaveEventsWithoutProcessing(events);
+        FEngine->Events().SaveEventsWithoutProcessing(events);
     }
 }
 

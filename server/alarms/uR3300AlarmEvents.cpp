@@ -37,7 +37,7 @@ void IgnoreFields(TCvEvent &event, const TEventTypeIgnore &ignore)
 bool Save(TVeltoServerEngine &engine, TCvEvent &event, const std::string &mode)
 {
     event.AppendState(mode, Now());
-    return engine.SaveEventWithoutProcessing(event);
+    return engine.Events().SaveEventWithoutProcessing(event);
 }
 
 } // namespace
@@ -72,9 +72,9 @@ std::unique_ptr<TCvEvent> GetEventFromDatabase(TVeltoServerEngine &engine, const
     const std::unique_ptr<TCvEvent> stripped = CopyOf(event);
     StripEvent(*stripped, ignore);
     TIntegerList keys;
-    engine.GetEventKeysForEventState(event.GetR3300ID(), event.GetEventTypeID(), keys, 1, mode);
+    engine.Events().GetEventKeysForEventState(event.GetR3300ID(), event.GetEventTypeID(), keys, 1, mode);
     TCvEvents stored;
-    engine.GetEventsByID(keys, stored, true);
+    engine.Events().GetEventsByID(keys, stored, true);
     for (int i = 0; i < stored.Count(); ++i) {
         const TCvEvent &candidate = *stored.GetItem(i);
         const std::unique_ptr<TCvEvent> copy = CopyOf(candidate);

@@ -56,9 +56,9 @@ void TR3300PendingTimeout::CloseDueEvents(int r3300Id, int eventSource, TVeltoSe
                                           const std::function<void(const TCvEvent &)> &exportEvent)
 {
     TIntegerList keys;
-    engine.GetPendingEventKeys(r3300Id, eventSource, keys, Now());
+    engine.Events().GetPendingEventKeys(r3300Id, eventSource, keys, Now());
     TCvEvents events;
-    engine.GetEventsByID(keys, events, true);
+    engine.Events().GetEventsByID(keys, events, true);
     for (int i = 0; i < events.Count(); ++i) {
         auto &event = static_cast<TCvEvent &>(*events.GetItem(i));
         SaveAlarmAsHistory(engine, event);

@@ -9,9 +9,9 @@ void ShelveEvents(TVeltoServerEngine &engine)
 {
     constexpr int R3300MonitorType = 1;
     TIntegerList keys;
-    engine.GetEventKeysForEventState(-2, -2, keys, R3300MonitorType, "A  ");
+    engine.Events().GetEventKeysForEventState(-2, -2, keys, R3300MonitorType, "A  ");
     TCvEvents events;
-    engine.GetEventsByID(keys, events, false);
+    engine.Events().GetEventsByID(keys, events, false);
     const TDateTime now = Now();
     for (int i = 0; i < events.Count(); ++i) {
         auto &event = static_cast<TCvEvent &>(*events.GetItem(i));
@@ -20,5 +20,5 @@ void ShelveEvents(TVeltoServerEngine &engine)
         event.SetCurrentEventStateMode("H  ");
         event.SetVeltoLowerTime(now);
     }
-    engine.SaveEventsWithoutProcessing(events);
+    engine.Events().SaveEventsWithoutProcessing(events);
 }

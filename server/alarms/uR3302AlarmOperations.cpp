@@ -158,8 +158,8 @@ void TR3302AlarmOperations::AddNewEvents(TCvEvents &events, const std::function<
                 event->SetCurrentEventStateMode(ActiveMode);
             }
             LogAlarms("[R3302][New TCvR3302Ev]" + EventToString(*event));
-            FEngine->SaveEventWithoutProcessing(*event);
-            FEngine->RemoteNotifyEvent(*event, false);
+            FEngine->Events().SaveEventWithoutProcessing(*event);
+            FEngine->Events().RemoteNotifyEvent(*event, false);
             if (stored)
                 stored(*event);
         } catch (const std::exception &e) {
@@ -182,12 +182,12 @@ void TR3302AlarmOperations::RemoveOldEvents(const TCvEvents &events,
     TIntegerList keys;
     for (const int r3302Id : controllers) {
         TIntegerList some;
-        FEngine->GetEventKeysForEventState(r3302Id, -2, some, R3302MonitorType, ActiveMode);
+        FEngine->Events().GetEventKeysForEventState(r3302Id, -2, some, R3302MonitorType, ActiveMode);
         for (int i = 0; i < some.Count(); ++i)
             keys.Add(some.Get(i));
     }
     TCvEvents stored;
-    FEngine->GetEventsByID(keys, stored, true);
+    FEngine->Events().GetEventsByID(keys, stored, true);
     for (const TCvEvent *event : events.Records()) {
         const auto &alarm = static_cast<const TCvEvR3302 &>(*event);
         TCvEvR3302 *found = nullptr;
@@ -211,7 +211,7 @@ void TR3302AlarmOperations::RemoveOldEvents(const TCvEvents &events,
                 found->SetCurrentEventStateMode(HistoryMode);
                 found->SetVeltoLowerTime(Now());
             }
-            FEngine->SaveEventWithoutProcessing(*found);
+            FEngine->Events().SaveEventWithoutProcessing(*found);
             if (closed)
                 closed(*found);
         } catch (const std::exception &e) {

@@ -55,7 +55,7 @@ void TRPCEventHandler::Execute()
 void TRPCEventHandler::GetCriticalEventIDList()
 {
     TIntegerList keys;
-    GetEngine().GetCriticalEventIDList(keys);
+    GetEngine().Events().GetCriticalEventIDList(keys);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();
@@ -72,7 +72,7 @@ void TRPCEventHandler::GetEventKeysForEventState()
         mode = reader->GetParam();
     }
     TIntegerList keys;
-    GetEngine().GetEventKeysForEventState(r3300Id, eventTypeId, keys, AnyMonitorType, mode);
+    GetEngine().Events().GetEventKeysForEventState(r3300Id, eventTypeId, keys, AnyMonitorType, mode);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();
@@ -83,7 +83,7 @@ void TRPCEventHandler::GetEventsByID()
     TIntegerList keys;
     NewReader()->GetIntegers(keys);
     TCvEvents events;
-    GetEngine().GetEventsByID(keys, events, true);
+    GetEngine().Events().GetEventsByID(keys, events, true);
     const auto writer = NewWriter(true);
     writer->AddItems(events);
     writer->Commit();
@@ -102,7 +102,7 @@ void TRPCEventHandler::GetHistoricEvents()
         alarmTypeId = reader->GetInteger();
     }
     TIntegerList keys;
-    GetEngine().GetHistoricEvents(keys, r3300Id, start, end, eventSource, alarmTypeId);
+    GetEngine().Events().GetHistoricEvents(keys, r3300Id, start, end, eventSource, alarmTypeId);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();
@@ -127,7 +127,7 @@ void TRPCEventHandler::GetEventHistory()
         readingState = reader->GetInteger();
     }
     TIntegerList keys;
-    GetEngine().GetEventHistory(r3300Id, ReceivedTime, start, end, alarmTypeId, eventSource, severity, stringState,
+    GetEngine().Events().GetEventHistory(r3300Id, ReceivedTime, start, end, alarmTypeId, eventSource, severity, stringState,
                                 stringNumber, monoblockNumber, readingState, keys);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
@@ -148,7 +148,7 @@ void TRPCEventHandler::GetEventIDsByDate()
         includeHistoric = reader->GetBoolean();
     }
     TIntegerList keys;
-    GetEngine().GetEventIDsByDate(keys, r3300Id, start, end, eventTypeId, includeHistoric);
+    GetEngine().Events().GetEventIDsByDate(keys, r3300Id, start, end, eventTypeId, includeHistoric);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();
@@ -159,7 +159,7 @@ void TRPCEventHandler::GetEventTypes()
     // The request's boolean means nothing; it is taken off the stream all the same.
     NewReader()->GetBoolean();
     TCvEventTypes types;
-    GetEngine().GetEventTypes(types);
+    GetEngine().Events().GetEventTypes(types);
     const auto writer = NewWriter(true);
     writer->AddItems(types);
     writer->Commit();
@@ -174,7 +174,7 @@ void TRPCEventHandler::SetEventTypeNotify()
         eventTypeId = reader->GetInteger();
         notify = reader->GetBoolean();
     }
-    GetEngine().SetEventTypeNotify(eventTypeId, notify);
+    GetEngine().Events().SetEventTypeNotify(eventTypeId, notify);
     const auto writer = NewWriter(true);
     writer->AddParam("DONE");
     writer->Commit();
@@ -185,7 +185,7 @@ void TRPCEventHandler::GetFirstEvent()
     const std::string mode = NewReader()->GetParam();
     // An empty event when none is in the state.
     const auto event = EmptyRecord<TCvEvent>();
-    GetEngine().GetFirstEvent(mode, *event);
+    GetEngine().Events().GetFirstEvent(mode, *event);
     const auto writer = NewWriter(true);
     writer->AddItem(event.get());
     writer->Commit();
@@ -200,11 +200,11 @@ void TRPCEventHandler::NotifyEvent(bool sms)
         recipients = reader->GetParam();
         eventId = reader->GetInteger();
     }
-    const std::unique_ptr<TCvEvent> event = GetEngine().GetEventByID(eventId, true);
+    const std::unique_ptr<TCvEvent> event = GetEngine().Events().GetEventByID(eventId, true);
     if (!event)
         throw EVeltoServerEngine("Event " + std::to_string(eventId) + " does not exist");
     // A failure to write reaches the client.
-    GetEngine().EmailEvent(sms ? std::string() : recipients, sms ? recipients : std::string(), true, false, *event);
+    GetEngine().Events().EmailEvent(sms ? std::string() : recipients, sms ? recipients : std::string(), true, false, *event);
     const auto writer = NewWriter(true);
     writer->AddBoolean(true);
     writer->Commit();

@@ -51,7 +51,7 @@ void GetDatabaseEntryDateRange(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
     TDateTime first, last;
-    h.GetEngine().GetDatabaseEntryDateRange(r3300Id, first, last);
+    h.GetEngine().Events().GetDatabaseEntryDateRange(r3300Id, first, last);
     const auto writer = h.NewWriter(true);
     writer->AddDateTime(first);
     writer->AddDateTime(last);
@@ -91,7 +91,7 @@ void GetLastEventTimestamp(TRPCR3300Handler &h)
         deviceInputId = reader->GetInteger();
         mode = reader->GetParam();
     }
-    ReplyDateTime(h, h.GetEngine().GetLastEventTimestamp(deviceInputId, mode));
+    ReplyDateTime(h, h.GetEngine().Events().GetLastEventTimestamp(deviceInputId, mode));
 }
 
 // The client matches a header it knows by its start time; the controller's

@@ -51,7 +51,7 @@ void TRPCScheduleHandler::SaveVpEvents()
 {
     TvpEventItems items;
     NewReader()->GetItems(items);
-    GetEngine().SaveVpEvents(items);
+    GetEngine().Events().SaveVpEvents(items);
     const auto writer = NewWriter(true);
     writer->AddBoolean(true);
     writer->Commit();
@@ -61,7 +61,7 @@ void TRPCScheduleHandler::DeleteVpEvents()
 {
     TvpEventItems items;
     NewReader()->GetItems(items);
-    GetEngine().DeleteVpEvents(items);
+    GetEngine().Events().DeleteVpEvents(items);
     const auto writer = NewWriter(true);
     writer->AddBoolean(true);
     writer->Commit();
@@ -72,7 +72,7 @@ void TRPCScheduleHandler::GetVpEventsByID()
     TIntegerList keys;
     NewReader()->GetIntegers(keys);
     TvpEventItems items;
-    GetEngine().GetVpEventsByID(keys, items);
+    GetEngine().Events().GetVpEventsByID(keys, items);
     const auto writer = NewWriter(true);
     writer->AddItems(items);
     writer->Commit();
@@ -89,7 +89,7 @@ void TRPCScheduleHandler::GetVpEventIDsByResourceID()
         end = reader->GetDateTime();
     }
     TIntegerList keys;
-    GetEngine().GetVpEventIDsByResourceID(keys, resourceId, start, end);
+    GetEngine().Events().GetVpEventIDsByResourceID(keys, resourceId, start, end);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();

@@ -75,12 +75,6 @@ void TVeltoServerEngine::CheckEventTypes()
     });
 }
 
-void TVeltoServerEngine::GetEventTypes(TCvEventTypes &list)
-{
-    CheckEventTypes();
-    list.Assign(*FEventTypes);
-}
-
 // ---- keys, counts and server-wide records ----
 
 std::int64_t TVeltoServerEngine::GetCurrentTransaction()

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "KroShare/uItem.h"
-#include "KroShare/uKroDateTime.h"
-#include "KroShare/uKroExceptions.h"
+#include "server/engine/uEngineEvents.h"
 #include "server/engine/uEngineSearchOptions.h"
+#include "server/engine/uEngineStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,21 +18,23 @@ class TBatteryTypes;
 class TConfigurationDifferences;
 class TConnectionInfo;
 class TConnectionInfoComPort;
+class TConnectionInfoSocket;
 class TConnectionInfoes;
-class TCvEvent;
-class TCvEvents;
 class TCvEventTypes;
+class TCvEvents;
 class TCvR3300;
 class TCvR3300s;
 class TCvUser;
 class TCvUsers;
+class TDataPointWithLimits;
+class TDataPoints;
 class TDeviceInput;
 class TDeviceInputDataDetails;
 class TDeviceInputDataHeader;
 class TDeviceInputDataHeaders;
-class TDeviceInputs;
 class TDeviceInputSummary;
 class TDeviceInputSummarys;
+class TDeviceInputs;
 class TExportJob;
 class TExportJobs;
 class TExportRequest;
@@ -41,16 +42,23 @@ class TExportRequests;
 class TFailureType;
 class TFailureTypes;
 class TGlobalDataCache;
-class TImportHistory;
 class TImportHistories;
+class TImportHistory;
 class TImportJob;
 class TImportJobs;
+class TInputConfigurations;
+class TInputStates;
+class TIntegerItems;
 class TIntegerList;
 class TIntegerValuePairs;
 class TItems;
+class TMBImpedanceDeltas;
+class TMBImpedances;
+class TMinMaxDatas;
 class TMonitorSearchResults;
 class TMonoblockAssetLocationJoins;
 class TMonoblockLocationDeviceInputJoins;
+class TMonoblockRTDatas;
 class TMonoblockStringDeviceInputJoins;
 class TMonoblockStringGroupDeviceInputJoins;
 class TMonoblockStringGroups;
@@ -59,6 +67,10 @@ class TR3300AndConnection;
 class TR3300DeviceInputJoins;
 class TR3300MBString;
 class TR3300MBStringList;
+class TR3302DownloadSummaryInfoes;
+class TR3302TriggeredMemoryInfoes;
+class TReadingStatusDailyLogs;
+class TReadingStatusPermanentLogs;
 class TReportItem;
 class TReportItems;
 class TReportUsage;
@@ -69,68 +81,35 @@ class TSiteEmails;
 class TSiteInfo;
 class TSiteLog;
 class TSiteLogs;
+class TSiteStatuses;
+struct TSqlWhere;
 class TStringDetails;
+class TStringLimit;
+class TStringLimits;
+class TStringRTDatas;
+class TStringTemperatures;
+class TSupportedMeasurementTypes;
 class TSystemConfigurations;
 class TUserPassword;
 class TUserPasswords;
 class TVeltoAction;
-class TVeltoActions;
 class TVeltoActionSetting;
 class TVeltoActionSettings;
+class TVeltoActions;
 class TVeltoServerOODB;
-class TvpEventItems;
 
-// Of the real-time data and data points.
-class TDataPoints;
-class TDataPointWithLimits;
-class TIntegerItems;
-class TMinMaxDatas;
-class TMonoblockRTDatas;
-class TStringRTDatas;
-
-// Of the memory downloads, reading status, statistics and the status cache.
-class TConnectionInfoSocket;
-class TMBImpedanceDeltas;
-class TMBImpedances;
-class TR3302DownloadSummaryInfoes;
-class TR3302TriggeredMemoryInfoes;
-class TReadingStatusDailyLogs;
-class TReadingStatusPermanentLogs;
-class TSiteStatuses;
-class TStringTemperatures;
-struct TSqlWhere;
-
-// Of the limits and supported measurement types.
-class TInputConfigurations;
-class TInputStates;
-class TIntegerItems;
-class TStringLimit;
-class TStringLimits;
-class TSupportedMeasurementTypes;
-
-// The engine's own failures; callers answer them with the message unchanged.
-KRO_DECLARE_EXCEPTION(EVeltoServerEngine, Exception);
-
-// A stored record that duplicates a candidate: the candidate (its position
-// in the caller's list, or its EventID for events, in decimal) and the key
-// of the stored record.
-struct TDuplicate {
-    std::string Text;
-    int Key = 0;
-    bool operator==(const TDuplicate &) const = default;
-};
-using TDuplicates = std::vector<TDuplicate>;
-
-// The business interface to the server's data. Not thread-safe: each user (a
-// call connection, a worker, an action, a service program) makes its own
-// engine and uses it on one thread; every operation runs in a transaction of its
-// own on the engine's query layer, which nests inside one the caller has
-// opened on the same layer, and rolls back when it fails.
+// The business interface to the server's data, as a small owner of stores
+// (Users(), Sites(), Events(), ...) that each hold the operations on one kind
+// of record. Not thread-safe: each user (a call connection, a worker, an
+// action, a service program) makes its own engine and uses it, with its
+// stores, on one thread; the stores live exactly as long as the engine.
 //
-// What an operation announces (bus messages, updates of shared caches)
-// happens once its work has committed, and not at all when it fails: a
-// nested operation's announcements wait for the outermost commit (see
-// SendAfterCommit).
+// Every store operation runs in a transaction of its own on the engine's
+// query layer, which nests inside one the caller has opened on the same
+// layer, and rolls back when it fails. What an operation announces (bus
+// messages, updates of shared caches) happens once its work has committed,
+// and not at all when it fails: a nested operation's announcements wait for
+// the outermost commit (TEngineStore::SendAfterCommit).
 class TVeltoServerEngine {
 public:
     // `cache` holds the users and event types that engines share and must
@@ -149,17 +128,19 @@ public:
     // engine was made.
     const TSiteEmails &SiteEmails() const { return *FSiteEmails; }
 
+    // Make the engine's copy of the users or event types current (a read of
+    // the database only the first time in the process).
+    void CheckUsers();
+    void CheckEventTypes();
+
+    // The stores, each holding the operations on one kind of record.
+    TEngineEvents &Events() { return FEventsStore; }
+
     // ---- caches, keys, counts and server-wide records ----
 
     // The device-input store is always used; the setting is accepted and
     // has no effect.
     void SetEnableDeviceInputCache(bool enabled);
-    // Make the engine's copy of the users or event types current (a read of
-    // the database only the first time in the process).
-    void CheckUsers();
-    void CheckEventTypes();
-    // Replaces the list's content with copies of every event type.
-    void GetEventTypes(TCvEventTypes &list);
     // The database's number of the transaction; -1 when it answers none.
     std::int64_t GetCurrentTransaction();
     int NewPrimaryKey(TItemClass itemClass, int count);
@@ -332,96 +313,6 @@ public:
     TReportItem &GetReportItemById(int key, TItems &list);
     void DeleteReportItem(int key);
     void GetAllDeviceInputHeaderIDsByMode(TIntegerList &keys, const std::string &mode);
-
-    // ==== events, event types, planner events and event times ====
-    //
-    // Each operation is one transaction. An integer filter of -2 means any
-    // value, a state text "ALL" any state; time ranges include both ends.
-    // Keys are appended to the caller's list.
-
-    // timeField 0 LocalTime, 1 MonitorTime, 2 EventTime.
-    void GetEventHistory(int r3300Id, int timeField, TDateTime from, TDateTime to, int alarmTypeId, int eventSource,
-                         int severity, int stringState, int stringNumber, int monoblockNumber, int readingState,
-                         TIntegerList &keys);
-    // Events in state "H  " by EventTime.
-    void GetHistoricEvents(TIntegerList &keys, int r3300Id, TDateTime from, TDateTime to, int eventSource,
-                           int alarmTypeId);
-    // By EventTime; without includeClosed, events in state "H  " or "F  " are
-    // left out.
-    void GetEventIDsByDate(TIntegerList &keys, int r3300Id, TDateTime from, TDateTime to, int eventTypeId,
-                           bool includeClosed);
-    void GetEventKeysForEventState(int r3300Id, int eventTypeId, TIntegerList &keys, int monitorType,
-                                   const std::string &stateText);
-    // Events in state "P  " whose PendingStart is not after time.
-    void GetPendingEventKeys(int r3300Id, int eventSource, TIntegerList &keys, TDateTime time);
-    // Events in state "N  ", "S  ", "D  ", "A  " or "C  ".
-    void GetCriticalEventIDList(TIntegerList &keys);
-    // Events of the groups 1, 2, 4, 6 and 7 only: active of severity 2,
-    // active of severity 1, pending of severity 1.
-    void CountAlarms(int &activeSeverity2, int &activeSeverity1, int &pendingSeverity1);
-
-    // With its states and other dependent records when withChildren; the
-    // record added to (and owned by) the list; nullptr when no event has the key.
-    TCvEvent *GetEventByID(int eventId, TItems &list, bool withChildren);
-    std::unique_ptr<TCvEvent> GetEventByID(int eventId, bool withChildren);
-    // A key that does not load is left out; the others are loaded.
-    void GetEventsByID(const TIntegerList &keys, TCvEvents &events, bool withChildren);
-    // Copies the earliest event by EventTime, of the state unless the text
-    // is "ALL" or no known state code, with its states into the caller's
-    // record; the record is left as it is when there is none.
-    void GetFirstEvent(const std::string &stateText, TCvEvent &event);
-
-    // Saves without alarm processing and without messages. A failure rolls
-    // back, is logged at exception level and answered false: the alarm
-    // threads keep the events they could not store.
-    bool SaveEventWithoutProcessing(TCvEvent &event);
-    bool SaveEventsWithoutProcessing(TCvEvents &events);
-
-    // Whether the event type exists and has Notify or AlwaysNotify set.
-    bool NotifyOnEventType(int eventTypeId);
-    // Saves the flag only when it changes, then the shared cache follows;
-    // "The EventType %d does not exist".
-    void SetEventTypeNotify(int eventTypeId, bool notify);
-
-    // The comma text of the address field of every user whose boolean flag
-    // field is set, in list order.
-    std::string GetUserAutoNotifyList(const std::string &flagField, const std::string &addressField);
-    std::string AutoNotifyEMailList() { return GetUserAutoNotifyList("AutoEmail", "EMail"); }
-    std::string AutoNotifySMSList() { return GetUserAutoNotifyList("AutoSMS", "SMSNumber"); }
-
-    // Writes one e-mail drop file for the event to the addresses and SMS
-    // numbers (comma texts), its body the event's e-mail text under its site
-    // name ("Unknown system" for a controller the registry does not know).
-    // A failure is logged at exception level; then raised, or with
-    // postFailure announced as "IMLEVENT_EMAILSENDFAIL" instead.
-    void EmailEvent(const std::string &addresses, const std::string &smsNumbers, bool userRequested,
-                    bool postFailure, const TCvEvent &event);
-    // The automatic notification of a new event whose type notifies: one
-    // drop file to the users' automatic lists; in per-site mode
-    // (EMAIL_PER_SITE) one file per address of the site instead, without
-    // SMS, unless a user asked. Never raises for a failed write.
-    void RemoteNotifyEvent(const TCvEvent &event, bool userRequested);
-
-    // Planner events. Saving a non-empty list sends "MLEVENT_VPEVENTREFRESH",
-    // and "MLEVENT_VPEVENTREFRESHTODAY" when one of them starts today;
-    // deleting sends "MLEVENT_VPEVENTREFRESH".
-    void GetVpEventIDsByResourceID(TIntegerList &keys, int resourceId, TDateTime start, TDateTime end);
-    void GetVpEventsByID(const TIntegerList &keys, TvpEventItems &items);
-    void SaveVpEvents(TvpEventItems &items);
-    void DeleteVpEvents(TvpEventItems &items);
-
-    // The earliest and latest EventTime of the controller's events; 0 when
-    // it has none.
-    TDateTime GetFirstEventDateTime(int r3300Id);
-    TDateTime GetLastEventDateTime(int r3300Id);
-    // The span of the controller's events and of its strings' ohmic-value
-    // and voltage summaries; first is tomorrow and last 0 when it has none.
-    void GetDatabaseEntryDateRange(int r3300Id, TDateTime &first, TDateTime &last);
-    // The StartDate of the input's newest data header of the mode within
-    // the last two years; -1 when none.
-    TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
-
-    // ==== end of events, event types, planner events and event times ====
 
     // ---- notes, e-mail notifications and files the clients fetch ----
 
@@ -823,6 +714,7 @@ public:
     void SaveR3300Cfg(int r3300Id);
 
     // ---- connection checks, reads from the hardware and commands ----
+
     //
     // Results of the connection checks, with the text they leave:
     static constexpr int CheckUnknownModel = 0;     // the settings' model is neither 1 nor 2; empty
@@ -890,25 +782,6 @@ public:
     // an R3302 one request per string, true when one was sent. False for
     // another model.
     bool ForceImpedance(int r3300Id, int stringNumber, int kind, int monoblockNumber);
-
-    // ==== real-time data and data points ====
-    //
-    // Live readings of strings and monoblocks, and the limits of the string
-    // state that apply to them. The model of a controller (1 R3300, 2 R3302)
-    // is the registry's; operations for both models do nothing for another.
-    // Inputs come from the device-input store; a point or summary whose
-    // input the store does not hold is skipped. Failures of the controllers
-    // reach the caller. String states: 1 idle, 2 float, 3 charge,
-    // 4 discharge; 5 asks for each point's own state. Kinds of an R3300
-    // monoblock read: 0 voltage, 1 ohmic value, 2 post temperature,
-    // 3 ohmic reading status.
-    //
-    // The string and monoblock reads go through the process's real-time
-    // cache ("DETAIL" entries for string points, "SUMMARY" entries for
-    // monoblock points): an entry is read from the controller again only
-    // when more whole seconds than REALTIME_CACHE_AGE have passed since its
-    // last read, however many callers ask. A failed read leaves the entry
-    // empty and stale, so that the next call reads again.
 
     // ---- string readings ----
 
@@ -1016,14 +889,6 @@ public:
     // values added; state -3 takes the state the points give.
     void GetHistoricDataPointWithLimits(int r3300Id, int stringNumber, int stringState, TDateTime day,
                                         TDataPointWithLimits &out);
-
-    // ==== end of real-time data and data points ====
-
-    // ==== memory downloads, reading status, statistics and the status cache ====
-    //
-    // Download types: 0 charge, 1 discharge, 2 long-term, 3 ohmic value,
-    // 4 limits, 5 mapping. The model of a controller (1 R3300, 2 R3302) is
-    // the registry's; operations for both models do nothing for another.
 
     // ---- download requests ----
 
@@ -1194,16 +1059,6 @@ public:
     // The registry's; 0 for an unknown controller.
     int GetChargingRegime(int r3300Id);
 
-    // ==== end of memory downloads, reading status, statistics and the status cache ====
-
-    // ==== limits and supported measurement types ====
-    //
-    // Limits are doubles, -1000000 for a limit that is not set. String states
-    // of the extended limits: 1 idle, 2 float, 3 charge, 4 discharge. The
-    // model of a controller (1 R3300, 2 R3302) is the registry's; the inputs
-    // come from the device-input store. Failures of the controllers and of
-    // the database reach the caller; a missing input never fails.
-
     // ---- string limits ----
 
     // One record per listed string, in list order; nothing for another model.
@@ -1275,12 +1130,6 @@ public:
     // "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE" with "<controller>,0" on the
     // common action queue; the same request waiting already is not added.
     void AddUpdateLimitsJob(int r3300Id);
-
-    // ==== end of limits and supported measurement types ====
-
-    // ==== report, import and export jobs and file transfer ====
-    //
-    // Each row operation is one transaction and passes every failure on.
 
     // ---- report items and kinds ----
 
@@ -1377,8 +1226,6 @@ public:
     void UploadFileByName(const std::string &fileName, const std::string &data, int kind, bool append, bool &failed,
                           std::string &errorText);
 
-    // ==== end of report, import and export jobs and file transfer ====
-
     // ==== monitor search ====
     //
     // Controllers on the local networks that are not configured yet: a
@@ -1405,6 +1252,8 @@ public:
     // ==== end of monitor search ====
 
 private:
+    friend class TEngineStore;
+
     // Sends the bus message once the work of the transaction level open now
     // has committed with the thread's outermost level; at once outside a
     // transaction; never when that level fails (TVeltoServerOODB::AfterCommit).
@@ -1439,4 +1288,7 @@ private:
     std::uint64_t FUsersRefresh = 0;
     std::unique_ptr<TCvEventTypes> FEventTypes;
     std::uint64_t FEventTypesRefresh = 0;
+
+    // Made last and gone first: they borrow the members above.
+    TEngineEvents FEventsStore{*this};
 };

@@ -578,9 +578,9 @@ void TReadingStatusThread::PersistActiveAlarms()
 {
     try {
         TIntegerList keys;
-        FEngine->GetEventKeysForEventState(R3300ID(), -2, keys, -2, "A  ");
+        FEngine->Events().GetEventKeysForEventState(R3300ID(), -2, keys, -2, "A  ");
         TCvEvents events;
-        FEngine->GetEventsByID(keys, events, true);
+        FEngine->Events().GetEventsByID(keys, events, true);
         Persist("Alarms", events);
     } catch (const std::exception &e) {
         LogPersistFailure("Alarms", e);

@@ -88,14 +88,14 @@ TEST_F(VeltoServerAdmin, EachMessageBecomesItsSystemEventInOnePassInOrder)
 
     ASSERT_EQ(PassCount(), 1u);
     TCvEvents &events = *FPasses[0];
-    ASSERT_TRUE(FEngine.SaveEventsWithoutProcessing(events));
+    ASSERT_TRUE(FEngine.Events().SaveEventsWithoutProcessing(events));
     std::size_t e = 0;
     for (const TPosted &p : posted) {
         if (p.EventTypeID == 0)
             continue;
         SCOPED_TRACE(std::string(p.Message) + " " + p.Data);
         ASSERT_LT(e, static_cast<std::size_t>(events.Count()));
-        const auto stored = FEngine.GetEventByID(events.GetItem(static_cast<int>(e++))->GetEventID(), true);
+        const auto stored = FEngine.Events().GetEventByID(events.GetItem(static_cast<int>(e++))->GetEventID(), true);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->ClassName(), p.EventTypeID == 1001 ? "TCvEvMissingR3k" : "TCvEvent");
         EXPECT_EQ(stored->GetEventTypeID(), p.EventTypeID);

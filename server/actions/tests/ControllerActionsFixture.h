@@ -167,14 +167,14 @@ protected:
     {
         const auto keys = [&] {
             TIntegerList list;
-            FEngine.GetEventKeysForEventState(-2, eventTypeId, list, -2, "ALL");
+            FEngine.Events().GetEventKeysForEventState(-2, eventTypeId, list, -2, "ALL");
             return list;
         };
         WaitFor([&] { return static_cast<std::size_t>(keys().Count()) >= count; });
         std::vector<std::unique_ptr<TCvEvent>> events;
         const TIntegerList found = keys();
         for (int i = 0; i < found.Count(); ++i)
-            events.push_back(FEngine.GetEventByID(found.Get(i), true));
+            events.push_back(FEngine.Events().GetEventByID(found.Get(i), true));
         return events;
     }
 

@@ -49,11 +49,11 @@ protected:
     void StoredEvents(int eventTypeId, TCvEvents &events)
     {
         TIntegerList keys;
-        FEngine.GetEventKeysForEventState(-2, eventTypeId, keys, -2, "ALL");
+        FEngine.Events().GetEventKeysForEventState(-2, eventTypeId, keys, -2, "ALL");
         TIntegerList sorted;
         for (const int key : Sorted(keys))
             sorted.Add(key);
-        FEngine.GetEventsByID(sorted, events, true);
+        FEngine.Events().GetEventsByID(sorted, events, true);
     }
 
     TFakeClock FClock{std::chrono::system_clock::time_point(Start)};

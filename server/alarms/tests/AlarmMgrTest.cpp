@@ -128,7 +128,7 @@ protected:
         });
     }
 
-    std::unique_ptr<TCvEvent> Load(int key) { return FEngine.GetEventByID(key, true); }
+    std::unique_ptr<TCvEvent> Load(int key) { return FEngine.Events().GetEventByID(key, true); }
 
     static void Append(TCvEvents &events, const TCvEvent &event)
     {
@@ -191,7 +191,7 @@ TEST_F(AlarmMgr, ChangedKeysGoOutTogetherAtMostEverySixSeconds)
     manager.SaveEvents(second);
     Passes();
     TIntegerList keys;
-    FEngine.GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
+    FEngine.Events().GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
     ASSERT_EQ(keys.Count(), 2);
     EXPECT_TRUE(Published("MLEVENT_ALARM_STATE_CHANGE").empty());
 
@@ -308,7 +308,7 @@ TEST_F(AlarmMgr, UnsavedEventsWaitForTheNextPasses)
     manager.SaveEvents(handed);
     Passes();
     TIntegerList keys;
-    FEngine.GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
+    FEngine.Events().GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
     ASSERT_EQ(keys.Count(), 2) << "the new event is stored beside the one that fails";
     const int added = Sorted(keys)[1];
     ASSERT_EQ(Load(added)->GetEventStates().Count(), 1);
@@ -367,7 +367,7 @@ TEST_F(AlarmMgr, SystemActionsHandOverInTheirModes)
     Passes();
 
     TIntegerList keys;
-    FEngine.GetEventKeysForEventState(-2, -2, keys, -2, "L  ");
+    FEngine.Events().GetEventKeysForEventState(-2, -2, keys, -2, "L  ");
     ASSERT_EQ(keys.Count(), 1);
     const std::unique_ptr<TCvEvent> stored = Load(keys.Get(0));
     EXPECT_EQ(stored->GetValue(), "raised");
@@ -420,7 +420,7 @@ TEST_P(AlarmMgrLifecycle, StartsAndStopsInOrder)
 
     EXPECT_EQ(LifecycleLines(), c.Lines);
     TIntegerList keys;
-    FEngine.GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
+    FEngine.Events().GetEventKeysForEventState(-2, -2, keys, -2, "ALL");
     ASSERT_EQ(keys.Count(), 1);
     const std::unique_ptr<TCvEvent> event = Load(keys.Get(0));
     EXPECT_EQ(event->GetCurrentEventStateMode(), "L  ");

@@ -152,21 +152,21 @@ TEST_F(R3300AlarmEvents, StateChangesStoreTheirFieldsAndOneStateAtTheClocksTime)
     const TDateTime now = Now();
     const auto active = Alarm();
     ASSERT_TRUE(SaveMonitorAlarmAsActive(FEngine, *active));
-    std::unique_ptr<TCvEvent> stored = FEngine.GetEventByID(active->GetEventID(), true);
+    std::unique_ptr<TCvEvent> stored = FEngine.Events().GetEventByID(active->GetEventID(), true);
     EXPECT_EQ(stored->GetCurrentEventStateMode(), "A  ");
     EXPECT_EQ(stored->GetEventSource(), 1);
     EXPECT_NEAR(stored->GetLocalTime().Value, now.Value, OneMillisecond);
 
     FClock.Set(Start + 10s);
     ASSERT_TRUE(SaveMonitorAlarmAsPending(FEngine, *stored, 120));
-    stored = FEngine.GetEventByID(active->GetEventID(), true);
+    stored = FEngine.Events().GetEventByID(active->GetEventID(), true);
     EXPECT_EQ(stored->GetCurrentEventStateMode(), "P  ");
     EXPECT_EQ(stored->GetPendingDuration(), 120);
     EXPECT_NEAR(stored->GetPendingStart().Value, now.Value + 130 * OneSecond, OneMillisecond);
 
     ASSERT_TRUE(SaveMonitorAlarmAsReactivated(FEngine, *stored));
     ASSERT_TRUE(SaveAlarmAsHistory(FEngine, *stored));
-    stored = FEngine.GetEventByID(active->GetEventID(), true);
+    stored = FEngine.Events().GetEventByID(active->GetEventID(), true);
     EXPECT_EQ(stored->GetCurrentEventStateMode(), "H  ");
     EXPECT_NEAR(stored->GetVeltoLowerTime().Value, now.Value + 10 * OneSecond, OneMillisecond);
     ASSERT_EQ(stored->GetEventStates().Count(), 4);

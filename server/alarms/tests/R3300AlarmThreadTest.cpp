@@ -116,12 +116,12 @@ protected:
     std::unique_ptr<TCvEvents> Events(const std::string &mode, int r3300Id = -1)
     {
         TIntegerList keys;
-        FEngine.GetEventKeysForEventState(r3300Id < 0 ? FR3300 : r3300Id, -2, keys, 1, mode);
+        FEngine.Events().GetEventKeysForEventState(r3300Id < 0 ? FR3300 : r3300Id, -2, keys, 1, mode);
         auto events = std::make_unique<TCvEvents>();
-        FEngine.GetEventsByID(keys, *events, true);
+        FEngine.Events().GetEventsByID(keys, *events, true);
         return events;
     }
-    std::unique_ptr<TCvEvent> Load(int key) { return FEngine.GetEventByID(key, true); }
+    std::unique_ptr<TCvEvent> Load(int key) { return FEngine.Events().GetEventByID(key, true); }
 
     int DropFiles() const
     {

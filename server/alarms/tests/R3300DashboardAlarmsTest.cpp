@@ -62,7 +62,7 @@ protected:
         return elements;
     }
 
-    std::unique_ptr<TCvEvent> Load(int key) { return FEngine.GetEventByID(key, true); }
+    std::unique_ptr<TCvEvent> Load(int key) { return FEngine.Events().GetEventByID(key, true); }
 
     // The modes of the event's states, in order.
     std::vector<std::string> States(int key)
@@ -78,7 +78,7 @@ protected:
     std::vector<int> EventsOf(int r3300Id)
     {
         TIntegerList keys;
-        FEngine.GetEventKeysForEventState(r3300Id, -2, keys, -2, "ALL");
+        FEngine.Events().GetEventKeysForEventState(r3300Id, -2, keys, -2, "ALL");
         return Sorted(keys);
     }
 

@@ -245,9 +245,9 @@ protected:
     std::unique_ptr<TCvEvents> Events(const std::string &mode, int r3302Id = -1)
     {
         TIntegerList keys;
-        FEngine.GetEventKeysForEventState(r3302Id < 0 ? FR3302 : r3302Id, -2, keys, 2, mode);
+        FEngine.Events().GetEventKeysForEventState(r3302Id < 0 ? FR3302 : r3302Id, -2, keys, 2, mode);
         auto events = std::make_unique<TCvEvents>();
-        FEngine.GetEventsByID(keys, *events, false);
+        FEngine.Events().GetEventsByID(keys, *events, false);
         return events;
     }
     int Active() { return Events("A  ")->Count(); }
@@ -568,7 +568,7 @@ TEST_F(R3302AlarmThreads, AnAlarmClosedElsewhereIsStoredAgainOnceTheControllerIs
         TItemUpdate bracket(*active->GetItem(0));
         active->GetItem(0)->SetCurrentEventStateMode("H  ");
     }
-    FEngine.SaveEventWithoutProcessing(*active->GetItem(0));
+    FEngine.Events().SaveEventWithoutProcessing(*active->GetItem(0));
     ASSERT_EQ(Active(), 0);
 
     Enable(false);

@@ -60,7 +60,7 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
          [&] {
              TIntegerList stored;
-             FEngine.GetVpEventIDsByResourceID(stored, 5, today - 1.0, today + 1.0);
+             FEngine.Events().GetVpEventIDsByResourceID(stored, 5, today - 1.0, today + 1.0);
              ASSERT_EQ(stored.Count(), 1);
              saved = stored.Get(0);
          }},

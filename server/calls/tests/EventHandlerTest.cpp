@@ -260,7 +260,7 @@ TEST_F(EventCalls, EventTypesAndTheirNotifySwitch)
 {
     const int type = Stored<TCvEventType>([](TCvEventType &t) { t.SetDescription("Low voltage"); });
     EXPECT_EQ(SetNotify(type, true), "DONE");
-    EXPECT_TRUE(FEngine.NotifyOnEventType(type)) << "stored";
+    EXPECT_TRUE(FEngine.Events().NotifyOnEventType(type)) << "stored";
 
     TCvEventTypes types;
     FClient->Call(

@@ -52,7 +52,7 @@ TEST_F(EngineEvents, AlarmCountsTakeOnlyTheCountedGroups)
                     event.SetSeverity(severity);
                 });
     int active2 = -1, active1 = -1, pending1 = -1;
-    FEngine.CountAlarms(active2, active1, pending1);
+    FEngine.Events().CountAlarms(active2, active1, pending1);
     EXPECT_EQ(active2, 5);
     EXPECT_EQ(active1, 5);
     EXPECT_EQ(pending1, 5);
@@ -63,13 +63,13 @@ TEST_F(EngineEvents, AlarmCountsTakeOnlyTheCountedGroups)
         event.SetEventGroup(3);
         event.SetSeverity(2);
     });
-    FEngine.CountAlarms(active2, active1, pending1);
+    FEngine.Events().CountAlarms(active2, active1, pending1);
     EXPECT_EQ(active2, 5);
     Event(1, "A  ", At(1, 1), [](TCvEvent &event) {
         event.SetEventGroup(7);
         event.SetSeverity(2);
     });
-    FEngine.CountAlarms(active2, active1, pending1);
+    FEngine.Events().CountAlarms(active2, active1, pending1);
     EXPECT_EQ(active2, 6);
     EXPECT_EQ(active1, 5);
     EXPECT_EQ(pending1, 5);
@@ -95,26 +95,26 @@ TEST_F(EngineEvents, KeyQueriesByDateByStateAndCritical)
         std::vector<int> Expected;
     } cases[] = {
         {"by date without closed keeps pending and active",
-         [&](TIntegerList &k) { FEngine.GetEventIDsByDate(k, 1, At(2, 1), At(2, 4), -2, false); }, {active, pending}},
+         [&](TIntegerList &k) { FEngine.Events().GetEventIDsByDate(k, 1, At(2, 1), At(2, 4), -2, false); }, {active, pending}},
         {"by date with closed, both ends included",
-         [&](TIntegerList &k) { FEngine.GetEventIDsByDate(k, 1, At(2, 1), At(2, 4), -2, true); },
+         [&](TIntegerList &k) { FEngine.Events().GetEventIDsByDate(k, 1, At(2, 1), At(2, 4), -2, true); },
          {active, pending, historic, finished}},
         {"by date of any controller",
-         [&](TIntegerList &k) { FEngine.GetEventIDsByDate(k, -2, At(2, 0), At(3, 0), -2, false); },
+         [&](TIntegerList &k) { FEngine.Events().GetEventIDsByDate(k, -2, At(2, 0), At(3, 0), -2, false); },
          {active, pending, other}},
-        {"historic", [&](TIntegerList &k) { FEngine.GetHistoricEvents(k, -2, At(1, 0), At(9, 0), -2, -2); },
+        {"historic", [&](TIntegerList &k) { FEngine.Events().GetHistoricEvents(k, -2, At(1, 0), At(9, 0), -2, -2); },
          {historic}},
-        {"by state ALL", [&](TIntegerList &k) { FEngine.GetEventKeysForEventState(1, -2, k, -2, "ALL"); },
+        {"by state ALL", [&](TIntegerList &k) { FEngine.Events().GetEventKeysForEventState(1, -2, k, -2, "ALL"); },
          {active, pending, historic, finished, later}},
-        {"by state A", [&](TIntegerList &k) { FEngine.GetEventKeysForEventState(-2, -2, k, -2, "A  "); },
+        {"by state A", [&](TIntegerList &k) { FEngine.Events().GetEventKeysForEventState(-2, -2, k, -2, "A  "); },
          {active, other, later}},
-        {"pending not after the time", [&](TIntegerList &k) { FEngine.GetPendingEventKeys(-2, -2, k, At(2, 2)); },
+        {"pending not after the time", [&](TIntegerList &k) { FEngine.Events().GetPendingEventKeys(-2, -2, k, At(2, 2)); },
          {pending}},
-        {"pending before it started", [&](TIntegerList &k) { FEngine.GetPendingEventKeys(-2, -2, k, At(2, 1)); },
+        {"pending before it started", [&](TIntegerList &k) { FEngine.Events().GetPendingEventKeys(-2, -2, k, At(2, 1)); },
          {}},
-        {"critical", [&](TIntegerList &k) { FEngine.GetCriticalEventIDList(k); }, {active, other, later}},
+        {"critical", [&](TIntegerList &k) { FEngine.Events().GetCriticalEventIDList(k); }, {active, other, later}},
         {"history by event time",
-         [&](TIntegerList &k) { FEngine.GetEventHistory(1, 2, At(2, 3), At(5, 1), -2, -2, -2, -2, -2, -2, -2, k); },
+         [&](TIntegerList &k) { FEngine.Events().GetEventHistory(1, 2, At(2, 3), At(5, 1), -2, -2, -2, -2, -2, -2, -2, k); },
          {historic, finished, later}},
     };
     for (const auto &c : cases) {
@@ -132,25 +132,25 @@ TEST_F(EngineEvents, LoadsByKeySkipUnknownKeysAndBringTheStates)
     for (int key : {first, second + 1000, second})
         keys.Add(key);
     TCvEvents events;
-    FEngine.GetEventsByID(keys, events, true);
+    FEngine.Events().GetEventsByID(keys, events, true);
     ASSERT_EQ(KeysOf(events), (std::vector<int>{first, second}));
     EXPECT_EQ(static_cast<TCvEvent *>(events[1])->GetEventStates().Count(), 1);
 
-    EXPECT_EQ(FEngine.GetEventByID(second + 1000, true), nullptr);
+    EXPECT_EQ(FEngine.Events().GetEventByID(second + 1000, true), nullptr);
     TCvEvents list;
-    EXPECT_EQ(FEngine.GetEventByID(second + 1000, list, true), nullptr);
-    TCvEvent *loaded = FEngine.GetEventByID(second, list, true);
+    EXPECT_EQ(FEngine.Events().GetEventByID(second + 1000, list, true), nullptr);
+    TCvEvent *loaded = FEngine.Events().GetEventByID(second, list, true);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(loaded->GetCurrentEventStateMode(), "H  ");
-    EXPECT_EQ(FEngine.GetEventByID(first, false)->GetEventStates().Count(), 0);
+    EXPECT_EQ(FEngine.Events().GetEventByID(first, false)->GetEventStates().Count(), 0);
 }
 
 TEST_F(EngineEvents, TheFirstEventOfAStateOrOfAny)
 {
     // With no events the caller's record stays as it is.
     auto event = NewEvent(99);
-    FEngine.GetFirstEvent("ALL", *event);
+    FEngine.Events().GetFirstEvent("ALL", *event);
     EXPECT_EQ(event->GetR3300ID(), 99);
     EXPECT_EQ(event->GetEventID(), 0);
 
@@ -164,7 +164,7 @@ TEST_F(EngineEvents, TheFirstEventOfAStateOrOfAny)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.State);
         auto found = NewEvent(99);
-        FEngine.GetFirstEvent(c.State, *found);
+        FEngine.Events().GetFirstEvent(c.State, *found);
         EXPECT_EQ(found->GetEventID(), c.Expected);
         if (c.Expected != 0)
             EXPECT_EQ(found->GetEventStates().Count(), 1);
@@ -178,24 +178,24 @@ TEST_F(EngineEvents, TheFirstEventOfAStateOrOfAny)
 TEST_F(EngineEvents, SavesWithoutProcessingAnswerWhetherTheySaved)
 {
     auto single = NewEvent(1);
-    EXPECT_TRUE(FEngine.SaveEventWithoutProcessing(*single));
+    EXPECT_TRUE(FEngine.Events().SaveEventWithoutProcessing(*single));
     const int stored = single->GetEventID();
     ASSERT_GT(stored, 0);
 
     TCvEvents two;
     two.InsertItem(NewEvent(2));
     two.InsertItem(NewEvent(3));
-    EXPECT_TRUE(FEngine.SaveEventsWithoutProcessing(two));
+    EXPECT_TRUE(FEngine.Events().SaveEventsWithoutProcessing(two));
     EXPECT_EQ(Committed(&TCvEvent::StaticClass()), 3);
 
     // The stored event changed while another connection holds its row.
-    auto changed = FEngine.GetEventByID(stored, false);
+    auto changed = FEngine.Events().GetEventByID(stored, false);
     changed->BeginUpdate();
     changed->SetR3300ID(77);
     changed->EndUpdate();
     TCvEvents withLocked;
     withLocked.InsertItem(NewEvent(4));
-    auto lockedCopy = FEngine.GetEventByID(stored, false);
+    auto lockedCopy = FEngine.Events().GetEventByID(stored, false);
     lockedCopy->BeginUpdate();
     lockedCopy->SetR3300ID(78);
     lockedCopy->EndUpdate();
@@ -203,8 +203,8 @@ TEST_F(EngineEvents, SavesWithoutProcessingAnswerWhetherTheySaved)
     {
         TRowLock lock(&TCvEvent::StaticClass(), stored);
         TLogCapture log;
-        EXPECT_FALSE(FEngine.SaveEventWithoutProcessing(*changed));
-        EXPECT_FALSE(FEngine.SaveEventsWithoutProcessing(withLocked));
+        EXPECT_FALSE(FEngine.Events().SaveEventWithoutProcessing(*changed));
+        EXPECT_FALSE(FEngine.Events().SaveEventsWithoutProcessing(withLocked));
         const auto one = TLogCapture::Containing("Saving Event Failed And Rollback Occurred:");
         const auto list = TLogCapture::Containing("Saving Events Failed And Rollback Occurred: ");
         ASSERT_EQ(one.size(), 1u);
@@ -221,24 +221,24 @@ TEST_F(EngineEvents, NotifyFlagsOfEventTypes)
     const int quiet = Stored<TCvEventType>([](TCvEventType &) {});
     const int notify = Stored<TCvEventType>([](TCvEventType &t) { t.SetNotify(true); });
     const int always = Stored<TCvEventType>([](TCvEventType &t) { t.SetAlwaysNotify(true); });
-    EXPECT_FALSE(FEngine.NotifyOnEventType(quiet));
-    EXPECT_TRUE(FEngine.NotifyOnEventType(notify));
-    EXPECT_TRUE(FEngine.NotifyOnEventType(always));
-    EXPECT_FALSE(FEngine.NotifyOnEventType(always + 1000));
+    EXPECT_FALSE(FEngine.Events().NotifyOnEventType(quiet));
+    EXPECT_TRUE(FEngine.Events().NotifyOnEventType(notify));
+    EXPECT_TRUE(FEngine.Events().NotifyOnEventType(always));
+    EXPECT_FALSE(FEngine.Events().NotifyOnEventType(always + 1000));
 
     // A change is stored and reaches another engine of the same cache.
     TVeltoServerEngine other(FCache);
-    EXPECT_FALSE(other.NotifyOnEventType(quiet));
-    FEngine.SetEventTypeNotify(quiet, true);
+    EXPECT_FALSE(other.Events().NotifyOnEventType(quiet));
+    FEngine.Events().SetEventTypeNotify(quiet, true);
     EXPECT_TRUE(Loaded<TCvEventType>(quiet)->GetNotify());
-    EXPECT_TRUE(other.NotifyOnEventType(quiet));
-    FEngine.SetEventTypeNotify(quiet, true);
-    EXPECT_TRUE(other.NotifyOnEventType(quiet));
-    FEngine.SetEventTypeNotify(notify, false);
-    EXPECT_FALSE(other.NotifyOnEventType(notify));
+    EXPECT_TRUE(other.Events().NotifyOnEventType(quiet));
+    FEngine.Events().SetEventTypeNotify(quiet, true);
+    EXPECT_TRUE(other.Events().NotifyOnEventType(quiet));
+    FEngine.Events().SetEventTypeNotify(notify, false);
+    EXPECT_FALSE(other.Events().NotifyOnEventType(notify));
     EXPECT_FALSE(Loaded<TCvEventType>(notify)->GetNotify());
 
-    EXPECT_EQ(ErrorOf([&] { FEngine.SetEventTypeNotify(always + 1000, true); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Events().SetEventTypeNotify(always + 1000, true); }),
               "EVeltoServerEngine: The EventType " + std::to_string(always + 1000) + " does not exist");
 }
 
@@ -247,15 +247,15 @@ TEST_F(EngineEvents, TheUsersNotificationListsInListOrder)
     StoredUser("A", true, "a@example.org", false, "+441");
     StoredUser("B", false, "b@example.org", true, "+442");
     StoredUser("C", true, "c@example.org", true, "+443");
-    EXPECT_EQ(FEngine.AutoNotifyEMailList(), "a@example.org,c@example.org");
-    EXPECT_EQ(FEngine.AutoNotifySMSList(), "+442,+443");
+    EXPECT_EQ(FEngine.Events().AutoNotifyEMailList(), "a@example.org,c@example.org");
+    EXPECT_EQ(FEngine.Events().AutoNotifySMSList(), "+442,+443");
 }
 
 TEST_F(EngineEvents, NoUserToNotifyGivesAnEmptyList)
 {
     Stored<TCvUser>([](TCvUser &u) { u.SetUserName("A"); });
-    EXPECT_EQ(FEngine.AutoNotifyEMailList(), "");
-    EXPECT_EQ(FEngine.AutoNotifySMSList(), "");
+    EXPECT_EQ(FEngine.Events().AutoNotifyEMailList(), "");
+    EXPECT_EQ(FEngine.Events().AutoNotifySMSList(), "");
 }
 
 TEST_F(EngineEvents, PlannerEventSavesAnnounceTheRefreshes)
@@ -269,26 +269,26 @@ TEST_F(EngineEvents, PlannerEventSavesAnnounceTheRefreshes)
         return record;
     };
     TvpEventItems none;
-    FEngine.SaveVpEvents(none);
+    FEngine.Events().SaveVpEvents(none);
     EXPECT_TRUE(FBus.Messages().empty());
 
     TvpEventItems three;
     three.InsertItem(item(At(9, 10)));
     three.InsertItem(item(At(10, 8))); // today by the clock
     three.InsertItem(item(At(11, 10)));
-    FEngine.SaveVpEvents(three);
+    FEngine.Events().SaveVpEvents(three);
     EXPECT_EQ(FBus.Messages(),
               (std::vector<std::string>{"MLEVENT_VPEVENTREFRESH:", "MLEVENT_VPEVENTREFRESHTODAY:"}));
 
     TIntegerList keys;
-    FEngine.GetVpEventIDsByResourceID(keys, 3, At(10, 0), At(11, 0));
+    FEngine.Events().GetVpEventIDsByResourceID(keys, 3, At(10, 0), At(11, 0));
     TvpEventItems loaded;
-    FEngine.GetVpEventsByID(keys, loaded);
+    FEngine.Events().GetVpEventsByID(keys, loaded);
     ASSERT_EQ(loaded.Count(), 1);
     EXPECT_EQ(static_cast<TvpEventItem *>(loaded[0])->GetStartTime(), At(10, 8));
 
     FBus.Clear();
-    FEngine.DeleteVpEvents(loaded);
+    FEngine.Events().DeleteVpEvents(loaded);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_VPEVENTREFRESH:"}));
     EXPECT_EQ(Committed(&TvpEventItem::StaticClass()), 2);
 }
@@ -296,19 +296,19 @@ TEST_F(EngineEvents, PlannerEventSavesAnnounceTheRefreshes)
 TEST_F(EngineEvents, EntryDateRangeOfAControllerWithAndWithoutEvents)
 {
     TDateTime first, last;
-    FEngine.GetDatabaseEntryDateRange(5, first, last);
+    FEngine.Events().GetDatabaseEntryDateRange(5, first, last);
     EXPECT_EQ(first, Now() + 1);
     EXPECT_EQ(last, TDateTime());
-    EXPECT_EQ(FEngine.GetFirstEventDateTime(5), TDateTime());
+    EXPECT_EQ(FEngine.Events().GetFirstEventDateTime(5), TDateTime());
 
     Event(5, "A  ", At(3, 1));
     Event(5, "H  ", At(1, 1));
     Event(5, "H  ", At(7, 1));
     Event(6, "H  ", At(9, 1));
-    FEngine.GetDatabaseEntryDateRange(5, first, last);
+    FEngine.Events().GetDatabaseEntryDateRange(5, first, last);
     EXPECT_EQ(first, At(1, 1));
     EXPECT_EQ(last, At(7, 1));
-    EXPECT_EQ(FEngine.GetLastEventTimestamp(123, "C"), TDateTime(-1));
+    EXPECT_EQ(FEngine.Events().GetLastEventTimestamp(123, "C"), TDateTime(-1));
 }
 
 } // namespace

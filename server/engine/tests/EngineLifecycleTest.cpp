@@ -161,7 +161,7 @@ TEST_F(EngineLifecycle, AChangeBeforeTheFirstLoadLeavesTheLoadToTheDatabase)
     const int offline = Stored<TCvEventType>([](TCvEventType &) {});
     FCache.UpdateEventType(alarms, true);
     TCvEventTypes types;
-    other.GetEventTypes(types);
+    other.Events().GetEventTypes(types);
     EXPECT_EQ(Notifies(types), (std::map<int, bool>{{alarms, true}, {offline, false}}));
 }
 
@@ -169,16 +169,16 @@ TEST_F(EngineLifecycle, EveryChangeOfAnEventTypeIsSeenHoweverCloseTogether)
 {
     const int alarms = Stored<TCvEventType>([](TCvEventType &) {});
     TCvEventTypes types;
-    FEngine.GetEventTypes(types);
+    FEngine.Events().GetEventTypes(types);
     for (const bool notify : {true, false, true, false}) {
         FCache.UpdateEventType(alarms, notify);
-        FEngine.GetEventTypes(types);
+        FEngine.Events().GetEventTypes(types);
         ASSERT_EQ(Notifies(types), (std::map<int, bool>{{alarms, notify}}));
         EXPECT_EQ(types.GetItem(0)->State(), isPersistent);
         EXPECT_EQ(types.GetItem(0)->ModifiedFlags().find('Y'), std::string::npos);
     }
     FCache.UpdateEventType(alarms + 100, true);
-    FEngine.GetEventTypes(types);
+    FEngine.Events().GetEventTypes(types);
     EXPECT_EQ(Notifies(types), (std::map<int, bool>{{alarms, false}}));
 }
 

@@ -117,10 +117,10 @@ protected:
 
 TEST_F(EngineNotifications, OneDropFileCarriesEveryAutomaticRecipient)
 {
-    FEngine.RemoteNotifyEvent(*Event(FSite, FQuiet), false);
+    FEngine.Events().RemoteNotifyEvent(*Event(FSite, FQuiet), false);
     EXPECT_TRUE(DropFiles().empty()) << "a type that does not notify";
 
-    FEngine.RemoteNotifyEvent(*Event(FSite, FNotifying), false);
+    FEngine.Events().RemoteNotifyEvent(*Event(FSite, FNotifying), false);
     const auto files = DropFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].Name.starts_with("Alarm")) << files[0].Name;
@@ -141,18 +141,18 @@ TEST_F(EngineNotifications, PerSiteModeWritesOneFilePerSiteAddressWithoutSms)
     ServerParameters().Email.EmailPerSite = true;
     SiteEmails("[Site" + std::to_string(FSite) + "]\r\nEmail1=north@example.org\r\nEmail3=ops@example.org\r\n");
     TVeltoServerEngine engine(FCache); // reads the addresses when made
-    engine.RemoteNotifyEvent(*Event(FSite, FNotifying), false);
+    engine.Events().RemoteNotifyEvent(*Event(FSite, FNotifying), false);
     EXPECT_EQ(Recipients(), (std::vector<std::string>{"north@example.org|", "ops@example.org|"}));
     for (const TDropFile &file : DropFiles())
         EXPECT_EQ(file.Header.at("UserRequested"), "0");
 
     // A site without addresses gets nothing.
     fs::remove_all(ServerParameters().Email.EmailDropFolder);
-    engine.RemoteNotifyEvent(*Event(FSite + 1, FNotifying), false);
+    engine.Events().RemoteNotifyEvent(*Event(FSite + 1, FNotifying), false);
     EXPECT_TRUE(DropFiles().empty());
 
     // A user's request still goes to the users' lists, in one file.
-    engine.RemoteNotifyEvent(*Event(FSite, FNotifying), true);
+    engine.Events().RemoteNotifyEvent(*Event(FSite, FNotifying), true);
     const auto files = DropFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].Name.starts_with("Notify")) << files[0].Name;
@@ -162,7 +162,7 @@ TEST_F(EngineNotifications, PerSiteModeWritesOneFilePerSiteAddressWithoutSms)
 
 TEST_F(EngineNotifications, AControllerTheRegistryDoesNotKnowIsAnUnknownSystem)
 {
-    FEngine.EmailEvent("x@example.org", "", true, false, *Event(FSite + 1000, FNotifying));
+    FEngine.Events().EmailEvent("x@example.org", "", true, false, *Event(FSite + 1000, FNotifying));
     const auto files = DropFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].Header.at("Sitename"), "Unknown system");
@@ -177,7 +177,7 @@ TEST_F(EngineNotifications, AFailedWriteIsPostedOrRaised)
     const auto event = Event(FSite, FNotifying);
     {
         TLogCapture log;
-        EXPECT_NO_THROW(FEngine.EmailEvent("x@example.org", "", false, true, *event));
+        EXPECT_NO_THROW(FEngine.Events().EmailEvent("x@example.org", "", false, true, *event));
         EXPECT_TRUE(WaitFor([&] {
             const auto messages = FBus.Messages();
             return std::ranges::count(messages, std::string("IMLEVENT_EMAILSENDFAIL:")) == 1;
@@ -189,13 +189,13 @@ TEST_F(EngineNotifications, AFailedWriteIsPostedOrRaised)
     FBus.Clear();
     {
         TLogCapture log;
-        EXPECT_THROW(FEngine.EmailEvent("x@example.org", "", true, false, *event), std::exception);
+        EXPECT_THROW(FEngine.Events().EmailEvent("x@example.org", "", true, false, *event), std::exception);
         EXPECT_EQ(TLogCapture::Containing("TVeltoServerEngine.EmailEvent, ").size(), 1u);
         EXPECT_TRUE(FBus.Messages().empty());
     }
     // The automatic notification never raises.
     TLogCapture log;
-    EXPECT_NO_THROW(FEngine.RemoteNotifyEvent(*event, false));
+    EXPECT_NO_THROW(FEngine.Events().RemoteNotifyEvent(*event, false));
     EXPECT_EQ(TLogCapture::Containing("TVeltoServerEngine.EmailEvent, ").size(), 1u);
 }
 

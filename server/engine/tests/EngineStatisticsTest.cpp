@@ -153,7 +153,7 @@ TEST_F(EngineStatistics, TheEntryDateRangeSpansEventsAndEveryStringsSummaries)
     const int ohmic2 = Ohmic(FR, 2, 1, 1000, 900, 1100);
     LoadStore();
     TDateTime first, last;
-    FEngine.GetDatabaseEntryDateRange(FR, first, last);
+    FEngine.Events().GetDatabaseEntryDateRange(FR, first, last);
     EXPECT_EQ(first, Now() + 1);
     EXPECT_EQ(last, TDateTime());
 
@@ -167,7 +167,7 @@ TEST_F(EngineStatistics, TheEntryDateRangeSpansEventsAndEveryStringsSummaries)
     Summary(voltage2, March(2, 6), 52); // earlier
     Summary(ohmic2, March(3, 6), 1000); // inside
     Summary(voltage2, March(1, 6), NoValue); // no reading
-    FEngine.GetDatabaseEntryDateRange(FR, first, last);
+    FEngine.Events().GetDatabaseEntryDateRange(FR, first, last);
     EXPECT_EQ(first, March(2, 6));
     EXPECT_EQ(last, March(5, 6));
 }

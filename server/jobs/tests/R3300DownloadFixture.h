@@ -166,13 +166,13 @@ protected:
         std::vector<std::unique_ptr<TCvEvent>> events;
         WaitFor([&] {
             TIntegerList keys;
-            FEngine.GetEventKeysForEventState(-2, eventTypeId, keys, -2, "ALL");
+            FEngine.Events().GetEventKeysForEventState(-2, eventTypeId, keys, -2, "ALL");
             return static_cast<std::size_t>(keys.Count()) >= count;
         });
         TIntegerList keys;
-        FEngine.GetEventKeysForEventState(-2, eventTypeId, keys, -2, "ALL");
+        FEngine.Events().GetEventKeysForEventState(-2, eventTypeId, keys, -2, "ALL");
         for (int i = 0; i < keys.Count(); ++i)
-            events.push_back(FEngine.GetEventByID(keys.Get(i), true));
+            events.push_back(FEngine.Events().GetEventByID(keys.Get(i), true));
         return events;
     }
 

@@ -632,9 +632,9 @@ TEST_F(ReadingStatus, TheFindingsBecomeDashboardEventsOfTheAlarmManager)
     TVeltoServerEngine engine(cache);
     const auto events = [&](const std::string &mode) {
         TIntegerList keys;
-        engine.GetEventKeysForEventState(FR3300, -2, keys, 1, mode);
+        engine.Events().GetEventKeysForEventState(FR3300, -2, keys, 1, mode);
         auto list = std::make_unique<TCvEvents>();
-        engine.GetEventsByID(keys, *list, true);
+        engine.Events().GetEventsByID(keys, *list, true);
         return list;
     };
     Voltages(1, {Low});
