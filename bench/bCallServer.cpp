@@ -43,7 +43,7 @@ public:
         const int key = NewReader()->GetInteger();
         auto user = TCvUser::Create();
         user->EndUpdate();
-        GetEngine().GetUser(key, *user);
+        GetEngine().Users().GetUser(key, *user);
         const auto writer = NewWriter();
         writer->AddItem(user.get());
         writer->Commit();
@@ -100,8 +100,8 @@ public:
             user->SetPhoneNumber("+44 1632 960000");
             user->SetAccessLevel(1);
             user->EndUpdate();
-            engine.SaveUser(*user);
-            engine.SaveUserPassword(user->GetUserPasswordID(), GetPasswordHash("BENCH", "bench"));
+            engine.Users().SaveUser(*user);
+            engine.Users().SaveUserPassword(user->GetUserPasswordID(), GetPasswordHash("BENCH", "bench"));
             FUserId = user->GetUserID();
         }
         TCallServerOptions options;

@@ -149,7 +149,7 @@ private:
         header->SetStartDate(DischargeStart);
         header->SetMode("d");
         header->EndUpdate();
-        engine.SaveDeviceInputDataHeader(*header);
+        engine.Measurements().SaveDeviceInputDataHeader(*header);
         TDeviceInputDataDetails samples;
         for (int row = 0; row < RowCount; ++row) {
             const double volts = 13.5 - 1.5 * row / RowCount - 0.001 * block;
@@ -159,7 +159,7 @@ private:
             sample.SetDeviceInputDataHeaderID(header->GetDeviceInputDataHeaderID());
             sample.EndUpdate();
         }
-        engine.SaveDeviceInputDataDetails(samples);
+        engine.Measurements().SaveDeviceInputDataDetails(samples);
     }
 
     TScratchDatabase FDatabase;
@@ -187,14 +187,14 @@ void BM_ExportDischargeBareRead(benchmark::State &state)
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             TDeviceInputDataHeaders headers;
-            engine.GetDeviceInputDataHeaders(data.Site(), StringNumber, DischargeStart - OneSecond,
-                                             DischargeStart + OneSecond, headers);
+            engine.Jobs().GetDeviceInputDataHeaders(data.Site(), StringNumber, DischargeStart - OneSecond,
+                                                    DischargeStart + OneSecond, headers);
             const auto headersRead = std::chrono::steady_clock::now();
             TIntegerList keys;
             for (const TDeviceInputDataHeader *header : headers.Records())
                 keys.Add(header->GetPrimaryKey());
             TDeviceInputDataDetails samples;
-            engine.GetDeviceInputDataDetailsForHeaders(keys, samples);
+            engine.Measurements().GetDeviceInputDataDetailsForHeaders(keys, samples);
             const auto samplesRead = std::chrono::steady_clock::now();
             state.SetIterationTime(Milliseconds(start, samplesRead) / 1000.0);
             state.counters["headers_ms"] = Milliseconds(start, headersRead);

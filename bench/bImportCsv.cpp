@@ -474,7 +474,7 @@ void BM_CsvSaveDeviceInputDataDetails(benchmark::State &state)
             const int oldKey = header->GetDeviceInputDataHeaderID();
             header->SetPrimaryKey(0);
             header->SetDeviceInputDataHeaderID(0);
-            run.Engine().SaveDeviceInputDataHeader(*header);
+            run.Engine().Measurements().SaveDeviceInputDataHeader(*header);
             newKeys[oldKey] = header->GetDeviceInputDataHeaderID();
         }
         // What the import's header saves take, one committed save each.
@@ -484,7 +484,7 @@ void BM_CsvSaveDeviceInputDataDetails(benchmark::State &state)
             detail->SetDeviceInputDataHeaderID(newKeys.at(detail->GetDeviceInputDataHeaderID()));
 
         const auto start = std::chrono::steady_clock::now();
-        run.Engine().SaveDeviceInputDataDetails(details);
+        run.Engine().Measurements().SaveDeviceInputDataDetails(details);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         CheckStored(state, run);
     }

@@ -124,7 +124,7 @@ struct TSetup {
             point(1, inputs.GetItem(2 * (monoblock - 1))->GetDeviceInputID(), 3.3 + monoblock % 7 * 0.01);
             point(7, inputs.GetItem(2 * (monoblock - 1) + 1)->GetDeviceInputID(), 20 + monoblock % 5);
         }
-        TVeltoServerEngine::AddR3302MBRealTimeModuleSum(stored, lock.Data());
+        TEngineRealTime::AddR3302MBRealTimeModuleSum(stored, lock.Data());
         entry->SetTimestamp(Now());
 
         for (int thread = 0; thread < Threads; ++thread)
@@ -171,7 +171,7 @@ void BM_RealTimeMonoblockPointsWithLimits(benchmark::State &state)
     TVeltoServerEngine &engine = *Setup->Engines[static_cast<std::size_t>(state.thread_index())];
     for (auto _ : state) {
         TDataPointWithLimits out;
-        engine.GetRealTimeDataPointsWithLimitsForMonoblocks(Setup->R3302, StringNumber, 2, out);
+        engine.RealTime().GetRealTimeDataPointsWithLimitsForMonoblocks(Setup->R3302, StringNumber, 2, out);
         if (out.Count() != PointsPerCall - Monoblocks / BlocksPerModule) // type 72 has no input here
             state.SkipWithError(("wrong number of points: " + std::to_string(out.Count())).c_str());
     }
@@ -184,7 +184,7 @@ void BM_RealTimeMonoblockPointsCopy(benchmark::State &state)
     TVeltoServerEngine &engine = *Setup->Engines[static_cast<std::size_t>(state.thread_index())];
     for (auto _ : state) {
         TDataPoints out;
-        engine.GetRealTimeDataPointsForMonoblocks(Setup->R3302, StringNumber, out);
+        engine.RealTime().GetRealTimeDataPointsForMonoblocks(Setup->R3302, StringNumber, out);
         if (out.Count() != PointsPerCall)
             state.SkipWithError(("wrong number of points: " + std::to_string(out.Count())).c_str());
     }

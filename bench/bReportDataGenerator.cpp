@@ -209,10 +209,10 @@ void BM_ReportDataGeneratorSummaryCalculation(benchmark::State &state)
         std::vector<std::unique_ptr<TDischargeSummaryHeader>> copies;
         copies.reserve(sites.VoltageHeaders.size());
         for (const int key : sites.VoltageHeaders) {
-            const std::unique_ptr<TDeviceInputDataHeader> stored = engine.GetDeviceInputHeaderByID(key);
+            const std::unique_ptr<TDeviceInputDataHeader> stored = engine.Jobs().GetDeviceInputHeaderByID(key);
             std::unique_ptr<TDeviceInput> &input = inputs[stored->GetDeviceInputID()];
             if (!input)
-                input = engine.GetDeviceInputByID(stored->GetDeviceInputID());
+                input = engine.DeviceInputs().GetDeviceInputByID(stored->GetDeviceInputID());
             auto copy = TDischargeSummaryHeader::Create();
             copy->Assign(*stored);
             copy->EndUpdate();

@@ -104,7 +104,7 @@ void BM_SiteLogsThroughEngine(benchmark::State &state)
         TSiteLogs logs;
         const auto start = std::chrono::steady_clock::now();
         for (const int site : book.Sites)
-            engine.GetSiteLogs(site, logs, book.Start, book.End);
+            engine.Catalogue().GetSiteLogs(site, logs, book.Start, book.End);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (logs.Count() != Controllers * LogsPerController) {
             state.SkipWithError("not every log was read");

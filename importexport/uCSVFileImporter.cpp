@@ -151,7 +151,7 @@ void TCSVFileImporter::ImportEvents(const std::string &fileName, const char *mod
     const std::int32_t firstTimestamp = table->GetFirstTimestamp();
     const int stringNumber = TRawMeasurementDataToEvents::GetStringNumber(*table, FMatchedDeviceInputs);
     TSupportedMeasurementTypes types;
-    FEngine.GetSupportedMeasurementTypesForString(FMonitorID, stringNumber, AnyDeviceLevel, types);
+    FEngine.RealTime().GetSupportedMeasurementTypesForString(FMonitorID, stringNumber, AnyDeviceLevel, types);
     Log("String Number:" + std::to_string(stringNumber));
     Log(std::to_string(types.Count()) + " Supported Devices");
     Log("First Timestamp:" + std::to_string(firstTimestamp));
@@ -229,7 +229,7 @@ void TCSVFileImporter::ImportSummaries(const std::string &fileName, bool overwri
 
     const int stringNumber = TRawMeasurementDataToSummaries::GetStringNumber(*table, FMatchedDeviceInputs);
     TSupportedMeasurementTypes types;
-    FEngine.GetSupportedMeasurementTypesForString(FMonitorID, stringNumber, AnyDeviceLevel, types);
+    FEngine.RealTime().GetSupportedMeasurementTypesForString(FMonitorID, stringNumber, AnyDeviceLevel, types);
     Log("String Number:" + std::to_string(stringNumber));
     Log(std::to_string(types.Count()) + " Supported Devices");
 
@@ -263,7 +263,7 @@ void TCSVFileImporter::ImportSummaries(const std::string &fileName, bool overwri
     start = Clock::now();
     Log("Saving " + std::to_string(summaries.Count()) + " TDeviceInputSummarys");
     if (!summaries.IsEmpty())
-        FEngine.SaveSummaryData(summaries);
+        FEngine.Measurements().SaveSummaryData(summaries);
     Log("Saved " + std::to_string(summaries.Count()) + " TDeviceInputSummarys");
     Time("-SaveSummaries:", Since(start));
     if (overwrite)

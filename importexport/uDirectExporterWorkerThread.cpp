@@ -132,7 +132,7 @@ void TDirectExporterWorkerThread::TJob::Process()
     FFileTypes = SplitExportFileTypes(FJob.FileTypes);
     {
         TCvR3300s all;
-        FEngine.GetR3300sFromDB(all, true);
+        FEngine.Sites().GetR3300sFromDB(all, true);
         FSitename = "Unknown System";
         for (const TCvR3300 *controller : all.Records())
             if (controller->GetPrimaryKey() == FJob.MonitorId)
@@ -155,7 +155,7 @@ void TDirectExporterWorkerThread::TJob::Process()
 
     FWorker.Log("Load Device inputs...");
     const TDateTime loadStart = Now();
-    FEngine.GetDeviceInputsForMBStringFromDB(FJob.MonitorId, FJob.StringNumber, FInputs, -2);
+    FEngine.Jobs().GetDeviceInputsForMBStringFromDB(FJob.MonitorId, FJob.StringNumber, FInputs, -2);
     FWorker.Log("Loaded:" + std::to_string(FInputs.Count()) + " DeviceInputs in " +
                 std::to_string(WholeSeconds(loadStart, Now())) + "s");
 
@@ -222,7 +222,7 @@ void TDirectExporterWorkerThread::TJob::WriteSummaries(TDateTime from, TDateTime
     TDeviceInputSummarys summaries;
     // An empty key list would fetch every input's summaries.
     if (keys.Count() > 0)
-        FEngine.GetSummaryDatas(keys, summaries, from, to);
+        FEngine.Measurements().GetSummaryDatas(keys, summaries, from, to);
     const int fetchSeconds = WholeSeconds(fetchStart, Now());
     FWorker.Log("-Fetched " + std::to_string(summaries.Count()) + " summaries.");
     if (summaries.Count() == 0)
@@ -244,8 +244,8 @@ void TDirectExporterWorkerThread::TJob::WriteEvent(TDateTime start, const std::s
     const TDateTime fetchStart = Now();
     constexpr double OneSecond = 1.0 / 86400.0;
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputDataHeaders(FJob.MonitorId, FJob.StringNumber, start - OneSecond, start + OneSecond,
-                                      headers);
+    FEngine.Jobs().GetDeviceInputDataHeaders(FJob.MonitorId, FJob.StringNumber, start - OneSecond, start + OneSecond,
+                                             headers);
     FWorker.Log("--Fetched " + std::to_string(headers.Count()) + " Headers");
     headers.SetSortFields("DeviceInputID");
     headers.SetSortAscending(true);
@@ -256,7 +256,7 @@ void TDirectExporterWorkerThread::TJob::WriteEvent(TDateTime start, const std::s
         headerIds.Add(header->GetPrimaryKey());
     TDeviceInputDataDetails details;
     if (headerIds.Count() > 0)
-        FEngine.GetDeviceInputDataDetailsForHeaders(headerIds, details);
+        FEngine.Measurements().GetDeviceInputDataDetailsForHeaders(headerIds, details);
     FWorker.Log("--Fetched " + std::to_string(details.Count()) + " Details");
     const int fetchSeconds = WholeSeconds(fetchStart, Now());
 
@@ -294,11 +294,11 @@ void TDirectExporterWorkerThread::TJob::WriteEvents(const std::string &mode, int
         if (input->GetDeviceType() != "3")
             continue;
         TIntegerList keys;
-        FEngine.GetDeviceInputHeaderIDsByDateRange(input->GetPrimaryKey(), keys, from, to);
+        FEngine.Measurements().GetDeviceInputHeaderIDsByDateRange(input->GetPrimaryKey(), keys, from, to);
         if (keys.Count() == 0)
             continue;
         TDeviceInputDataHeaders headers;
-        FEngine.GetDeviceInputHeadersByID(keys, headers);
+        FEngine.Measurements().GetDeviceInputHeadersByID(keys, headers);
         for (const TDeviceInputDataHeader *header : headers.Records())
             if (Lower(header->GetMode()) == mode && seen.insert(DateTimeToStr(header->GetStartDate())).second)
                 starts.insert(header->GetStartDate());
@@ -311,7 +311,7 @@ void TDirectExporterWorkerThread::TJob::WriteEvents(const std::string &mode, int
 void TDirectExporterWorkerThread::TJob::WriteAlarms(TDateTime from, TDateTime to, int memoryType)
 {
     const TDateTime fetchStart = Now();
-    const std::unique_ptr<TCvR3300> controller = FEngine.GetR3300(FJob.MonitorId);
+    const std::unique_ptr<TCvR3300> controller = FEngine.Sites().GetR3300(FJob.MonitorId);
     TCvEvents events;
     std::set<int> loaded;
     auto add = [&](const TIntegerList &keys) {
@@ -330,12 +330,12 @@ void TDirectExporterWorkerThread::TJob::WriteAlarms(TDateTime from, TDateTime to
     }
     {
         TIntegerList keys;
-        FEngine.GetEventsByReceivedDate(FJob.MonitorId, keys, from, to);
+        FEngine.Jobs().GetEventsByReceivedDate(FJob.MonitorId, keys, from, to);
         add(keys);
     }
     {
         TIntegerList keys;
-        FEngine.GetEventsByVeltoLoweredDate(FJob.MonitorId, keys, from, to);
+        FEngine.Jobs().GetEventsByVeltoLoweredDate(FJob.MonitorId, keys, from, to);
         add(keys);
     }
     const int fetchSeconds = WholeSeconds(fetchStart, Now());
@@ -367,7 +367,7 @@ void TDirectExporterWorkerThread::TJob::WriteCommStats()
 {
     const TDateTime fetchStart = Now();
     TSiteCommStatses stats;
-    FEngine.GetSiteConnectionStatses(stats);
+    FEngine.Catalogue().GetSiteConnectionStatses(stats);
     const int fetchSeconds = WholeSeconds(fetchStart, Now());
     const std::string base = Base(TExportMemoryType::CommStats, FJob.StartDate);
     const auto formats = Formats(FInputs);
@@ -385,7 +385,7 @@ void TDirectExporterWorkerThread::TJob::WriteSiteLogs()
 {
     const TDateTime fetchStart = Now();
     TSiteLogs logs;
-    FEngine.GetSiteLogs(FJob.MonitorId, logs, StartOfTheDay(FJob.StartDate), EndOfTheDay(FJob.StartDate));
+    FEngine.Catalogue().GetSiteLogs(FJob.MonitorId, logs, StartOfTheDay(FJob.StartDate), EndOfTheDay(FJob.StartDate));
     const int fetchSeconds = WholeSeconds(fetchStart, Now());
     const std::string base = Base(TExportMemoryType::SiteLog, FJob.StartDate);
     const auto formats = Formats(FInputs);
@@ -403,18 +403,18 @@ void TDirectExporterWorkerThread::TJob::WriteSiteStructure()
 {
     const TDateTime fetchStart = Now();
     TCvR3300s all;
-    FEngine.GetR3300sFromDB(all, false);
+    FEngine.Sites().GetR3300sFromDB(all, false);
     TCvR3300s own;
     for (const TCvR3300 *controller : all.Records())
         if (controller->GetPrimaryKey() == FJob.MonitorId)
             own.Add()->Assign(*controller);
     TSiteInfoes siteInfoes;
-    FEngine.GetSiteInfoForR3300(FJob.MonitorId, siteInfoes);
+    FEngine.Sites().GetSiteInfoForR3300(FJob.MonitorId, siteInfoes);
     TIntegerList keys;
-    FEngine.GetDeviceInputIDsForR3300(FJob.MonitorId, keys, true);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(FJob.MonitorId, keys, true);
     TDeviceInputs inputs;
     if (keys.Count() > 0)
-        FEngine.GetDeviceInputsByID(keys, &inputs, true);
+        FEngine.DeviceInputs().GetDeviceInputsByID(keys, &inputs, true);
     const int fetchSeconds = WholeSeconds(fetchStart, Now());
     FWorker.Log("-Fetched " + std::to_string(inputs.Count()) + " Device Inputs");
     const std::string base = Base(TExportMemoryType::DeviceInputs, FJob.StartDate);

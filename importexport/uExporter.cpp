@@ -238,7 +238,7 @@ void TExporter::TImpl::CleanWorkingFolder()
     std::set<std::string> kept;
     for (const int state : {ersRequested, ersProcessing}) {
         TExportRequests requests;
-        FEngine->GetExportRequestsInState(requests, state, false);
+        FEngine->Jobs().GetExportRequestsInState(requests, state, false);
         for (TExportRequest *request : requests.Records()) {
             const int key = request->GetExportRequestID();
             if (state == ersRequested) {
@@ -250,7 +250,7 @@ void TExporter::TImpl::CleanWorkingFolder()
             request->SetExportState(ersFailed);
             request->SetExportDescription("Interrupted");
             request->SetProcessingComplete(Now());
-            FEngine->SaveExportRequest(*request);
+            FEngine->Jobs().SaveExportRequest(*request);
         }
     }
     std::error_code error;
@@ -345,7 +345,8 @@ void TExporter::TImpl::TimerCallback()
         }
     };
     TExportRequests processing;
-    guarded("CheckRequests error:", [&] { FEngine->GetExportRequestsInState(processing, ersProcessing, false); });
+    guarded("CheckRequests error:",
+            [&] { FEngine->Jobs().GetExportRequestsInState(processing, ersProcessing, false); });
     guarded("CheckRequests error:", [this] { CheckRequests(); });
     guarded("CheckNewThreads error:", [&] { CheckNewThreads(processing); });
     guarded("UpdateStatus error:", [&] { CheckProgress(processing); });
@@ -361,14 +362,14 @@ void TExporter::TImpl::TimerCallback()
 void TExporter::TImpl::CheckRequests()
 {
     TExportRequests requests;
-    FEngine->GetExportRequestsInState(requests, ersRequested, false);
+    FEngine->Jobs().GetExportRequestsInState(requests, ersRequested, false);
     const TDateTime now = Now();
     for (TExportRequest *request : requests.Records()) {
         if (!(request->GetSchedule() < now))
             continue;
         request->SetProcessingStarted(now);
         request->SetExportState(ersProcessing);
-        FEngine->SaveExportRequest(*request);
+        FEngine->Jobs().SaveExportRequest(*request);
         return;
     }
 }
@@ -459,7 +460,7 @@ void TExporter::TImpl::CheckProgress(TExportRequests &requests)
             save = true;
         }
         if (save)
-            FEngine->SaveExportRequest(*request);
+            FEngine->Jobs().SaveExportRequest(*request);
     }
 }
 
@@ -477,7 +478,7 @@ void TExporter::TImpl::FinishExport(TExportRequest &request)
     const int key = request.GetExportRequestID();
     const fs::path exports = RequestFolder(key) / "Exports";
     if (request.GetExportMethod() == emUser) {
-        const std::string site = ExportFileSiteName(FEngine->GetSitename(request.GetR3300ID()));
+        const std::string site = ExportFileSiteName(FEngine->Sites().GetSitename(request.GetR3300ID()));
         const TDateTime startDay = StartOfTheDay(request.GetArchiveStart());
         const TDateTime endDay = StartOfTheDay(request.GetArchiveEnd());
         std::string baseName = site + " - " + FormatDateTime("dd-mmm-yy", startDay);
@@ -494,8 +495,9 @@ void TExporter::TImpl::FinishExport(TExportRequest &request)
             if (file.extension() == ".zip" || file.extension() == ".7z")
                 MoveFile(file, FSettings.CompleteFolder / file.filename(), false);
     } else if (request.GetExportMethod() == emSystem) {
-        const bool known = FEngine->GetR3300(request.GetR3300ID()) != nullptr;
-        std::string folderName = known ? CleanFileName(FEngine->GetSitename(request.GetR3300ID())) : UnknownSiteFolder;
+        const bool known = FEngine->Sites().GetR3300(request.GetR3300ID()) != nullptr;
+        std::string folderName =
+            known ? CleanFileName(FEngine->Sites().GetSitename(request.GetR3300ID())) : UnknownSiteFolder;
         // Below the downloads folder whatever the name holds.
         const fs::path siteFolder = GetSiteExportDirectory(FSettings.DirectExportFolder, folderName);
         // A later export of the same day's data replaces the earlier files.
@@ -508,7 +510,7 @@ void TExporter::TImpl::CleanRequests()
 {
     TExportRequests requests;
     for (const int state : {ersComplete, ersFailed, ersCancelled, ersDeleted})
-        FEngine->GetExportRequestsInState(requests, state, false);
+        FEngine->Jobs().GetExportRequestsInState(requests, state, false);
     const TDateTime now = Now();
     for (int i = requests.Count() - 1; i >= 0; --i) {
         TExportRequest &request = *static_cast<TExportRequest *>(requests[i]);
@@ -520,7 +522,7 @@ void TExporter::TImpl::CleanRequests()
             fs::remove_all(RequestFolder(key), error);
         }
         if (std::floor((now - request.GetProcessingComplete()) * 86400) > request.GetExportRetainDuration())
-            FEngine->DeleteExportRequest(request);
+            FEngine->Jobs().DeleteExportRequest(request);
     }
 }
 
@@ -554,7 +556,7 @@ std::unique_ptr<TExportRequest> TExporter::TImpl::NewRequest(int site, int metho
     request->SetDetailsEnd(end);
     request->SetArchiveEnd(end);
     request->EndUpdate();
-    FEngine->SaveExportRequest(*request);
+    FEngine->Jobs().SaveExportRequest(*request);
     fs::create_directories(RequestsFolder(request->GetExportRequestID()));
     return request;
 }
@@ -567,13 +569,13 @@ void TExporter::TImpl::WriteDetails(TExportRequest &request, const std::vector<T
         next = DetailFileNumber(WriteDetailFile(folder, detail, next)) + 1;
     request.SetProgressTotalSteps(static_cast<int>(details.size()));
     request.SetProgressCurrentSteps(0);
-    FEngine->SaveExportRequest(request);
+    FEngine->Jobs().SaveExportRequest(request);
 }
 
 void TExporter::TImpl::CreateAutomaticExports(TDateTime t)
 {
     TCvR3300s sites;
-    FEngine->GetR3300sFromDB(sites, false);
+    FEngine->Sites().GetR3300sFromDB(sites, false);
     const TDateTime now = Now();
     for (int i = 0; i < sites.Count(); ++i) {
         const TCvR3300 &site = *static_cast<TCvR3300 *>(sites[i]);
@@ -597,7 +599,7 @@ void TExporter::TImpl::CheckControl()
 {
     std::unique_ptr<TExportJob> job = TExportJob::Create();
     job->EndUpdate();
-    if (!FEngine->PopExportControl(*job))
+    if (!FEngine->Jobs().PopExportControl(*job))
         return;
     const fs::path controlFile = FirstFreeIniFile(FSettings.WorkingFolder, "ExportRequest");
     std::unique_ptr<TExportRequest> saved;
@@ -633,7 +635,7 @@ void TExporter::TImpl::CheckControl()
             saved->SetExportState(ersFailed);
             saved->SetExportDescription("Failed");
             saved->SetProcessingComplete(Now());
-            FEngine->SaveExportRequest(*saved);
+            FEngine->Jobs().SaveExportRequest(*saved);
         }
     }
     std::error_code error;
@@ -654,7 +656,7 @@ void TExporter::TImpl::ControlRequest(const fs::path &controlFile, std::unique_p
     const std::vector<TExportDetail> details =
         PlanControlRequestDetails(control, [&](int stringNumber, TDateTime from, TDateTime to) {
             TDeviceInputDataHeaders headers;
-            FEngine->GetDeviceInputDataHeaders(site, stringNumber, from, to, headers);
+            FEngine->Jobs().GetDeviceInputDataHeaders(site, stringNumber, from, to, headers);
             THeaderStartTimes starts;
             for (const TDeviceInputDataHeader *header : headers.Records())
                 (IsChargeMode(header->GetMode()) ? starts.Charges : starts.Others).push_back(header->GetStartDate());
@@ -668,7 +670,7 @@ void TExporter::TImpl::ControlCancel(const fs::path &controlFile)
     TIntegerList keys;
     keys.Add(ReadExportControlRequestId(controlFile));
     TExportRequests requests;
-    FEngine->GetExportRequestsById(keys, requests, false);
+    FEngine->Jobs().GetExportRequestsById(keys, requests, false);
     if (requests.Count() != 1)
         return;
     TExportRequest &request = *static_cast<TExportRequest *>(requests[0]);
@@ -676,7 +678,7 @@ void TExporter::TImpl::ControlCancel(const fs::path &controlFile)
     request.SetExportDescription("Cancelled");
     request.SetExportRetainDuration(CancelledRetainSeconds);
     request.SetProcessingComplete(Now());
-    FEngine->SaveExportRequest(request);
+    FEngine->Jobs().SaveExportRequest(request);
 }
 
 void TExporter::TImpl::ControlDelete(const fs::path &controlFile)
@@ -684,7 +686,7 @@ void TExporter::TImpl::ControlDelete(const fs::path &controlFile)
     TIntegerList keys;
     keys.Add(ReadExportControlRequestId(controlFile));
     TExportRequests requests;
-    FEngine->GetExportRequestsById(keys, requests, false);
+    FEngine->Jobs().GetExportRequestsById(keys, requests, false);
     if (requests.Count() != 1)
         return;
     TExportRequest &request = *static_cast<TExportRequest *>(requests[0]);
@@ -695,7 +697,7 @@ void TExporter::TImpl::ControlDelete(const fs::path &controlFile)
     request.SetExportDescription("Deleted");
     request.SetExportRetainDuration(DeletedRetainSeconds);
     request.SetProcessingComplete(Now());
-    FEngine->SaveExportRequest(request);
+    FEngine->Jobs().SaveExportRequest(request);
     if (request.GetExportMethod() == emUser && !request.GetArchiveName().empty()) {
         // The name is one this service wrote, but stays a plain name below the folder.
         const fs::path archive = FSettings.CompleteFolder / fs::path(request.GetArchiveName()).filename();
@@ -714,7 +716,7 @@ void TExporter::TImpl::CheckDumpHistory()
 void TExporter::TImpl::DumpAll()
 {
     TCvR3300s sites;
-    FEngine->GetR3300sFromDB(sites, false);
+    FEngine->Sites().GetR3300sFromDB(sites, false);
     for (int i = 0; i < sites.Count(); ++i) {
         const int key = static_cast<TCvR3300 *>(sites[i])->GetR3300ID();
         TDateTime first, last;
@@ -731,16 +733,16 @@ void TExporter::TImpl::DumpSite(int site, TDateTime start, TDateTime end)
     std::vector<TExportDetail> details{{start, site, AllStrings, TExportMemoryType::DeviceInputs, "xml"},
                                        {start, site, AllStrings, TExportMemoryType::Alarms, "xml"}};
     TIntegerList strings, blocks;
-    FEngine->GetStringsAndMonoblockForSite(site, strings, blocks);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(site, strings, blocks);
     for (int i = 0; i < strings.Count(); ++i)
         details.push_back({start, site, strings.Get(i), TExportMemoryType::Summaries, "csv"});
     TDeviceInputs inputs;
-    FEngine->GetDeviceInputsForR3300ByType(site, 3, inputs);
+    FEngine->DeviceInputs().GetDeviceInputsForR3300ByType(site, 3, inputs);
     for (const TDeviceInput *input : inputs.Records()) {
         TIntegerList keys;
-        FEngine->GetDeviceInputHeaderIDsByDateRange(input->GetDeviceInputID(), keys, start, end);
+        FEngine->Measurements().GetDeviceInputHeaderIDsByDateRange(input->GetDeviceInputID(), keys, start, end);
         TDeviceInputDataHeaders headers;
-        FEngine->GetDeviceInputHeadersByID(keys, headers);
+        FEngine->Measurements().GetDeviceInputHeadersByID(keys, headers);
         for (const TDeviceInputDataHeader *header : headers.Records()) {
             const std::string &mode = header->GetMode();
             if (IsChargeMode(mode))

@@ -115,8 +115,8 @@ void TFileImporter::LoadDatabaseDeviceInputs(int siteId)
 {
     FDatabaseDeviceInputs.Clear();
     TIntegerList keys;
-    FEngine.GetDeviceInputIDsForR3300(siteId, keys, true);
-    FEngine.GetDeviceInputsByID(keys, &FDatabaseDeviceInputs, true);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(siteId, keys, true);
+    FEngine.DeviceInputs().GetDeviceInputsByID(keys, &FDatabaseDeviceInputs, true);
     Log("Loaded " + std::to_string(FDatabaseDeviceInputs.Count()) + " for monitor:" + std::to_string(siteId));
     for (int i = 0; i < FDatabaseDeviceInputs.Count(); ++i)
         Log(InputLine(i, *FDatabaseDeviceInputs.GetItem(i)));
@@ -145,7 +145,7 @@ TDeviceInput *TFileImporter::FindMatchingDatabaseDeviceInput(const TDeviceInput 
 TImportDuplicates TFileImporter::DetectDuplicateEvents(const TDeviceInputDataHeaders &headers)
 {
     TDuplicates found;
-    FEngine.GetDuplicateHeaderIds(headers, found);
+    FEngine.Jobs().GetDuplicateHeaderIds(headers, found);
     std::set<int> duplicated;
     TImportDuplicates result = PairsOf(found, duplicated);
     for (int i = 0; i < headers.Count(); ++i) {
@@ -160,7 +160,7 @@ TImportDuplicates TFileImporter::DetectDuplicateEvents(const TDeviceInputDataHea
 TImportDuplicates TFileImporter::DetectDuplicateSummaries(const TDeviceInputSummarys &summaries)
 {
     TDuplicates found;
-    FEngine.GetDuplicateSummaryIds(summaries, found);
+    FEngine.Jobs().GetDuplicateSummaryIds(summaries, found);
     std::set<int> duplicated;
     TImportDuplicates result = PairsOf(found, duplicated);
     for (int i = 0; i < summaries.Count(); ++i) {
@@ -175,7 +175,7 @@ TImportDuplicates TFileImporter::DetectDuplicateSummaries(const TDeviceInputSumm
 TImportDuplicates TFileImporter::DetectDuplicateAlarms(const TCvEvents &alarms)
 {
     TDuplicates found;
-    FEngine.CheckDuplicateAlarmsExist(alarms, found);
+    FEngine.Jobs().CheckDuplicateAlarmsExist(alarms, found);
     TImportDuplicates result;
     std::set<int> duplicated;
     for (const TDuplicate &duplicate : found) {
@@ -225,20 +225,20 @@ void TFileImporter::RemoveEventsFromDatabase(const TImportDuplicates &duplicates
     if (duplicates.StoredKeys.empty())
         return;
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputHeadersByID(ListOf(duplicates.StoredKeys), headers);
+    FEngine.Measurements().GetDeviceInputHeadersByID(ListOf(duplicates.StoredKeys), headers);
     // Samples saved in bulk share their lower key half: only both halves
     // name one sample.
     std::vector<std::int64_t> sampleKeys;
     for (const TDeviceInputDataHeader *header : headers.Records()) {
         TDeviceInputDataDetails samples;
-        FEngine.GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), samples);
+        FEngine.Measurements().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), samples);
         for (const TDeviceInputDataDetail *sample : samples.Records())
             sampleKeys.push_back(JoinSampleKey({sample->GetDeviceInputDataDetailID(), sample->GetPKEY2()}));
     }
     Log("Deleting " + std::to_string(headers.Count()) + " stored TDeviceInputDataHeaders with " +
         std::to_string(sampleKeys.size()) + " TDeviceInputDataDetails");
-    FEngine.DeleteDeviceInputDataHeaders(headers);
-    FEngine.DeleteDeviceInputDetailsById(sampleKeys);
+    FEngine.Jobs().DeleteDeviceInputDataHeaders(headers);
+    FEngine.Jobs().DeleteDeviceInputDetailsById(sampleKeys);
 }
 
 void TFileImporter::RemoveSummariesFromDatabase(const TImportDuplicates &duplicates)
@@ -246,9 +246,9 @@ void TFileImporter::RemoveSummariesFromDatabase(const TImportDuplicates &duplica
     if (duplicates.StoredKeys.empty())
         return;
     TDeviceInputSummarys summaries;
-    FEngine.GetDeviceInputSummariesByID(ListOf(duplicates.StoredKeys), summaries);
+    FEngine.Measurements().GetDeviceInputSummariesByID(ListOf(duplicates.StoredKeys), summaries);
     Log("Deleting " + std::to_string(summaries.Count()) + " stored TDeviceInputSummarys");
-    FEngine.DeleteSummaryData(summaries);
+    FEngine.Measurements().DeleteSummaryData(summaries);
 }
 
 void TFileImporter::RemoveAlarmsFromDatabase(const TImportDuplicates &duplicates)
@@ -258,7 +258,7 @@ void TFileImporter::RemoveAlarmsFromDatabase(const TImportDuplicates &duplicates
     TCvEvents alarms;
     FEngine.Events().GetEventsByID(ListOf(duplicates.StoredKeys), alarms, true);
     Log("Deleting " + std::to_string(alarms.Count()) + " stored Alarms");
-    FEngine.DeleteEvents(alarms);
+    FEngine.Jobs().DeleteEvents(alarms);
 }
 
 // ---- saving ----
@@ -275,7 +275,7 @@ void TFileImporter::SaveEvents(TDeviceInputDataHeaders &headers, TDeviceInputDat
             const int oldKey = header->GetDeviceInputDataHeaderID();
             header->SetPrimaryKey(0);
             header->SetDeviceInputDataHeaderID(0);
-            FEngine.SaveDeviceInputDataHeader(*header);
+            FEngine.Measurements().SaveDeviceInputDataHeader(*header);
             TItem *copy = saved.Add(header->ItemClass());
             copy->Assign(*header);
             copy->EndUpdate();
@@ -301,13 +301,13 @@ void TFileImporter::SaveEvents(TDeviceInputDataHeaders &headers, TDeviceInputDat
         }
         Log("Saving " + std::to_string(details.Count()) + " TDeviceInputDataDetails");
         if (!details.IsEmpty())
-            FEngine.SaveDeviceInputDataDetails(details);
+            FEngine.Measurements().SaveDeviceInputDataDetails(details);
         Log("Saved " + std::to_string(details.Count()) + " TDeviceInputDataDetails");
     } catch (const std::exception &e) {
         if (!saved.IsEmpty()) {
             Log("Deleting the " + std::to_string(saved.Count()) + " TDeviceInputDataHeaders saved for this file");
             try {
-                FEngine.DeleteDeviceInputDataHeaders(saved);
+                FEngine.Jobs().DeleteDeviceInputDataHeaders(saved);
             } catch (const std::exception &again) {
                 Log(std::string("Exception deleting the saved TDeviceInputDataHeaders:") + again.what());
             }
@@ -322,7 +322,7 @@ void TFileImporter::SaveSummaries(TDeviceInputSummarys &summaries)
         summary->SetPrimaryKey(0);
     Log("Saving " + std::to_string(summaries.Count()) + " TDeviceInputSummarys");
     if (!summaries.IsEmpty())
-        FEngine.SaveSummaryData(summaries);
+        FEngine.Measurements().SaveSummaryData(summaries);
     Log("Saved " + std::to_string(summaries.Count()) + " TDeviceInputSummarys");
 }
 

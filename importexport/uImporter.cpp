@@ -247,7 +247,7 @@ void TImporter::TImpl::CheckNewImportJobs()
     if (static_cast<int>(FImporterThreads.size()) >= FSettings.Threads)
         return;
     TImportJobs jobs;
-    FEngine->GetImportJobsInStates(&jobs, {ijsUploaded});
+    FEngine->Jobs().GetImportJobsInStates(&jobs, {ijsUploaded});
     for (TImportJob *job : jobs.Records()) {
         if (static_cast<int>(FImporterThreads.size()) >= FSettings.Threads)
             break;
@@ -258,7 +258,7 @@ void TImporter::TImpl::CheckNewImportJobs()
             job->SetReason(e.what());
             SaveHistory(job->GetFileName(), -1, -1, Now(), Now(), e.what(), ijsFailed);
         }
-        FEngine->SaveImportJob(*job);
+        FEngine->Jobs().SaveImportJob(*job);
     }
 }
 
@@ -298,10 +298,10 @@ void TImporter::TImpl::RunImportJob(TImportJob &job)
 void TImporter::TImpl::CheckRunningImportJobs()
 {
     TImportJobs jobs;
-    FEngine->GetImportJobsInStates(&jobs, {ijsProcessing});
+    FEngine->Jobs().GetImportJobsInStates(&jobs, {ijsProcessing});
     for (TImportJob *job : jobs.Records()) {
         const std::optional<TImporterWorkerThreadState> final = UpdateJob(*job);
-        FEngine->SaveImportJob(*job);
+        FEngine->Jobs().SaveImportJob(*job);
         // Only a final state saved with its job lets the worker go.
         if (final)
             FImporterThreads.at(job->GetImportJobID()).SavedFinalState = final;
@@ -373,7 +373,7 @@ void TImporter::TImpl::SaveHistory(const std::string &fileName, int filesCount, 
     history->SetEndTime(endTime);
     history->SetReason(reason);
     history->SetState(state);
-    FEngine->SaveImportHistory(history.get());
+    FEngine->Jobs().SaveImportHistory(history.get());
 }
 
 void TImporter::TImpl::ImportFile(const std::string &fileName)
@@ -383,7 +383,7 @@ void TImporter::TImpl::ImportFile(const std::string &fileName)
     job->SetState(ijsUploaded);
     job->SetR3300ID(-1);
     job->SetParameters("[Import]\r\nOverwriteDuplicates=1\r\n");
-    FEngine->SaveImportJob(*job);
+    FEngine->Jobs().SaveImportJob(*job);
 }
 
 void TImporter::TImpl::ImportDirectory(const fs::path &folder)

@@ -20,7 +20,7 @@ int TSiteConfigurationControl::FindMonitorId(const std::string &siteName)
 {
     // Only the controllers not deleted.
     TCvR3300s r3300s;
-    FEngine.GetR3300sFromDB(r3300s, false);
+    FEngine.Sites().GetR3300sFromDB(r3300s, false);
     for (const TCvR3300 *r3300 : r3300s.Records())
         if (r3300->GetSiteName() == siteName)
             return r3300->GetR3300ID();
@@ -31,7 +31,7 @@ int TSiteConfigurationControl::AddNetworkSite(const std::string &siteName, int m
                                               const std::string &host)
 {
     const std::unique_ptr<TConnectionInfoSocket> connection = TConnectionInfoSocket::Create();
-    connection->SetConnectionInfoID(FEngine.NewPrimaryKey(&TConnectionInfo::StaticClass(), 1));
+    connection->SetConnectionInfoID(FEngine.Catalogue().NewPrimaryKey(&TConnectionInfo::StaticClass(), 1));
     connection->SetHost(host);
     connection->SetPort(port);
     connection->SetMonitorType(monitorType);
@@ -40,7 +40,7 @@ int TSiteConfigurationControl::AddNetworkSite(const std::string &siteName, int m
     connection->EndUpdate();
 
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
-    r3300->SetR3300ID(FEngine.NewPrimaryKey(&TCvR3300::StaticClass(), 1));
+    r3300->SetR3300ID(FEngine.Catalogue().NewPrimaryKey(&TCvR3300::StaticClass(), 1));
     r3300->SetMonitorType(monitorType);
     r3300->SetSiteName(siteName);
     r3300->SetConnectionInfoID(connection->GetConnectionInfoID());
@@ -50,12 +50,12 @@ int TSiteConfigurationControl::AddNetworkSite(const std::string &siteName, int m
     r3300->EndUpdate();
 
     const std::unique_ptr<TSiteInfo> siteInfo = TSiteInfo::Create();
-    siteInfo->SetSiteInfoID(FEngine.NewPrimaryKey(&TSiteInfo::StaticClass(), 1));
+    siteInfo->SetSiteInfoID(FEngine.Catalogue().NewPrimaryKey(&TSiteInfo::StaticClass(), 1));
     siteInfo->SetR3300ID(r3300->GetR3300ID());
     siteInfo->SetDateOfInstallation(Now());
     siteInfo->EndUpdate();
 
-    FEngine.SaveR3300WithoutProcessing(r3300.get(), siteInfo.get(), connection.get());
+    FEngine.Jobs().SaveR3300WithoutProcessing(r3300.get(), siteInfo.get(), connection.get());
     return r3300->GetR3300ID();
 }
 
@@ -71,9 +71,9 @@ TDeviceInput *TSiteConfigurationControl::FindMatchingDeviceInput(const TDeviceIn
 void TSiteConfigurationControl::UpdateConfiguration(int siteId, const TDeviceInputs &inputs)
 {
     TIntegerList keys;
-    FEngine.GetDeviceInputIDsForR3300(siteId, keys, true);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(siteId, keys, true);
     TDeviceInputs stored;
-    FEngine.GetDeviceInputsByID(keys, &stored, true);
+    FEngine.DeviceInputs().GetDeviceInputsByID(keys, &stored, true);
 
     TDeviceInputs updated;
     for (const TDeviceInput *input : inputs.Records()) {
@@ -85,5 +85,5 @@ void TSiteConfigurationControl::UpdateConfiguration(int siteId, const TDeviceInp
         record.SetDeviceInputID(match ? match->GetDeviceInputID() : 0);
         record.SetR3300ID(siteId);
     }
-    FEngine.SaveDeviceInputs(updated);
+    FEngine.DeviceInputs().SaveDeviceInputs(updated);
 }

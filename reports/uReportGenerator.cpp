@@ -153,7 +153,7 @@ void TReportGenerator::Create(const std::vector<std::string> &arguments)
         if (!TryStrToInt(arguments[1], key))
             throw EConvertError("'" + arguments[1] + "' is not a valid integer value");
         FReportItemID = key;
-        FReportItem = FEngine->GetReportItem(key);
+        FReportItem = FEngine->Jobs().GetReportItem(key);
         if (!FReportItem)
             throw Exception("Key data not located " + std::to_string(key) + " for Class:" +
                             TReportItem::StaticClass().ClassName() + " at level:" +
@@ -226,7 +226,7 @@ void TReportGenerator::Run()
             static_cast<int>(std::floor((Now() - FReportItem->GetGeneratedTime()) * 86400.0 + 1e-6)));
     }
     try {
-        FEngine->SaveReportItem(*FReportItem);
+        FEngine->Jobs().SaveReportItem(*FReportItem);
     } catch (const std::exception &e) {
         KroLog(std::string("[TReportGenerator.Run]Saving the report item failed: ") + e.what(), kltError);
     }

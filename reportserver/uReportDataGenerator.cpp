@@ -24,7 +24,7 @@ namespace {
 std::unique_ptr<TDeviceInputDataHeader> LoadHeader(TVeltoServerEngine &engine, int key)
 {
     try {
-        return engine.GetDeviceInputHeaderByID(key);
+        return engine.Jobs().GetDeviceInputHeaderByID(key);
     } catch (const std::exception &e) {
         if (std::string_view(e.what()).starts_with("Key data not located"))
             return nullptr;
@@ -66,7 +66,7 @@ void TReportDataGenerator::Walk(TKroThread &thread)
     std::set<int> controllers;
     {
         TCvR3300s stored;
-        engine.GetR3300sFromDB(stored, false);
+        engine.Sites().GetR3300sFromDB(stored, false);
         for (int i = 0; i < stored.Count(); ++i)
             controllers.insert(stored.GetItem(i)->GetR3300ID());
     }
@@ -79,7 +79,7 @@ void TReportDataGenerator::Walk(TKroThread &thread)
     Log("Report Data Generator running", ltVerbose);
 
     TIntegerList keys;
-    engine.GetAllDeviceInputHeaderIDsByMode(keys, "D");
+    engine.Jobs().GetAllDeviceInputHeaderIDsByMode(keys, "D");
     if (keys.Count() > 0)
         Log("Report Data Generator processing " + std::to_string(keys.Count()) + " records", ltVerbose);
 
@@ -95,7 +95,7 @@ void TReportDataGenerator::Walk(TKroThread &thread)
                 continue;
             if (!input || header->GetDeviceInputID() != inputKey) {
                 inputKey = header->GetDeviceInputID();
-                input = engine.GetDeviceInputByID(inputKey);
+                input = engine.DeviceInputs().GetDeviceInputByID(inputKey);
             }
             // Exactly a string-voltage input: other kinds keep their headers.
             if (input && controllers.contains(input->GetR3300ID()) &&

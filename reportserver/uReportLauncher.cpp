@@ -276,7 +276,7 @@ void TReportLauncher::TImpl::TimerCallback()
         // the end is then always seen.
         ReapEndedPrograms();
         TReportItems items;
-        FEngine->GetReportItemsInStates(items, {risRequested, risProcessing, risCancelled});
+        FEngine->Jobs().GetReportItemsInStates(items, {risRequested, risProcessing, risCancelled});
         for (TReportItem *item : items.Records())
             try {
                 if (item->GetState() == risProcessing &&
@@ -400,7 +400,7 @@ void TReportLauncher::TImpl::LaunchReport(TReportItem &item)
         }
         item.SetState(risProcessing);
         item.SetGeneratedTime(Now());
-        FEngine->SaveReportItem(item);
+        FEngine->Jobs().SaveReportItem(item);
         if (!StartReport(item, *program, parameterFile))
             ReportFailed(item, "Failed to run report generator: " + program->string());
         CountUse(type);
@@ -455,14 +455,14 @@ void TReportLauncher::TImpl::ReportFailed(TReportItem &item, const std::string &
     item.SetState(risFailed);
     item.SetGeneratedTime(Now());
     item.SetReason(message);
-    FEngine->SaveReportItem(item);
+    FEngine->Jobs().SaveReportItem(item);
 }
 
 void TReportLauncher::TImpl::SaveUsage(int reportType, const std::function<void(TReportUsage &)> &change)
 {
     std::unique_ptr<TReportUsage> usage;
     try {
-        usage = FEngine->GetReportUsage(reportType);
+        usage = FEngine->Jobs().GetReportUsage(reportType);
     } catch (const std::exception &e) {
         if (!IsKeyNotLocated(e))
             throw;
@@ -476,7 +476,7 @@ void TReportLauncher::TImpl::SaveUsage(int reportType, const std::function<void(
         usage->EndUpdate();
     }
     change(*usage);
-    FEngine->SaveReportUsage(*usage);
+    FEngine->Jobs().SaveReportUsage(*usage);
 }
 
 void TReportLauncher::TImpl::CountUse(int reportType)
@@ -552,7 +552,7 @@ void TReportLauncher::TImpl::ScheduleReport(const TReportSchedule &schedule, TDa
     if (!ReportNameToDetails(schedule.ReportType, detail))
         return;
     TCvR3300s controllers;
-    FEngine->GetR3300sFromDB(controllers, false);
+    FEngine->Sites().GetR3300sFromDB(controllers, false);
     for (const TCvR3300 *controller : controllers.Records()) {
         const TDateTime now = Now();
         std::vector<std::string> lines{"[Report]",
@@ -571,7 +571,7 @@ void TReportLauncher::TImpl::ScheduleReport(const TReportSchedule &schedule, TDa
         item->SetState(risRequested);
         item->SetParameters(JoinLines(lines));
         item->EndUpdate();
-        FEngine->SaveReportItem(*item);
+        FEngine->Jobs().SaveReportItem(*item);
         FScheduleProcessing.push_back(item->GetReportItemID());
     }
 }
@@ -582,7 +582,7 @@ void TReportLauncher::TImpl::CheckScheduleComplete()
         const int key = FScheduleProcessing[static_cast<std::size_t>(i)];
         std::unique_ptr<TReportItem> item;
         try {
-            item = FEngine->GetReportItemById(key);
+            item = FEngine->Jobs().GetReportItemById(key);
         } catch (const std::exception &e) {
             if (!IsKeyNotLocated(e))
                 throw;
@@ -635,7 +635,7 @@ void TReportLauncher::TImpl::TidyUp()
 {
     KroLog("Tidying up old reports...", kltVerbose);
     TReportItems items;
-    FEngine->GetReportItemsInStates(items, {risViewed, risFailed, risCancelled});
+    FEngine->Jobs().GetReportItemsInStates(items, {risViewed, risFailed, risCancelled});
     const TDateTime now = Now();
     const TDateTime cutOff = now - FSettings.KeepReports;
     for (int i = items.Count() - 1; i >= 0; --i) {
@@ -651,7 +651,7 @@ void TReportLauncher::TImpl::TidyUp()
         if (!text)
             continue;
         DeleteReportFile(item.GetFilename());
-        FEngine->DeleteReportItem(item.GetReportItemID());
+        FEngine->Jobs().DeleteReportItem(item.GetReportItemID());
         KroLog(text + item.GetFilename(), kltNormal);
     }
     for (const fs::path &file : SweepReportFolder(FSettings.FilePath, cutOff))
@@ -675,7 +675,7 @@ void TReportLauncher::TImpl::AddTestReportItem(int reportType)
     item->SetParameters(JoinLines({"[Report]", "Start=" + FixedDateTime(start), "End=" + FixedDateTime(end), "R3300=1",
                                    "[Kittrel]", "FailuresOnly=Yes"}));
     item->EndUpdate();
-    FEngine->SaveReportItem(*item);
+    FEngine->Jobs().SaveReportItem(*item);
 }
 
 // ---- the public surface ----

@@ -136,7 +136,7 @@ void TCvVeltoServerMgr::StartServer()
 
     TVeltoDBScript::Execute();
     TVeltoDBScript::InitialiseBatteryTypes(FOptions.DebugBatteryModel);
-    TVeltoServerEngine().InitialiseMiscServerSettings();
+    TVeltoServerEngine().Catalogue().InitialiseMiscServerSettings();
     TInitialiseSecuritySettings(credentialsFile).InitialiseSecuritySettings();
     RegisterServerActions();
 
@@ -231,7 +231,7 @@ void TCvVeltoServerMgr::SaveServerState(const std::string &name)
     else
         activity->SetLastTime(Now());
     activity->EndUpdate();
-    TVeltoServerEngine().SaveServerActivity(*activity);
+    TVeltoServerEngine().Catalogue().SaveServerActivity(*activity);
 }
 
 void TCvVeltoServerMgr::Step(int step) const

@@ -133,7 +133,7 @@ void TInitialiseSecuritySettings::InitialiseSecuritySettings()
     // as this one did.
     TOODBTransaction transaction(FEngine.OODB());
     TCvUsers users;
-    FEngine.GetUsers(users);
+    FEngine.Users().GetUsers(users);
     if (users.Count() == 0) {
         // Before anything is written: levels without the account would be
         // seeded again at the next start, since no users marks a new database.
@@ -179,7 +179,7 @@ void TInitialiseSecuritySettings::CreateAccessLevels()
     AddLevel(FAccessLevels, GuestLevel, "Guests are only able to view the alarms.");
     AddLevel(FAccessLevels, UserLevel, "Users have general access to most sections.");
     AddLevel(FAccessLevels, AdminLevel, "Administrators have access to all screens.");
-    FEngine.SetAccessLevels(FAccessLevels);
+    FEngine.Users().SetAccessLevels(FAccessLevels);
     FAccessLvlGuestID = FAccessLevels.GetItem(0)->GetAccessLevelID();
     FAccessLvlUserID = FAccessLevels.GetItem(1)->GetAccessLevelID();
     FAccessLvlAdminID = FAccessLevels.GetItem(2)->GetAccessLevelID();
@@ -196,7 +196,7 @@ void TInitialiseSecuritySettings::CreateVeltoActions()
         action->SetSection(entry.Section());
         action->SetActionType(VeltoActionTypeAllow);
     }
-    FEngine.SetVeltoActions(FVeltoActions);
+    FEngine.Users().SetVeltoActions(FVeltoActions);
 }
 
 void TInitialiseSecuritySettings::CreateDefaultVeltoActionsSettings()
@@ -213,7 +213,7 @@ void TInitialiseSecuritySettings::CreateDefaultVeltoActionsSettings()
             throw EInitialiseSecuritySettings("The action " + std::string(entry.Name) + " was not created");
         CreateDefaultVeltoActionsSetting(*found->second, entry.Code, seed.Rights->User, seed.Rights->Guest);
     }
-    FEngine.SetVeltoActionSettings(FVeltoActionSettings);
+    FEngine.Users().SetVeltoActionSettings(FVeltoActionSettings);
 }
 
 void TInitialiseSecuritySettings::CreateDefaultVeltoActionsSetting(const TVeltoAction &action, int code, bool user,
@@ -241,21 +241,21 @@ void TInitialiseSecuritySettings::CreateGlobalUser(const std::string &password)
 {
     // The level first, and the user only once its password record is
     // saved: a user without one could never log in.
-    const int adminId = FEngine.GetAccessLevelIdByName(AdminLevel);
+    const int adminId = FEngine.Users().GetAccessLevelIdByName(AdminLevel);
     if (adminId == -1)
         throw EInitialiseSecuritySettings("The user GLOBAL cannot be created: there is not exactly one access level "
                                           "named \"Admin\"");
     auto passwordRecord = TUserPassword::Create();
     passwordRecord->SetPassword(GetPasswordHash(std::string(AdministratorUserName), password));
     passwordRecord->EndUpdate();
-    FEngine.SaveUserPassword(*passwordRecord);
+    FEngine.Users().SaveUserPassword(*passwordRecord);
 
     auto user = TCvUser::Create();
     user->SetUserName(std::string(AdministratorUserName));
     user->SetAccessLevel(adminId);
     user->SetUserPasswordID(passwordRecord->GetUserPasswordID());
     user->EndUpdate();
-    FEngine.SaveUser(*user);
+    FEngine.Users().SaveUser(*user);
 }
 
 // ---- the rebuild ----
@@ -263,7 +263,7 @@ void TInitialiseSecuritySettings::CreateGlobalUser(const std::string &password)
 bool TInitialiseSecuritySettings::HasNewPermissions()
 {
     TVeltoActions actions;
-    FEngine.GetVeltoActions(actions);
+    FEngine.Users().GetVeltoActions(actions);
     for (const TVeltoAction *action : actions.Records())
         if (action->GetName() == "ACTION_IMPORT_NEW")
             return true;
@@ -272,25 +272,25 @@ bool TInitialiseSecuritySettings::HasNewPermissions()
 
 void TInitialiseSecuritySettings::DeleteLevels()
 {
-    FEngine.GetAccessLevels(FOldAccessLevels);
+    FEngine.Users().GetAccessLevels(FOldAccessLevels);
     for (const TAccessLevel *level : FOldAccessLevels.Records())
-        FEngine.DeleteAccessLevel(level->GetAccessLevelID());
+        FEngine.Users().DeleteAccessLevel(level->GetAccessLevelID());
 }
 
 void TInitialiseSecuritySettings::DeleteActions()
 {
     TVeltoActions actions;
-    FEngine.GetVeltoActions(actions);
+    FEngine.Users().GetVeltoActions(actions);
     for (TVeltoAction *action : actions.Records())
-        FEngine.DeleteVeltoAction(*action);
+        FEngine.Users().DeleteVeltoAction(*action);
 }
 
 void TInitialiseSecuritySettings::DeletePermissions()
 {
     TVeltoActionSettings settings;
-    FEngine.GetVeltoActionSettings(settings);
+    FEngine.Users().GetVeltoActionSettings(settings);
     for (TVeltoActionSetting *setting : settings.Records())
-        FEngine.DeleteVeltoActionSetting(*setting);
+        FEngine.Users().DeleteVeltoActionSetting(*setting);
 }
 
 void TInitialiseSecuritySettings::ReassignUserLevels()
@@ -301,14 +301,14 @@ void TInitialiseSecuritySettings::ReassignUserLevels()
     const std::map<std::string, int, std::less<>> newLevels = {
         {GuestLevel, FAccessLvlGuestID}, {UserLevel, FAccessLvlUserID}, {AdminLevel, FAccessLvlAdminID}};
     TCvUsers users;
-    FEngine.GetUsers(users);
+    FEngine.Users().GetUsers(users);
     for (TCvUser *user : users.Records()) {
         const int oldId = user->GetAccessLevel();
         const TAccessLevel *old = FOldAccessLevels.GetItemByPrimaryKey(oldId);
         const auto kept = old ? newLevels.find(old->GetName()) : newLevels.end();
         const auto target = kept != newLevels.end() ? kept : newLevels.find(GuestLevel);
         user->SetAccessLevel(target->second);
-        FEngine.SaveUserWithoutChecks(*user);
+        FEngine.Users().SaveUserWithoutChecks(*user);
         // Told once the move has committed: a failed start moves nobody.
         FEngine.OODB().AfterCommit(
             [line = "User " + user->GetUserName() + " moved from access level " +

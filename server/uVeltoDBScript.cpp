@@ -182,21 +182,21 @@ void TVeltoDBScript::FillMBStringNumOnDeviceInputs()
 bool TVeltoDBScript::BatteryFailureTypesExist()
 {
     TFailureTypes stored;
-    FEngine->GetSiteLogFailureTypes(stored);
+    FEngine->Catalogue().GetSiteLogFailureTypes(stored);
     return stored.Count() == static_cast<int>(std::size(FailureNames));
 }
 
 void TVeltoDBScript::CreateBatteryFailureTypes()
 {
     for (const std::string_view name : FailureNames) {
-        if (FEngine->GetSiteLogFailureType(std::string(name)))
+        if (FEngine->Catalogue().GetSiteLogFailureType(std::string(name)))
             continue;
         const auto failureType = TFailureType::Create();
         failureType->SetFailureName(std::string(name));
         failureType->SetFailureDescription("");
         failureType->SetLogType(ftcNull);
         failureType->EndUpdate();
-        FEngine->SaveSiteLogFailureType(failureType.get());
+        FEngine->Catalogue().SaveSiteLogFailureType(failureType.get());
     }
 }
 
@@ -204,14 +204,14 @@ void TVeltoDBScript::InitialiseBatteryTypes(bool withDebugModel)
 {
     TVeltoServerEngine engine;
     TBatteryTypes stored;
-    engine.GetBatteryTypes(stored);
+    engine.Catalogue().GetBatteryTypes(stored);
     if (stored.Count() > 0)
         return;
     const std::span<const TBuiltInBatteryType> models =
         std::span(BuiltInBatteryTypes).first(std::size(BuiltInBatteryTypes) - (withDebugModel ? 0 : 1));
     for (const TBuiltInBatteryType &model : models) {
         std::unique_ptr<TBatteryType> type =
-            engine.GetBatteryTypeFromDescription(std::string(model.Manufacturer), std::string(model.Model));
+            engine.Catalogue().GetBatteryTypeFromDescription(std::string(model.Manufacturer), std::string(model.Model));
         if (!type) {
             type = TBatteryType::Create();
             type->EndUpdate();
@@ -228,6 +228,6 @@ void TVeltoDBScript::InitialiseBatteryTypes(bool withDebugModel)
         type->SetKstd(model.Kstd);
         type->SetK1(model.K1);
         type->SetK2(model.K2);
-        engine.SaveBatteryType(*type);
+        engine.Catalogue().SaveBatteryType(*type);
     }
 }

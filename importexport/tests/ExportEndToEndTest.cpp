@@ -156,7 +156,7 @@ protected:
             detail.SetRecordedTime(TDateTime(start.Value + i / 1440.0));
             detail.SetValue(first - static_cast<float>(i) * 0.015625F);
         }
-        FEngine.SaveDeviceInputDataDetails(details);
+        FEngine.Measurements().SaveDeviceInputDataDetails(details);
     }
 
     // GLOBAL's connection to the running server.
@@ -179,7 +179,7 @@ protected:
         for (const int state :
              {ersRequested, ersInitialising, ersProcessing, ersComplete, ersFailed, ersCancelled, ersDeleted}) {
             TExportRequests list;
-            FEngine.GetExportRequestsInState(list, state, false);
+            FEngine.Jobs().GetExportRequestsInState(list, state, false);
             for (const TExportRequest *request : list.Records())
                 if (request->GetExportMethod() == emUser)
                     keys.push_back(request->GetExportRequestID());

@@ -65,7 +65,7 @@ protected:
                 sample.EndUpdate();
             }
         }
-        engine.SaveDeviceInputDataDetails(samples);
+        engine.Measurements().SaveDeviceInputDataDetails(samples);
         return site;
     }
 
@@ -97,10 +97,10 @@ protected:
     {
         TVeltoServerEngine engine;
         TIntegerList keys;
-        engine.GetDeviceInputIDsForR3300(site, keys, true);
+        engine.DeviceInputs().GetDeviceInputIDsForR3300(site, keys, true);
         TDeviceInputs inputs;
         if (keys.Count() > 0)
-            engine.GetDeviceInputsByID(keys, &inputs, true);
+            engine.DeviceInputs().GetDeviceInputsByID(keys, &inputs, true);
         TSiteData data;
         std::map<int, std::pair<int, int>> places;
         for (const TDeviceInput *input : inputs.Records()) {
@@ -109,7 +109,7 @@ protected:
             places[input->GetDeviceInputID()] = {input->GetMBStringNum(), input->GetMBNum()};
         }
         TDeviceInputDataHeaders headers;
-        engine.GetDeviceInputDataHeaders(site, 1, Start - 1, Start + 1, headers);
+        engine.Jobs().GetDeviceInputDataHeaders(site, 1, Start - 1, Start + 1, headers);
         TIntegerList headerKeys;
         std::map<int, std::pair<int, int>> headerPlaces;
         for (const TDeviceInputDataHeader *header : headers.Records()) {
@@ -121,7 +121,7 @@ protected:
         }
         TDeviceInputDataDetails samples;
         if (headerKeys.Count() > 0)
-            engine.GetDeviceInputDataDetailsForHeaders(headerKeys, samples);
+            engine.Measurements().GetDeviceInputDataDetailsForHeaders(headerKeys, samples);
         for (const TDeviceInputDataDetail *sample : samples.Records()) {
             const auto [string, block] = headerPlaces.at(sample->GetDeviceInputDataHeaderID());
             data.Samples.insert({string, block, std::llround(sample->GetRecordedTime().Value * MSecsPerDay),

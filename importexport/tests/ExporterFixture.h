@@ -114,7 +114,7 @@ protected:
         strings.Add(2);
         for (const int type : types)
             typeList.Add(type);
-        TVeltoServerEngine().PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
+        TVeltoServerEngine().Jobs().PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
     }
 
     std::filesystem::path RequestFolder(int key) const { return FExporter->WorkingFolder() / std::to_string(key); }
@@ -127,7 +127,7 @@ protected:
         for (const int state : {ersRequested, ersInitialising, ersProcessing, ersComplete, ersFailed, ersCancelled,
                                 ersDeleted}) {
             TExportRequests list;
-            engine.GetExportRequestsInState(list, state, false);
+            engine.Jobs().GetExportRequestsInState(list, state, false);
             for (const TExportRequest *request : list.Records()) {
                 std::unique_ptr<TExportRequest> copy = TExportRequest::Create();
                 copy->Assign(*request);

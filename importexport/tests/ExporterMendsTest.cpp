@@ -55,9 +55,9 @@ TEST_F(ExporterMendsTest, AFailedControlJobIsLoggedAndItsRequestFails)
 {
     const int site = Site("Hall");
     StartExporter();
-    TVeltoServerEngine().PushExportControl(0, {"[ExportRequest]", "MonitorId=" + std::to_string(site),
-                                               "StringNumbers=1", "Types=4", "Start=yesterday", "End=45360",
-                                               "Formats=xml"});
+    TVeltoServerEngine().Jobs().PushExportControl(0, {"[ExportRequest]", "MonitorId=" + std::to_string(site),
+                                                      "StringNumbers=1", "Types=4", "Start=yesterday", "End=45360",
+                                                      "Formats=xml"});
     ASSERT_TRUE(PassUntil([] { return !Requests().empty(); }));
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
@@ -118,7 +118,7 @@ TEST_F(ExporterMendsTest, TwoExportsOfOnePeriodKeepTwoArchives)
     EXPECT_EQ(Names(FExporter->CompleteFolder()),
               (std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z", "Hall - 09-Mar-24 - 2.7z"}));
 
-    TVeltoServerEngine().PushExportControlDelete(requests[0]->GetExportRequestID());
+    TVeltoServerEngine().Jobs().PushExportControlDelete(requests[0]->GetExportRequestID());
     ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersDeleted, ersComplete}; }));
     EXPECT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 2.7z"});
 }

@@ -47,7 +47,7 @@ TEST_F(ExporterTest, AClientRequestIsPackedIntoTheCompleteFolder)
     EXPECT_EQ(Extracted(FExporter->CompleteFolder() / archiveName),
               std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"});
 
-    TVeltoServerEngine().PushExportControlCancel(request->GetExportRequestID() + 100);
+    TVeltoServerEngine().Jobs().PushExportControlCancel(request->GetExportRequestID() + 100);
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
     EXPECT_EQ(States(), std::vector<int>{ersComplete});

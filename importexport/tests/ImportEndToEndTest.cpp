@@ -260,7 +260,7 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
 
     // Each of string 1's inputs: one discharge header, the log's rows.
     TIntegerList inputKeys;
-    TVeltoServerEngine().GetDeviceInputIDsForR3300(site.GetR3300ID(), inputKeys, true);
+    TVeltoServerEngine().DeviceInputs().GetDeviceInputIDsForR3300(site.GetR3300ID(), inputKeys, true);
     EXPECT_EQ(inputKeys.Count(), 6);
     std::map<int, const TColumn *> columnOfInput;
     for (int i = 0; i < inputKeys.Count(); ++i) {

@@ -105,11 +105,11 @@ protected:
         job->SetReason(reason);
         job->EndUpdate();
         TVeltoServerEngine engine;
-        engine.SaveImportJob(*job);
+        engine.Jobs().SaveImportJob(*job);
         return job->GetImportJobID();
     }
 
-    static std::unique_ptr<TImportJob> Job(int key) { return TVeltoServerEngine().GetImportJob(key); }
+    static std::unique_ptr<TImportJob> Job(int key) { return TVeltoServerEngine().Jobs().GetImportJob(key); }
 
     static std::vector<int> JobStates(const std::vector<int> &keys)
     {

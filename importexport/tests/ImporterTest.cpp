@@ -144,7 +144,7 @@ TEST_F(Importer, SevenZipOfAnR3302SiteImportsItsDischarge)
 
     // Block A2's limits of every string state, from the limits document.
     TIntegerList inputKeys;
-    TVeltoServerEngine().GetDeviceInputIDsForR3300(site, inputKeys, true);
+    TVeltoServerEngine().DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, true);
     bool limitFound = false;
     for (int i = 0; i < inputKeys.Count(); ++i) {
         const auto input = Loaded<TDeviceInput>(inputKeys.Get(i));
@@ -221,7 +221,7 @@ TEST_F(Importer, AnEncryptedSiteStructureImportsItsSiteAndRecords)
         const int site = Sites().at("Sealed");
         EXPECT_EQ(job->GetR3300ID(), site);
         TIntegerList inputKeys;
-        TVeltoServerEngine().GetDeviceInputIDsForR3300(site, inputKeys, true);
+        TVeltoServerEngine().DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, true);
         EXPECT_EQ(inputKeys.Count(), 6);
         EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 1);
         EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 3);

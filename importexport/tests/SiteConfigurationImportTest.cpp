@@ -58,7 +58,7 @@ protected:
     std::vector<std::unique_ptr<TDeviceInput>> StoredInputs(int siteId)
     {
         TIntegerList keys;
-        FEngine.GetDeviceInputIDsForR3300(siteId, keys, true);
+        FEngine.DeviceInputs().GetDeviceInputIDsForR3300(siteId, keys, true);
         std::vector<std::unique_ptr<TDeviceInput>> inputs;
         for (int i = 0; i < keys.Count(); ++i)
             inputs.push_back(Loaded<TDeviceInput>(keys.Get(i)));

@@ -117,7 +117,7 @@ void TDischargeData::Execute()
     try {
         TIntegerList stringNumbers;
         TIntegerList blockRanges;
-        FVeltoEngine->GetStringsAndMonoblockForSite(FR3300ID, stringNumbers, blockRanges);
+        FVeltoEngine->DeviceInputs().GetStringsAndMonoblockForSite(FR3300ID, stringNumbers, blockRanges);
         for (int i = 0; i < stringNumbers.Count(); ++i) {
             if (FStringsToGet->IndexOf(stringNumbers.Get(i)) >= 0)
                 FillSensorDatas(stringNumbers.Get(i));
@@ -133,7 +133,7 @@ void TDischargeData::Execute()
 void TDischargeData::FillSensorDatas(int stringNumber)
 {
     TDeviceInputs inputs;
-    FVeltoEngine->GetAllDeviceInputsForMBString(FR3300ID, stringNumber, inputs);
+    FVeltoEngine->DeviceInputs().GetAllDeviceInputsForMBString(FR3300ID, stringNumber, inputs);
     inputs.SetSortFields("MBNum");
     inputs.SetSortAscending(true);
     inputs.Sort();
@@ -189,8 +189,8 @@ void TDischargeData::LoadSeries(const std::vector<std::pair<int, TSensorData *>>
         byInput[inputId] = series;
     }
     TDeviceInputDataHeaders headers;
-    FVeltoEngine->GetDeviceInputHeadersbyDate(inputIds, DischargeMode, FStartTime, headers,
-                                              DischargeHeaderWindowSeconds);
+    FVeltoEngine->Measurements().GetDeviceInputHeadersbyDate(inputIds, DischargeMode, FStartTime, headers,
+                                                             DischargeHeaderWindowSeconds);
     TIntegerList headerIds;
     std::unordered_map<int, TSensorData *> byHeader;
     for (int i = 0; i < headers.Count(); ++i) {
@@ -316,7 +316,7 @@ void TDischargeData::ReleaseSeries()
 double TDischargeData::GetDischargeThreshold(int stringNumber) const
 {
     TDeviceInputs inputs;
-    FVeltoEngine->GetAllDeviceInputsForMBString(FR3300ID, stringNumber, inputs);
+    FVeltoEngine->DeviceInputs().GetAllDeviceInputsForMBString(FR3300ID, stringNumber, inputs);
     const TDeviceInputCurrent *current = nullptr;
     int count = 0;
     for (int i = 0; i < inputs.Count(); ++i) {

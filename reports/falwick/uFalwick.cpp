@@ -149,12 +149,12 @@ void TFalwick::GenerateReport()
     bool isLithium = false;
     bool gathered = false;
     try {
-        const std::unique_ptr<TCvR3300> controller = FEngine->GetR3300(site);
+        const std::unique_ptr<TCvR3300> controller = FEngine->Sites().GetR3300(site);
         if (!controller)
             throw Exception("No R3300 found for R3300 ID " + std::to_string(site));
         isLithium = controller->GetMonitorType() == LithiumMonitorType &&
                     controller->GetMonitorSubType() == LithiumMonitorSubType;
-        FEngine->GetStringDetails(site, strings);
+        FEngine->DeviceInputs().GetStringDetails(site, strings);
         data.SetStringsToGet(FParameters.MBStrings);
         data.Execute();
         gathered = true;
@@ -162,7 +162,7 @@ void TFalwick::GenerateReport()
         errors = e.what();
     }
     info.TempUnits = TemperatureSymbol(FParameters.Fahrenheit);
-    const std::unique_ptr<TBatteryType> batteryType = FEngine->GetBatteryTypeForR3300(site);
+    const std::unique_ptr<TBatteryType> batteryType = FEngine->Catalogue().GetBatteryTypeForR3300(site);
     TFalwickCalculations calculations(data, summaries, blocks, info, errors, configuration, batteryType.get(),
                                       CalculationOptions());
     calculations.CalculateInfoFirst(*FEngine, site);
@@ -214,7 +214,7 @@ void TFalwick::BuildRawDataReport()
         request.StartTime = FReportItem->GetStartTime();
         request.MBStrings = FParameters.MBStrings;
         request.Fahrenheit = FParameters.Fahrenheit;
-        request.SiteName = FEngine->GetSitename(request.R3300ID);
+        request.SiteName = FEngine->Sites().GetSitename(request.R3300ID);
         request.UserNote = FReportItem->GetUserNote();
         const std::string file = RawDataFileName(FOutputFileName);
         SaveReportLines(RawDataLines(request), file);

@@ -104,8 +104,8 @@ TStringDischargeSummary *TFalwickCalculations::FindSummary(int stringNumber) con
 void TFalwickCalculations::CalculateInfoFirst(TVeltoServerEngine &engine, int r3300Id)
 {
     try {
-        FInfo.SiteName = engine.GetSitename(r3300Id);
-        const std::unique_ptr<TSiteInfo> site = engine.GetSiteInfoForR3300(r3300Id);
+        FInfo.SiteName = engine.Sites().GetSitename(r3300Id);
+        const std::unique_ptr<TSiteInfo> site = engine.Sites().GetSiteInfoForR3300(r3300Id);
         FConfiguration.SetSiteInfo(site.get());
     } catch (const std::exception &) {
         // The report still prints, without the site's details.

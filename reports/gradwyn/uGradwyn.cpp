@@ -133,8 +133,8 @@ void TGradwyn::ParseParameters(const TIniFile &parameters)
     FParameters.Start = FReportItem->GetStartTime();
     FParameters.End = FReportItem->GetEndTime();
     const int site = FReportItem->GetR3300ID();
-    FSiteImpedance = FEngine->GetSiteImpedance(site);
-    FSitePostTemperature = FEngine->GetSitePostTemperature(site);
+    FSiteImpedance = FEngine->DeviceInputs().GetSiteImpedance(site);
+    FSitePostTemperature = FEngine->DeviceInputs().GetSitePostTemperature(site);
     Console("String:" + std::to_string(FParameters.StringNumber) + " Block:" +
             std::to_string(FParameters.MonoblockNumber));
 }
@@ -158,11 +158,11 @@ void TGradwyn::Generate()
     SaveDataFiles();
 
     const int site = FReportItem->GetR3300ID();
-    FParameters.SiteName = FEngine->GetSitename(site);
-    const std::unique_ptr<TBatteryType> batteryType = FEngine->GetBatteryTypeForR3300(site);
+    FParameters.SiteName = FEngine->Sites().GetSitename(site);
+    const std::unique_ptr<TBatteryType> batteryType = FEngine->Catalogue().GetBatteryTypeForR3300(site);
     TStringDetails details;
-    FEngine->GetStringDetails(site, details);
-    const std::unique_ptr<TCvR3300> controller = FEngine->GetR3300(site);
+    FEngine->DeviceInputs().GetStringDetails(site, details);
+    const std::unique_ptr<TCvR3300> controller = FEngine->Sites().GetR3300(site);
     const bool lithium = controller && controller->GetMonitorType() == LithiumMonitorType &&
                          controller->GetMonitorSubType() == LithiumMonitorSubType;
 
@@ -190,19 +190,19 @@ void TGradwyn::LoadFromDatabase()
     const int block = FParameters.MonoblockNumber;
     const TDateTime from = FParameters.Start;
     const TDateTime to = FParameters.End;
-    FEngine->GetSingleMBSummarysForDateRange(site, string, block, from, to, MonoblockVoltageType, *FVoltageInput,
-                                             FVoltageSummaries);
+    FEngine->Statistics().GetSingleMBSummarysForDateRange(site, string, block, from, to, MonoblockVoltageType,
+                                                          *FVoltageInput, FVoltageSummaries);
     if (FSitePostTemperature)
-        FEngine->GetSingleMBSummarysForDateRange(site, string, block, from, to, PostTemperatureType,
-                                                 *FPostTemperatureInput, FPostTemperatureSummaries);
+        FEngine->Statistics().GetSingleMBSummarysForDateRange(site, string, block, from, to, PostTemperatureType,
+                                                              *FPostTemperatureInput, FPostTemperatureSummaries);
     FAmbientInput->SetR3300ID(site);
     FAmbientInput->SetMBNum(block);
     FAmbientInput->SetMBStringNum(string);
-    FEngine->GetSingleMBSummarysForDateRange(site, string, block, from, to, AmbientTemperatureType, *FAmbientInput,
-                                             FStringTemperatureSummaries);
+    FEngine->Statistics().GetSingleMBSummarysForDateRange(site, string, block, from, to, AmbientTemperatureType,
+                                                          *FAmbientInput, FStringTemperatureSummaries);
     if (FSiteImpedance)
-        FEngine->GetSingleMBSummarysForDateRange(site, string, block, from, to, ImpedanceType, *FImpedanceInput,
-                                                 FOhmicSummaries);
+        FEngine->Statistics().GetSingleMBSummarysForDateRange(site, string, block, from, to, ImpedanceType,
+                                                              *FImpedanceInput, FOhmicSummaries);
     FindDischarges();
 }
 
@@ -210,7 +210,7 @@ void TGradwyn::FindDischarges()
 {
     TIntegerList strings;
     TIntegerList ranges;
-    FEngine->GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
     for (int i = 0; i < strings.Count(); ++i) {
         if (2 * i + 1 >= ranges.Count())
             break;
@@ -230,9 +230,9 @@ void TGradwyn::AddStringDischarges(int stringNumber, int firstBlock, int lastBlo
         discharge.SetDuration(TDateTime(summary->GetEndTime() - summary->GetStartTime()));
         discharge.SetAh(summary->GetTotalAh());
         discharge.SetAvgEndVoltage(StringAverageEndVoltage(summary->GetEndStringVoltage(), firstBlock, lastBlock));
-        discharge.SetEndVoltage(FEngine->GetMBDischargeEndVoltage(site, FParameters.StringNumber,
-                                                                  FParameters.MonoblockNumber,
-                                                                  summary->GetStartTime(), summary->GetEndTime()));
+        discharge.SetEndVoltage(
+            FEngine->Statistics().GetMBDischargeEndVoltage(site, FParameters.StringNumber, FParameters.MonoblockNumber,
+                                                           summary->GetStartTime(), summary->GetEndTime()));
         discharge.EndUpdate();
     }
 }

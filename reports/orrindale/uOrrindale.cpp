@@ -131,7 +131,7 @@ void TOrrindale::Generate()
     AnalyseData();
     std::tie(FStringPeriodAlarmCount, FStringTotalAlarmCount) =
         ApplyReportLimits(FParams.UserLimits, FStringSummaryDeltas);
-    FChargingRegime = FEngine->GetChargingRegime(FReportItem->GetR3300ID());
+    FChargingRegime = FEngine->Statistics().GetChargingRegime(FReportItem->GetR3300ID());
     if (format == "csv")
         WriteCSV();
     else
@@ -151,12 +151,12 @@ void TOrrindale::LoadData()
     case 2:
         for (int i = 0; i < FMBStrings.Count(); ++i) {
             const int stringNumber = FMBStrings.Get(i);
-            FEngine->GetMBImpedancesForDateRange(site, stringNumber, FParams.StartTime, FParams.EndTime,
-                                                 FMBImpedances, true);
-            FEngine->GetMBImpedanceDeltasForDateRange(site, stringNumber, FParams.StartTime, FParams.EndTime,
-                                                      FMBImpedanceDeltas, FParams.PointsToAverage);
-            FEngine->GetStringTemperatureForDates(site, stringNumber, FParams.StartTime, FParams.EndTime,
-                                                  FStringTemperatures);
+            FEngine->Statistics().GetMBImpedancesForDateRange(site, stringNumber, FParams.StartTime, FParams.EndTime,
+                                                              FMBImpedances, true);
+            FEngine->Statistics().GetMBImpedanceDeltasForDateRange(
+                site, stringNumber, FParams.StartTime, FParams.EndTime, FMBImpedanceDeltas, FParams.PointsToAverage);
+            FEngine->Statistics().GetStringTemperatureForDates(site, stringNumber, FParams.StartTime, FParams.EndTime,
+                                                               FStringTemperatures);
         }
         break;
     default:
@@ -260,15 +260,15 @@ void TOrrindale::WriteDataFiles()
 void TOrrindale::ReadSiteConfiguration()
 {
     const int site = FReportItem->GetR3300ID();
-    FParams.Sitename = FEngine->GetSitename(site);
+    FParams.Sitename = FEngine->Sites().GetSitename(site);
     TIntegerList strings;
-    FEngine->GetNumOfStrings(site, strings);
+    FEngine->DeviceInputs().GetNumOfStrings(site, strings);
     FParams.TotalStrings = strings.Count();
-    FBatteryInfo = FEngine->GetBatteryTypeForR3300(site);
+    FBatteryInfo = FEngine->Catalogue().GetBatteryTypeForR3300(site);
     FConfigurationDetails.SetBatteryType(FBatteryInfo.get());
-    FConfigurationDetails.SetSiteInfo(FEngine->GetSiteInfoForR3300(site).get());
+    FConfigurationDetails.SetSiteInfo(FEngine->Sites().GetSiteInfoForR3300(site).get());
     FConfigurationDetails.SetUsedStrings(&FMBStrings);
-    FEngine->GetStringDetails(site, FStringDetails);
+    FEngine->DeviceInputs().GetStringDetails(site, FStringDetails);
     FStringDetails.SetSortFields("StringNumber");
     FStringDetails.Sort();
 }

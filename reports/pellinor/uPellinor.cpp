@@ -36,15 +36,15 @@ void TPellinor::Generate()
     const int site = item.GetR3300ID();
 
     TIntegerList inputKeys;
-    FEngine->GetDeviceInputIDsForR3300(site, inputKeys, false);
+    FEngine->DeviceInputs().GetDeviceInputIDsForR3300(site, inputKeys, false);
     TDeviceInputs inputs;
-    FEngine->GetDeviceInputsByID(inputKeys, &inputs, false);
+    FEngine->DeviceInputs().GetDeviceInputsByID(inputKeys, &inputs, false);
 
     TIntegerList stringNumbers;
     TIntegerList blockRanges;
-    FEngine->GetStringsAndMonoblockForSite(site, stringNumbers, blockRanges);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(site, stringNumbers, blockRanges);
     TStringDetails strings;
-    FEngine->GetStringDetails(site, stringNumbers, strings);
+    FEngine->DeviceInputs().GetStringDetails(site, stringNumbers, strings);
 
     TAlarmHistory history(FOptions, inputs, strings);
     {
@@ -67,7 +67,7 @@ void TPellinor::Generate()
     module.SetSystemAlarmSummaries(history.SystemSummaries());
     module.SetIncludeStringStateChanges(FOptions.IncludeStringState);
     module.SetPeriod(item.GetStartTime(), item.GetEndTime());
-    module.SetSiteName(FEngine->GetSitename(site));
+    module.SetSiteName(FEngine->Sites().GetSitename(site));
     const auto document = module.Build();
     SetFont(*document);
     PrintReport(*document);

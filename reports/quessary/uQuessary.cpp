@@ -131,7 +131,7 @@ void TQuessary::ParseParameters(const TIniFile &parameters)
 void TQuessary::Generate()
 {
     GatherDischarges();
-    FSiteName = FEngine->GetSitename(FReportItem->GetR3300ID());
+    FSiteName = FEngine->Sites().GetSitename(FReportItem->GetR3300ID());
     SetBatteryTexts();
     SetSiteTexts();
     if (FRawDataFormat)
@@ -144,8 +144,8 @@ void TQuessary::GatherDischarges()
 {
     try {
         const int site = FReportItem->GetR3300ID();
-        FEngine->GetStringDetails(site, FStringDetails);
-        FBatType = FEngine->GetBatteryTypeForR3300(site);
+        FEngine->DeviceInputs().GetStringDetails(site, FStringDetails);
+        FBatType = FEngine->Catalogue().GetBatteryTypeForR3300(site);
         FConfigurationDetails.SetBatteryType(FBatType.get());
         if (FBatType)
             LoadArraysFromString(FLifetimeKeys, FLifetimeValues, FBatType->GetLifetimeCyclesTable());
@@ -164,7 +164,7 @@ void TQuessary::GatherDischarges()
 
 void TQuessary::FindHeaders()
 {
-    FEngine->GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), FStringNumbers, FMonoblockNumbers);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), FStringNumbers, FMonoblockNumbers);
     FConfigurationDetails.SetStringAndMonoblockNumbers(&FStringNumbers, &FMonoblockNumbers);
     for (int i = 0; i < FStringNumbers.Count(); ++i)
         AddStringDischarges(FStringNumbers.Get(i));
@@ -213,7 +213,7 @@ void TQuessary::SetBatteryTexts()
 
 void TQuessary::SetSiteTexts()
 {
-    const std::unique_ptr<TSiteInfo> info = FEngine->GetSiteInfoForR3300(FReportItem->GetR3300ID());
+    const std::unique_ptr<TSiteInfo> info = FEngine->Sites().GetSiteInfoForR3300(FReportItem->GetR3300ID());
     FConfigurationDetails.SetSiteInfo(info.get());
     // Without an installation date (0) the battery's age cannot be told
     // either: counted from day 0 it would be well over a century.

@@ -79,12 +79,13 @@ public:
         const bool many = FControllers.Count() >= 2;
         Head(many);
         for (const TCvR3300 *controller : FControllers.Records())
-            FEngine.GetSiteLogs(controller->GetR3300ID(), FSiteLogs, FItem.GetStartTime(), FItem.GetEndTime());
+            FEngine.Catalogue().GetSiteLogs(controller->GetR3300ID(), FSiteLogs, FItem.GetStartTime(),
+                                            FItem.GetEndTime());
         FSiteLogs.SetSortFields("Timestamp,SiteLogID");
         FSiteLogs.Sort();
-        FEngine.GetSiteLogFailureTypes(FFailureTypes);
+        FEngine.Catalogue().GetSiteLogFailureTypes(FFailureTypes);
         if (many) {
-            FEngine.GetBatteryTypes(FBatteryTypes);
+            FEngine.Catalogue().GetBatteryTypes(FBatteryTypes);
             SiteLogSection();
             SiteInformationSection();
             BatteryTypesSection();
@@ -103,10 +104,10 @@ private:
     {
         const int key = FItem.GetR3300ID();
         if (key == AllSystems) {
-            FEngine.GetR3300s(FControllers);
+            FEngine.Sites().GetR3300s(FControllers);
             if (FControllers.Count() == 0)
                 throw ESiteLogReport("No R3300 found for a report of all systems");
-        } else if (!FEngine.GetR3300(key, FControllers)) {
+        } else if (!FEngine.Sites().GetR3300(key, FControllers)) {
             throw ESiteLogReport("No R3300 found for R3300 ID " + std::to_string(key));
         }
     }
@@ -116,7 +117,7 @@ private:
         std::set<int> tried;
         for (const TSiteLog *log : FSiteLogs.Records())
             if (tried.insert(log->GetBatteryTypeId()).second)
-                if (std::unique_ptr<TBatteryType> type = FEngine.GetBatteryType(log->GetBatteryTypeId()))
+                if (std::unique_ptr<TBatteryType> type = FEngine.Catalogue().GetBatteryType(log->GetBatteryTypeId()))
                     FBatteryTypes.InsertItem(std::move(type));
     }
 
@@ -152,7 +153,7 @@ private:
     std::string SiteInformationRow(const TCvR3300 &controller)
     {
         const int key = controller.GetR3300ID();
-        const std::unique_ptr<TSiteInfo> info = FEngine.GetSiteInfoForR3300(key);
+        const std::unique_ptr<TSiteInfo> info = FEngine.Sites().GetSiteInfoForR3300(key);
         if (!info)
             return Row({Quoted(controller.GetSiteName()), IntegerText(key)});
         std::vector<std::string> cells = {Quoted(controller.GetSiteName()), Quoted(IntegerText(key)),
@@ -209,7 +210,7 @@ private:
         for (const TSiteLog *log : FSiteLogs.Records()) {
             auto site = siteNames.find(log->GetR3300ID());
             if (site == siteNames.end())
-                site = siteNames.emplace(log->GetR3300ID(), FEngine.GetSitename(log->GetR3300ID())).first;
+                site = siteNames.emplace(log->GetR3300ID(), FEngine.Sites().GetSitename(log->GetR3300ID())).first;
             const auto failure = failureNames.find(log->GetFailureTypeId());
             const TBatteryType *type = LoadedBatteryType(log->GetBatteryTypeId());
             FLines.push_back(Row({Quoted(IntegerText(log->GetSiteLogID())),

@@ -99,7 +99,7 @@ void TMBStringFloatData::Execute(int r3300Id, int stringNumber, TDateTime start,
     FKeepCelsius = keepCelsius;
     FStart = start;
     FEnd = end;
-    const std::unique_ptr<TCvR3300> r3300 = FEngine.GetR3300(r3300Id);
+    const std::unique_ptr<TCvR3300> r3300 = FEngine.Sites().GetR3300(r3300Id);
     FLimitsUnknown = r3300 && r3300->GetChargingRegime() == 1;
 
     for (TItems *results : std::initializer_list<TItems *>{
@@ -135,7 +135,7 @@ void TMBStringFloatData::PopulateDeviceInputs(int r3300Id, int stringNumber)
     FDeviceInputs->Clear();
     for (const int type :
          {MonoblockVoltageType, OhmicValueType, PostTemperatureType, AmbientTemperatureType, StringCurrentType})
-        FEngine.GetDeviceInputsForMBString(r3300Id, stringNumber, *FDeviceInputs, type);
+        FEngine.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, *FDeviceInputs, type);
     if (FDeviceInputs->IsEmpty()) {
         char message[128];
         std::snprintf(message, sizeof message, "String configuration not found for string number %d and R3300ID %d",
@@ -181,7 +181,7 @@ void TMBStringFloatData::GetData(TDateTime start, TDateTime end)
         default:
             continue;
         }
-        FEngine.GetSummaryData(input->GetDeviceInputID(), *list, start, end);
+        FEngine.Measurements().GetSummaryData(input->GetDeviceInputID(), *list, start, end);
         PrepareList(*list, *input, temperature);
         if (const auto *ohmic = dynamic_cast<const TDeviceInputImpedance *>(input);
             ohmic && IsMeasValid(ohmic->GetBaseline())) {
@@ -272,8 +272,8 @@ void TMBStringFloatData::CalculateIndividualMBVoltage()
             point.SetMin(low->GetMin());
             point.SetMax(high->GetMax());
         } else {
-            point.SetMin(FEngine.GetMinAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
-            point.SetMax(FEngine.GetMaxAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
+            point.SetMin(FEngine.Statistics().GetMinAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
+            point.SetMax(FEngine.Statistics().GetMaxAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
         }
         point.SetAlarm(FlagDataPoint(point, !FLimitsUnknown));
         point.EndUpdate();
@@ -293,8 +293,8 @@ void TMBStringFloatData::CalculatePointsAgainstLimits(const TSummaryLists &lists
         if (!input)
             continue;
         TSummaryDataPoint &point = NewPoint(points, *input, *list);
-        point.SetMin(FEngine.GetMinAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
-        point.SetMax(FEngine.GetMaxAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
+        point.SetMin(FEngine.Statistics().GetMinAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
+        point.SetMax(FEngine.Statistics().GetMaxAvgSummaryData(input->GetDeviceInputID(), FStart, FEnd));
         if (temperature && !FKeepCelsius) {
             // Avg and Last come from the converted list already.
             point.SetMin(ConvertTemperature(true, point.GetMin()));
@@ -380,8 +380,8 @@ void TMBStringFloatData::CalculateStringSummary(const TDeviceInputSummarys &list
     }
     const int inputId = list.GetItem(0)->GetDeviceInputID();
     SetLimits(summary, FindInput(inputId));
-    summary.SetMin(FEngine.GetMinAvgSummaryData(inputId, FStart, FEnd));
-    summary.SetMax(FEngine.GetMaxAvgSummaryData(inputId, FStart, FEnd));
+    summary.SetMin(FEngine.Statistics().GetMinAvgSummaryData(inputId, FStart, FEnd));
+    summary.SetMax(FEngine.Statistics().GetMaxAvgSummaryData(inputId, FStart, FEnd));
     summary.SetAvg(AverageOfItems(list, "Average", 0, 0));
 }
 

@@ -104,7 +104,7 @@ void TTembrook::Generate()
         BuildRawDataReport();
         return;
     }
-    const std::unique_ptr<TCvR3300> controller = FEngine->GetR3300(FReportItem->GetR3300ID());
+    const std::unique_ptr<TCvR3300> controller = FEngine->Sites().GetR3300(FReportItem->GetR3300ID());
     const bool lithium = controller && controller->GetMonitorType() == LithiumMonitorType &&
                          controller->GetMonitorSubType() == LithiumMonitorSubType;
     if (lithium) {
@@ -140,15 +140,15 @@ void TTembrook::GenerateReport(TdmTembrook &module)
 void TTembrook::GatherReport(TdmTembrook &module, std::string &errors)
 {
     const int site = FReportItem->GetR3300ID();
-    FSiteName = FEngine->GetSitename(site);
+    FSiteName = FEngine->Sites().GetSitename(site);
     TStringDetails details;
-    FEngine->GetStringDetails(site, details);
+    FEngine->DeviceInputs().GetStringDetails(site, details);
     module.SetStringDetails(details);
-    const bool hasImpedance = FEngine->GetSiteImpedance(site);
-    const bool hasPostTemperature = FEngine->GetSitePostTemperature(site);
-    const int chargingRegime = FEngine->GetChargingRegime(site);
-    const std::unique_ptr<TBatteryType> batteryType = FEngine->GetBatteryTypeForR3300(site);
-    const std::unique_ptr<TSiteInfo> siteInfo = FEngine->GetSiteInfoForR3300(site);
+    const bool hasImpedance = FEngine->DeviceInputs().GetSiteImpedance(site);
+    const bool hasPostTemperature = FEngine->DeviceInputs().GetSitePostTemperature(site);
+    const int chargingRegime = FEngine->Statistics().GetChargingRegime(site);
+    const std::unique_ptr<TBatteryType> batteryType = FEngine->Catalogue().GetBatteryTypeForR3300(site);
+    const std::unique_ptr<TSiteInfo> siteInfo = FEngine->Sites().GetSiteInfoForR3300(site);
     TConfigurationDetails configuration;
     configuration.SetSiteInfo(siteInfo.get());
     configuration.SetBatteryType(batteryType.get());
@@ -240,9 +240,9 @@ void TTembrook::GatherReport(TdmTembrook &module, std::string &errors)
         errors += " - Installation date incorrect for site";
 
     TSiteLogs logs;
-    FEngine->GetSiteLogs(site, FStrings, logs, FReportItem->GetStartTime(), FReportItem->GetEndTime());
+    FEngine->Catalogue().GetSiteLogs(site, FStrings, logs, FReportItem->GetStartTime(), FReportItem->GetEndTime());
     TFailureTypes failureTypes;
-    FEngine->GetSiteLogFailureTypes(failureTypes);
+    FEngine->Catalogue().GetSiteLogFailureTypes(failureTypes);
     logs.SetSortFields("Timestamp, SiteLogID");
     logs.Sort();
     module.AddSiteLogs(logs, failureTypes);
@@ -254,7 +254,7 @@ void TTembrook::SetTotalHistoryPeriod()
 {
     std::vector<TDateTime> firsts;
     for (int i = 0; i < FStrings.Count(); ++i)
-        firsts.push_back(FEngine->GetFirstVoltageMeassurement(FReportItem->GetR3300ID(), FStrings.Get(i)));
+        firsts.push_back(FEngine->Statistics().GetFirstVoltageMeassurement(FReportItem->GetR3300ID(), FStrings.Get(i)));
     const auto [start, end] = TotalHistoryPeriod(firsts, Now());
     FReportItem->SetStartTime(start);
     FReportItem->SetEndTime(end);
@@ -265,7 +265,7 @@ void TTembrook::FindDischarges()
     Console("Find discharge headers");
     TIntegerList strings;
     TIntegerList ranges;
-    FEngine->GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
     for (int i = 0; i < strings.Count(); ++i)
         GetStringActivity(strings.Get(i));
     Console("Sort discharges");
@@ -296,7 +296,7 @@ int TTembrook::HighestMonoblock(TConfigurationDetails &configuration)
 {
     TIntegerList strings;
     TIntegerList ranges;
-    FEngine->GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(FReportItem->GetR3300ID(), strings, ranges);
     configuration.SetStringAndMonoblockNumbers(&strings, &ranges);
     int highest = 0;
     for (int i = 0; i + 1 < ranges.Count(); i += 2)
@@ -319,8 +319,8 @@ void TTembrook::FindReplacedBatteries(const TSiteLogs &logs)
         } else if (log->GetLogType() == StringReplacement) {
             int lowest = 0;
             int highestOfString = 0;
-            FEngine->GetMonoblockRangeForString(FReportItem->GetR3300ID(), log->GetStringNumber(), lowest,
-                                                highestOfString);
+            FEngine->DeviceInputs().GetMonoblockRangeForString(FReportItem->GetR3300ID(), log->GetStringNumber(),
+                                                               lowest, highestOfString);
             mark(lowest, highestOfString);
         }
     }
@@ -343,7 +343,7 @@ void TTembrook::BuildRawDataReport()
         request.FilterDischarges = FParameters.FilterDischarges;
         request.MinMax = FParameters.MinMaxRawData;
         request.Fahrenheit = FParameters.Fahrenheit;
-        request.SiteName = FEngine->GetSitename(site);
+        request.SiteName = FEngine->Sites().GetSitename(site);
         request.UserNote = FReportItem->GetUserNote();
         request.Now = Now();
         request.Activities = &FActivities;

@@ -65,7 +65,7 @@ public:
     {
         int lowest = 0;
         int highest = 0;
-        FEngine.GetMonoblockRangeForString(FRequest.R3300ID, number, lowest, highest);
+        FEngine.DeviceInputs().GetMonoblockRangeForString(FRequest.R3300ID, number, lowest, highest);
         if (highest < lowest)
             throw Exception("String " + std::to_string(number) + " of R3300ID " + std::to_string(FRequest.R3300ID) +
                             " has no monoblock voltage inputs");

@@ -64,14 +64,14 @@ void TVarnholt::GatherData()
 {
     try {
         TCvR3300s controllers;
-        FEngine->GetR3300s(controllers);
+        FEngine->Sites().GetR3300s(controllers);
         for (int n = 0; n < controllers.Count(); ++n) {
             const TCvR3300 &controller = *controllers.GetItem(n);
             const int site = controller.GetR3300ID();
             TIntegerList strings;
             TIntegerList ranges;
-            FEngine->GetStringsAndMonoblockForSite(site, strings, ranges);
-            FEngine->GetStringDetails(site, strings, FStringDetails);
+            FEngine->DeviceInputs().GetStringsAndMonoblockForSite(site, strings, ranges);
+            FEngine->DeviceInputs().GetStringDetails(site, strings, FStringDetails);
             std::cout << "System " << n << ' ' << controller.GetSiteName() << std::endl;
             TDeviceInputDataHeaders working;
             for (int i = 0; i < strings.Count(); ++i) {

@@ -96,9 +96,9 @@ void TYarrowin::Generate()
     SaveDataFile();
     if (FR3300s->Count() == 1) {
         const int key = FR3300s->GetItem(0)->GetR3300ID();
-        FParameters.SiteName = FEngine->GetSitename(key);
+        FParameters.SiteName = FEngine->Sites().GetSitename(key);
         TIntegerList strings;
-        FEngine->GetNumOfStrings(key, strings);
+        FEngine->DeviceInputs().GetNumOfStrings(key, strings);
         FParameters.TotalStrings = strings.Count();
     }
 
@@ -130,9 +130,9 @@ void TYarrowin::LoadControllers()
 {
     const int key = FReportItem->GetR3300ID();
     if (key == AllControllers)
-        FEngine->GetR3300s(*FR3300s);
+        FEngine->Sites().GetR3300s(*FR3300s);
     else
-        FEngine->GetR3300(key, *FR3300s);
+        FEngine->Sites().GetR3300(key, *FR3300s);
 }
 
 void TYarrowin::LoadLogs()
@@ -143,7 +143,7 @@ void TYarrowin::LoadLogs()
         std::vector<std::vector<int>> strings;
         for (const TCvR3300 *controller : FR3300s->Records()) {
             TIntegerList own;
-            FEngine->GetNumOfStrings(controller->GetR3300ID(), own);
+            FEngine->DeviceInputs().GetNumOfStrings(controller->GetR3300ID(), own);
             strings.emplace_back();
             for (int i = 0; i < own.Count(); ++i)
                 strings.back().push_back(own.Get(i));
@@ -166,8 +166,9 @@ void TYarrowin::LoadLogs()
         // day. A line at the very midnight after it, which that bound still
         // takes in, is left out here.
         const TDateTime endDay(std::floor(FParameters.End.Value));
-        FEngine->GetReadingStatusPermanentLogsByFilter(FReportItem->GetR3300ID(), ListOf(FStringNumbers),
-                                                       ListOf(FReadingTypes), FParameters.Start, endDay, *FLogs);
+        FEngine->Measurements().GetReadingStatusPermanentLogsByFilter(FReportItem->GetR3300ID(), ListOf(FStringNumbers),
+                                                                      ListOf(FReadingTypes), FParameters.Start, endDay,
+                                                                      *FLogs);
         for (int i = FLogs->Count() - 1; i >= 0; --i)
             if (FLogs->GetItem(i)->GetLogDate().Value >= endDay.Value + 1.0)
                 FLogs->Delete(i);

@@ -63,7 +63,7 @@ std::vector<std::string> TYarrowinCSV::Lines()
             lines.insert(lines.end(), {blank, blank});
         const auto logs = ControllerLogs(*FLogs, controller.GetR3300ID(), order);
         TIntegerList own;
-        FEngine->GetNumOfStrings(controller.GetR3300ID(), own);
+        FEngine->DeviceInputs().GetNumOfStrings(controller.GetR3300ID(), own);
         std::vector<int> strings = FStringNumbers;
         if (many) {
             strings.clear();

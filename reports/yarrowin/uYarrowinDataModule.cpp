@@ -97,7 +97,7 @@ std::unique_ptr<TReportDocument> TReportDataModule::Build()
     FBlocks.clear();
     for (const TCvR3300 *controller : FControllers->Records()) {
         TIntegerList own;
-        FEngine->GetNumOfStrings(controller->GetR3300ID(), own);
+        FEngine->DeviceInputs().GetNumOfStrings(controller->GetR3300ID(), own);
         std::vector<int> strings = FStringNumbers;
         if (many) {
             strings.clear();

@@ -318,14 +318,14 @@ TEST_F(ReportDataGenerator, AHeaderReplacedAfterTheKeysWereReadIsSkippedQuietlyA
     // the walk would come to first, so that the other one comes after it.
     TVeltoServerEngine engine;
     TIntegerList keys;
-    engine.GetAllDeviceInputHeaderIDsByMode(keys, "D");
+    engine.Jobs().GetAllDeviceInputHeaderIDsByMode(keys, "D");
     const bool firstFirst = keys.IndexOf(first.VoltageHeader) < keys.IndexOf(second.VoltageHeader);
     const TSeededString &raced = firstFirst ? first : second;
     const TSeededString &next = firstFirst ? second : first;
-    const std::unique_ptr<TDeviceInput> input = engine.GetDeviceInputByID(raced.Inputs.StringInput);
+    const std::unique_ptr<TDeviceInput> input = engine.DeviceInputs().GetDeviceInputByID(raced.Inputs.StringInput);
     ASSERT_TRUE(input);
     TDeviceInputDataHeaders headers;
-    headers.InsertItem(engine.GetDeviceInputHeaderByID(raced.VoltageHeader));
+    headers.InsertItem(engine.Jobs().GetDeviceInputHeaderByID(raced.VoltageHeader));
     const int replacement = UpgradeDischargeHeader(engine, headers, 0, *input).GetPrimaryKey();
     ASSERT_NE(replacement, raced.VoltageHeader);
     TTimedLog::Gate().Open();

@@ -90,9 +90,9 @@ protected:
         FLauncher = std::make_unique<TReportLauncher>(TReportLauncherOptions{.BaseFolder = Base()});
         FEngine = std::make_unique<TVeltoServerEngine>();
         TReportItems items;
-        FEngine->GetReportItemsInStates(items, {0, 1, 2, 3, 4, 5, 6});
+        FEngine->Jobs().GetReportItemsInStates(items, {0, 1, 2, 3, 4, 5, 6});
         for (TReportItem *item : items.Records())
-            FEngine->DeleteReportItem(item->GetReportItemID());
+            FEngine->Jobs().DeleteReportItem(item->GetReportItemID());
         return *FLauncher;
     }
 
@@ -106,7 +106,7 @@ protected:
     std::unique_ptr<TReportItem> Item(int key)
     {
         try {
-            return FEngine->GetReportItemById(key);
+            return FEngine->Jobs().GetReportItemById(key);
         } catch (const std::exception &) {
             return nullptr;
         }
@@ -121,7 +121,7 @@ protected:
         item->SetState(state);
         if (!fileName.empty())
             item->SetFilename(fileName);
-        FEngine->SaveReportItem(*item);
+        FEngine->Jobs().SaveReportItem(*item);
     }
 
     // Ticks until the item is in the state; false after `ticks` ticks.
@@ -262,7 +262,7 @@ TEST_F(ReportLauncher, TheProgramGetsExactlyItsParameterFileAndItemNumber)
     // The launches of type 6 so far; none is stored before the first.
     int launches = 0;
     try {
-        launches = FEngine->GetReportUsage(6)->GetCount();
+        launches = FEngine->Jobs().GetReportUsage(6)->GetCount();
     } catch (const std::exception &e) {
         ASSERT_EQ(std::string(e.what()), "Key data not located 6 for Class:TReportUsage at level:TReportUsage");
     }
@@ -274,7 +274,7 @@ TEST_F(ReportLauncher, TheProgramGetsExactlyItsParameterFileAndItemNumber)
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, (std::vector<std::string>{program.string(), parameterFile.string(), std::to_string(key), "0"}));
     EXPECT_EQ(ReadFile(parameterFile), parameters);
-    const std::unique_ptr<TReportUsage> usage = FEngine->GetReportUsage(6);
+    const std::unique_ptr<TReportUsage> usage = FEngine->Jobs().GetReportUsage(6);
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->GetCount(), launches + 1);
     EXPECT_EQ(usage->GetExeName(), "Varnholt");
@@ -347,7 +347,7 @@ TEST_F(ReportLauncher, TheTestItemIsARequestTheNextTickLaunches)
     Start();
     FLauncher->AddTestReportItem(1);
     TReportItems items;
-    FEngine->GetReportItemsInStates(items, {risRequested});
+    FEngine->Jobs().GetReportItemsInStates(items, {risRequested});
     ASSERT_EQ(items.Count(), 1);
     const TReportItem &item = *items.GetItem(0);
     EXPECT_EQ(item.GetUsername(), "Me");
@@ -375,12 +375,12 @@ TEST_F(ReportLauncher, ASchedulesRunMakesOneItemPerStoredControllerAndHandsOnIts
     TFakeClock clock(now);
     Start();
     TCvR3300s controllers;
-    FEngine->GetR3300sFromDB(controllers, false);
+    FEngine->Sites().GetR3300sFromDB(controllers, false);
 
     // Never run: it runs at its first check, with the period from the start.
     Tick();
     TReportItems items;
-    FEngine->GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
+    FEngine->Jobs().GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
     ASSERT_EQ(items.Count(), controllers.Count());
     const TReportItem *mine = nullptr;
     for (const TReportItem *item : items.Records()) {
@@ -400,12 +400,12 @@ TEST_F(ReportLauncher, ASchedulesRunMakesOneItemPerStoredControllerAndHandsOnIts
     clock.Advance(std::chrono::hours(12) + std::chrono::minutes(29));
     Tick();
     TReportItems again;
-    FEngine->GetReportItemsInStates(again, {risRequested, risProcessing, risFailed});
+    FEngine->Jobs().GetReportItemsInStates(again, {risRequested, risProcessing, risFailed});
     EXPECT_EQ(again.Count(), controllers.Count());
     clock.Advance(std::chrono::minutes(2));
     Tick();
     again.Clear();
-    FEngine->GetReportItemsInStates(again, {risRequested, risProcessing, risFailed});
+    FEngine->Jobs().GetReportItemsInStates(again, {risRequested, risProcessing, risFailed});
     EXPECT_EQ(again.Count(), 2 * controllers.Count());
 
     // Its report, once generated, goes to the drop folder; a second move of
@@ -428,9 +428,9 @@ TEST_F(ReportLauncher, AScheduledReportOutsideTheReportFolderIsNotHandedOn)
     Start();
     Tick();
     TCvR3300s controllers;
-    FEngine->GetR3300sFromDB(controllers, false);
+    FEngine->Sites().GetR3300sFromDB(controllers, false);
     TReportItems items;
-    FEngine->GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
+    FEngine->Jobs().GetReportItemsInStates(items, {risRequested, risProcessing, risFailed});
     ASSERT_EQ(items.Count(), controllers.Count());
     // A client may have set Filename to any file the service can read.
     std::ofstream(Base() / "secret.pdf.bak") << "x";
@@ -451,7 +451,7 @@ TEST_F(ReportLauncher, ManualTriggersStartARunAndGo)
     TFakeClock clock(now);
     Start();
     TCvR3300s controllers;
-    FEngine->GetR3300sFromDB(controllers, false);
+    FEngine->Sites().GetR3300sFromDB(controllers, false);
     const struct {
         const char *Content;
         const char *Start;
@@ -463,13 +463,13 @@ TEST_F(ReportLauncher, ManualTriggersStartARunAndGo)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Content);
         TReportItems before;
-        FEngine->GetReportItemsInStates(before, {risRequested, risFailed});
+        FEngine->Jobs().GetReportItemsInStates(before, {risRequested, risFailed});
         std::ofstream(Base() / "schedule.DischargeSummary.trigger") << c.Content;
         std::ofstream(Base() / "schedule.NoSuchReport.trigger") << c.Content;
         Tick();
         EXPECT_FALSE(fs::exists(Base() / "schedule.DischargeSummary.trigger"));
         TReportItems after;
-        FEngine->GetReportItemsInStates(after, {risRequested, risProcessing, risFailed});
+        FEngine->Jobs().GetReportItemsInStates(after, {risRequested, risProcessing, risFailed});
         EXPECT_EQ(after.Count(), before.Count() + controllers.Count()) << "the unknown report makes nothing";
         // Each controller's item of this trigger, none other, with its period.
         int made = 0;
@@ -478,7 +478,7 @@ TEST_F(ReportLauncher, ManualTriggersStartARunAndGo)
                 ++made;
         EXPECT_EQ(made, controllers.Count());
         for (TReportItem *item : after.Records())
-            FEngine->DeleteReportItem(item->GetReportItemID());
+            FEngine->Jobs().DeleteReportItem(item->GetReportItemID());
     }
     // Neither has a time: no last-trigger file.
     EXPECT_FALSE(fs::exists(Base() / "DischargeSummary7.trigger"));
@@ -501,7 +501,7 @@ TEST_F(ReportLauncher, TheCleanUpKeepsToItsAgesAndToReportsOfTheReportFolder)
         std::unique_ptr<TReportItem> item = Item(key);
         item->SetRequestTime(requested);
         item->SetFilename(file.string());
-        FEngine->SaveReportItem(*item);
+        FEngine->Jobs().SaveReportItem(*item);
         return key;
     };
     const double minute = 1.0 / 1440;
@@ -569,9 +569,9 @@ TEST_F(ReportLauncher, AScheduledItemTheCleanUpDeletedLeavesTheListAndLaterTicks
     Start();
     Tick();
     TCvR3300s controllers;
-    FEngine->GetR3300sFromDB(controllers, false);
+    FEngine->Sites().GetR3300sFromDB(controllers, false);
     TReportItems items;
-    FEngine->GetReportItemsInStates(items, {risRequested, risProcessing});
+    FEngine->Jobs().GetReportItemsInStates(items, {risRequested, risProcessing});
     ASSERT_EQ(items.Count(), controllers.Count());
     // Every scheduled item fails; the clean-up an hour later deletes them.
     for (TReportItem *item : items.Records())
@@ -580,7 +580,7 @@ TEST_F(ReportLauncher, AScheduledItemTheCleanUpDeletedLeavesTheListAndLaterTicks
     for (int i = 0; i <= 721; ++i)
         Tick();
     TReportItems left;
-    FEngine->GetReportItemsInStates(left, {risFailed});
+    FEngine->Jobs().GetReportItemsInStates(left, {risFailed});
     EXPECT_EQ(left.Count(), 0);
 
     TLogCapture log;

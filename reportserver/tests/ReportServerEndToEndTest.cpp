@@ -357,7 +357,7 @@ TEST_F(ReportServerEndToEnd, EveryProgramRunsToAFinishedReport)
     std::map<int, int> runsOfType;
     for (const TRequest &request : requests) {
         const std::unique_ptr<TReportItem> item = NewRequest(request, FSeed.Site);
-        engine.SaveReportItem(*item);
+        engine.Jobs().SaveReportItem(*item);
         ASSERT_GT(item->GetReportItemID(), 0);
         items[item->GetReportItemID()] = {.Type = request.Type};
         requestOf[item->GetReportItemID()] = &request;
@@ -407,7 +407,7 @@ TEST_F(ReportServerEndToEnd, EveryProgramRunsToAFinishedReport)
         EXPECT_TRUE(WaitFor(
             [&] {
                 try {
-                    usage = engine.GetReportUsage(type);
+                    usage = engine.Jobs().GetReportUsage(type);
                 } catch (const std::exception &) {
                     usage.reset();
                 }

@@ -37,7 +37,7 @@ void TCvActionCheckConnections::DoTryAction()
         return;
     }
     TCvR3300s r3300s;
-    engine.GetR3300sFromDB(r3300s, false);
+    engine.Sites().GetR3300sFromDB(r3300s, false);
     for (const TCvR3300 *r3300 : r3300s.Records())
         CheckMonitor(engine, r3300->GetR3300ID());
 }
@@ -48,13 +48,13 @@ void TCvActionCheckConnections::CheckMonitor(TVeltoServerEngine &engine, int r33
     Log("[CheckComms]For monitor:" + id, ltDebug);
     TIntegerList strings;
     TIntegerList blockRanges;
-    engine.GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
+    engine.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
     TStatusCache &cache = TStatusCache::Singleton();
     if (!TCvR3300Mgr::Singleton().IsCommsEnabled(r3300Id)) {
         Log("[CheckComms]Comms are not enabled for:" + id, ltDebug);
         cache.UpdateStatusItem(r3300Id, 0, ControllerStatus, "Disabled");
         SetStrings(cache, r3300Id, strings, "Unknown");
-    } else if (engine.CheckSiteComms(r3300Id)) {
+    } else if (engine.Connections().CheckSiteComms(r3300Id)) {
         cache.UpdateStatusItem(r3300Id, 0, ControllerStatus, "Online");
     } else {
         Log("[CheckComms]Comms are not working for:" + id, ltDebug);

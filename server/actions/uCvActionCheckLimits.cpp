@@ -41,7 +41,7 @@ void TCvActionCheckLimits::DoTryAction()
             continue;
         LogLine("Checking monitor:" + std::to_string(id));
         const int monitorVersion = TR3302Procedures::GetLimitsVersion(id);
-        const int databaseVersion = FEngine->GetLimitsVersionFromDatabase(id);
+        const int databaseVersion = FEngine->RealTime().GetLimitsVersionFromDatabase(id);
         LogLine("------Monitor Limits Version:" + std::to_string(monitorVersion) +
                 "   Database Limits Version:" + std::to_string(databaseVersion));
         if (monitorVersion == databaseVersion)
@@ -49,7 +49,7 @@ void TCvActionCheckLimits::DoTryAction()
         LogLine("---------Scheduling limits download for monitor:" + std::to_string(id));
         TIntegerList types;
         types.Add(LimitsDownload);
-        FEngine->ForceSiteMemoryDownload(id, EveryString, types, false);
+        FEngine->Commands().ForceSiteMemoryDownload(id, EveryString, types, false);
     }
 }
 

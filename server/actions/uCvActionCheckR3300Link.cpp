@@ -25,7 +25,7 @@ void TCvActionCheckR3300Link::DoTryAction()
         return;
     std::string siteName;
     try {
-        siteName = FEngine->GetSiteNameFromHardware(FR3300ID);
+        siteName = FEngine->Sites().GetSiteNameFromHardware(FR3300ID);
     } catch (const std::exception &) {
         // A controller that does not answer has no name.
     }

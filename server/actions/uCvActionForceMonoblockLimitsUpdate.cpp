@@ -14,5 +14,5 @@ void TCvActionForceMonoblockLimitsUpdate::DoTryAction()
 {
     TIntegerList types;
     types.Add(LimitsDownload);
-    FEngine->ForceSiteMemoryDownload(R3300ID(), EveryString, types, false);
+    FEngine->Commands().ForceSiteMemoryDownload(R3300ID(), EveryString, types, false);
 }

@@ -52,9 +52,9 @@ std::string FormatSiteInventory(TVeltoServerEngine &engine)
     TSiteCommStatses statses;
     TCommStatMgr::Singleton().GetSiteConnectionAllStatses(statses);
     TCvR3300s r3300s;
-    engine.GetR3300sFromDB(r3300s, false);
+    engine.Sites().GetR3300sFromDB(r3300s, false);
     TConnectionInfoes infos;
-    engine.GetConnectionInfos(infos);
+    engine.Connections().GetConnectionInfos(infos);
 
     std::string text;
     const auto line = [&text](const std::string &part) {

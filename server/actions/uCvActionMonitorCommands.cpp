@@ -56,7 +56,7 @@ void TActionGetMonitorFirmwareVersion::DoTryAction()
             // Nothing read: the stored versions stay.
             return;
         }
-        FEngine->UpdateSiteVersionInfo(FR3300ID, lines);
+        FEngine->Connections().UpdateSiteVersionInfo(FR3300ID, lines);
         Log(FR3300ID, "Retrieved monitor firmware version.", ltDebug);
     } catch (const std::exception &) {
         Log(FR3300ID, "Retrieval and update of monitor firmware version failed", ltDebug);
@@ -66,5 +66,5 @@ void TActionGetMonitorFirmwareVersion::DoTryAction()
 void TActionDisableMonitorNotification::DoTryAction()
 {
     TVeltoServerEngine engine;
-    engine.DisableMonitorNotification(R3300ID());
+    engine.Commands().DisableMonitorNotification(R3300ID());
 }

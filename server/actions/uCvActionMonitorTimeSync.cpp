@@ -81,7 +81,7 @@ void TCvActionMonitorTimeSync::DoTryAction()
         return;
 
     const std::string &siteName = r3300->GetSiteName();
-    const TDateTime clock = FEngine->GetDateTimeFromR3300(r3300Id);
+    const TDateTime clock = FEngine->Connections().GetDateTimeFromR3300(r3300Id);
     if (FOptions.LogDebug)
         Log("[TimeSync]Time on monitor:" + siteName + " is:" + Text(clock), ltVerbose);
 
@@ -121,12 +121,12 @@ bool TCvActionMonitorTimeSync::SetClock(const std::string &siteName, TDateTime &
     const int r3300Id = R3300ID();
     if (FOptions.LogDebug)
         Log("[TimeSync]Setting Monitor time to:" + Text(target), ltDebug);
-    FEngine->SetR3300DateTime(r3300Id, target);
+    FEngine->Connections().SetR3300DateTime(r3300Id, target);
     Wait();
     target = target + static_cast<double>(FOptions.ConfirmationWait.count()) / 86400;
     if (FOptions.LogDebug)
         Log("[TimeSync]Reading back monitor time", ltDebug);
-    const TDateTime clock = FEngine->GetDateTimeFromR3300(r3300Id);
+    const TDateTime clock = FEngine->Connections().GetDateTimeFromR3300(r3300Id);
     if (FOptions.LogDebug)
         Log("[TimeSync]Monitor time is:" + Text(clock), ltDebug);
     if (SecondsBetween(clock, target) <= FOptions.ConfirmationWindow)

@@ -31,9 +31,9 @@ void TActionStartDownloads::DoTryAction()
     TIntegerList types;
     types.SetCommaDelimited(FMemoryModes);
     if (FR3300ID == Every && FStringNumber == Every)
-        FEngine->ForceSiteMemoryDownloadForAllR3300sAllStrings(types, FDeleteMemories);
+        FEngine->Commands().ForceSiteMemoryDownloadForAllR3300sAllStrings(types, FDeleteMemories);
     else if (FStringNumber == Every)
-        FEngine->ForceSiteMemoryDownloadForAllStrings(FR3300ID, types, FDeleteMemories);
+        FEngine->Commands().ForceSiteMemoryDownloadForAllStrings(FR3300ID, types, FDeleteMemories);
     else if (FR3300ID != Every)
-        FEngine->ForceSiteMemoryDownload(FR3300ID, FStringNumber, types, FDeleteMemories);
+        FEngine->Commands().ForceSiteMemoryDownload(FR3300ID, FStringNumber, types, FDeleteMemories);
 }

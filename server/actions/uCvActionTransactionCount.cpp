@@ -46,7 +46,7 @@ void TCvActionTransactionCount::DoTryAction()
 {
     std::int64_t number = -1;
     try {
-        number = FEngine->GetCurrentTransaction();
+        number = FEngine->Catalogue().GetCurrentTransaction();
     } catch (const std::exception &e) {
         Log("[TCvActionTransactionCount]Exception:" + ExceptionClassName(e) + "-" + e.what(), ltDebug);
     }

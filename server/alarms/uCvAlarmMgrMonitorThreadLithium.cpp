@@ -190,9 +190,9 @@ void TCvAlarmMgrMonitorThreadLithium::CheckDisconnectedAndDeletedSites()
         return;
     FLastDeletedCheck = KroClockNow();
     TCvR3300s records;
-    FEngine->GetR3300sFromDB(records, true);
+    FEngine->Sites().GetR3300sFromDB(records, true);
     TConnectionInfoes settings;
-    FEngine->GetConnectionInfos(settings);
+    FEngine->Connections().GetConnectionInfos(settings);
     std::vector<std::string> lines;
     for (const TCvR3300 *record : records.Records()) {
         if (MonitorTypeOf(*record, settings) != R3302MonitorType ||

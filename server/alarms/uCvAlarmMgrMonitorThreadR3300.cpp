@@ -453,7 +453,7 @@ void TCvAlarmMgrMonitorThreadR3300::CheckDownloads(const TMonitorAlarmDetails &d
             // into float its charge.
             TIntegerList types;
             types.Add(charge ? DischargeMemory : ChargeMemory);
-            FEngine->ForceSiteMemoryDownloadForAllStrings(r3300Id, types, FOptions.DeleteMemories);
+            FEngine->Commands().ForceSiteMemoryDownloadForAllStrings(r3300Id, types, FOptions.DeleteMemories);
         }
         TCVLocalMessage::SendMessage(charge ? "MLEVENT_CHARGE_EVENT" : "MLEVENT_FLOAT_EVENT", std::to_string(r3300Id));
         LogAlarmInfo(charge ? "[R3302Alarms]R3302_ALARM_STRING_CHARGE occured."
@@ -668,7 +668,7 @@ void TCvAlarmMgrMonitorThreadR3300::CheckDeletedSites()
             return;
         FLastDeletedCheck = KroClockNow();
         TCvR3300s records;
-        FEngine->GetR3300sFromDB(records, true);
+        FEngine->Sites().GetR3300sFromDB(records, true);
         for (const TCvR3300 *record : records.Records()) {
             if (!record->GetDeleted())
                 continue;

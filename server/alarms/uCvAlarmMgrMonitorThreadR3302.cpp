@@ -274,9 +274,9 @@ void TCvAlarmMgrMonitorThreadR3302::CheckDisconnectedAndDeletedSites()
     FLastDeletedCheck = KroClockNow();
     try {
         TCvR3300s records;
-        FEngine->GetR3300sFromDB(records, true);
+        FEngine->Sites().GetR3300sFromDB(records, true);
         TConnectionInfoes settings;
-        FEngine->GetConnectionInfos(settings);
+        FEngine->Connections().GetConnectionInfos(settings);
         std::vector<std::string> lines;
         for (const TCvR3300 *record : records.Records()) {
             if (MonitorTypeOf(*record, settings) != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))
@@ -353,9 +353,9 @@ void TCvAlarmMgrMonitorThreadR3302::ArchiveSite(int r3302Id)
 void TCvAlarmMgrMonitorThreadR3302::ShelveEvents()
 {
     TCvR3300s records;
-    FEngine->GetR3300sFromDB(records, true);
+    FEngine->Sites().GetR3300sFromDB(records, true);
     TConnectionInfoes settings;
-    FEngine->GetConnectionInfos(settings);
+    FEngine->Connections().GetConnectionInfos(settings);
     const TDateTime now = Now();
     for (const TCvR3300 *record : records.Records()) {
         if (MonitorTypeOf(*record, settings) != R3302MonitorType || !IsPolled(*record, FOps.Options().WebSocketAllowed))

@@ -164,24 +164,25 @@ void TDischargeStringData::Execute()
         Clear();
         TIntegerList stringNumbers;
         TIntegerList blockRanges;
-        FVeltoEngine->GetStringsAndMonoblockForSite(FR3300ID, stringNumbers, blockRanges);
+        FVeltoEngine->DeviceInputs().GetStringsAndMonoblockForSite(FR3300ID, stringNumbers, blockRanges);
         if (stringNumbers.IndexOf(FStringID) >= 0) {
             TDeviceInputs inputs;
-            FVeltoEngine->GetAllDeviceInputsForMBString(FR3300ID, FStringID, inputs);
+            FVeltoEngine->DeviceInputs().GetAllDeviceInputsForMBString(FR3300ID, FStringID, inputs);
             for (const TDeviceInput *input : inputs.Records()) {
                 if (!IsDischargeSensorClass(input->ItemClass()))
                     continue;
                 auto header = TDeviceInputDataHeader::Create();
                 header->EndUpdate();
-                if (!FVeltoEngine->GetDeviceInputHeaderbyDate(input->GetDeviceInputID(), HeaderModeDischarge,
-                                                              FStartTime, *header, MatchSeconds))
+                if (!FVeltoEngine->Measurements().GetDeviceInputHeaderbyDate(
+                        input->GetDeviceInputID(), HeaderModeDischarge, FStartTime, *header, MatchSeconds))
                     continue;
                 TSensorData &sensor = *SensorFor(*input);
                 GiveHeader(sensor, *header);
                 // Samples saved in bulk may share the lower half of their
                 // keys with others: they are read by their header, each from
                 // its own row.
-                FVeltoEngine->GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), sensor.GetData());
+                FVeltoEngine->Measurements().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(),
+                                                                           sensor.GetData());
             }
         }
         SortByTime(*FStrVoltage);
@@ -202,7 +203,7 @@ double TDischargeStringData::GetDischargeThreshold(int stringNumber) const
     if (!FVeltoEngine)
         return 0;
     TDeviceInputs currents;
-    FVeltoEngine->GetDeviceInputsForMBString(FR3300ID, stringNumber, currents, mtStrCurrent);
+    FVeltoEngine->DeviceInputs().GetDeviceInputsForMBString(FR3300ID, stringNumber, currents, mtStrCurrent);
     const auto *current = currents.Count() == 1 ? dynamic_cast<const TDeviceInputCurrent *>(currents.GetItem(0))
                                                 : nullptr;
     return current ? current->GetDischargeThreshold() : 0;

@@ -175,13 +175,14 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
             std::cerr << ": UPDATE Start " << FormatDateTime("dd-mm-yyyy hh:mm:ss", summary->GetStartDate())
                       << std::endl;
             UpdateDischargeSummaryData(engine, *summary, input);
-            engine.SaveDeviceInputDataHeader(*summary);
+            engine.Measurements().SaveDeviceInputDataHeader(*summary);
         }
         return *summary;
     }
     auto replacement = TDischargeSummaryHeader::Create();
     replacement->Assign(stored);
-    replacement->SetDeviceInputDataHeaderID(engine.NewPrimaryKey(&TDeviceInputDataHeader::StaticClass(), 1));
+    replacement->SetDeviceInputDataHeaderID(
+        engine.Catalogue().NewPrimaryKey(&TDeviceInputDataHeader::StaticClass(), 1));
     replacement->EndUpdate();
     if (announceReplacement)
         std::cerr << ": REPLACE Start " << FormatDateTime("dd-mm-yyyy hh:mm:ss", replacement->GetStartDate())
@@ -192,7 +193,7 @@ TDischargeSummaryHeader &UpgradeDischargeHeader(TVeltoServerEngine &engine, TDev
     std::unique_ptr<TItem> old = headers.Extract(&stored);
     TDischargeSummaryHeader &summary = static_cast<TDischargeSummaryHeader &>(*headers.InsertItem(std::move(replacement)));
     headers.Move(headers.Count() - 1, index);
-    engine.ReplaceDischargeHeader(static_cast<TDeviceInputDataHeader &>(*old), summary);
+    engine.Measurements().ReplaceDischargeHeader(static_cast<TDeviceInputDataHeader &>(*old), summary);
     return summary;
 }
 
@@ -202,13 +203,13 @@ void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int st
     constexpr int StringVoltageDeviceType = 3;
     const std::string where = " of string " + std::to_string(stringNumber) + " of R3300ID " + std::to_string(r3300Id);
     TIntegerList inputKeys;
-    engine.GetDeviceInputIDsByType(r3300Id, stringNumber, StringVoltageDeviceType, inputKeys);
+    engine.DeviceInputs().GetDeviceInputIDsByType(r3300Id, stringNumber, StringVoltageDeviceType, inputKeys);
     if (inputKeys.Count() != 1) {
         Log(std::to_string(inputKeys.Count()) + " string voltage inputs" + where + ": its discharges are left out",
             ltNormal);
         return;
     }
-    const std::unique_ptr<TDeviceInput> input = engine.GetDeviceInputByID(inputKeys.Get(0));
+    const std::unique_ptr<TDeviceInput> input = engine.DeviceInputs().GetDeviceInputByID(inputKeys.Get(0));
     if (!input) {
         Log("String voltage input " + std::to_string(inputKeys.Get(0)) + where +
                 " not found: its discharges are left out",
@@ -216,10 +217,10 @@ void GetStringDischargeSummaries(TVeltoServerEngine &engine, int r3300Id, int st
         return;
     }
     TIntegerList headerKeys;
-    engine.GetDeviceInputHeaderIDsByDate(input->GetDeviceInputID(), headerKeys, from, to);
+    engine.Measurements().GetDeviceInputHeaderIDsByDate(input->GetDeviceInputID(), headerKeys, from, to);
     if (headerKeys.Count() == 0)
         return;
-    engine.GetDeviceInputHeadersByID(headerKeys, summaries);
+    engine.Measurements().GetDeviceInputHeadersByID(headerKeys, summaries);
     for (int i = summaries.Count() - 1; i >= 0; --i)
         if (summaries.GetItem(i)->GetMode() != HeaderModeDischarge)
             summaries.Delete(i);

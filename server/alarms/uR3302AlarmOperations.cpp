@@ -96,7 +96,7 @@ void TR3302AlarmOperations::AssignKeys(TR3302EventDetails &added)
     for (TR3302EventDetail *detail : added.Records()) {
         {
             TItemUpdate bracket(*detail);
-            detail->SetR3302EventDetailID(FEngine->NewPrimaryKey(&TCvEvent::StaticClass(), 1));
+            detail->SetR3302EventDetailID(FEngine->Catalogue().NewPrimaryKey(&TCvEvent::StaticClass(), 1));
         }
         FCache.InjectDetail(*detail);
     }
@@ -252,7 +252,7 @@ void TR3302AlarmOperations::ProcessDashboard(int r3302Id, const TCvEvents &newEv
     };
     apply(0, ControllerStatus, true, "");
     TIntegerList strings, blockRanges;
-    FEngine->GetStringsAndMonoblockForSite(r3302Id, strings, blockRanges);
+    FEngine->DeviceInputs().GetStringsAndMonoblockForSite(r3302Id, strings, blockRanges);
     for (int i = 0; i < strings.Count(); ++i)
         apply(strings.Get(i), StringStatus, false, "String:" + std::to_string(strings.Get(i)));
 }
@@ -261,7 +261,7 @@ void TR3302AlarmOperations::DownloadString(int r3302Id, int stringNumber, int ki
 {
     TIntegerList kinds;
     kinds.Add(kind);
-    FEngine->ForceSiteMemoryDownloadForR3302(r3302Id, stringNumber, kinds, FOptions.DeleteMemories);
+    FEngine->Commands().ForceSiteMemoryDownloadForR3302(r3302Id, stringNumber, kinds, FOptions.DeleteMemories);
 }
 
 void TR3302AlarmOperations::ProcessTriggers(int r3302Id, const TR3302EventDetails &added)

@@ -83,7 +83,7 @@ bool MayStoreReportItem(const TCvConnectionUser &user, bool administrator, TVelt
         return false;
     if (*key <= 0 || administrator)
         return true;
-    const std::unique_ptr<TReportItem> stored = engine.GetReportItem(*key);
+    const std::unique_ptr<TReportItem> stored = engine.Jobs().GetReportItem(*key);
     return !stored || (!user.Watchdog && SameText(stored->GetUsername(), user.UserName));
 }
 

@@ -114,7 +114,7 @@ void ForceAutoClear(TRPCR3300Handler &h)
 
 void ClearMonitorAlarms(TRPCR3300Handler &h)
 {
-    h.GetEngine().ClearMonitorAlarms(ReadInteger(h));
+    h.GetEngine().Catalogue().ClearMonitorAlarms(ReadInteger(h));
     RefuseUnsupported("CLEAR_MONITOR_ALARMS");
 }
 
@@ -131,14 +131,14 @@ void GetSiteLogFailureTypes(TRPCR3300Handler &h)
 {
     ReadBoolean(h);
     TFailureTypes types;
-    h.GetEngine().GetSiteLogFailureTypes(types);
+    h.GetEngine().Catalogue().GetSiteLogFailureTypes(types);
     ReplyItems(h, types);
 }
 
 // An unknown key answers a missing record.
 void GetSiteLog(TRPCR3300Handler &h)
 {
-    const std::unique_ptr<TSiteLog> log = h.GetEngine().GetSiteLog(ReadInteger(h));
+    const std::unique_ptr<TSiteLog> log = h.GetEngine().Catalogue().GetSiteLog(ReadInteger(h));
     const auto writer = h.NewWriter(true);
     writer->AddItem(log.get());
     writer->Commit();
@@ -156,20 +156,20 @@ void GetSiteLogs(TRPCR3300Handler &h)
         to = reader->GetDateTime();
     }
     TSiteLogs logs;
-    h.GetEngine().GetSiteLogs(r3300Id, logs, from, to);
+    h.GetEngine().Catalogue().GetSiteLogs(r3300Id, logs, from, to);
     ReplyItems(h, logs);
 }
 
 void SaveSiteLog(TRPCR3300Handler &h)
 {
     const auto log = RecordAs<TSiteLog>(h.NewReader()->GetItem());
-    h.GetEngine().SaveSiteLog(*log);
+    h.GetEngine().Catalogue().SaveSiteLog(*log);
     ReplyBoolean(h, true);
 }
 
 void DeleteSiteLog(TRPCR3300Handler &h)
 {
-    h.GetEngine().DeleteSiteLog(ReadInteger(h));
+    h.GetEngine().Catalogue().DeleteSiteLog(ReadInteger(h));
     ReplyBoolean(h, true);
 }
 

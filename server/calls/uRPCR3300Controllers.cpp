@@ -85,14 +85,14 @@ void GetAllR3300s(THandler &h)
 {
     ReadIgnoredBoolean(h);
     TCvR3300s list;
-    h.GetEngine().GetR3300s(list);
+    h.GetEngine().Sites().GetR3300s(list);
     ReplyList(h, list);
 }
 
 void GetR3300(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    ReplyRecord(h, h.GetEngine().GetR3300(r3300Id).get());
+    ReplyRecord(h, h.GetEngine().Sites().GetR3300(r3300Id).get());
 }
 
 // The bundle takes the received records over, so the records saved are the
@@ -111,7 +111,7 @@ void SaveR3300(THandler &h)
         if (siteInfo)
             bundle->SetSiteInfo(RecordAs<TSiteInfo>(std::move(siteInfo)));
     }
-    h.GetEngine().SaveR3300(*bundle, true);
+    h.GetEngine().Sites().SaveR3300(*bundle, true);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(bundle->GetR3300()->GetR3300ID());
     writer->AddInteger(bundle->GetConnectionInfo()->GetConnectionInfoID());
@@ -122,7 +122,7 @@ void SaveR3300(THandler &h)
 void SaveNewR3300(THandler &h)
 {
     const auto bundle = RecordAs<TR3300AndConnection>(h.NewReader()->GetItem());
-    h.GetEngine().SaveNewR3300(*bundle);
+    h.GetEngine().Sites().SaveNewR3300(*bundle);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(bundle->GetR3300()->GetR3300ID());
     writer->AddInteger(bundle->GetConnectionInfo()->GetConnectionInfoID());
@@ -135,7 +135,7 @@ void SaveNewR3300(THandler &h)
 void UpdateSite(THandler &h)
 {
     const auto bundle = RecordAs<TR3300AndConnection>(h.NewReader()->GetItem());
-    h.GetEngine().UpdateSite(*bundle);
+    h.GetEngine().Sites().UpdateSite(*bundle);
     const TConnectionInfo *connectionInfo = bundle->GetConnectionInfo();
     const auto writer = h.NewWriter(true);
     writer->AddInteger(connectionInfo ? connectionInfo->GetConnectionInfoID()
@@ -146,7 +146,7 @@ void UpdateSite(THandler &h)
 void DeleteR3300(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    h.GetEngine().DeleteR3300(r3300Id);
+    h.GetEngine().Sites().DeleteR3300(r3300Id);
     ReplyTrue(h);
 }
 
@@ -161,26 +161,26 @@ void WipeR3300(THandler &h)
 void BuildSite(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    h.GetEngine().BuildSiteForR3300(r3300Id);
+    h.GetEngine().DeviceInputs().BuildSiteForR3300(r3300Id);
     ReplyTrue(h);
 }
 
 void GetSiteInfo(THandler &h)
 {
     const int siteInfoId = ReadInteger(h);
-    ReplyRecord(h, h.GetEngine().GetSiteInfo(siteInfoId).get());
+    ReplyRecord(h, h.GetEngine().Sites().GetSiteInfo(siteInfoId).get());
 }
 
 void GetSiteInfoForR3300(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    ReplyRecord(h, h.GetEngine().GetSiteInfoForR3300(r3300Id).get());
+    ReplyRecord(h, h.GetEngine().Sites().GetSiteInfoForR3300(r3300Id).get());
 }
 
 void ResetConnectionStrings(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    h.GetEngine().ResetConnectionStrings(r3300Id);
+    h.GetEngine().DeviceInputs().ResetConnectionStrings(r3300Id);
     ReplyTrue(h);
 }
 
@@ -188,7 +188,7 @@ void ResetConnectionStrings(THandler &h)
 void SaveR3kConfig(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    h.GetEngine().SaveR3300Cfg(r3300Id);
+    h.GetEngine().Connections().SaveR3300Cfg(r3300Id);
 }
 
 // The client sends these one-way with a controller id; the controller's
@@ -206,14 +206,14 @@ void GetAllConnections(THandler &h)
 {
     ReadIgnoredBoolean(h);
     TConnectionInfoes list;
-    h.GetEngine().GetConnectionInfos(list);
+    h.GetEngine().Connections().GetConnectionInfos(list);
     ReplyList(h, list);
 }
 
 void GetConnectionInfo(THandler &h)
 {
     const int connectionInfoId = ReadInteger(h);
-    ReplyRecord(h, h.GetEngine().GetConnectionInfo(connectionInfoId).get());
+    ReplyRecord(h, h.GetEngine().Connections().GetConnectionInfo(connectionInfoId).get());
 }
 
 // The engine raises a save it could not make: the operator gets the error
@@ -221,7 +221,7 @@ void GetConnectionInfo(THandler &h)
 void SaveConnectionInfo(THandler &h)
 {
     const auto connectionInfo = RecordAs<TConnectionInfo>(h.NewReader()->GetItem());
-    h.GetEngine().SaveConnectionInfo(connectionInfo.get(), true);
+    h.GetEngine().Connections().SaveConnectionInfo(connectionInfo.get(), true);
     ReplyTrue(h);
 }
 
@@ -234,7 +234,7 @@ void SaveConnectionInfos(THandler &h)
         enabled = reader->GetBoolean();
         reader->GetItems(list);
     }
-    h.GetEngine().SaveConnectionInfos(list, enabled);
+    h.GetEngine().Connections().SaveConnectionInfos(list, enabled);
     ReplyTrue(h);
 }
 
@@ -247,14 +247,14 @@ void EnableConnection(THandler &h)
         r3300Id = reader->GetInteger();
         enabled = reader->GetBoolean();
     }
-    h.GetEngine().EnableConnection(r3300Id, enabled);
+    h.GetEngine().Connections().EnableConnection(r3300Id, enabled);
     ReplyTrue(h);
 }
 
 void ConnectToSite(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    h.GetEngine().OpenConnection(r3300Id);
+    h.GetEngine().Connections().OpenConnection(r3300Id);
     const auto writer = h.NewWriter(true);
     writer->AddBoolean(true);
     writer->AddParam("");
@@ -268,7 +268,7 @@ void GetConnectionStatus(THandler &h)
     bool connected = false;
     std::string failure;
     try {
-        connected = h.GetEngine().GetConnectionStatus(r3300Id);
+        connected = h.GetEngine().Connections().GetConnectionStatus(r3300Id);
     } catch (const std::exception &e) {
         failure = e.what();
     }
@@ -281,14 +281,14 @@ void GetConnectionStatus(THandler &h)
 void R3300Connected(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    ReplyBoolean(h, h.GetEngine().R3300Connected(r3300Id));
+    ReplyBoolean(h, h.GetEngine().Connections().R3300Connected(r3300Id));
 }
 
 void GetCheckConnection(THandler &h)
 {
     const auto connectionInfo = RecordAs<TConnectionInfo>(h.NewReader()->GetItem());
     std::string text;
-    const int result = h.GetEngine().CheckConnection(*connectionInfo, text);
+    const int result = h.GetEngine().Connections().CheckConnection(*connectionInfo, text);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(result);
     writer->AddParam(text);
@@ -298,13 +298,13 @@ void GetCheckConnection(THandler &h)
 void CheckSiteComms(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    ReplyBoolean(h, h.GetEngine().CheckSiteComms(r3300Id));
+    ReplyBoolean(h, h.GetEngine().Connections().CheckSiteComms(r3300Id));
 }
 
 // The call carries no request.
 void GetSerialPortNames(THandler &h)
 {
-    ReplyText(h, h.GetEngine().GetSerialPortNames());
+    ReplyText(h, h.GetEngine().Connections().GetSerialPortNames());
 }
 
 // ---- controller clocks ----
@@ -319,7 +319,7 @@ void GetTime(THandler &h)
 void GetDateTimeFromR3300(THandler &h)
 {
     const int r3300Id = ReadInteger(h);
-    ReplyDateTime(h, h.GetEngine().GetDateTimeFromR3300(r3300Id));
+    ReplyDateTime(h, h.GetEngine().Connections().GetDateTimeFromR3300(r3300Id));
 }
 
 void SetR3300DateTime(THandler &h)
@@ -331,7 +331,7 @@ void SetR3300DateTime(THandler &h)
         r3300Id = reader->GetInteger();
         newTime = reader->GetDateTime();
     }
-    ReplyDateTime(h, h.GetEngine().SetR3300DateTime(r3300Id, newTime));
+    ReplyDateTime(h, h.GetEngine().Connections().SetR3300DateTime(r3300Id, newTime));
 }
 
 // ---- test and version calls ----

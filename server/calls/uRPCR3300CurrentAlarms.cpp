@@ -96,8 +96,8 @@ void ReadR3302Alarms(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events)
         TR3302AlarmOptions{},
         [&engine](int controller, int shid, int, int) {
             TR3302Position position;
-            engine.GetShidDetails(controller, shid, position.StringNumber, position.MonoblockNumber,
-                                  position.DeviceName);
+            engine.DeviceInputs().GetShidDetails(controller, shid, position.StringNumber, position.MonoblockNumber,
+                                                 position.DeviceName);
             return position;
         },
         true);

@@ -61,25 +61,25 @@ void GetDatabaseEntryDateRange(TRPCR3300Handler &h)
 void GetFirstImpedanceMeassurement(TRPCR3300Handler &h)
 {
     const TControllerString s = ReadControllerString(h);
-    ReplyDateTime(h, h.GetEngine().GetFirstImpedanceMeassurement(s.R3300Id, s.StringNumber));
+    ReplyDateTime(h, h.GetEngine().Statistics().GetFirstImpedanceMeassurement(s.R3300Id, s.StringNumber));
 }
 
 void GetLastImpedanceMeassurement(TRPCR3300Handler &h)
 {
     const TControllerString s = ReadControllerString(h);
-    ReplyDateTime(h, h.GetEngine().GetLastImpedanceMeassurement(s.R3300Id, s.StringNumber));
+    ReplyDateTime(h, h.GetEngine().Statistics().GetLastImpedanceMeassurement(s.R3300Id, s.StringNumber));
 }
 
 void GetFirstVoltageMeassurement(TRPCR3300Handler &h)
 {
     const TControllerString s = ReadControllerString(h);
-    ReplyDateTime(h, h.GetEngine().GetFirstVoltageMeassurement(s.R3300Id, s.StringNumber));
+    ReplyDateTime(h, h.GetEngine().Statistics().GetFirstVoltageMeassurement(s.R3300Id, s.StringNumber));
 }
 
 void GetLastVoltageMeassurement(TRPCR3300Handler &h)
 {
     const TControllerString s = ReadControllerString(h);
-    ReplyDateTime(h, h.GetEngine().GetLastVoltageMeassurement(s.R3300Id, s.StringNumber));
+    ReplyDateTime(h, h.GetEngine().Statistics().GetLastVoltageMeassurement(s.R3300Id, s.StringNumber));
 }
 
 void GetLastEventTimestamp(TRPCR3300Handler &h)
@@ -110,8 +110,8 @@ void GetDeviceInputHeaderId(TRPCR3300Handler &h)
         mode = reader->GetParam();
     }
     const auto header = TDeviceInputDataHeader::Create();
-    const bool found =
-        h.GetEngine().GetDeviceInputHeaderbyDate(deviceInputId, mode, start, *header, HeaderMatchSeconds);
+    const bool found = h.GetEngine().Measurements().GetDeviceInputHeaderbyDate(deviceInputId, mode, start, *header,
+                                                                               HeaderMatchSeconds);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(found ? header->GetPrimaryKey() : 0);
     writer->Commit();
@@ -129,7 +129,7 @@ void GetDeviceInputsDateSpecificSummarys(TRPCR3300Handler &h)
         reader->GetIntegers(deviceInputIds);
     }
     TDeviceInputSummarys summaries;
-    h.GetEngine().GetDeviceInputsDateSpecificSummarys(deviceInputIds, summaries, day);
+    h.GetEngine().Measurements().GetDeviceInputsDateSpecificSummarys(deviceInputIds, summaries, day);
     const auto writer = h.NewWriter(true);
     writer->AddItems(summaries);
     writer->Commit();
@@ -146,20 +146,20 @@ void GetMemoryDownloadDischargeDate(TRPCR3300Handler &h)
         stringNumber = reader->GetInteger();
         triggerId = reader->GetInteger();
     }
-    ReplyDateTime(h, h.GetEngine().GetDischargeDownloadDate(r3300Id, stringNumber, triggerId));
+    ReplyDateTime(h, h.GetEngine().Commands().GetDischargeDownloadDate(r3300Id, stringNumber, triggerId));
 }
 
 void CheckMonitorHasDischarges(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyBoolean(h, h.GetEngine().MonitorHasDischargeMemories(r3300Id));
+    ReplyBoolean(h, h.GetEngine().Commands().MonitorHasDischargeMemories(r3300Id));
 }
 
 // A refused deletion is the False reply, not an error.
 void DeleteSiteMemories(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyBoolean(h, h.GetEngine().DeleteSiteMemories(r3300Id));
+    ReplyBoolean(h, h.GetEngine().Commands().DeleteSiteMemories(r3300Id));
 }
 
 // The engine raises when the request could not be queued, so True means the
@@ -176,14 +176,14 @@ void ForceSiteMemoryCheck(TRPCR3300Handler &h)
         reader->GetIntegers(types);
         deleteMemories = reader->GetBoolean();
     }
-    h.GetEngine().ForceSiteMemoryCheck(r3300Id, stringNumber, types, deleteMemories);
+    h.GetEngine().Commands().ForceSiteMemoryCheck(r3300Id, stringNumber, types, deleteMemories);
     ReplyBoolean(h, true);
 }
 
 // One-way: the client reads no reply.
 void ForceAllSitesMemoryCheck(TRPCR3300Handler &h)
 {
-    h.GetEngine().ForceAllSitesMemoryCheck();
+    h.GetEngine().Commands().ForceAllSitesMemoryCheck();
 }
 
 // Until the server restarts the download schedule no longer counts down to

@@ -40,7 +40,8 @@ void ReadMonoblockStats(TRPCR3300Handler &h)
         reader->GetItems(limitTable);
     }
     TMonoblockRTDatas rtDatas;
-    h.GetEngine().GetMBRTData(r3300Id, blockStart, rtDatas, refresh, limitTable, ohmicInputs, postTemperatureInputs);
+    h.GetEngine().RealTime().GetMBRTData(r3300Id, blockStart, rtDatas, refresh, limitTable, ohmicInputs,
+                                         postTemperatureInputs);
     const auto writer = h.NewWriter(true);
     writer->AddItems(rtDatas);
     writer->AddItems(ohmicInputs);
@@ -63,7 +64,7 @@ void ReadRegisterForMonoblocks(TRPCR3300Handler &h)
     }
     TDataPoints points;
     const auto started = std::chrono::steady_clock::now();
-    h.GetEngine().GetR3300RealTimeDataPointsForMonoblocks(r3300Id, stringNumber, kind, points);
+    h.GetEngine().RealTime().GetR3300RealTimeDataPointsForMonoblocks(r3300Id, stringNumber, kind, points);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     KroLog("Real-time monoblock registers of controller " + std::to_string(r3300Id) + " string " +
@@ -85,7 +86,7 @@ void RealTimeWithLimits(TRPCR3300Handler &h)
         stringState = reader->GetInteger();
     }
     TDataPointWithLimits points;
-    h.GetEngine().GetRealTimeDataPointsWithLimitsForMonoblocks(r3300Id, stringNumber, stringState, points);
+    h.GetEngine().RealTime().GetRealTimeDataPointsWithLimitsForMonoblocks(r3300Id, stringNumber, stringState, points);
     const auto writer = h.NewWriter(true);
     writer->AddItems(points);
     writer->Commit();
@@ -103,7 +104,7 @@ void GetStatusCache(TRPCR3300Handler &h)
 {
     const TDateTime since = h.NewReader()->GetDateTime();
     TSiteStatuses statuses;
-    h.GetEngine().GetStatusCache(statuses, TDateTime(since.Value - HalfMillisecond));
+    h.GetEngine().Statistics().GetStatusCache(statuses, TDateTime(since.Value - HalfMillisecond));
     const auto writer = h.NewWriter(true);
     writer->AddItems(statuses);
     writer->Commit();
@@ -112,7 +113,7 @@ void GetStatusCache(TRPCR3300Handler &h)
 void GetStatusCacheLastUpdate(TRPCR3300Handler &h)
 {
     h.NewReader()->GetBoolean(); // means nothing
-    const TDateTime lastUpdate = h.GetEngine().GetStatusCacheLastUpdate();
+    const TDateTime lastUpdate = h.GetEngine().Statistics().GetStatusCacheLastUpdate();
     const auto writer = h.NewWriter(true);
     writer->AddDateTime(lastUpdate);
     writer->Commit();
@@ -128,7 +129,7 @@ void ReplyTrue(TRPCR3300Handler &h)
 void ForceStatusCheck(TRPCR3300Handler &h)
 {
     const int r3300Id = h.NewReader()->GetInteger();
-    h.GetEngine().ForceSiteStatusCheck(r3300Id);
+    h.GetEngine().Commands().ForceSiteStatusCheck(r3300Id);
     ReplyTrue(h);
 }
 
@@ -136,7 +137,7 @@ void CheckStatusDownloadRunning(TRPCR3300Handler &h)
 {
     const int r3300Id = h.NewReader()->GetInteger();
     bool statusRunning = false, downloadRunning = false;
-    h.GetEngine().CheckStatusMemDownloadRunning(r3300Id, statusRunning, downloadRunning);
+    h.GetEngine().Measurements().CheckStatusMemDownloadRunning(r3300Id, statusRunning, downloadRunning);
     const auto writer = h.NewWriter(true);
     writer->AddBoolean(statusRunning);
     writer->AddBoolean(downloadRunning);
@@ -145,7 +146,7 @@ void CheckStatusDownloadRunning(TRPCR3300Handler &h)
 
 void CheckReadingStatusRunning(TRPCR3300Handler &h)
 {
-    const bool running = h.GetEngine().ReadingStatusRunning();
+    const bool running = h.GetEngine().Measurements().ReadingStatusRunning();
     const auto writer = h.NewWriter(true);
     writer->AddBoolean(running);
     writer->Commit();
@@ -160,7 +161,7 @@ void SetGlobalReadingStatus(TRPCR3300Handler &h)
         enabled = reader->GetBoolean();
         interval = reader->GetInteger();
     }
-    h.GetEngine().SetGlobalReadingStatusInterval(enabled, interval);
+    h.GetEngine().Sites().SetGlobalReadingStatusInterval(enabled, interval);
     ReplyTrue(h);
 }
 
@@ -174,7 +175,7 @@ void ReplyIntegers(TRPCR3300Handler &h, const TIntegerList &list)
 void GetWorkQueueIds(TRPCR3300Handler &h)
 {
     TIntegerList ids;
-    h.GetEngine().GetReadingStatusWorkQueueIds(ids);
+    h.GetEngine().Measurements().GetReadingStatusWorkQueueIds(ids);
     ReplyIntegers(h, ids);
 }
 
@@ -199,7 +200,7 @@ void PermanentLogIdsByDateRange(TRPCR3300Handler &h)
 {
     const TDateRange range = ReadDateRange(h);
     TIntegerList keys;
-    h.GetEngine().GetReadingStatusPermanentLogIdsByDateRange(keys, range.R3300Id, range.From, range.To);
+    h.GetEngine().Measurements().GetReadingStatusPermanentLogIdsByDateRange(keys, range.R3300Id, range.From, range.To);
     ReplyIntegers(h, keys);
 }
 
@@ -207,18 +208,19 @@ void DailyLogIdsByDateRange(TRPCR3300Handler &h)
 {
     const TDateRange range = ReadDateRange(h);
     TIntegerList keys;
-    h.GetEngine().GetReadingStatusDailyLogIdsByDateRange(keys, range.R3300Id, range.From, range.To, true);
+    h.GetEngine().Measurements().GetReadingStatusDailyLogIdsByDateRange(keys, range.R3300Id, range.From, range.To,
+                                                                        true);
     ReplyIntegers(h, keys);
 }
 
 // Keys in, the records of those keys out.
-template <typename TList, void (TVeltoServerEngine::*Read)(const TIntegerList &, TList &)>
+template <typename TList, void (TEngineMeasurements::*Read)(const TIntegerList &, TList &)>
 void LogsById(TRPCR3300Handler &h)
 {
     TIntegerList keys;
     h.NewReader()->GetIntegers(keys);
     TList logs;
-    (h.GetEngine().*Read)(keys, logs);
+    (h.GetEngine().Measurements().*Read)(keys, logs);
     const auto writer = h.NewWriter(true);
     writer->AddItems(logs);
     writer->Commit();
@@ -228,7 +230,7 @@ void DailyLogs(TRPCR3300Handler &h)
 {
     h.NewReader()->GetBoolean(); // means nothing
     TReadingStatusDailyLogs logs;
-    h.GetEngine().GetReadingStatusDailyLogs(logs);
+    h.GetEngine().Measurements().GetReadingStatusDailyLogs(logs);
     const auto writer = h.NewWriter(true);
     writer->AddItems(logs);
     writer->Commit();
@@ -238,7 +240,7 @@ void DailyLogIds(TRPCR3300Handler &h)
 {
     h.NewReader()->GetBoolean(); // means nothing
     TIntegerList keys;
-    h.GetEngine().GetReadingStatusDailyLogIds(keys);
+    h.GetEngine().Measurements().GetReadingStatusDailyLogIds(keys);
     ReplyIntegers(h, keys);
 }
 
@@ -252,7 +254,7 @@ void DailyLogIdsByLatest(TRPCR3300Handler &h)
     }
     TIntegerList keys;
     TDateTime copyTime;
-    h.GetEngine().GetReadingStatusDailyLogIdsByLatest(keys, copyTime, knownCopyTime, newest);
+    h.GetEngine().Measurements().GetReadingStatusDailyLogIdsByLatest(keys, copyTime, knownCopyTime, newest);
     const auto writer = h.NewWriter(true);
     writer->AddDateTime(copyTime);
     writer->AddIntegers(keys);
@@ -260,15 +262,16 @@ void DailyLogIdsByLatest(TRPCR3300Handler &h)
 }
 
 constexpr std::array<TR3300OperationEntry, 21> Operations{{
-    {"READSTRSTATS", StringsToList<TStringRTDatas, &TVeltoServerEngine::GetStringRTData>},
+    {"READSTRSTATS", StringsToList<TStringRTDatas, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetStringRTData>},
     {"RPC_READ_STRING_STATS_WITHOUT_STATES",
-     StringsToList<TStringRTDatas, &TVeltoServerEngine::GetR3300StringRTDataWithoutStates>},
+     StringsToList<TStringRTDatas, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetR3300StringRTDataWithoutStates>},
     {"READMBSTATS", ReadMonoblockStats},
     {"RPC_READ_RT_REGISTER_FOR_MONOBLOCKS", ReadRegisterForMonoblocks},
-    {"RPC_GET_REAL_TIME_MIN_MAX", StringsToList<TMinMaxDatas, &TVeltoServerEngine::GetRealTimeMinMaxData>},
+    {"RPC_GET_REAL_TIME_MIN_MAX",
+     StringsToList<TMinMaxDatas, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetRealTimeMinMaxData>},
     {"RPC_GET_REAL_TIME_WITH_LIMITS", RealTimeWithLimits},
     {"RPC_GET_REAL_TIME_MEASUREMENTS_FOR_STRING",
-     StringsToList<TDataPointWithLimits, &TVeltoServerEngine::GetStringRealTimeDataPoints>},
+     StringsToList<TDataPointWithLimits, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetStringRealTimeDataPoints>},
     {"RPC_GETSTATUSCACHE", GetStatusCache},
     {"RPC_GETSTATUSCACHE_LASTUPDATE", GetStatusCacheLastUpdate},
     {"RPC_FORCESTATUSCHECK", ForceStatusCheck},
@@ -278,13 +281,13 @@ constexpr std::array<TR3300OperationEntry, 21> Operations{{
     {"RPC_GET_READING_STATUS_WORK_QUEUE_IDS", GetWorkQueueIds},
     {"RPC_GET_READING_STATUS_PERMANENT_LOG_IDS_BY_DATE_RANGE", PermanentLogIdsByDateRange},
     {"RPC_GET_READING_STATUS_PERMANENT_LOGS_BY_ID",
-     LogsById<TReadingStatusPermanentLogs, &TVeltoServerEngine::GetReadingStatusPermanentLogsById>},
+     LogsById<TReadingStatusPermanentLogs, &TEngineMeasurements::GetReadingStatusPermanentLogsById>},
     {"RPC_GET_READING_STATUS_DAILY_LOGS", DailyLogs},
     {"RPC_GET_READING_STATUS_DAILY_LOG_IDS", DailyLogIds},
     {"RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_DATE_RANGE", DailyLogIdsByDateRange},
     {"RPC_GET_READING_STATUS_DAILY_LOG_IDS_BY_LATEST", DailyLogIdsByLatest},
     {"RPC_GET_READING_STATUS_DAILY_LOGS_BY_ID",
-     LogsById<TReadingStatusDailyLogs, &TVeltoServerEngine::GetReadingStatusDailyLogsById>},
+     LogsById<TReadingStatusDailyLogs, &TEngineMeasurements::GetReadingStatusDailyLogsById>},
 }};
 
 } // namespace

@@ -137,7 +137,7 @@ void MonitorSearch(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
     TMonitorSearchResults results;
-    h.GetEngine().MonitorSearch(results, EngineSearchOptionsFromServerParameters(ServerParameters()));
+    h.GetEngine().Connections().MonitorSearch(results, EngineSearchOptionsFromServerParameters(ServerParameters()));
     ReplyResults(h, results);
 }
 
@@ -145,19 +145,20 @@ void GetDetectedMonitors(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
     TMonitorSearchResults results;
-    h.GetEngine().GetDetectedMonitors(results);
+    h.GetEngine().Connections().GetDetectedMonitors(results);
     ReplyResults(h, results);
 }
 
 void R3300TCPSearch(TRPCR3300Handler &h)
 {
-    ReplyString(h, h.GetEngine().R3300TCPSearch(EngineSearchOptionsFromServerParameters(ServerParameters())));
+    ReplyString(
+        h, h.GetEngine().Connections().R3300TCPSearch(EngineSearchOptionsFromServerParameters(ServerParameters())));
 }
 
 void GetHostForSitename(TRPCR3300Handler &h)
 {
     const std::string siteName = h.NewReader()->GetParam();
-    ReplyString(h, h.GetEngine().FindHostForSitename(siteName));
+    ReplyString(h, h.GetEngine().Connections().FindHostForSitename(siteName));
 }
 
 // ---- site names on the hardware ----
@@ -165,13 +166,13 @@ void GetHostForSitename(TRPCR3300Handler &h)
 void GetSiteNameFromHardware(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyString(h, h.GetEngine().GetSiteNameFromHardware(r3300Id));
+    ReplyString(h, h.GetEngine().Sites().GetSiteNameFromHardware(r3300Id));
 }
 
 void UpdateSitenameFromHardware(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyString(h, h.GetEngine().UpdateSitenameFromMonitor(r3300Id));
+    ReplyString(h, h.GetEngine().Sites().UpdateSitenameFromMonitor(r3300Id));
 }
 
 void UpdateSiteNameOnHardware(TRPCR3300Handler &h)
@@ -183,7 +184,7 @@ void UpdateSiteNameOnHardware(TRPCR3300Handler &h)
         r3300Id = reader->GetInteger();
         newName = reader->GetParam();
     }
-    h.GetEngine().UpdateSiteNameOnHardware(r3300Id, newName);
+    h.GetEngine().Sites().UpdateSiteNameOnHardware(r3300Id, newName);
     ReplyString(h, "DONE");
 }
 
@@ -194,7 +195,7 @@ void GetConfigurationFromFile(TRPCR3300Handler &h)
     const std::string documentText = h.NewReader()->GetParam();
     std::string siteName;
     TR3300MBStringList strings;
-    h.GetEngine().GetR3302StringConfigurationFromFile(documentText, siteName, strings);
+    h.GetEngine().Connections().GetR3302StringConfigurationFromFile(documentText, siteName, strings);
     ReplyStringConfiguration(h, siteName, strings);
 }
 
@@ -203,7 +204,7 @@ void GetConfigurationFromHardware(TRPCR3300Handler &h)
     const auto connectionInfo = RecordAs<TConnectionInfo>(h.NewReader()->GetItem());
     std::string siteName;
     TR3300MBStringList strings;
-    h.GetEngine().GetStringConfiguration(*connectionInfo, siteName, strings);
+    h.GetEngine().Connections().GetStringConfiguration(*connectionInfo, siteName, strings);
     ReplyStringConfiguration(h, siteName, strings);
 }
 
@@ -211,7 +212,7 @@ void GetStringDetailsForMonitorFromHardware(TRPCR3300Handler &h)
 {
     const auto connectionInfo = RecordAs<TConnectionInfo>(h.NewReader()->GetItem());
     TStringDetails details;
-    h.GetEngine().GetStringDetailsForMonitorFromHardware(*connectionInfo, details);
+    h.GetEngine().Connections().GetStringDetailsForMonitorFromHardware(*connectionInfo, details);
     const auto writer = h.NewWriter(true);
     writer->AddItems(details);
     writer->Commit();
@@ -222,8 +223,8 @@ void GetR3302PlatformDetails(TRPCR3300Handler &h)
     const int r3300Id = ReadController(h);
     std::string siteName, serialNumber, timeZone, hardwareVersion, softwareVersion;
     bool supportsAlarmWebSocket = false;
-    h.GetEngine().GetR3302PlatformDetails(r3300Id, siteName, supportsAlarmWebSocket, serialNumber, timeZone,
-                                          hardwareVersion, softwareVersion);
+    h.GetEngine().Connections().GetR3302PlatformDetails(r3300Id, siteName, supportsAlarmWebSocket, serialNumber,
+                                                        timeZone, hardwareVersion, softwareVersion);
     const auto writer = h.NewWriter(true);
     writer->AddParam(siteName);
     writer->AddParam(softwareVersion);

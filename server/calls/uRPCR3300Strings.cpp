@@ -55,7 +55,7 @@ int ReadController(TRPCR3300Handler &h)
 void GetBatteryTypes(TRPCR3300Handler &h)
 {
     TBatteryTypes types;
-    h.GetEngine().GetBatteryTypes(types);
+    h.GetEngine().Catalogue().GetBatteryTypes(types);
     ReplyItems(h, types);
 }
 
@@ -63,7 +63,7 @@ void GetBatteryTypes(TRPCR3300Handler &h)
 void GetBatteryType(TRPCR3300Handler &h)
 {
     const int key = h.NewReader()->GetInteger();
-    const std::unique_ptr<TBatteryType> type = h.GetEngine().GetBatteryType(key);
+    const std::unique_ptr<TBatteryType> type = h.GetEngine().Catalogue().GetBatteryType(key);
     const auto writer = h.NewWriter(true);
     writer->AddItem(type.get());
     writer->Commit();
@@ -72,14 +72,14 @@ void GetBatteryType(TRPCR3300Handler &h)
 void SaveBatteryType(TRPCR3300Handler &h)
 {
     const auto type = RecordAs<TBatteryType>(h.NewReader()->GetItem());
-    h.GetEngine().SaveBatteryType(*type);
+    h.GetEngine().Catalogue().SaveBatteryType(*type);
     ReplyBoolean(h, true);
 }
 
 void DeleteBatteryType(TRPCR3300Handler &h)
 {
     const int key = h.NewReader()->GetInteger();
-    h.GetEngine().DeleteBatteryType(key);
+    h.GetEngine().Catalogue().DeleteBatteryType(key);
     ReplyBoolean(h, true);
 }
 
@@ -89,7 +89,7 @@ void GetStringDetailsForMonitor(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
     TStringDetails details;
-    h.GetEngine().GetStringDetails(r3300Id, details);
+    h.GetEngine().DeviceInputs().GetStringDetails(r3300Id, details);
     ReplyItems(h, details);
 }
 
@@ -100,7 +100,7 @@ void GetNumOfStrings(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
     TIntegerList found;
-    h.GetEngine().GetNumOfStrings(r3300Id, found);
+    h.GetEngine().DeviceInputs().GetNumOfStrings(r3300Id, found);
     std::vector<int> numbers;
     for (int i = 0; i < found.Count(); ++i)
         numbers.push_back(found.Get(i));
@@ -119,7 +119,7 @@ void GetStringsAndMonoblockForSite(TRPCR3300Handler &h)
     const int r3300Id = ReadController(h);
     TIntegerList stringNumbers;
     TIntegerList monoblockNumbers;
-    h.GetEngine().GetStringsAndMonoblockForSite(r3300Id, stringNumbers, monoblockNumbers);
+    h.GetEngine().DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, stringNumbers, monoblockNumbers);
     const auto writer = h.NewWriter(true);
     writer->AddIntegers(stringNumbers);
     writer->AddIntegers(monoblockNumbers);
@@ -136,7 +136,7 @@ void GetDeviceInputId(TRPCR3300Handler &h)
         monoblockNumber = reader->GetInteger();
         deviceType = reader->GetInteger();
     }
-    ReplyInteger(h, h.GetEngine().GetDeviceInputId(r3300Id, stringNumber, monoblockNumber, deviceType));
+    ReplyInteger(h, h.GetEngine().DeviceInputs().GetDeviceInputId(r3300Id, stringNumber, monoblockNumber, deviceType));
 }
 
 void GetSupportedMeasurementTypes(TRPCR3300Handler &h)
@@ -150,7 +150,7 @@ void GetSupportedMeasurementTypes(TRPCR3300Handler &h)
         deviceLevel = reader->GetInteger();
     }
     TSupportedMeasurementTypes types;
-    h.GetEngine().GetSupportedMeasurementTypes(r3300Id, stringNumbers, deviceLevel, types);
+    h.GetEngine().RealTime().GetSupportedMeasurementTypes(r3300Id, stringNumbers, deviceLevel, types);
     ReplyItems(h, types);
 }
 
@@ -172,31 +172,31 @@ TControllerAndType ReadControllerAndType(TRPCR3300Handler &h)
 void CountMeasurementType(TRPCR3300Handler &h)
 {
     const TControllerAndType read = ReadControllerAndType(h);
-    ReplyInteger(h, h.GetEngine().CountDeviceInputType(read.R3300Id, read.DeviceType));
+    ReplyInteger(h, h.GetEngine().DeviceInputs().CountDeviceInputType(read.R3300Id, read.DeviceType));
 }
 
 void HasMeasurementType(TRPCR3300Handler &h)
 {
     const TControllerAndType read = ReadControllerAndType(h);
-    ReplyBoolean(h, h.GetEngine().HasDeviceInputType(read.R3300Id, read.DeviceType));
+    ReplyBoolean(h, h.GetEngine().DeviceInputs().HasDeviceInputType(read.R3300Id, read.DeviceType));
 }
 
 void GetSiteImpedance(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyBoolean(h, h.GetEngine().GetSiteImpedance(r3300Id));
+    ReplyBoolean(h, h.GetEngine().DeviceInputs().GetSiteImpedance(r3300Id));
 }
 
 void GetSitePostTemperature(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyBoolean(h, h.GetEngine().GetSitePostTemperature(r3300Id));
+    ReplyBoolean(h, h.GetEngine().DeviceInputs().GetSitePostTemperature(r3300Id));
 }
 
 void GetSiteMinMaxImpedance(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyBoolean(h, h.GetEngine().GetSiteMinMaxImpedance(r3300Id));
+    ReplyBoolean(h, h.GetEngine().Statistics().GetSiteMinMaxImpedance(r3300Id));
 }
 
 // The two integers after the controller are read and not used.
@@ -210,7 +210,7 @@ void GetInputConfigurations(TRPCR3300Handler &h)
         unused2 = reader->GetInteger();
     }
     TInputConfigurations configurations;
-    h.GetEngine().GetInputConfigurations(r3300Id, unused1, unused2, configurations);
+    h.GetEngine().RealTime().GetInputConfigurations(r3300Id, unused1, unused2, configurations);
     ReplyItems(h, configurations);
 }
 
@@ -218,7 +218,7 @@ void GetInputsStatus(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
     TInputStates states;
-    h.GetEngine().GetInputsStatus(r3300Id, states);
+    h.GetEngine().RealTime().GetInputsStatus(r3300Id, states);
     ReplyItems(h, states);
 }
 
@@ -228,7 +228,7 @@ void GetImpedanceLimitsTable(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
     TIntegerItems items;
-    h.GetEngine().GetImpedanceLimitsTable(r3300Id, items);
+    h.GetEngine().RealTime().GetImpedanceLimitsTable(r3300Id, items);
     ReplyItems(h, items);
 }
 
@@ -245,7 +245,7 @@ void GetMBImpedancesLimitSuggestion(TRPCR3300Handler &h)
         count = reader->GetInteger();
         reader->GetItems(impedances);
     }
-    h.GetEngine().GetMBImpedancesLimitSugestion(r3300Id, stringNumber, count, impedances);
+    h.GetEngine().Statistics().GetMBImpedancesLimitSugestion(r3300Id, stringNumber, count, impedances);
     ReplyItems(h, impedances);
 }
 
@@ -257,7 +257,7 @@ void GetMBIdleVoltageLimit(TRPCR3300Handler &h)
         r3300Id = reader->GetInteger();
         stringNumber = reader->GetInteger();
     }
-    const double limit = h.GetEngine().GetMBIdleVoltageLimit(r3300Id, stringNumber);
+    const double limit = h.GetEngine().RealTime().GetMBIdleVoltageLimit(r3300Id, stringNumber);
     const auto writer = h.NewWriter(true);
     writer->AddDouble(limit);
     writer->Commit();
@@ -275,7 +275,7 @@ void ForceMonoblockLimitUpdate(TRPCR3300Handler &h)
 void CheckAllStringsInFloat(TRPCR3300Handler &h)
 {
     const int r3300Id = ReadController(h);
-    ReplyBoolean(h, h.GetEngine().CheckAllStringsAreFloat(r3300Id));
+    ReplyBoolean(h, h.GetEngine().Connections().CheckAllStringsAreFloat(r3300Id));
 }
 
 // ---- impedance tests ----
@@ -292,7 +292,7 @@ void ForceImpedance(TRPCR3300Handler &h)
         testType = reader->GetInteger();
         monoblockNumber = reader->GetInteger();
     }
-    h.GetEngine().ForceImpedance(r3300Id, stringNumber, testType, monoblockNumber);
+    h.GetEngine().Connections().ForceImpedance(r3300Id, stringNumber, testType, monoblockNumber);
 }
 
 // The monoblock number goes to the controller as it was sent: one outside
@@ -320,7 +320,9 @@ constexpr std::array Operations{
     TR3300OperationEntry{"GETBATTERYTYPE", GetBatteryType},
     TR3300OperationEntry{"DELETEBATTERYTYPE", DeleteBatteryType},
     TR3300OperationEntry{"SAVEBATTERYTYPE", SaveBatteryType},
-    TR3300OperationEntry{"GETSTRINGLIMITS", StringsToList<TStringLimits, &TVeltoServerEngine::GetStringLimits>},
+    TR3300OperationEntry{
+        "GETSTRINGLIMITS",
+        StringsToList<TStringLimits, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetStringLimits>},
     TR3300OperationEntry{"GETNUMOFSTRINGS", GetNumOfStrings},
     TR3300OperationEntry{"RPC_GETINPUTSSTATUS", GetInputsStatus},
     TR3300OperationEntry{"RPC_GETINPUTCONFIGURATIONS", GetInputConfigurations},
@@ -334,7 +336,9 @@ constexpr std::array Operations{
     TR3300OperationEntry{"RPC_CHECKALLSTRINGSINFLOAT", CheckAllStringsInFloat},
     TR3300OperationEntry{"RPC_GETMBIDLEVOLTAGELIMIT", GetMBIdleVoltageLimit},
     TR3300OperationEntry{"RPC_GETSITEPOSTTEMPERATURE", GetSitePostTemperature},
-    TR3300OperationEntry{"RPC_GET_STRING_DETAILS", StringsToList<TStringDetails, &TVeltoServerEngine::GetStringDetails>},
+    TR3300OperationEntry{
+        "RPC_GET_STRING_DETAILS",
+        StringsToList<TStringDetails, &TVeltoServerEngine::DeviceInputs, &TEngineDeviceInputs::GetStringDetails>},
     TR3300OperationEntry{"RPC_GET_STRING_DETAILS_FOR_MONITOR", GetStringDetailsForMonitor},
     TR3300OperationEntry{"GETSTRINGANDMONOBLOCKFORSITE", GetStringsAndMonoblockForSite},
     TR3300OperationEntry{"RPC_GETDEVICEINPUTID", GetDeviceInputId},

@@ -82,14 +82,14 @@ void ReplyItem(THandler &h, const TItem *item)
 void GetReportItem(THandler &h)
 {
     const int key = ReadInteger(h);
-    ReplyItem(h, h.GetEngine().GetReportItem(key).get());
+    ReplyItem(h, h.GetEngine().Jobs().GetReportItem(key).get());
 }
 
 void GetUserReportItems(THandler &h)
 {
     const std::string userName = ReadText(h);
     TReportItems items;
-    h.GetEngine().GetReportItemsForUser(items, userName);
+    h.GetEngine().Jobs().GetReportItemsForUser(items, userName);
     ReplyItems(h, items);
 }
 
@@ -115,7 +115,7 @@ void SaveExportRequests(THandler &h)
 {
     TExportRequests requests;
     h.NewReader()->GetItems(requests);
-    h.GetEngine().SaveExportRequests(requests);
+    h.GetEngine().Jobs().SaveExportRequests(requests);
     ReplyBoolean(h, true);
 }
 
@@ -123,7 +123,7 @@ void GetExportRequests(THandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
     TExportRequests requests;
-    h.GetEngine().GetExportRequestsById(keys, requests, true);
+    h.GetEngine().Jobs().GetExportRequestsById(keys, requests, true);
     ReplyItems(h, requests);
 }
 
@@ -154,21 +154,21 @@ void GetUserExportJobs(THandler &h)
 {
     const std::string userName = ReadText(h);
     TExportJobs jobs;
-    h.GetEngine().GetExportJobsForUser(jobs, userName);
+    h.GetEngine().Jobs().GetExportJobsForUser(jobs, userName);
     ReplyItems(h, jobs);
 }
 
 void GetExportJobs(THandler &h)
 {
     TExportJobs jobs;
-    h.GetEngine().GetExportJobs(jobs);
+    h.GetEngine().Jobs().GetExportJobs(jobs);
     ReplyItems(h, jobs);
 }
 
 void GetExportJob(THandler &h)
 {
     const int key = ReadInteger(h);
-    ReplyItem(h, h.GetEngine().GetExportJob(key).get());
+    ReplyItem(h, h.GetEngine().Jobs().GetExportJob(key).get());
 }
 
 // The client marks a job it fetches as downloading and then downloaded; the
@@ -177,7 +177,7 @@ void GetExportJob(THandler &h)
 void SaveExportJob(THandler &h)
 {
     const auto job = ReadRecord<TExportJob>(h);
-    h.GetEngine().SaveExportJobDownloadState(job->GetExportJobID(), job->GetState());
+    h.GetEngine().Jobs().SaveExportJobDownloadState(job->GetExportJobID(), job->GetState());
     ReplyInteger(h, job->GetExportJobID());
 }
 
@@ -193,21 +193,21 @@ void PushExportControlRequest(THandler &h)
     const TDateTime start = reader->GetDateTime();
     const TDateTime end = reader->GetDateTime();
     const std::string formats = reader->GetParam();
-    h.GetEngine().PushExportControlRequest(r3300Id, stringNumbers, types, start, end, ReadCommaText(formats));
+    h.GetEngine().Jobs().PushExportControlRequest(r3300Id, stringNumbers, types, start, end, ReadCommaText(formats));
     ReplyBoolean(h, true);
 }
 
 void PushExportControlCancel(THandler &h)
 {
     const int key = ReadInteger(h);
-    h.GetEngine().PushExportControlCancel(key);
+    h.GetEngine().Jobs().PushExportControlCancel(key);
     ReplyBoolean(h, true);
 }
 
 void PushExportControlDelete(THandler &h)
 {
     const int key = ReadInteger(h);
-    h.GetEngine().PushExportControlDelete(key);
+    h.GetEngine().Jobs().PushExportControlDelete(key);
     ReplyBoolean(h, true);
 }
 
@@ -226,7 +226,7 @@ void DownloadFileByName(THandler &h)
     std::int64_t fileSize = 0;
     std::string piece;
     bool isLast = false;
-    h.GetEngine().DownloadFileByName(path, fileSize, piece, isLast, position);
+    h.GetEngine().Jobs().DownloadFileByName(path, fileSize, piece, isLast, position);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(static_cast<std::int32_t>(fileSize));
     writer->AddInteger(static_cast<std::int32_t>(position));
@@ -249,7 +249,7 @@ void UploadFileByName(THandler &h)
     }
     bool failed = false;
     std::string errorText;
-    h.GetEngine().UploadFileByName(fileName, piece, kind, append, failed, errorText);
+    h.GetEngine().Jobs().UploadFileByName(fileName, piece, kind, append, failed, errorText);
     const auto writer = h.NewWriter(true);
     writer->AddBoolean(failed);
     writer->AddParam(errorText);
@@ -262,21 +262,21 @@ void GetUserImportJobs(THandler &h)
 {
     const std::string userName = ReadText(h);
     TImportJobs jobs;
-    h.GetEngine().GetImportJobsForUser(jobs, userName);
+    h.GetEngine().Jobs().GetImportJobsForUser(jobs, userName);
     ReplyItems(h, jobs);
 }
 
 void GetImportJobs(THandler &h)
 {
     TImportJobs jobs;
-    h.GetEngine().GetImportJobs(jobs);
+    h.GetEngine().Jobs().GetImportJobs(jobs);
     ReplyItems(h, jobs);
 }
 
 void GetImportJob(THandler &h)
 {
     const int key = ReadInteger(h);
-    ReplyItem(h, h.GetEngine().GetImportJob(key).get());
+    ReplyItem(h, h.GetEngine().Jobs().GetImportJob(key).get());
 }
 
 void SaveImportJob(THandler &h)
@@ -295,7 +295,7 @@ void GetImportFileExists(THandler &h)
 void GetImportHistoryKeys(THandler &h)
 {
     TIntegerList keys;
-    h.GetEngine().GetImportHistoryIds(keys);
+    h.GetEngine().Jobs().GetImportHistoryIds(keys);
     const auto writer = h.NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();
@@ -305,14 +305,14 @@ void GetImportHistories(THandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
     TImportHistories histories;
-    h.GetEngine().GetImportHistoriesByID(keys, histories);
+    h.GetEngine().Jobs().GetImportHistoriesByID(keys, histories);
     ReplyItems(h, histories);
 }
 
 void DeleteImportHistory(THandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
-    h.GetEngine().DeleteImportHistories(keys);
+    h.GetEngine().Jobs().DeleteImportHistories(keys);
     ReplyBoolean(h, true);
 }
 
@@ -327,7 +327,7 @@ void CompareSiteConfiguration(THandler &h)
     TConfigurationDifferences differences;
     const auto stored = EmptyRecord<TCvR3300>();
     const auto described = EmptyRecord<TCvR3300>();
-    const bool found = h.GetEngine().CompareSiteConfiguration(configuration, differences, *stored, *described);
+    const bool found = h.GetEngine().Jobs().CompareSiteConfiguration(configuration, differences, *stored, *described);
     const auto writer = h.NewWriter(true);
     writer->AddBoolean(found);
     writer->AddItems(differences);

@@ -101,7 +101,7 @@ void TRPCScheduleHandler::GetNextID()
     const TItemClass itemClass = ItemClassByName(className);
     if (!itemClass)
         throw EClassNotFound("Class " + className + " not found");
-    const int key = GetEngine().NewPrimaryKey(itemClass, 1);
+    const int key = GetEngine().Catalogue().NewPrimaryKey(itemClass, 1);
     const auto writer = NewWriter(true);
     writer->AddInteger(key);
     writer->Commit();

@@ -43,7 +43,7 @@ void TRPCSecurityHandler::Execute()
 void TRPCSecurityHandler::GetVeltoActions()
 {
     TVeltoActions actions;
-    GetEngine().GetVeltoActions(actions);
+    GetEngine().Users().GetVeltoActions(actions);
     const auto writer = NewWriter(true);
     writer->AddItems(actions);
     writer->Commit();
@@ -52,13 +52,13 @@ void TRPCSecurityHandler::GetVeltoActions()
 void TRPCSecurityHandler::SetVeltoAction()
 {
     const auto action = RecordAs<TVeltoAction>(NewReader()->GetItem());
-    GetEngine().SetVeltoAction(*action);
+    GetEngine().Users().SetVeltoAction(*action);
 }
 
 void TRPCSecurityHandler::GetAccessLevels()
 {
     TAccessLevels levels;
-    GetEngine().GetAccessLevels(levels);
+    GetEngine().Users().GetAccessLevels(levels);
     const auto writer = NewWriter(true);
     writer->AddItems(levels);
     writer->Commit();
@@ -68,7 +68,7 @@ void TRPCSecurityHandler::GetAccessLevel()
 {
     const int levelId = NewReader()->GetInteger();
     const auto level = EmptyRecord<TAccessLevel>();
-    GetEngine().GetAccessLevel(levelId, *level);
+    GetEngine().Users().GetAccessLevel(levelId, *level);
     const auto writer = NewWriter(true);
     writer->AddItem(level.get());
     writer->Commit();
@@ -77,7 +77,7 @@ void TRPCSecurityHandler::GetAccessLevel()
 void TRPCSecurityHandler::SetAccessLevel()
 {
     const auto level = RecordAs<TAccessLevel>(NewReader()->GetItem());
-    GetEngine().SetAccessLevel(*level);
+    GetEngine().Users().SetAccessLevel(*level);
     const auto writer = NewWriter(true);
     writer->AddBoolean(true);
     writer->Commit();
@@ -86,14 +86,14 @@ void TRPCSecurityHandler::SetAccessLevel()
 void TRPCSecurityHandler::DeleteAccessLevel()
 {
     const int levelId = NewReader()->GetInteger();
-    GetEngine().DeleteAccessLevel(levelId);
+    GetEngine().Users().DeleteAccessLevel(levelId);
 }
 
 void TRPCSecurityHandler::GetVeltoActionSetting()
 {
     const int settingId = NewReader()->GetInteger();
     const auto setting = EmptyRecord<TVeltoActionSetting>();
-    GetEngine().GetVeltoActionSetting(settingId, *setting);
+    GetEngine().Users().GetVeltoActionSetting(settingId, *setting);
     const auto writer = NewWriter(true);
     writer->AddItem(setting.get());
     writer->Commit();
@@ -102,7 +102,7 @@ void TRPCSecurityHandler::GetVeltoActionSetting()
 void TRPCSecurityHandler::GetVeltoActionSettingsAll()
 {
     TVeltoActionSettings settings;
-    GetEngine().GetVeltoActionSettings(settings);
+    GetEngine().Users().GetVeltoActionSettings(settings);
     const auto writer = NewWriter(true);
     writer->AddItems(settings);
     writer->Commit();
@@ -112,7 +112,7 @@ void TRPCSecurityHandler::GetVeltoActionSettingsFiltered()
 {
     const int levelId = NewReader()->GetInteger();
     TVeltoActionSettings settings;
-    GetEngine().GetVeltoActionSettings(settings, levelId);
+    GetEngine().Users().GetVeltoActionSettings(settings, levelId);
     const auto writer = NewWriter(true);
     writer->AddItems(settings);
     writer->Commit();
@@ -121,5 +121,5 @@ void TRPCSecurityHandler::GetVeltoActionSettingsFiltered()
 void TRPCSecurityHandler::SetVeltoActionSetting()
 {
     const auto setting = RecordAs<TVeltoActionSetting>(NewReader()->GetItem());
-    GetEngine().SetVeltoActionSetting(*setting);
+    GetEngine().Users().SetVeltoActionSetting(*setting);
 }

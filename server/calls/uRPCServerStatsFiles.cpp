@@ -388,7 +388,7 @@ void TRPCServerStatsHandler::GetTableCount()
     std::int32_t count = 0;
     try {
         if (IsPlainIdentifier(table))
-            count = GetEngine().GetTableCount(table);
+            count = GetEngine().Catalogue().GetTableCount(table);
     } catch (const std::exception &) {
         count = 0;
     }

@@ -181,7 +181,7 @@ void TRPCServerStatsHandler::SetEmailServerIniFile()
 void TRPCServerStatsHandler::GetServerMiscSettings()
 {
     TSystemConfigurations list;
-    GetEngine().GetSystemConfigItems(list);
+    GetEngine().Catalogue().GetSystemConfigItems(list);
     const auto writer = NewWriter(true);
     writer->AddItems(list);
     writer->Commit();
@@ -191,7 +191,7 @@ void TRPCServerStatsHandler::SetServerMiscSettings()
 {
     TSystemConfigurations list;
     NewReader()->GetItems(list);
-    GetEngine().SetSystemConfigItems(list);
+    GetEngine().Catalogue().SetSystemConfigItems(list);
 }
 
 void TRPCServerStatsHandler::ServerVersion()
@@ -203,7 +203,7 @@ void TRPCServerStatsHandler::GetReportTypes()
 {
     NewReader()->GetBoolean();
     TIntegerList kinds;
-    GetEngine().GetReportTypes(kinds);
+    GetEngine().Jobs().GetReportTypes(kinds);
     const auto writer = NewWriter(true);
     writer->AddIntegers(kinds);
     writer->Commit();

@@ -46,7 +46,7 @@ void TRPCUserHandler::Execute()
 void TRPCUserHandler::GetUsers()
 {
     TCvUsers users;
-    GetEngine().GetUsers(users);
+    GetEngine().Users().GetUsers(users);
     const auto writer = NewWriter(true);
     writer->AddItems(users);
     writer->Commit();
@@ -56,7 +56,7 @@ void TRPCUserHandler::GetUser()
 {
     const int userId = NewReader()->GetInteger();
     const auto user = EmptyRecord<TCvUser>();
-    GetEngine().GetUser(userId, *user);
+    GetEngine().Users().GetUser(userId, *user);
     const auto writer = NewWriter(true);
     writer->AddItem(user.get());
     writer->Commit();
@@ -65,7 +65,7 @@ void TRPCUserHandler::GetUser()
 void TRPCUserHandler::SaveUser()
 {
     const auto user = RecordAs<TCvUser>(NewReader()->GetItem());
-    GetEngine().SaveUser(*user);
+    GetEngine().Users().SaveUser(*user);
     const auto writer = NewWriter(true);
     writer->AddBoolean(true);
     writer->Commit();
@@ -75,8 +75,8 @@ void TRPCUserHandler::DeleteUser()
 {
     const int userId = NewReader()->GetInteger();
     const auto user = EmptyRecord<TCvUser>();
-    GetEngine().GetUser(userId, *user);
-    GetEngine().DeleteUser(*user);
+    GetEngine().Users().GetUser(userId, *user);
+    GetEngine().Users().DeleteUser(*user);
     const auto writer = NewWriter(true);
     writer->AddBoolean(true);
     writer->Commit();
@@ -92,7 +92,7 @@ void TRPCUserHandler::SetPassword()
         hash = reader->GetParam();
     }
     // The engine refuses a text that is not a password hash.
-    GetEngine().SaveUserPassword(passwordId, hash);
+    GetEngine().Users().SaveUserPassword(passwordId, hash);
     // No bus message tells of a new password: the handshakes' accounts are
     // loaded again on request.
     ConnectionManager().PasswordsChanged();
@@ -110,7 +110,7 @@ void TRPCUserHandler::GetPassword()
         passwordId = reader->GetInteger();
         text = reader->GetParam();
     }
-    const std::string answer = GetEngine().GetUserPassword(passwordId, text);
+    const std::string answer = GetEngine().Users().GetUserPassword(passwordId, text);
     const auto writer = NewWriter(true);
     writer->AddParam(answer);
     writer->Commit();
@@ -119,7 +119,7 @@ void TRPCUserHandler::GetPassword()
 void TRPCUserHandler::GetNote()
 {
     const int noteId = NewReader()->GetInteger();
-    const std::string description = GetEngine().GetNote(noteId);
+    const std::string description = GetEngine().Catalogue().GetNote(noteId);
     const auto writer = NewWriter(true);
     writer->AddParam(description);
     writer->Commit();
@@ -136,7 +136,7 @@ void TRPCUserHandler::SaveNote()
         eventId = reader->GetInteger();
     }
     // 0 when nothing was stored; the engine logs why.
-    const int savedId = GetEngine().SaveNote(noteId, description, eventId);
+    const int savedId = GetEngine().Catalogue().SaveNote(noteId, description, eventId);
     const auto writer = NewWriter(true);
     writer->AddInteger(savedId);
     writer->Commit();
@@ -150,7 +150,7 @@ void TRPCUserHandler::GetFileSize()
         location = reader->GetParam();
         fileName = reader->GetParam();
     }
-    std::int64_t size = GetEngine().GetFileSize(location, fileName);
+    std::int64_t size = GetEngine().Catalogue().GetFileSize(location, fileName);
     // Sizes and offsets travel as 32-bit integers: a larger file cannot be
     // fetched whole, and a cut size would hand the client a part of it as
     // the whole file.
@@ -176,7 +176,7 @@ void TRPCUserHandler::GetFilePart()
         offset = reader->GetInteger();
         length = reader->GetInteger();
     }
-    const std::string bytes = GetEngine().GetFilePart(location, fileName, offset, length);
+    const std::string bytes = GetEngine().Catalogue().GetFilePart(location, fileName, offset, length);
     const auto writer = NewWriter(true);
     writer->AddBytes(bytes);
     writer->Commit();
@@ -184,7 +184,7 @@ void TRPCUserHandler::GetFilePart()
 
 void TRPCUserHandler::GetEmailNotificationsEnabled()
 {
-    const bool enabled = GetEngine().GetEmailNotificationsEnabled();
+    const bool enabled = GetEngine().Catalogue().GetEmailNotificationsEnabled();
     // The request's boolean means nothing; it is taken off the stream all the same.
     NewReader();
     const auto writer = NewWriter(true);

@@ -35,7 +35,7 @@ void SetConfigUpdating(TRPCVirtualSiteHandler &h)
         r3300Id = reader->GetInteger();
         updating = reader->GetBoolean();
     }
-    h.GetEngine().SetConfigUpdating(r3300Id, updating);
+    h.GetEngine().Connections().SetConfigUpdating(r3300Id, updating);
     Boolean(h, true);
 }
 
@@ -63,7 +63,7 @@ void UpdateR3300VersionInfo(TRPCVirtualSiteHandler &h)
     const int r3300Id = ReadController(h);
     const bool update = ServerParameters().Monitor.DisableMonitorNotification;
     if (update)
-        h.GetEngine().UpdateR3300VersionInfo(r3300Id);
+        h.GetEngine().Connections().UpdateR3300VersionInfo(r3300Id);
     Boolean(h, update);
 }
 
@@ -76,7 +76,7 @@ void CreateDeviceInputs(TRPCVirtualSiteHandler &h)
         r3300Id = reader->GetInteger();
         reader->GetItems(strings);
     }
-    h.GetEngine().CreateDeviceInputs(r3300Id, strings, true);
+    h.GetEngine().Connections().CreateDeviceInputs(r3300Id, strings, true);
     Boolean(h, true);
 }
 
@@ -89,7 +89,7 @@ void CreateStringDeviceInputs(TRPCVirtualSiteHandler &h)
         r3300Id = reader->GetInteger();
         string = RecordAs<TR3300MBString>(reader->GetItem());
     }
-    h.GetEngine().CreateStringDeviceInputs(r3300Id, *string);
+    h.GetEngine().Connections().CreateStringDeviceInputs(r3300Id, *string);
     Boolean(h, true);
 }
 
@@ -105,7 +105,7 @@ void SyncVeltoToMonitor(TRPCVirtualSiteHandler &h)
     }
     TIntegerValuePairs merged;
     TIntegerValuePairs stored;
-    h.GetEngine().SynchVeltoToMonitor(r3300Id, save, merged, stored);
+    h.GetEngine().DeviceInputs().SynchVeltoToMonitor(r3300Id, save, merged, stored);
     const auto writer = h.NewWriter(true);
     writer->AddItems(stored);
     writer->AddItems(merged);
@@ -118,7 +118,7 @@ void SyncVeltoToMonitor(TRPCVirtualSiteHandler &h)
 void GetDeviceInputByID(TRPCVirtualSiteHandler &h)
 {
     const int key = h.NewReader()->GetInteger();
-    const std::unique_ptr<TDeviceInput> input = h.GetEngine().GetDeviceInputByID(key);
+    const std::unique_ptr<TDeviceInput> input = h.GetEngine().DeviceInputs().GetDeviceInputByID(key);
     const auto writer = h.NewWriter(true);
     writer->AddItem(input.get());
     writer->Commit();
@@ -129,7 +129,7 @@ void GetDeviceInputsByID(TRPCVirtualSiteHandler &h)
     TIntegerList keys;
     h.NewReader()->GetIntegers(keys);
     TDeviceInputs inputs;
-    h.GetEngine().GetDeviceInputsByID(keys, &inputs, false);
+    h.GetEngine().DeviceInputs().GetDeviceInputsByID(keys, &inputs, false);
     Items(h, inputs);
 }
 
@@ -137,7 +137,7 @@ void GetDeviceInputIDsForR3300(TRPCVirtualSiteHandler &h)
 {
     const int r3300Id = ReadController(h);
     TIntegerList keys;
-    h.GetEngine().GetDeviceInputIDsForR3300(r3300Id, keys, false);
+    h.GetEngine().DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys, false);
     Integers(h, keys);
 }
 
@@ -151,7 +151,7 @@ void GetDeviceInputsForMBString(TRPCVirtualSiteHandler &h)
         deviceType = reader->GetInteger();
     }
     TDeviceInputs inputs;
-    h.GetEngine().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs, deviceType);
+    h.GetEngine().DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs, deviceType);
     Items(h, inputs);
 }
 
@@ -164,7 +164,7 @@ void GetDeviceInputsForR3300ByType(TRPCVirtualSiteHandler &h)
         deviceType = reader->GetInteger();
     }
     TDeviceInputs inputs;
-    h.GetEngine().GetDeviceInputsForR3300ByType(r3300Id, deviceType, inputs);
+    h.GetEngine().DeviceInputs().GetDeviceInputsForR3300ByType(r3300Id, deviceType, inputs);
     Items(h, inputs);
 }
 
@@ -177,7 +177,7 @@ void GetMonoblockRangeForString(TRPCVirtualSiteHandler &h)
         stringNumber = reader->GetInteger();
     }
     int lowest = 0, highest = 0;
-    h.GetEngine().GetMonoblockRangeForString(r3300Id, stringNumber, lowest, highest);
+    h.GetEngine().DeviceInputs().GetMonoblockRangeForString(r3300Id, stringNumber, lowest, highest);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(lowest);
     writer->AddInteger(highest);

@@ -52,7 +52,7 @@ void GetDeviceInputHeaderIds(TRPCVirtualSiteHandler &h)
 {
     const int deviceInputId = ReadInteger(h);
     TIntegerList keys;
-    h.GetEngine().GetDeviceInputHeaderIDs(deviceInputId, keys);
+    h.GetEngine().Measurements().GetDeviceInputHeaderIDs(deviceInputId, keys);
     Integers(h, keys);
 }
 
@@ -60,7 +60,7 @@ void GetDeviceInputHeaderIdsByDateRange(TRPCVirtualSiteHandler &h)
 {
     const TInputRange<int> range = ReadInputRange(h);
     TIntegerList keys;
-    h.GetEngine().GetDeviceInputHeaderIDsByDateRange(range.Inputs, keys, range.From, range.To);
+    h.GetEngine().Measurements().GetDeviceInputHeaderIDsByDateRange(range.Inputs, keys, range.From, range.To);
     Integers(h, keys);
 }
 
@@ -69,7 +69,7 @@ void GetDeviceInputHeadersById(TRPCVirtualSiteHandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
     TDeviceInputDataHeaders headers;
-    h.GetEngine().GetDeviceInputHeadersByID(keys, headers);
+    h.GetEngine().Measurements().GetDeviceInputHeadersByID(keys, headers);
     Items(h, headers);
 }
 
@@ -88,8 +88,8 @@ void GetDeviceInputHeadersByFilter(TRPCVirtualSiteHandler &h)
         maximumMinutes = reader->GetInteger();
     }
     TDeviceInputDataHeaders headers;
-    h.GetEngine().GetDeviceInputHeadersByFilter(deviceInputId, mode, from, to, minimumMinutes, maximumMinutes,
-                                                headers);
+    h.GetEngine().Measurements().GetDeviceInputHeadersByFilter(deviceInputId, mode, from, to, minimumMinutes,
+                                                               maximumMinutes, headers);
     Items(h, headers);
 }
 
@@ -106,7 +106,7 @@ void GetDeviceInputsHeaders(TRPCVirtualSiteHandler &h)
         mode = reader->GetParam();
     }
     TDeviceInputDataHeaders headers;
-    h.GetEngine().GetDeviceInputsDataHeaders(range.Inputs, mode, range.From, range.To, headers);
+    h.GetEngine().Measurements().GetDeviceInputsDataHeaders(range.Inputs, mode, range.From, range.To, headers);
     Items(h, headers);
 }
 
@@ -114,7 +114,7 @@ void GetDeviceInputDetailIds(TRPCVirtualSiteHandler &h)
 {
     const int headerId = ReadInteger(h);
     TIntegerList keys;
-    h.GetEngine().GetDeviceInputDetailIDs(headerId, keys);
+    h.GetEngine().Measurements().GetDeviceInputDetailIDs(headerId, keys);
     Integers(h, keys);
 }
 
@@ -123,7 +123,7 @@ void GetDeviceInputDetailsById(TRPCVirtualSiteHandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
     TDeviceInputDataDetails details;
-    h.GetEngine().GetDeviceInputDetailsByID(keys, details);
+    h.GetEngine().Measurements().GetDeviceInputDetailsByID(keys, details);
     Items(h, details);
 }
 
@@ -133,7 +133,7 @@ void GetDeviceInputDetailsForHeaders(TRPCVirtualSiteHandler &h)
 {
     const TIntegerList headerIds = ReadKeys(h);
     TDeviceInputDataDetails details;
-    h.GetEngine().GetDeviceInputDataDetailsForHeaders(headerIds, details);
+    h.GetEngine().Measurements().GetDeviceInputDataDetailsForHeaders(headerIds, details);
     Items(h, details);
 }
 
@@ -154,10 +154,10 @@ void GetDeviceInputDataHeaderAndDetails(TRPCVirtualSiteHandler &h)
     }
     const auto header = EmptyRecord<TDeviceInputDataHeader>();
     TVeltoServerEngine &engine = h.GetEngine();
-    engine.GetDeviceInputHeaderbyDate(deviceInputId, mode, time, *header,
-                                      ServerParameters().Reports.ReportEventGroupTimeWindow);
+    engine.Measurements().GetDeviceInputHeaderbyDate(deviceInputId, mode, time, *header,
+                                                     ServerParameters().Reports.ReportEventGroupTimeWindow);
     TDeviceInputDataDetails details;
-    engine.GetDeviceInputDetailsByHeader(header->GetPrimaryKey(), details);
+    engine.Measurements().GetDeviceInputDetailsByHeader(header->GetPrimaryKey(), details);
     const auto writer = h.NewWriter(true);
     writer->AddItem(header.get());
     writer->AddItems(details);
@@ -181,7 +181,7 @@ void GetPossibleDischargeDurations(TRPCVirtualSiteHandler &h)
         mode = reader->GetParam();
     }
     TDeviceInputDataDetails details;
-    h.GetEngine().GetPossibleDischargeDurations(r3300Id, stringNumbers, time, mode, details);
+    h.GetEngine().Measurements().GetPossibleDischargeDurations(r3300Id, stringNumbers, time, mode, details);
     Items(h, details);
 }
 
@@ -191,7 +191,7 @@ void GetDeviceInputSummaryIds(TRPCVirtualSiteHandler &h)
 {
     const TInputRange<int> range = ReadInputRange(h);
     TIntegerList keys;
-    h.GetEngine().GetDeviceInputSummaryIDs(range.Inputs, keys, range.From, range.To);
+    h.GetEngine().Measurements().GetDeviceInputSummaryIDs(range.Inputs, keys, range.From, range.To);
     Integers(h, keys);
 }
 
@@ -200,7 +200,7 @@ void GetDeviceInputSummariesById(TRPCVirtualSiteHandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
     TDeviceInputSummarys summaries;
-    h.GetEngine().GetDeviceInputSummariesByID(keys, summaries);
+    h.GetEngine().Measurements().GetDeviceInputSummariesByID(keys, summaries);
     Items(h, summaries);
 }
 
@@ -214,7 +214,7 @@ void GetDeviceInputSummariesByDateRange(TRPCVirtualSiteHandler &h)
         range.To = reader->GetDateTime();
     }
     TDeviceInputSummarys summaries;
-    h.GetEngine().GetSummaryDatas(range.Inputs, summaries, range.From, range.To);
+    h.GetEngine().Measurements().GetSummaryDatas(range.Inputs, summaries, range.From, range.To);
     Items(h, summaries);
 }
 
@@ -230,7 +230,7 @@ void GetHistoricDataPoints(TRPCVirtualSiteHandler &h)
         day = reader->GetDateTime();
     }
     TDataPointWithLimits points;
-    h.GetEngine().GetHistoricDataPointWithLimits(r3300Id, stringNumber, stringState, day, points);
+    h.GetEngine().RealTime().GetHistoricDataPointWithLimits(r3300Id, stringNumber, stringState, day, points);
     Items(h, points);
 }
 
@@ -240,7 +240,7 @@ void GetDeviceInputRTHeaders(TRPCVirtualSiteHandler &h)
 {
     const auto input = RecordAs<TDeviceInput>(h.NewReader()->GetItem());
     TDeviceInputDataHeaders headers;
-    h.GetEngine().GetDeviceInputRTHeaders(*input, headers);
+    h.GetEngine().Commands().GetDeviceInputRTHeaders(*input, headers);
     Items(h, headers);
 }
 
@@ -254,7 +254,7 @@ void GetDeviceInputRTData(TRPCVirtualSiteHandler &h)
         header = RecordAs<TDeviceInputDataHeader>(reader->GetItem());
     }
     TDeviceInputDataDetails details;
-    h.GetEngine().GetDeviceInputRTEventMemory(*input, *header, details);
+    h.GetEngine().Commands().GetDeviceInputRTEventMemory(*input, *header, details);
     Items(h, details);
 }
 
@@ -266,7 +266,7 @@ void GetDischargeStartTimeFromMonitor(TRPCVirtualSiteHandler &h)
         r3300Id = reader->GetInteger();
         stringNumber = reader->GetInteger();
     }
-    const TDateTime start = h.GetEngine().GetDischargeStartTimeFromMonitor(r3300Id, stringNumber);
+    const TDateTime start = h.GetEngine().Commands().GetDischargeStartTimeFromMonitor(r3300Id, stringNumber);
     const auto writer = h.NewWriter(true);
     writer->AddDateTime(start);
     writer->Commit();

@@ -31,25 +31,25 @@ TIntegerList ReadKeys(TRPCVirtualSiteHandler &h)
 // controller's keys, the other loads the records of the keys a client
 // chose, in their order, leaving out a key that does not load.
 
-template <void (TVeltoServerEngine::*ListKeys)(int, TIntegerList &)>
+template <void (TEngineDeviceInputs::*ListKeys)(int, TIntegerList &)>
 void KeysOfController(TRPCVirtualSiteHandler &h)
 {
     const int r3300Id = ReadInteger(h);
     TIntegerList keys;
-    (h.GetEngine().*ListKeys)(r3300Id, keys);
+    (h.GetEngine().DeviceInputs().*ListKeys)(r3300Id, keys);
     Integers(h, keys);
 }
 
-template <typename TList, void (TVeltoServerEngine::*Load)(const TIntegerList &, TList *)>
+template <typename TList, void (TEngineDeviceInputs::*Load)(const TIntegerList &, TList *)>
 void RecordsOfKeys(TRPCVirtualSiteHandler &h)
 {
     const TIntegerList keys = ReadKeys(h);
     TList records;
-    (h.GetEngine().*Load)(keys, &records);
+    (h.GetEngine().DeviceInputs().*Load)(keys, &records);
     Items(h, records);
 }
 
-using E = TVeltoServerEngine;
+using E = TEngineDeviceInputs;
 
 constexpr std::array Operations{
     TVirtualSiteOperationEntry{"GETR3300DEVICEINPUTJOINIDS", KeysOfController<&E::GetR3300DeviceInputJoinIDs>},

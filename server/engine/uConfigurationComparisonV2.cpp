@@ -24,7 +24,7 @@ bool TConfigurationComparisonFromDatabaseV2::LoadFromDatabase(const std::string 
 int TConfigurationComparisonFromDatabaseV2::GetSiteID(const std::string &siteName)
 {
     TCvR3300s controllers;
-    FEngine.GetR3300sFromDB(controllers, false);
+    FEngine.Sites().GetR3300sFromDB(controllers, false);
     for (const TCvR3300 *controller : controllers.Records())
         if (SameText(controller->GetSiteName(), siteName))
             return controller->GetR3300ID();
@@ -34,15 +34,15 @@ int TConfigurationComparisonFromDatabaseV2::GetSiteID(const std::string &siteNam
 void TConfigurationComparisonFromDatabaseV2::LoadConfiguration(int r3300Id)
 {
     FComparisonObject = {};
-    FR3300 = FEngine.GetR3300(r3300Id);
-    FSiteInfo = FEngine.GetSiteInfoForR3300(r3300Id);
-    FConnInfo = FR3300 ? FEngine.GetConnectionInfo(FR3300->GetConnectionInfoID()) : nullptr;
+    FR3300 = FEngine.Sites().GetR3300(r3300Id);
+    FSiteInfo = FEngine.Sites().GetSiteInfoForR3300(r3300Id);
+    FConnInfo = FR3300 ? FEngine.Connections().GetConnectionInfo(FR3300->GetConnectionInfoID()) : nullptr;
     FBatteryTypes.Clear();
-    FEngine.GetBatteryTypes(FBatteryTypes);
+    FEngine.Catalogue().GetBatteryTypes(FBatteryTypes);
     FDeviceInputs.Clear();
     TIntegerList keys;
-    FEngine.GetDeviceInputIDsForR3300(r3300Id, keys, false);
-    FEngine.GetDeviceInputsByID(keys, &FDeviceInputs, false);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys, false);
+    FEngine.DeviceInputs().GetDeviceInputsByID(keys, &FDeviceInputs, false);
     FComparisonObject = {FR3300.get(), FSiteInfo.get(), FConnInfo.get(), &FBatteryTypes, &FDeviceInputs};
 }
 

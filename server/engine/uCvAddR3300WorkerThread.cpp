@@ -40,24 +40,24 @@ TAddSiteState TCvAddR3300WorkerThread::RunStage(TAddSiteState stage)
         SetR3300ID(-1);
         FStrings.Clear();
         std::string siteName;
-        engine.GetStringConfiguration(JobConnectionInfo(), siteName, FStrings);
-        engine.SaveNewR3300(Job());
+        engine.Connections().GetStringConfiguration(JobConnectionInfo(), siteName, FStrings);
+        engine.Sites().SaveNewR3300(Job());
         SetR3300ID(Job().GetR3300()->GetR3300ID());
         return ADD_SITE_STATE_PRE_STAGE;
     }
     case ADD_SITE_STATE_PRE_STAGE:
-        engine.AddDisableNotificationsJob(r3300Id);
-        engine.SetConfigUpdating(r3300Id, true);
+        engine.Commands().AddDisableNotificationsJob(r3300Id);
+        engine.Connections().SetConfigUpdating(r3300Id, true);
         return ADD_SITE_STATE_CREATE_DEVICE_INPUTS;
     case ADD_SITE_STATE_CREATE_DEVICE_INPUTS:
         for (const TR3300MBString *string : FStrings.Records())
-            engine.CreateStringDeviceInputs(r3300Id, *string);
+            engine.Connections().CreateStringDeviceInputs(r3300Id, *string);
         return ADD_SITE_STATE_UPDATE_VERSION_INFO;
     case ADD_SITE_STATE_UPDATE_VERSION_INFO:
-        engine.UpdateR3300VersionInfo(r3300Id);
+        engine.Connections().UpdateR3300VersionInfo(r3300Id);
         return ADD_SITE_STATE_POST_STAGE;
     case ADD_SITE_STATE_POST_STAGE:
-        engine.SetConfigUpdating(r3300Id, false);
+        engine.Connections().SetConfigUpdating(r3300Id, false);
         return ADD_SITE_STATE_CHECK_MEMORY;
     case ADD_SITE_STATE_CHECK_MEMORY: {
         // A laptop reaches its sites now and then: the limits alone at first.
@@ -66,9 +66,9 @@ TAddSiteState TCvAddR3300WorkerThread::RunStage(TAddSiteState stage)
         if (!Options().LaptopMode)
             for (const int type : {ChargeDownload, DischargeDownload, LongTermDownload, OhmicValueDownload})
                 types.Add(type);
-        if (engine.MonitorHasDischargeMemories(r3300Id))
+        if (engine.Commands().MonitorHasDischargeMemories(r3300Id))
             TCVLocalMessage::SendMessage("MLEVENT_CHARGE_EVENT", std::to_string(r3300Id));
-        engine.ForceSiteMemoryDownloadForAllStrings(r3300Id, types, !Options().LaptopMode);
+        engine.Commands().ForceSiteMemoryDownloadForAllStrings(r3300Id, types, !Options().LaptopMode);
         return ADD_SITE_STATE_COMPLETE;
     }
     default:
@@ -78,5 +78,5 @@ TAddSiteState TCvAddR3300WorkerThread::RunStage(TAddSiteState stage)
 
 void TCvAddR3300WorkerThread::SaveEnabledConnection(TConnectionInfo &connectionInfo)
 {
-    Engine().SaveConnectionInfo(&connectionInfo, true);
+    Engine().Connections().SaveConnectionInfo(&connectionInfo, true);
 }

@@ -43,20 +43,20 @@ TAddSiteState TCvAddR3302WorkerThread::RunStage(TAddSiteState stage)
     switch (stage) {
     case ADD_SITE_STATE_SAVE_NEW_R3300:
         SetR3300ID(-1);
-        engine.SaveNewR3300(Job());
+        engine.Sites().SaveNewR3300(Job());
         SetR3300ID(Job().GetR3300()->GetR3300ID());
         return ADD_SITE_STATE_PRE_STAGE;
     case ADD_SITE_STATE_PRE_STAGE:
-        engine.SetConfigUpdating(r3300Id, true);
+        engine.Connections().SetConfigUpdating(r3300Id, true);
         return ADD_SITE_STATE_CREATE_DEVICE_INPUTS;
     case ADD_SITE_STATE_CREATE_DEVICE_INPUTS:
         CreateDeviceInputs(r3300Id);
         return ADD_SITE_STATE_UPDATE_VERSION_INFO;
     case ADD_SITE_STATE_UPDATE_VERSION_INFO:
-        engine.UpdateR3302VersionInfo(r3300Id);
+        engine.Connections().UpdateR3302VersionInfo(r3300Id);
         return ADD_SITE_STATE_POST_STAGE;
     case ADD_SITE_STATE_POST_STAGE:
-        engine.SetConfigUpdating(r3300Id, false);
+        engine.Connections().SetConfigUpdating(r3300Id, false);
         return Options().MemoryDownloadSkipFirst ? ADD_SITE_STATE_COMPLETE : ADD_SITE_STATE_CHECK_MEMORY;
     case ADD_SITE_STATE_CHECK_MEMORY: {
         TIntegerList types;
@@ -64,9 +64,9 @@ TAddSiteState TCvAddR3302WorkerThread::RunStage(TAddSiteState stage)
         if (!Options().LaptopMode)
             for (const int type : {ChargeDownload, DischargeDownload, LongTermDownload})
                 types.Add(type);
-        if (engine.MonitorHasDischargeMemories(r3300Id))
+        if (engine.Commands().MonitorHasDischargeMemories(r3300Id))
             TCVLocalMessage::SendMessage("MLEVENT_DISCHARGE_EVENT", std::to_string(r3300Id));
-        engine.ForceSiteMemoryCheck(r3300Id, AllStrings, types, false);
+        engine.Commands().ForceSiteMemoryCheck(r3300Id, AllStrings, types, false);
         return ADD_SITE_STATE_COMPLETE;
     }
     default:
@@ -85,12 +85,12 @@ void TCvAddR3302WorkerThread::CreateDeviceInputs(int r3300Id)
     TDeviceInputs inputs;
     inputs.Assign(request.DeviceInputs());
     TVeltoServerEngine &engine = Engine();
-    engine.SaveDeviceInputs(inputs);
-    engine.SetTimeZone(r3300Id, request.Timezone());
-    engine.SetSupportedFeatures(r3300Id, request.SupportsAlarmWS(), request.IsLithium());
+    engine.DeviceInputs().SaveDeviceInputs(inputs);
+    engine.Connections().SetTimeZone(r3300Id, request.Timezone());
+    engine.Connections().SetSupportedFeatures(r3300Id, request.SupportsAlarmWS(), request.IsLithium());
 }
 
 void TCvAddR3302WorkerThread::SaveEnabledConnection(TConnectionInfo &connectionInfo)
 {
-    Engine().SaveR3302ConnectionInfo(&connectionInfo, true);
+    Engine().Connections().SaveR3302ConnectionInfo(&connectionInfo, true);
 }

@@ -197,16 +197,16 @@ void TCvAddSiteWorkerThread::Undo(bool wipe)
             TItemUpdate bracket(*connectionInfo);
             connectionInfo->SetEnabled(false);
         }
-        FEngine->SaveConnectionInfo(connectionInfo, true);
+        FEngine->Connections().SaveConnectionInfo(connectionInfo, true);
     });
     FThread.Sleep(FOptions.UndoPause);
     const int r3300Id = FR3300ID.load();
     UndoStep("delete", [&] {
-        FEngine->DeleteDeviceInputsForSite(r3300Id);
-        FEngine->DeleteR3300(r3300Id);
+        FEngine->DeviceInputs().DeleteDeviceInputsForSite(r3300Id);
+        FEngine->Sites().DeleteR3300(r3300Id);
     });
     if (wipe)
-        UndoStep("wipe", [&] { FEngine->WipeR3300(FJob.get()); });
+        UndoStep("wipe", [&] { FEngine->Sites().WipeR3300(FJob.get()); });
 }
 
 void TCvAddSiteWorkerThread::EndJob(TAddSiteResult result, std::optional<std::string> lastError)

@@ -121,13 +121,13 @@ void TCvSiteCheckThread::TestConnection(TVeltoServerEngine &engine)
         if (!connectionInfo)
             throw EAssertionFailed("ConnectionInfo not assigned");
         std::string siteName;
-        const int responseCode = engine.CheckConnection(*connectionInfo, siteName);
+        const int responseCode = engine.Connections().CheckConnection(*connectionInfo, siteName);
         {
             const std::lock_guard guard(FLock);
             FSiteName = siteName;
         }
         FResponseCode.store(responseCode);
-        if (responseCode == TVeltoServerEngine::CheckNewSite) {
+        if (responseCode == TEngineConnections::CheckNewSite) {
             FState.store(CheckingDownloads);
             return;
         }
@@ -148,7 +148,7 @@ void TCvSiteCheckThread::CheckDownloads(TVeltoServerEngine &engine)
             if (!settings)
                 throw EAssertionFailed("TCvSiteCheckThread TConnectionInfo subclass unknown.");
             TR3302TriggeredMemoryInfoes recordings;
-            engine.GetR3302MemoriesList(*settings, recordings);
+            engine.Commands().GetR3302MemoriesList(*settings, recordings);
             FDownloadCount.store(recordings.Count());
             CheckDownloadCount(recordings, FOptions.MaxDownloadsPerDay);
         }

@@ -264,7 +264,7 @@ void TEngineEvents::GetDatabaseEntryDateRange(int r3300Id, TDateTime &first, TDa
     if (const TDateTime time = GetLastEventDateTime(r3300Id); time != TDateTime())
         last = time;
     TIntegerList strings;
-    FEngine.GetNumOfStrings(r3300Id, strings);
+    FEngine.DeviceInputs().GetNumOfStrings(r3300Id, strings);
     const auto earlier = [&](TDateTime time) {
         if (time != TDateTime() && time < first)
             first = time;
@@ -275,10 +275,10 @@ void TEngineEvents::GetDatabaseEntryDateRange(int r3300Id, TDateTime &first, TDa
     };
     for (int i = 0; i < strings.Count(); ++i) {
         const int string = strings.Get(i);
-        earlier(FEngine.GetFirstImpedanceMeassurement(r3300Id, string));
-        earlier(FEngine.GetFirstVoltageMeassurement(r3300Id, string));
-        later(FEngine.GetLastImpedanceMeassurement(r3300Id, string));
-        later(FEngine.GetLastVoltageMeassurement(r3300Id, string));
+        earlier(FEngine.Statistics().GetFirstImpedanceMeassurement(r3300Id, string));
+        earlier(FEngine.Statistics().GetFirstVoltageMeassurement(r3300Id, string));
+        later(FEngine.Statistics().GetLastImpedanceMeassurement(r3300Id, string));
+        later(FEngine.Statistics().GetLastVoltageMeassurement(r3300Id, string));
     }
 }
 
@@ -296,7 +296,7 @@ void TEngineEvents::EmailEvent(const std::string &addresses, const std::string &
         TSimpleMailParams mail;
         mail.UserRequested = userRequested;
         mail.SiteID = event.GetR3300ID();
-        mail.Sitename = FEngine.GetSitename(event.GetR3300ID());
+        mail.Sitename = FEngine.Sites().GetSitename(event.GetR3300ID());
         mail.FromName = settings.MailFromAddrDes;
         mail.From = settings.MailFromAddr;
         mail.Addresses = addresses;

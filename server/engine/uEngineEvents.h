@@ -109,6 +109,4 @@ public:
     // The StartDate of the input's newest data header of the mode within
     // the last two years; -1 when none.
     TDateTime GetLastEventTimestamp(int deviceInputId, const std::string &mode);
-
-    // ==== end of events, event types, planner events and event times ====
 };

@@ -40,50 +40,50 @@ void TVirtualSiteJoinManager::SetR3300ID(int r3300Id)
 void TVirtualSiteJoinManagerServer::GetMonoblockLocationDeviceInputJoins()
 {
     TIntegerList keys;
-    FEngine.GetMonoblockLocationDeviceInputJoinIDs(FR3300ID, keys);
-    FEngine.GetMonoblockLocationDeviceInputJoinsByID(keys, &FMonoblockLocationDeviceInputJoins);
+    FEngine.DeviceInputs().GetMonoblockLocationDeviceInputJoinIDs(FR3300ID, keys);
+    FEngine.DeviceInputs().GetMonoblockLocationDeviceInputJoinsByID(keys, &FMonoblockLocationDeviceInputJoins);
 }
 
 void TVirtualSiteJoinManagerServer::GetR3300DeviceInputJoins()
 {
     TIntegerList keys;
-    FEngine.GetR3300DeviceInputJoinIDs(FR3300ID, keys);
-    FEngine.GetR3300DeviceInputJoinsByID(keys, &FR3300DeviceInputJoins);
+    FEngine.DeviceInputs().GetR3300DeviceInputJoinIDs(FR3300ID, keys);
+    FEngine.DeviceInputs().GetR3300DeviceInputJoinsByID(keys, &FR3300DeviceInputJoins);
 }
 
 void TVirtualSiteJoinManagerServer::GetMonoblockAssetLocationJoins()
 {
     TIntegerList keys;
-    FEngine.GetMonoblockAssetLocationJoinIDs(FR3300ID, keys);
-    FEngine.GetMonoblockAssetLocationJoinsByID(keys, &FMonoblockAssetLocationJoins);
+    FEngine.DeviceInputs().GetMonoblockAssetLocationJoinIDs(FR3300ID, keys);
+    FEngine.DeviceInputs().GetMonoblockAssetLocationJoinsByID(keys, &FMonoblockAssetLocationJoins);
 }
 
 void TVirtualSiteJoinManagerServer::GetMonoblockStringDeviceInputJoins()
 {
     TIntegerList keys;
-    FEngine.GetMonoblockStringDeviceInputJoinIDs(FR3300ID, keys);
-    FEngine.GetMonoblockStringDeviceInputJoinsByID(keys, &FMonoblockStringDeviceInputJoins);
+    FEngine.DeviceInputs().GetMonoblockStringDeviceInputJoinIDs(FR3300ID, keys);
+    FEngine.DeviceInputs().GetMonoblockStringDeviceInputJoinsByID(keys, &FMonoblockStringDeviceInputJoins);
 }
 
 void TVirtualSiteJoinManagerServer::GetMonoblockStringGroupDeviceInputJoins()
 {
     TIntegerList keys;
-    FEngine.GetMonoblockStringGroupDeviceInputJoinIDs(FR3300ID, keys);
-    FEngine.GetMonoblockStringGroupDeviceInputJoinsByID(keys, &FMonoblockStringGroupDeviceInputJoins);
+    FEngine.DeviceInputs().GetMonoblockStringGroupDeviceInputJoinIDs(FR3300ID, keys);
+    FEngine.DeviceInputs().GetMonoblockStringGroupDeviceInputJoinsByID(keys, &FMonoblockStringGroupDeviceInputJoins);
 }
 
 void TVirtualSiteJoinManagerServer::GetDeviceInputs()
 {
     TIntegerList keys;
-    FEngine.GetDeviceInputIDsForR3300(FR3300ID, keys, false);
-    FEngine.GetDeviceInputsByID(keys, &FDeviceInputs, false);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(FR3300ID, keys, false);
+    FEngine.DeviceInputs().GetDeviceInputsByID(keys, &FDeviceInputs, false);
 }
 
 void TVirtualSiteJoinManagerServer::GetMonoblockStringGroups()
 {
     TIntegerList keys;
-    FEngine.GetMonoblockStringGroupIDs(FR3300ID, keys);
-    FEngine.GetMonoblockStringGroupsByID(keys, &FStringGroups);
+    FEngine.DeviceInputs().GetMonoblockStringGroupIDs(FR3300ID, keys);
+    FEngine.DeviceInputs().GetMonoblockStringGroupsByID(keys, &FStringGroups);
 }
 
 void TVirtualSiteJoinManagerServer::DoLogTime(TDateTime start, TDateTime end)

@@ -198,11 +198,11 @@ std::string ExportBaseName(const fs::path &folder, const std::string &siteName, 
 class TStoredSite {
 public:
     // EDownloadExport for a controller not stored.
-    TStoredSite(TVeltoServerEngine &engine, int r3300Id) : FController(engine.GetR3300(r3300Id, FR3300s))
+    TStoredSite(TVeltoServerEngine &engine, int r3300Id) : FController(engine.Sites().GetR3300(r3300Id, FR3300s))
     {
         if (!FController)
             throw EDownloadExport("No controller is stored with the id " + IntToStr(r3300Id));
-        FSiteInfo = engine.GetSiteInfoForR3300(r3300Id, FSiteInfoes);
+        FSiteInfo = engine.Sites().GetSiteInfoForR3300(r3300Id, FSiteInfoes);
     }
 
     const TCvR3300 &Controller() const { return *FController; }
@@ -263,7 +263,7 @@ void TDownloadExportFiles::ExportStructure(int r3300Id)
 {
     const TStoredSite site(FEngine, r3300Id);
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForR3300(r3300Id, inputs);
+    FEngine.DeviceInputs().GetDeviceInputsForR3300(r3300Id, inputs);
     ExportStructure(site.Controller(), site.SiteInfo(), inputs);
 }
 

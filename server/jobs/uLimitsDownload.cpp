@@ -146,7 +146,7 @@ int TLimitsDownload::JobString() const
 void TLimitsDownload::FetchInputs(std::initializer_list<int> deviceTypes, TDeviceInputs &inputs)
 {
     for (const int deviceType : deviceTypes)
-        FWorker.Engine().GetDeviceInputsForMBString(R3300ID(), JobString(), inputs, deviceType);
+        FWorker.Engine().DeviceInputs().GetDeviceInputsForMBString(R3300ID(), JobString(), inputs, deviceType);
 }
 
 void TLimitsDownload::ReadSiteLimits(const TDeviceInputs &inputs, TStringLimits &limits)
@@ -192,8 +192,8 @@ void TLimitsDownload::ProcessR3300LimitsUpdate()
     if (!FWorker.CheckSiteComms())
         return;
     TVeltoServerEngine &engine = FWorker.Engine();
-    if (!engine.IsDeviceInputsUpgraded(R3300ID()))
-        engine.UpgradeDeviceInputs(R3300ID());
+    if (!engine.DeviceInputs().IsDeviceInputsUpgraded(R3300ID()))
+        engine.DeviceInputs().UpgradeDeviceInputs(R3300ID());
     if (IsLegacyRegister(engine, R3300ID()))
         DownloadMonitorLimitsForR3300();
     else
@@ -203,7 +203,7 @@ void TLimitsDownload::ProcessR3300LimitsUpdate()
 bool TLimitsDownload::IsLegacyRegister(TVeltoServerEngine &engine, int r3300Id)
 {
     TCvR3300s controllers;
-    engine.GetR3300s(controllers);
+    engine.Sites().GetR3300s(controllers);
     for (const TCvR3300 *controller : controllers.Records())
         if (controller->GetR3300ID() == r3300Id)
             return CompareVersions(controller->GetSoftwareVersion(), "v2.3.59", true) <= 0;
@@ -264,13 +264,13 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
                         input.SetIdleLimitLow(MBMinIdleV(limits, input.GetMBStringNum()));
                     }
                 }
-                FWorker.Engine().SaveDeviceInput(input, false);
+                FWorker.Engine().DeviceInputs().SaveDeviceInput(input, false);
             }
             SetProgress(position + 1, count);
             FWorker.Sleep(options.LegacyMonoblockPause);
         }
         if (AllStrings())
-            FWorker.Engine().SetStatusCacheStrings(r3300Id, "Unknown");
+            FWorker.Engine().Statistics().SetStatusCacheStrings(r3300Id, "Unknown");
         else
             TStatusCache::Singleton().UpdateStatusItem(r3300Id, JobString(), StringStatusType, "Unknown");
     } catch (const std::exception &e) {
@@ -324,7 +324,7 @@ void TLimitsDownload::DownloadMonitorLimits()
                 ltDebug);
             TMBConfig config;
             TR3300Procedures::GetMBConfigurationEx(r3300Id, mb, config);
-            engine.RefetchDeviceInputs(mbInputs);
+            engine.DeviceInputs().RefetchDeviceInputs(mbInputs);
             for (int offset = 0; offset < mbInputs.Count(); ++offset) {
                 TDeviceInput &input = *mbInputs.GetItem(offset);
                 if (input.GetMBNum() != mb)
@@ -349,7 +349,7 @@ void TLimitsDownload::DownloadMonitorLimits()
                         Log(r3300Id, std::string("[LimitsDownload]") + name + value, ltDebug);
                 }
                 UpdateMonoblockInputLimits(input, config, limits);
-                engine.SaveDeviceInput(input, false);
+                engine.DeviceInputs().SaveDeviceInput(input, false);
             }
             SetProgress(position + 1, count);
             FWorker.Sleep(options.MonoblockPause);
@@ -375,11 +375,11 @@ void TLimitsDownload::DownloadMonitorLimits()
 
 void TLimitsDownload::UpdateStringLimits(TDeviceInputs &stringInputs)
 {
-    FWorker.Engine().RefetchDeviceInputs(stringInputs);
+    FWorker.Engine().DeviceInputs().RefetchDeviceInputs(stringInputs);
     for (TDeviceInput *input : stringInputs.Records()) {
         try {
             UpdateStringInputLimits(*input);
-            FWorker.Engine().SaveDeviceInput(*input, false);
+            FWorker.Engine().DeviceInputs().SaveDeviceInput(*input, false);
         } catch (const std::exception &e) {
             Log(R3300ID(),
                 "Failed to update string limits for device: " + std::to_string(input->GetDeviceInputID()) +
@@ -473,7 +473,7 @@ void TLimitsDownload::ExportStructure(const TCvR3300 &controller, const TDeviceI
 {
     try {
         TItems sites;
-        const TSiteInfo *site = FWorker.Engine().GetSiteInfoForR3300(controller.GetR3300ID(), sites);
+        const TSiteInfo *site = FWorker.Engine().Sites().GetSiteInfoForR3300(controller.GetR3300ID(), sites);
         FWorker.ExportFiles().ExportStructure(controller, site, inputs);
     } catch (const std::exception &e) {
         Log(controller.GetR3300ID(),
@@ -492,16 +492,16 @@ void TLimitsDownload::DownloadMonitorLimitsForR3302()
     TVeltoServerEngine &engine = FWorker.Engine();
     bool failed = false;
     try {
-        const std::unique_ptr<TCvR3300> controller = engine.GetR3300(r3300Id);
+        const std::unique_ptr<TCvR3300> controller = engine.Sites().GetR3300(r3300Id);
         TCVLocalMessage::SendMessage(LimitsBegin, id);
         if (!controller)
             throw Exception("The controller " + id + " is not stored.");
         FWorker.SetProgress(0);
 
         TIntegerList keys;
-        engine.GetDeviceInputIDsForR3300(r3300Id, keys, true);
+        engine.DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys, true);
         TDeviceInputs stored;
-        engine.GetDeviceInputsByID(keys, &stored, true);
+        engine.DeviceInputs().GetDeviceInputsByID(keys, &stored, true);
         FWorker.SetProgress(30);
 
         TIntegerList updated;
@@ -524,7 +524,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3302()
         }
         FWorker.SetProgress(50);
 
-        engine.SaveDeviceInputs(stored);
+        engine.DeviceInputs().SaveDeviceInputs(stored);
         FWorker.SetProgress(70);
 
         if (controller->GetMonitorSubType() == 0 && FWorker.Options().Baseline) {
@@ -535,7 +535,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3302()
             }
         }
         try {
-            engine.UpdateSiteVersionInfo(r3300Id, {identity.SoftwareVersion, identity.HardwareVersion});
+            engine.Connections().UpdateSiteVersionInfo(r3300Id, {identity.SoftwareVersion, identity.HardwareVersion});
         } catch (const std::exception &e) {
             Log("Failed to update version information for monitor:" + id + " Error:" + e.what(), ltDebug);
         }
@@ -557,7 +557,7 @@ void TLimitsDownload::DownloadMonitorBaselinesForR3302()
 {
     TIntegerList strings;
     TIntegerList blockRanges;
-    FWorker.Engine().GetStringsAndMonoblockForSite(R3300ID(), strings, blockRanges);
+    FWorker.Engine().DeviceInputs().GetStringsAndMonoblockForSite(R3300ID(), strings, blockRanges);
     for (int i = 0; i < strings.Count(); ++i) {
         const int stringNumber = strings.Get(i);
         try {
@@ -577,7 +577,7 @@ void TLimitsDownload::UpdateStringBaselines(int stringNumber)
     TR3302DownloadSummaryInfoes timestamps;
     TR3302Procedures::GetSummaryTimestamps(r3300Id, timestamps);
     TDeviceInputs baselines;
-    engine.GetDeviceInputsForMBString(r3300Id, stringNumber, baselines, OhmicBaselineType);
+    engine.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, baselines, OhmicBaselineType);
 
     int newest = 0;
     for (const TR3302DownloadSummaryInfo *info : timestamps.Records())
@@ -608,9 +608,9 @@ void TLimitsDownload::UpdateStringBaselines(int stringNumber)
         return;
 
     TDeviceInputs ohmicValues;
-    engine.GetDeviceInputsForMBString(r3300Id, stringNumber, ohmicValues, OhmicValueType);
+    engine.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, ohmicValues, OhmicValueType);
     TDeviceInputs ohmicRises;
-    engine.GetDeviceInputsForMBString(r3300Id, stringNumber, ohmicRises, OhmicRiseType);
+    engine.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, ohmicRises, OhmicRiseType);
     for (const TDeviceInputSummary *summary : summaries.Records()) {
         const TDeviceInput *baseline = FindByKey(baselines, summary->GetDeviceInputID());
         if (!baseline)
@@ -628,7 +628,7 @@ void TLimitsDownload::UpdateStringBaselines(int stringNumber)
             ohmic->SetLimit(ohmic->GetFloatLimitHigh());
         }
     }
-    engine.SaveDeviceInputs(ohmicValues);
+    engine.DeviceInputs().SaveDeviceInputs(ohmicValues);
 }
 
 // ---- R3300 mapping ----
@@ -646,7 +646,7 @@ void TLimitsDownload::ProcessConnectionStrings()
     TCVLocalMessage::SendMessage(MappingBegin, id);
     std::exception_ptr failure;
     try {
-        const std::unique_ptr<TCvR3300> controller = engine.GetR3300(r3300Id);
+        const std::unique_ptr<TCvR3300> controller = engine.Sites().GetR3300(r3300Id);
         if (!controller)
             throw Exception("The controller " + id + " is not stored.");
         if (logMapping) {
@@ -669,7 +669,7 @@ void TLimitsDownload::ProcessConnectionStrings()
     }
     TCVLocalMessage::SendMessage(MappingFinished, id);
     try {
-        engine.SetR3300ConfigUpdatingFlag(r3300Id, false);
+        engine.Connections().SetR3300ConfigUpdatingFlag(r3300Id, false);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
@@ -686,7 +686,7 @@ void TLimitsDownload::UpdateConnectionStrings(const TCvR3300 &controller, int st
     TVeltoServerEngine &engine = FWorker.Engine();
     TDeviceInputs inputs;
     for (const int deviceType : {BlockVoltageType, OhmicValueType, BlockTemperatureType})
-        engine.GetDeviceInputsForMBString(r3300Id, stringNumber, inputs, deviceType);
+        engine.DeviceInputs().GetDeviceInputsForMBString(r3300Id, stringNumber, inputs, deviceType);
     if (logMapping) {
         std::string ids;
         for (const TDeviceInput *input : inputs.Records())
@@ -716,7 +716,7 @@ void TLimitsDownload::UpdateConnectionStrings(const TCvR3300 &controller, int st
                     stringNumber, mb, entry->GetMonitor(), entry->GetPort(), entry->GetPosition(),
                     entry->GetChannel()));
             }
-            engine.SaveDeviceInput(*input, false);
+            engine.DeviceInputs().SaveDeviceInput(*input, false);
         }
         // A string of one monoblock is whole once that monoblock is done.
         SetProgress(span == 0 ? 1 : mb - firstMB, span == 0 ? 1 : span);

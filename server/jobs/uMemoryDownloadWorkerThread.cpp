@@ -171,7 +171,7 @@ void TMemoryDownloadWorkerThread::Execute()
 
 void TMemoryDownloadWorkerThread::ProcessR3300Item()
 {
-    Engine().SetStatusCacheStrings(R3300ID(), "Downloading");
+    Engine().Statistics().SetStatusCacheStrings(R3300ID(), "Downloading");
     const auto start = steady_clock::now();
     switch (Item().GetDownloadType()) {
     case 4:
@@ -379,7 +379,7 @@ void TMemoryDownloadWorkerThread::RaiseDownloadErrorEvent()
 
 int TMemoryDownloadWorkerThread::OnGetKeyEvent(TItemClass itemClass)
 {
-    return Engine().NewPrimaryKey(itemClass, 1);
+    return Engine().Catalogue().NewPrimaryKey(itemClass, 1);
 }
 
 // ---- shared checks ----
@@ -387,7 +387,7 @@ int TMemoryDownloadWorkerThread::OnGetKeyEvent(TItemClass itemClass)
 bool TMemoryDownloadWorkerThread::CheckSiteComms()
 {
     const int r3300Id = R3300ID();
-    if (Engine().IsR3300Updating(r3300Id)) {
+    if (Engine().Connections().IsR3300Updating(r3300Id)) {
         SetItemStateToRetry("System is creating or updating configuration.");
         return false;
     }
@@ -446,7 +446,7 @@ void TMemoryDownloadWorkerThread::SaveSamples(TDeviceInputDataDetails &samples)
 {
     if (!Engine().AltOODB().GetEnabled())
         throw Exception("The samples cannot be stored: the direct SQL path is not ready.");
-    Engine().SaveDeviceInputDataDetails(samples);
+    Engine().Measurements().SaveDeviceInputDataDetails(samples);
 }
 
 void TMemoryDownloadWorkerThread::AssignHeaderKeys(TDeviceInputDataHeaders &headers)
@@ -454,7 +454,7 @@ void TMemoryDownloadWorkerThread::AssignHeaderKeys(TDeviceInputDataHeaders &head
     for (TDeviceInputDataHeader *header : headers.Records())
         if (header->GetDeviceInputDataHeaderID() <= 0) {
             TItemUpdate bracket(*header);
-            header->SetDeviceInputDataHeaderID(Engine().NewPrimaryKey(header->ItemClass(), 1));
+            header->SetDeviceInputDataHeaderID(Engine().Catalogue().NewPrimaryKey(header->ItemClass(), 1));
         }
 }
 
@@ -466,7 +466,7 @@ void TMemoryDownloadWorkerThread::SaveRecordings(TDeviceInputDataHeaders &header
     try {
         TOODBTransaction transaction(Engine().OODB());
         for (TDeviceInputDataHeader *header : headers.Records())
-            Engine().SaveDeviceInputDataHeader(*header);
+            Engine().Measurements().SaveDeviceInputDataHeader(*header);
     } catch (...) {
         try {
             DeleteStoredSamples(headers);
@@ -484,7 +484,7 @@ void TMemoryDownloadWorkerThread::DeleteStoredRecordings(TDeviceInputDataHeaders
     if (storedHeaders.IsEmpty())
         return;
     DeleteStoredSamples(storedHeaders);
-    Engine().DeleteDeviceInputDataHeaders(storedHeaders);
+    Engine().Jobs().DeleteDeviceInputDataHeaders(storedHeaders);
 }
 
 void TMemoryDownloadWorkerThread::DeleteStoredSamples(const TDeviceInputDataHeaders &headers)
@@ -494,23 +494,23 @@ void TMemoryDownloadWorkerThread::DeleteStoredSamples(const TDeviceInputDataHead
     std::vector<std::int64_t> sampleKeys;
     for (const TDeviceInputDataHeader *header : headers.Records()) {
         TDeviceInputDataDetails stored;
-        Engine().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), stored);
+        Engine().Measurements().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), stored);
         for (const TDeviceInputDataDetail *sample : stored.Records())
             sampleKeys.push_back(JoinSampleKey({sample->GetDeviceInputDataDetailID(), sample->GetPKEY2()}));
     }
-    Engine().DeleteDeviceInputDetailsById(sampleKeys);
+    Engine().Jobs().DeleteDeviceInputDetailsById(sampleKeys);
 }
 
 void TMemoryDownloadWorkerThread::DeleteStoredSummaries(const TDeviceInputSummarys &summaries)
 {
     TDuplicates stored;
-    Engine().GetDuplicateSummaryIds(summaries, stored);
+    Engine().Jobs().GetDuplicateSummaryIds(summaries, stored);
     if (stored.empty())
         return;
     TIntegerList keys;
     for (const TDuplicate &duplicate : stored)
         keys.Add(duplicate.Key);
     TDeviceInputSummarys loaded;
-    Engine().GetDeviceInputSummariesByID(keys, loaded);
-    Engine().DeleteSummaryData(loaded);
+    Engine().Measurements().GetDeviceInputSummariesByID(keys, loaded);
+    Engine().Measurements().DeleteSummaryData(loaded);
 }

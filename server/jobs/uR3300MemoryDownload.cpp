@@ -213,8 +213,8 @@ bool TR3300MemoryDownload::MemoryReadyForDownload()
         if (FDownloadType == Charge) {
             TMemoryInfo info;
             TR3300Procedures::GetMemoryState(FR3300ID, FStringNumber, FDownloadType, FTrigid, info);
-            if (FWorker.Engine().IsChargeORDischargeMemoryInDB(FR3300ID, FStringNumber, info.StartDateTime,
-                                                              HeaderModeCharge)) {
+            if (FWorker.Engine().Measurements().IsChargeORDischargeMemoryInDB(FR3300ID, FStringNumber,
+                                                                              info.StartDateTime, HeaderModeCharge)) {
                 FWorker.SetItemStateToComplete();
                 return false;
             }
@@ -279,10 +279,10 @@ bool TR3300MemoryDownload::GetLimits()
 void TR3300MemoryDownload::PopulateDeviceInputs(TDeviceInputs &inputs)
 {
     TVeltoServerEngine &engine = FWorker.Engine();
-    engine.GetAllDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
+    engine.DeviceInputs().GetAllDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
     if (inputs.IsEmpty()) {
         AddDeviceInputsForNewMBString();
-        engine.GetAllDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
+        engine.DeviceInputs().GetAllDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
     }
     for (int i = inputs.Count() - 1; i >= 0; --i) {
         const auto &input = static_cast<const TDeviceInput &>(*inputs.GetItem(i));
@@ -310,7 +310,7 @@ void TR3300MemoryDownload::AddDeviceInputsForNewMBString()
             TItemUpdate bracket(copy, false);
             copy.Assign(*string);
         }
-    FWorker.Engine().CreateDeviceInputs(FR3300ID, strings, true);
+    FWorker.Engine().Connections().CreateDeviceInputs(FR3300ID, strings, true);
 }
 
 // ---- reading ----
@@ -528,14 +528,14 @@ void TR3300MemoryDownload::ReadMemory(TCvDeviceInputMemoryDownload &reader, TDev
     case LongTerm:
         LogInputDetail(input, retry, "-->Start Summary Download");
         reader.GetSummaryData(summaries, statistics.Min, statistics.Avg, statistics.Max);
-        FWorker.Engine().SaveDeviceInput(input, false);
+        FWorker.Engine().DeviceInputs().SaveDeviceInput(input, false);
         RemoveDuplicates(input, summaries);
         success("summary");
         return;
     case Impedance:
         LogInputDetail(input, retry, "-->Start Impedance Download");
         reader.GetImpedanceData(summaries);
-        FWorker.Engine().SaveDeviceInput(input, false);
+        FWorker.Engine().DeviceInputs().SaveDeviceInput(input, false);
         RemoveDuplicates(input, summaries);
         success("Impedance");
         return;
@@ -555,11 +555,12 @@ void TR3300MemoryDownload::RemoveDuplicates(TDeviceInput &input, TDeviceInputSum
         latest = std::max(latest, summary->GetInputTime());
     }
     TIntegerList keys;
-    FWorker.Engine().GetDeviceInputSummaryIDs(input.GetDeviceInputID(), keys, StartOfTheDay(earliest), latest);
+    FWorker.Engine().Measurements().GetDeviceInputSummaryIDs(input.GetDeviceInputID(), keys, StartOfTheDay(earliest),
+                                                             latest);
     if (keys.Count() == 0)
         return;
     TDeviceInputSummarys stored;
-    FWorker.Engine().GetDeviceInputSummariesByID(keys, stored);
+    FWorker.Engine().Measurements().GetDeviceInputSummariesByID(keys, stored);
     std::set<int> storedDays;
     for (const TDeviceInputSummary *summary : stored.Records())
         storedDays.insert(Day(summary->GetInputTime()));
@@ -597,7 +598,7 @@ void TR3300MemoryDownload::SaveMonitorMemories(TDeviceInputs &inputs)
     FStored = true;
     if (FDownloadType == LongTerm || FDownloadType == Impedance) {
         // One bulk transaction: all or nothing.
-        engine.SaveSummaryData(FWorker.TotalSummaries());
+        engine.Measurements().SaveSummaryData(FWorker.TotalSummaries());
         return;
     }
     if (FDownloadType == Discharge) {

@@ -116,7 +116,7 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
         FWorker.SetProgress(0);
         const std::shared_ptr<TR3302Connection> connection = TR3302ConnectionMgr::Singleton().GetConnection(FR3300ID);
         TDeviceInputs inputs;
-        Engine().GetDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
+        Engine().DeviceInputs().GetDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
         const std::string mode = FDownloadType == DischargeDownload ? "D" : "C";
 
         std::ostringstream log;
@@ -128,7 +128,7 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
         const std::string text = log.str();
         const std::unique_ptr<TRawMeasurementData> data = ReadLog(text);
         TSupportedMeasurementTypes types;
-        Engine().GetSupportedMeasurementTypesForString(FR3300ID, FStringNumber, AnyDeviceLevel, types);
+        Engine().RealTime().GetSupportedMeasurementTypesForString(FR3300ID, FStringNumber, AnyDeviceLevel, types);
 
         PersistRawFiles([&](const std::string &file) { request.SaveZip(file); }, text,
                         "[R3302DownloadEvent][DownloadR3302ChargeDischargeItem]Failed to persist download zip file:",
@@ -165,7 +165,7 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
                 DetailLog("CalculateDischargeDuration Complete");
                 for (TDeviceInputDataHeader *header : headers.Records())
                     if (header->ItemClass() == &TDischargeSummaryHeader::StaticClass())
-                        Engine().SaveDeviceInputDataHeader(*header);
+                        Engine().Measurements().SaveDeviceInputDataHeader(*header);
             } catch (const std::exception &e) {
                 DetailLog(std::string("CalculateDischargeDuration Failed:") + e.what());
             }
@@ -215,7 +215,7 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
         FWorker.SetProgress(0);
         const std::shared_ptr<TR3302Connection> connection = TR3302ConnectionMgr::Singleton().GetConnection(FR3300ID);
         TR3302DownloadSummaryInfoes pending;
-        Engine().GetR3302UndownloadedSummaryIds(FR3300ID, FStringNumber, pending);
+        Engine().Commands().GetR3302UndownloadedSummaryIds(FR3300ID, FStringNumber, pending);
         if (pending.IsEmpty()) {
             Log("[Memories]R3302:" + std::to_string(FR3300ID) + " String Index:" + std::to_string(FStringNumber) +
                     " reported no Long Term timestamps to download",
@@ -225,10 +225,10 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
         }
 
         TSupportedMeasurementTypes types;
-        Engine().GetSupportedMeasurementTypesForString(FR3300ID, FStringNumber, AnyDeviceLevel, types);
+        Engine().RealTime().GetSupportedMeasurementTypesForString(FR3300ID, FStringNumber, AnyDeviceLevel, types);
         TDeviceInputs inputs;
         for (const TSupportedMeasurementType *type : types.Records())
-            Engine().GetDeviceInputsForMBString(FR3300ID, FStringNumber, inputs, type->GetDeviceType());
+            Engine().DeviceInputs().GetDeviceInputsForMBString(FR3300ID, FStringNumber, inputs, type->GetDeviceType());
 
         TIntegerList timestamps;
         for (const TR3302DownloadSummaryInfo *summary : pending.Records())
@@ -255,7 +255,7 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
         if (summaries.IsEmpty())
             throw Exception(NoSampleMatched(*data, FStringNumber));
         // One transaction: a failure stores none of them.
-        Engine().SaveSummaryData(summaries);
+        Engine().Measurements().SaveSummaryData(summaries);
         FWorker.SetProgress(80);
         Log("[Memories]Saved " + std::to_string(summaries.Count()) + " supported summaries", ltDebug);
 

@@ -178,7 +178,7 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
     }
     bool online = true;
 
-    FEngine->GetNumOfStrings(id, FSiteMBStrings);
+    FEngine->DeviceInputs().GetNumOfStrings(id, FSiteMBStrings);
 
     TStatusCache &cache = TStatusCache::Singleton();
     SetControllerStatus(ControllerStatus, StatusUnknown);
@@ -263,7 +263,7 @@ void TReadingStatusThread::CheckString(int stringNumber, const TStringLimit *lim
 {
     const int id = R3300ID();
     try {
-        const TDateTime monitorTime = FEngine->GetDateTimeFromR3300(id);
+        const TDateTime monitorTime = FEngine->Connections().GetDateTimeFromR3300(id);
         FCurrentString = stringNumber;
         DashboardLog("Checking string:" + std::to_string(stringNumber));
 
@@ -271,9 +271,10 @@ void TReadingStatusThread::CheckString(int stringNumber, const TStringLimit *lim
         FVoltageDeviceInputs->Clear();
         FImpedanceDeviceInputs->Clear();
         FMBPostTempDeviceInputs->Clear();
-        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FVoltageDeviceInputs, BlockVoltageType);
-        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FImpedanceDeviceInputs, OhmicValueType);
-        FEngine->GetDeviceInputsForMBString(id, stringNumber, *FMBPostTempDeviceInputs, BlockTemperatureType);
+        FEngine->DeviceInputs().GetDeviceInputsForMBString(id, stringNumber, *FVoltageDeviceInputs, BlockVoltageType);
+        FEngine->DeviceInputs().GetDeviceInputsForMBString(id, stringNumber, *FImpedanceDeviceInputs, OhmicValueType);
+        FEngine->DeviceInputs().GetDeviceInputsForMBString(id, stringNumber, *FMBPostTempDeviceInputs,
+                                                           BlockTemperatureType);
 
         FReadingStatusResults->Clear();
         std::string status = StatusUnknown;
@@ -289,7 +290,7 @@ void TReadingStatusThread::CheckString(int stringNumber, const TStringLimit *lim
             std::string modeAtEnd;
             FStringData->Clear();
             if (StageRuns(6) && ContinueReadingStatus()) {
-                FEngine->GetR3300StringRTData(id, stringNumber, *FStringData);
+                FEngine->RealTime().GetR3300StringRTData(id, stringNumber, *FStringData);
                 if (FStringData->Count() > 0)
                     modeAtStart = FStringData->GetItem(0)->GetMode();
                 if (pass == 1 && FOptions.Persist && FStringData->Count() > 0) {
@@ -303,7 +304,7 @@ void TReadingStatusThread::CheckString(int stringNumber, const TStringLimit *lim
             if (StageRuns(8))
                 CheckStatus(stringNumber, modeAtStart, monitorTime);
             if (StageRuns(9))
-                modeAtEnd = FEngine->GetR3300StringMode(id, stringNumber);
+                modeAtEnd = FEngine->RealTime().GetR3300StringMode(id, stringNumber);
             if (StageRuns(10)) {
                 if (modeAtStart != modeAtEnd) {
                     DashboardLog("String state changed during reading. Ignoring results");
@@ -414,7 +415,7 @@ void TReadingStatusThread::CheckStatus(int stringNumber, const std::string &mode
     const int id = R3300ID();
     double idleLimit = 0;
     if (StatusStageRuns(1) && mode == ModeIdle)
-        idleLimit = FEngine->GetMBIdleVoltageLimit(id, stringNumber);
+        idleLimit = FEngine->RealTime().GetMBIdleVoltageLimit(id, stringNumber);
 
     TMonoblockChoice choice;
     ChooseMonoblocks(choice);
@@ -429,7 +430,7 @@ void TReadingStatusThread::CheckStatus(int stringNumber, const std::string &mode
 
     int modeCode = 0;
     if (StatusStageRuns(2))
-        modeCode = FEngine->GetR3300StringModeEnum(id, stringNumber);
+        modeCode = FEngine->RealTime().GetR3300StringModeEnum(id, stringNumber);
 
     FMBStats->Clear();
     if (StatusStageRuns(3)) {
@@ -437,11 +438,12 @@ void TReadingStatusThread::CheckStatus(int stringNumber, const std::string &mode
         const bool newerFirmware = CompareVersions(FSoftwareVersion, FOptions.LegacyVersions, true) > 0;
         if (choice.Monoblocks.Count() > 0) {
             if (newerFirmware && newConnectionStrings)
-                FEngine->GetR3300MBRTDataWithLimits(id, modeCode, choice.Monoblocks, true, true, true, choice.Voltage,
-                                                    choice.Ohmic, choice.PostTemperature, *FMBStats);
+                FEngine->RealTime().GetR3300MBRTDataWithLimits(id, modeCode, choice.Monoblocks, true, true, true,
+                                                               choice.Voltage, choice.Ohmic, choice.PostTemperature,
+                                                               *FMBStats);
             else
-                FEngine->GetMBRTDataForMonoblocks(id, choice.Monoblocks, *FMBStats, false, *FImpLimitsTable,
-                                                  choice.Ohmic, choice.PostTemperature);
+                FEngine->RealTime().GetMBRTDataForMonoblocks(id, choice.Monoblocks, *FMBStats, false, *FImpLimitsTable,
+                                                             choice.Ohmic, choice.PostTemperature);
             if (FCurrentPass == 1 && FOptions.Persist)
                 Persist("MonoblockData", *FMBStats);
         }
@@ -451,7 +453,7 @@ void TReadingStatusThread::CheckStatus(int stringNumber, const std::string &mode
                 Log("[Dashboard]R3300ID=" + std::to_string(id) + " is missing connection strings. A mapping "
                                                                  "download will be added",
                     ltDebug);
-            FEngine->ForceSiteMemoryDownloadForConnectionStrings(id, stringNumber);
+            FEngine->Commands().ForceSiteMemoryDownloadForConnectionStrings(id, stringNumber);
         }
     }
 

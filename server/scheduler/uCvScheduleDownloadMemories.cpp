@@ -174,12 +174,12 @@ void TCvScheduleDownloadMemories::UpdateSiteLogs()
     const fs::path folder = FOptions.LogFolder / "Downloads";
     fs::create_directories(folder);
     TCvR3300s r3300s;
-    FEngine->GetR3300s(r3300s);
+    FEngine->Sites().GetR3300s(r3300s);
     for (const TCvR3300 *r3300 : r3300s.Records()) {
         const int id = r3300->GetR3300ID();
         TIntegerList strings;
         TIntegerList blockRanges;
-        FEngine->GetStringsAndMonoblockForSite(id, strings, blockRanges);
+        FEngine->DeviceInputs().GetStringsAndMonoblockForSite(id, strings, blockRanges);
         // Replaced whole: the e-mail dispatcher may read it at any moment.
         platform::WriteFileAtomic((folder / ("R3300_" + std::to_string(id) + ".site")).string(),
                                   SiteFile(id, TCvR3300Mgr::Singleton().GetSiteName(id), strings, blockRanges));
@@ -190,7 +190,7 @@ void TCvScheduleDownloadMemories::AddMemoryDownloadJobs()
 {
     TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
     TCvR3300s r3300s;
-    FEngine->GetR3300s(r3300s);
+    FEngine->Sites().GetR3300s(r3300s);
     for (const TCvR3300 *r3300 : r3300s.Records()) {
         const int id = r3300->GetR3300ID();
         try {

@@ -35,7 +35,7 @@ TCvScheduleMonitorTimeSync::TCvScheduleMonitorTimeSync(const std::string &defaul
         changed->SetTimeZone(defaultTimeZone);
         changed->EndUpdate();
         try {
-            FEngine->SaveR3300Raw(*changed, false);
+            FEngine->Sites().SaveR3300Raw(*changed, false);
         } catch (const std::exception &e) {
             Log(r3300->GetR3300ID(),
                 "[TCvScheduleMonitorTimeSync.Create]" + ExceptionClassName(e) + ":" + e.what(), ltException);

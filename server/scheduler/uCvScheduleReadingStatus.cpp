@@ -44,7 +44,7 @@ void TCvScheduleReadingStatus::DoExecute()
     Dashboard(0, "Running dashboard schedule");
     Log("Starting adding reading status job to the job queue.", ltDebug);
     TCvR3300s r3300s;
-    engine.GetR3300sFromDB(r3300s, false);
+    engine.Sites().GetR3300sFromDB(r3300s, false);
     for (TCvR3300 *r3300 : r3300s.Records())
         if (r3300->GetMonitorType() == R3300Model)
             Check(engine, *r3300);
@@ -74,7 +74,8 @@ void TCvScheduleReadingStatus::Check(TVeltoServerEngine &engine, TCvR3300 &r3300
         Dashboard(id, "Reading status not enabled for site. Not running dashboard");
     } else if (updating) {
         Dashboard(id, "Config marked as updating. Not running dashboard");
-    } else if (!TCvJobManager::Singleton().R3300IsBusy(id) && engine.IsDashboardStringsInStatus(id, "Downloading")) {
+    } else if (!TCvJobManager::Singleton().R3300IsBusy(id) &&
+               engine.Statistics().IsDashboardStringsInStatus(id, "Downloading")) {
         // The dashboard shows a download that no longer runs.
         request = true;
     } else {
@@ -86,12 +87,12 @@ void TCvScheduleReadingStatus::Check(TVeltoServerEngine &engine, TCvR3300 &r3300
     }
     if (!request)
         return;
-    engine.ForceSiteStatusCheck(id);
+    engine.Commands().ForceSiteStatusCheck(id);
     {
         TItemUpdate bracket(r3300);
         r3300.SetLastRunReadingStatus(Now());
     }
-    engine.SaveR3300Raw(r3300, false);
+    engine.Sites().SaveR3300Raw(r3300, false);
     // Once saved, so that a client reloading the controller sees the change.
     if (switchedOn)
         TCVLocalMessage::SendMessage("MLEVENT_R3300UPDATED", std::to_string(id));

@@ -116,7 +116,7 @@ void TCommStatMgr::LoadFromDatabase()
 {
     std::lock_guard engine(FEngineLock);
     std::unique_ptr<TSiteCommStatses> loaded = NewList();
-    FEngine.GetSiteConnectionStatses(*loaded);
+    FEngine.Catalogue().GetSiteConnectionStatses(*loaded);
     TKrLockGuard guard(FCS, "28");
     FCommStats = std::move(loaded);
     FStatsChanged = false;
@@ -260,7 +260,7 @@ bool TCommStatMgr::SaveChanges()
         FStatsChanged = false;
     }
     try {
-        FEngine.SetSiteConnectionStatses(copy);
+        FEngine.Catalogue().SetSiteConnectionStatses(copy);
     } catch (...) {
         TKrLockGuard guard(FCS, "32");
         FStatsChanged = true;
@@ -303,7 +303,7 @@ void TCommStatMgr::ControllerDeleted(const std::string &data)
             stored->Assign(*Find(r3300Id));
         }
         stored->EndUpdate();
-        FEngine.DeleteSiteConnectionStats(*stored);
+        FEngine.Catalogue().DeleteSiteConnectionStats(*stored);
         TKrLockGuard guard(FCS, "44");
         FCommStats->Remove(Find(r3300Id));
     }

@@ -247,8 +247,8 @@ TEST_F(InitialiseSecuritySettings, ANewDatabaseGetsTheLevelsActionsRightsAndTheS
     const auto answer = [](const std::string &password) {
         return GetRandomChallenge(GetPasswordHash("GLOBAL", password), Challenge);
     };
-    EXPECT_TRUE(FEngine.AuthenticateUser(global.GetUserID(), answer(Password), Challenge));
-    EXPECT_FALSE(FEngine.AuthenticateUser(global.GetUserID(), answer(Password + "x"), Challenge));
+    EXPECT_TRUE(FEngine.Users().AuthenticateUser(global.GetUserID(), answer(Password), Challenge));
+    EXPECT_FALSE(FEngine.Users().AuthenticateUser(global.GetUserID(), answer(Password + "x"), Challenge));
 
     // The next start finds users and the new rights: nothing changes.
     const std::vector<std::string> seeded = Snapshot();

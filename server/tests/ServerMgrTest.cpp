@@ -355,9 +355,9 @@ TEST_F(ServerMgr, ANewDatabaseWithoutTheGlobalPasswordIsNotSeeded)
         TKroItemAccessLock access;
         TVeltoServerEngine engine;
         TCvUsers users;
-        engine.GetUsers(users);
+        engine.Users().GetUsers(users);
         TAccessLevels levels;
-        engine.GetAccessLevels(levels);
+        engine.Users().GetAccessLevels(levels);
         EXPECT_EQ(users.Count(), 0);
         EXPECT_EQ(levels.Count(), 0);
     }

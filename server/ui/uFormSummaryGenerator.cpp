@@ -209,7 +209,7 @@ void TFormSummaryGenerator::Guarded(TAction action)
 void TFormSummaryGenerator::FormCreate()
 {
     TCvR3300s controllers;
-    FEngine->GetR3300sFromDB(controllers, false);
+    FEngine->Sites().GetR3300sFromDB(controllers, false);
     for (const TCvR3300 *controller : controllers.Records())
         FSites->addItem(Q(controller->GetSiteName()), controller->GetR3300ID());
     if (FSites->count() > 0)
@@ -229,10 +229,10 @@ void TFormSummaryGenerator::ButtonLoadClick()
     FDeviceInputs.Clear();
     FStartingSummaries.Clear();
     FStartingByInput.clear();
-    FEngine->GetDeviceInputIDsForR3300(r3300Id, FDeviceInputIds, true);
-    FEngine->GetDeviceInputsByID(FDeviceInputIds, &FDeviceInputs, true);
-    FEngine->GetDeviceInputsDateSpecificSummarys(FDeviceInputIds, FStartingSummaries,
-                                                 ToDateTime(FSampleDate->date()));
+    FEngine->DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, FDeviceInputIds, true);
+    FEngine->DeviceInputs().GetDeviceInputsByID(FDeviceInputIds, &FDeviceInputs, true);
+    FEngine->Measurements().GetDeviceInputsDateSpecificSummarys(FDeviceInputIds, FStartingSummaries,
+                                                                ToDateTime(FSampleDate->date()));
     for (TDeviceInputSummary *summary : FStartingSummaries.Records())
         FStartingByInput.try_emplace(summary->GetDeviceInputID(), summary);
     for (int i = 0; i < FDeviceInputIds.Count(); ++i) {
@@ -263,7 +263,7 @@ void TFormSummaryGenerator::ButtonGoClick()
     Status("Generating Summaries...");
     GenerateSummaries();
     Status("Saving Summaries...");
-    FEngine->SaveSummaryData(FSummaries);
+    FEngine->Measurements().SaveSummaryData(FSummaries);
     Status("Saved:" + QString::number(FSummaries.Count()) + " Summaries");
 }
 

@@ -188,9 +188,9 @@ void TServerExportManager::PublishChanges(TVeltoServerEngine &engine)
 TServerExportManager::TRequestMarks TServerExportManager::ReadMarks(TVeltoServerEngine &engine)
 {
     TIntegerList keys;
-    engine.GetExportRequestIds(keys);
+    engine.Jobs().GetExportRequestIds(keys);
     TExportRequests requests;
-    engine.GetExportRequestsById(keys, requests, false);
+    engine.Jobs().GetExportRequestsById(keys, requests, false);
     TRequestMarks marks;
     for (int i = 0; i < requests.Count(); ++i) {
         const TExportRequest &request = *requests.GetItem(i);

@@ -138,7 +138,7 @@ void TServerImportManager::Refresh(bool tellClients)
     FUpdating.store(true);
     try {
         auto jobs = std::make_unique<TImportJobs>();
-        FEngine.GetImportJobs(*jobs);
+        FEngine.Jobs().GetImportJobs(*jobs);
         // Deleted jobs stay in the list: their going is a change.
         for (int i = jobs->Count() - 1; i >= 0; --i) {
             const TImportJob &job = *jobs->GetItem(i);
@@ -149,7 +149,7 @@ void TServerImportManager::Refresh(bool tellClients)
                 TDeviceInputControl::Singleton().Reload();
                 AnnounceController(job.GetR3300ID());
             }
-            FEngine.DeleteImportJob(job.GetImportJobID());
+            FEngine.Jobs().DeleteImportJob(job.GetImportJobID());
         }
         SortByKey(*jobs);
         if (Differ(*jobs, *FImportJobs)) {
@@ -169,7 +169,7 @@ void TServerImportManager::AnnounceController(int r3300Id)
     TCvR3300s list;
     // A controller that is gone keeps its key in the messages; only its
     // connection settings cannot be named.
-    if (const TCvR3300 *r3300 = FEngine.GetR3300(r3300Id, list)) {
+    if (const TCvR3300 *r3300 = FEngine.Sites().GetR3300(r3300Id, list)) {
         const std::string connectionInfo = std::to_string(r3300->GetConnectionInfoID());
         TCVLocalMessage::SendMessage("IMLEVENT_CIUPDATED", connectionInfo);
         TCVLocalMessage::SendMessage("MLEVENT_CIUPDATED", connectionInfo);
@@ -185,7 +185,7 @@ void TServerImportManager::SaveImportJob(TImportJob &job)
 {
     {
         TKrLockGuard guard(FCS, "90");
-        FEngine.SaveImportJob(job);
+        FEngine.Jobs().SaveImportJob(job);
         TImportJob *copy = FImportJobs->Add();
         copy->Assign(job);
         copy->EndUpdate();

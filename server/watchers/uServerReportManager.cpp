@@ -120,7 +120,7 @@ void TServerReportManager::Refresh(bool tellClients)
         FUpdating.store(true);
         try {
             auto items = std::make_unique<TReportItems>();
-            FEngine.GetReportItemsInStates(*items, {risRequested, risProcessing, risGenerated});
+            FEngine.Jobs().GetReportItemsInStates(*items, {risRequested, risProcessing, risGenerated});
             SortByKey(*items);
             changed = Differ(*items, *FReportItems);
             if (changed)
@@ -140,7 +140,7 @@ void TServerReportManager::SaveReportItem(TReportItem &item)
 {
     {
         TKrLockGuard guard(FCS, "83");
-        FEngine.SaveReportItem(item);
+        FEngine.Jobs().SaveReportItem(item);
         TReportItem *copy = FReportItems->Add();
         copy->Assign(item);
         copy->EndUpdate();
@@ -183,7 +183,7 @@ fs::path TServerReportManager::ServedFile(const TReportItem &item) const
 std::string TServerReportManager::ViewReport(int reportItemId)
 {
     TKrLockGuard guard(FCS, "85");
-    const std::unique_ptr<TReportItem> item = FEngine.GetReportItem(reportItemId);
+    const std::unique_ptr<TReportItem> item = FEngine.Jobs().GetReportItem(reportItemId);
     if (!item)
         throw EVeltoServerEngine("Report item " + std::to_string(reportItemId) + " does not exist");
     const int state = item->GetState();
@@ -211,14 +211,14 @@ std::string TServerReportManager::ViewReport(int reportItemId)
 void TServerReportManager::ReportViewed(int reportItemId)
 {
     TKrLockGuard guard(FCS, "84");
-    const std::unique_ptr<TReportItem> item = FEngine.GetReportItem(reportItemId);
+    const std::unique_ptr<TReportItem> item = FEngine.Jobs().GetReportItem(reportItemId);
     if (!item)
         throw EVeltoServerEngine("Report item " + std::to_string(reportItemId) + " does not exist");
     {
         TItemUpdate bracket(*item);
         item->SetState(risViewed);
     }
-    FEngine.SaveReportItem(*item);
+    FEngine.Jobs().SaveReportItem(*item);
 }
 
 std::vector<std::pair<int, int>> TServerReportManager::CachedItems()

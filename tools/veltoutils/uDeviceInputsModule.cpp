@@ -80,10 +80,10 @@ void TDeviceInputsModule::Execute(std::vector<std::string> &output)
                            TSchemaPolicy::Await(std::chrono::milliseconds(0)));
     TDeviceInputs inputs;
     Console() << "R3300ID=" << r3300IdText << "\n";
-    const std::string title = session.Engine().GetSitename(r3300Id) + " (" + LocaleNow() + ")";
+    const std::string title = session.Engine().Sites().GetSitename(r3300Id) + " (" + LocaleNow() + ")";
     TIntegerList keys;
-    session.Engine().GetDeviceInputIDsForR3300(r3300Id, keys, false);
-    session.Engine().GetDeviceInputsByID(keys, &inputs, false);
+    session.Engine().DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys, false);
+    session.Engine().DeviceInputs().GetDeviceInputsByID(keys, &inputs, false);
     TDeviceInputsToCSV().WriteHtml(outputFile, title, inputs);
     for (const TDeviceInput *input : inputs.Records())
         output.push_back(input->ClassName());

@@ -415,7 +415,7 @@ TEST_F(ServerModuleSites, MonitorsConnectionsAndSites)
                  },
                  30s));
              EXPECT_EQ(result, SITE_CHECK_RESULT_COMMS_ERROR);
-             EXPECT_EQ(responseCode, TVeltoServerEngine::CheckSettingsInUse);
+             EXPECT_EQ(responseCode, TEngineConnections::CheckSettingsInUse);
              EXPECT_EQ(response, "Processing");
              EXPECT_EQ(siteName, "");
              EXPECT_EQ(downloads, 0);
@@ -424,7 +424,7 @@ TEST_F(ServerModuleSites, MonitorsConnectionsAndSites)
          [&] {
              std::string message = "unread";
              EXPECT_EQ(m.CheckConnection(*m.GetConnectionInfo(World().R3300Link()), message),
-                       TVeltoServerEngine::CheckSettingsInUse)
+                       TEngineConnections::CheckSettingsInUse)
                  << "a configured controller's settings are not tried again";
              EXPECT_EQ(message, "");
          }},

@@ -36,9 +36,9 @@ protected:
         user->SetUserName(name);
         user->SetAccessLevel(level);
         user->EndUpdate();
-        engine.SaveUser(*user);
+        engine.Users().SaveUser(*user);
         TDaemonUser added{user->GetUserName(), password, user->GetUserID(), user->GetUserPasswordID()};
-        engine.SaveUserPassword(added.PasswordID, GetPasswordHash(UpperCase(added.Name), password));
+        engine.Users().SaveUserPassword(added.PasswordID, GetPasswordHash(UpperCase(added.Name), password));
         return added;
     }
 

@@ -53,7 +53,7 @@ protected:
             TGlobalDataCache cache;
             TVeltoServerEngine engine(cache);
             TVeltoActionSettings settings;
-            engine.GetVeltoActionSettings(settings, engine.GetAccessLevelIdByName("User"));
+            engine.Users().GetVeltoActionSettings(settings, engine.Users().GetAccessLevelIdByName("User"));
             int stripped = 0;
             for (TVeltoActionSetting *setting : settings.Records()) {
                 const int code = setting->GetVeltoActionCode();
@@ -62,7 +62,7 @@ protected:
                 setting->BeginUpdate();
                 setting->SetSettings(EncodeVeltoActionSettings(false, true));
                 setting->EndUpdate();
-                engine.SetVeltoActionSetting(*setting);
+                engine.Users().SetVeltoActionSetting(*setting);
                 ++stripped;
             }
             EXPECT_EQ(stripped, 3) << "the User level's settings of the import rights";

@@ -56,7 +56,7 @@ protected:
         } access(Database->Database().Params());
         TVeltoServerEngine engine;
         TImportJobs jobs;
-        engine.GetImportJobsInStates(&jobs, {ijsUploaded});
+        engine.Jobs().GetImportJobsInStates(&jobs, {ijsUploaded});
         std::vector<TQueuedJob> found;
         for (TImportJob *job : jobs.Records())
             if (job->GetFileName().starts_with((FHome / "Imports").string()))

@@ -115,7 +115,7 @@ TEST_F(ReportLauncherForm, AddTestSavesATestItemOfTheChosenType)
     {
         TVeltoServerEngine engine;
         TReportItems items;
-        engine.GetReportItemsInStates(items, {risRequested});
+        engine.Jobs().GetReportItemsInStates(items, {risRequested});
         int found = 0;
         for (TReportItem *item : items.Records())
             if (item->GetUsername() == "Me") {

@@ -223,11 +223,11 @@ protected:
     void DoTryAction() override
     {
         TRecorder::TRun run = Run();
-        run.TableCount = FEngine->GetTableCount(FTable);
+        run.TableCount = FEngine->Catalogue().GetTableCount(FTable);
         auto activity = TServerActivity::Create();
         activity->SetVersion("queue");
         activity->EndUpdate();
-        FEngine->SaveServerActivity(*activity);
+        FEngine->Catalogue().SaveServerActivity(*activity);
         Recorder().Ran(std::move(run));
     }
 

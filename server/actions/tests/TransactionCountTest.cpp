@@ -44,7 +44,7 @@ protected:
 TEST_F(TransactionCount, TheFlagIsSetOnlyAboveTheThreshold)
 {
     TOODBTransaction transaction(FEngine.OODB());
-    const std::int64_t number = FEngine.GetCurrentTransaction();
+    const std::int64_t number = FEngine.Catalogue().GetCurrentTransaction();
     ASSERT_GT(number, 1);
     const std::string n = std::to_string(number);
     EXPECT_EQ(Count(number), n + "," + n + ",0");
@@ -55,7 +55,7 @@ TEST_F(TransactionCount, TheNumberIsLoggedAtTheFirstRunThenAtMostEveryTwoDays)
 {
     TLogCapture log;
     TOODBTransaction transaction(FEngine.OODB());
-    const std::int64_t number = FEngine.GetCurrentTransaction();
+    const std::int64_t number = FEngine.Catalogue().GetCurrentTransaction();
     const auto logged = [] { return TLogCapture::Containing("Database Transaction Count:").size(); };
 
     Count(number * 8);

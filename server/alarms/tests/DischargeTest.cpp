@@ -96,7 +96,7 @@ protected:
     std::unique_ptr<TDeviceInputs> Inputs()
     {
         auto inputs = std::make_unique<TDeviceInputs>();
-        FEngine.GetDeviceInputsForMBString(FController, 1, *inputs);
+        FEngine.DeviceInputs().GetDeviceInputsForMBString(FController, 1, *inputs);
         return inputs;
     }
 
@@ -651,7 +651,7 @@ TEST_F(StoredDischarge, TheHeaderStepUpgradesOutdatedSummariesAndReplacesPlainHe
     keys.Add(FSummaryKey);
     keys.Add(plain);
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputHeadersByID(keys, headers);
+    FEngine.Measurements().GetDeviceInputHeadersByID(keys, headers);
     ASSERT_EQ(headers.Count(), 2);
     const int summaryAt = headers.GetItem(0)->GetPrimaryKey() == FSummaryKey ? 0 : 1;
 
@@ -670,7 +670,7 @@ TEST_F(StoredDischarge, TheHeaderStepUpgradesOutdatedSummariesAndReplacesPlainHe
     const int moved = replaced.GetPrimaryKey();
     EXPECT_NE(moved, plain);
     TIntegerList storedKeys;
-    FEngine.GetDeviceInputHeaderIDs(FStringVoltage, storedKeys);
+    FEngine.Measurements().GetDeviceInputHeaderIDs(FStringVoltage, storedKeys);
     EXPECT_EQ(storedKeys.IndexOf(plain), -1);
     EXPECT_GE(storedKeys.IndexOf(FSummaryKey), 0);
     const auto stored = Loaded<TDischargeSummaryHeader>(moved);
@@ -679,7 +679,7 @@ TEST_F(StoredDischarge, TheHeaderStepUpgradesOutdatedSummariesAndReplacesPlainHe
     EXPECT_EQ(stored->GetDeviceInputID(), FStringVoltage);
     EXPECT_EQ(stored->GetMode(), "D");
     TDeviceInputDataDetails samples;
-    FEngine.GetDeviceInputDetailsByHeader(moved, samples);
+    FEngine.Measurements().GetDeviceInputDetailsByHeader(moved, samples);
     std::vector<std::int64_t> sampleKeys;
     for (const TDeviceInputDataDetail *sample : samples.Records())
         sampleKeys.push_back(JoinSampleKey({sample->GetDeviceInputDataDetailID(), sample->GetPKEY2()}));
@@ -702,7 +702,7 @@ TEST_F(StoredDischarge, ARefusedReplacementRaisesWithTheSummaryInTheList)
     TIntegerList keys;
     keys.Add(plain);
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputHeadersByID(keys, headers);
+    FEngine.Measurements().GetDeviceInputHeadersByID(keys, headers);
     {
         TRowLock lock(&TDeviceInputDataHeader::StaticClass(), plain);
         EXPECT_ANY_THROW(UpgradeDischargeHeader(FEngine, headers, 0, *inputs->GetItem(0)));
@@ -713,6 +713,6 @@ TEST_F(StoredDischarge, ARefusedReplacementRaisesWithTheSummaryInTheList)
     EXPECT_EQ(Ms(summary->GetEndTime()), 3 * 60000);
     EXPECT_EQ(Loaded<TDeviceInputDataHeader>(plain)->ClassName(), "TDeviceInputDataHeader");
     TDeviceInputDataDetails samples;
-    FEngine.GetDeviceInputDetailsByHeader(plain, samples);
+    FEngine.Measurements().GetDeviceInputDetailsByHeader(plain, samples);
     EXPECT_EQ(samples.Count(), 3);
 }

@@ -35,28 +35,28 @@ public:
         };
         if (name == "RPC_SAVEUSER") {
             const std::unique_ptr<TItem> user = reader->GetItem();
-            GetEngine().SaveUser(dynamic_cast<TCvUser &>(*user));
+            GetEngine().Users().SaveUser(dynamic_cast<TCvUser &>(*user));
             answer([](auto &w) { w.AddBoolean(true); });
         } else if (name == "RPC_SECURITY_SETACCESSLEVEL") {
             const std::unique_ptr<TItem> level = reader->GetItem();
-            GetEngine().SetAccessLevel(dynamic_cast<TAccessLevel &>(*level));
+            GetEngine().Users().SetAccessLevel(dynamic_cast<TAccessLevel &>(*level));
             answer([](auto &w) { w.AddBoolean(true); });
         } else if (name == "RPC_SETPASSWORD") {
             const int record = reader->GetInteger();
-            GetEngine().SaveUserPassword(record, reader->GetParam());
+            GetEngine().Users().SaveUserPassword(record, reader->GetParam());
             ConnectionManager().PasswordsChanged();
             answer([](auto &w) { w.AddBoolean(true); });
         } else if (name == "RPC_GETPASSWORD") {
             const int record = reader->GetInteger();
             const std::string text = reader->GetParam();
-            answer([&](auto &w) { w.AddParam(GetEngine().GetUserPassword(record, text)); });
+            answer([&](auto &w) { w.AddParam(GetEngine().Users().GetUserPassword(record, text)); });
         } else if (name == "RPC_SECURITY_SETVELTOACTION") {
             const std::unique_ptr<TItem> action = reader->GetItem();
-            GetEngine().SetVeltoAction(dynamic_cast<TVeltoAction &>(*action));
+            GetEngine().Users().SetVeltoAction(dynamic_cast<TVeltoAction &>(*action));
         } else if (name == "RPC_GETUSER") {
             auto user = TCvUser::Create();
             user->EndUpdate();
-            GetEngine().GetUser(reader->GetInteger(), *user);
+            GetEngine().Users().GetUser(reader->GetInteger(), *user);
             answer([&](auto &w) { w.AddParam(user->GetUserName()); });
         }
     }

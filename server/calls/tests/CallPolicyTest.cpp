@@ -162,11 +162,11 @@ TEST_F(CallPolicy, ActionRowsFollowTheLevelsRightsWithGuestsForTheWatchdogAndUnk
 
     // A right switched off takes effect at the next call.
     TVeltoActionSettings settings;
-    FEngine.GetVeltoActionSettings(settings, FGuest.AccessLevelID);
+    FEngine.Users().GetVeltoActionSettings(settings, FGuest.AccessLevelID);
     for (TVeltoActionSetting *setting : settings.Records())
         if (setting->GetVeltoActionCode() == ACTION_DASHBOARD_REFRESH) {
             setting->SetSettings(EncodeVeltoActionSettings(false, true));
-            FEngine.SetVeltoActionSetting(*setting);
+            FEngine.Users().SetVeltoActionSetting(*setting);
         }
     EXPECT_FALSE(Allowed("RPC_REFRESH", FGuest));
     EXPECT_FALSE(Allowed("RPC_REFRESH", FWatchdog));
@@ -215,7 +215,7 @@ TEST_F(CallPolicy, RequestDependentRowsDecideByWhatTheRequestHolds)
         item->SetUsername(owner);
         item->SetState(risRequested);
         item->EndUpdate();
-        FEngine.SaveReportItem(*item);
+        FEngine.Jobs().SaveReportItem(*item);
         return item->GetReportItemID();
     };
     const int guests = stored(FGuest.UserName), outsiders = stored("OUTSIDER"), guardians = stored("guardian");

@@ -89,10 +89,10 @@ protected:
         auto level = TAccessLevel::Create();
         level->SetName("Solo");
         level->EndUpdate();
-        engine.SetAccessLevel(*level);
+        engine.Users().SetAccessLevel(*level);
         FSoloLevel = level->GetAccessLevelID();
         TVeltoActions actions;
-        engine.GetVeltoActions(actions);
+        engine.Users().GetVeltoActions(actions);
         for (const TVeltoAction *action : actions.Records()) {
             auto setting = TVeltoActionSetting::Create();
             setting->SetAccessLevelID(FSoloLevel);
@@ -100,15 +100,15 @@ protected:
             setting->SetVeltoActionCode(EncodeVeltoActionCode(*action));
             setting->SetSettings(EncodeVeltoActionSettings(false, true));
             setting->EndUpdate();
-            engine.SetVeltoActionSetting(*setting);
+            engine.Users().SetVeltoActionSetting(*setting);
         }
         auto user = TCvUser::Create();
         user->SetUserName("Soloist");
         user->SetAccessLevel(FSoloLevel);
         user->EndUpdate();
-        engine.SaveUser(*user);
+        engine.Users().SaveUser(*user);
         FSoloist = {user->GetUserName(), "S0loist-pw", user->GetUserID(), user->GetUserPasswordID()};
-        engine.SaveUserPassword(FSoloist.PasswordID, GetPasswordHash(FSoloist.Name, FSoloist.Password));
+        engine.Users().SaveUserPassword(FSoloist.PasswordID, GetPasswordHash(FSoloist.Name, FSoloist.Password));
     }
 
     // Enables on the Solo level exactly the granted actions, through the

@@ -42,7 +42,7 @@ protected:
     }
     ~CallsDatabase() override { ::unsetenv("VELTO_MACHINE_KEY"); }
 
-    int LevelID(const std::string &name) { return FEngine.GetAccessLevelIdByName(name); }
+    int LevelID(const std::string &name) { return FEngine.Users().GetAccessLevelIdByName(name); }
 
     // A stored user of the level (by name; an unknown name stores the key
     // given) with its password set.
@@ -59,12 +59,12 @@ protected:
         user->SetUserName(name);
         user->SetAccessLevel(added.AccessLevelID);
         user->EndUpdate();
-        FEngine.SaveUser(*user);
+        FEngine.Users().SaveUser(*user);
         added.UserID = user->GetUserID();
         added.PasswordID = user->GetUserPasswordID();
         added.Name = user->GetUserName();
         added.Password = password;
-        FEngine.SaveUserPassword(added.PasswordID, added.Hash());
+        FEngine.Users().SaveUserPassword(added.PasswordID, added.Hash());
         return added;
     }
 

@@ -36,7 +36,7 @@ public:
             writer->Commit();
         } else if (name == "RPC_SAVEUSER") {
             const std::unique_ptr<TItem> user = NewReader()->GetItem();
-            GetEngine().SaveUser(dynamic_cast<TCvUser &>(*user));
+            GetEngine().Users().SaveUser(dynamic_cast<TCvUser &>(*user));
             const auto writer = NewWriter();
             writer->AddBoolean(true);
             writer->Commit();
@@ -59,7 +59,7 @@ public:
             ++OneWayDone;
         } else if (name == "RPC_SECURITY_GETACCESSLEVEL") {
             // A password record that does not exist: the engine refuses.
-            GetEngine().SaveUserPassword(NewReader()->GetInteger(), "0123456789abcdef0123456789abcdef");
+            GetEngine().Users().SaveUserPassword(NewReader()->GetInteger(), "0123456789abcdef0123456789abcdef");
         } else if (name == "RPC_GET_FILE_SIZE") {
             const auto reader = NewReader();
             const std::size_t size = reader->GetParam().size() + reader->GetParam().size();

@@ -31,7 +31,7 @@ protected:
                 Committed(&TUserPassword::StaticClass()),
                 Committed(&TAccessLevel::StaticClass()),
                 Committed(&TVeltoActionSetting::StaticClass()),
-                FEngine.GetUserPassword(FWorker.PasswordID, "{C}"),
+                FEngine.Users().GetUserPassword(FWorker.PasswordID, "{C}"),
                 Loaded<TVeltoAction>(FAction->GetVeltoActionID())->GetDescription(),
                 Loaded<TVeltoActionSetting>(FSetting->GetVeltoActionSettingID())->GetSettings()};
     }
@@ -135,7 +135,7 @@ TEST_F(HandlerAuthorization, AUserReadsAndSetsItsOwnPassword)
         EXPECT_EQ(PasswordAnswer(*client, user->PasswordID, "{C}"), GetRandomChallenge(user->Hash(), "{C}"));
         const std::string hash = GetPasswordHash(user->Name, "Fresh-pw");
         EXPECT_TRUE(SetPassword(*client, user->PasswordID, hash));
-        EXPECT_EQ(FEngine.GetUserPassword(user->PasswordID, "{C}"), GetRandomChallenge(hash, "{C}"));
+        EXPECT_EQ(FEngine.Users().GetUserPassword(user->PasswordID, "{C}"), GetRandomChallenge(hash, "{C}"));
         ASSERT_TRUE(FServer.WaitCredentialsIdle(Limit));
         EXPECT_NO_THROW(LogIn(FServer, user->Name, "Fresh-pw"));
     }
@@ -144,7 +144,7 @@ TEST_F(HandlerAuthorization, AUserReadsAndSetsItsOwnPassword)
 TEST_F(HandlerAuthorization, TheAdministratorChangesUsersLevelsRightsAndPasswords)
 {
     EXPECT_TRUE(SaveCall(*FClient, "RPC_SAVEUSER", FNewUser.get()));
-    EXPECT_GT(FEngine.GetUserIDFromName("INTRUDER"), 0);
+    EXPECT_GT(FEngine.Users().GetUserIDFromName("INTRUDER"), 0);
     EXPECT_TRUE(SaveCall(*FClient, "RPC_SECURITY_SETACCESSLEVEL", FNewLevel.get()));
     EXPECT_GT(LevelID("Superusers"), 0);
     SaveCall(*FClient, "RPC_SECURITY_SETVELTOACTION", FAction);
@@ -161,7 +161,7 @@ TEST_F(HandlerAuthorization, TheAdministratorChangesUsersLevelsRightsAndPassword
     FClient->Call(
         "RPC_DELETEUSER", [&](auto &w) { w.AddInteger(FWorker.UserID); }, [&](auto &r) { deleted = r.GetBoolean(); });
     EXPECT_TRUE(deleted);
-    EXPECT_EQ(FEngine.GetUserIDFromName("WORKER"), -1);
+    EXPECT_EQ(FEngine.Users().GetUserIDFromName("WORKER"), -1);
 }
 
 } // namespace

@@ -33,20 +33,20 @@ protected:
     {
         auto record = TCvUser::Create();
         record->EndUpdate();
-        FEngine.GetUser(user.UserID, *record);
+        FEngine.Users().GetUser(user.UserID, *record);
         record->SetAccessLevel(levelId);
-        FEngine.SaveUser(*record);
+        FEngine.Users().SaveUser(*record);
     }
 
     // Switches the level's right on the action, as RPC_SECURITY_SETVELTOACTIONSETTING does.
     void SwitchRight(int levelId, TVeltoActionCode action, bool enabled)
     {
         TVeltoActionSettings settings;
-        FEngine.GetVeltoActionSettings(settings, levelId);
+        FEngine.Users().GetVeltoActionSettings(settings, levelId);
         for (TVeltoActionSetting *setting : settings.Records())
             if (setting->GetVeltoActionCode() == action) {
                 setting->SetSettings(EncodeVeltoActionSettings(enabled, true));
-                FEngine.SetVeltoActionSetting(*setting);
+                FEngine.Users().SetVeltoActionSetting(*setting);
                 return;
             }
         FAIL() << "level " << levelId << " has no setting of action " << action;
@@ -57,9 +57,9 @@ protected:
     {
         auto level = TAccessLevel::Create();
         level->EndUpdate();
-        FEngine.GetAccessLevel(levelId, *level);
+        FEngine.Users().GetAccessLevel(levelId, *level);
         level->SetName(name);
-        FEngine.SetAccessLevel(*level);
+        FEngine.Users().SetAccessLevel(*level);
     }
 
     int AddLevel(const std::string &name)
@@ -67,7 +67,7 @@ protected:
         auto level = TAccessLevel::Create();
         level->SetName(name);
         level->EndUpdate();
-        FEngine.SetAccessLevel(*level);
+        FEngine.Users().SetAccessLevel(*level);
         return level->GetAccessLevelID();
     }
 
@@ -131,14 +131,14 @@ TEST_F(LevelRights, EveryChangeThroughTheEngineCountsAtTheNextCheck)
         {"the new level given the reset right", [&] { SwitchRight(shift, ACTION_COMMS_RESET_SITE, true); }, true,
          false, true, true},
         // The worker's level no longer exists: Guest's rights.
-        {"the new level deleted", [&] { FEngine.DeleteAccessLevel(shift); }, false, true, true, true},
+        {"the new level deleted", [&] { FEngine.Users().DeleteAccessLevel(shift); }, false, true, true, true},
         // Deleted while logged in: no rights at all, not Guest's.
         {"worker deleted",
          [&] {
              auto record = TCvUser::Create();
              record->EndUpdate();
-             FEngine.GetUser(FWorker.UserID, *record);
-             FEngine.DeleteUser(*record);
+             FEngine.Users().GetUser(FWorker.UserID, *record);
+             FEngine.Users().DeleteUser(*record);
          },
          false, false, true, true},
     };

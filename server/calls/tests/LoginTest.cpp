@@ -148,7 +148,7 @@ TEST_F(Login, AUserWithoutAPasswordRecordIsEndedWithoutAWord)
     user->SetAccessLevel(LevelID("User"));
     user->SetUserPasswordID(424242);
     user->EndUpdate();
-    FEngine.SaveUserWithoutChecks(*user);
+    FEngine.Users().SaveUserWithoutChecks(*user);
     EXPECT_EQ(LogInInMemory("LOST", Options("lost", "x")), "ended: Connection closed gracefully.");
 }
 
@@ -330,7 +330,7 @@ TEST_F(Login, AUserWrittenByAnotherProgramLogsIn)
         user->EndUpdate();
         oodb.SaveUser(*user);
     }).join();
-    EXPECT_EQ(FEngine.GetUserIDFromName("OUTSIDER"), -1);
+    EXPECT_EQ(FEngine.Users().GetUserIDFromName("OUTSIDER"), -1);
 
     // The first handshake names an account the set lacks, which reloads it
     // (at most once every 2 s).

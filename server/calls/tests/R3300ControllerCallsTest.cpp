@@ -322,7 +322,7 @@ void R3300ControllerCallCases(const TCallCaseContext &context, const TRunCallCas
         {"RPC_GETCHECKCONNECTION",
          [&](auto &w) { w.AddItem(TFixture::Loaded<TConnectionInfoSocket>(northLink).get()); },
          [](auto &r) {
-             EXPECT_EQ(r.GetInteger(), TVeltoServerEngine::CheckSettingsInUse);
+             EXPECT_EQ(r.GetInteger(), TEngineConnections::CheckSettingsInUse);
              EXPECT_EQ(r.GetParam(), "");
          },
          {}},

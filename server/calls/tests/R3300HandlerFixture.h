@@ -183,11 +183,11 @@ private:
     {
         auto user = TCvUser::Create();
         user->SetUserName(name);
-        user->SetAccessLevel(engine.GetAccessLevelIdByName(level));
+        user->SetAccessLevel(engine.Users().GetAccessLevelIdByName(level));
         user->EndUpdate();
-        engine.SaveUser(*user);
+        engine.Users().SaveUser(*user);
         TDaemonUser added{user->GetUserName(), password, user->GetUserID(), user->GetUserPasswordID()};
-        engine.SaveUserPassword(added.PasswordID, GetPasswordHash(UpperCase(added.Name), password));
+        engine.Users().SaveUserPassword(added.PasswordID, GetPasswordHash(UpperCase(added.Name), password));
         return added;
     }
 

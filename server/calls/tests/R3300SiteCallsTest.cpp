@@ -248,7 +248,7 @@ void R3300SiteCallCases(const TCallCaseContext &context, const TRunCallCases &ru
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); }, "",
          [&] {
              EXPECT_EQ(EndedSiteCheck(*client), (TSiteCheck{SITE_CHECK_RESULT_COMMS_ERROR,
-                                                            TVeltoServerEngine::CheckSettingsInUse, "Processing", "",
+                                                            TEngineConnections::CheckSettingsInUse, "Processing", "",
                                                             0}));
          }},
         {"RPC_MONITOR_SEARCH", [](auto &w) { w.AddBoolean(false); }, noneConfigured, "", {}},
@@ -421,7 +421,7 @@ TEST_F(R3300AddSite, AJobAddsTheSimulatedControllerAndRefusesASecondWhileItRuns)
         "RPC_SITE_CHECK_START", [&](auto &w) { w.AddItem(Bundle("East", address.Text(), simulator.Port(), 1).get()); },
         [&](auto &r) { started = r.GetBoolean(); });
     ASSERT_TRUE(started);
-    EXPECT_EQ(EndedSiteCheck(*client), (TSiteCheck{SITE_CHECK_RESULT_SUCCESS, TVeltoServerEngine::CheckNewSite,
+    EXPECT_EQ(EndedSiteCheck(*client), (TSiteCheck{SITE_CHECK_RESULT_SUCCESS, TEngineConnections::CheckNewSite,
                                                    "Processing", "East", 0}));
 
     ASSERT_TRUE(BeginAddSite(*client, *Bundle("East", address.Text(), simulator.Port(), 1)));

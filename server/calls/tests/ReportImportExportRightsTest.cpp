@@ -47,7 +47,7 @@ protected:
             TVeltoServerEngine engine(cache);
             // The seeded Guest level holds the report rights, as the User
             // level does; without them here, every row has a level it refuses.
-            SetRights(engine, engine.GetAccessLevelIdByName("Guest"), {});
+            SetRights(engine, engine.Users().GetAccessLevelIdByName("Guest"), {});
         });
         const TFbConnectionParams &params = World().Database().Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
@@ -85,8 +85,9 @@ protected:
                                                 const std::vector<TVeltoActionCode> &granted)
     {
         TVeltoActionSettings settings;
-        engine.GetVeltoActionSettings(settings, level);
-        return Grant(settings, granted, [&](TVeltoActionSetting &setting) { engine.SetVeltoActionSetting(setting); });
+        engine.Users().GetVeltoActionSettings(settings, level);
+        return Grant(settings, granted,
+                     [&](TVeltoActionSetting &setting) { engine.Users().SetVeltoActionSetting(setting); });
     }
 
     // While it runs, through an administrator's connection: the rights the
@@ -263,7 +264,7 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
 TEST_F(ReportImportExportRights, AnyOneOfACallsRightsSuffices)
 {
     TGlobalDataCache cache;
-    const int level = TVeltoServerEngine(cache).GetAccessLevelIdByName("User");
+    const int level = TVeltoServerEngine(cache).Users().GetAccessLevelIdByName("User");
     const auto global = World().LogInAsGlobal();
     const std::map<int, std::string> seeded = SetRights(*global, level, {});
     const auto client = World().LogIn(World().User());

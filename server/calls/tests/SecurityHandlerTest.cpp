@@ -70,7 +70,7 @@ TEST_F(SecurityCalls, LevelsActionsAndRightsAreListedAndRead)
 
     TVeltoActionSettings guest, stored;
     FilteredSettings(LevelID("Guest"), guest);
-    FEngine.GetVeltoActionSettings(stored, LevelID("Guest"));
+    FEngine.Users().GetVeltoActionSettings(stored, LevelID("Guest"));
     ASSERT_GT(guest.Count(), 0);
     EXPECT_EQ(guest.Count(), stored.Count());
     EXPECT_LT(guest.Count(), all.Count());

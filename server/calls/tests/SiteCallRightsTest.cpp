@@ -55,13 +55,13 @@ protected:
         TGlobalDataCache cache;
         TVeltoServerEngine engine(cache);
         TVeltoActionSettings settings;
-        engine.GetVeltoActionSettings(settings, engine.GetAccessLevelIdByName("Guest"));
+        engine.Users().GetVeltoActionSettings(settings, engine.Users().GetAccessLevelIdByName("Guest"));
         for (TVeltoActionSetting *setting : settings.Records())
             if (setting->GetVeltoActionCode() == action) {
                 setting->BeginUpdate();
                 setting->SetSettings(EncodeVeltoActionSettings(false, false));
                 setting->EndUpdate();
-                engine.SetVeltoActionSetting(*setting);
+                engine.Users().SetVeltoActionSetting(*setting);
                 return;
             }
         FAIL() << "the Guest level has no setting of action " << action;

@@ -109,7 +109,7 @@ TEST_F(UserCalls, ANewUserIsSavedAnnouncedAndLogsInOnceItsPasswordIsSet)
 
     const auto user = NewUser("newbie", LevelID("User"));
     EXPECT_TRUE(SaveCall(*global, "RPC_SAVEUSER", user.get()));
-    const int key = FEngine.GetUserIDFromName("NEWBIE");
+    const int key = FEngine.Users().GetUserIDFromName("NEWBIE");
     ASSERT_GT(key, 0);
 
     // The frame as it travels: "*", the name, the data.
@@ -146,7 +146,7 @@ TEST_F(UserCalls, ANewUserIsSavedAnnouncedAndLogsInOnceItsPasswordIsSet)
 TEST_F(UserCalls, RefusedSavesAndDeletesStoreNothing)
 {
     // The administrator, the account of the seeding.
-    const int admin = FEngine.GetUserIDFromName("GLOBAL");
+    const int admin = FEngine.Users().GetUserIDFromName("GLOBAL");
     ASSERT_GT(admin, 0);
     const int adminLevel = LevelID("Admin");
     const auto stored = [&] { return GetUser(admin); };

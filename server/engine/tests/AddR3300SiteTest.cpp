@@ -357,7 +357,7 @@ TEST_F(AddR3300Site, TheSiteCheckReadsTheSiteNameAndPasses)
     ASSERT_TRUE(WaitForSiteCheck(manager));
     const TSiteCheckReply reply = SiteCheckReply(manager);
     EXPECT_EQ(reply.Result, SITE_CHECK_RESULT_SUCCESS);
-    EXPECT_EQ(reply.ResponseCode, TVeltoServerEngine::CheckNewSite);
+    EXPECT_EQ(reply.ResponseCode, TEngineConnections::CheckNewSite);
     EXPECT_EQ(reply.Response, "Processing");
     EXPECT_EQ(reply.SiteName, "North");
     EXPECT_EQ(reply.DownloadCount, 0);
@@ -374,7 +374,7 @@ TEST_F(AddR3300Site, TheSiteCheckOfAnUnreachableControllerIsACommsError)
     ASSERT_TRUE(WaitForSiteCheck(manager));
     const TSiteCheckReply reply = SiteCheckReply(manager);
     EXPECT_EQ(reply.Result, SITE_CHECK_RESULT_COMMS_ERROR);
-    EXPECT_EQ(reply.ResponseCode, TVeltoServerEngine::CheckFailed);
+    EXPECT_EQ(reply.ResponseCode, TEngineConnections::CheckFailed);
     EXPECT_EQ(reply.Response, "Processing");
     EXPECT_NE(reply.SiteName, "");
 }

@@ -33,7 +33,7 @@ protected:
     std::vector<std::string> ActionsRun(int r3300Id)
     {
         const std::string marker = "ACTION_CHECK_CONNECTIONS" + std::to_string(r3300Id);
-        FEngine.ForceCommsCheck(r3300Id);
+        FEngine.Commands().ForceCommsCheck(r3300Id);
         std::vector<std::string> runs;
         EXPECT_TRUE(WaitFor([&] {
             runs = TActionRuns::Instance().WaitForRuns(0);
@@ -104,7 +104,7 @@ TEST_F(AddR3302Site, AJobSavesTheControllerFromItsConfigurationAndQueuesItsDownl
     document.Parse();
     ASSERT_GT(document.DeviceInputs().Count(), 0);
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForR3300(key, inputs);
+    FEngine.DeviceInputs().GetDeviceInputsForR3300(key, inputs);
     EXPECT_EQ(inputs.Count(), document.DeviceInputs().Count()) << "every input of the document, served by the store";
     EXPECT_EQ(Count(&TDeviceInput::StaticClass()), document.DeviceInputs().Count());
 
@@ -206,7 +206,7 @@ TEST_F(AddR3302Site, TheSiteCheckCountsTheRecordingsPerDayAndString)
             return check.GetResult(code, response, siteName, downloads) != SITE_CHECK_RESULT_PROCESSING;
         }));
         EXPECT_EQ(check.GetResult(code, response, siteName, downloads), c.Result);
-        EXPECT_EQ(code, TVeltoServerEngine::CheckNewSite);
+        EXPECT_EQ(code, TEngineConnections::CheckNewSite);
         EXPECT_EQ(response, c.Response);
         EXPECT_EQ(siteName, "North Substation");
         EXPECT_EQ(downloads, static_cast<int>(c.Recordings.size()));

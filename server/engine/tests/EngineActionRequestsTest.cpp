@@ -32,9 +32,9 @@ TEST_F(EngineActionRequests, AMemoryCheckIsQueuedOnceWhileItWaits)
     std::atomic<bool> &logMemories = ServerParameters().Log.LogMemories;
     logMemories = true;
     HoldTheQueue();
-    FEngine.ForceSiteMemoryCheck(12, 3, List({0, 1, 2}), false);
-    FEngine.ForceSiteMemoryCheck(12, 3, List({0, 1, 2}), false);
-    FEngine.ForceSiteMemoryCheck(12, -2, List({5}), true);
+    FEngine.Commands().ForceSiteMemoryCheck(12, 3, List({0, 1, 2}), false);
+    FEngine.Commands().ForceSiteMemoryCheck(12, 3, List({0, 1, 2}), false);
+    FEngine.Commands().ForceSiteMemoryCheck(12, -2, List({5}), true);
     logMemories = false;
     EXPECT_EQ(FQueue->ActionCount(), 2);
     TActionRuns::Instance().Open();
@@ -48,7 +48,7 @@ TEST_F(EngineActionRequests, AMemoryCheckIsQueuedOnceWhileItWaits)
     EXPECT_EQ(lines[2].Message, "[MemoryDownload]Add memory download job to queue. R3300ID:12 String:-2 Types:5 "
                                 "Delete Memories:true Encoded:12,-2,Y,5");
     // Only with the setting.
-    FEngine.ForceSiteMemoryCheck(13, 3, List({0}), false);
+    FEngine.Commands().ForceSiteMemoryCheck(13, 3, List({0}), false);
     EXPECT_EQ(Lines(kltDebug, "[MemoryDownload]Add memory download job").size(), 3u);
 }
 
@@ -69,7 +69,7 @@ TEST_F(EngineActionRequests, AMemoryCheckThatIsNotQueuedIsAFailureOfTheCall)
         c.Prepare();
         const std::string message =
             std::string("[MemoryDownload]Failed to add memory download jobs for site:12. ") + c.Reason;
-        EXPECT_EQ(ErrorOf([&] { FEngine.ForceSiteMemoryCheck(12, 3, List({0}), false); }),
+        EXPECT_EQ(ErrorOf([&] { FEngine.Commands().ForceSiteMemoryCheck(12, 3, List({0}), false); }),
                   "EVeltoServerEngine: " + message);
         const std::vector<TLogCapture::TLine> lines = Lines(kltError, "[MemoryDownload]Failed");
         ASSERT_EQ(lines.size(), 1u);
@@ -81,10 +81,10 @@ TEST_F(EngineActionRequests, ConnectionChecksAndNotificationSwitchOffsAreQueuedO
 {
     HoldTheQueue();
     for (int twice = 0; twice < 2; ++twice) {
-        FEngine.ForceCommsCheck(12);
-        FEngine.AddDisableNotificationsJob(12);
+        FEngine.Commands().ForceCommsCheck(12);
+        FEngine.Commands().AddDisableNotificationsJob(12);
     }
-    FEngine.ForceCommsCheck(13);
+    FEngine.Commands().ForceCommsCheck(13);
     EXPECT_EQ(FQueue->ActionCount(), 3);
     TActionRuns::Instance().Open();
     EXPECT_EQ(TActionRuns::Instance().WaitForRuns(3),
@@ -95,8 +95,8 @@ TEST_F(EngineActionRequests, ConnectionChecksAndNotificationSwitchOffsAreQueuedO
     TLogCapture log;
     SetCommonActionQueue(nullptr);
     EXPECT_EQ(ErrorOf([&] {
-                  FEngine.ForceCommsCheck(12);
-                  FEngine.AddDisableNotificationsJob(12);
+                  FEngine.Commands().ForceCommsCheck(12);
+                  FEngine.Commands().AddDisableNotificationsJob(12);
               }),
               "no error");
     EXPECT_EQ(Lines(kltError, "Common Queue not Assigned").size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(EngineActionRequests, ConnectionChecksAndNotificationSwitchOffsAreQueuedO
 TEST_F(EngineActionRequests, AllSitesMemoryCheckIsNotSupported)
 {
     TLogCapture log;
-    FEngine.ForceAllSitesMemoryCheck();
+    FEngine.Commands().ForceAllSitesMemoryCheck();
     EXPECT_EQ(Lines(kltNormal, "ForceAllSitesMemoryCheck is not supported").size(), 1u);
     EXPECT_EQ(FQueue->ActionCount(), 0);
 }
@@ -121,15 +121,15 @@ TEST_F(EngineActionRequests, StatusReadingsForR3300sOnly)
         r3300.SetDeleted(true);
     });
     TCvJobManager &jobs = TCvJobManager::Singleton();
-    FEngine.ForceSiteStatusCheck(r3302);
+    FEngine.Commands().ForceSiteStatusCheck(r3302);
     EXPECT_EQ(jobs.ReadingStatusQueue().GetCount(), 0);
-    FEngine.ForceSiteStatusCheck(second);
-    FEngine.ForceSiteStatusCheck(999);
+    FEngine.Commands().ForceSiteStatusCheck(second);
+    FEngine.Commands().ForceSiteStatusCheck(999);
     EXPECT_EQ(jobs.ReadingStatusQueue().GetCount(), 1);
 
     StartJobManager();
     TLogCapture log;
-    FEngine.ForceSiteStatusCheck(-2);
+    FEngine.Commands().ForceSiteStatusCheck(-2);
     EXPECT_EQ(TCvJobManager::Singleton().ReadingStatusQueue().GetCount(), 2);
     EXPECT_EQ(Lines(kltVerbose, "TVeltoServerEngine.ForceSiteStatusCheck retrieved R3300s count=3").size(), 1u);
 
@@ -137,14 +137,14 @@ TEST_F(EngineActionRequests, StatusReadingsForR3300sOnly)
     TCvJobManager::Singleton().ReadingStatusQueue().AddToWorkingList(first);
     bool status = false;
     bool download = true;
-    FEngine.CheckStatusMemDownloadRunning(first, status, download);
+    FEngine.Measurements().CheckStatusMemDownloadRunning(first, status, download);
     EXPECT_TRUE(status);
     EXPECT_FALSE(download);
-    FEngine.CheckStatusMemDownloadRunning(second, status, download);
+    FEngine.Measurements().CheckStatusMemDownloadRunning(second, status, download);
     EXPECT_FALSE(status);
-    EXPECT_TRUE(FEngine.ReadingStatusRunning());
+    EXPECT_TRUE(FEngine.Measurements().ReadingStatusRunning());
     TIntegerList running;
-    FEngine.GetReadingStatusWorkQueueIds(running);
+    FEngine.Measurements().GetReadingStatusWorkQueueIds(running);
     EXPECT_EQ(Values(running), std::vector<int>{first});
 }
 

@@ -69,32 +69,33 @@ TEST_F(EngineBatteryTypes, SavingRefusesBlanksAndDuplicatesInThatOrder)
         type->SetManufacturer(c.Manufacturer);
         type->SetModel(c.Model);
         type->EndUpdate();
-        EXPECT_EQ(ErrorOf([&] { FEngine.SaveBatteryType(*type); }), c.Error) << c.Manufacturer << "/" << c.Model;
+        EXPECT_EQ(ErrorOf([&] { FEngine.Catalogue().SaveBatteryType(*type); }), c.Error)
+            << c.Manufacturer << "/" << c.Model;
     }
     EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 1);
     EXPECT_TRUE(FBus.Messages().empty());
 
-    auto again = FEngine.GetBatteryType(stored);
+    auto again = FEngine.Catalogue().GetBatteryType(stored);
     ASSERT_NE(again, nullptr);
     again->SetModel("MODEL-A");
     again->SetRio(0.25);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveBatteryType(*again); }), "no error") << "its own key";
+    EXPECT_EQ(ErrorOf([&] { FEngine.Catalogue().SaveBatteryType(*again); }), "no error") << "its own key";
     auto other = TBatteryType::Create();
     other->SetManufacturer("Maker");
     other->SetModel("Model-B");
     other->EndUpdate();
-    FEngine.SaveBatteryType(*other);
+    FEngine.Catalogue().SaveBatteryType(*other);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{
                                    "MLEVENT_BATTERYTYPEUPDATED:" + std::to_string(stored),
                                    "MLEVENT_BATTERYTYPEUPDATED:" + std::to_string(other->GetBatteryTypeID()),
                                }));
-    EXPECT_EQ(FEngine.GetBatteryType(stored)->GetRio(), 0.25);
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryType(stored)->GetRio(), 0.25);
 
     // Stored and unchanged: saved although another key has the name.
     const int twin = StoreType("MAKER", "model-b");
     auto unchanged = Loaded<TBatteryType>(twin);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveBatteryType(*unchanged); }), "no error");
-    EXPECT_TRUE(FEngine.BatteryTypeExists(*unchanged));
+    EXPECT_EQ(ErrorOf([&] { FEngine.Catalogue().SaveBatteryType(*unchanged); }), "no error");
+    EXPECT_TRUE(FEngine.Catalogue().BatteryTypeExists(*unchanged));
 }
 
 TEST_F(EngineBatteryTypes, ATypeInUseIsNotDeletedAndNamesTheSite)
@@ -103,16 +104,16 @@ TEST_F(EngineBatteryTypes, ATypeInUseIsNotDeletedAndNamesTheSite)
     const int unused = StoreType("Maker", "M2");
     StoreSiteUsing(unused + 100, "Elsewhere");
     StoreSiteUsing(used, "North Hill");
-    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteBatteryType(used); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Catalogue().DeleteBatteryType(used); }),
               "EVeltoServerEngine: Cannot delete battery \"Maker\" model \"M1\" because it is used in system North "
               "Hill");
-    EXPECT_NE(FEngine.GetBatteryType(used), nullptr);
+    EXPECT_NE(FEngine.Catalogue().GetBatteryType(used), nullptr);
     EXPECT_TRUE(FBus.Messages().empty());
 
-    FEngine.DeleteBatteryType(unused);
-    EXPECT_EQ(FEngine.GetBatteryType(unused), nullptr);
+    FEngine.Catalogue().DeleteBatteryType(unused);
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryType(unused), nullptr);
     // A key that no battery type has deletes nothing and is announced all the same.
-    FEngine.DeleteBatteryType(unused);
+    FEngine.Catalogue().DeleteBatteryType(unused);
     EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 1);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_BATTERYTYPEDELETED:" + std::to_string(unused),
                                                          "MLEVENT_BATTERYTYPEDELETED:" + std::to_string(unused)}));
@@ -121,16 +122,16 @@ TEST_F(EngineBatteryTypes, ATypeInUseIsNotDeletedAndNamesTheSite)
 TEST_F(EngineBatteryTypes, LookupsAnswerNoneForUnknownKeysAndDescriptions)
 {
     const int type = StoreType("Maker", "M1");
-    EXPECT_EQ(FEngine.GetBatteryType(type + 100), nullptr);
-    EXPECT_EQ(FEngine.GetBatteryType(type)->GetModel(), "M1");
-    ASSERT_NE(FEngine.GetBatteryTypeFromDescription("Maker", "M1"), nullptr);
-    EXPECT_EQ(FEngine.GetBatteryTypeFromDescription("Maker", "M1")->GetBatteryTypeID(), type);
-    EXPECT_EQ(FEngine.GetBatteryTypeFromDescription("Maker", "M2"), nullptr);
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryType(type + 100), nullptr);
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryType(type)->GetModel(), "M1");
+    ASSERT_NE(FEngine.Catalogue().GetBatteryTypeFromDescription("Maker", "M1"), nullptr);
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryTypeFromDescription("Maker", "M1")->GetBatteryTypeID(), type);
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryTypeFromDescription("Maker", "M2"), nullptr);
 
     const int log = StoreLog(1, From);
-    EXPECT_EQ(FEngine.GetSiteLog(log + 100), nullptr);
-    EXPECT_EQ(FEngine.GetSiteLog(log)->GetR3300ID(), 1);
-    EXPECT_EQ(FEngine.GetSiteLogFailureType("Cracked case"), nullptr);
+    EXPECT_EQ(FEngine.Catalogue().GetSiteLog(log + 100), nullptr);
+    EXPECT_EQ(FEngine.Catalogue().GetSiteLog(log)->GetR3300ID(), 1);
+    EXPECT_EQ(FEngine.Catalogue().GetSiteLogFailureType("Cracked case"), nullptr);
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
 }
 
@@ -163,14 +164,14 @@ TEST_F(EngineBatteryTypes, AControllersTypeIsTheOneItsSiteNamesByAKeyAboveZero)
         {"no controller", withoutSite + 100, 0, -1},
     };
     for (const TCase &c : cases) {
-        const auto plain = FEngine.GetBatteryTypeForR3300(c.R3300);
+        const auto plain = FEngine.Catalogue().GetBatteryTypeForR3300(c.R3300);
         double vco = -1;
-        const auto withVco = FEngine.GetBatteryTypeForR3300(c.R3300, vco);
+        const auto withVco = FEngine.Catalogue().GetBatteryTypeForR3300(c.R3300, vco);
         EXPECT_EQ(plain ? plain->GetBatteryTypeID() : 0, c.Expected) << c.Name;
         EXPECT_EQ(withVco ? withVco->GetBatteryTypeID() : 0, c.Expected) << c.Name;
         EXPECT_DOUBLE_EQ(vco, c.Vco) << c.Name;
     }
-    EXPECT_EQ(FEngine.GetBatteryTypeForR3300(cases[0].R3300)->GetModel(), "M1");
+    EXPECT_EQ(FEngine.Catalogue().GetBatteryTypeForR3300(cases[0].R3300)->GetModel(), "M1");
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
 }
 
@@ -184,18 +185,18 @@ TEST_F(EngineBatteryTypes, SiteLogsOfAPeriodIncludeBothBounds)
     StoreLog(1, To + OneMillisecond);
     StoreLog(2, From);
     TSiteLogs logs;
-    FEngine.GetSiteLogs(1, logs, From, To);
+    FEngine.Catalogue().GetSiteLogs(1, logs, From, To);
     EXPECT_EQ(SortedKeysOf(logs), (std::vector<int>{atStart, atEnd}));
 
-    FEngine.DeleteSiteLog(atStart);
-    EXPECT_EQ(FEngine.GetSiteLog(atStart), nullptr);
+    FEngine.Catalogue().DeleteSiteLog(atStart);
+    EXPECT_EQ(FEngine.Catalogue().GetSiteLog(atStart), nullptr);
     auto added = TSiteLog::Create();
     added->SetR3300ID(1);
     added->SetTimestamp(From);
     added->SetComment("Replaced block 4");
     added->EndUpdate();
-    FEngine.SaveSiteLog(*added);
-    EXPECT_EQ(FEngine.GetSiteLog(added->GetSiteLogID())->GetComment(), "Replaced block 4");
+    FEngine.Catalogue().SaveSiteLog(*added);
+    EXPECT_EQ(FEngine.Catalogue().GetSiteLog(added->GetSiteLogID())->GetComment(), "Replaced block 4");
     EXPECT_TRUE(FBus.Messages().empty()) << "site logs announce nothing";
 }
 
@@ -221,8 +222,8 @@ TEST_F(EngineBatteryTypes, SiteLogsOfListedStringsAreAddedToTheListsContent)
         TIntegerList strings;
         strings.SetCommaDelimited(c.Strings);
         TSiteLogs logs;
-        FEngine.GetSiteLogs(3, logs, From, To);
-        FEngine.GetSiteLogs(1, strings, logs, From, To);
+        FEngine.Catalogue().GetSiteLogs(3, logs, From, To);
+        FEngine.Catalogue().GetSiteLogs(1, strings, logs, From, To);
         std::vector<int> expected = c.Expected;
         expected.push_back(held); // stored last, the highest key
         EXPECT_EQ(SortedKeysOf(logs), expected) << c.Strings;
@@ -232,19 +233,19 @@ TEST_F(EngineBatteryTypes, SiteLogsOfListedStringsAreAddedToTheListsContent)
 
 TEST_F(EngineBatteryTypes, FailureTypesByName)
 {
-    FEngine.SaveSiteLogFailureType(nullptr);
+    FEngine.Catalogue().SaveSiteLogFailureType(nullptr);
     EXPECT_EQ(Committed(&TFailureType::StaticClass()), 0);
     for (const char *description : {"first", "second"}) {
         auto type = TFailureType::Create();
         type->SetFailureName("Cracked case");
         type->SetFailureDescription(description);
         type->EndUpdate();
-        FEngine.SaveSiteLogFailureType(type.get());
+        FEngine.Catalogue().SaveSiteLogFailureType(type.get());
     }
     TFailureTypes all;
-    FEngine.GetSiteLogFailureTypes(all);
+    FEngine.Catalogue().GetSiteLogFailureTypes(all);
     EXPECT_EQ(all.Count(), 2);
-    const auto found = FEngine.GetSiteLogFailureType("Cracked case");
+    const auto found = FEngine.Catalogue().GetSiteLogFailureType("Cracked case");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetFailureTypeID(), std::min(KeysOf(all)[0], KeysOf(all)[1]));
 }
@@ -259,13 +260,13 @@ TEST_F(EngineBatteryTypes, StatisticsMarkedDeletedAreLeftOut)
         stats.SetDeleted(true);
     });
     TSiteCommStatses list;
-    FEngine.GetSiteConnectionStatses(list);
+    FEngine.Catalogue().GetSiteConnectionStatses(list);
     ASSERT_EQ(KeysOf(list), (std::vector<int>{kept}));
 
     list.GetItem(0)->SetCountModBusReads(42);
-    FEngine.SetSiteConnectionStatses(list);
+    FEngine.Catalogue().SetSiteConnectionStatses(list);
     EXPECT_EQ(Loaded<TSiteCommStats>(kept)->GetCountModBusReads(), 42);
-    FEngine.DeleteSiteConnectionStats(*list.GetItem(0));
+    FEngine.Catalogue().DeleteSiteConnectionStats(*list.GetItem(0));
     EXPECT_EQ(Committed(&TSiteCommStats::StaticClass()), 1);
     EXPECT_TRUE(FBus.Messages().empty());
 }

@@ -53,7 +53,7 @@ TEST_F(EngineSites, SaveConnectionInfosAnnouncesEachInternallyAndAllOnce)
     for (const int link : links)
         list.InsertItem(Loaded<TConnectionInfo>(link));
 
-    FEngine.SaveConnectionInfos(list, true);
+    FEngine.Connections().SaveConnectionInfos(list, true);
     for (const int link : links)
         EXPECT_TRUE(Loaded<TConnectionInfo>(link)->GetEnabled());
     EXPECT_EQ(Messages(SettingsMessages), Expected({{"IMLEVENT_CIUPDATED", links[0]},
@@ -75,14 +75,14 @@ TEST_F(EngineSites, FailedSettingsSavesReachTheCaller)
     {
         const TRowLock lock(&TConnectionInfo::StaticClass(), links[1]);
         const std::unique_ptr<TConnectionInfo> single = Loaded<TConnectionInfo>(links[1]);
-        EXPECT_NE(ErrorOf([&] { FEngine.SaveConnectionInfo(single.get(), true); }), "no error");
-        EXPECT_NE(ErrorOf([&] { FEngine.EnableConnection(key, true); }), "no error");
+        EXPECT_NE(ErrorOf([&] { FEngine.Connections().SaveConnectionInfo(single.get(), true); }), "no error");
+        EXPECT_NE(ErrorOf([&] { FEngine.Connections().EnableConnection(key, true); }), "no error");
 
         TConnectionInfoes list;
         for (const int link : links)
             list.InsertItem(Loaded<TConnectionInfo>(link));
         FBus.Clear();
-        const std::string error = ErrorOf([&] { FEngine.SaveConnectionInfos(list, true); });
+        const std::string error = ErrorOf([&] { FEngine.Connections().SaveConnectionInfos(list, true); });
         EXPECT_TRUE(error.starts_with("EVeltoServerEngine: Unable to save connection settings " +
                                       std::to_string(links[1]) + ": "))
             << error;
@@ -99,7 +99,7 @@ TEST_F(EngineSites, FailedSettingsSavesReachTheCaller)
         EXPECT_EQ(line.Level, kltError);
 
     // An unknown controller is no failure.
-    EXPECT_EQ(ErrorOf([&] { FEngine.EnableConnection(999, false); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Connections().EnableConnection(999, false); }), "no error");
 }
 
 // Switching off an R3300's settings closes its pooled connection and asks
@@ -114,11 +114,11 @@ TEST_F(EngineSites, DisablingAnR3300ClosesItsPooledConnection)
         ASSERT_TRUE(lease->WaitForActive(5000));
         connection = lease.Connection();
     }
-    EXPECT_TRUE(FEngine.GetConnectionStatus(key));
+    EXPECT_TRUE(FEngine.Connections().GetConnectionStatus(key));
 
     const std::unique_ptr<TConnectionInfo> settings = Loaded<TConnectionInfo>(link);
     settings->SetEnabled(false);
-    FEngine.SaveConnectionInfo(settings.get(), true);
+    FEngine.Connections().SaveConnectionInfo(settings.get(), true);
     EXPECT_FALSE(connection->GetConnected());
     EXPECT_FALSE(Registry().IsCommsEnabled(key));
     EXPECT_EQ(Messages(SettingsMessages), Expected({{"IMLEVENT_CIUPDATED", link}, {"MLEVENT_CIUPDATED", link}}));
@@ -126,20 +126,20 @@ TEST_F(EngineSites, DisablingAnR3300ClosesItsPooledConnection)
 
     // Switched on again through the controller.
     FBus.Clear();
-    FEngine.EnableConnection(key, true);
+    FEngine.Connections().EnableConnection(key, true);
     EXPECT_TRUE(Loaded<TConnectionInfo>(link)->GetEnabled());
     EXPECT_TRUE(Registry().IsCommsEnabled(key));
     EXPECT_EQ(Messages(SettingsMessages), Expected({{"IMLEVENT_CIUPDATED", link}, {"MLEVENT_CIUPDATED", link}}));
-    EXPECT_TRUE(WaitFor([&] { return FEngine.GetConnectionStatus(key); }));
+    EXPECT_TRUE(WaitFor([&] { return FEngine.Connections().GetConnectionStatus(key); }));
 
     // Closed, it is opened again on request, at once.
     {
         const TCvR3300ConnectionLease lease(Pool(), key);
         lease->Close();
     }
-    EXPECT_FALSE(FEngine.GetConnectionStatus(key));
-    FEngine.OpenConnection(key);
-    EXPECT_TRUE(FEngine.GetConnectionStatus(key));
+    EXPECT_FALSE(FEngine.Connections().GetConnectionStatus(key));
+    FEngine.Connections().OpenConnection(key);
+    EXPECT_TRUE(FEngine.Connections().GetConnectionStatus(key));
 }
 
 // An R3302: its site name read through its pool, and switching it off ends
@@ -155,11 +155,11 @@ TEST_F(EngineSites, DisablingAnR3302EndsItsConnection)
         info.SetTimeOut(5000);
     });
     const int key = StoreR3300("Web", link, Gateway, 2);
-    EXPECT_EQ(FEngine.GetSiteNameFromHardware(key), "North Substation");
+    EXPECT_EQ(FEngine.Sites().GetSiteNameFromHardware(key), "North Substation");
     std::weak_ptr<TR3302Connection> pooled = TR3302ConnectionMgr::Singleton().GetConnection(key);
     ASSERT_FALSE(pooled.expired());
 
-    FEngine.EnableConnection(key, false);
+    FEngine.Connections().EnableConnection(key, false);
     EXPECT_TRUE(pooled.expired());
     EXPECT_FALSE(Loaded<TConnectionInfo>(link)->GetEnabled());
 
@@ -167,24 +167,24 @@ TEST_F(EngineSites, DisablingAnR3302EndsItsConnection)
     pooled = TR3302ConnectionMgr::Singleton().GetConnection(key);
     const std::unique_ptr<TConnectionInfo> settings = Loaded<TConnectionInfo>(link);
     settings->SetEnabled(false);
-    FEngine.SaveConnectionInfo(settings.get(), false);
+    FEngine.Connections().SaveConnectionInfo(settings.get(), false);
     EXPECT_TRUE(pooled.expired());
 }
 
 TEST_F(EngineSites, R3302SettingsAndPlainSavesAnnounceAsAsked)
 {
     const std::unique_ptr<TConnectionInfoSocket> settings = Settings(false, 2);
-    FEngine.SaveR3302ConnectionInfo(settings.get(), false);
+    FEngine.Connections().SaveR3302ConnectionInfo(settings.get(), false);
     const int link = settings->GetConnectionInfoID();
-    FEngine.SaveR3302ConnectionInfo(settings.get(), true);
-    FEngine.SaveR3302ConnectionInfo(nullptr, true);
+    FEngine.Connections().SaveR3302ConnectionInfo(settings.get(), true);
+    FEngine.Connections().SaveR3302ConnectionInfo(nullptr, true);
     EXPECT_EQ(Messages(SettingsMessages), Expected({{"IMLEVENT_CIUPDATED", link},
                                                     {"IMLEVENT_CIUPDATED", link},
                                                     {"MLEVENT_CIUPDATED", link}}));
     FBus.Clear();
     settings->SetHost("10.1.1.1");
-    FEngine.SaveConnectionInfoWithoutProcessing(*settings);
-    FEngine.SaveConnectionInfo(nullptr, true);
+    FEngine.Connections().SaveConnectionInfoWithoutProcessing(*settings);
+    FEngine.Connections().SaveConnectionInfo(nullptr, true);
     EXPECT_EQ(Loaded<TConnectionInfoSocket>(link)->GetHost(), "10.1.1.1");
     EXPECT_TRUE(Messages(SettingsMessages).empty());
 }
@@ -194,7 +194,7 @@ TEST_F(EngineSites, R3302SettingsAndPlainSavesAnnounceAsAsked)
 TEST_F(EngineSites, R3300ConnectedTestsOnAConnectionOfItsOwn)
 {
     const int off = StoreR3300("Off", StoreSettings(false));
-    EXPECT_FALSE(FEngine.R3300Connected(off));
+    EXPECT_FALSE(FEngine.Connections().R3300Connected(off));
     EXPECT_EQ(FSimulator.Connections(), 0);
 
     const int key = StoreR3300("On", StoreSettings());
@@ -204,7 +204,7 @@ TEST_F(EngineSites, R3300ConnectedTestsOnAConnectionOfItsOwn)
     ASSERT_TRUE(WaitFor([&] { return FSimulator.Connections() == 1; }));
     const TSteppingClock clock;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(FEngine.R3300Connected(key));
+    EXPECT_TRUE(FEngine.Connections().R3300Connected(key));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the 3 s pause went by the installed clock";
     EXPECT_TRUE(WaitFor([&] { return FSimulator.Connections() == 2; }));
     EXPECT_TRUE(Pool().SiteIsConnected(key));
@@ -217,16 +217,16 @@ TEST_F(EngineSites, VersionsAreSavedOnlyWhenTheyChange)
         r3300.SetSoftwareVersion("v5.4.2");
         r3300.SetHardwareVersion("v3.0.0");
     });
-    FEngine.UpdateSiteVersionInfo(key, {"v5.4.2", "v3.0.0", "0"});
-    FEngine.UpdateSiteVersionInfo(0, {"v1", "v1"});
+    FEngine.Connections().UpdateSiteVersionInfo(key, {"v5.4.2", "v3.0.0", "0"});
+    FEngine.Connections().UpdateSiteVersionInfo(0, {"v1", "v1"});
     EXPECT_TRUE(Messages().empty());
-    FEngine.UpdateSiteVersionInfo(key, {"v5.4.2", "v3.1.0"});
+    FEngine.Connections().UpdateSiteVersionInfo(key, {"v5.4.2", "v3.1.0"});
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetHardwareVersion(), "v3.1.0");
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetSoftwareVersion(), "v5.4.2");
     EXPECT_EQ(Messages(), Expected({{"IMLEVENT_R3300UPDATED", key}, {"MLEVENT_R3300UPDATED", key}}));
 
     FBus.Clear();
-    FEngine.UpdateR3300VersionInfo(999);
+    FEngine.Connections().UpdateR3300VersionInfo(999);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -239,24 +239,24 @@ TEST_F(EngineSites, ControllerFlagsAndFields)
     EXPECT_FALSE(Registry().IsConfigUpdating(key));
     const int loads = Registry().LoadCount();
 
-    FEngine.SetConfigUpdating(key, true);
-    EXPECT_TRUE(FEngine.IsR3300Updating(key));
+    FEngine.Connections().SetConfigUpdating(key, true);
+    EXPECT_TRUE(FEngine.Connections().IsR3300Updating(key));
     EXPECT_TRUE(Registry().IsConfigUpdating(key));
-    FEngine.SetTimeZone(key, "Europe/Berlin");
-    FEngine.SetSupportedFeatures(key, true, true);
+    FEngine.Connections().SetTimeZone(key, "Europe/Berlin");
+    FEngine.Connections().SetSupportedFeatures(key, true, true);
     const std::unique_ptr<TCvR3300> stored = Loaded<TCvR3300>(key);
     EXPECT_EQ(stored->GetTimeZone(), "Europe/Berlin");
     EXPECT_TRUE(stored->GetSupportsAlarmWebSocket());
     EXPECT_EQ(stored->GetMonitorSubType(), 1);
     EXPECT_EQ(Registry().LoadCount(), loads + 3);
-    FEngine.SetSupportedFeatures(key, false, false);
+    FEngine.Connections().SetSupportedFeatures(key, false, false);
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetMonitorSubType(), 0);
 
-    FEngine.SetR3300ConfigUpdatingFlag(key, false);
-    EXPECT_FALSE(FEngine.IsR3300Updating(key));
-    FEngine.SetR3300ConfigUpdatingFlag(deleted, true);
+    FEngine.Connections().SetR3300ConfigUpdatingFlag(key, false);
+    EXPECT_FALSE(FEngine.Connections().IsR3300Updating(key));
+    FEngine.Connections().SetR3300ConfigUpdatingFlag(deleted, true);
     EXPECT_FALSE(Loaded<TCvR3300>(deleted)->GetConfigUpdating());
-    EXPECT_FALSE(FEngine.IsR3300Updating(999));
+    EXPECT_FALSE(FEngine.Connections().IsR3300Updating(999));
     EXPECT_EQ(Messages(), std::vector<std::string>()) << "nothing announced";
 }
 
@@ -266,11 +266,11 @@ TEST_F(EngineSites, ClockOfTheR3300)
     FSimulator.SetHoldingRegisters(Gateway, R3300_HOLDING_CLOCK, {0x1E2D, 0x000E, 0x0B1E, 0x007D});
     const int key = StoreR3300("Clock", StoreSettings());
     const TDateTime later = EncodeDateTime(2026, 1, 2, 3, 4, 5, 0);
-    EXPECT_EQ(FEngine.SetR3300DateTime(key, later), EncodeDateTime(2025, 12, 31, 14, 30, 45, 0));
-    EXPECT_EQ(FEngine.GetDateTimeFromR3300(key), later);
+    EXPECT_EQ(FEngine.Connections().SetR3300DateTime(key, later), EncodeDateTime(2025, 12, 31, 14, 30, 45, 0));
+    EXPECT_EQ(FEngine.Connections().GetDateTimeFromR3300(key), later);
 
     const TLogCapture log;
-    EXPECT_NE(ErrorOf([&] { FEngine.SetR3300DateTime(999, later); }), "no error");
+    EXPECT_NE(ErrorOf([&] { FEngine.Connections().SetR3300DateTime(999, later); }), "no error");
     EXPECT_EQ(log.Containing("Exception in method TVeltoServerEngine.SetR3300DateTime. Exception:\"").size(), 1u);
 }
 
@@ -285,9 +285,9 @@ TEST_F(EngineSites, CreatedDeviceInputsReachTheStore)
     TR3300Procedures::GetConfiguredStrings(key, strings);
     ASSERT_EQ(strings.Count(), 1);
 
-    FEngine.CreateDeviceInputs(key, strings, true);
+    FEngine.Connections().CreateDeviceInputs(key, strings, true);
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForMBString(key, 1, inputs);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(key, 1, inputs);
     EXPECT_EQ(inputs.Count(), 4 + 2) << "four blocks, the string voltage and current";
     const std::unique_ptr<TCvR3300> stored = Loaded<TCvR3300>(key);
     EXPECT_EQ(stored->GetSoftwareVersion(), "v5.4.2");

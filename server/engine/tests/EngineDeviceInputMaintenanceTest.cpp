@@ -57,7 +57,7 @@ protected:
         LoadStore();
     }
 
-    std::unique_ptr<TDeviceInput> FromStore(int key) { return FEngine.GetDeviceInputByID(key); }
+    std::unique_ptr<TDeviceInput> FromStore(int key) { return FEngine.DeviceInputs().GetDeviceInputByID(key); }
     std::unique_ptr<TDeviceInput> FromDatabase(int key) { return Loaded<TDeviceInput>(key); }
 
     int C, Other, String1, Block11, Block12, Block23, OtherString;
@@ -70,17 +70,17 @@ protected:
 TEST_F(EngineDeviceInputMaintenance, DeviceTypesAreCountedOn)
 {
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForR3300(C, inputs);
+    FEngine.DeviceInputs().GetDeviceInputsForR3300(C, inputs);
     TIntegerValuePairs pairs;
     TIntegerValuePair &earlier = *pairs.Add();
     earlier.SetIntegerValuePairID(1);
     earlier.SetValue(10);
     earlier.EndUpdate();
-    FEngine.CountDeviceInputTypes(inputs, pairs);
+    FEngine.DeviceInputs().CountDeviceInputTypes(inputs, pairs);
     EXPECT_EQ(CountsOf(pairs), (std::vector<std::pair<int, int>>{{1, 13}, {3, 1}}));
 
     inputs.GetItem(1)->SetDeviceType("");
-    EXPECT_EQ(ErrorOf([&] { FEngine.CountDeviceInputTypes(inputs, pairs); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().CountDeviceInputTypes(inputs, pairs); }),
               "EConvertError: '' is not a valid integer value");
     EXPECT_EQ(CountsOf(pairs), (std::vector<std::pair<int, int>>{{1, 13}, {3, 2}}));
 }
@@ -89,12 +89,12 @@ TEST_F(EngineDeviceInputMaintenance, DeviceTypesAreCountedOn)
 // controller without any is upgraded.
 TEST_F(EngineDeviceInputMaintenance, UpgradeBringsTheStoredInputsToTheCurrentModel)
 {
-    EXPECT_FALSE(FEngine.IsDeviceInputsUpgraded(C));
-    EXPECT_TRUE(FEngine.IsDeviceInputsUpgraded(StoreController()));
+    EXPECT_FALSE(FEngine.DeviceInputs().IsDeviceInputsUpgraded(C));
+    EXPECT_TRUE(FEngine.DeviceInputs().IsDeviceInputsUpgraded(StoreController()));
 
-    FEngine.UpgradeDeviceInputs(C);
-    EXPECT_TRUE(FEngine.IsDeviceInputsUpgraded(C));
-    EXPECT_FALSE(FEngine.IsDeviceInputsUpgraded(Other));
+    FEngine.DeviceInputs().UpgradeDeviceInputs(C);
+    EXPECT_TRUE(FEngine.DeviceInputs().IsDeviceInputsUpgraded(C));
+    EXPECT_FALSE(FEngine.DeviceInputs().IsDeviceInputsUpgraded(Other));
     const struct {
         int Key, Shid, Level, Mtid;
         const char *Name;
@@ -118,7 +118,7 @@ TEST_F(EngineDeviceInputMaintenance, UpgradeBringsTheStoredInputsToTheCurrentMod
     // One string-voltage input below the string level is enough.
     ChangeStored(String1, [](TDeviceInput &input) { input.SetDeviceLevel(3); });
     LoadStore();
-    EXPECT_FALSE(FEngine.IsDeviceInputsUpgraded(C));
+    EXPECT_FALSE(FEngine.DeviceInputs().IsDeviceInputsUpgraded(C));
 }
 
 // Every input gets the plain text of its string and monoblock numbers, in
@@ -128,7 +128,7 @@ TEST_F(EngineDeviceInputMaintenance, ConnectionStringsResetToTheirNumbers)
 {
     TLogCapture log;
     ServerParameters().Log.LogMapping = true;
-    FEngine.ResetConnectionStrings(C);
+    FEngine.DeviceInputs().ResetConnectionStrings(C);
     ServerParameters().Log.LogMapping = false;
     const std::vector<TLogCapture::TLine> lines = log.Containing("Reset Connection String:");
     ASSERT_EQ(lines.size(), 4u);
@@ -137,7 +137,7 @@ TEST_F(EngineDeviceInputMaintenance, ConnectionStringsResetToTheirNumbers)
                                     "=Index=1,MBIndex=1,Mon=2,Port=1,Pos=4,Chan=7>Index=1,MBIndex=1");
     EXPECT_EQ(lines[0].Level, kltDebug);
     log.Clear();
-    FEngine.ResetConnectionStrings(C);
+    FEngine.DeviceInputs().ResetConnectionStrings(C);
     EXPECT_EQ(log.Containing("Reset Connection String:").size(), 0u);
 
     const struct {
@@ -156,7 +156,7 @@ TEST_F(EngineDeviceInputMaintenance, ConnectionStringsResetToTheirNumbers)
 TEST_F(EngineDeviceInputMaintenance, RefetchedInputsComeFromTheStore)
 {
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsByID(
+    FEngine.DeviceInputs().GetDeviceInputsByID(
         [&] {
             TIntegerList keys;
             keys.Add(Block23);
@@ -168,7 +168,7 @@ TEST_F(EngineDeviceInputMaintenance, RefetchedInputsComeFromTheStore)
     TDeviceInput &unknown = *inputs.Add(&TDeviceInputStringVoltage::StaticClass());
     unknown.SetDeviceInputID(999999);
     unknown.EndUpdate();
-    FEngine.RefetchDeviceInputs(inputs);
+    FEngine.DeviceInputs().RefetchDeviceInputs(inputs);
     ASSERT_EQ(inputs.Count(), 2);
     EXPECT_EQ(inputs.GetItem(0)->GetDeviceInputID(), Block23);
     EXPECT_EQ(inputs.GetItem(0)->GetDeviceName(), "");

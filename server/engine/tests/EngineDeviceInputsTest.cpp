@@ -72,37 +72,37 @@ protected:
 TEST_F(EngineDeviceInputs, ReadsOfTypesAndStringsComeFromTheStore)
 {
     TDeviceInputs list;
-    FEngine.GetDeviceInputsForR3300ByType(C, 1, list);
+    FEngine.DeviceInputs().GetDeviceInputsForR3300ByType(C, 1, list);
     EXPECT_EQ(KeysInOrder(list), (std::vector<int>{Block11, Block12, Block13, Block21}));
     list.Clear();
-    FEngine.GetDeviceInputsForMBString(C, 1, list, 5);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(C, 1, list, 5);
     EXPECT_EQ(KeysInOrder(list), std::vector<int>{Ohmic11});
-    EXPECT_EQ(FEngine.CountDeviceInputType(C, 1), 4);
-    EXPECT_EQ(FEngine.CountDeviceInputType(C, 7), 0);
+    EXPECT_EQ(FEngine.DeviceInputs().CountDeviceInputType(C, 1), 4);
+    EXPECT_EQ(FEngine.DeviceInputs().CountDeviceInputType(C, 7), 0);
 
     // Written behind the store's back: the database reads see it, the store
     // does not.
     const int added = AddInput(C, 2, 0, 2, 3, "Second");
     TDeviceInputs fromStore;
-    FEngine.GetDeviceInputsByID(List({added, Ohmic11}), &fromStore, false);
+    FEngine.DeviceInputs().GetDeviceInputsByID(List({added, Ohmic11}), &fromStore, false);
     EXPECT_EQ(KeysInOrder(fromStore), std::vector<int>{Ohmic11});
     TDeviceInputs fromDatabase;
-    FEngine.GetDeviceInputsByID(List({added, 999999, Ohmic11}), &fromDatabase, true);
+    FEngine.DeviceInputs().GetDeviceInputsByID(List({added, 999999, Ohmic11}), &fromDatabase, true);
     EXPECT_EQ(KeysInOrder(fromDatabase), (std::vector<int>{added, Ohmic11})); // the missing key skipped
     EXPECT_EQ(fromDatabase.GetItem(1)->ClassName(), "TDeviceInputImpedance");
-    EXPECT_EQ(ErrorOf([&] { FEngine.GetDeviceInputsByID(List({Ohmic11}), nullptr, true); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().GetDeviceInputsByID(List({Ohmic11}), nullptr, true); }),
               "EVeltoServerEngine: Owner of TDeviceInput must be assigned");
 
     TIntegerList ids = List({Earlier});
-    FEngine.GetDeviceInputIDsForR3300(C, ids, false);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(C, ids, false);
     EXPECT_EQ(Values(ids), (std::vector<int>{String1, Current1, Block11, Ohmic11, Block12, Block13, Block21}));
     ids = List({Earlier});
-    FEngine.GetDeviceInputIDsForR3300(C, ids, true);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(C, ids, true);
     EXPECT_EQ(ids.Count(), 9) << "appended: the earlier value and eight inputs";
 
     EXPECT_EQ(ErrorOf([&] {
                   TIntegerList keys;
-                  FEngine.GetDeviceInputIDsForStrings(C, TIntegerList(), keys);
+                  FEngine.DeviceInputs().GetDeviceInputIDsForStrings(C, TIntegerList(), keys);
               }),
               "EListError: List index out of bounds (0)");
 }
@@ -112,7 +112,7 @@ TEST_F(EngineDeviceInputs, ReadsOfTypesAndStringsComeFromTheStore)
 TEST_F(EngineDeviceInputs, StringDetailsOfListedStrings)
 {
     TStringDetails details;
-    FEngine.GetStringDetails(C, List({2, 1, 9}), details);
+    FEngine.DeviceInputs().GetStringDetails(C, List({2, 1, 9}), details);
     ASSERT_EQ(details.Count(), 3);
     const struct {
         int MonitorId, String;
@@ -132,8 +132,8 @@ TEST_F(EngineDeviceInputs, StringDetailsOfListedStrings)
 TEST_F(EngineDeviceInputs, CountsTypesAndRangesFromTheDatabase)
 {
     const int twin = AddInput(C, 1, 1, 3, 1);
-    EXPECT_EQ(FEngine.GetDeviceInputId(C, 1, 1, 1), -1) << "two inputs match";
-    EXPECT_EQ(FEngine.GetDeviceInputId(C, 1, 2, 1), Block12);
+    EXPECT_EQ(FEngine.DeviceInputs().GetDeviceInputId(C, 1, 1, 1), -1) << "two inputs match";
+    EXPECT_EQ(FEngine.DeviceInputs().GetDeviceInputId(C, 1, 2, 1), Block12);
     EXPECT_NE(twin, 0);
 
     const int empty = StoreController();
@@ -142,12 +142,12 @@ TEST_F(EngineDeviceInputs, CountsTypesAndRangesFromTheDatabase)
         bool Expected;
     } types[] = {{C, 5, true}, {C, 7, false}, {empty, 1, false}, {999999, 3, false}};
     for (const auto &test : types)
-        EXPECT_EQ(FEngine.HasDeviceInputType(test.Controller, test.Type), test.Expected)
+        EXPECT_EQ(FEngine.DeviceInputs().HasDeviceInputType(test.Controller, test.Type), test.Expected)
             << test.Controller << " type " << test.Type;
-    EXPECT_TRUE(FEngine.GetSiteImpedance(C));
-    EXPECT_FALSE(FEngine.GetSitePostTemperature(C));
+    EXPECT_TRUE(FEngine.DeviceInputs().GetSiteImpedance(C));
+    EXPECT_FALSE(FEngine.DeviceInputs().GetSitePostTemperature(C));
     AddInput(C, 1, 3, 3, 7);
-    EXPECT_TRUE(FEngine.GetSitePostTemperature(C));
+    EXPECT_TRUE(FEngine.DeviceInputs().GetSitePostTemperature(C));
 
     // The monoblock numbers come from the connection text.
     Stored<TDeviceInput>([&](TDeviceInput &input) {
@@ -163,7 +163,7 @@ TEST_F(EngineDeviceInputs, CountsTypesAndRangesFromTheDatabase)
     for (const auto &test : ranges) {
         int lowest = -5;
         int highest = -5;
-        FEngine.GetMonoblockRangeForString(C, test.String, lowest, highest);
+        FEngine.DeviceInputs().GetMonoblockRangeForString(C, test.String, lowest, highest);
         EXPECT_EQ(lowest, test.Lowest) << test.String;
         EXPECT_EQ(highest, test.Highest) << test.String;
     }
@@ -177,13 +177,13 @@ TEST_F(EngineDeviceInputs, NumbersOfStringsWithoutDuplicates)
     AddInput(other, 7, 0, 2, 4); // not a string-voltage input
     TLogCapture log;
     TIntegerList strings;
-    FEngine.GetNumOfStrings(other, strings);
+    FEngine.DeviceInputs().GetNumOfStrings(other, strings);
     EXPECT_EQ(SetOf(strings), (std::set<int>{1, 2, 10}));
     EXPECT_TRUE(TLogCapture::Containing("duplicate strings").empty());
 
     AddInput(other, 2, 0, 2, 3);
     strings.Clear();
-    FEngine.GetNumOfStrings(other, strings);
+    FEngine.DeviceInputs().GetNumOfStrings(other, strings);
     EXPECT_EQ(Values(strings), (std::vector<int>{1, 10, 2})) << "sorted as texts";
     const auto lines =
         TLogCapture::Containing("TVeltoServerEngine.GetNumOfStrings duplicate strings found. List values=");
@@ -196,11 +196,11 @@ TEST_F(EngineDeviceInputs, DeletingTheInputsOfASiteLeavesTheStore)
 {
     const int other = StoreController();
     const int kept = AddInput(other, 1, 0, 2, 3);
-    FEngine.DeleteDeviceInputsForSite(C);
+    FEngine.DeviceInputs().DeleteDeviceInputsForSite(C);
     TIntegerList ids;
-    FEngine.GetDeviceInputIDsForR3300(C, ids, true);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(C, ids, true);
     EXPECT_EQ(ids.Count(), 0);
-    EXPECT_NE(FEngine.GetDeviceInputByID(Block11), nullptr);
+    EXPECT_NE(FEngine.DeviceInputs().GetDeviceInputByID(Block11), nullptr);
     EXPECT_NE(Loaded<TDeviceInput>(kept), nullptr);
 }
 
@@ -208,29 +208,29 @@ TEST_F(EngineDeviceInputs, DeletingTheInputsOfASiteLeavesTheStore)
 // the engine's work commits: a rolled-back operation leaves it as it was.
 TEST_F(EngineDeviceInputs, SavedInputsReachTheStoreWhenTheirWorkCommits)
 {
-    auto block = FEngine.GetDeviceInputByID(Block12);
+    auto block = FEngine.DeviceInputs().GetDeviceInputByID(Block12);
     block->SetVersion(6);
     EXPECT_EQ(ErrorOf([&] {
                   TOODBTransaction operation(FEngine.OODB());
-                  FEngine.SaveDeviceInput(*block, true);
+                  FEngine.DeviceInputs().SaveDeviceInput(*block, true);
                   throw Exception("failed later");
               }),
               "Exception: failed later");
-    EXPECT_EQ(FEngine.GetDeviceInputByID(Block12)->GetVersion(), 0);
+    EXPECT_EQ(FEngine.DeviceInputs().GetDeviceInputByID(Block12)->GetVersion(), 0);
     EXPECT_EQ(Loaded<TDeviceInput>(Block12)->GetVersion(), 0);
 
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForMBString(C, 2, inputs);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(C, 2, inputs);
     inputs.GetItem(0)->SetMBStringNum(3);
     {
         TOODBTransaction operation(FEngine.OODB());
-        FEngine.SaveDeviceInput(*block, false);
-        FEngine.SaveDeviceInputs(inputs);
-        EXPECT_EQ(FEngine.GetDeviceInputByID(Block12)->GetVersion(), 0);
+        FEngine.DeviceInputs().SaveDeviceInput(*block, false);
+        FEngine.DeviceInputs().SaveDeviceInputs(inputs);
+        EXPECT_EQ(FEngine.DeviceInputs().GetDeviceInputByID(Block12)->GetVersion(), 0);
     }
-    EXPECT_EQ(FEngine.GetDeviceInputByID(Block12)->GetVersion(), 6);
+    EXPECT_EQ(FEngine.DeviceInputs().GetDeviceInputByID(Block12)->GetVersion(), 6);
     TDeviceInputs moved;
-    FEngine.GetDeviceInputsForMBString(C, 3, moved);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(C, 3, moved);
     EXPECT_EQ(KeysInOrder(moved), std::vector<int>{Block21});
 }
 
@@ -246,15 +246,17 @@ struct TJoinKind {
 };
 
 template <typename TList>
-TJoinKind JoinKind(void (TVeltoServerEngine::*ids)(int, TIntegerList &),
-                   void (TVeltoServerEngine::*load)(const TIntegerList &, TList *))
+TJoinKind JoinKind(void (TEngineDeviceInputs::*ids)(int, TIntegerList &),
+                   void (TEngineDeviceInputs::*load)(const TIntegerList &, TList *))
 {
     TJoinKind kind{TList::StaticItemClass(), nullptr, [] { return std::make_unique<TList>(); },
                    [load](TVeltoServerEngine &engine, const TIntegerList &keys, TItems *list) {
-                       (engine.*load)(keys, static_cast<TList *>(list));
+                       (engine.DeviceInputs().*load)(keys, static_cast<TList *>(list));
                    }};
     if (ids)
-        kind.Ids = [ids](TVeltoServerEngine &engine, int r3300Id, TIntegerList &keys) { (engine.*ids)(r3300Id, keys); };
+        kind.Ids = [ids](TVeltoServerEngine &engine, int r3300Id, TIntegerList &keys) {
+            (engine.DeviceInputs().*ids)(r3300Id, keys);
+        };
     return kind;
 }
 
@@ -263,7 +265,7 @@ TJoinKind JoinKind(void (TVeltoServerEngine::*ids)(int, TIntegerList &),
 // Listed by controller; a loader skips a key that does not load and needs a list.
 TEST_F(EngineDeviceInputs, JoinRecordsByControllerAndKey)
 {
-    using E = TVeltoServerEngine;
+    using E = TEngineDeviceInputs;
     const TJoinKind kinds[] = {
         JoinKind<TR3300DeviceInputJoins>(&E::GetR3300DeviceInputJoinIDs, &E::GetR3300DeviceInputJoinsByID),
         JoinKind<TMonoblockAssetLocationJoins>(&E::GetMonoblockAssetLocationJoinIDs,

@@ -122,7 +122,7 @@ protected:
     TCheck Check(const TConnectionInfo &settings)
     {
         TCheck check{-1, "left over"};
-        check.Code = FEngine.CheckConnection(settings, check.Text);
+        check.Code = FEngine.Connections().CheckConnection(settings, check.Text);
         return check;
     }
 };
@@ -255,10 +255,10 @@ TEST_F(EngineHardware, CheckConnectionByModelAndKind)
     plain->SetMonitorType(1);
     plain->EndUpdate();
     std::string text;
-    EXPECT_EQ(ErrorOf([&] { FEngine.CheckConnection(*plain, text); }), unknown);
+    EXPECT_EQ(ErrorOf([&] { FEngine.Connections().CheckConnection(*plain, text); }), unknown);
     std::unique_ptr<TConnectionInfoComPort> serial = SerialSettings(5);
     serial->SetMonitorType(2);
-    EXPECT_EQ(ErrorOf([&] { FEngine.CheckConnection(*serial, text); }), unknown);
+    EXPECT_EQ(ErrorOf([&] { FEngine.Connections().CheckConnection(*serial, text); }), unknown);
     EXPECT_EQ(FSimulator.Connections(), 0);
 }
 
@@ -268,30 +268,30 @@ TEST_F(EngineHardware, StringConfigurationsOfUnsavedSettings)
 {
     std::string name = "left over";
     TR3300MBStringList strings;
-    FEngine.GetStringConfiguration(*Settings(), name, strings);
+    FEngine.Connections().GetStringConfiguration(*Settings(), name, strings);
     EXPECT_EQ(name, "Hall 7");
     EXPECT_EQ(Ranges(strings), (std::vector<TStringRange>{{1, 1, 24}, {2, 25, 48}}));
 
     const TLoopbackAddress unused({});
     std::unique_ptr<TConnectionInfoSocket> nowhere = Settings();
     nowhere->SetHost(unused.Text());
-    EXPECT_NE(ErrorOf([&] { FEngine.GetStringConfiguration(*nowhere, name, strings); }), "no error");
+    EXPECT_NE(ErrorOf([&] { FEngine.Connections().GetStringConfiguration(*nowhere, name, strings); }), "no error");
     EXPECT_EQ(Ranges(strings).size(), 2u);
 
     TR3302Simulator simulator;
-    FEngine.GetStringConfiguration(*R3302Settings(simulator), name, strings);
+    FEngine.Connections().GetStringConfiguration(*R3302Settings(simulator), name, strings);
     EXPECT_EQ(name, "North Substation");
     EXPECT_EQ(Ranges(strings), (std::vector<TStringRange>{{1, 1, 4}, {2, 1, 3}}));
 
     TStringDetails details;
-    FEngine.GetStringDetailsForMonitorFromHardware(*R3302Settings(simulator), details);
+    FEngine.Connections().GetStringDetailsForMonitorFromHardware(*R3302Settings(simulator), details);
     ASSERT_EQ(details.Count(), 2);
     EXPECT_EQ(details.GetItem(1)->GetStringName(), "String 2");
     EXPECT_EQ(details.GetItem(1)->GetMonoblockCount(), 3);
 
     std::unique_ptr<TConnectionInfoSocket> other = Settings();
     other->SetMonitorType(3);
-    FEngine.GetStringConfiguration(*other, name, strings);
+    FEngine.Connections().GetStringConfiguration(*other, name, strings);
     EXPECT_EQ(name, "");
     EXPECT_EQ(Ranges(strings).size(), 2u);
 }
@@ -300,16 +300,19 @@ TEST_F(EngineHardware, StringConfigurationOfAnR3302Document)
 {
     std::string name;
     TR3300MBStringList strings;
-    FEngine.GetR3302StringConfigurationFromFile(Configuration([](nlohmann::json &document) {
+    FEngine.Connections().GetR3302StringConfigurationFromFile(Configuration([](nlohmann::json &document) {
                                                     document["system_info"]["name"] = "Depot";
                                                 }).dump(),
                                                 name, strings);
     EXPECT_EQ(name, "Depot");
     EXPECT_EQ(Ranges(strings), (std::vector<TStringRange>{{1, 1, 4}, {2, 1, 3}}));
 
-    EXPECT_NE(ErrorOf([&] { FEngine.GetR3302StringConfigurationFromFile("{\"system_info\": 1}", name, strings); }),
+    EXPECT_NE(ErrorOf([&] {
+                  FEngine.Connections().GetR3302StringConfigurationFromFile("{\"system_info\": 1}", name, strings);
+              }),
               "no error");
-    EXPECT_NE(ErrorOf([&] { FEngine.GetR3302StringConfigurationFromFile("not JSON", name, strings); }), "no error");
+    EXPECT_NE(ErrorOf([&] { FEngine.Connections().GetR3302StringConfigurationFromFile("not JSON", name, strings); }),
+              "no error");
     EXPECT_EQ(name, "Depot");
     EXPECT_EQ(Ranges(strings).size(), 2u);
 }
@@ -320,7 +323,7 @@ TEST_F(EngineHardware, PlatformDetailsOfAConfiguredR3302)
     const int key = StoreR3302("North", simulator);
     std::string siteName = "x", serialNumber = "x", timeZone = "x", hardware = "x", software = "x";
     bool webSocket = false;
-    FEngine.GetR3302PlatformDetails(key, siteName, webSocket, serialNumber, timeZone, hardware, software);
+    FEngine.Connections().GetR3302PlatformDetails(key, siteName, webSocket, serialNumber, timeZone, hardware, software);
     EXPECT_EQ(std::vector<std::string>({siteName, serialNumber, timeZone, hardware, software}),
               std::vector<std::string>({"North Substation", "SN-000123", "Europe/London", "1.2", "2.4.1"}));
     EXPECT_TRUE(webSocket);
@@ -333,16 +336,16 @@ TEST_F(EngineHardware, SiteCommsFalseOnAnyFailure)
     const int r3300 = StoreR3300("Hall 7", StoreSettings());
     const int r3302 = StoreR3302("North", simulator);
     const int other = StoreR3300("Other", StoreSettings(false, 3, 1), Gateway, 3);
-    EXPECT_TRUE(FEngine.CheckSiteComms(r3300));
-    EXPECT_TRUE(FEngine.CheckSiteComms(r3302));
+    EXPECT_TRUE(FEngine.Connections().CheckSiteComms(r3300));
+    EXPECT_TRUE(FEngine.Connections().CheckSiteComms(r3302));
     EXPECT_EQ(simulator.Requests("GET", R3302SimPath::Alarms).size(), 1u);
-    EXPECT_FALSE(FEngine.CheckSiteComms(other));
-    EXPECT_FALSE(FEngine.CheckSiteComms(999));
+    EXPECT_FALSE(FEngine.Connections().CheckSiteComms(other));
+    EXPECT_FALSE(FEngine.Connections().CheckSiteComms(999));
 
     FSimulator.Script({.Function = 3, .Count = -1, .ExceptionCode = 2});
-    EXPECT_FALSE(FEngine.CheckSiteComms(r3300));
+    EXPECT_FALSE(FEngine.Connections().CheckSiteComms(r3300));
     simulator.SetRawReply("GET", R3302SimPath::Alarms, "{", 500);
-    EXPECT_FALSE(FEngine.CheckSiteComms(r3302));
+    EXPECT_FALSE(FEngine.Connections().CheckSiteComms(r3302));
 }
 
 // An R3302 with three strings (the simulator's two and a third) stored
@@ -367,7 +370,7 @@ protected:
                                 }));
         FR3302 = StoreR3302("North Substation", FSimulator3302);
         TIntegerValuePairs newCounts, storedCounts;
-        FEngine.SynchVeltoToMonitor(FR3302, true, newCounts, storedCounts);
+        FEngine.DeviceInputs().SynchVeltoToMonitor(FR3302, true, newCounts, storedCounts);
         FSimulator3302.ClearRequests();
     }
 
@@ -378,17 +381,17 @@ protected:
 // Each string of an R3302 gets its own request; an R3300 one for all.
 TEST_F(EngineHardwareR3302, ForceImpedanceOnBothModels)
 {
-    EXPECT_TRUE(FEngine.ForceImpedance(FR3302, -2, 2, 0));
+    EXPECT_TRUE(FEngine.Connections().ForceImpedance(FR3302, -2, 2, 0));
     EXPECT_EQ(ForcedScopeIds(FSimulator3302), (std::vector<int>{10, 20, 30}));
     FSimulator3302.ClearRequests();
-    EXPECT_TRUE(FEngine.ForceImpedance(FR3302, 1, 1, 2));
-    EXPECT_TRUE(FEngine.ForceImpedance(FR3302, 2, 2, 0));
+    EXPECT_TRUE(FEngine.Connections().ForceImpedance(FR3302, 1, 1, 2));
+    EXPECT_TRUE(FEngine.Connections().ForceImpedance(FR3302, 2, 2, 0));
     EXPECT_EQ(ForcedScopeIds(FSimulator3302), (std::vector<int>{12, 20}));
 
     FSimulator.SetBusProtocolII(Gateway, true);
     const int r3300 = StoreR3300("Hall 7", StoreSettings());
     Registry().Load();
-    EXPECT_TRUE(FEngine.ForceImpedance(r3300, -2, 2, 0));
+    EXPECT_TRUE(FEngine.Connections().ForceImpedance(r3300, -2, 2, 0));
     std::vector<std::vector<std::uint8_t>> writes;
     for (const TR3300Request &request : FSimulator.Requests())
         if (request.Function == 16)
@@ -400,7 +403,7 @@ TEST_F(EngineHardwareR3302, ForceImpedanceOnBothModels)
     const int other = StoreR3300("Other", StoreSettings(false, 3, 1), Gateway, 3);
     Registry().Load();
     FSimulator3302.ClearRequests();
-    EXPECT_FALSE(FEngine.ForceImpedance(other, -2, 2, 0));
+    EXPECT_FALSE(FEngine.Connections().ForceImpedance(other, -2, 2, 0));
     EXPECT_TRUE(ForcedScopeIds(FSimulator3302).empty());
 }
 
@@ -415,7 +418,7 @@ TEST_F(EngineHardwareR3302, AllStringsFloatOnlyWhenEachReportsFloat)
             measurements.push_back({"30", "7", "2.2"});
         FSimulator3302.SetReply("GET", R3302SimPath::Realtime,
                                 {{"measurements", measurements}, {"string_states", states}});
-        return FEngine.CheckAllStringsAreFloat(FR3302);
+        return FEngine.Connections().CheckAllStringsAreFloat(FR3302);
     };
     EXPECT_TRUE(realtime({{"10", "2"}, {"20", "2"}, {"30", "2"}}, true));
     EXPECT_FALSE(realtime({{"10", "2"}, {"20", "1"}, {"30", "2"}}, true));
@@ -427,7 +430,7 @@ TEST_F(EngineHardwareR3302, AllStringsFloatOnlyWhenEachReportsFloat)
     TR3302Simulator empty;
     const int bare = StoreR3302("Bare", empty);
     Registry().Load();
-    EXPECT_TRUE(FEngine.CheckAllStringsAreFloat(bare));
+    EXPECT_TRUE(FEngine.Connections().CheckAllStringsAreFloat(bare));
     EXPECT_TRUE(empty.Requests().empty());
 }
 
@@ -454,7 +457,7 @@ TEST_F(EngineHardware, SerialPortNamesByNumber)
     const TMappedPort elsewhere(3, "/dev/ttyUSB5");
 
     const TLogCapture log;
-    EXPECT_EQ(FEngine.GetSerialPortNames(folder.Path().string()), "COM1,COM7,COM10");
+    EXPECT_EQ(FEngine.Connections().GetSerialPortNames(folder.Path().string()), "COM1,COM7,COM10");
     std::vector<std::string> skipped;
     for (const TLogCapture::TLine &line : log.Containing("[GetSerialPortNames]")) {
         EXPECT_EQ(line.Level, kltDebug);

@@ -40,7 +40,7 @@ protected:
     std::pair<int, std::string> OnlyJob()
     {
         TExportJobs jobs;
-        FEngine.GetExportJobs(jobs);
+        FEngine.Jobs().GetExportJobs(jobs);
         EXPECT_EQ(jobs.Count(), 1);
         if (jobs.Count() != 1)
             return {-1, ""};
@@ -74,8 +74,8 @@ TEST_F(EngineExportControls, ARequestIsStoredAsTheSevenLinesTheExporterReads)
             for (int key : Values(keys))
                 FEngine.OODB().DeleteExportJob(key);
         }
-        FEngine.PushExportControlRequest(12, c.Strings, Numbers({3}), TDateTime(c.Start), TDateTime(c.End),
-                                         c.Formats);
+        FEngine.Jobs().PushExportControlRequest(12, c.Strings, Numbers({3}), TDateTime(c.Start), TDateTime(c.End),
+                                                c.Formats);
         EXPECT_EQ(OnlyJob(), std::make_pair(0, c.Text));
     }
 }
@@ -86,13 +86,13 @@ TEST_F(EngineExportControls, CancelAndDeleteNameTheJob)
         std::function<void(TVeltoServerEngine &)> Push;
         int State;
     } cases[] = {
-        {[](TVeltoServerEngine &engine) { engine.PushExportControlCancel(40); }, 1},
-        {[](TVeltoServerEngine &engine) { engine.PushExportControlDelete(40); }, 2},
+        {[](TVeltoServerEngine &engine) { engine.Jobs().PushExportControlCancel(40); }, 1},
+        {[](TVeltoServerEngine &engine) { engine.Jobs().PushExportControlDelete(40); }, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.State);
         std::unique_ptr<TExportJob> job = TExportJob::Create();
-        while (FEngine.PopExportControl(*job)) {
+        while (FEngine.Jobs().PopExportControl(*job)) {
         }
         c.Push(FEngine);
         EXPECT_EQ(OnlyJob(), std::make_pair(c.State, std::string("[ExportRequest]\r\nRequestId=40\r\n")));
@@ -125,7 +125,7 @@ TEST_F(EngineOperations, AUsersRowsReachBackTheirNumberOfDays)
          },
          [](TVeltoServerEngine &engine, const std::string &user) {
              TReportItems items;
-             engine.GetReportItemsForUser(items, user);
+             engine.Jobs().GetReportItemsForUser(items, user);
              return Keys(items);
          }},
         {"export jobs", 365,
@@ -137,7 +137,7 @@ TEST_F(EngineOperations, AUsersRowsReachBackTheirNumberOfDays)
          },
          [](TVeltoServerEngine &engine, const std::string &user) {
              TExportJobs jobs;
-             engine.GetExportJobsForUser(jobs, user);
+             engine.Jobs().GetExportJobsForUser(jobs, user);
              return Keys(jobs);
          }},
         {"import jobs", 365,
@@ -149,7 +149,7 @@ TEST_F(EngineOperations, AUsersRowsReachBackTheirNumberOfDays)
          },
          [](TVeltoServerEngine &engine, const std::string &user) {
              TImportJobs jobs;
-             engine.GetImportJobsForUser(jobs, user);
+             engine.Jobs().GetImportJobsForUser(jobs, user);
              return Keys(jobs);
          }},
     };
@@ -174,16 +174,16 @@ TEST_F(EngineOperations, ASingleRowOfAKeyNotStoredIsNone)
     const int report = Stored<TReportItem>([](TReportItem &item) { item.SetUsername("ann"); });
     const int exportJob = Stored<TExportJob>([](TExportJob &job) { job.SetUserName("ann"); });
     const int importJob = Stored<TImportJob>([](TImportJob &job) { job.SetUserName("ann"); });
-    ASSERT_NE(FEngine.GetReportItem(report), nullptr);
-    EXPECT_EQ(FEngine.GetReportItem(report)->GetUsername(), "ann");
-    EXPECT_EQ(FEngine.GetReportItem(report + 1000), nullptr);
-    ASSERT_NE(FEngine.GetExportJob(exportJob), nullptr);
-    EXPECT_EQ(FEngine.GetExportJob(exportJob + 1000), nullptr);
-    ASSERT_NE(FEngine.GetImportJob(importJob), nullptr);
-    EXPECT_EQ(FEngine.GetImportJob(importJob + 1000), nullptr);
+    ASSERT_NE(FEngine.Jobs().GetReportItem(report), nullptr);
+    EXPECT_EQ(FEngine.Jobs().GetReportItem(report)->GetUsername(), "ann");
+    EXPECT_EQ(FEngine.Jobs().GetReportItem(report + 1000), nullptr);
+    ASSERT_NE(FEngine.Jobs().GetExportJob(exportJob), nullptr);
+    EXPECT_EQ(FEngine.Jobs().GetExportJob(exportJob + 1000), nullptr);
+    ASSERT_NE(FEngine.Jobs().GetImportJob(importJob), nullptr);
+    EXPECT_EQ(FEngine.Jobs().GetImportJob(importJob + 1000), nullptr);
 
-    FEngine.DeleteImportJob(importJob);
-    EXPECT_EQ(FEngine.GetImportJob(importJob), nullptr);
+    FEngine.Jobs().DeleteImportJob(importJob);
+    EXPECT_EQ(FEngine.Jobs().GetImportJob(importJob), nullptr);
 }
 
 TEST_F(EngineOperations, ImportHistoriesAreReadAndDeletedByKeys)
@@ -192,11 +192,11 @@ TEST_F(EngineOperations, ImportHistoriesAreReadAndDeletedByKeys)
     for (const char *site : {"North", "South", "East"})
         keys.push_back(Stored<TImportHistory>([&](TImportHistory &history) { history.SetSitename(site); }));
     TIntegerList all;
-    FEngine.GetImportHistoryIds(all);
+    FEngine.Jobs().GetImportHistoryIds(all);
     EXPECT_EQ(Values(all), keys);
 
     TImportHistories histories;
-    FEngine.GetImportHistoriesByID(Numbers({keys[2], keys[0]}), histories);
+    FEngine.Jobs().GetImportHistoriesByID(Numbers({keys[2], keys[0]}), histories);
     ASSERT_EQ(histories.Count(), 2);
     EXPECT_EQ(histories.GetItem(0)->GetSitename(), "East");
     EXPECT_EQ(histories.GetItem(1)->GetSitename(), "North");
@@ -204,12 +204,12 @@ TEST_F(EngineOperations, ImportHistoriesAreReadAndDeletedByKeys)
     // One that cannot go keeps the others.
     {
         TRowLock lock(&TImportHistory::StaticClass(), keys[1]);
-        EXPECT_ANY_THROW(FEngine.DeleteImportHistories(Numbers({keys[0], keys[1]})));
+        EXPECT_ANY_THROW(FEngine.Jobs().DeleteImportHistories(Numbers({keys[0], keys[1]})));
     }
     EXPECT_EQ(Committed(&TImportHistory::StaticClass()), 3);
-    FEngine.DeleteImportHistories(Numbers({keys[0], keys[1]}));
+    FEngine.Jobs().DeleteImportHistories(Numbers({keys[0], keys[1]}));
     TIntegerList left;
-    FEngine.GetImportHistoryIds(left);
+    FEngine.Jobs().GetImportHistoryIds(left);
     EXPECT_EQ(Values(left), std::vector<int>{keys[2]});
 }
 
@@ -273,7 +273,7 @@ TEST_F(EngineReportTypes, KindsWhoseProgramMatchesAreListedAndMismatchesLogged)
             WriteWholeFile(FFolder / folder / "reports.ini", c.Ini);
             TLogCapture log;
             TIntegerList kinds;
-            FEngine.GetReportTypes(kinds);
+            FEngine.Jobs().GetReportTypes(kinds);
             EXPECT_EQ(Values(kinds), c.Kinds);
             std::vector<std::string> logged;
             for (const auto &line : TLogCapture::Containing("report type"))
@@ -289,7 +289,7 @@ TEST_F(EngineReportTypes, AMissingFileIsLoggedNotRaised)
     ServerParameters().Directories.ReportServer = (FFolder / "nowhere").string();
     TLogCapture log;
     TIntegerList kinds = Numbers({7});
-    EXPECT_NO_THROW(FEngine.GetReportTypes(kinds));
+    EXPECT_NO_THROW(FEngine.Jobs().GetReportTypes(kinds));
     EXPECT_EQ(Values(kinds), std::vector<int>{7});
     const auto lines = TLogCapture::Containing("GetReportTypes");
     ASSERT_EQ(lines.size(), 1u);
@@ -357,7 +357,7 @@ TEST_F(EngineFileTransfer, ADownloadComesInFullBlocksAndAShortLastOne)
             std::int64_t size = -1;
             std::string data = "old";
             bool isLast = !last;
-            FEngine.DownloadFileByName(file.string(), size, data, isLast, position);
+            FEngine.Jobs().DownloadFileByName(file.string(), size, data, isLast, position);
             EXPECT_EQ(size, static_cast<std::int64_t>(c.Size));
             EXPECT_EQ(data.size(), bytes);
             EXPECT_EQ(isLast, last);
@@ -379,7 +379,8 @@ TEST_F(EngineFileTransfer, ADownloadFromANegativePositionIsRefused)
         std::string data;
         bool isLast = false;
         std::int64_t position = start;
-        EXPECT_THROW(FEngine.DownloadFileByName(file.string(), size, data, isLast, position), EVeltoServerEngine);
+        EXPECT_THROW(FEngine.Jobs().DownloadFileByName(file.string(), size, data, isLast, position),
+                     EVeltoServerEngine);
         EXPECT_EQ(size, -1);
         EXPECT_EQ(data, "");
         EXPECT_EQ(position, start);
@@ -414,7 +415,7 @@ TEST_F(EngineFileTransfer, OnlyRegularFilesInsideTheExportFolderAreDownloaded)
         bool isLast = false;
         std::int64_t position = 0;
         try {
-            FEngine.DownloadFileByName(path, size, data, isLast, position);
+            FEngine.Jobs().DownloadFileByName(path, size, data, isLast, position);
             ADD_FAILURE() << "served";
         } catch (const EVeltoServerEngine &e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -427,7 +428,7 @@ TEST_F(EngineFileTransfer, OnlyRegularFilesInsideTheExportFolderAreDownloaded)
     std::string data;
     bool isLast = false;
     std::int64_t position = 0;
-    FEngine.DownloadFileByName((FExports / "sub" / ".." / "inside.csv").string(), size, data, isLast, position);
+    FEngine.Jobs().DownloadFileByName((FExports / "sub" / ".." / "inside.csv").string(), size, data, isLast, position);
     EXPECT_EQ(data, "inside");
 }
 
@@ -447,7 +448,7 @@ TEST_F(EngineFileTransfer, AnUploadGoesIntoItsKindsFolderUnderItsLastNamePart)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(FEngine.GenerateUploadFilename(c.Name, c.Kind), c.Path.string());
+        EXPECT_EQ(FEngine.Jobs().GenerateUploadFilename(c.Name, c.Kind), c.Path.string());
     }
     const struct {
         std::string Name;
@@ -459,11 +460,12 @@ TEST_F(EngineFileTransfer, AnUploadGoesIntoItsKindsFolderUnderItsLastNamePart)
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.Name + " kind " + std::to_string(c.Kind));
-        EXPECT_THROW(FEngine.GenerateUploadFilename(c.Name, c.Kind), EVeltoServerEngine);
+        EXPECT_THROW(FEngine.Jobs().GenerateUploadFilename(c.Name, c.Kind), EVeltoServerEngine);
         bool failed = false;
         std::string errorText;
         FBus.Clear();
-        EXPECT_THROW(FEngine.UploadFileByName(c.Name, "data", c.Kind, true, failed, errorText), EVeltoServerEngine);
+        EXPECT_THROW(FEngine.Jobs().UploadFileByName(c.Name, "data", c.Kind, true, failed, errorText),
+                     EVeltoServerEngine);
         EXPECT_TRUE(FBus.Messages().empty());
     }
     for (const fs::path &folder : {FImports, FData, FErrors})
@@ -492,7 +494,7 @@ TEST_F(EngineFileTransfer, AnUploadReplacesOrAppendsAndReportsItsSize)
         FBus.Clear();
         bool failed = true;
         std::string errorText = "old";
-        FEngine.UploadFileByName("C:\\x\\site.xml", "new", 0, c.Append, failed, errorText);
+        FEngine.Jobs().UploadFileByName("C:\\x\\site.xml", "new", 0, c.Append, failed, errorText);
         EXPECT_FALSE(failed);
         EXPECT_EQ(errorText, "");
         EXPECT_EQ(ReadWholeFile(file), c.After);
@@ -560,7 +562,7 @@ TEST_F(EngineFileTransfer, AFailedPartLeavesTheFileAsBeforeItAndItsRetryComplete
         std::string errorText;
         {
             const TFileSizeLimit disk(100000);
-            FEngine.UploadFileByName("C:\\x\\site.zip", part, 0, c.Append, failed, errorText);
+            FEngine.Jobs().UploadFileByName("C:\\x\\site.zip", part, 0, c.Append, failed, errorText);
         }
         EXPECT_TRUE(failed);
         EXPECT_NE(errorText.find("File too large"), std::string::npos) << errorText;
@@ -575,7 +577,7 @@ TEST_F(EngineFileTransfer, AFailedPartLeavesTheFileAsBeforeItAndItsRetryComplete
         // Nothing else is left behind in the folder.
         EXPECT_EQ(std::distance(fs::directory_iterator(FImports), fs::directory_iterator()), c.Exists ? 1 : 0);
 
-        FEngine.UploadFileByName("C:\\x\\site.zip", part, 0, c.Append, failed, errorText);
+        FEngine.Jobs().UploadFileByName("C:\\x\\site.zip", part, 0, c.Append, failed, errorText);
         EXPECT_FALSE(failed);
         EXPECT_EQ(errorText, "");
         EXPECT_EQ(ReadWholeFile(file).size(), c.After.size());

@@ -93,7 +93,7 @@ protected:
     std::map<std::string, std::pair<int, bool>> ConfigItems()
     {
         TSystemConfigurations items;
-        FEngine.GetSystemConfigItems(items);
+        FEngine.Catalogue().GetSystemConfigItems(items);
         std::map<std::string, std::pair<int, bool>> values;
         for (const TSystemConfiguration *item : items.Records())
             values[item->GetName()] = {item->GetValue1(), item->GetEnabled()};
@@ -116,7 +116,7 @@ TEST_F(EngineLifecycle, AUserSavedOnOneThreadReachesAnotherEngineWithoutADatabas
             if (!other)
                 other = std::make_unique<TVeltoServerEngine>(FCache);
             seen.Clear();
-            other->GetUsers(seen);
+            other->Users().GetUsers(seen);
         });
         return Names(seen);
     };
@@ -126,11 +126,11 @@ TEST_F(EngineLifecycle, AUserSavedOnOneThreadReachesAnotherEngineWithoutADatabas
     // database only once.
     StoreUser("BOB");
     auto carl = NewUser("CARL");
-    FEngine.SaveUser(*carl);
+    FEngine.Users().SaveUser(*carl);
     EXPECT_EQ(readOther(), (std::vector<std::string>{"ANN", "CARL"}));
 
     carl->SetEMail("carl@example.com");
-    FEngine.SaveUser(*carl);
+    FEngine.Users().SaveUser(*carl);
     readOther();
     const TCvUser *stored = nullptr;
     for (const TCvUser *user : seen.Records())
@@ -139,7 +139,7 @@ TEST_F(EngineLifecycle, AUserSavedOnOneThreadReachesAnotherEngineWithoutADatabas
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetEMail(), "carl@example.com");
 
-    FEngine.DeleteUser(*carl);
+    FEngine.Users().DeleteUser(*carl);
     EXPECT_EQ(readOther(), (std::vector<std::string>{"ANN"}));
     worker.Run([&] { other.reset(); });
 }
@@ -151,10 +151,10 @@ TEST_F(EngineLifecycle, AChangeBeforeTheFirstLoadLeavesTheLoadToTheDatabase)
     const int bob = StoreUser("BOB");
     auto moved = Loaded<TCvUser>(bob);
     moved->SetAccessLevel(2);
-    FEngine.SaveUserWithoutChecks(*moved);
+    FEngine.Users().SaveUserWithoutChecks(*moved);
     TVeltoServerEngine other(FCache);
     TCvUsers users;
-    other.GetUsers(users);
+    other.Users().GetUsers(users);
     EXPECT_EQ(Names(users), (std::vector<std::string>{"ANN", "BOB"}));
 
     const int alarms = Stored<TCvEventType>([](TCvEventType &type) { type.SetNotify(true); });
@@ -186,21 +186,21 @@ TEST_F(EngineLifecycle, EveryChangeOfAnEventTypeIsSeenHoweverCloseTogether)
 
 TEST_F(EngineLifecycle, MiscSettingsAreSeededOnlyWhereMissing)
 {
-    FEngine.InitialiseMiscServerSettings();
+    FEngine.Catalogue().InitialiseMiscServerSettings();
     using TValues = std::map<std::string, std::pair<int, bool>>;
     const TValues seeded = {{"SETTING_CAP_ALARM", {80, false}}, {"SETTING_SMS_PROVIDER", {0, false}}};
     EXPECT_EQ(ConfigItems(), seeded);
-    FEngine.InitialiseMiscServerSettings();
+    FEngine.Catalogue().InitialiseMiscServerSettings();
     EXPECT_EQ(ConfigItems(), seeded) << "nothing is added twice";
 
     TSystemConfigurations items;
-    FEngine.GetSystemConfigItems(items);
+    FEngine.Catalogue().GetSystemConfigItems(items);
     for (TSystemConfiguration *item : items.Records()) {
         item->SetValue1(item->GetValue1() + 5);
         item->SetEnabled(true);
     }
-    FEngine.SetSystemConfigItems(items);
-    FEngine.InitialiseMiscServerSettings();
+    FEngine.Catalogue().SetSystemConfigItems(items);
+    FEngine.Catalogue().InitialiseMiscServerSettings();
     EXPECT_EQ(ConfigItems(), (TValues{{"SETTING_CAP_ALARM", {85, true}}, {"SETTING_SMS_PROVIDER", {5, true}}}));
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_MISC_SETTINGS_UPDATE:"}));
 }
@@ -212,7 +212,7 @@ TEST_F(EngineLifecycle, OneMiscSettingPresentGetsOnlyTheOther)
         item.SetValue1(50);
         item.SetEnabled(true);
     });
-    FEngine.InitialiseMiscServerSettings();
+    FEngine.Catalogue().InitialiseMiscServerSettings();
     EXPECT_EQ(ConfigItems(), (std::map<std::string, std::pair<int, bool>>{{"SETTING_CAP_ALARM", {50, true}},
                                                                           {"SETTING_SMS_PROVIDER", {0, false}}}));
 }
@@ -224,9 +224,9 @@ TEST_F(EngineLifecycle, TableCountsOnlyForNamesOfTables)
     std::string table;
     InTransaction([&](TVeltoServerOODB &db) { table = db.GetTableName(&TBatteryType::StaticClass()); });
 
-    EXPECT_EQ(FEngine.GetTableCount(table), 2);
-    EXPECT_EQ(FEngine.GetTableCount(LowerCase(table)), 2);
-    EXPECT_EQ(FEngine.GetTableCount("NO_SUCH_TABLE"), 0);
+    EXPECT_EQ(FEngine.Catalogue().GetTableCount(table), 2);
+    EXPECT_EQ(FEngine.Catalogue().GetTableCount(LowerCase(table)), 2);
+    EXPECT_EQ(FEngine.Catalogue().GetTableCount("NO_SUCH_TABLE"), 0);
 
     // Names that are no plain identifier never reach the database: the
     // engine's layer is busy on another thread, so any use would raise.
@@ -241,20 +241,20 @@ TEST_F(EngineLifecycle, TableCountsOnlyForNamesOfTables)
         std::string(32, 'C'),
     };
     for (const std::string &name : notPlain)
-        EXPECT_EQ(FEngine.GetTableCount(name), 0) << name;
-    EXPECT_NE(ErrorOf([&] { FEngine.GetTableCount(std::string(31, 'C')); }), "no error")
+        EXPECT_EQ(FEngine.Catalogue().GetTableCount(name), 0) << name;
+    EXPECT_NE(ErrorOf([&] { FEngine.Catalogue().GetTableCount(std::string(31, 'C')); }), "no error")
         << "a name of 31 letters is a plain identifier";
     busy.Release();
-    EXPECT_EQ(FEngine.GetTableCount(table), 2);
+    EXPECT_EQ(FEngine.Catalogue().GetTableCount(table), 2);
 }
 
 TEST_F(EngineLifecycle, TransactionNumbersAndKeys)
 {
-    const std::int64_t first = FEngine.GetCurrentTransaction();
+    const std::int64_t first = FEngine.Catalogue().GetCurrentTransaction();
     EXPECT_GT(first, 0);
-    EXPECT_GT(FEngine.GetCurrentTransaction(), first);
-    const int key = FEngine.NewPrimaryKey(&TBatteryType::StaticClass(), 1);
-    EXPECT_GT(FEngine.NewPrimaryKey(&TBatteryType::StaticClass(), 1), key);
+    EXPECT_GT(FEngine.Catalogue().GetCurrentTransaction(), first);
+    const int key = FEngine.Catalogue().NewPrimaryKey(&TBatteryType::StaticClass(), 1);
+    EXPECT_GT(FEngine.Catalogue().NewPrimaryKey(&TBatteryType::StaticClass(), 1), key);
 }
 
 TEST_F(EngineLifecycle, AFailingServerActivitySaveIsOneErrorLine)
@@ -263,7 +263,7 @@ TEST_F(EngineLifecycle, AFailingServerActivitySaveIsOneErrorLine)
     activity->SetVersion("1.0.0");
     activity->SetFirstTime(EncodeDateTime(2026, 3, 14, 10, 0, 0, 0));
     activity->EndUpdate();
-    FEngine.SaveServerActivity(*activity);
+    FEngine.Catalogue().SaveServerActivity(*activity);
     ASSERT_NE(activity->GetPrimaryKey(), 0);
 
     TLogCapture log;
@@ -271,7 +271,7 @@ TEST_F(EngineLifecycle, AFailingServerActivitySaveIsOneErrorLine)
         TRowLock lock(&TServerActivity::StaticClass(), activity->GetPrimaryKey());
         activity->SetLastTime(EncodeDateTime(2026, 3, 14, 11, 0, 0, 0));
         activity->SetVersion("2.0.0");
-        EXPECT_EQ(ErrorOf([&] { FEngine.SaveServerActivity(*activity); }), "no error");
+        EXPECT_EQ(ErrorOf([&] { FEngine.Catalogue().SaveServerActivity(*activity); }), "no error");
     }
     std::vector<TLogCapture::TLine> errors;
     for (const TLogCapture::TLine &line : TLogCapture::Lines())
@@ -282,7 +282,7 @@ TEST_F(EngineLifecycle, AFailingServerActivitySaveIsOneErrorLine)
     EXPECT_EQ(Loaded<TServerActivity>(activity->GetPrimaryKey())->GetVersion(), "1.0.0");
 
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
-    FEngine.SaveServerActivity(*activity);
+    FEngine.Catalogue().SaveServerActivity(*activity);
     EXPECT_EQ(Loaded<TServerActivity>(activity->GetPrimaryKey())->GetVersion(), "2.0.0");
 }
 
@@ -297,24 +297,24 @@ TEST_F(EngineLifecycle, AFailedOperationRollsBackAnnouncesNothingAndTheNextStart
     user->SetEMail("ann@example.com");
     TVeltoServerEngine other(FCache);
     TCvUsers before;
-    other.GetUsers(before);
+    other.Users().GetUsers(before);
     {
         TRowLock lock(&TCvUser::StaticClass(), ann);
-        EXPECT_NE(ErrorOf([&] { FEngine.SaveUser(*user); }), "no error");
+        EXPECT_NE(ErrorOf([&] { FEngine.Users().SaveUser(*user); }), "no error");
     }
     EXPECT_EQ(Committed(&TUserPassword::StaticClass()), 0) << "the new password record is rolled back";
     EXPECT_EQ(user->GetUserPasswordID(), 0) << "the record points at no rolled-back password record";
     EXPECT_TRUE(FBus.Messages().empty());
     TCvUsers after;
-    other.GetUsers(after);
+    other.Users().GetUsers(after);
     EXPECT_EQ(after.GetItem(0)->GetEMail(), "") << "the shared cache keeps the stored state";
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
 
-    FEngine.SaveUser(*user);
+    FEngine.Users().SaveUser(*user);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERUPDATE:" + std::to_string(ann)}));
     EXPECT_EQ(Committed(&TUserPassword::StaticClass()), 1);
     EXPECT_EQ(Loaded<TCvUser>(ann)->GetUserPasswordID(), user->GetUserPasswordID());
-    EXPECT_EQ(ErrorOf([&] { FEngine.GetUserPassword(user->GetUserPasswordID(), "x"); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().GetUserPassword(user->GetUserPasswordID(), "x"); }), "no error");
 }
 
 TEST_F(EngineLifecycle, NestedOperationsCommitOnceAndAnnounceAfterIt)
@@ -336,10 +336,10 @@ TEST_F(EngineLifecycle, NestedOperationsCommitOnceAndAnnounceAfterIt)
     type->EndUpdate();
     {
         TOODBTransaction transaction(FEngine.OODB());
-        const std::int64_t number = FEngine.GetCurrentTransaction();
-        FEngine.SetSystemConfigItems(items);
-        FEngine.SaveBatteryType(*type);
-        EXPECT_EQ(FEngine.GetCurrentTransaction(), number) << "one transaction";
+        const std::int64_t number = FEngine.Catalogue().GetCurrentTransaction();
+        FEngine.Catalogue().SetSystemConfigItems(items);
+        FEngine.Catalogue().SaveBatteryType(*type);
+        EXPECT_EQ(FEngine.Catalogue().GetCurrentTransaction(), number) << "one transaction";
         EXPECT_TRUE(FBus.Messages().empty());
         EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 0);
     }
@@ -359,9 +359,9 @@ TEST_F(EngineLifecycle, NestedOperationsCommitOnceAndAnnounceAfterIt)
     auto user = NewUser("ANN");
     EXPECT_EQ(ErrorOf([&] {
                   TOODBTransaction transaction(FEngine.OODB());
-                  FEngine.SaveBatteryType(*second);
-                  FEngine.SetSystemConfigItems(items);
-                  FEngine.SaveUser(*user);
+                  FEngine.Catalogue().SaveBatteryType(*second);
+                  FEngine.Catalogue().SetSystemConfigItems(items);
+                  FEngine.Users().SaveUser(*user);
                   throw EVeltoServerEngine("later step");
               }),
               "EVeltoServerEngine: later step");
@@ -369,6 +369,6 @@ TEST_F(EngineLifecycle, NestedOperationsCommitOnceAndAnnounceAfterIt)
     EXPECT_EQ(Committed(&TBatteryType::StaticClass()), 1);
     EXPECT_EQ(FEngine.OODB().NestingCount(), 0);
     TCvUsers users;
-    TVeltoServerEngine(FCache).GetUsers(users);
+    TVeltoServerEngine(FCache).Users().GetUsers(users);
     EXPECT_TRUE(users.IsEmpty()) << "the shared cache holds no user that was rolled back";
 }

@@ -207,7 +207,7 @@ TEST_F(EngineLimits, R3302StringLimitsComeFromTheFirstInputOfEachKind)
         limit->SetMBPostTempVariation(4.5);
         limit->SetMBMinIdleV(11.75);
         limit->EndUpdate();
-        FEngine.GetR3302StringLimit(r3302, c.String, *limit);
+        FEngine.RealTime().GetR3302StringLimit(r3302, c.String, *limit);
         EXPECT_EQ(limit->GetStringNumber(), c.String);
         EXPECT_EQ(FieldValues(*limit, c.Fields), c.Fields);
         EXPECT_EQ(Rows(*limit), c.Rows);
@@ -216,7 +216,7 @@ TEST_F(EngineLimits, R3302StringLimitsComeFromTheFirstInputOfEachKind)
     // By the registry's model, one record per listed string in list order;
     // what the inputs do not give is not set, not 0.
     TStringLimits limits;
-    FEngine.GetStringLimits(r3302, List({2, 1}), limits);
+    FEngine.RealTime().GetStringLimits(r3302, List({2, 1}), limits);
     ASSERT_EQ(limits.Count(), 2);
     EXPECT_EQ(limits.GetItem(0)->GetStringNumber(), 2);
     const TFieldValues notGiven = {{"TempMax", NotSet},    {"TempMin", NotSet},
@@ -226,7 +226,7 @@ TEST_F(EngineLimits, R3302StringLimitsComeFromTheFirstInputOfEachKind)
     EXPECT_EQ(limits.GetItem(1)->GetTempMax(), 40);
     EXPECT_EQ(limits.GetItem(1)->GetExtendedStringLimits().Count(), 17);
     TStringLimits none;
-    FEngine.GetStringLimits(999, List({1}), none);
+    FEngine.RealTime().GetStringLimits(999, List({1}), none);
     EXPECT_EQ(none.Count(), 0);
 }
 
@@ -261,7 +261,7 @@ TEST(EngineExtendedLimits, ARowForEachStateWithAnyLimitOrWarningSet)
         input->EndUpdate();
         const std::unique_ptr<TStringLimit> limit = TStringLimit::Create();
         limit->EndUpdate();
-        TVeltoServerEngine::AddExtendedLimits(*limit, *input);
+        TEngineRealTime::AddExtendedLimits(*limit, *input);
         EXPECT_EQ(Rows(*limit), c.Rows);
     }
 }
@@ -273,12 +273,12 @@ TEST_F(EngineLimits, LimitsVersionOfTheFirstStringVoltageInput)
     const int r3302 = AddController("South", 2, "127.0.0.1", 9);
     Input(r3302, 1, 1, 3, 1, {}, [](TDeviceInput &input) { input.SetVersion(4); });
     LoadStore();
-    EXPECT_EQ(FEngine.GetLimitsVersionFromDatabase(r3302), -1);
+    EXPECT_EQ(FEngine.RealTime().GetLimitsVersionFromDatabase(r3302), -1);
 
     Input(r3302, 2, 0, 2, 3, {}, [](TDeviceInput &input) { input.SetVersion(9); });
     Input(r3302, 3, 0, 2, 3, {}, [](TDeviceInput &input) { input.SetVersion(7); });
     LoadStore();
-    EXPECT_EQ(FEngine.GetLimitsVersionFromDatabase(r3302), 9);
+    EXPECT_EQ(FEngine.RealTime().GetLimitsVersionFromDatabase(r3302), 9);
 }
 
 TEST_F(EngineLimits, IdleVoltageLimitOfTheOneBlockVoltageInputAtTheLowestMonoblock)
@@ -298,7 +298,7 @@ TEST_F(EngineLimits, IdleVoltageLimitOfTheOneBlockVoltageInputAtTheLowestMonoblo
     } cases[] = {{1, 11.5f}, {2, NotSet}, {3, NotSet}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.String);
-        EXPECT_EQ(FEngine.GetMBIdleVoltageLimit(r3302, c.String), c.Expected);
+        EXPECT_EQ(FEngine.RealTime().GetMBIdleVoltageLimit(r3302, c.String), c.Expected);
     }
 }
 
@@ -363,7 +363,7 @@ TEST_F(EngineLimits, SupportedTypesOfAStringInDisplayOrder)
 
     TSupportedMeasurementTypes types;
     TDeviceInputs looked;
-    FEngine.GetSupportedMeasurementTypesForString(r3302, 1, -2, types, &looked);
+    FEngine.RealTime().GetSupportedMeasurementTypesForString(r3302, 1, -2, types, &looked);
     // The unknown type 90 is left out.
     EXPECT_EQ(Types(types), (std::vector<TType>{{3, 1, 0, 1, 2, "0", keys({voltage})},
                                                 {4, 1, 1, 1, 2, "0", keys({current})},
@@ -388,14 +388,14 @@ TEST_F(EngineLimits, SupportedTypesOfAStringInDisplayOrder)
 
     // At one level only.
     TSupportedMeasurementTypes monoblockLevel;
-    FEngine.GetSupportedMeasurementTypesForString(r3302, 1, 3, monoblockLevel);
+    FEngine.RealTime().GetSupportedMeasurementTypesForString(r3302, 1, 3, monoblockLevel);
     EXPECT_EQ(TypeNumbers(monoblockLevel), std::vector<int>{1});
 
     // No strings asked for: the whole controller, and the caller's list
     // holds -2.
     TIntegerList strings;
     TSupportedMeasurementTypes whole;
-    FEngine.GetSupportedMeasurementTypes(r3302, strings, -2, whole);
+    FEngine.RealTime().GetSupportedMeasurementTypes(r3302, strings, -2, whole);
     EXPECT_EQ(Values(strings), std::vector<int>{-2});
     EXPECT_EQ(Types(whole), (std::vector<TType>{{3, -2, 0, 2, 2, "0,0", keys({voltage, otherVoltage})},
                                                 {4, -2, 1, 1, 2, "0", keys({current})},
@@ -404,7 +404,7 @@ TEST_F(EngineLimits, SupportedTypesOfAStringInDisplayOrder)
     // Two strings share one list in display order, each type by string.
     TIntegerList both = List({2, 1});
     TSupportedMeasurementTypes two;
-    FEngine.GetSupportedMeasurementTypes(r3302, both, 3, two);
+    FEngine.RealTime().GetSupportedMeasurementTypes(r3302, both, 3, two);
     EXPECT_EQ(Types(two), (std::vector<TType>{{1, 2, 7, 1, 3, "25", keys({otherBlock})},
                                               {1, 1, 7, 2, 3, "1,2", blocks1}}));
 }
@@ -426,11 +426,11 @@ TEST_F(EngineLimits, ChannelListsKeepWholeNumbersOnly)
             input.SetConnectionString(EncodeMBConnString(1, monoblock));
             input.EndUpdate();
         }
-        FEngine.SaveDeviceInputs(inputs);
+        FEngine.DeviceInputs().SaveDeviceInputs(inputs);
     };
     const auto channels = [&] {
         TSupportedMeasurementTypes types;
-        FEngine.GetSupportedMeasurementTypesForString(r3302, 1, 3, types);
+        FEngine.RealTime().GetSupportedMeasurementTypesForString(r3302, 1, 3, types);
         EXPECT_EQ(types.Count(), 1);
         return types.IsEmpty() ? std::string() : types.GetItem(0)->GetDeviceChannels();
     };
@@ -479,7 +479,7 @@ TEST_F(EngineLimits, ALithiumSystemListsNoVariationTypes)
         SCOPED_TRACE(c.Name);
         c.Prepare();
         TSupportedMeasurementTypes types;
-        FEngine.GetSupportedMeasurementTypesForString(r3302, 1, -2, types);
+        FEngine.RealTime().GetSupportedMeasurementTypesForString(r3302, 1, -2, types);
         EXPECT_EQ(TypeNumbers(types), c.Expected);
     }
 }
@@ -494,7 +494,7 @@ TEST(EngineSupportedMeasurementTypes, DisplayOrderSetsTheSortingIndexAndDropsOth
         record.SetDeviceString(string);
         record.EndUpdate();
     }
-    TVeltoServerEngine::SortSupportedMeasurementTypes(types);
+    TEngineRealTime::SortSupportedMeasurementTypes(types);
     std::vector<std::tuple<int, int, int>> sorted;
     for (const TSupportedMeasurementType *record : types.Records())
         sorted.emplace_back(record->GetDeviceType(), record->GetDeviceString(), record->GetDeviceSortingIndex());
@@ -508,9 +508,9 @@ TEST_F(EngineLimits, ALimitsUpdateIsQueuedOnceWhileItWaits)
 {
     FQueue->AddActionToQueue("ACTION_TEST_ENGINE_HOLD", false, "");
     ASSERT_TRUE(TActionRuns::Instance().WaitUntilHolding());
-    FEngine.AddUpdateLimitsJob(12);
-    FEngine.AddUpdateLimitsJob(12);
-    FEngine.AddUpdateLimitsJob(13);
+    FEngine.RealTime().AddUpdateLimitsJob(12);
+    FEngine.RealTime().AddUpdateLimitsJob(12);
+    FEngine.RealTime().AddUpdateLimitsJob(13);
     EXPECT_EQ(FQueue->ActionCount(), 2);
     TActionRuns::Instance().Open();
     EXPECT_EQ(TActionRuns::Instance().WaitForRuns(2),
@@ -535,11 +535,11 @@ protected:
 TEST_F(EngineR3302Limits, DigitalInputsOfAnR3302)
 {
     TInputStates states;
-    FEngine.GetInputsStatus(FR3302, states);
+    FEngine.RealTime().GetInputsStatus(FR3302, states);
     ASSERT_EQ(states.Count(), 2);
     EXPECT_TRUE(states.GetItem(1)->GetAlarmState());
     TInputConfigurations configurations;
-    FEngine.GetInputConfigurations(FR3302, 0, 0, configurations);
+    FEngine.RealTime().GetInputConfigurations(FR3302, 0, 0, configurations);
     ASSERT_EQ(configurations.Count(), 2);
     EXPECT_EQ(configurations.GetItem(1)->GetDescription(), "Hydrogen detector");
 }
@@ -612,7 +612,7 @@ TEST_F(EngineR3300Limits, ExtendedLimitsOfTheStringInputsFromTheControllersLimit
     LoadStore();
 
     TStringLimits limits;
-    FEngine.GetStringLimits(FR3300, List({1, 2}), limits);
+    FEngine.RealTime().GetStringLimits(FR3300, List({1, 2}), limits);
     ASSERT_EQ(limits.Count(), 2);
     EXPECT_DOUBLE_EQ(limits.GetItem(0)->GetVoltageMinFloat(), 54);
     EXPECT_EQ(Rows(*limits.GetItem(0)), (std::vector<TRow>{
@@ -653,18 +653,18 @@ TEST_F(EngineR3300Limits, InputConfigurationsOfEachOnlineUnitOnLaterHardwareOnly
         FSimulator.SetVersionInfo(247, c.Hardware, "5.4.2");
         TCvR3300ConnectionMgr::CloseSingleton();
         TInputConfigurations configurations;
-        FEngine.GetInputConfigurations(FR3300, 0, 0, configurations);
+        FEngine.RealTime().GetInputConfigurations(FR3300, 0, 0, configurations);
         std::vector<std::pair<int, std::string>> read;
         for (const TInputConfiguration *configuration : configurations.Records())
             read.emplace_back(configuration->GetInputIndex(), configuration->GetDescription());
         EXPECT_EQ(read, c.Expected);
         TInputStates states;
-        FEngine.GetInputsStatus(FR3300, states);
+        FEngine.RealTime().GetInputsStatus(FR3300, states);
         EXPECT_EQ(states.Count(), c.States);
     }
 
     TIntegerItems table;
-    FEngine.GetImpedanceLimitsTable(FR3300, table);
+    FEngine.RealTime().GetImpedanceLimitsTable(FR3300, table);
     EXPECT_EQ(table.Count(), 32);
 }
 

@@ -163,7 +163,7 @@ protected:
     std::unique_ptr<TDeviceInputDataDetails> Samples(int headerId)
     {
         auto samples = std::make_unique<TDeviceInputDataDetails>();
-        FEngine.GetDeviceInputDetailsByHeader(headerId, *samples);
+        FEngine.Measurements().GetDeviceInputDetailsByHeader(headerId, *samples);
         return samples;
     }
 };
@@ -203,7 +203,7 @@ TEST_P(MeasurementRoads, SamplesAreTheSameRowsOnEitherRoad)
         sample.EndUpdate();
     }
     TakeRoad();
-    FEngine.SaveDeviceInputDataDetails(samples);
+    FEngine.Measurements().SaveDeviceInputDataDetails(samples);
     EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 4);
 
     std::vector<std::int64_t> keysRead;
@@ -218,11 +218,12 @@ TEST_P(MeasurementRoads, SamplesAreTheSameRowsOnEitherRoad)
 
         TDeviceInputDataDetails ofBoth;
         if (direct) {
-            FEngine.GetDeviceInputDataDetailsForHeaders(List({first, second}), ofBoth);
+            FEngine.Measurements().GetDeviceInputDataDetailsForHeaders(List({first, second}), ofBoth);
             EXPECT_EQ(SampleRows(ofBoth), written);
         } else {
-            EXPECT_EQ(ErrorOf([&] { FEngine.GetDeviceInputDataDetailsForHeaders(List({first}), ofBoth); }),
-                      "Exception: Not Supported");
+            EXPECT_EQ(
+                ErrorOf([&] { FEngine.Measurements().GetDeviceInputDataDetailsForHeaders(List({first}), ofBoth); }),
+                "Exception: Not Supported");
         }
     }
 }
@@ -272,23 +273,23 @@ TEST_P(MeasurementRoads, SummariesAreTheSameRowsOnEitherRoad)
     std::ranges::sort(ofAll);
     AddHeader(22, "C", Day);
     TakeRoad();
-    FEngine.SaveSummaryData(summaries);
+    FEngine.Measurements().SaveSummaryData(summaries);
     EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 7);
 
     for (const bool direct : {true, false}) {
         SCOPED_TRACE(direct ? "read by the direct-SQL path" : "read through the item layer");
         SetDirectPath(direct);
         TDeviceInputSummarys listed;
-        FEngine.GetSummaryDatas(List({21, 22, 21}), listed, from, to);
+        FEngine.Measurements().GetSummaryDatas(List({21, 22, 21}), listed, from, to);
         EXPECT_EQ(SummaryRows(listed), ofListed);
         TDeviceInputSummarys all;
-        FEngine.GetSummaryDatas(TIntegerList(), all, from, to);
+        FEngine.Measurements().GetSummaryDatas(TIntegerList(), all, from, to);
         EXPECT_EQ(SummaryRows(all), ofAll);
 
         std::vector<std::string> times;
-        FEngine.GetSummaryTimestamps(List({22}), times, Day + 1, lastMillisecond - OneMillisecond);
+        FEngine.Measurements().GetSummaryTimestamps(List({22}), times, Day + 1, lastMillisecond - OneMillisecond);
         TDeviceInputDataHeaders headers;
-        FEngine.GetDeviceInputsDataHeaders(List({22}), "C", Day, Day + 1, headers);
+        FEngine.Measurements().GetDeviceInputsDataHeaders(List({22}), "C", Day, Day + 1, headers);
         if (direct) {
             ASSERT_EQ(times.size(), 1U);
             EXPECT_EQ(Milliseconds(TDateTime(std::stod(times[0]))), Milliseconds(lastMillisecond - OneMillisecond));
@@ -327,7 +328,7 @@ TEST_P(MeasurementRoads, PossibleDischargeDurationsTakeTheLongestRunning)
     TakeRoad();
 
     TDeviceInputDataDetails details;
-    FEngine.GetPossibleDischargeDurations(c, List({1, 2}), T, "D", details);
+    FEngine.Measurements().GetPossibleDischargeDurations(c, List({1, 2}), T, "D", details);
     ASSERT_EQ(details.Count(), 3);
     const double expected[] = {43 * Minute, 18 * Minute, 0};
     for (int i = 0; i < 3; ++i) {
@@ -336,14 +337,14 @@ TEST_P(MeasurementRoads, PossibleDischargeDurationsTakeTheLongestRunning)
     }
 
     TDeviceInputDataDetails ofCharge;
-    FEngine.GetPossibleDischargeDurations(c, List({1, 2}), T, "C", ofCharge);
+    FEngine.Measurements().GetPossibleDischargeDurations(c, List({1, 2}), T, "C", ofCharge);
     ASSERT_EQ(ofCharge.Count(), 1);
     EXPECT_EQ(ofCharge.GetItem(0)->GetRecordedTime().Value, 0.0);
     EXPECT_EQ(ofCharge.GetItem(0)->GetDeviceInputDataHeaderID(), charge);
 
     TDeviceInputDataDetails none;
-    FEngine.GetPossibleDischargeDurations(c, List({4}), T, "D", none);
-    FEngine.GetPossibleDischargeDurations(c, List({2}), T + 2 * OneSecond, "D", none);
+    FEngine.Measurements().GetPossibleDischargeDurations(c, List({4}), T, "D", none);
+    FEngine.Measurements().GetPossibleDischargeDurations(c, List({2}), T + 2 * OneSecond, "D", none);
     EXPECT_EQ(none.Count(), 0);
 }
 
@@ -374,7 +375,7 @@ TEST_F(MeasurementData, ExistenceChecksOfHeadersAndSummaries)
         {9, 5, 3, "'", false}, {8, 5, 2, "'", false}, {9, 6, 2, "'", false},
     };
     for (const auto &test : headers)
-        EXPECT_EQ(FEngine.HeaderExists(test.Input, test.Id1, test.Id2, test.Mode), test.Expected)
+        EXPECT_EQ(FEngine.Measurements().HeaderExists(test.Input, test.Id1, test.Id2, test.Mode), test.Expected)
             << test.Input << "/" << test.Id1 << "/" << test.Id2 << "/" << test.Mode;
 
     AddSummary(4, T, [](TDeviceInputSummary &summary) {
@@ -388,7 +389,7 @@ TEST_F(MeasurementData, ExistenceChecksOfHeadersAndSummaries)
     } summaries[] = {{3, 1, 1700000000, true}, {3, 2, 1700000000, false}, {4, 1, 1700000000, false},
                      {3, 1, 1700000001, false}};
     for (const auto &test : summaries)
-        EXPECT_EQ(FEngine.SummaryExists(test.Id1, test.Id2, test.Id3), test.Expected)
+        EXPECT_EQ(FEngine.Measurements().SummaryExists(test.Id1, test.Id2, test.Id3), test.Expected)
             << test.Id1 << "/" << test.Id2 << "/" << test.Id3;
 }
 
@@ -412,15 +413,16 @@ TEST_F(MeasurementData, AMemoryIsFoundWithinOneSecondBeforeAndLessThanOneAfter)
         {2, T, "C", false}, // no string-voltage input
     };
     for (const auto &test : cases)
-        EXPECT_EQ(FEngine.IsChargeORDischargeMemoryInDB(c, test.String, test.Time, test.Mode), test.Expected)
+        EXPECT_EQ(FEngine.Measurements().IsChargeORDischargeMemoryInDB(c, test.String, test.Time, test.Mode),
+                  test.Expected)
             << test.String << " " << DateTimeToStr(test.Time) << " " << test.Mode;
 
     TLogCapture log;
-    EXPECT_TRUE(FEngine.IsChargeORDischargeMemoryInDB(c, 1, T, "C"));
+    EXPECT_TRUE(FEngine.Measurements().IsChargeORDischargeMemoryInDB(c, 1, T, "C"));
     EXPECT_TRUE(TLogCapture::Containing("[Memories]").empty()) << "only with LogMemories";
     std::atomic<bool> &logMemories = ServerParameters().Log.LogMemories;
     logMemories = true;
-    const bool found = FEngine.IsChargeORDischargeMemoryInDB(c, 1, T, "C");
+    const bool found = FEngine.Measurements().IsChargeORDischargeMemoryInDB(c, 1, T, "C");
     logMemories = false;
     EXPECT_TRUE(found);
     const std::string tail = "C For R3300ID:" + std::to_string(c) + " For String:1 For Date:" + DateTimeToStr(T);
@@ -468,8 +470,9 @@ TEST_F(MeasurementData, HeadersByFilterKeepDischargesOfTheirLength)
     for (const auto &test : cases) {
         TDeviceInputDataHeaders headers;
         const int earlier = AddHeader(99, "X", T);
-        FEngine.GetDeviceInputHeadersByID(List({earlier}), headers); // kept, whatever it is
-        FEngine.GetDeviceInputHeadersByFilter(3, test.Mode, from, to, test.Minimum, test.Maximum, headers);
+        FEngine.Measurements().GetDeviceInputHeadersByID(List({earlier}), headers); // kept, whatever it is
+        FEngine.Measurements().GetDeviceInputHeadersByFilter(3, test.Mode, from, to, test.Minimum, test.Maximum,
+                                                             headers);
         std::set<int> expected = test.Expected;
         expected.insert(earlier);
         EXPECT_EQ(KeySet(headers), expected) << test.Mode << " " << test.Minimum << ".." << test.Maximum;
@@ -490,7 +493,7 @@ TEST_F(MeasurementData, HeaderByDateWithinTheWindow)
         auto header = TDeviceInputDataHeader::Create();
         header->SetDeviceDescription("untouched");
         header->EndUpdate();
-        const bool found = FEngine.GetDeviceInputHeaderbyDate(3, test.Mode, T, *header, test.Seconds);
+        const bool found = FEngine.Measurements().GetDeviceInputHeaderbyDate(3, test.Mode, T, *header, test.Seconds);
         EXPECT_EQ(found, test.Expected != 0);
         if (test.Expected > 0) {
             EXPECT_EQ(header->GetDeviceInputDataHeaderID(), test.Expected);
@@ -510,7 +513,7 @@ TEST_F(MeasurementData, HeadersByDateForSeveralInputs)
     const int atStart = AddHeader(4, "D", T - 30 * OneSecond);
     AddHeader(6, "D", T); // not asked for
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputHeadersbyDate(List({3, 4, 5}), "D", T, headers, 30);
+    FEngine.Measurements().GetDeviceInputHeadersbyDate(List({3, 4, 5}), "D", T, headers, 30);
     std::map<int, int> byInput;
     for (int i = 0; i < headers.Count(); ++i) {
         const TDeviceInputDataHeader &header = *headers.GetItem(i);
@@ -519,7 +522,7 @@ TEST_F(MeasurementData, HeadersByDateForSeveralInputs)
     EXPECT_EQ(byInput, (std::map<int, int>{{3, first}, {4, atStart}}));
 
     TDeviceInputDataHeaders none;
-    FEngine.GetDeviceInputHeadersbyDate(List({}), "D", T, none, 30);
+    FEngine.Measurements().GetDeviceInputHeadersbyDate(List({}), "D", T, none, 30);
     EXPECT_EQ(none.Count(), 0);
 }
 
@@ -538,7 +541,8 @@ TEST_F(MeasurementData, ReplacingAHeaderMovesItsSamplesByBothKeyHalves)
     const auto replacement = [&](const TDeviceInputDataHeader &stored) {
         auto header = TDischargeSummaryHeader::Create();
         header->Assign(stored);
-        header->SetDeviceInputDataHeaderID(FEngine.NewPrimaryKey(&TDeviceInputDataHeader::StaticClass(), 1));
+        header->SetDeviceInputDataHeaderID(
+            FEngine.Catalogue().NewPrimaryKey(&TDeviceInputDataHeader::StaticClass(), 1));
         header->SetEndTime(T + Minute);
         header->EndUpdate();
         return header;
@@ -549,14 +553,14 @@ TEST_F(MeasurementData, ReplacingAHeaderMovesItsSamplesByBothKeyHalves)
     {
         const auto header = replacement(*stored);
         TRowLock lock(&TDeviceInputDataHeader::StaticClass(), old);
-        ExpectRaisedAndLogged([&] { FEngine.ReplaceDischargeHeader(*stored, *header); },
+        ExpectRaisedAndLogged([&] { FEngine.Measurements().ReplaceDischargeHeader(*stored, *header); },
                               "Exception in method ReplaceDischargeHeader");
         EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 2);
         EXPECT_EQ(SampleKeys(*Samples(old)), (std::vector<std::int64_t>{8, 0x300000007LL}));
     }
 
     const auto header = replacement(*stored);
-    FEngine.ReplaceDischargeHeader(*stored, *header);
+    FEngine.Measurements().ReplaceDischargeHeader(*stored, *header);
     const int moved = header->GetDeviceInputDataHeaderID();
     EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 2);
     EXPECT_EQ(Loaded<TDeviceInputDataHeader>(moved)->ClassName(), "TDischargeSummaryHeader");
@@ -582,10 +586,10 @@ TEST_F(MeasurementData, FailingSavesAndDeletesRaiseAndChangeNothing)
     const int detail2 = 2;
 
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputHeadersByID(List({header}), headers);
+    FEngine.Measurements().GetDeviceInputHeadersByID(List({header}), headers);
     const auto details = Samples(header);
     TDeviceInputSummarys summaries;
-    FEngine.GetDeviceInputSummariesByID(List({summary1, summary2}), summaries);
+    FEngine.Measurements().GetDeviceInputSummariesByID(List({summary1, summary2}), summaries);
     headers.GetItem(0)->SetDeviceDescription("changed");
 
     const struct {
@@ -595,11 +599,11 @@ TEST_F(MeasurementData, FailingSavesAndDeletesRaiseAndChangeNothing)
         std::function<void()> Call;
     } cases[] = {
         {"Exception in method SaveDeviceInputDataHeader", &TDeviceInputDataHeader::StaticClass(), header,
-         [&] { FEngine.SaveDeviceInputDataHeader(*headers.GetItem(0)); }},
+         [&] { FEngine.Measurements().SaveDeviceInputDataHeader(*headers.GetItem(0)); }},
         {"Exception in method DeleteChgDchgData", &TDeviceInputDataDetail::StaticClass(), detail2,
-         [&] { FEngine.DeleteChgDchgData(headers, *details); }},
+         [&] { FEngine.Measurements().DeleteChgDchgData(headers, *details); }},
         {"Exception in method DeleteSummaryData", &TDeviceInputSummary::StaticClass(), summary2,
-         [&] { FEngine.DeleteSummaryData(summaries); }},
+         [&] { FEngine.Measurements().DeleteSummaryData(summaries); }},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.Text);
@@ -627,9 +631,9 @@ TEST_F(MeasurementData, SummariesOfADayLeaveOutInputsNotAskedFor)
         ofInput[input] = AddSummary(input, Day + 12 * 60 * Minute);
     AddSummary(11, Day + 1);
     TDeviceInputSummarys summaries;
-    FEngine.GetDeviceInputsDateSpecificSummarys(List({10, 11, 13}), summaries, Day + 0.3);
+    FEngine.Measurements().GetDeviceInputsDateSpecificSummarys(List({10, 11, 13}), summaries, Day + 0.3);
     EXPECT_EQ(KeySet(summaries), (std::set<int>{ofInput[10], ofInput[11], ofInput[13]}));
-    FEngine.GetDeviceInputsDateSpecificSummarys(TIntegerList(), summaries, Day);
+    FEngine.Measurements().GetDeviceInputsDateSpecificSummarys(TIntegerList(), summaries, Day);
     EXPECT_EQ(summaries.Count(), 3);
 }
 
@@ -647,7 +651,7 @@ TEST_F(MeasurementData, TheFirstSummaryOfADay)
         auto summary = TDeviceInputSummary::Create();
         summary->SetMax(-1.0F);
         summary->EndUpdate();
-        FEngine.GetSummaryData(31, *summary, test.Day);
+        FEngine.Measurements().GetSummaryData(31, *summary, test.Day);
         EXPECT_EQ(summary->GetDeviceInputSummaryID(), test.Expected);
         EXPECT_EQ(summary->GetMax(), test.Expected ? 4.5F : -1.0F);
     }
@@ -664,10 +668,10 @@ TEST_F(MeasurementData, ReadsThatLogTheirFailure)
     TLockHolder busy([&] { FEngine.OODB().StartTransaction(); }, [&] { FEngine.OODB().CommitAndEnd(false); });
     TLogCapture log;
     TDeviceInputSummarys summaries;
-    EXPECT_THROW(FEngine.GetDeviceInputsDateSpecificSummarys(List({31}), summaries, Day), Exception);
+    EXPECT_THROW(FEngine.Measurements().GetDeviceInputsDateSpecificSummarys(List({31}), summaries, Day), Exception);
     auto summary = TDeviceInputSummary::Create();
     summary->EndUpdate();
-    FEngine.GetSummaryData(31, *summary, Day);
+    FEngine.Measurements().GetSummaryData(31, *summary, Day);
     EXPECT_EQ(summaries.Count(), 0);
     EXPECT_EQ(summary->GetDeviceInputSummaryID(), 0);
     for (const char *text : {". Method GetDeviceInputsDateSpecificSummarys.", ". Method GetSummaryData."}) {

@@ -82,7 +82,7 @@ protected:
     TTexts MonitorSearch(TEngineSearchOptions options)
     {
         TMonitorSearchResults results;
-        FEngine.MonitorSearch(results, std::move(options));
+        FEngine.Connections().MonitorSearch(results, std::move(options));
         return Described(results);
     }
 
@@ -107,7 +107,7 @@ TEST_F(EngineMonitorSearch, ListsBothModelsEachFromTheLastFoundToTheFirst)
 {
     TMonitorSearchResults results;
     results.Add()->SetSitename("kept");
-    FEngine.MonitorSearch(results, Options());
+    FEngine.Connections().MonitorSearch(results, Options());
     ASSERT_EQ(results.Count(), 5);
     EXPECT_EQ(static_cast<const TMonitorSearchResult &>(*results[0]).GetSitename(), "kept");
     results.Delete(0);
@@ -137,7 +137,7 @@ TEST_F(EngineMonitorSearch, R3300TCPSearchAnswersTheLinesLeftEachEndedByALineBre
     };
     for (const Step &step : steps) {
         step.configure();
-        EXPECT_EQ(FEngine.R3300TCPSearch(Options()), step.expected()) << step.what;
+        EXPECT_EQ(FEngine.Connections().R3300TCPSearch(Options()), step.expected()) << step.what;
     }
     EXPECT_TRUE(FFirst.MdnsQueries().empty());
 }
@@ -171,7 +171,7 @@ TEST_F(EngineMonitorSearch, AFailingFinderIsLoggedAndTheOtherFindersResultsKept)
 
 TEST_F(EngineMonitorSearch, DetectedMonitorsAndHostsComeFromTheManagersSearches)
 {
-    EXPECT_EQ(FEngine.FindHostForSitename("North"), "");  // the process's manager, idle
+    EXPECT_EQ(FEngine.Connections().FindHostForSitename("North"), "");  // the process's manager, idle
     TCvMonitorSearchMgr::CloseSingleton();
 
     TCvMonitorSearchMgr manager(
@@ -189,20 +189,20 @@ TEST_F(EngineMonitorSearch, DetectedMonitorsAndHostsComeFromTheManagersSearches)
     manager.Start();
     const TEngineSearchOptions options{.Manager = &manager};
     ASSERT_TRUE(WaitFor([&] {
-        return !FEngine.FindHostForSitename("North", options).empty() &&
-               !FEngine.FindHostForSitename("First", options).empty();
+        return !FEngine.Connections().FindHostForSitename("North", options).empty() &&
+               !FEngine.Connections().FindHostForSitename("First", options).empty();
     }));
     manager.SetFindR3300s(false);
     manager.SetFindR3302s(false);
     manager.Start();
 
-    EXPECT_EQ(FEngine.FindHostForSitename("North", options), North());
-    EXPECT_EQ(FEngine.FindHostForSitename("First", options), FFirst.Address());
-    EXPECT_EQ(FEngine.FindHostForSitename("north", options), "");
+    EXPECT_EQ(FEngine.Connections().FindHostForSitename("North", options), North());
+    EXPECT_EQ(FEngine.Connections().FindHostForSitename("First", options), FFirst.Address());
+    EXPECT_EQ(FEngine.Connections().FindHostForSitename("north", options), "");
 
     TMonitorSearchResults detected, listed;
     detected.Add()->SetSitename("replaced");
-    FEngine.GetDetectedMonitors(detected, options);
+    FEngine.Connections().GetDetectedMonitors(detected, options);
     manager.ListResults(listed);
     ASSERT_EQ(detected.Count(), 2);
     EXPECT_EQ(Described(detected), Described(listed));

@@ -35,25 +35,25 @@ protected:
 TEST_F(EngineNotes, NotesAreReadSavedAndSetOnTheirEvent)
 {
     const int event = StoreEvent(0);
-    const int note = FEngine.SaveNote(0, "fuse replaced", event);
+    const int note = FEngine.Catalogue().SaveNote(0, "fuse replaced", event);
     ASSERT_GT(note, 0);
-    EXPECT_EQ(FEngine.GetNote(note), "fuse replaced");
+    EXPECT_EQ(FEngine.Catalogue().GetNote(note), "fuse replaced");
     EXPECT_EQ(EventNote(event), note);
 
     // The same note changed keeps its key.
-    EXPECT_EQ(FEngine.SaveNote(note, "fuse replaced twice", event), note);
-    EXPECT_EQ(FEngine.GetNote(note), "fuse replaced twice");
+    EXPECT_EQ(FEngine.Catalogue().SaveNote(note, "fuse replaced twice", event), note);
+    EXPECT_EQ(FEngine.Catalogue().GetNote(note), "fuse replaced twice");
     EXPECT_EQ(Committed(&TCvNote::StaticClass()), 1);
 
     // -1: the note alone, no event touched.
-    const int alone = FEngine.SaveNote(0, "site visit", -1);
+    const int alone = FEngine.Catalogue().SaveNote(0, "site visit", -1);
     ASSERT_GT(alone, 0);
     EXPECT_NE(alone, note);
-    EXPECT_EQ(FEngine.GetNote(alone), "site visit");
+    EXPECT_EQ(FEngine.Catalogue().GetNote(alone), "site visit");
     EXPECT_EQ(EventNote(event), note);
 
-    EXPECT_EQ(FEngine.GetNote(alone + 1000), "");
-    EXPECT_EQ(FEngine.GetNote(0), "");
+    EXPECT_EQ(FEngine.Catalogue().GetNote(alone + 1000), "");
+    EXPECT_EQ(FEngine.Catalogue().GetNote(0), "");
 }
 
 // Every failure answers 0 and leaves notes and events as they were: the
@@ -83,11 +83,11 @@ TEST_F(EngineNotes, AFailedSaveAnswersZeroAndStoresNothing)
                 lock = std::make_unique<TRowLock>(c.LockedClass, c.LockedClass == &TCvEvent::StaticClass()
                                                                      ? event
                                                                      : oldNote);
-            answer = FEngine.SaveNote(c.NoteId == -1 ? 0 : c.NoteId, "new text", c.EventId);
+            answer = FEngine.Catalogue().SaveNote(c.NoteId == -1 ? 0 : c.NoteId, "new text", c.EventId);
         }
         EXPECT_EQ(answer, 0);
         EXPECT_EQ(Committed(&TCvNote::StaticClass()), 1);
-        EXPECT_EQ(FEngine.GetNote(oldNote), "old text");
+        EXPECT_EQ(FEngine.Catalogue().GetNote(oldNote), "old text");
         EXPECT_EQ(EventNote(event), oldNote);
         EXPECT_EQ(TLogCapture::Containing("TVeltoServerEngine.SaveNote").size(), 1u);
     }
@@ -123,7 +123,7 @@ TEST_F(EngineEmailNotifications, OnlyTrueInAnyLetterCaseSwitchesThemOn)
         SCOPED_TRACE(c.Content);
         WriteWholeFile(FFolder / "CvEmailDispatcher.ini", c.Content);
         TLogCapture log;
-        EXPECT_EQ(FEngine.GetEmailNotificationsEnabled(), c.Enabled);
+        EXPECT_EQ(FEngine.Catalogue().GetEmailNotificationsEnabled(), c.Enabled);
         EXPECT_TRUE(TLogCapture::Containing("GetEmailEnabled").empty());
     }
 }
@@ -132,7 +132,7 @@ TEST_F(EngineEmailNotifications, AMissingFileAnswersFalseAndIsLogged)
 {
     ServerParameters().Directories.EmailServer = (FFolder / "nowhere").string();
     TLogCapture log;
-    EXPECT_FALSE(FEngine.GetEmailNotificationsEnabled());
+    EXPECT_FALSE(FEngine.Catalogue().GetEmailNotificationsEnabled());
     const auto lines = TLogCapture::Containing("GetEmailEnabled Exception:");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].Message, "GetEmailEnabled Exception:File not found for file:" +
@@ -178,9 +178,9 @@ TEST_F(EngineFiles, PartsOfAnExportFileAreItsRawBytes)
 {
     for (const char *location : {"Exports", "EXPORTS", "exports"}) {
         SCOPED_TRACE(location);
-        EXPECT_EQ(FEngine.GetFilePathAndName(location, "report.csv"), (FExports / "report.csv").string());
-        EXPECT_EQ(FEngine.GetFileSize(location, "report.csv"), Size());
-        EXPECT_EQ(FEngine.GetFilePart(location, "report.csv", 0, Size()), FBytes);
+        EXPECT_EQ(FEngine.Catalogue().GetFilePathAndName(location, "report.csv"), (FExports / "report.csv").string());
+        EXPECT_EQ(FEngine.Catalogue().GetFileSize(location, "report.csv"), Size());
+        EXPECT_EQ(FEngine.Catalogue().GetFilePart(location, "report.csv", 0, Size()), FBytes);
     }
     const struct {
         const char *Case;
@@ -201,17 +201,17 @@ TEST_F(EngineFiles, PartsOfAnExportFileAreItsRawBytes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
-        EXPECT_EQ(FEngine.GetFilePart("Exports", "report.csv", c.Offset, c.Length), c.Part);
+        EXPECT_EQ(FEngine.Catalogue().GetFilePart("Exports", "report.csv", c.Offset, c.Length), c.Part);
     }
 }
 
 TEST_F(EngineFiles, APartIsAtMostOneMebibyte)
 {
-    std::string big(static_cast<std::size_t>(TVeltoServerEngine::MaxFilePartSize) + 2, 'a');
+    std::string big(static_cast<std::size_t>(TEngineCatalogue::MaxFilePartSize) + 2, 'a');
     big.back() = 'z';
     WriteWholeFile(FExports / "big.bin", big);
-    EXPECT_EQ(TVeltoServerEngine::MaxFilePartSize, 1048576);
-    EXPECT_EQ(FEngine.GetFileSize("Exports", "big.bin"), 1048578);
+    EXPECT_EQ(TEngineCatalogue::MaxFilePartSize, 1048576);
+    EXPECT_EQ(FEngine.Catalogue().GetFileSize("Exports", "big.bin"), 1048578);
     const struct {
         std::int64_t Offset;
         std::int64_t Length;
@@ -225,7 +225,7 @@ TEST_F(EngineFiles, APartIsAtMostOneMebibyte)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Offset << "+" << c.Length);
-        const std::string part = FEngine.GetFilePart("exports", "big.bin", c.Offset, c.Length);
+        const std::string part = FEngine.Catalogue().GetFilePart("exports", "big.bin", c.Offset, c.Length);
         EXPECT_EQ(part.size(), c.Size);
         EXPECT_EQ(part, big.substr(static_cast<std::size_t>(c.Offset), c.Size));
     }
@@ -256,9 +256,9 @@ TEST_F(EngineFiles, OnlyPlainNamesInTheExportFolderAreServedAndRefusalsAreLogged
     for (const auto &c : refused) {
         SCOPED_TRACE(c.Case);
         TLogCapture log;
-        EXPECT_EQ(FEngine.GetFilePathAndName(c.Location, c.Name), "");
-        EXPECT_EQ(FEngine.GetFileSize(c.Location, c.Name), 0);
-        EXPECT_EQ(FEngine.GetFilePart(c.Location, c.Name, 0, 100), "");
+        EXPECT_EQ(FEngine.Catalogue().GetFilePathAndName(c.Location, c.Name), "");
+        EXPECT_EQ(FEngine.Catalogue().GetFileSize(c.Location, c.Name), 0);
+        EXPECT_EQ(FEngine.Catalogue().GetFilePart(c.Location, c.Name, 0, 100), "");
         const auto lines = TLogCapture::Containing("File request refused");
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0].Level, kltError);
@@ -268,8 +268,8 @@ TEST_F(EngineFiles, OnlyPlainNamesInTheExportFolderAreServedAndRefusalsAreLogged
     for (const char *name : {"missing.csv", "sub"}) {
         SCOPED_TRACE(name);
         TLogCapture log;
-        EXPECT_EQ(FEngine.GetFileSize("Exports", name), 0);
-        EXPECT_EQ(FEngine.GetFilePart("Exports", name, 0, 100), "");
+        EXPECT_EQ(FEngine.Catalogue().GetFileSize("Exports", name), 0);
+        EXPECT_EQ(FEngine.Catalogue().GetFilePart("Exports", name, 0, 100), "");
         EXPECT_TRUE(TLogCapture::Containing("File request refused").empty());
     }
 }

@@ -89,7 +89,7 @@ TEST_F(EngineR3300Downloads, DischargeMemoriesAreExaminedWithTheNewestAsTheCurre
             StoreDischarge(March(2));
         FSimulator.ClearRequests();
         TIntegerList ids;
-        FEngine.GetR3300UndownloadedDischargeTriggerIds(FR3300, 1, ids);
+        FEngine.Commands().GetR3300UndownloadedDischargeTriggerIds(FR3300, 1, ids);
         EXPECT_EQ(Values(ids), c.Expected);
         // The list read first, then each memory once: 9 only as the current.
         EXPECT_EQ(CapacityLoads(), (std::vector<int>{0, 7, 8, 0}));
@@ -99,8 +99,8 @@ TEST_F(EngineR3300Downloads, DischargeMemoriesAreExaminedWithTheNewestAsTheCurre
 TEST_F(EngineR3300Downloads, StartTimesOfTheCurrentAndOfAnArchivedDischarge)
 {
     SetCapacityMemories();
-    EXPECT_EQ(JobTime(FEngine.GetDischargeStartTimeFromMonitor(FR3300, 1)), "2025-03-03 10:00:00");
-    EXPECT_EQ(JobTime(FEngine.GetDischargeDownloadDate(FR3300, 1, 7)), "2025-03-01 10:00:00");
+    EXPECT_EQ(JobTime(FEngine.Commands().GetDischargeStartTimeFromMonitor(FR3300, 1)), "2025-03-03 10:00:00");
+    EXPECT_EQ(JobTime(FEngine.Commands().GetDischargeDownloadDate(FR3300, 1, 7)), "2025-03-01 10:00:00");
 }
 
 // Mapping, limits, long-term, ohmic values, charge, then each discharge
@@ -136,13 +136,13 @@ TEST_F(EngineR3300Downloads, JobsGoInAFixedOrderWhateverTheOrderOfTheTypes)
             ohmicInputs = true;
         }
         StartJobManager();
-        FEngine.ForceSiteMemoryDownload(FR3300, 1, List(c.Types), false);
+        FEngine.Commands().ForceSiteMemoryDownload(FR3300, 1, List(c.Types), false);
         EXPECT_EQ(Jobs(), c.Expected);
     }
 
     // The delete flag goes with every job.
     StartJobManager();
-    FEngine.ForceSiteMemoryDownloadForR3300(FR3300, 1, List({5, 1}), true);
+    FEngine.Commands().ForceSiteMemoryDownloadForR3300(FR3300, 1, List({5, 1}), true);
     std::vector<TJob> deleting{mapping, first, current};
     for (TJob &job : deleting)
         job.Delete = true;
@@ -153,7 +153,7 @@ TEST_F(EngineR3300Downloads, AChargeMemoryWhoseStateCannotBeReadGetsNoJob)
 {
     FSimulator.SetMemoryLoadStatuses(247, {3});
     TLogCapture log;
-    FEngine.ForceSiteMemoryDownload(FR3300, 1, List({0, 2}), false);
+    FEngine.Commands().ForceSiteMemoryDownload(FR3300, 1, List({0, 2}), false);
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{FR3300, 1, 2}}));
     const std::vector<TLogCapture::TLine> lines = TLogCapture::Containing("[ForceSiteMemoryDownloadForR3300]");
     ASSERT_EQ(lines.size(), 1u);
@@ -182,8 +182,8 @@ TEST_F(EngineR3300Downloads, NothingIsQueuedForAControllerThatDoesNotCommunicate
         const int r3300Id = AddController(c.Name, c.Model, "127.0.0.1", port, c.Enabled, c.ConfigUpdating);
         AddStrings(r3300Id, {1});
         FSimulator.ClearRequests();
-        FEngine.ForceSiteMemoryDownload(r3300Id, 1, List({0, 1, 2, 3, 4, 5}), false);
-        FEngine.ForceSiteMemoryDownload(r3300Id, -2, List({0, 1, 2, 3, 4, 5}), false);
+        FEngine.Commands().ForceSiteMemoryDownload(r3300Id, 1, List({0, 1, 2, 3, 4, 5}), false);
+        FEngine.Commands().ForceSiteMemoryDownload(r3300Id, -2, List({0, 1, 2, 3, 4, 5}), false);
         EXPECT_EQ(Jobs(), std::vector<TJob>{});
         EXPECT_TRUE(FSimulator.Requests().empty());
     }
@@ -192,10 +192,10 @@ TEST_F(EngineR3300Downloads, NothingIsQueuedForAControllerThatDoesNotCommunicate
 TEST_F(EngineR3300Downloads, EveryStringTheControllerReportsForEveryController)
 {
     TIntegerList strings;
-    FEngine.GetStringNumbersFromMonitor(FR3300, strings);
+    FEngine.Commands().GetStringNumbersFromMonitor(FR3300, strings);
     EXPECT_EQ(Values(strings), (std::vector<int>{1, 2}));
 
-    FEngine.ForceSiteMemoryDownloadForConnectionStrings(FR3300, 2);
+    FEngine.Commands().ForceSiteMemoryDownloadForConnectionStrings(FR3300, 2);
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{FR3300, 2, 5, 0, 3}}));
 
     // A controller that fails is passed over: here an R3302 that does not
@@ -212,7 +212,7 @@ TEST_F(EngineR3300Downloads, EveryStringTheControllerReportsForEveryController)
     FSimulator.SetVersionInfo(5, "3.0.0", "5.4.2");
     FSimulator.SetStringConfig(5, 3, 1, 10);
     TLogCapture log;
-    FEngine.ForceSiteMemoryDownloadForAllR3300sAllStrings(List({4}), false);
+    FEngine.Commands().ForceSiteMemoryDownloadForAllR3300sAllStrings(List({4}), false);
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{FR3300, 1, 4, 0, 2}, {FR3300, 2, 4, 0, 2}, {behind, 3, 4, 0, 2}}));
     EXPECT_EQ(TLogCapture::Containing("[ForceSiteMemoryDownloadForAllR3300sAllStrings]").size(), 1u);
 }
@@ -234,7 +234,7 @@ TEST_F(EngineR3300Downloads, DeletingTheMemoriesTriesEveryOne)
         return frames;
     };
     FSimulator.ClearRequests();
-    EXPECT_FALSE(FEngine.DeleteSiteMemories(FR3300));
+    EXPECT_FALSE(FEngine.Commands().DeleteSiteMemories(FR3300));
     EXPECT_EQ(deletes(), (std::set<std::string>{"247 16 1A06 0001", "247 16 1A04 0002", "247 16 1A06 0002"}));
 
     // With ohmic inputs their memories go too.
@@ -243,7 +243,7 @@ TEST_F(EngineR3300Downloads, DeletingTheMemoriesTriesEveryOne)
         FSimulator.SetMemory(247, {.Type = MT_Recharge, .Channel = string,
                                    .Info = {0, 0, 0, 125, 3, MS_Triggered_Full, 1, 0, 0, 0, 0, 0, 0}});
     FSimulator.ClearRequests();
-    EXPECT_TRUE(FEngine.DeleteSiteMemories(FR3300));
+    EXPECT_TRUE(FEngine.Commands().DeleteSiteMemories(FR3300));
     EXPECT_EQ(deletes(), (std::set<std::string>{"247 16 1A04 0001", "247 16 1A06 0001", "247 16 7805 0001",
                                                 "247 16 1A04 0002", "247 16 1A06 0002", "247 16 7805 0002"}));
 }
@@ -255,7 +255,7 @@ TEST_F(EngineR3300Downloads, NotificationsSwitchedOffOrTheFailureLogged)
     constexpr int SaveRegister = 0x0E02;
     FSimulator.SetReadSequence(247, TR3300Simulator::TBank::Holding, SaveRegister, {1});
     FSimulator.SetInputRegisters(247, 0x5152, {3});
-    FEngine.DisableMonitorNotification(FR3300);
+    FEngine.Commands().DisableMonitorNotification(FR3300);
     EXPECT_EQ(FSimulator.HoldingRegisters(247, 0x5152, 1), std::vector<std::uint16_t>{2});
     const std::string controller = "BM System: R3300ID=" + std::to_string(FR3300) + "\r\n";
     ASSERT_EQ(TLogCapture::Containing("Disabled notification on monitor.").size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(EngineR3300Downloads, NotificationsSwitchedOffOrTheFailureLogged)
 
     // Now the save fails.
     FSimulator.SetReadSequence(247, TR3300Simulator::TBank::Holding, SaveRegister, {3});
-    EXPECT_EQ(ErrorOf([&] { FEngine.DisableMonitorNotification(FR3300); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Commands().DisableMonitorNotification(FR3300); }), "no error");
     const std::vector<TLogCapture::TLine> failed = TLogCapture::Containing("Unable to disable monitor notification. ");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].Level, kltError);
@@ -276,10 +276,10 @@ TEST_F(EngineR3300Downloads, DischargeMemoriesOfTheStoredStrings)
 {
     SetCapacityMemories();
     // The memories of a string the store does not know are not asked for.
-    EXPECT_FALSE(FEngine.MonitorHasDischargeMemories(FR3300));
+    EXPECT_FALSE(FEngine.Commands().MonitorHasDischargeMemories(FR3300));
     AddStrings(FR3300, {2, 1});
-    EXPECT_TRUE(FEngine.MonitorHasDischargeMemories(FR3300));
-    EXPECT_FALSE(FEngine.MonitorHasDischargeMemories(FR3300 + 100));
+    EXPECT_TRUE(FEngine.Commands().MonitorHasDischargeMemories(FR3300));
+    EXPECT_FALSE(FEngine.Commands().MonitorHasDischargeMemories(FR3300 + 100));
 }
 
 TEST_F(EngineR3300Downloads, HeadersAndSamplesOfTheMemoriesOfAnInput)
@@ -289,10 +289,10 @@ TEST_F(EngineR3300Downloads, HeadersAndSamplesOfTheMemoriesOfAnInput)
                                         .Inputs = {{.Kind = MT_StringVoltage, .Channel = 1, .Samples = {52.5}}}});
     AddStrings(FR3300, {1});
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForMBString(FR3300, 1, inputs, 3);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(FR3300, 1, inputs, 3);
     ASSERT_EQ(inputs.Count(), 1);
     TDeviceInputDataHeaders headers;
-    FEngine.GetDeviceInputRTHeaders(*inputs.GetItem(0), headers);
+    FEngine.Commands().GetDeviceInputRTHeaders(*inputs.GetItem(0), headers);
     std::vector<std::string> found;
     for (const TDeviceInputDataHeader *header : headers.Records())
         found.push_back(std::to_string(header->GetDeviceInputDataHeaderID()) + header->GetMode() + " " +
@@ -300,7 +300,7 @@ TEST_F(EngineR3300Downloads, HeadersAndSamplesOfTheMemoriesOfAnInput)
     EXPECT_EQ(found, (std::vector<std::string>{"7F 2025-03-01 10:00:00", "8F 2025-03-02 10:00:00",
                                                "0F 2025-03-03 10:00:00", "0B 2025-03-05 08:00:00"}));
     TDeviceInputDataDetails details;
-    FEngine.GetDeviceInputRTEventMemory(*inputs.GetItem(0), *headers.GetItem(3), details);
+    FEngine.Commands().GetDeviceInputRTEventMemory(*inputs.GetItem(0), *headers.GetItem(3), details);
     ASSERT_FALSE(details.IsEmpty());
     EXPECT_NEAR(details.GetItem(0)->GetValue(), 52.5, 0.05);
 }

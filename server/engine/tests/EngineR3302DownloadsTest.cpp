@@ -46,7 +46,7 @@ protected:
     void StoreHeader(int string, int timestamp, const char *mode)
     {
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsForMBString(FR3302, string, inputs, 3);
+        FEngine.DeviceInputs().GetDeviceInputsForMBString(FR3302, string, inputs, 3);
         ASSERT_EQ(inputs.Count(), 1);
         Stored<TDeviceInputDataHeader>([&](TDeviceInputDataHeader &header) {
             header.SetDeviceInputID(inputs.GetItem(0)->GetPrimaryKey());
@@ -74,7 +74,7 @@ TEST_F(EngineR3302Downloads, LogsWrittenAndNotStoredWithATraceLineEach)
     std::atomic<bool> &logSocket = ServerParameters().Log.LogSocket;
     logSocket = true;
     TR3302TriggeredMemoryInfoes memories;
-    FEngine.GetR3302UndownloadedTriggerIds(FR3302, 1, memories);
+    FEngine.Commands().GetR3302UndownloadedTriggerIds(FR3302, 1, memories);
     logSocket = false;
     EXPECT_EQ(TriggerIds(memories), std::vector<int>{Charge});
     ASSERT_EQ(memories.Count(), 1);
@@ -101,7 +101,7 @@ TEST_F(EngineR3302Downloads, LogsWrittenAndNotStoredWithATraceLineEach)
     // Every string's for -2; no trace without the setting.
     TLogCapture quiet;
     TR3302TriggeredMemoryInfoes all;
-    FEngine.GetR3302UndownloadedTriggerIds(FR3302, -2, all);
+    FEngine.Commands().GetR3302UndownloadedTriggerIds(FR3302, -2, all);
     EXPECT_EQ(TriggerIds(all), (std::vector<int>{Charge, OtherString}));
     EXPECT_TRUE(TLogCapture::Containing("[R3302Download]").empty());
 
@@ -109,35 +109,35 @@ TEST_F(EngineR3302Downloads, LogsWrittenAndNotStoredWithATraceLineEach)
     // stored, asking for every string no longer reports it.
     StoreHeader(2, OtherString, "D");
     TR3302TriggeredMemoryInfoes left;
-    FEngine.GetR3302UndownloadedTriggerIds(FR3302, -2, left);
+    FEngine.Commands().GetR3302UndownloadedTriggerIds(FR3302, -2, left);
     EXPECT_EQ(TriggerIds(left), std::vector<int>{Charge});
 }
 
 TEST_F(EngineR3302Downloads, JobsForLimitsLongTermAndTheLogsOfTheListedModes)
 {
     const int r = FR3302;
-    FEngine.ForceSiteMemoryDownload(FR3302, 1, List({1, 0, 2, 4, 5, 3}), false);
+    FEngine.Commands().ForceSiteMemoryDownload(FR3302, 1, List({1, 0, 2, 4, 5, 3}), false);
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{r, -2, 4, 0, 2}, {r, 1, 2}, {r, 1, 0, Charge, 0, false, "2023-11-15 12:06:40"}}));
 
     // Of every string, discharges only: on the log's own string.
     StartJobManager();
-    FEngine.ForceSiteMemoryDownload(FR3302, -2, List({1}), true);
+    FEngine.Commands().ForceSiteMemoryDownload(FR3302, -2, List({1}), true);
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{r, 2, 1, OtherString, 0, true, "2023-11-17 05:46:40"}}));
 
     // Long-term for each string the controller reports.
     StartJobManager();
     TIntegerList strings;
-    FEngine.GetStringNumbersFromMonitor(FR3302, strings);
+    FEngine.Commands().GetStringNumbersFromMonitor(FR3302, strings);
     EXPECT_EQ(Values(strings), (std::vector<int>{1, 2}));
-    FEngine.ForceSiteMemoryDownloadForAllStrings(FR3302, List({2}), false);
+    FEngine.Commands().ForceSiteMemoryDownloadForAllStrings(FR3302, List({2}), false);
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{r, 1, 2}, {r, 2, 2}}));
 }
 
 TEST_F(EngineR3302Downloads, DischargesWaitingOnAnyStoredString)
 {
-    EXPECT_TRUE(FEngine.MonitorHasDischargeMemories(FR3302));
+    EXPECT_TRUE(FEngine.Commands().MonitorHasDischargeMemories(FR3302));
     StoreHeader(2, OtherString, "D");
-    EXPECT_FALSE(FEngine.MonitorHasDischargeMemories(FR3302));
+    EXPECT_FALSE(FEngine.Commands().MonitorHasDischargeMemories(FR3302));
 }
 
 TEST_F(EngineR3302Downloads, ContinuousLogsNotStored)
@@ -150,7 +150,7 @@ TEST_F(EngineR3302Downloads, ContinuousLogsNotStored)
     });
     const auto summaries = [&](int string) {
         TR3302DownloadSummaryInfoes found;
-        FEngine.GetR3302UndownloadedSummaryIds(FR3302, string, found);
+        FEngine.Commands().GetR3302UndownloadedSummaryIds(FR3302, string, found);
         std::vector<std::string> texts;
         for (const TR3302DownloadSummaryInfo *info : found.Records())
             texts.push_back(std::to_string(info->GetMonitorId()) + "/" + std::to_string(info->GetStringNumber()) +
@@ -184,7 +184,7 @@ TEST_F(EngineR3302Downloads, TheLogsOfAControllerNotYetRegisteredOverAConnection
     settings->SetMonitorType(2);
     settings->EndUpdate();
     TR3302TriggeredMemoryInfoes memories;
-    FEngine.GetR3302MemoriesList(*settings, memories);
+    FEngine.Commands().GetR3302MemoriesList(*settings, memories);
     EXPECT_EQ(TriggerIds(memories), (std::vector<int>{StoredDischarge, Charge, Writing, OtherString}));
     // The connection is closed once the call is done.
     const auto allClosed = [&] {
@@ -194,7 +194,7 @@ TEST_F(EngineR3302Downloads, TheLogsOfAControllerNotYetRegisteredOverAConnection
     EXPECT_TRUE(WaitFor(allClosed));
 
     settings->SetPort(1);
-    EXPECT_EQ(ErrorOf([&] { FEngine.GetR3302MemoriesList(*settings, memories); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Commands().GetR3302MemoriesList(*settings, memories); }),
               "ECvR3302RequestError: ECvR3302TransportError");
     EXPECT_EQ(memories.Count(), 4);
 }

@@ -58,7 +58,7 @@ TEST_F(EngineReadingStatus, DailyLogsByDateRangeAndTheNewestSinceTheLastCopy)
     const int third = DailyLog(1, March(2, 8));
     const auto range = [&](int r3300Id, TDateTime from, TDateTime to, bool inclusive) {
         TIntegerList keys;
-        FEngine.GetReadingStatusDailyLogIdsByDateRange(keys, r3300Id, from, to, inclusive);
+        FEngine.Measurements().GetReadingStatusDailyLogIdsByDateRange(keys, r3300Id, from, to, inclusive);
         const std::vector<int> values = Values(keys);
         return std::set<int>(values.begin(), values.end());
     };
@@ -70,7 +70,7 @@ TEST_F(EngineReadingStatus, DailyLogsByDateRangeAndTheNewestSinceTheLastCopy)
     // start) gets every daily log and the manager's copy time.
     const auto latest = [&](TDateTime known, TDateTime since, TDateTime &copy) {
         TIntegerList keys;
-        FEngine.GetReadingStatusDailyLogIdsByLatest(keys, copy, known, since);
+        FEngine.Measurements().GetReadingStatusDailyLogIdsByLatest(keys, copy, known, since);
         const std::vector<int> values = Values(keys);
         return std::set<int>(values.begin(), values.end());
     };
@@ -83,13 +83,13 @@ TEST_F(EngineReadingStatus, DailyLogsByDateRangeAndTheNewestSinceTheLastCopy)
     EXPECT_EQ(latest(copy, March(2, 8), copy), std::set<int>{fourth});
 
     TIntegerList all;
-    FEngine.GetReadingStatusDailyLogIds(all);
+    FEngine.Measurements().GetReadingStatusDailyLogIds(all);
     EXPECT_EQ(all.Count(), 5);
     TReadingStatusDailyLogs logs;
-    FEngine.GetReadingStatusDailyLogs(logs);
+    FEngine.Measurements().GetReadingStatusDailyLogs(logs);
     EXPECT_EQ(logs.Count(), 5);
     TReadingStatusDailyLogs byKey;
-    FEngine.GetReadingStatusDailyLogsById(List({third, first}), byKey);
+    FEngine.Measurements().GetReadingStatusDailyLogsById(List({third, first}), byKey);
     EXPECT_EQ(KeysOf(byKey), (std::vector<int>{third, first}));
 }
 
@@ -104,7 +104,8 @@ TEST_F(EngineReadingStatus, PermanentLogsByFilter)
     const int otherType = PermanentLog(1, 1, 5, March(1, 12));
     const auto filter = [&](int r3300Id, const std::vector<int> &strings, const std::vector<int> &types) {
         TReadingStatusPermanentLogs logs;
-        FEngine.GetReadingStatusPermanentLogsByFilter(r3300Id, List(strings), List(types), March(1), March(1), logs);
+        FEngine.Measurements().GetReadingStatusPermanentLogsByFilter(r3300Id, List(strings), List(types), March(1),
+                                                                     March(1), logs);
         return SortedKeysOf(logs);
     };
     const auto sorted = [](std::vector<int> keys) {
@@ -118,10 +119,10 @@ TEST_F(EngineReadingStatus, PermanentLogsByFilter)
     EXPECT_EQ(filter(1, {}, {5}), std::vector<int>{otherType});
 
     TIntegerList keys;
-    FEngine.GetReadingStatusPermanentLogIdsByDateRange(keys, 1, March(1), March(2));
+    FEngine.Measurements().GetReadingStatusPermanentLogIdsByDateRange(keys, 1, March(1), March(2));
     EXPECT_EQ(Sorted(keys), sorted({dayStart, otherType}));
     TReadingStatusPermanentLogs logs;
-    FEngine.GetReadingStatusPermanentLogsById(List({dayAfter, dayStart}), logs);
+    FEngine.Measurements().GetReadingStatusPermanentLogsById(List({dayAfter, dayStart}), logs);
     EXPECT_EQ(KeysOf(logs), (std::vector<int>{dayAfter, dayStart}));
 }
 

@@ -178,7 +178,7 @@ TEST_F(EngineRealTime, LimitsOfTheStateAskedWithValuesOnALimitInside)
     stray.EndUpdate();
 
     TDeviceInputs inputs;
-    FEngine.GetDeviceInputsForMBString(controller, 1, inputs);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(controller, 1, inputs);
     const TDeviceInputs *const fromStore = nullptr;
     for (const TDeviceInputs *given : {fromStore, static_cast<const TDeviceInputs *>(&inputs)}) {
         SCOPED_TRACE(given ? "inputs given" : "inputs from the store");
@@ -192,7 +192,7 @@ TEST_F(EngineRealTime, LimitsOfTheStateAskedWithValuesOnALimitInside)
             one.Add()->Assign(stray);
             one.GetItem(1)->EndUpdate();
             TDataPointWithLimits out;
-            FEngine.ApplyLimitsToDataPoints(one, c.Asked, out, given);
+            FEngine.RealTime().ApplyLimitsToDataPoints(one, c.Asked, out, given);
             ASSERT_EQ(out.Count(), 1);
             const TDataPointWithLimit &record = *out.GetItem(0);
             EXPECT_EQ(record.GetLimitsStringState(), c.LimitsState);
@@ -215,14 +215,14 @@ TEST_F(EngineR3300RealTime, AMonoblockWithoutAChannelIsNotReadAndItsMappingIsDow
     FSimulator.ClearRequests();
 
     TDataPoints points;
-    FEngine.GetR3300MBRealTimeForMonoblocks(FR3300, List({1, 30}), 0, points);
+    FEngine.RealTime().GetR3300MBRealTimeForMonoblocks(FR3300, List({1, 30}), 0, points);
     EXPECT_EQ(points.Count(), 0);
     EXPECT_EQ(Frames("4 D"), std::vector<std::string>{});
     EXPECT_EQ(Jobs(), (std::vector<TJob>{{FR3300, 2, 5, 0, 3}}));
 
     // The located monoblock alone is read.
     FSimulator.SetInputRegisters(247, 0xD100, {12500});
-    FEngine.GetR3300MBRealTimeForMonoblocks(FR3300, List({1}), 0, points);
+    FEngine.RealTime().GetR3300MBRealTimeForMonoblocks(FR3300, List({1}), 0, points);
     ASSERT_EQ(points.Count(), 1);
     EXPECT_DOUBLE_EQ(points.GetItem(0)->GetValue(), 12.5);
     EXPECT_EQ(Jobs().size(), 1u);
@@ -246,8 +246,8 @@ TEST_F(EngineR3300RealTime, MonoblockReadingsOneRequestPerBusUnitAndKind)
     FSimulator.ClearRequests();
 
     TDataPoints voltages, ohmic;
-    FEngine.GetR3300MBRealTimeForMonoblocks(FR3300, List({1, 2, 3}), 0, voltages);
-    FEngine.GetR3300MBRealTimeForMonoblocks(FR3300, List({1, 2, 3}), 1, ohmic);
+    FEngine.RealTime().GetR3300MBRealTimeForMonoblocks(FR3300, List({1, 2, 3}), 0, voltages);
+    FEngine.RealTime().GetR3300MBRealTimeForMonoblocks(FR3300, List({1, 2, 3}), 1, ohmic);
     EXPECT_EQ(Frames("4 D"), (std::vector<std::string>{"247 4 D100 n2", "5 4 D100 n2", "247 4 D000 n2",
                                                        "5 4 D000 n2"}));
     EXPECT_DOUBLE_EQ(ValueOf(voltages, 1, 1), 12.5);
@@ -264,7 +264,8 @@ TEST_F(EngineR3300RealTime, MonoblockStatisticsOnlyOfTheBlocksHoldingAWantedMono
     TMonoblockRTDatas records;
     TIntegerItems limitTable;
     TDeviceInputs ohmic, postTemperature;
-    FEngine.GetMBRTDataForMonoblocks(FR3300, List({1275, 5}), records, false, limitTable, ohmic, postTemperature);
+    FEngine.RealTime().GetMBRTDataForMonoblocks(FR3300, List({1275, 5}), records, false, limitTable, ohmic,
+                                                postTemperature);
     EXPECT_EQ(Frames("16 1930"), (std::vector<std::string>{"247 16 1930 0001 0001", "247 16 1930 04F7 0001"}));
     ASSERT_EQ(records.Count(), 2);
     EXPECT_EQ(records.GetItem(0)->GetMBIndex(), 5);
@@ -282,7 +283,7 @@ TEST_F(EngineR3302RealTime, ASecondReadWithinTheCacheAgeAsksTheControllerNothing
     LoadStore();
     const auto read = [&] {
         TDataPointWithLimits out;
-        FEngine.GetStringRealTimeDataPoints(FR3302, List({1}), out);
+        FEngine.RealTime().GetStringRealTimeDataPoints(FR3302, List({1}), out);
         EXPECT_EQ(out.Count(), 1);
         return out.Count() == 1 ? out.GetItem(0)->GetValue() : 0.0;
     };
@@ -291,7 +292,7 @@ TEST_F(EngineR3302RealTime, ASecondReadWithinTheCacheAgeAsksTheControllerNothing
     // A failed read leaves nothing cached: the next call reads again.
     FSimulator.Fault({.Method = "GET", .Path = R3302SimPath::Realtime, .Status = 500});
     TDataPointWithLimits failed;
-    EXPECT_ANY_THROW(FEngine.GetStringRealTimeDataPoints(FR3302, List({1}), failed));
+    EXPECT_ANY_THROW(FEngine.RealTime().GetStringRealTimeDataPoints(FR3302, List({1}), failed));
     FSimulator.ClearRequests();
 
     FSimulator.SetRawReply("GET", R3302SimPath::Realtime, Measurements({Reading(12, 7, "53.5")}));
@@ -342,7 +343,7 @@ TEST_F(EngineR3302RealTime, ModuleValuesFromTheBlocksOfTheModule)
     FSimulator.SetRawReply("GET", std::string(R3302SimPath::Realtime) + "/10", Measurements(readings));
 
     TDataPoints points;
-    FEngine.GetRealTimeDataPointsForMonoblocks(FR3302, 1, points);
+    FEngine.RealTime().GetRealTimeDataPointsForMonoblocks(FR3302, 1, points);
     EXPECT_NEAR(ValueOf(points, 73, 1), 9.93, 1e-5);  // the module sum
     EXPECT_NEAR(ValueOf(points, 71, 1), 0.02, 1e-5);  // block voltage variation
     EXPECT_NEAR(ValueOf(points, 70, 1), 0.07, 1e-5);  // sense difference to the module voltage
@@ -422,10 +423,10 @@ TEST_F(EngineRealTime, AHistoricDayTakesTheStateItsReadingsGive)
         summary(blocks[0], c.Blocks[0], noon);
         summary(blocks[1], c.Blocks[1], noon);
         summary(blocks[0], 1.0, day + 1.5); // the next day's reading does not count
-        FEngine.SaveSummaryData(summaries);
+        FEngine.Measurements().SaveSummaryData(summaries);
 
         TDataPointWithLimits out;
-        FEngine.GetHistoricDataPointWithLimits(controller, 1, -3, day + 0.25, out);
+        FEngine.RealTime().GetHistoricDataPointWithLimits(controller, 1, -3, day + 0.25, out);
         ASSERT_EQ(out.Count(), 4);
         for (const TDataPointWithLimit *record : out.Records()) {
             EXPECT_EQ(record->GetLimitsStringState(), c.State);
@@ -456,7 +457,7 @@ TEST_F(EngineR3300RealTime, MonoblockPointsWithLimitsReadingStatusAndBaselines)
     FSimulator.ClearRequests();
 
     TDataPointWithLimits out;
-    FEngine.GetRealTimeDataPointsWithLimitsForMonoblocks(FR3300, 1, 2, out);
+    FEngine.RealTime().GetRealTimeDataPointsWithLimitsForMonoblocks(FR3300, 1, 2, out);
     EXPECT_EQ(Frames("4 D"),
               (std::vector<std::string>{"247 4 D100 n2", "247 4 D000 n2", "247 4 D200 n2", "247 4 D600 n2"}));
     std::map<std::pair<int, int>, const TDataPointWithLimit *> byTypeAndMonoblock;
@@ -479,7 +480,7 @@ TEST_F(EngineR3300RealTime, MonoblockPointsWithLimitsReadingStatusAndBaselines)
     // The cached values again; only the reading status is read anew.
     FSimulator.ClearRequests();
     TDataPointWithLimits again;
-    FEngine.GetRealTimeDataPointsWithLimitsForMonoblocks(FR3300, 1, 2, again);
+    FEngine.RealTime().GetRealTimeDataPointsWithLimitsForMonoblocks(FR3300, 1, 2, again);
     EXPECT_EQ(Frames("4 D"), std::vector<std::string>{"247 4 D600 n2"});
     EXPECT_EQ(again.Count(), 7);
 }
@@ -507,7 +508,7 @@ TEST_F(EngineR3302RealTime, LowestAndHighestOfEachMonoblockTypeInDisplayOrder)
     FSimulator.SetRawReply("GET", std::string(R3302SimPath::Realtime) + "/10", Measurements(readings));
 
     TMinMaxDatas data;
-    FEngine.GetRealTimeMinMaxData(FR3302, List({1}), data);
+    FEngine.RealTime().GetRealTimeMinMaxData(FR3302, List({1}), data);
     ASSERT_EQ(data.Count(), 2);
     const struct {
         int Type;
@@ -564,10 +565,10 @@ TEST_F(EngineR3300RealTime, RefreshedStatisticsTakeTheMonoblockConfigurationAndS
     entry.EndUpdate();
 
     TDeviceInputs ohmicInputs, postTemperatureInputs;
-    FEngine.GetDeviceInputsForMBString(FR3300, 1, ohmicInputs, 5);
-    FEngine.GetDeviceInputsForMBString(FR3300, 1, postTemperatureInputs, 7);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(FR3300, 1, ohmicInputs, 5);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(FR3300, 1, postTemperatureInputs, 7);
     TMonoblockRTDatas records;
-    FEngine.GetMBRTData(FR3300, 1, records, true, limitTable, ohmicInputs, postTemperatureInputs);
+    FEngine.RealTime().GetMBRTData(FR3300, 1, records, true, limitTable, ohmicInputs, postTemperatureInputs);
     ASSERT_EQ(records.Count(), 10);
     const TMonoblockRTData &first = *records.GetItem(0);
     EXPECT_FLOAT_EQ(first.GetImpBaseline(), 4660);
@@ -582,7 +583,7 @@ TEST_F(EngineR3300RealTime, RefreshedStatisticsTakeTheMonoblockConfigurationAndS
     // The store and the database hold what the controller configured.
     for (const bool fromDatabase : {false, true}) {
         TDeviceInputs saved;
-        FEngine.GetDeviceInputsByID(List({ohmic, postTemperature}), &saved, fromDatabase);
+        FEngine.DeviceInputs().GetDeviceInputsByID(List({ohmic, postTemperature}), &saved, fromDatabase);
         ASSERT_EQ(saved.Count(), 2);
         const auto &savedOhmic = dynamic_cast<const TDeviceInputImpedance &>(*saved.GetItem(0));
         EXPECT_FLOAT_EQ(savedOhmic.GetBaseline(), 4660);
@@ -593,7 +594,7 @@ TEST_F(EngineR3300RealTime, RefreshedStatisticsTakeTheMonoblockConfigurationAndS
 
     // Without refresh the records take the inputs' limits as they are.
     TMonoblockRTDatas plain;
-    FEngine.GetMBRTData(FR3300, 1, plain, false, limitTable, ohmicInputs, postTemperatureInputs);
+    FEngine.RealTime().GetMBRTData(FR3300, 1, plain, false, limitTable, ohmicInputs, postTemperatureInputs);
     EXPECT_FLOAT_EQ(plain.GetItem(0)->GetImpHighLimit(), 4660 * 1.12f);
     EXPECT_FLOAT_EQ(plain.GetItem(1)->GetPostTempLowLimit(), 10);
 }
@@ -610,15 +611,15 @@ TEST_F(EngineR3300RealTime, MonoblockRecordsWithLimitsReadOnlyTheKindsWantedAndG
     LoadStore();
     FSimulator.SetInputRegisters(247, 0xD100, {12500, 12600});
     TDeviceInputs voltageInputs, ohmicInputs, none;
-    FEngine.GetDeviceInputsForMBString(FR3300, 1, voltageInputs, 1);
-    FEngine.GetDeviceInputsForMBString(FR3300, 1, ohmicInputs, 5);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(FR3300, 1, voltageInputs, 1);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(FR3300, 1, ohmicInputs, 5);
     FSimulator.ClearRequests();
 
     TMonoblockRTDatas records;
     // Ohmic values wanted without inputs, post temperatures given and not
     // wanted: only the voltages are read; mode 0 takes the charge limits.
-    FEngine.GetR3300MBRTDataWithLimits(FR3300, 0, List({1, 2}), true, true, false, voltageInputs, none, ohmicInputs,
-                                       records);
+    FEngine.RealTime().GetR3300MBRTDataWithLimits(FR3300, 0, List({1, 2}), true, true, false, voltageInputs, none,
+                                                  ohmicInputs, records);
     EXPECT_EQ(Frames("4 D"), std::vector<std::string>{"247 4 D100 n2"});
     ASSERT_EQ(records.Count(), 2);
     const TMonoblockRTData &second = *records.GetItem(1);

@@ -27,16 +27,16 @@ TEST_F(EngineSiteAdd, SaveOfANewControllerBuildsItsSite)
     FSimulator.SetStringConfig(Gateway, 1, 1, 24, TTransducer{0, 1}, TTransducer{2, 3});
     FSimulator.SetStringConfig(Gateway, 2, 25, 48);
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Built", Settings());
-    FEngine.SaveR3300(*bundle, true);
+    FEngine.Sites().SaveR3300(*bundle, true);
     const int key = bundle->GetR3300()->GetR3300ID();
     ASSERT_NE(key, 0);
     EXPECT_FALSE(Loaded<TCvR3300>(key)->GetDeleted());
     EXPECT_TRUE(Registry().R3300Exists(key));
 
     TIntegerList keys;
-    FEngine.GetMonoblockStringGroupIDs(key, keys);
+    FEngine.DeviceInputs().GetMonoblockStringGroupIDs(key, keys);
     TMonoblockStringGroups groups;
-    FEngine.GetMonoblockStringGroupsByID(keys, &groups);
+    FEngine.DeviceInputs().GetMonoblockStringGroupsByID(keys, &groups);
     ASSERT_EQ(groups.Count(), 1);
     EXPECT_EQ(groups.GetItem(0)->GetDescription(), "System1");
     EXPECT_EQ(groups.GetItem(0)->GetMonoblockStrings().Count(), 2);
@@ -48,12 +48,12 @@ TEST_F(EngineSiteAdd, SaveOfANewControllerBuildsItsSite)
     for (const auto &s : strings) {
         SCOPED_TRACE(s.String);
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsForMBString(key, s.String, inputs);
+        FEngine.DeviceInputs().GetDeviceInputsForMBString(key, s.String, inputs);
         EXPECT_EQ(inputs.Count(), s.Inputs) << "the blocks and the string's own inputs, from the store";
     }
     // The string's current input stands for no discharge threshold.
     TDeviceInputs currents;
-    FEngine.GetDeviceInputsForR3300ByType(key, 4, currents);
+    FEngine.DeviceInputs().GetDeviceInputsForR3300ByType(key, 4, currents);
     ASSERT_EQ(currents.Count(), 1);
     EXPECT_EQ(static_cast<const TDeviceInputCurrent *>(currents.GetItem(0))->GetDischargeThreshold(), -1000000);
     EXPECT_EQ(TRecordedActions::Taken(),

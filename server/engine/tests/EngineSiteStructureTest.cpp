@@ -93,8 +93,8 @@ protected:
         TStructure structure;
         TMonoblockStringGroups groups;
         TIntegerList keys;
-        FEngine.GetMonoblockStringGroupIDs(FR3300, keys);
-        FEngine.GetMonoblockStringGroupsByID(keys, &groups);
+        FEngine.DeviceInputs().GetMonoblockStringGroupIDs(FR3300, keys);
+        FEngine.DeviceInputs().GetMonoblockStringGroupsByID(keys, &groups);
         for (const TMonoblockStringGroup *group : groups.Records()) {
             structure.Groups.push_back(std::to_string(group->GetGroupID()) + " " + group->GetDescription());
             for (const TMonoblockString *string : group->GetMonoblockStrings().Records()) {
@@ -107,15 +107,16 @@ protected:
             keys.Clear();
             return list(keys), keys.Count();
         };
-        structure.AssetJoins = countOf([&](TIntegerList &k) { FEngine.GetMonoblockAssetLocationJoinIDs(FR3300, k); });
+        structure.AssetJoins =
+            countOf([&](TIntegerList &k) { FEngine.DeviceInputs().GetMonoblockAssetLocationJoinIDs(FR3300, k); });
         structure.LocationJoins =
-            countOf([&](TIntegerList &k) { FEngine.GetMonoblockLocationDeviceInputJoinIDs(FR3300, k); });
+            countOf([&](TIntegerList &k) { FEngine.DeviceInputs().GetMonoblockLocationDeviceInputJoinIDs(FR3300, k); });
         structure.StringJoins =
-            countOf([&](TIntegerList &k) { FEngine.GetMonoblockStringDeviceInputJoinIDs(FR3300, k); });
+            countOf([&](TIntegerList &k) { FEngine.DeviceInputs().GetMonoblockStringDeviceInputJoinIDs(FR3300, k); });
         keys.Clear();
-        FEngine.GetDeviceInputIDsForR3300(FR3300, keys, true);
+        FEngine.DeviceInputs().GetDeviceInputIDsForR3300(FR3300, keys, true);
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsByID(keys, &inputs, true);
+        FEngine.DeviceInputs().GetDeviceInputsByID(keys, &inputs, true);
         structure.Inputs = KindCounts(inputs);
         return structure;
     }
@@ -124,7 +125,7 @@ protected:
     std::map<std::string, int> StoreInputs()
     {
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsForR3300(FR3300, inputs);
+        FEngine.DeviceInputs().GetDeviceInputsForR3300(FR3300, inputs);
         return KindCounts(inputs);
     }
 };
@@ -141,7 +142,7 @@ TEST_P(EngineSiteBuild, StructureFollowsTheConfiguredStrings)
 {
     const TBuildCase &c = GetParam();
     Configure(c.Strings, c.ProtocolII);
-    FEngine.BuildSiteForR3300(FR3300);
+    FEngine.DeviceInputs().BuildSiteForR3300(FR3300);
     EXPECT_EQ(Stored(), c.Expected);
     EXPECT_EQ(StoreInputs(), c.Expected.Inputs);
 }
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineSiteStructure, OverlappingRangesSaveNothing)
 {
     Configure({{1, 1, 24}, {2, 1, 24}});
-    EXPECT_EQ(ErrorOf([&] { FEngine.BuildSiteForR3300(FR3300); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().BuildSiteForR3300(FR3300); }),
               "ER3300VirtualSiteAdapter: Unable to create Battery monitor configuration.New Monoblock Range 1-24 "
               "conflicts with existing locations");
     EXPECT_EQ(Stored(), TStructure{});
@@ -205,7 +206,7 @@ TEST_F(EngineSiteStructure, MonoblocksOutsideTheMappingAreRefused)
     for (const auto &r : refused) {
         SCOPED_TRACE(r.Value);
         Configure({{1, r.First, r.Last}});
-        EXPECT_EQ(ErrorOf([&] { FEngine.BuildSiteForR3300(FR3300); }),
+        EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().BuildSiteForR3300(FR3300); }),
                   "ER3300VirtualSiteAdapter: Unable to create Battery monitor configuration.Monoblock number outside "
                   "range. Value=" +
                       r.Value);
@@ -213,7 +214,7 @@ TEST_F(EngineSiteStructure, MonoblocksOutsideTheMappingAreRefused)
     }
 
     Configure({{1, 1, 1}, {2, 1279, 1280}});
-    FEngine.BuildSiteForR3300(FR3300);
+    FEngine.DeviceInputs().BuildSiteForR3300(FR3300);
     EXPECT_EQ(Stored(), (TStructure{{"1 System1"},
                                     {1, 2},
                                     {1, 2},
@@ -229,10 +230,10 @@ TEST_F(EngineSiteStructure, MonoblocksOutsideTheMappingAreRefused)
 TEST_F(EngineSiteStructure, BuiltStructureLoadsAndIsNotBuiltAgain)
 {
     Configure({{1, 1, 3, TTransducer{0, 1}}, {2, 4, 5}});
-    FEngine.BuildSiteForR3300(FR3300);
+    FEngine.DeviceInputs().BuildSiteForR3300(FR3300);
     const TStructure built = Stored();
 
-    EXPECT_EQ(ErrorOf([&] { FEngine.BuildSiteForR3300(FR3300); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().BuildSiteForR3300(FR3300); }),
               "EVeltoServerEngine: System: Procedures already configured ");
     const std::unique_ptr<TCvR3300> r3300 = LoadedRecord<TCvR3300>(FR3300);
     TCvVirtualSiteManagement siteMgr;

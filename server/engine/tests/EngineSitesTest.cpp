@@ -44,7 +44,7 @@ TEST_F(EngineSites, NewControllerTakesTheDeviceNameOrIsRefused)
         const int sites = Count(&TSiteInfo::StaticClass());
         FBus.Clear();
         const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", Settings());
-        EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }), c.Error);
+        EXPECT_EQ(ErrorOf([&] { FEngine.Sites().SaveR3300(*bundle, false); }), c.Error);
         const bool saved = std::string(c.Error) == "no error";
         EXPECT_EQ(Count(&TCvR3300::StaticClass()), r3300s + (saved ? 1 : 0));
         EXPECT_EQ(Count(&TConnectionInfo::StaticClass()), settings + (saved ? 1 : 0));
@@ -63,7 +63,7 @@ TEST_F(EngineSites, NewControllerTakesTheDeviceNameOrIsRefused)
                                                     {"MLEVENT_CIUPDATED", link},
                                                     {"MLEVENT_R3300UPDATED", key}}));
         // The registry followed.
-        EXPECT_EQ(FEngine.GetSitename(key), "Alpha");
+        EXPECT_EQ(FEngine.Sites().GetSitename(key), "Alpha");
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(EngineSites, InvalidConnectionParametersAreListed)
         settings->SetHost("");
     }
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", std::move(settings));
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().SaveR3300(*bundle, false); }),
               "EVeltoServerEngine: Unable to save system due to invalid connection parameters. "
               "Invalid value for Retries field. Range is 1 to 3.\r\n"
               "Invalid value for Timeout field. Range is 1000ms to 5000ms.\r\n"
@@ -108,7 +108,7 @@ TEST_F(EngineSites, StoredControllerMustKeepItsDeviceName)
         FSimulator.SetSiteName(Gateway, c.Device);
         const std::unique_ptr<TR3300AndConnection> bundle = StoredBundle(key);
         bundle->GetR3300()->SetSiteName("GAMMA");
-        EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }), c.Error);
+        EXPECT_EQ(ErrorOf([&] { FEngine.Sites().SaveR3300(*bundle, false); }), c.Error);
         EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), c.Stored);
     }
 }
@@ -118,7 +118,7 @@ TEST_F(EngineSites, StoredControllerMustKeepItsDeviceName)
 TEST_F(EngineSites, SavesWithoutTheDevice)
 {
     const std::unique_ptr<TR3300AndConnection> disabled = NewBundle("Offline", Settings(false));
-    FEngine.SaveR3300(*disabled, false);
+    FEngine.Sites().SaveR3300(*disabled, false);
     EXPECT_EQ(Loaded<TCvR3300>(disabled->GetR3300()->GetR3300ID())->GetSiteName(), "Offline");
     EXPECT_EQ(Loaded<TCvR3300>(disabled->GetR3300()->GetR3300ID())->GetModBusAddress(), Gateway);
 
@@ -131,7 +131,7 @@ TEST_F(EngineSites, SavesWithoutTheDevice)
         static_cast<TConnectionInfoSocket *>(bundle->GetConnectionInfo())->SetHost("10.0.0.9");
     }
     const int settings = Count(&TConnectionInfo::StaticClass());
-    FEngine.SaveR3300(*bundle, false);
+    FEngine.Sites().SaveR3300(*bundle, false);
     EXPECT_EQ(Count(&TConnectionInfo::StaticClass()), settings);
     EXPECT_EQ(Loaded<TConnectionInfoSocket>(link)->GetHost(), "127.0.0.1");
     EXPECT_EQ(Loaded<TCvR3300>(slave)->GetChargingRegime(), 3);
@@ -150,7 +150,7 @@ TEST_F(EngineSites, OldSettingsGoOnlyAfterASuccessfulSave)
     bundle->SetConnectionInfo(Loaded<TConnectionInfo>(otherLink));
     bundle->GetR3300()->SetConnectionInfoID(otherLink);
     bundle->GetR3300()->SetSiteName("Renamed");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, false); }).substr(0, 35),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().SaveR3300(*bundle, false); }).substr(0, 35),
               "Exception: System name is different");
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), oldLink);
     EXPECT_TRUE(SettingsStored(oldLink));
@@ -160,7 +160,7 @@ TEST_F(EngineSites, OldSettingsGoOnlyAfterASuccessfulSave)
     bundle = StoredBundle(key);
     bundle->SetConnectionInfo(Settings());
     bundle->GetR3300()->SetSiteName("Renamed");
-    FEngine.SaveR3300(*bundle, false);
+    FEngine.Sites().SaveR3300(*bundle, false);
     const int newLink = bundle->GetConnectionInfo()->GetConnectionInfoID();
     EXPECT_NE(newLink, oldLink);
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), newLink);
@@ -185,14 +185,14 @@ TEST_F(EngineSites, SharedSettingsStayWhileAControllerUsesThem)
 
     const std::unique_ptr<TR3300AndConnection> moved = StoredBundle(slave);
     moved->GetR3300()->SetConnectionInfoID(second);
-    FEngine.SaveR3300(*moved, false);
+    FEngine.Sites().SaveR3300(*moved, false);
     EXPECT_EQ(Loaded<TCvR3300>(slave)->GetConnectionInfoID(), second);
     EXPECT_TRUE(SettingsStored(first));
 
     FBus.Clear();
     const std::unique_ptr<TR3300AndConnection> renewed = StoredBundle(secondGateway);
     renewed->SetConnectionInfo(Settings(false));
-    FEngine.UpdateSite(*renewed);
+    FEngine.Sites().UpdateSite(*renewed);
     EXPECT_NE(Loaded<TCvR3300>(secondGateway)->GetConnectionInfoID(), second);
     EXPECT_TRUE(SettingsStored(second));
     EXPECT_TRUE(Messages({"IMLEVENT_CIDELETED", "MLEVENT_CIDELETED"}).empty());
@@ -200,7 +200,7 @@ TEST_F(EngineSites, SharedSettingsStayWhileAControllerUsesThem)
     // Settings nobody uses any more do go.
     const std::unique_ptr<TR3300AndConnection> left = StoredBundle(firstGateway);
     left->SetConnectionInfo(Settings(false));
-    FEngine.SaveR3300(*left, false);
+    FEngine.Sites().SaveR3300(*left, false);
     EXPECT_FALSE(SettingsStored(first));
 }
 
@@ -211,7 +211,7 @@ TEST_F(EngineSites, UpdateSiteDeletesTheSettingsItLeaves)
     const std::unique_ptr<TR3300AndConnection> bundle = StoredBundle(key);
     bundle->SetConnectionInfo(Settings(false));
     bundle->GetR3300()->SetConnectionInfoID(oldLink);
-    FEngine.UpdateSite(*bundle);
+    FEngine.Sites().UpdateSite(*bundle);
     const int newLink = bundle->GetConnectionInfo()->GetConnectionInfoID();
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetConnectionInfoID(), newLink);
     EXPECT_FALSE(SettingsStored(oldLink));
@@ -226,8 +226,9 @@ TEST_F(EngineSites, DeleteRefusesUnknownControllersAndGatewaysWithSlaves)
     const int link = StoreSettings(false);
     const int gateway = StoreR3300("Gateway", link);
     StoreR3300("Slave", link, 5);
-    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteR3300(999); }), "EVeltoServerEngine: Cannot Delete. R3300 not found (ID=999");
-    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteR3300(gateway); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().DeleteR3300(999); }),
+              "EVeltoServerEngine: Cannot Delete. R3300 not found (ID=999");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().DeleteR3300(gateway); }),
               "EVeltoServerEngine: You cannot delete this system, because it is a gateway for slave systems.\r\n"
               "Delete the slave system first.");
     EXPECT_FALSE(Loaded<TCvR3300>(gateway)->GetDeleted());
@@ -249,7 +250,7 @@ TEST_F(EngineSites, DeletingASlaveLeavesItsGatewayConnected)
         pooled = lease.Connection();
     }
 
-    FEngine.DeleteR3300(slave);
+    FEngine.Sites().DeleteR3300(slave);
     EXPECT_TRUE(Loaded<TCvR3300>(slave)->GetDeleted());
     EXPECT_FALSE(SettingsDeleted(link));
     EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_R3300DELETED", slave}, {"MLEVENT_R3300DELETED", slave}}));
@@ -262,7 +263,7 @@ TEST_F(EngineSites, DeletingASlaveLeavesItsGatewayConnected)
     }
 
     FBus.Clear();
-    FEngine.DeleteR3300(gateway);
+    FEngine.Sites().DeleteR3300(gateway);
     EXPECT_TRUE(Loaded<TCvR3300>(gateway)->GetDeleted());
     EXPECT_TRUE(SettingsDeleted(link));
     EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_R3300DELETED", gateway},
@@ -283,17 +284,17 @@ TEST_F(EngineSites, WipeRemovesTheRowsOfAFailedAddition)
     const int other = StoreR3300("Other", otherLink);
     const int unattached = Stored<TSiteInfo>([](TSiteInfo &site) { site.SetDescription("tied to none"); });
     const std::unique_ptr<TR3300AndConnection> unsaved = NewBundle("Never saved", Settings(false));
-    FEngine.WipeR3300(unsaved.get());
+    FEngine.Sites().WipeR3300(unsaved.get());
     EXPECT_TRUE(Exists(&TSiteInfo::StaticClass(), unattached));
 
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Half added", Settings(false));
-    FEngine.SaveR3300(*bundle, false);
+    FEngine.Sites().SaveR3300(*bundle, false);
     const int key = bundle->GetR3300()->GetR3300ID();
     const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
     ASSERT_EQ(Count(&TConnectionInfoSocket::StaticClass()), 2);
 
     const TLogCapture log;
-    FEngine.WipeR3300(bundle.get());
+    FEngine.Sites().WipeR3300(bundle.get());
     EXPECT_FALSE(Exists(&TCvR3300::StaticClass(), key));
     EXPECT_FALSE(SettingsStored(link));
     EXPECT_EQ(Count(&TConnectionInfoSocket::StaticClass()), 1);
@@ -303,7 +304,7 @@ TEST_F(EngineSites, WipeRemovesTheRowsOfAFailedAddition)
     EXPECT_TRUE(SettingsStored(otherLink));
     EXPECT_EQ(log.Containing("[ADD SITE]Removing site:Half added. ID:" + std::to_string(key)).size(), 1u);
 
-    FEngine.WipeR3300(nullptr);
+    FEngine.Sites().WipeR3300(nullptr);
     EXPECT_EQ(log.Containing("[ADD SITE]Completed removing site").size(), 2u);
     EXPECT_TRUE(Exists(&TSiteInfo::StaticClass(), unattached));
 }
@@ -323,22 +324,22 @@ TEST_F(EngineSites, SiteNamesAndConnectionsOfTheRegistry)
 
     std::vector<std::string> names, entries;
     std::vector<int> flags;
-    FEngine.GetSitenames(names, entries, flags);
+    FEngine.Sites().GetSitenames(names, entries, flags);
     EXPECT_EQ(names, (std::vector<std::string>{"North", "South", "East"}));
     EXPECT_EQ(entries, (std::vector<std::string>{"127.0.0.1=10001", "127.0.0.1=443"}));
     EXPECT_EQ(flags, (std::vector<int>{1, 0}));
     names.clear();
     entries.clear();
     flags.clear();
-    FEngine.GetSitenamesAndSerialPorts(names, entries, flags);
+    FEngine.Sites().GetSitenamesAndSerialPorts(names, entries, flags);
     EXPECT_EQ(names.size(), 3u);
     EXPECT_EQ(entries, std::vector<std::string>{"3"});
     EXPECT_EQ(flags, std::vector<int>{1});
 
-    EXPECT_TRUE(FEngine.SitenameExists("sOUTH"));
-    EXPECT_FALSE(FEngine.SitenameExists("West"));
-    EXPECT_EQ(FEngine.GetSitename(first), "North");
-    EXPECT_EQ(FEngine.GetSitename(999), "Unknown system");
+    EXPECT_TRUE(FEngine.Sites().SitenameExists("sOUTH"));
+    EXPECT_FALSE(FEngine.Sites().SitenameExists("West"));
+    EXPECT_EQ(FEngine.Sites().GetSitename(first), "North");
+    EXPECT_EQ(FEngine.Sites().GetSitename(999), "Unknown system");
 }
 
 // The name goes to the device through the procedures, then into the
@@ -349,16 +350,16 @@ TEST_F(EngineSites, SiteNameWrittenToTheDevice)
     const int key = StoreR3300("Before", StoreSettings());
     // The device reports its configuration saved.
     FSimulator.SetReadSequence(Gateway, TR3300Simulator::TBank::Holding, R3300_HOLDING_SAVE_CONFIG, {1});
-    FEngine.UpdateSiteNameOnHardware(key, "  Renamed ");
+    FEngine.Sites().UpdateSiteNameOnHardware(key, "  Renamed ");
     EXPECT_EQ(FSimulator.SiteName(Gateway), "Renamed");
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Renamed");
-    EXPECT_EQ(FEngine.GetSitename(key), "Renamed");
+    EXPECT_EQ(FEngine.Sites().GetSitename(key), "Renamed");
     EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_R3300UPDATED", key}, {"MLEVENT_R3300UPDATED", key}}));
 
     FBus.Clear();
-    EXPECT_EQ(ErrorOf([&] { FEngine.UpdateSiteNameOnHardware(999, "Any"); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().UpdateSiteNameOnHardware(999, "Any"); }),
               "EVeltoServerEngine: No R3300 found for R3300 ID 999");
-    EXPECT_EQ(ErrorOf([&] { FEngine.UpdateSiteNameOnHardware(key, std::string(33, 'x')); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().UpdateSiteNameOnHardware(key, std::string(33, 'x')); }),
               "EVeltoServerEngine: Unable to change system name for R3300 ID " + std::to_string(key));
     EXPECT_EQ(FSimulator.SiteName(Gateway), "Renamed");
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Renamed");
@@ -373,19 +374,19 @@ TEST_F(EngineSites, SiteNameReadFromTheDevice)
     Change<TCvR3300>(deleted, [](TCvR3300 &r3300) { r3300.SetDeleted(true); });
     FSimulator.SetSiteName(Gateway, "On the device");
 
-    EXPECT_EQ(FEngine.GetSiteNameFromHardware(key), "On the device");
-    EXPECT_EQ(FEngine.UpdateSitenameFromMonitor(deleted), "");
-    EXPECT_EQ(FEngine.UpdateSitenameFromMonitor(999), "");
+    EXPECT_EQ(FEngine.Sites().GetSiteNameFromHardware(key), "On the device");
+    EXPECT_EQ(FEngine.Sites().UpdateSitenameFromMonitor(deleted), "");
+    EXPECT_EQ(FEngine.Sites().UpdateSitenameFromMonitor(999), "");
     EXPECT_TRUE(Messages(SiteMessages).empty());
 
-    EXPECT_EQ(FEngine.UpdateSitenameFromMonitor(key), "On the device");
+    EXPECT_EQ(FEngine.Sites().UpdateSitenameFromMonitor(key), "On the device");
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "On the device");
     EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", link},
                                                 {"IMLEVENT_R3300UPDATED", key},
                                                 {"MLEVENT_CIUPDATED", link},
                                                 {"MLEVENT_R3300UPDATED", key}}));
     FSimulator.Script({.Count = -1, .Silence = true});
-    EXPECT_NE(ErrorOf([&] { FEngine.GetSiteNameFromHardware(key); }), "no error");
+    EXPECT_NE(ErrorOf([&] { FEngine.Sites().GetSiteNameFromHardware(key); }), "no error");
 }
 
 namespace {
@@ -411,7 +412,7 @@ TEST_F(EngineSites, AddSiteSequence)
 
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Added", Settings());
     bundle->GetR3300()->SetModBusAddress(9);
-    FEngine.SaveNewR3300(*bundle);
+    FEngine.Sites().SaveNewR3300(*bundle);
     const int key = bundle->GetR3300()->GetR3300ID();
     const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
     const std::unique_ptr<TCvR3300> saved = Loaded<TCvR3300>(key);
@@ -427,9 +428,9 @@ TEST_F(EngineSites, AddSiteSequence)
     TR3300Procedures::GetConfiguredStrings(key, strings);
     ASSERT_EQ(strings.Count(), 2);
     for (const TR3300MBString *string : strings.Records())
-        FEngine.CreateStringDeviceInputs(key, *string);
-    FEngine.UpdateR3300VersionInfo(key);
-    FEngine.SetConfigUpdating(key, false);
+        FEngine.Connections().CreateStringDeviceInputs(key, *string);
+    FEngine.Connections().UpdateR3300VersionInfo(key);
+    FEngine.Connections().SetConfigUpdating(key, false);
 
     const std::unique_ptr<TCvR3300> added = Loaded<TCvR3300>(key);
     EXPECT_FALSE(added->GetConfigUpdating());
@@ -437,8 +438,8 @@ TEST_F(EngineSites, AddSiteSequence)
     EXPECT_EQ(added->GetSoftwareVersion(), "v5.4.2");
     EXPECT_EQ(added->GetHardwareVersion(), "v3.0.0");
     TDeviceInputs first, second;
-    FEngine.GetDeviceInputsForMBString(key, 1, first);
-    FEngine.GetDeviceInputsForMBString(key, 2, second);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(key, 1, first);
+    FEngine.DeviceInputs().GetDeviceInputsForMBString(key, 2, second);
     EXPECT_EQ(first.Count(), 4 + 3) << "four blocks, the string voltage, current and temperature";
     EXPECT_EQ(second.Count(), 4 + 1);
     EXPECT_EQ(Count(&TDeviceInput::StaticClass()), 12);
@@ -456,17 +457,17 @@ TEST_F(EngineSites, NewControllerWithItsSiteBuilt)
     ServerParameters().StatusSchedule.ReadingStatusEnabled = true;
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Typed", Settings());
     bundle->GetR3300()->SetReadingStatusEnabled(true);
-    FEngine.SaveR3300(*bundle, true);
+    FEngine.Sites().SaveR3300(*bundle, true);
     const int key = bundle->GetR3300()->GetR3300ID();
     const int link = bundle->GetConnectionInfo()->GetConnectionInfoID();
 
     EXPECT_EQ(Loaded<TCvR3300>(key)->GetSiteName(), "Built");
     EXPECT_EQ(Count(&TMonoblockStringGroup::StaticClass()), 1);
     TIntegerList stored;
-    FEngine.GetDeviceInputIDsForR3300(key, stored, true);
+    FEngine.DeviceInputs().GetDeviceInputIDsForR3300(key, stored, true);
     EXPECT_GE(stored.Count(), 8) << "at least one input per block";
     TDeviceInputs served;
-    FEngine.GetDeviceInputsForR3300(key, served);
+    FEngine.DeviceInputs().GetDeviceInputsForR3300(key, served);
     EXPECT_EQ(served.Count(), stored.Count());
     EXPECT_EQ(Messages(SiteMessages), Expected({{"IMLEVENT_CIUPDATED", link},
                                                 {"IMLEVENT_R3300UPDATED", key},
@@ -488,7 +489,7 @@ TEST_F(EngineSites, NewControllerWithoutAValidConfigurationIsDeletedAgain)
     FSimulator.SetStringConfig(Gateway, 2, 1, 24);
     const TLogCapture log;
     const std::unique_ptr<TR3300AndConnection> bundle = NewBundle("Broken", Settings());
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300(*bundle, true); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Sites().SaveR3300(*bundle, true); }),
               "EVeltoServerEngine: Battery monitor does not have a valid configuration. Please configure before "
               "adding to Velto.");
     const int key = bundle->GetR3300()->GetR3300ID();
@@ -512,7 +513,7 @@ TEST_F(EngineSites, SaveWithTheBuildStepQueuesTheStatusReading)
         SCOPED_TRACE(enabled);
         ServerParameters().StatusSchedule.ReadingStatusEnabled = enabled;
         FBus.Clear();
-        FEngine.SaveR3300(*StoredBundle(key), true);
+        FEngine.Sites().SaveR3300(*StoredBundle(key), true);
         const int link = Loaded<TCvR3300>(key)->GetConnectionInfoID();
         EXPECT_EQ(Messages({"MLEVENT_CI", "MLEVENT_R3300"}), Expected({{"MLEVENT_CIUPDATED", link},
                                                                       {"MLEVENT_R3300UPDATED", key},
@@ -532,29 +533,29 @@ TEST_F(EngineSites, LoadsAndTheGlobalReadingStatusInterval)
     const int site = Stored<TSiteInfo>([&](TSiteInfo &info) { info.SetR3300ID(kept); });
 
     TCvR3300s list;
-    FEngine.GetR3300sFromDB(list, false);
+    FEngine.Sites().GetR3300sFromDB(list, false);
     EXPECT_EQ(SortedKeysOf(list), std::vector<int>{kept});
-    FEngine.GetR3300sFromDB(list, true);
+    FEngine.Sites().GetR3300sFromDB(list, true);
     EXPECT_EQ(list.Count(), 3) << "appended";
     TCvR3300s registry;
-    FEngine.GetR3300s(registry);
+    FEngine.Sites().GetR3300s(registry);
     EXPECT_EQ(SortedKeysOf(registry), std::vector<int>{kept});
-    EXPECT_EQ(FEngine.GetR3300(999), nullptr);
-    EXPECT_EQ(FEngine.GetR3300(kept)->GetSiteName(), "Kept");
+    EXPECT_EQ(FEngine.Sites().GetR3300(999), nullptr);
+    EXPECT_EQ(FEngine.Sites().GetR3300(kept)->GetSiteName(), "Kept");
     TItems owner(&TCvR3300::StaticClass());
-    const TCvR3300 *added = FEngine.GetR3300(kept, owner);
+    const TCvR3300 *added = FEngine.Sites().GetR3300(kept, owner);
     ASSERT_EQ(owner.Count(), 1);
     EXPECT_EQ(added, owner.GetItem(0));
-    EXPECT_EQ(FEngine.GetSiteInfoForR3300(kept)->GetSiteInfoID(), site);
-    EXPECT_EQ(FEngine.GetSiteInfoForR3300(deleted), nullptr);
-    EXPECT_EQ(FEngine.GetSiteInfo(site)->GetR3300ID(), kept);
-    EXPECT_EQ(FEngine.GetSiteInfo(999), nullptr);
-    EXPECT_EQ(FEngine.GetConnectionInfo(link)->GetConnectionInfoID(), link);
-    EXPECT_EQ(FEngine.GetConnectionInfo(999), nullptr);
-    EXPECT_EQ(FEngine.PreviousConnectionInfoID(*Loaded<TCvR3300>(kept)), link);
-    EXPECT_FALSE(FEngine.NameChanged(*Loaded<TCvR3300>(kept)));
+    EXPECT_EQ(FEngine.Sites().GetSiteInfoForR3300(kept)->GetSiteInfoID(), site);
+    EXPECT_EQ(FEngine.Sites().GetSiteInfoForR3300(deleted), nullptr);
+    EXPECT_EQ(FEngine.Sites().GetSiteInfo(site)->GetR3300ID(), kept);
+    EXPECT_EQ(FEngine.Sites().GetSiteInfo(999), nullptr);
+    EXPECT_EQ(FEngine.Connections().GetConnectionInfo(link)->GetConnectionInfoID(), link);
+    EXPECT_EQ(FEngine.Connections().GetConnectionInfo(999), nullptr);
+    EXPECT_EQ(FEngine.Sites().PreviousConnectionInfoID(*Loaded<TCvR3300>(kept)), link);
+    EXPECT_FALSE(FEngine.Sites().NameChanged(*Loaded<TCvR3300>(kept)));
 
-    FEngine.SetGlobalReadingStatusInterval(true, 45);
+    FEngine.Sites().SetGlobalReadingStatusInterval(true, 45);
     EXPECT_TRUE(Loaded<TCvR3300>(kept)->GetReadingStatusEnabled());
     EXPECT_EQ(Loaded<TCvR3300>(kept)->GetReadingStatusTimeInterval(), 45);
     EXPECT_EQ(Loaded<TCvR3300>(deleted)->GetReadingStatusTimeInterval(), 0);

@@ -125,22 +125,22 @@ TEST_F(EngineStatistics, FirstAndLastValidMeasurementOfTheStringsFirstInput)
     Summary(secondOhmic, March(1, 7), 1000);
     Summary(secondOhmic, March(5, 7), 1000);
 
-    EXPECT_EQ(FEngine.GetFirstVoltageMeassurement(FR, 1), March(1, 6));
-    EXPECT_EQ(FEngine.GetLastVoltageMeassurement(FR, 1), March(3, 6));
-    EXPECT_EQ(FEngine.GetFirstImpedanceMeassurement(FR, 1), March(2, 7));
-    EXPECT_EQ(FEngine.GetLastImpedanceMeassurement(FR, 1), March(2, 7));
+    EXPECT_EQ(FEngine.Statistics().GetFirstVoltageMeassurement(FR, 1), March(1, 6));
+    EXPECT_EQ(FEngine.Statistics().GetLastVoltageMeassurement(FR, 1), March(3, 6));
+    EXPECT_EQ(FEngine.Statistics().GetFirstImpedanceMeassurement(FR, 1), March(2, 7));
+    EXPECT_EQ(FEngine.Statistics().GetLastImpedanceMeassurement(FR, 1), March(2, 7));
     // A string without the input: no condition, 0.
     TSqlWhere where{"left", {{"A", 1}}};
-    FEngine.GetSqlWhereForMinMaxVoltage(FR, 2, where);
+    FEngine.Statistics().GetSqlWhereForMinMaxVoltage(FR, 2, where);
     EXPECT_TRUE(where.Text.empty());
     EXPECT_TRUE(where.Params.empty());
-    EXPECT_EQ(FEngine.GetFirstVoltageMeassurement(FR, 2), TDateTime());
-    EXPECT_EQ(FEngine.GetLastImpedanceMeassurement(FR, 2), TDateTime());
+    EXPECT_EQ(FEngine.Statistics().GetFirstVoltageMeassurement(FR, 2), TDateTime());
+    EXPECT_EQ(FEngine.Statistics().GetLastImpedanceMeassurement(FR, 2), TDateTime());
     // An input without valid summaries: 0.
     const int unmeasured = Input(FR, 3, 0, 3);
     LoadStore();
     Summary(unmeasured, March(1), NoValue);
-    EXPECT_EQ(FEngine.GetLastVoltageMeassurement(FR, 3), TDateTime());
+    EXPECT_EQ(FEngine.Statistics().GetLastVoltageMeassurement(FR, 3), TDateTime());
 }
 
 // Events and the strings' voltage and ohmic-value summaries together; each
@@ -177,7 +177,7 @@ TEST_F(EngineStatistics, TheEntryDateRangeSpansEventsAndEveryStringsSummaries)
 TEST_F(EngineStatistics, LowestAndHighestMeanOverWholeDays)
 {
     TSqlWhere where;
-    FEngine.GetSqlWhereForMinMaxAvgSummaryData(31, where, March(1, 14), March(3, 9));
+    FEngine.Statistics().GetSqlWhereForMinMaxAvgSummaryData(31, where, March(1, 14), March(3, 9));
     EXPECT_EQ(where.Text, "WHERE DeviceInputID = :DEVICEINPUTID AND Average > :NOVALUE and InputTime >= :FROMDAY "
                           "and InputTime < :AFTERTODAY");
     ASSERT_EQ(where.Params.size(), 4u);
@@ -202,10 +202,10 @@ TEST_F(EngineStatistics, LowestAndHighestMeanOverWholeDays)
     for (const auto &s : summaries)
         Summary(input, s.Time, s.Average);
     Summary(other, March(2), 50);
-    EXPECT_FLOAT_EQ(FEngine.GetMinAvgSummaryData(input, March(1, 14), March(3, 9)), 10);
-    EXPECT_FLOAT_EQ(FEngine.GetMaxAvgSummaryData(input, March(1, 14), March(3, 9)), 30);
-    EXPECT_FLOAT_EQ(FEngine.GetMaxAvgSummaryData(input, March(2), March(2)), 0);
-    EXPECT_FLOAT_EQ(FEngine.GetMinAvgSummaryData(other, March(1), March(3)), 50);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMinAvgSummaryData(input, March(1, 14), March(3, 9)), 10);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMaxAvgSummaryData(input, March(1, 14), March(3, 9)), 30);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMaxAvgSummaryData(input, March(2), March(2)), 0);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMinAvgSummaryData(other, March(1), March(3)), 50);
 }
 
 TEST_F(EngineStatistics, MinimumAndMaximumOhmicMeasurementByModelAndVersions)
@@ -227,11 +227,11 @@ TEST_F(EngineStatistics, MinimumAndMaximumOhmicMeasurementByModelAndVersions)
     const int current = controller(1, "v3.0.0", "v5.4.0");
     const int older = controller(1, "v3.0.0", "v5.3.9");
     const int r3302 = controller(2, "", "");
-    EXPECT_TRUE(FEngine.GetSiteMinMaxImpedance(current));
-    EXPECT_FALSE(FEngine.GetSiteMinMaxImpedance(older));
-    EXPECT_TRUE(FEngine.GetSiteMinMaxImpedance(r3302));
-    EXPECT_FALSE(FEngine.GetSiteMinMaxImpedance(999));
-    EXPECT_FALSE(FEngine.GetSiteMinMaxImpedanceForR3300(999));
+    EXPECT_TRUE(FEngine.Statistics().GetSiteMinMaxImpedance(current));
+    EXPECT_FALSE(FEngine.Statistics().GetSiteMinMaxImpedance(older));
+    EXPECT_TRUE(FEngine.Statistics().GetSiteMinMaxImpedance(r3302));
+    EXPECT_FALSE(FEngine.Statistics().GetSiteMinMaxImpedance(999));
+    EXPECT_FALSE(FEngine.Statistics().GetSiteMinMaxImpedanceForR3300(999));
 }
 
 const std::vector<std::string> ImpedanceFields = {
@@ -257,7 +257,7 @@ TEST_F(EngineStatistics, OhmicValuesOfEachMonoblockAtTheirLowestHighestAndLatest
         Summary(voltage1, March(day, 1), 12.0F + static_cast<float>(day) / 10);
     }
     TMBImpedances rows;
-    FEngine.GetMBImpedancesForDateRange(FR, 1, March(1), March(4), rows, true);
+    FEngine.Statistics().GetMBImpedancesForDateRange(FR, 1, March(1), March(4), rows, true);
     ASSERT_EQ(rows.Count(), 2);
     ExpectValues(Fields(*rows.GetItem(0), ImpedanceFields),
                  {1, 1, 1000, 800, 1200, 10.5, 14.5,                      // limits
@@ -270,7 +270,7 @@ TEST_F(EngineStatistics, OhmicValuesOfEachMonoblockAtTheirLowestHighestAndLatest
 
     // Without readings, only the limits and base values.
     TMBImpedances limits;
-    FEngine.GetMBImpedancesForDateRange(FR, 1, March(1), March(4), limits, false);
+    FEngine.Statistics().GetMBImpedancesForDateRange(FR, 1, March(1), March(4), limits, false);
     ASSERT_EQ(limits.Count(), 2);
     ExpectValues(Fields(*limits.GetItem(0), ImpedanceFields),
                  {1, 1, 1000, 800, 1200, 10.5, 14.5, 0, NoValue, NoValue, NoValue, 0, NoValue, NoValue, NoValue,
@@ -280,7 +280,7 @@ TEST_F(EngineStatistics, OhmicValuesOfEachMonoblockAtTheirLowestHighestAndLatest
     Input(FR, 1, 0, 2);
     LoadStore();
     TMBImpedances twoAmbient;
-    FEngine.GetMBImpedancesForDateRange(FR, 1, March(1), March(4), twoAmbient, true);
+    FEngine.Statistics().GetMBImpedancesForDateRange(FR, 1, March(1), March(4), twoAmbient, true);
     ExpectValues(Fields(*twoAmbient.GetItem(0), {"MinTemperature", "MinVoltage", "MaxTemperature", "DateTemperature"}),
                  {NoValue, 12.2, NoValue, NoValue});
 }
@@ -311,7 +311,7 @@ TEST_F(EngineStatistics, OhmicChangeBetweenTheFirstAndTheLastDays)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Days);
         TMBImpedanceDeltas deltas;
-        FEngine.GetMBImpedanceDeltasForDateRange(FR, 1, March(1, 15), c.Date2, deltas, c.Days);
+        FEngine.Statistics().GetMBImpedanceDeltasForDateRange(FR, 1, March(1, 15), c.Date2, deltas, c.Days);
         ASSERT_EQ(deltas.Count(), 1);
         ExpectValues(Fields(*deltas.GetItem(0), fields), c.Expected);
     }
@@ -325,11 +325,11 @@ TEST_F(EngineStatistics, StringTemperatureAtTwoDates)
     Summary(ambient, March(2, 8), 21.5F);
     Summary(ambient, March(2, 9), 30);
     TStringTemperatures temperatures;
-    FEngine.GetStringTemperatureForDates(FR, 1, March(2, 12), March(3, 12), temperatures);
+    FEngine.Statistics().GetStringTemperatureForDates(FR, 1, March(2, 12), March(3, 12), temperatures);
     ASSERT_EQ(temperatures.Count(), 1);
     ExpectValues(Fields(*temperatures.GetItem(0), {"StringNum", "Ambient1", "Date1", "Ambient2", "Date2"}),
                  {1, 21.5, March(2, 12).Value, NoValue, March(3, 12).Value});
-    FEngine.GetStringTemperatureForDates(FR, 2, March(2), March(3), temperatures);
+    FEngine.Statistics().GetStringTemperatureForDates(FR, 2, March(2), March(3), temperatures);
     EXPECT_EQ(temperatures.Count(), 1);
 }
 
@@ -347,7 +347,8 @@ TEST_F(EngineStatistics, OneMonoblocksSummariesAndDischargeEndVoltage)
         const std::unique_ptr<TDeviceInput> input = TDeviceInput::Create();
         input->SetDeviceInputID(-5);
         TDeviceInputSummarys summaries;
-        FEngine.GetSingleMBSummarysForDateRange(FR, 1, monoblock, March(1), March(3), type, *input, summaries);
+        FEngine.Statistics().GetSingleMBSummarysForDateRange(FR, 1, monoblock, March(1), March(3), type, *input,
+                                                             summaries);
         key = input->GetDeviceInputID();
         summaryCount = summaries.Count();
     };
@@ -379,17 +380,17 @@ TEST_F(EngineStatistics, OneMonoblocksSummariesAndDischargeEndVoltage)
     };
     const TDateTime from = March(5, 10);
     recording(from - 11 * OneSecond, {12.0F, 11.0F});
-    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, March(6)), NoValue);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMBDischargeEndVoltage(FR, 1, 4, from, March(6)), NoValue);
     recording(from - 5 * OneSecond, {12.5F, 11.5F, 10.75F});
-    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, March(6)), 10.75F);
-    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), NoValue);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMBDischargeEndVoltage(FR, 1, 4, from, March(6)), 10.75F);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), NoValue);
     // The edge, with the period ending before the recording above: a
     // millisecond more than 10 s before `from` is left out, 10 s counts.
     recording(from - 10 * OneSecond - OneMillisecond, {11.25F});
-    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), NoValue);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), NoValue);
     recording(from - 10 * OneSecond, {12.0F, 11.125F});
-    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), 11.125F);
-    EXPECT_FLOAT_EQ(FEngine.GetMBDischargeEndVoltage(FR, 1, 3, from, March(6)), NoValue);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMBDischargeEndVoltage(FR, 1, 4, from, from - 5 * OneSecond), 11.125F);
+    EXPECT_FLOAT_EQ(FEngine.Statistics().GetMBDischargeEndVoltage(FR, 1, 3, from, March(6)), NoValue);
 }
 
 TEST_F(EngineStatistics, SummaryResetAndInvalidMeasurementsRemoved)
@@ -401,7 +402,7 @@ TEST_F(EngineStatistics, SummaryResetAndInvalidMeasurementsRemoved)
         summary->SetMin(average);
         summary->EndUpdate();
     }
-    TVeltoServerEngine::RemoveInvalidMeasurements(summaries, "Average");
+    TEngineStatistics::RemoveInvalidMeasurements(summaries, "Average");
     std::vector<double> left;
     for (const TDeviceInputSummary *summary : summaries.Records())
         left.push_back(summary->GetAverage());
@@ -410,7 +411,7 @@ TEST_F(EngineStatistics, SummaryResetAndInvalidMeasurementsRemoved)
     TDeviceInputSummary &summary = *summaries.GetItem(0);
     summary.SetPrimaryKey(9);
     summary.SetInputTime(March(1));
-    TVeltoServerEngine::InitDeviceInputSummary(summary);
+    TEngineStatistics::InitDeviceInputSummary(summary);
     ExpectValues(Fields(summary, {"DeviceInputSummaryID", "InputTime", "Min", "Max", "Average"}),
                  {0, 0, NoValue, NoValue, NoValue});
 }
@@ -441,12 +442,12 @@ TEST_F(EngineStatistics, LimitSuggestionFromTheFirstOhmicInput)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Count);
         TMBImpedances rows;
-        FEngine.GetMBImpedancesLimitSugestion(FR, 1, c.Count, rows);
+        FEngine.Statistics().GetMBImpedancesLimitSugestion(FR, 1, c.Count, rows);
         ASSERT_EQ(rows.Count(), 1);
         ExpectValues(Fields(*rows.GetItem(0), fields), c.Expected);
     }
     TMBImpedances none;
-    FEngine.GetMBImpedancesLimitSugestion(FR, 2, 1, none);
+    FEngine.Statistics().GetMBImpedancesLimitSugestion(FR, 2, 1, none);
     EXPECT_EQ(none.Count(), 0);
 }
 
@@ -455,26 +456,26 @@ TEST_F(EngineStatistics, StringStatusesOfTheCache)
     AddInput(FR, 1, 0, 2, 3);
     AddInput(FR, 2, 0, 2, 3);
     LoadStore();
-    FEngine.SetStatusCacheStrings(FR, "Downloading");
-    EXPECT_EQ(FEngine.GetStatusCacheLastUpdate(), March(10, 12));
-    EXPECT_TRUE(FEngine.IsDashboardStringsInStatus(FR, "Downloading"));
-    EXPECT_FALSE(FEngine.IsDashboardStringsInStatus(FR, "downloading"));
+    FEngine.Statistics().SetStatusCacheStrings(FR, "Downloading");
+    EXPECT_EQ(FEngine.Statistics().GetStatusCacheLastUpdate(), March(10, 12));
+    EXPECT_TRUE(FEngine.Statistics().IsDashboardStringsInStatus(FR, "Downloading"));
+    EXPECT_FALSE(FEngine.Statistics().IsDashboardStringsInStatus(FR, "downloading"));
     TSiteStatuses statuses;
-    FEngine.GetStatusCache(statuses, March(10, 12));
+    FEngine.Statistics().GetStatusCache(statuses, March(10, 12));
     ASSERT_EQ(statuses.Count(), 2);
     EXPECT_EQ(statuses.GetItem(0)->GetAlarmType(), 2);
     EXPECT_EQ(statuses.GetItem(0)->GetStatus(), "Downloading");
 
     TStatusCache::Singleton().UpdateStatusItem(FR, 2, 2, "Idle");
-    EXPECT_FALSE(FEngine.IsDashboardStringsInStatus(FR, "Downloading"));
+    EXPECT_FALSE(FEngine.Statistics().IsDashboardStringsInStatus(FR, "Downloading"));
     // A string without an entry is in no status.
-    FEngine.SetStatusCacheStrings(FR, "Idle");
+    FEngine.Statistics().SetStatusCacheStrings(FR, "Idle");
     AddInput(FR, 3, 0, 2, 3);
     LoadStore();
-    EXPECT_FALSE(FEngine.IsDashboardStringsInStatus(FR, "Idle"));
-    EXPECT_TRUE(FEngine.IsDashboardStringsInStatus(8, "Idle"));
+    EXPECT_FALSE(FEngine.Statistics().IsDashboardStringsInStatus(FR, "Idle"));
+    EXPECT_TRUE(FEngine.Statistics().IsDashboardStringsInStatus(8, "Idle"));
     TSiteStatuses later;
-    FEngine.GetStatusCache(later, March(10, 12) + OneSecond);
+    FEngine.Statistics().GetStatusCache(later, March(10, 12) + OneSecond);
     EXPECT_EQ(later.Count(), 0);
 }
 
@@ -485,8 +486,8 @@ TEST_F(EngineStatistics, ChargingRegimeFromTheRegistry)
         record.SetConnectionInfoID(settings);
         record.SetChargingRegime(2);
     });
-    EXPECT_EQ(FEngine.GetChargingRegime(r3300), 2);
-    EXPECT_EQ(FEngine.GetChargingRegime(999), 0);
+    EXPECT_EQ(FEngine.Statistics().GetChargingRegime(r3300), 2);
+    EXPECT_EQ(FEngine.Statistics().GetChargingRegime(999), 0);
 }
 
 } // namespace

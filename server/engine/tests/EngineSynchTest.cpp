@@ -55,14 +55,14 @@ protected:
     std::map<int, TPlace> StorePlaces()
     {
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsForR3300(FR3300, inputs);
+        FEngine.DeviceInputs().GetDeviceInputsForR3300(FR3300, inputs);
         return Places(inputs);
     }
 
     void Synch(bool apply, TCounts &newCounts, TCounts &storedCounts)
     {
         TIntegerValuePairs newPairs, storedPairs;
-        FEngine.SynchVeltoToMonitor(FR3300, apply, newPairs, storedPairs);
+        FEngine.DeviceInputs().SynchVeltoToMonitor(FR3300, apply, newPairs, storedPairs);
         newCounts = Counts(newPairs);
         storedCounts = Counts(storedPairs);
     }
@@ -120,7 +120,7 @@ TEST_F(EngineSynch, NoMappingDownloadWhileTheControllerCannotBeRead)
         Change<TConnectionInfo>(FLink, [&](TConnectionInfo &info) { info.SetEnabled(c.Enabled); });
         Announce("IMLEVENT_CIUPDATED", FLink);
         TIntegerValuePairs newCounts, storedCounts;
-        FEngine.SynchVeltoToR3300(FR3300, true, newCounts, storedCounts);
+        FEngine.DeviceInputs().SynchVeltoToR3300(FR3300, true, newCounts, storedCounts);
         EXPECT_EQ(StorePlaces().size(), 11u);
         EXPECT_EQ(QueuedJobs(), std::vector<TQueuedJob>{});
     }
@@ -133,13 +133,13 @@ TEST_F(EngineSynch, FailuresReachTheCaller)
 {
     FSimulator.Script({.Count = -1, .ExceptionCode = 4});
     TIntegerValuePairs newCounts, storedCounts;
-    EXPECT_EQ(ErrorOf([&] { FEngine.SynchVeltoToMonitor(FR3300, true, newCounts, storedCounts); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.DeviceInputs().SynchVeltoToMonitor(FR3300, true, newCounts, storedCounts); }),
               "ECvModBHelper: Received invalid response from Battery Monitor");
     FSimulator.ClearScripts();
     EXPECT_EQ(StorePlaces().size(), 0u);
     EXPECT_EQ(QueuedJobs(), std::vector<TQueuedJob>{});
 
-    FEngine.SynchVeltoToMonitor(FR3300 + 1000, true, newCounts, storedCounts);
+    FEngine.DeviceInputs().SynchVeltoToMonitor(FR3300 + 1000, true, newCounts, storedCounts);
     EXPECT_EQ(newCounts.Count() + storedCounts.Count(), 0);
 }
 
@@ -262,7 +262,7 @@ protected:
     std::map<int, std::pair<int, int>> StoredScopeIds()
     {
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsForR3300(FR3302, inputs);
+        FEngine.DeviceInputs().GetDeviceInputsForR3300(FR3302, inputs);
         std::map<int, std::pair<int, int>> ids;
         for (const TDeviceInput *input : inputs.Records())
             ids[input->GetDeviceInputID()] = {input->GetScopeHierarchyId(), input->GetMeasurementTypeId()};
@@ -272,7 +272,7 @@ protected:
     TCounts Synch(bool apply, TCounts &storedCounts)
     {
         TIntegerValuePairs newPairs, storedPairs;
-        FEngine.SynchVeltoToMonitor(FR3302, apply, newPairs, storedPairs);
+        FEngine.DeviceInputs().SynchVeltoToMonitor(FR3302, apply, newPairs, storedPairs);
         storedCounts = Counts(storedPairs);
         return Counts(newPairs);
     }
@@ -357,7 +357,7 @@ TEST_F(EngineSynchR3302, AnUndeliveredConfigurationChangesNothing)
         SCOPED_TRACE(apply);
         TIntegerValuePairs newCounts, storedCounts;
         const std::string error =
-            ErrorOf([&] { FEngine.SynchVeltoToMonitor(FR3302, apply, newCounts, storedCounts); });
+            ErrorOf([&] { FEngine.DeviceInputs().SynchVeltoToMonitor(FR3302, apply, newCounts, storedCounts); });
         EXPECT_TRUE(error.starts_with("ECvR3302RequestError: HTTP status 500 for ")) << error;
         EXPECT_EQ(newCounts.Count() + storedCounts.Count(), 0);
     }

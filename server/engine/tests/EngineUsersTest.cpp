@@ -40,7 +40,7 @@ protected:
     {
         auto user = TCvUser::Create();
         user->EndUpdate();
-        FEngine.GetUser(key, *user);
+        FEngine.Users().GetUser(key, *user);
         return user;
     }
 
@@ -63,39 +63,39 @@ TEST_F(EngineUsers, DuplicateNamesAreRefusedOnlyForNewAndChangedUsers)
     // Unchanged and stored: accepted although another user has the name.
     auto unchanged = Loaded<TCvUser>(twin);
     ASSERT_EQ(unchanged->State(), isPersistent);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*unchanged); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*unchanged); }), "no error");
 
     auto renamed = CachedUser(bob);
     renamed->SetUserName("ann");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*renamed); }), "EVeltoServerEngine: User name already exists");
     auto newcomer = TCvUser::Create();
     newcomer->SetUserName("Bob");
     newcomer->EndUpdate();
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*newcomer); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*newcomer); }), "EVeltoServerEngine: User name already exists");
     // A client's record says itself whether it changed: one that claims to
     // be unchanged is checked all the same unless it has the stored name of
     // its key.
     auto claimed = CachedUser(bob);
     claimed->SetUserName("ANN");
     claimed->ForceState(isPersistent);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*claimed); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*claimed); }), "EVeltoServerEngine: User name already exists");
     auto unknown = CachedUser(bob);
     unknown->SetUserID(bob + 100);
     unknown->SetUserName("ANN");
     unknown->ForceState(isPersistent);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*unknown); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*unknown); }), "EVeltoServerEngine: User name already exists");
     EXPECT_EQ(Committed(&TCvUser::StaticClass()), 3);
     EXPECT_EQ(Loaded<TCvUser>(bob)->GetUserName(), "BOB");
 
     auto ownName = CachedUser(bob);
     ownName->SetUserName("bob");
     ownName->SetEMail("bob@example.com");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*ownName); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*ownName); }), "no error");
     EXPECT_EQ(Loaded<TCvUser>(bob)->GetEMail(), "bob@example.com");
 
-    EXPECT_EQ(FEngine.GetUserIDFromName("bob"), bob);
-    EXPECT_EQ(FEngine.GetUserIDFromName("Ann"), ann) << "the first of the name";
-    EXPECT_EQ(FEngine.GetUserIDFromName("CARL"), -1);
+    EXPECT_EQ(FEngine.Users().GetUserIDFromName("bob"), bob);
+    EXPECT_EQ(FEngine.Users().GetUserIDFromName("Ann"), ann) << "the first of the name";
+    EXPECT_EQ(FEngine.Users().GetUserIDFromName("CARL"), -1);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERUPDATE:" + std::to_string(twin),
                                                          "MLEVENT_USERUPDATE:" + std::to_string(bob)}));
 }
@@ -111,33 +111,34 @@ TEST_F(EngineUsers, TheAdministratorKeepsItsNameItsLevelAndItsExistence)
         const int longer = StoreUser("GLOBAL2", 7);
         TGlobalDataCache before;
         TVeltoServerEngine engine(before);
-        EXPECT_EQ(engine.GetAdminUser(), nullptr);
+        EXPECT_EQ(engine.Users().GetAdminUser(), nullptr);
         for (const int key : {former, shorter, longer}) {
             SCOPED_TRACE(key);
             auto moved = Loaded<TCvUser>(key);
             moved->SetAccessLevel(1);
-            EXPECT_EQ(ErrorOf([&] { engine.SaveUser(*moved); }), "no error");
+            EXPECT_EQ(ErrorOf([&] { engine.Users().SaveUser(*moved); }), "no error");
         }
         auto renamed = Loaded<TCvUser>(former);
         renamed->SetUserName("ROOT");
-        EXPECT_EQ(ErrorOf([&] { engine.SaveUser(*renamed); }), "no error");
+        EXPECT_EQ(ErrorOf([&] { engine.Users().SaveUser(*renamed); }), "no error");
         for (const int key : {former, shorter, longer})
-            EXPECT_EQ(ErrorOf([&] { engine.DeleteUser(*Loaded<TCvUser>(key)); }), "no error");
+            EXPECT_EQ(ErrorOf([&] { engine.Users().DeleteUser(*Loaded<TCvUser>(key)); }), "no error");
         FBus.Clear();
     }
     const int admin = StoreUser("GLOBAL", 7, StorePassword(GetPasswordHash("GLOBAL", "x")));
     const int other = StoreUser("OTHER");
-    ASSERT_NE(FEngine.GetAdminUser(), nullptr);
-    EXPECT_EQ(FEngine.GetAdminUser()->GetUserID(), admin);
+    ASSERT_NE(FEngine.Users().GetAdminUser(), nullptr);
+    EXPECT_EQ(FEngine.Users().GetAdminUser()->GetUserID(), admin);
 
     auto renamed = CachedUser(admin);
     renamed->SetUserName("GLOBAL2");
     auto moved = CachedUser(admin);
     moved->SetAccessLevel(1);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*renamed); }), "EVeltoServerEngine: Cannot modify GLOBAL user name.");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*moved); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*renamed); }),
+              "EVeltoServerEngine: Cannot modify GLOBAL user name.");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*moved); }),
               "EVeltoServerEngine: Cannot modify GLOBAL user access level.");
-    EXPECT_EQ(ErrorOf([&] { FEngine.DeleteUser(*CachedUser(admin)); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().DeleteUser(*CachedUser(admin)); }),
               "EVeltoServerEngine: Cannot delete GLOBAL user");
     auto stored = Loaded<TCvUser>(admin);
     EXPECT_EQ(stored->GetUserName(), "GLOBAL");
@@ -147,12 +148,12 @@ TEST_F(EngineUsers, TheAdministratorKeepsItsNameItsLevelAndItsExistence)
 
     auto mail = CachedUser(admin);
     mail->SetEMail("admin@example.com");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*mail); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*mail); }), "no error");
     EXPECT_EQ(Loaded<TCvUser>(admin)->GetEMail(), "admin@example.com");
     // Another user may not take the name either.
     auto impostor = CachedUser(other);
     impostor->SetUserName("GLOBAL");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUser(*impostor); }), "EVeltoServerEngine: User name already exists");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUser(*impostor); }), "EVeltoServerEngine: User name already exists");
     EXPECT_EQ(Loaded<TCvUser>(other)->GetUserName(), "OTHER");
 }
 
@@ -162,7 +163,7 @@ TEST_F(EngineUsers, ANewUserLogsInOnlyOnceItsPasswordIsSet)
     user->SetUserName("ann");
     user->SetAccessLevel(1);
     user->EndUpdate();
-    FEngine.SaveUser(*user);
+    FEngine.Users().SaveUser(*user);
     const int key = user->GetUserID();
     const int passwordId = user->GetUserPasswordID();
     ASSERT_NE(passwordId, 0);
@@ -170,18 +171,19 @@ TEST_F(EngineUsers, ANewUserLogsInOnlyOnceItsPasswordIsSet)
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERUPDATE:" + std::to_string(key)}));
 
     // Neither the user's name nor an empty hash lets it in.
-    EXPECT_FALSE(FEngine.AuthenticateUser(key, Answer("ANN", "ANN"), Challenge));
-    EXPECT_FALSE(FEngine.AuthenticateUser(key, GetRandomChallenge("", Challenge), Challenge));
-    EXPECT_FALSE(FEngine.AuthenticateUser(key, FEngine.GetUserPassword(passwordId, Challenge), Challenge));
+    EXPECT_FALSE(FEngine.Users().AuthenticateUser(key, Answer("ANN", "ANN"), Challenge));
+    EXPECT_FALSE(FEngine.Users().AuthenticateUser(key, GetRandomChallenge("", Challenge), Challenge));
+    EXPECT_FALSE(
+        FEngine.Users().AuthenticateUser(key, FEngine.Users().GetUserPassword(passwordId, Challenge), Challenge));
 
-    FEngine.SaveUserPassword(passwordId, GetPasswordHash("ANN", "secret"));
-    EXPECT_TRUE(FEngine.AuthenticateUser(key, Answer("ANN", "secret"), Challenge));
-    EXPECT_EQ(FEngine.GetUserPassword(passwordId, Challenge), Answer("ANN", "secret"));
+    FEngine.Users().SaveUserPassword(passwordId, GetPasswordHash("ANN", "secret"));
+    EXPECT_TRUE(FEngine.Users().AuthenticateUser(key, Answer("ANN", "secret"), Challenge));
+    EXPECT_EQ(FEngine.Users().GetUserPassword(passwordId, Challenge), Answer("ANN", "secret"));
     std::string upper = Answer("ANN", "secret");
     for (char &c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(FEngine.AuthenticateUser(key, upper, Challenge)) << "the answer is compared exactly";
-    EXPECT_FALSE(FEngine.AuthenticateUser(key, Answer("ANN", "Secret"), Challenge));
+    EXPECT_FALSE(FEngine.Users().AuthenticateUser(key, upper, Challenge)) << "the answer is compared exactly";
+    EXPECT_FALSE(FEngine.Users().AuthenticateUser(key, Answer("ANN", "Secret"), Challenge));
 }
 
 TEST_F(EngineUsers, OnlyAHashIsStoredAsAPassword)
@@ -193,13 +195,13 @@ TEST_F(EngineUsers, OnlyAHashIsStoredAsAPassword)
     upper[1] = 'F';
     const std::string refused[] = {"", "secret", hash.substr(1), hash + "0", upper, hash.substr(1) + "g"};
     for (const std::string &text : refused)
-        EXPECT_EQ(ErrorOf([&] { FEngine.SaveUserPassword(passwordId, text); }),
+        EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUserPassword(passwordId, text); }),
                   "EVeltoServerEngine: Invalid password hash")
             << text;
     EXPECT_EQ(Loaded<TUserPassword>(passwordId)->GetPassword(), hash);
 
     const std::string other = GetPasswordHash("ANN", "other");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUserPassword(passwordId, other); }), "no error");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUserPassword(passwordId, other); }), "no error");
     EXPECT_EQ(Loaded<TUserPassword>(passwordId)->GetPassword(), other);
 }
 
@@ -207,11 +209,11 @@ TEST_F(EngineUsers, AMissingPasswordRecordIsNamed)
 {
     const int missing = StorePassword("x") + 100;
     const std::string expected = "EVeltoServerEngine: User password not found, ID " + std::to_string(missing);
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveUserPassword(missing, GetPasswordHash("ANN", "x")); }), expected);
-    EXPECT_EQ(ErrorOf([&] { FEngine.GetUserPassword(missing, Challenge); }), expected);
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SaveUserPassword(missing, GetPasswordHash("ANN", "x")); }), expected);
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().GetUserPassword(missing, Challenge); }), expected);
     const int ann = StoreUser("ANN", 1, missing);
-    EXPECT_EQ(ErrorOf([&] { FEngine.AuthenticateUser(ann, Answer("ANN", "x"), Challenge); }), expected);
-    EXPECT_EQ(ErrorOf([&] { FEngine.AuthenticateUser(ann + 100, Answer("ANN", "x"), Challenge); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().AuthenticateUser(ann, Answer("ANN", "x"), Challenge); }), expected);
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().AuthenticateUser(ann + 100, Answer("ANN", "x"), Challenge); }),
               "EVeltoServerEngine: User password not found, ID 0")
         << "an unknown user has no password record";
 }
@@ -221,13 +223,13 @@ TEST_F(EngineUsers, DeletingAUserTakesItsPasswordRecordAndLeavesTheCache)
     const int password = StorePassword(GetPasswordHash("ANN", "x"));
     const int ann = StoreUser("ANN", 1, password);
     const int bob = StoreUser("BOB");
-    FEngine.DeleteUser(*CachedUser(ann));
+    FEngine.Users().DeleteUser(*CachedUser(ann));
     EXPECT_EQ(Committed(&TUserPassword::StaticClass()), 0);
     EXPECT_EQ(Committed(&TCvUser::StaticClass()), 1);
     TCvUsers users;
-    TVeltoServerEngine(FCache).GetUsers(users);
+    TVeltoServerEngine(FCache).Users().GetUsers(users);
     EXPECT_EQ(KeysOf(users), (std::vector<int>{bob}));
-    FEngine.DeleteUser(*CachedUser(bob)); // without a password record
+    FEngine.Users().DeleteUser(*CachedUser(bob)); // without a password record
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_USERDELETE:" + std::to_string(ann),
                                                          "MLEVENT_USERDELETE:" + std::to_string(bob)}));
 
@@ -235,7 +237,7 @@ TEST_F(EngineUsers, DeletingAUserTakesItsPasswordRecordAndLeavesTheCache)
     auto untouched = TCvUser::Create();
     untouched->SetUserName("KEPT");
     untouched->EndUpdate();
-    FEngine.GetUser(ann, *untouched);
+    FEngine.Users().GetUser(ann, *untouched);
     EXPECT_EQ(untouched->GetUserName(), "KEPT");
 }
 
@@ -248,20 +250,20 @@ TEST_F(EngineUsers, AccessLevelNamesMustBeGivenAndUnique)
     StoreLevel("Guest");
     auto level = TAccessLevel::Create();
     level->EndUpdate();
-    EXPECT_EQ(ErrorOf([&] { FEngine.VerifyAccessLevel(*level); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().VerifyAccessLevel(*level); }),
               "EVeltoServerEngine: You can not create an Access level with no name.");
     level->SetName("admin");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SetAccessLevel(*level); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Users().SetAccessLevel(*level); }),
               "EVeltoServerEngine: Access level \"ADMIN\" already exists.");
     EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), 3);
 
     auto own = TAccessLevel::Create();
     own->EndUpdate();
-    FEngine.GetAccessLevel(admin, *own);
+    FEngine.Users().GetAccessLevel(admin, *own);
     own->SetName("ADMIN");
-    EXPECT_TRUE(FEngine.VerifyAccessLevel(*own)) << "its own name";
-    EXPECT_EQ(FEngine.GetAccessLevelIdByName("Admin"), admin);
-    EXPECT_EQ(FEngine.GetAccessLevelIdByName("Guest"), -1) << "two levels of the name";
+    EXPECT_TRUE(FEngine.Users().VerifyAccessLevel(*own)) << "its own name";
+    EXPECT_EQ(FEngine.Users().GetAccessLevelIdByName("Admin"), admin);
+    EXPECT_EQ(FEngine.Users().GetAccessLevelIdByName("Guest"), -1) << "two levels of the name";
     EXPECT_TRUE(FBus.Messages().empty());
 }
 
@@ -273,20 +275,20 @@ TEST_F(EngineUsers, ANewLevelGetsOneVisibleDisabledRightPerActionAnnouncedBefore
         action->SetName(name);
         action->EndUpdate();
     }
-    FEngine.SetVeltoActions(actions);
+    FEngine.Users().SetVeltoActions(actions);
     auto level = TAccessLevel::Create();
     level->SetName("Operators");
     level->EndUpdate();
     {
         TOODBTransaction transaction(FEngine.OODB());
-        FEngine.SetAccessLevel(*level);
+        FEngine.Users().SetAccessLevel(*level);
         EXPECT_TRUE(FBus.Messages().empty()) << "announced after the commit";
     }
     const int key = level->GetAccessLevelID();
-    EXPECT_TRUE(FEngine.SettingsAlreadyExist(key));
+    EXPECT_TRUE(FEngine.Users().SettingsAlreadyExist(key));
 
     TVeltoActionSettings rights;
-    FEngine.GetVeltoActionSettings(rights, key);
+    FEngine.Users().GetVeltoActionSettings(rights, key);
     ASSERT_EQ(rights.Count(), 3);
     std::vector<std::string> expected;
     for (int i = 0; i < rights.Count(); ++i) {
@@ -305,17 +307,17 @@ TEST_F(EngineUsers, ANewLevelGetsOneVisibleDisabledRightPerActionAnnouncedBefore
     // Saved again, it has rights already: none added, none announced.
     FBus.Clear();
     level->SetDescription("Shift operators");
-    FEngine.SetAccessLevel(*level);
+    FEngine.Users().SetAccessLevel(*level);
     TVeltoActionSettings all;
-    FEngine.GetVeltoActionSettings(all);
+    FEngine.Users().GetVeltoActionSettings(all);
     EXPECT_EQ(all.Count(), 3);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_ACCESSLVLSUPDATE:" + std::to_string(key)}));
 
     FBus.Clear();
     TAccessLevels levels;
-    FEngine.GetAccessLevels(levels);
-    FEngine.SetAccessLevels(levels);
-    FEngine.DeleteAccessLevel(key);
+    FEngine.Users().GetAccessLevels(levels);
+    FEngine.Users().SetAccessLevels(levels);
+    FEngine.Users().DeleteAccessLevel(key);
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_ACCESSLVLSUPDATE:",
                                                          "MLEVENT_ACCESSLVLSDELETE:" + std::to_string(key)}));
     EXPECT_EQ(Committed(&TAccessLevel::StaticClass()), 0);
@@ -338,7 +340,7 @@ TEST_F(EngineUsers, SavedAndDeletedRightsAreAnnouncedAfterTheCommit)
     }
     {
         TOODBTransaction transaction(FEngine.OODB());
-        FEngine.SetVeltoActionSettings(settings);
+        FEngine.Users().SetVeltoActionSettings(settings);
         EXPECT_TRUE(FBus.Messages().empty()) << "announced after the commit";
     }
     const std::string first = std::to_string(settings.GetItem(0)->GetVeltoActionSettingID());
@@ -351,15 +353,15 @@ TEST_F(EngineUsers, SavedAndDeletedRightsAreAnnouncedAfterTheCommit)
     one.BeginUpdate();
     one.SetSettings(EncodeVeltoActionSettings(false, true));
     one.EndUpdate();
-    FEngine.SetVeltoActionSetting(one);
-    FEngine.DeleteVeltoActionSetting(*settings.GetItem(1));
+    FEngine.Users().SetVeltoActionSetting(one);
+    FEngine.Users().DeleteVeltoActionSetting(*settings.GetItem(1));
     EXPECT_EQ(FBus.Messages(), (std::vector<std::string>{"MLEVENT_VELTOACTIONSETTINGUPDATE:" + first,
                                                          "MLEVENT_VELTOACTIONSETTINGDELETE:" + second}));
 
     FBus.Clear();
     try {
         TOODBTransaction transaction(FEngine.OODB());
-        FEngine.SetVeltoActionSetting(one);
+        FEngine.Users().SetVeltoActionSetting(one);
         throw std::runtime_error("rolled back");
     } catch (const std::runtime_error &) {
     }

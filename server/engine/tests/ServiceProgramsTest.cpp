@@ -70,15 +70,15 @@ TEST_F(ServicePrograms, SaveR3300WithoutProcessingNeedsAllThreeRecords)
     connection->SetHost("10.0.0.5");
     connection->EndUpdate();
 
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300WithoutProcessing(nullptr, nullptr, nullptr); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Jobs().SaveR3300WithoutProcessing(nullptr, nullptr, nullptr); }),
               "EAssertionFailed: R3300 not assigned");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300WithoutProcessing(r3300.get(), nullptr, connection.get()); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Jobs().SaveR3300WithoutProcessing(r3300.get(), nullptr, connection.get()); }),
               "EAssertionFailed: SiteInfo not assigned");
-    EXPECT_EQ(ErrorOf([&] { FEngine.SaveR3300WithoutProcessing(r3300.get(), site.get(), nullptr); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Jobs().SaveR3300WithoutProcessing(r3300.get(), site.get(), nullptr); }),
               "EAssertionFailed: ConnectionInfo not assigned");
     EXPECT_EQ(Count(&TCvR3300::StaticClass()) + Count(&TConnectionInfo::StaticClass()), 0);
 
-    FEngine.SaveR3300WithoutProcessing(r3300.get(), site.get(), connection.get());
+    FEngine.Jobs().SaveR3300WithoutProcessing(r3300.get(), site.get(), connection.get());
     EXPECT_EQ(Count(&TCvR3300::StaticClass()), 1);
     EXPECT_EQ(Count(&TSiteInfo::StaticClass()), 1);
     EXPECT_EQ(Count(&TConnectionInfo::StaticClass()), 1);
@@ -97,7 +97,7 @@ TEST_F(ServicePrograms, DuplicatesMatchToTheMillisecond)
         candidate.EndUpdate();
     }
     TDuplicates duplicates{{"earlier", 1}};
-    FEngine.GetDuplicateHeaderIds(headers, duplicates);
+    FEngine.Jobs().GetDuplicateHeaderIds(headers, duplicates);
     EXPECT_EQ(duplicates, (TDuplicates{{"earlier", 1}, {"1", header}}));
 
     const int summary = Stored<TDeviceInputSummary>([](TDeviceInputSummary &s) {
@@ -112,7 +112,7 @@ TEST_F(ServicePrograms, DuplicatesMatchToTheMillisecond)
         candidate.EndUpdate();
     }
     duplicates.clear();
-    FEngine.GetDuplicateSummaryIds(summaries, duplicates);
+    FEngine.Jobs().GetDuplicateSummaryIds(summaries, duplicates);
     EXPECT_EQ(duplicates, (TDuplicates{{"0", summary}}));
 
     // Events are named by their EventID, not their position.
@@ -131,7 +131,7 @@ TEST_F(ServicePrograms, DuplicatesMatchToTheMillisecond)
         candidate.EndUpdate();
     }
     duplicates.clear();
-    FEngine.CheckDuplicateAlarmsExist(events, duplicates);
+    FEngine.Jobs().CheckDuplicateAlarmsExist(events, duplicates);
     EXPECT_EQ(duplicates, (TDuplicates{{"502", event}}));
 }
 
@@ -140,7 +140,7 @@ TEST_F(ServicePrograms, PopExportControlTakesOneJobAtATime)
     auto job = TExportJob::Create();
     job->SetUserName("untouched");
     job->EndUpdate();
-    EXPECT_FALSE(FEngine.PopExportControl(*job));
+    EXPECT_FALSE(FEngine.Jobs().PopExportControl(*job));
     EXPECT_EQ(job->GetUserName(), "untouched");
 
     for (const char *user : {"anna", "ben"})
@@ -152,13 +152,13 @@ TEST_F(ServicePrograms, PopExportControlTakesOneJobAtATime)
     InTransaction([&](TVeltoServerOODB &oodb) { oodb.GetExportJobIds(keys); });
     ASSERT_EQ(keys.Count(), 2);
 
-    ASSERT_TRUE(FEngine.PopExportControl(*job));
+    ASSERT_TRUE(FEngine.Jobs().PopExportControl(*job));
     EXPECT_EQ(job->GetPrimaryKey(), keys.Get(0));
     EXPECT_EQ(job->GetState(), 1);
     EXPECT_EQ(Count(&TExportJob::StaticClass()), 1);
-    ASSERT_TRUE(FEngine.PopExportControl(*job));
+    ASSERT_TRUE(FEngine.Jobs().PopExportControl(*job));
     EXPECT_EQ(job->GetPrimaryKey(), keys.Get(1));
-    EXPECT_FALSE(FEngine.PopExportControl(*job));
+    EXPECT_FALSE(FEngine.Jobs().PopExportControl(*job));
 }
 
 TEST_F(ServicePrograms, DeviceInputsOfAStringComeSortedByStringAndMonoblock)
@@ -171,14 +171,14 @@ TEST_F(ServicePrograms, DeviceInputsOfAStringComeSortedByStringAndMonoblock)
     StoreInput(4, 1, 4, 200); // a type outside 0 to 105
 
     TDeviceInputs all;
-    FEngine.GetDeviceInputsForMBStringFromDB(4, 1, all, -2);
+    FEngine.Jobs().GetDeviceInputsForMBStringFromDB(4, 1, all, -2);
     std::vector<int> monoblocks;
     for (int i = 0; i < all.Count(); ++i)
         monoblocks.push_back(static_cast<TDeviceInput *>(all[i])->GetMBNum());
     EXPECT_EQ(monoblocks, (std::vector<int>{1, 2, 3}));
 
     TDeviceInputs voltages;
-    FEngine.GetDeviceInputsForMBStringFromDB(4, 1, voltages, 1);
+    FEngine.Jobs().GetDeviceInputsForMBStringFromDB(4, 1, voltages, 1);
     EXPECT_EQ(voltages.Count(), 2);
 }
 
@@ -192,12 +192,12 @@ TEST_F(ServicePrograms, DataHeadersOfAStringThroughTheDirectPath)
     StoreHeader(otherString, Day);
 
     TDeviceInputDataHeaders headers;
-    EXPECT_EQ(ErrorOf([&] { FEngine.GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers); }),
+    EXPECT_EQ(ErrorOf([&] { FEngine.Jobs().GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers); }),
               "Exception: Not Supported");
 
     const TFbConnectionParams &params = FDatabase.Database().Params();
     TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
-    FEngine.GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers);
+    FEngine.Jobs().GetDeviceInputDataHeaders(4, 2, Day, Day + 1, headers);
     TAltOODBConnectionMgr::FreeSingleton();
 
     ASSERT_EQ(headers.Count(), 2);
@@ -229,11 +229,12 @@ TEST_F(ServicePrograms, DirectPathSettingsSplitServerAndDatabase)
 
 TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)
 {
-    EXPECT_EQ(ErrorOf([&] { FEngine.GetImportJobsInStates(nullptr, {1}); }), "EAssertionFailed: Assertion failure");
+    EXPECT_EQ(ErrorOf([&] { FEngine.Jobs().GetImportJobsInStates(nullptr, {1}); }),
+              "EAssertionFailed: Assertion failure");
     for (int state : {ijsRequested, ijsProcessing, ijsFailed})
         Stored<TImportJob>([&](TImportJob &job) { job.SetState(state); });
     TImportJobs jobs;
-    FEngine.GetImportJobsInStates(&jobs, {ijsRequested, ijsFailed});
+    FEngine.Jobs().GetImportJobsInStates(&jobs, {ijsRequested, ijsFailed});
     EXPECT_EQ(jobs.Count(), 2);
 
     const int header = StoreHeader(9, Day);
@@ -243,12 +244,12 @@ TEST_F(ServicePrograms, ImportJobsDetailsAndHeadersForTheImporter)
             d.SetDeviceInputDataHeaderID(header);
             d.SetValue(12.5f + i);
         }));
-    FEngine.DeleteDeviceInputDetailsById({details[0], details[2]});
+    FEngine.Jobs().DeleteDeviceInputDetailsById({details[0], details[2]});
     EXPECT_EQ(Count(&TDeviceInputDataDetail::StaticClass()), 1);
 
     TDeviceInputDataHeaders headers;
     InTransaction([&](TVeltoServerOODB &oodb) { oodb.GetDeviceInputHeaderByID(header, headers); });
-    FEngine.DeleteDeviceInputDataHeaders(headers);
+    FEngine.Jobs().DeleteDeviceInputDataHeaders(headers);
     EXPECT_EQ(Count(&TDeviceInputDataHeader::StaticClass()), 0);
 }
 
@@ -307,8 +308,8 @@ TEST_F(ServicePrograms, SamplesAreAddressedByBothKeyHalves)
         oodb.SaveDeviceInputDataDetails(moved);
     });
 
-    FEngine.DeleteDeviceInputDetailsById({0x300000007LL});
+    FEngine.Jobs().DeleteDeviceInputDetailsById({0x300000007LL});
     EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{7}));
-    FEngine.DeleteDeviceInputDetailsById({7});
+    FEngine.Jobs().DeleteDeviceInputDetailsById({7});
     EXPECT_EQ(storedKeys(), (std::vector<std::int64_t>{}));
 }

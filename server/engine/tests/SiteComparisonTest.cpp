@@ -75,17 +75,17 @@ protected:
     {
         TExportXMLWriter writer;
         TCvR3300s controllers;
-        FEngine.GetR3300(FR3300Id, controllers);
+        FEngine.Sites().GetR3300(FR3300Id, controllers);
         writer.AddR3300s(controllers);
         TSiteInfoes sites;
-        FEngine.GetSiteInfoForR3300(FR3300Id, sites);
+        FEngine.Sites().GetSiteInfoForR3300(FR3300Id, sites);
         writer.AddSiteInfoes(sites);
         TDeviceInputs inputs;
-        FEngine.GetDeviceInputsForR3300(FR3300Id, inputs);
+        FEngine.DeviceInputs().GetDeviceInputsForR3300(FR3300Id, inputs);
         writer.AddDeviceInputs(inputs);
         TExportItem &item = writer.ExportItem();
-        FEngine.GetConnectionInfo(FConnectionId, item.GetConnectionInfoes());
-        FEngine.GetBatteryTypes(item.GetBatteryTypes());
+        FEngine.Connections().GetConnectionInfo(FConnectionId, item.GetConnectionInfoes());
+        FEngine.Catalogue().GetBatteryTypes(item.GetBatteryTypes());
         if (change)
             change(item);
         TTempFolder folder;
@@ -297,7 +297,7 @@ TEST_F(SiteComparison, TheEngineGivesBothControllersAndOneDifferencePerResult)
     stored->EndUpdate();
     const auto file = TCvR3300::Create();
     file->EndUpdate();
-    ASSERT_TRUE(FEngine.CompareSiteConfiguration(xml, differences, *stored, *file));
+    ASSERT_TRUE(FEngine.Jobs().CompareSiteConfiguration(xml, differences, *stored, *file));
 
     EXPECT_EQ(stored->GetR3300ID(), FR3300Id);
     EXPECT_EQ(stored->GetSiteName(), "North Hall");
@@ -348,7 +348,7 @@ TEST_F(SiteComparison, WithoutAStoredSiteOrAWholeDocumentTheCallersRecordsStay)
         file->SetR3300ID(98);
         file->EndUpdate();
         bool found = true;
-        EXPECT_EQ(ErrorOf([&] { found = FEngine.CompareSiteConfiguration(c.Xml, differences, *stored, *file); }),
+        EXPECT_EQ(ErrorOf([&] { found = FEngine.Jobs().CompareSiteConfiguration(c.Xml, differences, *stored, *file); }),
                   c.Error);
         EXPECT_FALSE(found && c.Error == "no error");
         EXPECT_EQ(differences.Count(), 1);
@@ -363,7 +363,7 @@ TEST_F(SiteComparison, WithoutAStoredSiteOrAWholeDocumentTheCallersRecordsStay)
     stored->EndUpdate();
     const auto file = TCvR3300::Create();
     file->EndUpdate();
-    EXPECT_FALSE(FEngine.CompareSiteConfiguration(Document(), differences, *stored, *file));
+    EXPECT_FALSE(FEngine.Jobs().CompareSiteConfiguration(Document(), differences, *stored, *file));
     EXPECT_EQ(differences.Count(), 0);
 }
 

@@ -447,7 +447,7 @@ TEST_F(DownloadExportFiles, TheSiteStructureIsWrittenOnceAndNeverReplaced)
     files.ExportStructure(north);
     TDeviceInputs inputs;
     AddInputs(inputs, north);
-    files.ExportStructure(*FEngine.GetR3300(north), nullptr, inputs);
+    files.ExportStructure(*FEngine.Sites().GetR3300(north), nullptr, inputs);
 
     EXPECT_EQ(ReadWholeFile(folder / "SITE STRUCTURE.xml"), xml);
     EXPECT_EQ(FilesBelow(folder), std::set<std::string>{"SITE STRUCTURE.xml"});
@@ -471,7 +471,7 @@ TEST_F(DownloadExportFiles, SiteNamesStayInsideTheirFolders)
 
         const std::string event = files.ExportEvent(r3300Id, 1, TDeviceInputDataDetails(), headers, inputs, 1);
         const std::string summaries = files.ExportSummaries(r3300Id, 1, TDeviceInputSummarys(), inputs, 3);
-        files.ExportStructure(*FEngine.GetR3300(r3300Id), nullptr, inputs);
+        files.ExportStructure(*FEngine.Sites().GetR3300(r3300Id), nullptr, inputs);
         TDownloadTiming timing(LogFolder());
         timing.Add(*inputs.GetItem(0), 0, 1, At(10, 12, 0, 0), At(10, 12, 0, 1));
         const fs::path timingFile = timing.Save();

@@ -131,7 +131,7 @@ protected:
     {
         TR3300MBStringList strings;
         TR3300Procedures::GetConfiguredStrings(FR3300, strings);
-        TVeltoServerEngine().CreateDeviceInputs(FR3300, strings, false);
+        TVeltoServerEngine().Connections().CreateDeviceInputs(FR3300, strings, false);
         StoreSoftware(software);
     }
 
@@ -146,8 +146,8 @@ protected:
     {
         TVeltoServerEngine engine;
         TIntegerList keys;
-        engine.GetDeviceInputIDsForR3300(r3300Id, keys, true);
-        engine.GetDeviceInputsByID(keys, &inputs, true);
+        engine.DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys, true);
+        engine.DeviceInputs().GetDeviceInputsByID(keys, &inputs, true);
         return inputs;
     }
 
@@ -172,14 +172,14 @@ protected:
     {
         TDeviceInputs inputs;
         TVeltoServerEngine engine;
-        engine.GetDeviceInputsForMBString(r3300 == 0 ? FR3300 : r3300, string, inputs, type);
+        engine.DeviceInputs().GetDeviceInputsForMBString(r3300 == 0 ? FR3300 : r3300, string, inputs, type);
         for (TDeviceInput *input : inputs.Records())
             if (input->GetMBNum() == mb) {
                 {
                     TItemUpdate bracket(*input);
                     change(*input);
                 }
-                engine.SaveDeviceInput(*input, true);
+                engine.DeviceInputs().SaveDeviceInput(*input, true);
             }
     }
 
@@ -512,7 +512,7 @@ protected:
                                            {"string_state", 5}});
         FR3302Simulator.SetReply("GET", R3302SimPath::Limits, FLimits);
         TIntegerValuePairs counts, stored;
-        TVeltoServerEngine().SynchVeltoToR3302(FLakeside, true, counts, stored);
+        TVeltoServerEngine().DeviceInputs().SynchVeltoToR3302(FLakeside, true, counts, stored);
         // String 1's newest continuous log: the baselines' averages.
         FR3302Simulator.SetContinuousLog(1, 1700006400,
                                          "Continuous log;string 1;1700006400\n"
@@ -616,7 +616,7 @@ TEST_F(R3302LimitsDownloads, LimitsNamesVersionsAndTheBaselinesOfSubTypeZero)
         const TDeviceInput &block = Input(MonoblockVoltage, 1, 1, FLakeside);
         EXPECT_EQ(block.GetDeviceName(), "Block A");
         EXPECT_FLOAT_EQ(block.GetFloatLimitHigh(), 14.4f);
-        EXPECT_EQ(TVeltoServerEngine().GetR3300(FLakeside)->GetSoftwareVersion(), "2.5.0");
+        EXPECT_EQ(TVeltoServerEngine().Sites().GetR3300(FLakeside)->GetSoftwareVersion(), "2.5.0");
 
         const auto &ohmic = static_cast<const TDeviceInputImpedance &>(Input(OhmicValue, 1, 1, FLakeside));
         EXPECT_EQ(ohmic.GetBaseline(), c.Baselines ? 4200 : NoValue);

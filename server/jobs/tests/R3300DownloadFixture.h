@@ -43,14 +43,14 @@ protected:
     {
         TR3300MBStringList strings;
         TR3300Procedures::GetConfiguredStrings(FR3300, strings);
-        FEngine.CreateDeviceInputs(FR3300, strings, false);
+        FEngine.Connections().CreateDeviceInputs(FR3300, strings, false);
     }
 
     // The stored inputs of the string.
     std::vector<std::string> InputClasses()
     {
         TDeviceInputs inputs;
-        FEngine.GetAllDeviceInputsForMBString(FR3300, String, inputs);
+        FEngine.DeviceInputs().GetAllDeviceInputsForMBString(FR3300, String, inputs);
         std::vector<std::string> classes;
         for (const TDeviceInput *input : inputs.Records())
             classes.push_back(input->ClassName() + ":" + input->GetDeviceType() + ":" +
@@ -152,7 +152,7 @@ protected:
     std::map<std::pair<int, int>, int> InputKeys()
     {
         TDeviceInputs inputs;
-        FEngine.GetAllDeviceInputsForMBString(FR3300, String, inputs);
+        FEngine.DeviceInputs().GetAllDeviceInputsForMBString(FR3300, String, inputs);
         std::map<std::pair<int, int>, int> keys;
         for (const TDeviceInput *input : inputs.Records())
             keys[{std::stoi(input->GetDeviceType()), input->GetMBNum()}] = input->GetDeviceInputID();

@@ -255,7 +255,7 @@ TEST_F(R3300DownloadMends, ADownloadCutOffWhileStoringItsSamplesIsStoredWholeByI
     const int stringInput = InputKeys()[{3, 0}];
     for (const TDeviceInputDataHeader *header : headers->Records()) {
         TDeviceInputDataDetails stored;
-        FEngine.GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), stored);
+        FEngine.Measurements().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), stored);
         std::set<double> times;
         for (const TDeviceInputDataDetail *sample : stored.Records())
             times.insert(sample->GetRecordedTime().Value);

@@ -50,7 +50,7 @@ TEST_F(R3300DownloadTest, ADischargeIsStoredWithItsSummaryAndDeletedOnTheControl
             EXPECT_EQ(header->GetMode(), "D");
             EXPECT_EQ(header->GetStartDate(), MemoryStart);
             TDeviceInputDataDetails samples;
-            FEngine.GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), samples);
+            FEngine.Measurements().GetDeviceInputDetailsByHeader(header->GetDeviceInputDataHeaderID(), samples);
             EXPECT_GE(samples.Count(), 3) << header->GetDeviceInputID();
         }
         const auto summaries = StoredRecords<TDischargeSummaryHeaders>();
@@ -160,7 +160,7 @@ TEST_F(R3300DownloadTest, ALongTermDownloadStoresOnlyTheDaysNotYetStored)
         EXPECT_EQ(inputDays, downloaded) << input;
     }
     TDeviceInputSummarys onStoredDay;
-    FEngine.GetSummaryData(stringVoltage, onStoredDay, storedDay, storedDay);
+    FEngine.Measurements().GetSummaryData(stringVoltage, onStoredDay, storedDay, storedDay);
     ASSERT_EQ(onStoredDay.Count(), 1);
     EXPECT_EQ((*onStoredDay.Records().begin())->GetAverage(), 99);
 }

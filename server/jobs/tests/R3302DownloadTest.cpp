@@ -216,7 +216,7 @@ protected:
     std::vector<int> StoredHeaders(int input)
     {
         TIntegerList keys;
-        FEngine.GetDeviceInputHeaderIDs(input, keys);
+        FEngine.Measurements().GetDeviceInputHeaderIDs(input, keys);
         return Values(keys);
     }
 
@@ -233,7 +233,7 @@ protected:
         std::vector<float> values;
         for (const int header : StoredHeaders(input)) {
             TDeviceInputDataDetails samples;
-            FEngine.GetDeviceInputDetailsByHeader(header, samples);
+            FEngine.Measurements().GetDeviceInputDetailsByHeader(header, samples);
             samples.SetSortFields("RecordedTime");
             samples.Sort();
             for (const TDeviceInputDataDetail *sample : samples.Records())
@@ -392,7 +392,8 @@ TEST_F(R3302Download, TheSummariesOfTheDaysNotStoredAndNothingOnceAllAreStored)
     // Two rows of the string and its three blocks, besides the one stored.
     EXPECT_EQ(Count(&TDeviceInputSummary::StaticClass()), 1 + 2 * 4);
     TDeviceInputSummarys summaries;
-    FEngine.GetSummaryData(FStringVoltage, summaries, UnixToDelphiTimestamp(NewDay), UnixToDelphiTimestamp(NewDay));
+    FEngine.Measurements().GetSummaryData(FStringVoltage, summaries, UnixToDelphiTimestamp(NewDay),
+                                          UnixToDelphiTimestamp(NewDay));
     ASSERT_EQ(summaries.Count(), 2);
     EXPECT_EQ(summaries.GetItem(0)->GetID3(), NewDay);
     EXPECT_FLOAT_EQ(summaries.GetItem(0)->GetAverage(), 39.0F);

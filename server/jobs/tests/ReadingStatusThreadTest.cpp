@@ -470,7 +470,7 @@ TEST_F(ReadingStatus, EachStringIsCheckedAgainstItsOwnLimits)
     StoreInput(3, 2, 0, EncodeConnString(2));
     TIntegerList strings;
     TGlobalDataCache cache;
-    TVeltoServerEngine(cache).GetNumOfStrings(FR3300, strings);
+    TVeltoServerEngine(cache).DeviceInputs().GetNumOfStrings(FR3300, strings);
     ASSERT_EQ(strings.GetCommaDelimited(), "10,2");
     FSimulator.SetStringStates(Slave, {std::vector<int>(16, Float)});
     FSimulator.SetStringLimits(Slave, 10, {.Low = 96, .High = 120, .FloatMin = 104});

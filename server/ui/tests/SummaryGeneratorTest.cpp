@@ -87,7 +87,7 @@ protected:
     static std::vector<TDeviceInputSummary *> Generated(TDeviceInputSummarys &into)
     {
         TVeltoServerEngine engine;
-        engine.GetSummaryDatas(TIntegerList{}, into, DateTimeOf(SampleDay) + 1, EncodeDate(2030, 1, 1));
+        engine.Measurements().GetSummaryDatas(TIntegerList{}, into, DateTimeOf(SampleDay) + 1, EncodeDate(2030, 1, 1));
         std::vector<TDeviceInputSummary *> list;
         for (TDeviceInputSummary *summary : into.Records())
             list.push_back(summary);

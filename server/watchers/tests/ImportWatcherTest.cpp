@@ -254,7 +254,7 @@ TEST_F(ImportWatcherTest, TheImportFolderIsTheUploadsFolderUnlessTheImporterName
         TVeltoServerEngine engine;
         bool failed = true;
         std::string error;
-        engine.UploadFileByName("C:\\data\\Upload.zip", "PK", 0, false, failed, error);
+        engine.Jobs().UploadFileByName("C:\\data\\Upload.zip", "PK", 0, false, failed, error);
         ASSERT_FALSE(failed) << error;
     }
     ServerParameters().Directories.Import = saved;

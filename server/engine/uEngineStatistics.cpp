@@ -3,7 +3,7 @@
 // the ohmic-value report's rows, a monoblock's summaries and discharge end
 // voltage, a limit suggestion) and the small operations on the status cache.
 
-#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uEngineStatistics.h"
 
 #include "KroShare/uIntegerList.h"
 #include "model/inputs/uDeviceInput.h"
@@ -14,15 +14,16 @@
 #include "model/measurements/uMBImpedance.h"
 #include "model/measurements/uMBImpedanceDelta.h"
 #include "model/measurements/uStringTemperature.h"
-#include "model/sites/uCvR3300.h"
-#include "model/sites/uSiteStatus.h"
 #include "model/rules/uItemUtils.h"
 #include "model/rules/uMeasurementCodeConv.h"
+#include "model/sites/uCvR3300.h"
+#include "model/sites/uSiteStatus.h"
 #include "server/controllers/uCvDeviceCapability.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
 #include "server/engine/uSqlWhere.h"
+#include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/state/uStatusCache.h"
 
@@ -93,12 +94,12 @@ void WhereForFirstInput(int r3300Id, int stringNumber, int deviceType, TSqlWhere
 
 } // namespace
 
-void TVeltoServerEngine::GetSqlWhereForMinMaxImpedance(int r3300Id, int stringNumber, TSqlWhere &where)
+void TEngineStatistics::GetSqlWhereForMinMaxImpedance(int r3300Id, int stringNumber, TSqlWhere &where)
 {
     WhereForFirstInput(r3300Id, stringNumber, OhmicValueType, where);
 }
 
-void TVeltoServerEngine::GetSqlWhereForMinMaxVoltage(int r3300Id, int stringNumber, TSqlWhere &where)
+void TEngineStatistics::GetSqlWhereForMinMaxVoltage(int r3300Id, int stringNumber, TSqlWhere &where)
 {
     WhereForFirstInput(r3300Id, stringNumber, StringVoltageType, where);
 }
@@ -118,37 +119,37 @@ TDateTime InputTimeAggregate(TVeltoServerOODB &oodb, TAggregate aggregate, const
 
 } // namespace
 
-TDateTime TVeltoServerEngine::GetFirstImpedanceMeassurement(int r3300Id, int stringNumber)
+TDateTime TEngineStatistics::GetFirstImpedanceMeassurement(int r3300Id, int stringNumber)
 {
     TSqlWhere where;
     GetSqlWhereForMinMaxImpedance(r3300Id, stringNumber, where);
-    return InputTimeAggregate(*FOODB, aMin, where);
+    return InputTimeAggregate(FOODB, aMin, where);
 }
 
-TDateTime TVeltoServerEngine::GetLastImpedanceMeassurement(int r3300Id, int stringNumber)
+TDateTime TEngineStatistics::GetLastImpedanceMeassurement(int r3300Id, int stringNumber)
 {
     TSqlWhere where;
     GetSqlWhereForMinMaxImpedance(r3300Id, stringNumber, where);
-    return InputTimeAggregate(*FOODB, aMax, where);
+    return InputTimeAggregate(FOODB, aMax, where);
 }
 
-TDateTime TVeltoServerEngine::GetFirstVoltageMeassurement(int r3300Id, int stringNumber)
+TDateTime TEngineStatistics::GetFirstVoltageMeassurement(int r3300Id, int stringNumber)
 {
     TSqlWhere where;
     GetSqlWhereForMinMaxVoltage(r3300Id, stringNumber, where);
-    return InputTimeAggregate(*FOODB, aMin, where);
+    return InputTimeAggregate(FOODB, aMin, where);
 }
 
-TDateTime TVeltoServerEngine::GetLastVoltageMeassurement(int r3300Id, int stringNumber)
+TDateTime TEngineStatistics::GetLastVoltageMeassurement(int r3300Id, int stringNumber)
 {
     TSqlWhere where;
     GetSqlWhereForMinMaxVoltage(r3300Id, stringNumber, where);
-    return InputTimeAggregate(*FOODB, aMax, where);
+    return InputTimeAggregate(FOODB, aMax, where);
 }
 
 // Whole days: from's day at midnight up to, not including, the midnight
 // after to's day.
-void TVeltoServerEngine::GetSqlWhereForMinMaxAvgSummaryData(int deviceInputId, TSqlWhere &where, TDateTime from,
+void TEngineStatistics::GetSqlWhereForMinMaxAvgSummaryData(int deviceInputId, TSqlWhere &where, TDateTime from,
                                                             TDateTime to)
 {
     where.Text = "WHERE DeviceInputID = :DEVICEINPUTID AND Average > :NOVALUE and InputTime >= :FROMDAY and "
@@ -170,21 +171,21 @@ float AverageAggregate(TVeltoServerOODB &oodb, TAggregate aggregate, const TSqlW
 
 } // namespace
 
-float TVeltoServerEngine::GetMinAvgSummaryData(int deviceInputId, TDateTime from, TDateTime to)
+float TEngineStatistics::GetMinAvgSummaryData(int deviceInputId, TDateTime from, TDateTime to)
 {
     TSqlWhere where;
     GetSqlWhereForMinMaxAvgSummaryData(deviceInputId, where, from, to);
-    return AverageAggregate(*FOODB, aMin, where);
+    return AverageAggregate(FOODB, aMin, where);
 }
 
-float TVeltoServerEngine::GetMaxAvgSummaryData(int deviceInputId, TDateTime from, TDateTime to)
+float TEngineStatistics::GetMaxAvgSummaryData(int deviceInputId, TDateTime from, TDateTime to)
 {
     TSqlWhere where;
     GetSqlWhereForMinMaxAvgSummaryData(deviceInputId, where, from, to);
-    return AverageAggregate(*FOODB, aMax, where);
+    return AverageAggregate(FOODB, aMax, where);
 }
 
-bool TVeltoServerEngine::GetSiteMinMaxImpedance(int r3300Id)
+bool TEngineStatistics::GetSiteMinMaxImpedance(int r3300Id)
 {
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
@@ -196,27 +197,27 @@ bool TVeltoServerEngine::GetSiteMinMaxImpedance(int r3300Id)
     }
 }
 
-bool TVeltoServerEngine::GetSiteMinMaxImpedanceForR3300(int r3300Id)
+bool TEngineStatistics::GetSiteMinMaxImpedanceForR3300(int r3300Id)
 {
     std::unique_ptr<TCvR3300> r3300;
     {
-        TOODBTransaction transaction(*FOODB);
-        if (!FOODB->KeyExists(&TCvR3300::StaticClass(), r3300Id))
+        TOODBTransaction transaction(FOODB);
+        if (!FOODB.KeyExists(&TCvR3300::StaticClass(), r3300Id))
             return false;
-        r3300 = FOODB->GetR3300(r3300Id);
+        r3300 = FOODB.GetR3300(r3300Id);
     }
     const TDeviceCapability capability(TVersion(r3300->GetHardwareVersion()), TVersion(r3300->GetSoftwareVersion()));
     return capability.HasMinMaxOhmicStringMeas();
 }
 
-bool TVeltoServerEngine::GetSiteMinMaxImpedanceForR3302(int)
+bool TEngineStatistics::GetSiteMinMaxImpedanceForR3302(int)
 {
     return true;
 }
 
 // ---- report data ----
 
-void TVeltoServerEngine::InitDeviceInputSummary(TDeviceInputSummary &summary)
+void TEngineStatistics::InitDeviceInputSummary(TDeviceInputSummary &summary)
 {
     summary.SetPrimaryKey(0);
     summary.SetInputTime(TDateTime());
@@ -225,7 +226,7 @@ void TVeltoServerEngine::InitDeviceInputSummary(TDeviceInputSummary &summary)
     summary.SetAverage(NoMeasurementValue);
 }
 
-void TVeltoServerEngine::RemoveInvalidMeasurements(TDeviceInputSummarys &summaries, const std::string &fieldName)
+void TEngineStatistics::RemoveInvalidMeasurements(TDeviceInputSummarys &summaries, const std::string &fieldName)
 {
     for (int i = summaries.Count() - 1; i >= 0; --i)
         if (IsMeasSpecialCode(summaries.GetItem(i)->GetFieldByName(fieldName).AsDouble()))
@@ -238,14 +239,14 @@ namespace {
 // none (or the lookup fails: the engine logs that).
 float DayAverage(TVeltoServerEngine &engine, TDeviceInputSummary &summary, int deviceInputId, TDateTime day)
 {
-    TVeltoServerEngine::InitDeviceInputSummary(summary);
-    engine.GetSummaryData(deviceInputId, summary, day);
+    TEngineStatistics::InitDeviceInputSummary(summary);
+    engine.Measurements().GetSummaryData(deviceInputId, summary, day);
     return summary.GetAverage();
 }
 
 } // namespace
 
-void TVeltoServerEngine::GetMBImpedancesForDateRange(int r3300Id, int stringNumber, TDateTime from, TDateTime to,
+void TEngineStatistics::GetMBImpedancesForDateRange(int r3300Id, int stringNumber, TDateTime from, TDateTime to,
                                                      TMBImpedances &impedances, bool withReadings)
 {
     const int ambientId = SoleAmbientInput(r3300Id, stringNumber);
@@ -254,7 +255,7 @@ void TVeltoServerEngine::GetMBImpedancesForDateRange(int r3300Id, int stringNumb
     const std::unique_ptr<TDeviceInputSummary> day = TDeviceInputSummary::Create();
     for (const TDeviceInput *ohmic : ohmics->Records()) {
         TDeviceInputSummarys summaries;
-        GetSummaryData(ohmic->GetPrimaryKey(), summaries, from, to);
+        FEngine.Measurements().GetSummaryData(ohmic->GetPrimaryKey(), summaries, from, to);
         const TItem *lowest = MinItem(summaries, "Average", 0, 0);
         const TItem *highest = MaxItem(summaries, "Average", 0, 0);
         const TItem *latest = MaxItem(summaries, "InputTime", 0, 0);
@@ -274,8 +275,8 @@ void TVeltoServerEngine::GetMBImpedancesForDateRange(int r3300Id, int stringNumb
         // The temperature and voltage of a reading's day.
         const auto dayOf = [&](const TItem *reading, auto setTemperature, auto setVoltage) {
             const TDateTime time = static_cast<const TDeviceInputSummary *>(reading)->GetInputTime();
-            (row->*setTemperature)(DayAverage(*this, *day, ambientId, time));
-            (row->*setVoltage)(DayAverage(*this, *day, voltageId, time));
+            (row->*setTemperature)(DayAverage(FEngine, *day, ambientId, time));
+            (row->*setVoltage)(DayAverage(FEngine, *day, voltageId, time));
         };
         row->SetMinDate(TDateTime());
         row->SetMinImpedance(Single(NoMeasurementValue));
@@ -309,7 +310,7 @@ void TVeltoServerEngine::GetMBImpedancesForDateRange(int r3300Id, int stringNumb
     }
 }
 
-void TVeltoServerEngine::GetMBImpedanceDeltasForDateRange(int r3300Id, int stringNumber, TDateTime date1,
+void TEngineStatistics::GetMBImpedanceDeltasForDateRange(int r3300Id, int stringNumber, TDateTime date1,
                                                           TDateTime date2, TMBImpedanceDeltas &deltas, int days)
 {
     const int ambientId = SoleAmbientInput(r3300Id, stringNumber);
@@ -330,14 +331,14 @@ void TVeltoServerEngine::GetMBImpedanceDeltasForDateRange(int r3300Id, int strin
         // the day of its last summary.
         const auto window = [&](TDateTime first, TDateTime last, float &mean, float &temperature) {
             TDeviceInputSummarys summaries;
-            GetSummaryData(ohmic->GetPrimaryKey(), summaries, first, last);
+            FEngine.Measurements().GetSummaryData(ohmic->GetPrimaryKey(), summaries, first, last);
             RemoveInvalidMeasurements(summaries, "Average");
             mean = Single(NoMeasurementValue);
             temperature = Single(NoMeasurementValue);
             if (summaries.IsEmpty())
                 return;
             mean = Single(AverageOfItems(summaries, "Average", 0, 0));
-            temperature = DayAverage(*this, *day, ambientId, summaries.GetLast()->GetInputTime());
+            temperature = DayAverage(FEngine, *day, ambientId, summaries.GetLast()->GetInputTime());
         };
         float mean = 0;
         float temperature = 0;
@@ -351,7 +352,7 @@ void TVeltoServerEngine::GetMBImpedanceDeltasForDateRange(int r3300Id, int strin
     }
 }
 
-void TVeltoServerEngine::GetStringTemperatureForDates(int r3300Id, int stringNumber, TDateTime date1,
+void TEngineStatistics::GetStringTemperatureForDates(int r3300Id, int stringNumber, TDateTime date1,
                                                       TDateTime date2, TStringTemperatures &temperatures)
 {
     const std::unique_ptr<TDeviceInputs> ambient = StringInputs(r3300Id, stringNumber, AmbientTemperatureType);
@@ -361,52 +362,52 @@ void TVeltoServerEngine::GetStringTemperatureForDates(int r3300Id, int stringNum
     const std::unique_ptr<TDeviceInputSummary> day = TDeviceInputSummary::Create();
     TStringTemperature *row = temperatures.Add();
     row->SetStringNum(stringNumber);
-    row->SetAmbient1(DayAverage(*this, *day, ambientId, date1));
+    row->SetAmbient1(DayAverage(FEngine, *day, ambientId, date1));
     row->SetDate1(date1);
-    row->SetAmbient2(DayAverage(*this, *day, ambientId, date2));
+    row->SetAmbient2(DayAverage(FEngine, *day, ambientId, date2));
     row->SetDate2(date2);
     row->EndUpdate();
 }
 
-void TVeltoServerEngine::GetSingleMBSummarysForDateRange(int r3300Id, int stringNumber, int monoblockNumber,
+void TEngineStatistics::GetSingleMBSummarysForDateRange(int r3300Id, int stringNumber, int monoblockNumber,
                                                          TDateTime from, TDateTime to, int deviceType,
                                                          TDeviceInput &input, TDeviceInputSummarys &summaries)
 {
-    TOODBTransaction transaction(*FOODB);
+    TOODBTransaction transaction(FOODB);
     TDeviceInputs monoblock;
-    FOODB->GetMBDeviceForMBNumber(r3300Id, stringNumber, monoblockNumber, deviceType, monoblock);
+    FOODB.GetMBDeviceForMBNumber(r3300Id, stringNumber, monoblockNumber, deviceType, monoblock);
     const TDeviceInput *found = monoblock.IsEmpty() ? nullptr : monoblock.GetItem(0);
     // A string's ambient temperature belongs to no monoblock.
     TDeviceInputs ambient;
     if (deviceType == AmbientTemperatureType) {
-        FOODB->GetMBDevicesForMBString(r3300Id, stringNumber, AmbientTemperatureType, ambient);
+        FOODB.GetMBDevicesForMBString(r3300Id, stringNumber, AmbientTemperatureType, ambient);
         if (ambient.Count() == 1)
             found = ambient.GetItem(0);
     }
     if (!found)
         return;
     input.Assign(*found);
-    FOODB->GetSummaryData(input.GetDeviceInputID(), summaries, from, to);
+    FOODB.GetSummaryData(input.GetDeviceInputID(), summaries, from, to);
 }
 
-float TVeltoServerEngine::GetMBDischargeEndVoltage(int r3300Id, int stringNumber, int monoblockNumber,
+float TEngineStatistics::GetMBDischargeEndVoltage(int r3300Id, int stringNumber, int monoblockNumber,
                                                    TDateTime from, TDateTime to)
 {
-    TOODBTransaction transaction(*FOODB);
-    const int inputId = FOODB->GetMBDeviceInputIDForMBNumber(r3300Id, stringNumber, monoblockNumber, BlockVoltageType);
+    TOODBTransaction transaction(FOODB);
+    const int inputId = FOODB.GetMBDeviceInputIDForMBNumber(r3300Id, stringNumber, monoblockNumber, BlockVoltageType);
     if (inputId <= 0)
         return Single(NoMeasurementValue);
     // A discharge recorded a few seconds before the period counts.
     TIntegerList headers;
-    FOODB->GetDeviceInputHeaderIDsByDateRange(inputId, headers, from - 10 * OneSecond, to);
+    FOODB.GetDeviceInputHeaderIDsByDateRange(inputId, headers, from - 10 * OneSecond, to);
     if (headers.Count() == 0)
         return Single(NoMeasurementValue);
     TDeviceInputDataDetails details;
-    FOODB->GetDeviceInputsDetailsByHeader(headers.Get(headers.Count() - 1), details);
+    FOODB.GetDeviceInputsDetailsByHeader(headers.Get(headers.Count() - 1), details);
     return details.IsEmpty() ? Single(NoMeasurementValue) : details.GetItem(details.Count() - 1)->GetValue();
 }
 
-void TVeltoServerEngine::GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int count,
+void TEngineStatistics::GetMBImpedancesLimitSugestion(int r3300Id, int stringNumber, int count,
                                                        TMBImpedances &impedances)
 {
     const std::unique_ptr<TDeviceInputs> voltages = StringInputs(r3300Id, stringNumber, BlockVoltageType);
@@ -432,17 +433,17 @@ void TVeltoServerEngine::GetMBImpedancesLimitSugestion(int r3300Id, int stringNu
 
 // ---- the status cache ----
 
-void TVeltoServerEngine::GetStatusCache(TSiteStatuses &statuses, TDateTime since)
+void TEngineStatistics::GetStatusCache(TSiteStatuses &statuses, TDateTime since)
 {
     TStatusCache::Singleton().GetItems(statuses, since);
 }
 
-TDateTime TVeltoServerEngine::GetStatusCacheLastUpdate()
+TDateTime TEngineStatistics::GetStatusCacheLastUpdate()
 {
     return TStatusCache::Singleton().LastUpdate();
 }
 
-void TVeltoServerEngine::SetStatusCacheStrings(int r3300Id, const std::string &status)
+void TEngineStatistics::SetStatusCacheStrings(int r3300Id, const std::string &status)
 {
     TIntegerList strings;
     TIntegerList blockRanges;
@@ -451,7 +452,7 @@ void TVeltoServerEngine::SetStatusCacheStrings(int r3300Id, const std::string &s
         TStatusCache::Singleton().UpdateStatusItem(r3300Id, strings.Get(i), StringStatusType, status);
 }
 
-bool TVeltoServerEngine::IsDashboardStringsInStatus(int r3300Id, const std::string &status)
+bool TEngineStatistics::IsDashboardStringsInStatus(int r3300Id, const std::string &status)
 {
     TIntegerList strings;
     TIntegerList blockRanges;
@@ -464,7 +465,7 @@ bool TVeltoServerEngine::IsDashboardStringsInStatus(int r3300Id, const std::stri
     return true;
 }
 
-int TVeltoServerEngine::GetChargingRegime(int r3300Id)
+int TEngineStatistics::GetChargingRegime(int r3300Id)
 {
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
     return TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300) ? r3300->GetChargingRegime() : 0;

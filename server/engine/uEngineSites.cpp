@@ -2,7 +2,7 @@
 // loads, the operator's and the add-site workflow's saves, deletes, and the
 // site names read from and written to the devices.
 
-#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uEngineSites.h"
 
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uKroLog.h"
@@ -14,15 +14,16 @@
 #include "model/sites/uR3300AndConnection.h"
 #include "model/sites/uSiteInfo.h"
 #include "platform/uCallStack.h"
+#include "server/actions/uCvActionQueue.h"
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
-#include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3300/uCvR3kChargingRegime.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/controllers/r3302/uR3302Procedures.h"
+#include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uTemporaryR3300Link.h"
+#include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
-#include "server/actions/uCvActionQueue.h"
 #include "server/settings/uServerParameters.h"
 
 #include <chrono>
@@ -92,63 +93,63 @@ void LogSaveFailure(const std::exception &e)
 
 // ---- lists and loads ----
 
-void TVeltoServerEngine::GetR3300s(TCvR3300s &list)
+void TEngineSites::GetR3300s(TCvR3300s &list)
 {
     const TCvR3300List r3300s(TCvR3300Mgr::Singleton());
     list.Assign(*r3300s);
 }
 
-void TVeltoServerEngine::GetR3300sFromDB(TCvR3300s &list, bool all)
+void TEngineSites::GetR3300sFromDB(TCvR3300s &list, bool all)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->GetR3300s(list, all);
+    TOODBTransaction transaction(FOODB);
+    FOODB.GetR3300s(list, all);
 }
 
-std::unique_ptr<TCvR3300> TVeltoServerEngine::GetR3300(int r3300Id)
+std::unique_ptr<TCvR3300> TEngineSites::GetR3300(int r3300Id)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TCvR3300::StaticClass(), r3300Id))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TCvR3300::StaticClass(), r3300Id))
         return nullptr;
-    return FOODB->GetR3300(r3300Id);
+    return FOODB.GetR3300(r3300Id);
 }
 
-TCvR3300 *TVeltoServerEngine::GetR3300(int r3300Id, TItems &list)
+TCvR3300 *TEngineSites::GetR3300(int r3300Id, TItems &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TCvR3300::StaticClass(), r3300Id))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TCvR3300::StaticClass(), r3300Id))
         return nullptr;
-    return &FOODB->GetR3300(r3300Id, list);
+    return &FOODB.GetR3300(r3300Id, list);
 }
 
-std::unique_ptr<TSiteInfo> TVeltoServerEngine::GetSiteInfo(int siteInfoId)
+std::unique_ptr<TSiteInfo> TEngineSites::GetSiteInfo(int siteInfoId)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TSiteInfo::StaticClass(), siteInfoId))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TSiteInfo::StaticClass(), siteInfoId))
         return nullptr;
-    return FOODB->GetSiteInfo(siteInfoId);
+    return FOODB.GetSiteInfo(siteInfoId);
 }
 
-TSiteInfo *TVeltoServerEngine::GetSiteInfo(int siteInfoId, TItems &list)
+TSiteInfo *TEngineSites::GetSiteInfo(int siteInfoId, TItems &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TSiteInfo::StaticClass(), siteInfoId))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TSiteInfo::StaticClass(), siteInfoId))
         return nullptr;
-    return &FOODB->GetSiteInfo(siteInfoId, list);
+    return &FOODB.GetSiteInfo(siteInfoId, list);
 }
 
-std::unique_ptr<TSiteInfo> TVeltoServerEngine::GetSiteInfoForR3300(int r3300Id)
+std::unique_ptr<TSiteInfo> TEngineSites::GetSiteInfoForR3300(int r3300Id)
 {
-    TOODBTransaction transaction(*FOODB);
-    return FOODB->GetSiteInfoForR3300(r3300Id);
+    TOODBTransaction transaction(FOODB);
+    return FOODB.GetSiteInfoForR3300(r3300Id);
 }
 
-TSiteInfo *TVeltoServerEngine::GetSiteInfoForR3300(int r3300Id, TItems &list)
+TSiteInfo *TEngineSites::GetSiteInfoForR3300(int r3300Id, TItems &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    return FOODB->GetSiteInfoForR3300(r3300Id, list);
+    TOODBTransaction transaction(FOODB);
+    return FOODB.GetSiteInfoForR3300(r3300Id, list);
 }
 
-std::string TVeltoServerEngine::GetSitename(int r3300Id)
+std::string TEngineSites::GetSitename(int r3300Id)
 {
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
     r3300->EndUpdate();
@@ -157,14 +158,15 @@ std::string TVeltoServerEngine::GetSitename(int r3300Id)
     return r3300->GetSiteName();
 }
 
-void TVeltoServerEngine::GetSitenames(std::vector<std::string> &names, std::vector<std::string> &socketEntries,
+void TEngineSites::GetSitenames(std::vector<std::string> &names, std::vector<std::string> &socketEntries,
                                       std::vector<int> &enabledFlags)
 {
     TCvR3300s r3300s;
     GetR3300s(r3300s);
     for (const TCvR3300 *r3300 : r3300s.Records()) {
         names.push_back(r3300->GetSiteName());
-        const std::unique_ptr<TConnectionInfo> info = GetConnectionInfo(r3300->GetConnectionInfoID());
+        const std::unique_ptr<TConnectionInfo> info =
+            FEngine.Connections().GetConnectionInfo(r3300->GetConnectionInfoID());
         if (const auto *socket = dynamic_cast<const TConnectionInfoSocket *>(info.get())) {
             socketEntries.push_back(socket->GetHost() + "=" + Key(socket->GetPort()));
             enabledFlags.push_back(socket->GetEnabled() ? 1 : 0);
@@ -172,7 +174,7 @@ void TVeltoServerEngine::GetSitenames(std::vector<std::string> &names, std::vect
     }
 }
 
-void TVeltoServerEngine::GetSitenamesAndSerialPorts(std::vector<std::string> &names,
+void TEngineSites::GetSitenamesAndSerialPorts(std::vector<std::string> &names,
                                                     std::vector<std::string> &portEntries,
                                                     std::vector<int> &enabledFlags)
 {
@@ -180,7 +182,8 @@ void TVeltoServerEngine::GetSitenamesAndSerialPorts(std::vector<std::string> &na
     GetR3300s(r3300s);
     for (const TCvR3300 *r3300 : r3300s.Records()) {
         names.push_back(r3300->GetSiteName());
-        const std::unique_ptr<TConnectionInfo> info = GetConnectionInfo(r3300->GetConnectionInfoID());
+        const std::unique_ptr<TConnectionInfo> info =
+            FEngine.Connections().GetConnectionInfo(r3300->GetConnectionInfoID());
         if (const auto *serial = dynamic_cast<const TConnectionInfoComPort *>(info.get())) {
             portEntries.push_back(Key(serial->GetPort()));
             enabledFlags.push_back(serial->GetEnabled() ? 1 : 0);
@@ -188,7 +191,7 @@ void TVeltoServerEngine::GetSitenamesAndSerialPorts(std::vector<std::string> &na
     }
 }
 
-bool TVeltoServerEngine::SitenameExists(const std::string &name)
+bool TEngineSites::SitenameExists(const std::string &name)
 {
     std::vector<std::string> names, socketEntries;
     std::vector<int> enabledFlags;
@@ -198,32 +201,32 @@ bool TVeltoServerEngine::SitenameExists(const std::string &name)
 
 // ---- saves ----
 
-void TVeltoServerEngine::SaveR3300Raw(TCvR3300 &r3300, bool broadcast)
+void TEngineSites::SaveR3300Raw(TCvR3300 &r3300, bool broadcast)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SaveR3300(r3300);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SaveR3300(r3300);
     if (broadcast) {
         SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300.GetR3300ID()));
         SendAfterCommit("MLEVENT_R3300UPDATED", Key(r3300.GetR3300ID()));
     }
 }
 
-void TVeltoServerEngine::SetGlobalReadingStatusInterval(bool enabled, int interval)
+void TEngineSites::SetGlobalReadingStatusInterval(bool enabled, int interval)
 {
-    TOODBTransaction transaction(*FOODB);
+    TOODBTransaction transaction(FOODB);
     TCvR3300s r3300s;
-    FOODB->GetR3300s(r3300s, false);
+    FOODB.GetR3300s(r3300s, false);
     for (TCvR3300 *r3300 : r3300s.Records()) {
         {
             TItemUpdate bracket(*r3300);
             r3300->SetReadingStatusEnabled(enabled);
             r3300->SetReadingStatusTimeInterval(interval);
         }
-        FOODB->SaveR3300(*r3300);
+        FOODB.SaveR3300(*r3300);
     }
 }
 
-void TVeltoServerEngine::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
+void TEngineSites::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
 {
     try {
         TCvR3300 &r3300 = BundleR3300(bundle);
@@ -266,15 +269,15 @@ void TVeltoServerEngine::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
             r3300.SetChargingRegime(GetChargingRegimeFromHardware(r3300, connectionInfo));
 
         {
-            TOODBTransaction transaction(*FOODB);
+            TOODBTransaction transaction(FOODB);
             if (r3300.GetModBusAddress() == GatewayAddress) {
-                FOODB->SaveConnectionInfo(connectionInfo);
+                FOODB.SaveConnectionInfo(connectionInfo);
                 r3300.SetConnectionInfoID(connectionInfo.GetConnectionInfoID());
             }
-            FOODB->SaveR3300(r3300);
+            FOODB.SaveR3300(r3300);
             if (TSiteInfo *siteInfo = bundle.GetSiteInfo()) {
                 siteInfo->SetR3300ID(r3300.GetR3300ID());
-                FOODB->SaveSiteInfo(*siteInfo);
+                FOODB.SaveSiteInfo(*siteInfo);
             }
             SendAfterCommit("IMLEVENT_CIUPDATED", Key(r3300.GetConnectionInfoID()));
             SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300.GetR3300ID()));
@@ -289,7 +292,7 @@ void TVeltoServerEngine::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
         const int r3300Id = r3300.GetR3300ID();
         if (isNew && r3300Id > 0) {
             try {
-                BuildSiteForR3300(r3300Id);
+                FEngine.DeviceInputs().BuildSiteForR3300(r3300Id);
             } catch (const std::exception &e) {
                 Log(r3300Id, std::string("Unable to build system configuration due to exception") + e.what(),
                     ltException);
@@ -310,7 +313,7 @@ void TVeltoServerEngine::SaveR3300(TR3300AndConnection &bundle, bool buildSite)
     }
 }
 
-void TVeltoServerEngine::SaveNewR3300(TR3300AndConnection &bundle)
+void TEngineSites::SaveNewR3300(TR3300AndConnection &bundle)
 {
     try {
         TCvR3300 &r3300 = BundleR3300(bundle);
@@ -322,12 +325,12 @@ void TVeltoServerEngine::SaveNewR3300(TR3300AndConnection &bundle)
         if (connectionInfo.GetMonitorType() == R3300Model)
             r3300.SetChargingRegime(GetChargingRegimeFromHardware(r3300, connectionInfo));
         {
-            TOODBTransaction transaction(*FOODB);
-            FOODB->SaveConnectionInfo(connectionInfo);
+            TOODBTransaction transaction(FOODB);
+            FOODB.SaveConnectionInfo(connectionInfo);
             r3300.SetConnectionInfoID(connectionInfo.GetConnectionInfoID());
-            FOODB->SaveR3300(r3300);
+            FOODB.SaveR3300(r3300);
             bundle.GetSiteInfo()->SetR3300ID(r3300.GetR3300ID());
-            FOODB->SaveSiteInfo(*bundle.GetSiteInfo());
+            FOODB.SaveSiteInfo(*bundle.GetSiteInfo());
             SendAfterCommit("IMLEVENT_CIUPDATED", Key(connectionInfo.GetConnectionInfoID()));
             SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300.GetR3300ID()));
         }
@@ -344,21 +347,21 @@ void TVeltoServerEngine::SaveNewR3300(TR3300AndConnection &bundle)
     }
 }
 
-void TVeltoServerEngine::UpdateSite(TR3300AndConnection &bundle)
+void TEngineSites::UpdateSite(TR3300AndConnection &bundle)
 {
     TCvR3300 &r3300 = BundleR3300(bundle);
     const int previousConnectionInfoId = r3300.GetConnectionInfoID();
     {
-        TOODBTransaction transaction(*FOODB);
+        TOODBTransaction transaction(FOODB);
         if (r3300.GetModBusAddress() == GatewayAddress) {
             TConnectionInfo &connectionInfo = BundleConnectionInfo(bundle);
-            FOODB->SaveConnectionInfo(connectionInfo);
+            FOODB.SaveConnectionInfo(connectionInfo);
             TItemUpdate bracket(r3300);
             r3300.SetConnectionInfoID(connectionInfo.GetConnectionInfoID());
         }
-        FOODB->SaveR3300(r3300);
+        FOODB.SaveR3300(r3300);
         if (TSiteInfo *siteInfo = bundle.GetSiteInfo())
-            FOODB->SaveSiteInfo(*siteInfo);
+            FOODB.SaveSiteInfo(*siteInfo);
         SendAfterCommit("IMLEVENT_CIUPDATED", Key(r3300.GetConnectionInfoID()));
         SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300.GetR3300ID()));
     }
@@ -369,13 +372,13 @@ void TVeltoServerEngine::UpdateSite(TR3300AndConnection &bundle)
 // A slave and its gateway share one settings record, and so may two
 // controllers while an operator moves one: settings still in use stay, with
 // their pooled connection.
-void TVeltoServerEngine::DeleteUnusedConnectionInfo(int connectionInfoId, int r3300Id, bool announceInternally)
+void TEngineSites::DeleteUnusedConnectionInfo(int connectionInfoId, int r3300Id, bool announceInternally)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TConnectionInfo::StaticClass(), connectionInfoId) ||
-        ConnectionInfoShared(*FOODB, connectionInfoId, r3300Id))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TConnectionInfo::StaticClass(), connectionInfoId) ||
+        ConnectionInfoShared(FOODB, connectionInfoId, r3300Id))
         return;
-    FOODB->DeleteConnectionInfo(connectionInfoId);
+    FOODB.DeleteConnectionInfo(connectionInfoId);
     if (announceInternally)
         SendAfterCommit("IMLEVENT_CIDELETED", Key(connectionInfoId));
     SendAfterCommit("MLEVENT_CIDELETED", Key(connectionInfoId));
@@ -383,7 +386,7 @@ void TVeltoServerEngine::DeleteUnusedConnectionInfo(int connectionInfoId, int r3
 
 // ---- deletes ----
 
-void TVeltoServerEngine::DeleteR3300(int r3300Id)
+void TEngineSites::DeleteR3300(int r3300Id)
 {
     int connectionInfoId = 0;
     {
@@ -399,22 +402,22 @@ void TVeltoServerEngine::DeleteR3300(int r3300Id)
                     throw EVeltoServerEngine("You cannot delete this system, because it is a gateway for slave "
                                              "systems.\r\nDelete the slave system first.");
     }
-    TOODBTransaction transaction(*FOODB);
-    const bool deleteSettings = FOODB->KeyExists(&TConnectionInfo::StaticClass(), connectionInfoId) &&
-                                !ConnectionInfoShared(*FOODB, connectionInfoId, r3300Id);
+    TOODBTransaction transaction(FOODB);
+    const bool deleteSettings = FOODB.KeyExists(&TConnectionInfo::StaticClass(), connectionInfoId) &&
+                                !ConnectionInfoShared(FOODB, connectionInfoId, r3300Id);
     if (deleteSettings)
-        FOODB->MarkConnectionInfoAsDeleted(connectionInfoId);
-    FOODB->DeleteR3300(r3300Id);
+        FOODB.MarkConnectionInfoAsDeleted(connectionInfoId);
+    FOODB.DeleteR3300(r3300Id);
     SendAfterCommit("IMLEVENT_R3300DELETED", Key(r3300Id));
     SendAfterCommit("MLEVENT_R3300DELETED", Key(r3300Id));
     if (!deleteSettings)
         return;
     SendAfterCommit("IMLEVENT_CIDELETED", Key(connectionInfoId));
     SendAfterCommit("MLEVENT_CIDELETED", Key(connectionInfoId));
-    FOODB->AfterCommit([connectionInfoId] { TCvR3300ConnectionMgr::Singleton().DeleteConnection(connectionInfoId); });
+    FOODB.AfterCommit([connectionInfoId] { TCvR3300ConnectionMgr::Singleton().DeleteConnection(connectionInfoId); });
 }
 
-void TVeltoServerEngine::WipeR3300(TR3300AndConnection *bundle)
+void TEngineSites::WipeR3300(TR3300AndConnection *bundle)
 {
     const TCvR3300 *r3300 = bundle ? bundle->GetR3300() : nullptr;
     if (r3300) {
@@ -425,11 +428,11 @@ void TVeltoServerEngine::WipeR3300(TR3300AndConnection *bundle)
         const auto deleteWhere = [this](TItemClass itemClass, std::string_view property, int key) {
             if (key == 0)
                 return;
-            FOODB->ExecuteUpdateQuery("DELETE FROM " + FOODB->GetTableName(itemClass) + " WHERE " +
-                                          FOODB->GetFieldName(itemClass, property) + " = :KEY",
+            FOODB.ExecuteUpdateQuery("DELETE FROM " + FOODB.GetTableName(itemClass) + " WHERE " +
+                                          FOODB.GetFieldName(itemClass, property) + " = :KEY",
                                       {{"KEY", key}});
         };
-        TOODBTransaction transaction(*FOODB);
+        TOODBTransaction transaction(FOODB);
         deleteWhere(&TCvR3300::StaticClass(), "R3300ID", r3300->GetR3300ID());
         deleteWhere(&TSiteInfo::StaticClass(), "R3300ID", r3300->GetR3300ID());
         const int connectionInfoId = bundle->GetConnectionInfo() ? bundle->GetConnectionInfo()->GetConnectionInfoID()
@@ -443,7 +446,7 @@ void TVeltoServerEngine::WipeR3300(TR3300AndConnection *bundle)
 
 // ---- site names ----
 
-std::string TVeltoServerEngine::GetValidSiteName(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo)
+std::string TEngineSites::GetValidSiteName(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo)
 {
     return ReadFromR3300(r3300, connectionInfo, "GetValidSiteName",
                          [](TCvModBConnection &connection, std::uint8_t address) {
@@ -453,7 +456,7 @@ std::string TVeltoServerEngine::GetValidSiteName(const TCvR3300 &r3300, const TC
                          });
 }
 
-bool TVeltoServerEngine::NameChanged(const TCvR3300 &r3300)
+bool TEngineSites::NameChanged(const TCvR3300 &r3300)
 {
     if (r3300.GetR3300ID() == 0)
         return true;
@@ -461,7 +464,7 @@ bool TVeltoServerEngine::NameChanged(const TCvR3300 &r3300)
     return !stored || stored->GetSiteName() != r3300.GetSiteName();
 }
 
-int TVeltoServerEngine::PreviousConnectionInfoID(const TCvR3300 &r3300)
+int TEngineSites::PreviousConnectionInfoID(const TCvR3300 &r3300)
 {
     if (r3300.GetR3300ID() == 0)
         return 0;
@@ -469,7 +472,7 @@ int TVeltoServerEngine::PreviousConnectionInfoID(const TCvR3300 &r3300)
     return stored ? stored->GetConnectionInfoID() : 0;
 }
 
-int TVeltoServerEngine::GetChargingRegimeFromHardware(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo)
+int TEngineSites::GetChargingRegimeFromHardware(const TCvR3300 &r3300, const TConnectionInfo &connectionInfo)
 {
     return ReadFromR3300(r3300, connectionInfo, "GetChargingRegimeFromHardware",
                          [](TCvModBConnection &connection, std::uint8_t address) {
@@ -479,7 +482,7 @@ int TVeltoServerEngine::GetChargingRegimeFromHardware(const TCvR3300 &r3300, con
                          });
 }
 
-std::string TVeltoServerEngine::UpdateSitenameFromMonitor(int r3300Id)
+std::string TEngineSites::UpdateSitenameFromMonitor(int r3300Id)
 {
     TCvR3300s r3300s;
     GetR3300sFromDB(r3300s, false);
@@ -506,7 +509,7 @@ std::string TVeltoServerEngine::UpdateSitenameFromMonitor(int r3300Id)
     return siteName;
 }
 
-void TVeltoServerEngine::UpdateSiteNameOnHardware(int r3300Id, const std::string &newName)
+void TEngineSites::UpdateSiteNameOnHardware(int r3300Id, const std::string &newName)
 {
     const std::string name(Trim(newName));
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
@@ -519,13 +522,13 @@ void TVeltoServerEngine::UpdateSiteNameOnHardware(int r3300Id, const std::string
         TItemUpdate bracket(*r3300);
         r3300->SetSiteName(name);
     }
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SaveR3300(*r3300);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SaveR3300(*r3300);
     SendAfterCommit("IMLEVENT_R3300UPDATED", Key(r3300Id));
     SendAfterCommit("MLEVENT_R3300UPDATED", Key(r3300Id));
 }
 
-std::string TVeltoServerEngine::GetSiteNameFromHardware(int r3300Id)
+std::string TEngineSites::GetSiteNameFromHardware(int r3300Id)
 {
     std::string siteName;
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {

@@ -1,7 +1,9 @@
 // Engine operations on users, their password records, access levels and the
 // rights of each level on the client's actions.
+//
+// The shared cache's copy of a saved or deleted user.
 
-#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uEngineUsers.h"
 
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroStrings.h"
@@ -11,6 +13,8 @@
 #include "model/users/uUserPassword.h"
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
+#include "server/engine/uGlobalDataCache.h"
+#include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 
 namespace {
@@ -40,59 +44,59 @@ bool IsPasswordHash(std::string_view text)
 
 // ---- users ----
 
-const TCvUser *TVeltoServerEngine::AdminUser()
+const TCvUser *TEngineUsers::AdminUser()
 {
-    CheckUsers();
-    for (const TCvUser *user : FUsers->Records())
+    FEngine.CheckUsers();
+    for (const TCvUser *user : CachedUsers().Records())
         if (user->GetUserName() == AdministratorUserName)
             return user;
     return nullptr;
 }
 
-void TVeltoServerEngine::GetUsers(TCvUsers &list)
+void TEngineUsers::GetUsers(TCvUsers &list)
 {
-    CheckUsers();
-    list.Assign(*FUsers);
+    FEngine.CheckUsers();
+    list.Assign(CachedUsers());
 }
 
-void TVeltoServerEngine::GetUser(int userId, TCvUser &user)
+void TEngineUsers::GetUser(int userId, TCvUser &user)
 {
-    CheckUsers();
-    for (const TCvUser *cached : FUsers->Records())
+    FEngine.CheckUsers();
+    for (const TCvUser *cached : CachedUsers().Records())
         if (cached->GetUserID() == userId) {
             user.Assign(*cached);
             return;
         }
 }
 
-int TVeltoServerEngine::GetUserIDFromName(const std::string &name)
+int TEngineUsers::GetUserIDFromName(const std::string &name)
 {
-    CheckUsers();
-    for (const TCvUser *user : FUsers->Records())
+    FEngine.CheckUsers();
+    for (const TCvUser *user : CachedUsers().Records())
         if (SameText(user->GetUserName(), name))
             return user->GetUserID();
     return -1;
 }
 
-bool TVeltoServerEngine::UserNameExists(const TCvUser &user)
+bool TEngineUsers::UserNameExists(const TCvUser &user)
 {
-    CheckUsers();
-    for (const TCvUser *other : FUsers->Records())
+    FEngine.CheckUsers();
+    for (const TCvUser *other : CachedUsers().Records())
         if (other->GetUserID() != user.GetUserID() && SameText(other->GetUserName(), user.GetUserName()))
             return true;
     return false;
 }
 
-bool TVeltoServerEngine::HasStoredName(const TCvUser &user)
+bool TEngineUsers::HasStoredName(const TCvUser &user)
 {
-    CheckUsers();
-    for (const TCvUser *stored : FUsers->Records())
+    FEngine.CheckUsers();
+    for (const TCvUser *stored : CachedUsers().Records())
         if (stored->GetUserID() == user.GetUserID())
             return stored->GetUserName() == user.GetUserName();
     return false;
 }
 
-std::unique_ptr<TCvUser> TVeltoServerEngine::GetAdminUser()
+std::unique_ptr<TCvUser> TEngineUsers::GetAdminUser()
 {
     const TCvUser *admin = AdminUser();
     if (!admin)
@@ -103,7 +107,7 @@ std::unique_ptr<TCvUser> TVeltoServerEngine::GetAdminUser()
     return copy;
 }
 
-void TVeltoServerEngine::SaveUser(TCvUser &user)
+void TEngineUsers::SaveUser(TCvUser &user)
 {
     // The state comes with a client's record: a name that the stored user
     // of the key does not have is a change, whatever the state says.
@@ -118,15 +122,15 @@ void TVeltoServerEngine::SaveUser(TCvUser &user)
     }
     const int passwordId = user.GetUserPasswordID();
     try {
-        TOODBTransaction transaction(*FOODB);
+        TOODBTransaction transaction(FOODB);
         if (passwordId == 0) {
             auto password = TUserPassword::Create();
             password->SetPassword(std::string(NoPasswordHash));
             password->EndUpdate();
-            FOODB->SetPassword(*password);
+            FOODB.SetPassword(*password);
             user.SetUserPasswordID(password->GetPrimaryKey());
         }
-        FOODB->SaveUser(user);
+        FOODB.SaveUser(user);
         UpdateUserAfterCommit(user, false);
         SendAfterCommit("MLEVENT_USERUPDATE", std::to_string(user.GetUserID()));
     } catch (...) {
@@ -137,68 +141,68 @@ void TVeltoServerEngine::SaveUser(TCvUser &user)
     }
 }
 
-void TVeltoServerEngine::SaveUserWithoutChecks(TCvUser &user)
+void TEngineUsers::SaveUserWithoutChecks(TCvUser &user)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SaveUser(user);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SaveUser(user);
     UpdateUserAfterCommit(user, false);
 }
 
-void TVeltoServerEngine::DeleteUser(TCvUser &user)
+void TEngineUsers::DeleteUser(TCvUser &user)
 {
     const TCvUser *admin = AdminUser();
     if ((admin && user.GetUserID() == admin->GetUserID()) || user.GetUserName() == AdministratorUserName)
         throw EVeltoServerEngine("Cannot delete " + std::string(AdministratorUserName) + " user");
-    TOODBTransaction transaction(*FOODB);
+    TOODBTransaction transaction(FOODB);
     const int passwordId = user.GetUserPasswordID();
-    if (passwordId != 0 && FOODB->KeyExists(&TUserPassword::StaticClass(), passwordId))
-        FOODB->DeletePassword(*FOODB->GetPassword(passwordId));
-    FOODB->DeleteUser(user);
+    if (passwordId != 0 && FOODB.KeyExists(&TUserPassword::StaticClass(), passwordId))
+        FOODB.DeletePassword(*FOODB.GetPassword(passwordId));
+    FOODB.DeleteUser(user);
     UpdateUserAfterCommit(user, true);
     SendAfterCommit("MLEVENT_USERDELETE", std::to_string(user.GetUserID()));
 }
 
 // ---- passwords ----
 
-void TVeltoServerEngine::GetUserPasswords(TUserPasswords &list)
+void TEngineUsers::GetUserPasswords(TUserPasswords &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->GetPasswords(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.GetPasswords(list);
 }
 
-void TVeltoServerEngine::SaveUserPassword(TUserPassword &password)
+void TEngineUsers::SaveUserPassword(TUserPassword &password)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetPassword(password);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetPassword(password);
 }
 
-void TVeltoServerEngine::SaveUserPassword(int passwordId, const std::string &hash)
+void TEngineUsers::SaveUserPassword(int passwordId, const std::string &hash)
 {
     // Anything else would lock the user out while the call reports success.
     if (!IsPasswordHash(hash))
         throw EVeltoServerEngine("Invalid password hash");
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TUserPassword::StaticClass(), passwordId))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TUserPassword::StaticClass(), passwordId))
         RaisePasswordNotFound(passwordId);
-    const std::unique_ptr<TUserPassword> password = FOODB->GetPassword(passwordId);
+    const std::unique_ptr<TUserPassword> password = FOODB.GetPassword(passwordId);
     password->SetPassword(hash);
-    FOODB->SetPassword(*password);
+    FOODB.SetPassword(*password);
 }
 
-std::string TVeltoServerEngine::StoredPasswordHash(int passwordId)
+std::string TEngineUsers::StoredPasswordHash(int passwordId)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (!FOODB->KeyExists(&TUserPassword::StaticClass(), passwordId))
+    TOODBTransaction transaction(FOODB);
+    if (!FOODB.KeyExists(&TUserPassword::StaticClass(), passwordId))
         RaisePasswordNotFound(passwordId);
-    return FOODB->GetPassword(passwordId)->GetPassword();
+    return FOODB.GetPassword(passwordId)->GetPassword();
 }
 
-std::string TVeltoServerEngine::GetUserPassword(int passwordId, const std::string &challenge)
+std::string TEngineUsers::GetUserPassword(int passwordId, const std::string &challenge)
 {
     return GetRandomChallenge(StoredPasswordHash(passwordId), challenge);
 }
 
-bool TVeltoServerEngine::AuthenticateUser(int userId, const std::string &answer, const std::string &challenge)
+bool TEngineUsers::AuthenticateUser(int userId, const std::string &answer, const std::string &challenge)
 {
     auto user = TCvUser::Create();
     user->EndUpdate();
@@ -209,33 +213,33 @@ bool TVeltoServerEngine::AuthenticateUser(int userId, const std::string &answer,
 
 // ---- access levels ----
 
-void TVeltoServerEngine::GetAccessLevels(TAccessLevels &list)
+void TEngineUsers::GetAccessLevels(TAccessLevels &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->GetAccessLevels(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.GetAccessLevels(list);
 }
 
-void TVeltoServerEngine::GetAccessLevel(int accessLevelId, TAccessLevel &level)
+void TEngineUsers::GetAccessLevel(int accessLevelId, TAccessLevel &level)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (FOODB->KeyExists(&TAccessLevel::StaticClass(), accessLevelId))
-        FOODB->GetAccessLevel(accessLevelId, level);
+    TOODBTransaction transaction(FOODB);
+    if (FOODB.KeyExists(&TAccessLevel::StaticClass(), accessLevelId))
+        FOODB.GetAccessLevel(accessLevelId, level);
 }
 
-int TVeltoServerEngine::GetAccessLevelIdByName(const std::string &name)
+int TEngineUsers::GetAccessLevelIdByName(const std::string &name)
 {
-    TOODBTransaction transaction(*FOODB);
-    return FOODB->GetAccessLevelIdByName(name);
+    TOODBTransaction transaction(FOODB);
+    return FOODB.GetAccessLevelIdByName(name);
 }
 
-bool TVeltoServerEngine::VerifyAccessLevel(const TAccessLevel &level)
+bool TEngineUsers::VerifyAccessLevel(const TAccessLevel &level)
 {
     if (level.GetName().empty())
         throw EVeltoServerEngine("You can not create an Access level with no name.");
     TAccessLevels levels;
     {
-        TOODBTransaction transaction(*FOODB);
-        FOODB->GetAccessLevels(levels);
+        TOODBTransaction transaction(FOODB);
+        FOODB.GetAccessLevels(levels);
     }
     for (const TAccessLevel *other : levels.Records())
         if (other->GetAccessLevelID() != level.GetAccessLevelID() && SameText(other->GetName(), level.GetName()))
@@ -243,112 +247,111 @@ bool TVeltoServerEngine::VerifyAccessLevel(const TAccessLevel &level)
     return true;
 }
 
-void TVeltoServerEngine::SetAccessLevel(TAccessLevel &level)
+void TEngineUsers::SetAccessLevel(TAccessLevel &level)
 {
     VerifyAccessLevel(level);
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetAccessLevel(level);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetAccessLevel(level);
     CreateVeltoActionSettings(level);
     SendAfterCommit("MLEVENT_ACCESSLVLSUPDATE", std::to_string(level.GetAccessLevelID()));
 }
 
-void TVeltoServerEngine::SetAccessLevels(TAccessLevels &list)
+void TEngineUsers::SetAccessLevels(TAccessLevels &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetAccessLevels(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetAccessLevels(list);
     SendAfterCommit("MLEVENT_ACCESSLVLSUPDATE", "");
 }
 
-void TVeltoServerEngine::DeleteAccessLevel(int accessLevelId)
+void TEngineUsers::DeleteAccessLevel(int accessLevelId)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->DeleteAccessLevel(accessLevelId);
+    TOODBTransaction transaction(FOODB);
+    FOODB.DeleteAccessLevel(accessLevelId);
     SendAfterCommit("MLEVENT_ACCESSLVLSDELETE", std::to_string(accessLevelId));
 }
 
 // ---- actions and rights ----
 
-void TVeltoServerEngine::GetVeltoActions(TVeltoActions &list)
+void TEngineUsers::GetVeltoActions(TVeltoActions &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->GetVeltoActions(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.GetVeltoActions(list);
 }
 
-void TVeltoServerEngine::SetVeltoAction(TVeltoAction &action)
+void TEngineUsers::SetVeltoAction(TVeltoAction &action)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetVeltoAction(action);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetVeltoAction(action);
 }
 
-void TVeltoServerEngine::SetVeltoActions(TVeltoActions &list)
+void TEngineUsers::SetVeltoActions(TVeltoActions &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetVeltoActions(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetVeltoActions(list);
 }
 
-void TVeltoServerEngine::DeleteVeltoAction(TVeltoAction &action)
+void TEngineUsers::DeleteVeltoAction(TVeltoAction &action)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->DeleteVeltoAction(action);
+    TOODBTransaction transaction(FOODB);
+    FOODB.DeleteVeltoAction(action);
 }
 
-void TVeltoServerEngine::GetVeltoActionSettings(TVeltoActionSettings &list)
+void TEngineUsers::GetVeltoActionSettings(TVeltoActionSettings &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->GetVeltoActionSettings(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.GetVeltoActionSettings(list);
 }
 
-void TVeltoServerEngine::GetVeltoActionSettings(TVeltoActionSettings &list, int accessLevelId)
+void TEngineUsers::GetVeltoActionSettings(TVeltoActionSettings &list, int accessLevelId)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->GetVeltoActionSettings(list, accessLevelId);
+    TOODBTransaction transaction(FOODB);
+    FOODB.GetVeltoActionSettings(list, accessLevelId);
 }
 
-void TVeltoServerEngine::GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting)
+void TEngineUsers::GetVeltoActionSetting(int settingId, TVeltoActionSetting &setting)
 {
-    TOODBTransaction transaction(*FOODB);
-    if (FOODB->KeyExists(&TVeltoActionSetting::StaticClass(), settingId))
-        FOODB->GetVeltoActionSetting(settingId, setting);
+    TOODBTransaction transaction(FOODB);
+    if (FOODB.KeyExists(&TVeltoActionSetting::StaticClass(), settingId))
+        FOODB.GetVeltoActionSetting(settingId, setting);
 }
 
-void TVeltoServerEngine::SetVeltoActionSetting(TVeltoActionSetting &setting)
+void TEngineUsers::SetVeltoActionSetting(TVeltoActionSetting &setting)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetVeltoActionSetting(setting);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetVeltoActionSetting(setting);
     SendAfterCommit("MLEVENT_VELTOACTIONSETTINGUPDATE", std::to_string(setting.GetVeltoActionSettingID()));
 }
 
-void TVeltoServerEngine::SetVeltoActionSettings(TVeltoActionSettings &list)
+void TEngineUsers::SetVeltoActionSettings(TVeltoActionSettings &list)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->SetVeltoActionSettings(list);
+    TOODBTransaction transaction(FOODB);
+    FOODB.SetVeltoActionSettings(list);
     for (const TVeltoActionSetting *setting : list.Records())
         SendAfterCommit("MLEVENT_VELTOACTIONSETTINGUPDATE", std::to_string(setting->GetVeltoActionSettingID()));
 }
 
-void TVeltoServerEngine::DeleteVeltoActionSetting(TVeltoActionSetting &setting)
+void TEngineUsers::DeleteVeltoActionSetting(TVeltoActionSetting &setting)
 {
-    TOODBTransaction transaction(*FOODB);
-    FOODB->DeleteVeltoActionSetting(setting);
+    TOODBTransaction transaction(FOODB);
+    FOODB.DeleteVeltoActionSetting(setting);
     SendAfterCommit("MLEVENT_VELTOACTIONSETTINGDELETE", std::to_string(setting.GetVeltoActionSettingID()));
 }
 
-bool TVeltoServerEngine::SettingsAlreadyExist(int accessLevelId)
+bool TEngineUsers::SettingsAlreadyExist(int accessLevelId)
 {
     const TItemClass setting = &TVeltoActionSetting::StaticClass();
-    TOODBTransaction transaction(*FOODB);
-    return FOODB
-               ->ExecuteQuery("SELECT COUNT(*) FROM " + FOODB->GetTableName(setting) + " WHERE " +
-                                  FOODB->GetFieldName(setting, "AccessLevelID") + " = :LEVEL",
+    TOODBTransaction transaction(FOODB);
+    return FOODB.ExecuteQuery("SELECT COUNT(*) FROM " + FOODB.GetTableName(setting) + " WHERE " +
+                                  FOODB.GetFieldName(setting, "AccessLevelID") + " = :LEVEL",
                               {{"LEVEL", accessLevelId}})
                .AsInteger() > 0;
 }
 
-void TVeltoServerEngine::CreateVeltoActionSettings(const TAccessLevel &level)
+void TEngineUsers::CreateVeltoActionSettings(const TAccessLevel &level)
 {
-    TOODBTransaction transaction(*FOODB);
+    TOODBTransaction transaction(FOODB);
     TVeltoActions actions;
-    FOODB->GetVeltoActions(actions);
+    FOODB.GetVeltoActions(actions);
     if (SettingsAlreadyExist(level.GetAccessLevelID()))
         return;
     TVeltoActionSettings settings;
@@ -360,7 +363,16 @@ void TVeltoServerEngine::CreateVeltoActionSettings(const TAccessLevel &level)
         setting->SetSettings(EncodeVeltoActionSettings(false, true));
         setting->SetVeltoActionCode(EncodeVeltoActionCode(*action));
     }
-    FOODB->SetVeltoActionSettings(settings);
+    FOODB.SetVeltoActionSettings(settings);
     for (const TVeltoActionSetting *setting : settings.Records())
         SendAfterCommit("MLEVENT_VELTOACTIONSETTINGUPDATE", std::to_string(setting->GetVeltoActionSettingID()));
+}
+
+void TEngineUsers::UpdateUserAfterCommit(const TCvUser &user, bool deleted)
+{
+    // The caller's record may change or go before the commit.
+    std::shared_ptr<TCvUser> copy = TCvUser::Create();
+    copy->Assign(user);
+    copy->EndUpdate();
+    FOODB.AfterCommit([&cache = FDataCache, copy, deleted] { cache.UpdateUser(*copy, deleted); });
 }

@@ -3,7 +3,7 @@
 // the common action queue, find the memories not yet stored and delete
 // memories on an R3300.
 
-#include "server/engine/uVeltoServerEngine.h"
+#include "server/engine/uEngineCommands.h"
 
 #include "KroShare/uCvVeltoLog.h"
 #include "KroShare/uIntegerList.h"
@@ -15,16 +15,17 @@
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/topology/uR3300MBString.h"
-#include "server/controllers/uCvR3300Mgr.h"
+#include "server/actions/uCvActionParams.h"
+#include "server/actions/uCvActionQueue.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/controllers/r3302/uR3302Connection.h"
 #include "server/controllers/r3302/uR3302Procedures.h"
+#include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uDeviceInputTypes.h"
+#include "server/engine/uVeltoServerEngine.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
-#include "server/actions/uCvActionParams.h"
-#include "server/actions/uCvActionQueue.h"
 #include "server/settings/uServerParameters.h"
 
 #include <string>
@@ -93,7 +94,7 @@ std::string QueueFailureText(TQueueResult result)
 
 // ---- download requests ----
 
-void TVeltoServerEngine::ForceSiteMemoryDownload(int r3300Id, int stringNumber, const TIntegerList &types,
+void TEngineCommands::ForceSiteMemoryDownload(int r3300Id, int stringNumber, const TIntegerList &types,
                                                  bool deleteMemories)
 {
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
@@ -108,7 +109,7 @@ void TVeltoServerEngine::ForceSiteMemoryDownload(int r3300Id, int stringNumber, 
     }
 }
 
-void TVeltoServerEngine::ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNumber, const TIntegerList &types,
+void TEngineCommands::ForceSiteMemoryDownloadForR3300(int r3300Id, int stringNumber, const TIntegerList &types,
                                                          bool deleteMemories)
 {
     if (!MayDownload(r3300Id))
@@ -123,7 +124,7 @@ void TVeltoServerEngine::ForceSiteMemoryDownloadForR3300(int r3300Id, int string
         queue(LimitsDownload, TDateTime(), 0, LimitsPriority);
     if (Listed(types, LongTermDownload))
         queue(LongTermDownload, TDateTime(), 0, NormalPriority);
-    if (Listed(types, OhmicValueDownload) && GetSiteImpedance(r3300Id))
+    if (Listed(types, OhmicValueDownload) && FEngine.DeviceInputs().GetSiteImpedance(r3300Id))
         queue(OhmicValueDownload, TDateTime(), 0, NormalPriority);
     // Each job carries the start of the memory it names; a memory whose
     // state cannot be read gets no job.
@@ -152,7 +153,7 @@ void TVeltoServerEngine::ForceSiteMemoryDownloadForR3300(int r3300Id, int string
     }
 }
 
-void TVeltoServerEngine::ForceSiteMemoryDownloadForR3302(int r3300Id, int stringNumber, const TIntegerList &types,
+void TEngineCommands::ForceSiteMemoryDownloadForR3302(int r3300Id, int stringNumber, const TIntegerList &types,
                                                          bool deleteMemories)
 {
     if (!MayDownload(r3300Id))
@@ -180,14 +181,14 @@ void TVeltoServerEngine::ForceSiteMemoryDownloadForR3302(int r3300Id, int string
     }
 }
 
-void TVeltoServerEngine::ForceSiteMemoryDownloadForConnectionStrings(int r3300Id, int stringNumber)
+void TEngineCommands::ForceSiteMemoryDownloadForConnectionStrings(int r3300Id, int stringNumber)
 {
     TIntegerList types;
     types.Add(MappingDownload);
     ForceSiteMemoryDownload(r3300Id, stringNumber, types, false);
 }
 
-void TVeltoServerEngine::ForceSiteMemoryDownloadForAllStrings(int r3300Id, const TIntegerList &types,
+void TEngineCommands::ForceSiteMemoryDownloadForAllStrings(int r3300Id, const TIntegerList &types,
                                                               bool deleteMemories)
 {
     TIntegerList strings;
@@ -196,7 +197,7 @@ void TVeltoServerEngine::ForceSiteMemoryDownloadForAllStrings(int r3300Id, const
         ForceSiteMemoryDownload(r3300Id, strings.Get(i), types, deleteMemories);
 }
 
-void TVeltoServerEngine::GetStringNumbersFromMonitor(int r3300Id, TIntegerList &stringNumbers)
+void TEngineCommands::GetStringNumbersFromMonitor(int r3300Id, TIntegerList &stringNumbers)
 {
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model: {
@@ -215,7 +216,7 @@ void TVeltoServerEngine::GetStringNumbersFromMonitor(int r3300Id, TIntegerList &
     }
 }
 
-void TVeltoServerEngine::ForceSiteMemoryDownloadForAllR3300sAllStrings(const TIntegerList &types,
+void TEngineCommands::ForceSiteMemoryDownloadForAllR3300sAllStrings(const TIntegerList &types,
                                                                        bool deleteMemories)
 {
     TIntegerList controllers;
@@ -234,7 +235,7 @@ void TVeltoServerEngine::ForceSiteMemoryDownloadForAllR3300sAllStrings(const TIn
     }
 }
 
-void TVeltoServerEngine::ForceSiteMemoryCheck(int r3300Id, int stringNumber, const TIntegerList &types,
+void TEngineCommands::ForceSiteMemoryCheck(int r3300Id, int stringNumber, const TIntegerList &types,
                                               bool deleteMemories)
 {
     const std::string data = EncodeActnStartMemoryDownloads(r3300Id, stringNumber, types, deleteMemories);
@@ -249,7 +250,7 @@ void TVeltoServerEngine::ForceSiteMemoryCheck(int r3300Id, int stringNumber, con
     try {
         // The jobs are stored by the job manager later: a database that
         // cannot be reached now is the caller's answer.
-        { TOODBTransaction reachable(*FOODB); }
+        { TOODBTransaction reachable(FOODB); }
         const TQueueResult result = TryAddActionToCommonQueue("ACTION_START_DOWNLOADS", false, data);
         if (result == TQueueResult::Added || result == TQueueResult::Duplicate)
             return;
@@ -263,22 +264,22 @@ void TVeltoServerEngine::ForceSiteMemoryCheck(int r3300Id, int stringNumber, con
     throw EVeltoServerEngine(message);
 }
 
-void TVeltoServerEngine::ForceAllSitesMemoryCheck()
+void TEngineCommands::ForceAllSitesMemoryCheck()
 {
     KroLog("TVeltoServerEngine.ForceAllSitesMemoryCheck is not supported", kltNormal);
 }
 
 // ---- checks and actions ----
 
-void TVeltoServerEngine::ForceSiteStatusCheck(int r3300Id)
+void TEngineCommands::ForceSiteStatusCheck(int r3300Id)
 {
     TCvR3300s controllers;
     {
-        TOODBTransaction transaction(*FOODB);
+        TOODBTransaction transaction(FOODB);
         if (r3300Id == AllControllers)
-            FOODB->GetR3300s(controllers, false);
-        else if (FOODB->KeyExists(&TCvR3300::StaticClass(), r3300Id))
-            FOODB->GetR3300(r3300Id, controllers);
+            FOODB.GetR3300s(controllers, false);
+        else if (FOODB.KeyExists(&TCvR3300::StaticClass(), r3300Id))
+            FOODB.GetR3300(r3300Id, controllers);
     }
     KroLog("TVeltoServerEngine.ForceSiteStatusCheck retrieved R3300s count=" + std::to_string(controllers.Count()),
            kltVerbose);
@@ -288,17 +289,17 @@ void TVeltoServerEngine::ForceSiteStatusCheck(int r3300Id)
             jobs.NewStatusItem(r3300->GetR3300ID());
 }
 
-void TVeltoServerEngine::ForceCommsCheck(int r3300Id)
+void TEngineCommands::ForceCommsCheck(int r3300Id)
 {
     AddActionToCommonQueue("ACTION_CHECK_CONNECTIONS", false, std::to_string(r3300Id));
 }
 
-void TVeltoServerEngine::AddDisableNotificationsJob(int r3300Id)
+void TEngineCommands::AddDisableNotificationsJob(int r3300Id)
 {
     AddActionToCommonQueue("ACTION_DISABLE_MONITOR_NOTIFICATION", false, EncodeActnGetEventsParams(r3300Id, false));
 }
 
-void TVeltoServerEngine::DisableMonitorNotification(int r3300Id)
+void TEngineCommands::DisableMonitorNotification(int r3300Id)
 {
     try {
         TNotificationCfg config = TR3300Procedures::GetNofiticationConfig(r3300Id);
@@ -311,11 +312,11 @@ void TVeltoServerEngine::DisableMonitorNotification(int r3300Id)
     }
 }
 
-bool TVeltoServerEngine::DeleteSiteMemories(int r3300Id)
+bool TEngineCommands::DeleteSiteMemories(int r3300Id)
 {
     TIntegerList strings;
-    GetNumOfStrings(r3300Id, strings);
-    const bool ohmicValues = GetSiteImpedance(r3300Id);
+    FEngine.DeviceInputs().GetNumOfStrings(r3300Id, strings);
+    const bool ohmicValues = FEngine.DeviceInputs().GetSiteImpedance(r3300Id);
     // Every deletion is tried: each logs its own failure and answers false.
     bool deleted = true;
     const auto remove = [&](int type, int stringNumber) {
@@ -332,7 +333,7 @@ bool TVeltoServerEngine::DeleteSiteMemories(int r3300Id)
 
 // ---- memories not yet stored ----
 
-bool TVeltoServerEngine::MonitorHasDischargeMemories(int r3300Id)
+bool TEngineCommands::MonitorHasDischargeMemories(int r3300Id)
 {
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
@@ -344,7 +345,7 @@ bool TVeltoServerEngine::MonitorHasDischargeMemories(int r3300Id)
     }
 }
 
-bool TVeltoServerEngine::R3300HasDischargeMemories(int r3300Id)
+bool TEngineCommands::R3300HasDischargeMemories(int r3300Id)
 {
     const TIntegerList strings = StoredStrings(r3300Id);
     for (int i = 0; i < strings.Count(); ++i) {
@@ -356,7 +357,7 @@ bool TVeltoServerEngine::R3300HasDischargeMemories(int r3300Id)
     return false;
 }
 
-bool TVeltoServerEngine::R3302HasDischargeMemories(int r3300Id)
+bool TEngineCommands::R3302HasDischargeMemories(int r3300Id)
 {
     const TIntegerList strings = StoredStrings(r3300Id);
     for (int i = 0; i < strings.Count(); ++i) {
@@ -369,7 +370,7 @@ bool TVeltoServerEngine::R3302HasDischargeMemories(int r3300Id)
     return false;
 }
 
-void TVeltoServerEngine::GetR3300UndownloadedDischargeTriggerIds(int r3300Id, int stringNumber, TIntegerList &ids)
+void TEngineCommands::GetR3300UndownloadedDischargeTriggerIds(int r3300Id, int stringNumber, TIntegerList &ids)
 {
     // The newest id stands for the current memory, which the controller
     // reads under id 0.
@@ -380,12 +381,13 @@ void TVeltoServerEngine::GetR3300UndownloadedDischargeTriggerIds(int r3300Id, in
     for (int i = 0; i < triggerIds.Count(); ++i) {
         TMemoryInfo info;
         TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerIds.Get(i), info);
-        if (info.State == msComplete && !IsChargeORDischargeMemoryInDB(r3300Id, stringNumber, info.StartDateTime, "D"))
+        if (info.State == msComplete &&
+            !FEngine.Measurements().IsChargeORDischargeMemoryInDB(r3300Id, stringNumber, info.StartDateTime, "D"))
             ids.Add(triggerIds.Get(i));
     }
 }
 
-void TVeltoServerEngine::GetR3302UndownloadedTriggerIds(int r3300Id, int stringNumber,
+void TEngineCommands::GetR3302UndownloadedTriggerIds(int r3300Id, int stringNumber,
                                                         TR3302TriggeredMemoryInfoes &memories)
 {
     TR3302TriggeredMemoryInfoes listed;
@@ -407,8 +409,9 @@ void TVeltoServerEngine::GetR3302UndownloadedTriggerIds(int r3300Id, int stringN
         if (stringNumber == AllStrings || memory->GetStringIndex() == stringNumber) {
             if (memory->GetIsBeingWritten()) {
                 line += "Is Being Written";
-            } else if (HeaderExists(stringInput(memory->GetStringIndex()), memory->GetTriggerID(),
-                                    memory->GetStringIndex(), memory->GetMode())) {
+            } else if (FEngine.Measurements().HeaderExists(stringInput(memory->GetStringIndex()),
+                                                           memory->GetTriggerID(), memory->GetStringIndex(),
+                                                           memory->GetMode())) {
                 line += "Header Already Exists";
             } else {
                 TItem *copy = memories.Add();
@@ -422,7 +425,7 @@ void TVeltoServerEngine::GetR3302UndownloadedTriggerIds(int r3300Id, int stringN
     }
 }
 
-void TVeltoServerEngine::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumber,
+void TEngineCommands::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumber,
                                                         TR3302DownloadSummaryInfoes &summaries)
 {
     TR3302DownloadSummaryInfoes listed;
@@ -438,7 +441,7 @@ void TVeltoServerEngine::GetR3302UndownloadedSummaryIds(int r3300Id, int stringN
                        ", Timestamp:" + std::to_string(entry->GetTimestamp()) + " (" +
                        DateTimeToStr(LogIdentifierToDateTime(entry->GetTimestamp())) + ")",
                    kltDebug);
-        if (SummaryExists(r3300Id, entry->GetStringNumber(), entry->GetTimestamp()))
+        if (FEngine.Measurements().SummaryExists(r3300Id, entry->GetStringNumber(), entry->GetTimestamp()))
             continue;
         if (logging)
             KroLog(prefix + "---Not in database. ", kltDebug);
@@ -450,7 +453,7 @@ void TVeltoServerEngine::GetR3302UndownloadedSummaryIds(int r3300Id, int stringN
     }
 }
 
-void TVeltoServerEngine::GetR3302MemoriesList(const TConnectionInfoSocket &settings,
+void TEngineCommands::GetR3302MemoriesList(const TConnectionInfoSocket &settings,
                                               TR3302TriggeredMemoryInfoes &memories)
 {
     TR3302Connection connection(0, settings, R3302LinkSettingsFromServerParameters(ServerParameters()));
@@ -463,25 +466,25 @@ void TVeltoServerEngine::GetR3302MemoriesList(const TConnectionInfoSocket &setti
     }
 }
 
-TDateTime TVeltoServerEngine::GetDischargeStartTimeFromMonitor(int r3300Id, int stringNumber)
+TDateTime TEngineCommands::GetDischargeStartTimeFromMonitor(int r3300Id, int stringNumber)
 {
     return GetDischargeDownloadDate(r3300Id, stringNumber, 0);
 }
 
-TDateTime TVeltoServerEngine::GetDischargeDownloadDate(int r3300Id, int stringNumber, int triggerId)
+TDateTime TEngineCommands::GetDischargeDownloadDate(int r3300Id, int stringNumber, int triggerId)
 {
     TMemoryInfo info;
     TR3300Procedures::GetMemoryState(r3300Id, stringNumber, DischargeDownload, triggerId, info);
     return info.StartDateTime;
 }
 
-void TVeltoServerEngine::GetDeviceInputRTHeaders(const TDeviceInput &input, TDeviceInputDataHeaders &headers)
+void TEngineCommands::GetDeviceInputRTHeaders(const TDeviceInput &input, TDeviceInputDataHeaders &headers)
 {
     TR3300Procedures::GetCapacityMemoryHeaders(input, headers);
     TR3300Procedures::GetChargeMemoryHeader(input, headers);
 }
 
-void TVeltoServerEngine::GetDeviceInputRTEventMemory(const TDeviceInput &input, const TDeviceInputDataHeader &header,
+void TEngineCommands::GetDeviceInputRTEventMemory(const TDeviceInput &input, const TDeviceInputDataHeader &header,
                                                      TDeviceInputDataDetails &details)
 {
     TR3300Procedures::GetEventMemory(input, header, details);
