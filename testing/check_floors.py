@@ -123,7 +123,9 @@ class Floors:
         named = (self.test_named if tests else self.named)[self.row_of[folder]]
         if named == ["everything"]:
             return f"{folder} may use everything"
-        return f"{folder}{' tests' if tests else ''} may use {', '.join(named) or 'nothing'} and what they may use"
+        if not named:
+            return f"{folder} may use no other folder"
+        return f"{folder}{' tests' if tests else ''} may use {', '.join(named)}, each with what it may use"
 
 
 def read_floors(root):
@@ -202,13 +204,13 @@ def violations(root, floors):
                     continue
                 if used in floors.may_use(folder, tests):
                     continue
-                if floors.floor(used) > floors.floor(folder):
-                    how = f"{used} stands above {folder}"
+                if folder in floors.may_use(used, False):
+                    how = f"{used} stands above {folder} (it may use {folder}, not the other way round)"
                 else:
-                    how = f"{used} is not among the folders {folder} may use"
+                    how = f"{folder} and {used} stand side by side, and neither may reach into the other"
                 yield (path, number, target, folder, used,
-                       f"{folder} ({kind}) may not include \"{target}\": {how} "
-                       f"(README.md, Layout: {floors.rule(folder, tests)})")
+                       f"{folder} ({kind}) may not include \"{target}\": {how}"
+                       f"; by README.md's Layout table, {floors.rule(folder, tests)}")
 
 
 def read_exceptions(root):
