@@ -54,13 +54,11 @@ class Floors:
     def __init__(self, rows):
         # rows: (folders, named uses or None for everything, test extras)
         self.row_of = {}
-        self.order = []
         for index, (folders, _, _) in enumerate(rows):
             for folder in folders:
                 if folder in self.row_of:
                     raise LayoutError(f"`{folder}/` has two rows")
                 self.row_of[folder] = index
-            self.order.append(folders)
         everything = set(self.row_of)
         self.uses, self.named, self.everything = [], [], set()
         for index, (folders, named, extras) in enumerate(rows):
@@ -115,9 +113,6 @@ class Floors:
         index = self.row_of[folder]
         return self.test_uses[index] if tests else self.uses[index]
 
-    def floor(self, folder):
-        return self.row_of[folder]
-
     def rule(self, folder, tests):
         """The README's words for what a folder (or its tests) may use."""
         named = (self.test_named if tests else self.named)[self.row_of[folder]]
@@ -135,7 +130,7 @@ def read_floors(root):
     try:
         start = lines.index("## Layout")
     except ValueError:
-        raise LayoutError("README.md has no section \"## Layout\"")
+        raise LayoutError("there is no section \"## Layout\"")
     rows = []
     in_table = False
     for line in lines[start + 1:]:
@@ -151,12 +146,12 @@ def read_floors(root):
             continue
         folders = FOLDER_NAME.findall(cells[0])
         if not folders:
-            raise LayoutError(f"README.md, Layout: the row \"{line}\" names no folder")
+            raise LayoutError(f"the row \"{line}\" names no folder")
         named = None if cells[1] == "everything" else FOLDER_NAME.findall(cells[1])
         extras = FOLDER_NAME.findall(cells[2]) if len(cells) > 2 else []
         rows.append((folders, named, extras))
     if not rows:
-        raise LayoutError("README.md, Layout: no table with the columns \"folder | may use\"")
+        raise LayoutError("no table has the columns \"folder | may use\"")
     return Floors(rows)
 
 
