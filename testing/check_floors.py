@@ -17,6 +17,8 @@ import sys
 FLOORS = ["platform", "qtplatform", "KroShare", "model", "protocol", "server"]
 MAY_USE = {name: set(FLOORS[: i + 1]) for i, name in enumerate(FLOORS)}
 MAY_USE["testing"] = {"platform", "KroShare", "model", "testing"}
+# What several programs share stands below them all, on the model.
+MAY_USE["services"] = {"platform", "KroShare", "model", "services"}
 
 # Programs and their tools stand above every floor.
 PROGRAMS = {
