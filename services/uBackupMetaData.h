@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace adminutility {
+namespace services {
 
 // The contents file beside a database backup, "<backup name>.txt": an INI
 // text whose [info] "state" is "running" while the backup runs and
@@ -32,4 +32,4 @@ void FinishMetaDataFile(const std::string &backupFile, bool passed);
 // when the key is missing; none when there is no contents file.
 std::optional<std::int64_t> ReadMetaDataDatabaseSize(const std::string &backupFile);
 
-} // namespace adminutility
+} // namespace services

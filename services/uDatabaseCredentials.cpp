@@ -1,11 +1,11 @@
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uDatabaseCredentials.h"
 
 #include "platform/uProgramFolder.h"
 
 #include <filesystem>
 #include <strings.h>
 
-namespace adminutility {
+namespace services {
 
 namespace fs = std::filesystem;
 
@@ -23,4 +23,4 @@ std::string DatabaseFilePath(const std::string &database)
     return database;
 }
 
-} // namespace adminutility
+} // namespace services

@@ -9,8 +9,8 @@
 #include <string>
 #include <type_traits>
 
-// How the import and export services read the values of their settings
-// files: a value that does not read keeps its default.
+// How the services read the values of their settings files (import, export,
+// controller backup): a value that does not read keeps its default.
 namespace SettingsValues {
 
 // Absolute as written, else relative to the base folder; "\" separators of

@@ -1,6 +1,6 @@
-#include "adminutility/uCvDatabaseInformation.h"
+#include "services/uCvDatabaseInformation.h"
 
-#include "adminutility/uOwnTransaction.h"
+#include "services/uOwnTransaction.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace adminutility {
+namespace services {
 
 namespace {
 
@@ -200,4 +200,4 @@ void TCvDatabaseInformation::EndDatabase()
     FDatabase.reset();
 }
 
-} // namespace adminutility
+} // namespace services

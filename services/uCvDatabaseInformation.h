@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace adminutility {
+namespace services {
 
 // What the database holds of one site. The four dates are whole days, 0
 // when the site has no such data.
@@ -71,4 +71,4 @@ std::string DatabaseServerPath(const std::string &path);
 std::string DayNumberText(TDateTime value);
 std::string FormattedDayText(TDateTime value);
 
-} // namespace adminutility
+} // namespace services

@@ -1,4 +1,4 @@
-#include "emaildispatcher/uEmailFolders.h"
+#include "services/uEmailFolders.h"
 
 #include "KroShare/uKroStrings.h"
 #include "platform/uAtomicFile.h"

@@ -1,4 +1,4 @@
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 
 #include "KroShare/uBase64.h"
 #include "KroShare/uBlowfish.h"

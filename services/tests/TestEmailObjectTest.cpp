@@ -1,4 +1,4 @@
-#include "emaildispatcher/uTestEmailObject.h"
+#include "services/uTestEmailObject.h"
 
 #include "KroShare/uBase64.h"
 #include "KroShare/uBlowfish.h"

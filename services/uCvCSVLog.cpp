@@ -1,4 +1,4 @@
-#include "emaildispatcher/uCvCSVLog.h"
+#include "services/uCvCSVLog.h"
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"

@@ -1,5 +1,5 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
-#include "adminutility/uBackupMetaData.h"
+#include "testing/uMaintenanceDatabase.h"
+#include "services/uBackupMetaData.h"
 
 #include "KroShare/uIniFile.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace adminutility;
+using namespace services;
 using ::testing::ElementsAre;
 
 namespace {

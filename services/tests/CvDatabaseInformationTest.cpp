@@ -1,6 +1,6 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
-#include "adminutility/uCvDatabaseInformation.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "testing/uMaintenanceDatabase.h"
+#include "services/uCvDatabaseInformation.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 
 #include "KroShare/uIniFile.h"
 #include "model/inputs/uDeviceInputMonoblockVoltage.h"
@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-using namespace adminutility;
+using namespace services;
 using ::testing::ElementsAre;
 
 namespace {
@@ -78,7 +78,7 @@ protected:
     std::string ContentsFile() const { return (FFolder / "info.txt").string(); }
 
     fs::path FFolder;
-    adminutility::TCvDatabaseInformation FInformation;
+    TCvDatabaseInformation FInformation;
 };
 
 TDateTime Day(int year, int month, int day, int hour = 0, int minute = 0)

@@ -1,5 +1,5 @@
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uSecureEmailSender.h"
+#include "services/uCvCSVLog.h"
+#include "services/uSecureEmailSender.h"
 #include "testing/uMimeParts.h"
 #include "testing/uSmtpSink.h"
 

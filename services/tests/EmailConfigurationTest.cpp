@@ -1,4 +1,4 @@
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 
 #include "KroShare/uBlowfish.h"
 #include "KroShare/uIniFile.h"

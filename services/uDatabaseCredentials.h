@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace adminutility {
+namespace services {
 
 // The database account of the maintenance tools: slots 0 and 1 of the
 // credentials store.
@@ -20,4 +20,4 @@ TDatabaseCredentials LoadDatabaseCredentials(const std::string &storeFile = {});
 // case is taken off; any other text is the path as it stands.
 std::string DatabaseFilePath(const std::string &database);
 
-} // namespace adminutility
+} // namespace services

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-namespace adminutility {
+namespace services {
 
 // Runs one operation of the maintenance helpers in a transaction of its own
 // on the attachment, committed when the work returns; a failure rolls it
@@ -24,4 +24,4 @@ auto InOwnTransaction(TFbAttachment &database, TWork work)
     }
 }
 
-} // namespace adminutility
+} // namespace services

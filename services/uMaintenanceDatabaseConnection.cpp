@@ -1,6 +1,6 @@
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 
-#include "adminutility/uOwnTransaction.h"
+#include "services/uOwnTransaction.h"
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroStrings.h"
 #include "model/users/uCvUser.h"
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <regex>
 
-namespace adminutility {
+namespace services {
 
 namespace {
 
@@ -380,4 +380,4 @@ void TMaintenanceDatabaseConnection::ListConnections(std::vector<std::string> &l
     });
 }
 
-} // namespace adminutility
+} // namespace services

@@ -1,7 +1,7 @@
-#include "adminutility/uBackupMetaData.h"
+#include "services/uBackupMetaData.h"
 
-#include "adminutility/uCvDatabaseInformation.h"
-#include "adminutility/uVeltoAdminUtils.h"
+#include "services/uCvDatabaseInformation.h"
+#include "services/uLocaleDateText.h"
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroDateTime.h"
@@ -11,7 +11,7 @@
 #include <filesystem>
 
 
-namespace adminutility {
+namespace services {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<std::int64_t> ReadMetaDataDatabaseSize(const std::string &backupFi
     return size;
 }
 
-} // namespace adminutility
+} // namespace services

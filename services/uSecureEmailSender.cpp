@@ -1,8 +1,8 @@
-#include "emaildispatcher/uSecureEmailSender.h"
+#include "services/uSecureEmailSender.h"
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroDateTime.h"
-#include "emaildispatcher/uCvCSVLog.h"
+#include "services/uCvCSVLog.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "emaildispatcher/uCvCSVLog.h"
+#include "services/uCvCSVLog.h"
 
 #include "KroShare/uKroDateTime.h"
 #include "testing/uFakeClock.h"

@@ -1,5 +1,5 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "testing/uMaintenanceDatabase.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-using namespace adminutility;
+using namespace services;
 using ::testing::UnorderedElementsAre;
 
 namespace {
@@ -59,7 +59,7 @@ protected:
 
 } // namespace
 
-namespace adminutility {
+namespace services {
 
 void PrintTo(const TCatalogueEntity &entity, std::ostream *out)
 {
@@ -71,7 +71,7 @@ void PrintTo(const TSiteEntry &entry, std::ostream *out)
     *out << entry.SiteName << " #" << entry.R3300Id;
 }
 
-} // namespace adminutility
+} // namespace services
 
 TEST_F(MaintenanceConnection, LooksUpTablesAndColumnsInTheCatalogue)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace adminutility {
+namespace services {
 
 // A table or column of a record class as the catalogue names it: the class
 // or field index and the name. Index -1 and an empty name when the
@@ -127,4 +127,4 @@ std::string DatabaseUserIdentifier(const std::string &userName);
 // The text as an SQL string literal, each single quote doubled.
 std::string SqlStringLiteral(const std::string &text);
 
-} // namespace adminutility
+} // namespace services
