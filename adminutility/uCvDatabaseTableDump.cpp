@@ -1,6 +1,6 @@
 #include "adminutility/uCvDatabaseTableDump.h"
 
-#include "adminutility/uOwnTransaction.h"
+#include "services/uOwnTransaction.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uKroExceptions.h"
 
@@ -70,7 +70,7 @@ TFbAttachment &TCvDatabaseTableDump::Database()
 
 std::int64_t TCvDatabaseTableDump::GetTableCount(int n)
 {
-    return InOwnTransaction(Database(), [&](TFbTransaction &transaction) -> std::int64_t {
+    return services::InOwnTransaction(Database(), [&](TFbTransaction &transaction) -> std::int64_t {
         TFbStatement query(transaction, "SELECT COUNT(*) FROM " + TableName(n));
         return query.Open(transaction) && query.ColumnCount() == 1 ? query.Column(0).AsInteger() : 0;
     });
@@ -78,7 +78,7 @@ std::int64_t TCvDatabaseTableDump::GetTableCount(int n)
 
 std::string TCvDatabaseTableDump::GetMetaName(int n)
 {
-    return InOwnTransaction(Database(), [&](TFbTransaction &transaction) -> std::string {
+    return services::InOwnTransaction(Database(), [&](TFbTransaction &transaction) -> std::string {
         TFbStatement query(transaction, "SELECT CLASSNAME FROM META_ WHERE ID = :ID");
         query.SetParam("ID", TVariant(n));
         return query.Open(transaction) && query.ColumnCount() == 1 ? query.Column(0).AsString() : std::string();
@@ -88,7 +88,7 @@ std::string TCvDatabaseTableDump::GetMetaName(int n)
 void TCvDatabaseTableDump::GetColumnNames(int n, std::vector<std::string> &list)
 {
     list.push_back("Primary Key");
-    InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
+    services::InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
         TFbStatement query(transaction, "SELECT FNAME FROM META_F_ WHERE CLASSID = :ID");
         query.SetParam("ID", TVariant(n));
         for (bool row = query.Open(transaction); row; row = query.Next())
@@ -117,7 +117,7 @@ void TCvDatabaseTableDump::DumpTable(int n, const std::string &filePath, bool he
             AppendQuoted(line, name);
         lines.push_back(std::move(line));
     }
-    InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
+    services::InOwnTransaction(Database(), [&](TFbTransaction &transaction) {
         TFbStatement query(transaction, "SELECT * FROM " + TableName(n));
         for (bool row = query.Open(transaction); row; row = query.Next()) {
             std::string line;

@@ -1,6 +1,7 @@
 #include "adminutility/uCvSystemInformation.h"
 
 #include "adminutility/uVeltoAdminUtils.h"
+#include "services/uLocaleDateText.h"
 #include "KroShare/uKroExceptions.h"
 #include "platform/uCvServiceStatus.h"
 #include "platform/uShellFolders.h"
@@ -61,7 +62,7 @@ std::string ShortDateLongTime(std::time_t time)
 {
     std::tm parts{};
     localtime_r(&time, &parts);
-    return LocaleDateText(parts, true);
+    return services::LocaleDateText(parts, true);
 }
 
 TCvSystemInformation::TCvSystemInformation(platform::TServiceControl &services) : FServices(services) {}

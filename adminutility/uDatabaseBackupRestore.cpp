@@ -3,7 +3,7 @@
 #include "KroShare/uFbServices.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
-#include "adminutility/uBackupMetaData.h"
+#include "services/uBackupMetaData.h"
 
 #include <cerrno>
 #include <chrono>
@@ -106,7 +106,7 @@ void TDatabaseBackupRestore::Backup()
 {
     const TFbServiceParams params{.User = FFiles.DatabaseUsername, .Password = FFiles.DatabasePassword};
     try {
-        WriteMetaDataFile(FFiles.DatabaseBackup, FFiles.DatabaseFilename, FFiles.DatabaseUsername,
+        services::WriteMetaDataFile(FFiles.DatabaseBackup, FFiles.DatabaseFilename, FFiles.DatabaseUsername,
                           FFiles.DatabasePassword);
     } catch (const std::exception &e) {
         FVerbose.push_back("Exception:" + ExceptionClassName(e) + ":" + e.what());
@@ -119,7 +119,7 @@ void TDatabaseBackupRestore::Backup()
         Fail(e.what(), "Exception:" + ExceptionClassName(e) + ":" + e.what());
     }
     try {
-        FinishMetaDataFile(FFiles.DatabaseBackup, FPassed);
+        services::FinishMetaDataFile(FFiles.DatabaseBackup, FPassed);
     } catch (const std::exception &e) {
         FVerbose.push_back("Exception:" + ExceptionClassName(e) + ":" + e.what());
     }

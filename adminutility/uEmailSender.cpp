@@ -1,7 +1,7 @@
 #include "adminutility/uEmailSender.h"
 
 #include "KroShare/uKroStrings.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 
 #include <charconv>
 #include <filesystem>

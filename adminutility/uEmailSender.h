@@ -1,7 +1,7 @@
 #pragma once
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uSecureEmailSender.h"
+#include "services/uCvCSVLog.h"
+#include "services/uSecureEmailSender.h"
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "KroShare/uVeltoSecurity.h"
 #include "adminutility/uIniFileCvEmailDispatcher.h"
 #include "adminutility/uVeltoAdminUtils.h"
-#include "emaildispatcher/uEmailConfiguration.h"
-#include "emaildispatcher/uEmailFolders.h"
+#include "services/uEmailConfiguration.h"
+#include "services/uEmailFolders.h"
 #include "platform/uProgramFolder.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KroShare/uEmailObject.h"
-#include "emaildispatcher/uTestEmailObject.h"
+#include "services/uTestEmailObject.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "platform/uProgramFolder.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "importexport/uExporterSettings.h"
-#include "importexport/uSettingsValues.h"
+#include "services/uSettingsValues.h"
 
 namespace adminutility {
 

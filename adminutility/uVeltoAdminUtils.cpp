@@ -4,18 +4,15 @@
 #include <cerrno>
 #include <fnmatch.h>
 #include <ifaddrs.h>
-#include <locale.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -52,17 +49,6 @@ std::vector<fs::directory_entry> SortedFolderEntries(const fs::path &folder)
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.path().filename() < b.path().filename(); });
     return entries;
-}
-
-std::string LocaleDateText(const std::tm &parts, bool withTime)
-{
-    const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> locale(
-        newlocale(LC_TIME_MASK, "", nullptr), &freelocale);
-    char text[128] = {};
-    const char *format = withTime ? "%x %X" : "%x";
-    const std::size_t length = locale ? strftime_l(text, sizeof text, format, &parts, locale.get())
-                                      : std::strftime(text, sizeof text, format, &parts);
-    return std::string(text, length);
 }
 
 int ListFiles(const std::string &folder, const std::string &mask, bool recursive, std::vector<std::string> &list)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,11 +20,6 @@ bool FileMaskMatches(const std::string &mask, const std::string &name);
 // The entries of a folder sorted by name, so lists come out the same on
 // every run; an unreadable folder has none.
 std::vector<std::filesystem::directory_entry> SortedFolderEntries(const std::filesystem::path &folder);
-
-// A local time as files for people show it: the environment's short date
-// (its LC_TIME, whatever the process locale was switched to), followed by
-// its long time when `withTime`.
-std::string LocaleDateText(const std::tm &parts, bool withTime);
 
 // Gives a file or folder the utility has just created the owner of the
 // folder it lies in, so that under the base folder it belongs to the

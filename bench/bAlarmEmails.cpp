@@ -2,8 +2,8 @@
 // files naming 100 addresses, grouped into one e-mail per address, beside the
 // core's queueing of one e-mail (BM_EmailOutboxAddEmail) that each of those
 // e-mails costs at least.
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uThreadAlarmEmails.h"
 #include "testing/uTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The direct-data producer packing one controller folder of 2,500 files into
 // 7z and into zip archives (1,000 files each), beside copying the same
 // 2,500 files once.
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uThreadDirectDataEmails.h"
 #include "testing/uTestSupport.h"
 

@@ -3,7 +3,7 @@
 // last-write time (what an idle pass cannot do without); and queueing an
 // e-mail with its flushes, beside one plain file written, flushed and
 // renamed into a flushed folder.
-#include "emaildispatcher/uCvCSVLog.h"
+#include "services/uCvCSVLog.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
 #include "KroShare/uKroClock.h"

@@ -18,7 +18,7 @@
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
-#include "adminutility/uCvDatabaseInformation.h"
+#include "services/uCvDatabaseInformation.h"
 #include "adminutility/uCvDatabaseTableDump.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
@@ -156,7 +156,7 @@ void BM_MaintenanceSiteSummary(benchmark::State &state)
     if (!sites)
         return;
     for (auto _ : state) {
-        adminutility::TCvDatabaseInformation information;
+        services::TCvDatabaseInformation information;
         information.ReadDatabase(sites->Params().User, sites->Params().Password, sites->FilePath());
         if (information.SiteDetails().size() != Controllers)
             return state.SkipWithError("not every site was summarised");

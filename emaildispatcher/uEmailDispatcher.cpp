@@ -1,7 +1,7 @@
 #include "emaildispatcher/uEmailDispatcher.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uThreadAlarmEmails.h"
 #include "emaildispatcher/uThreadDataEmails.h"
 #include "emaildispatcher/uThreadDirectDataEmails.h"

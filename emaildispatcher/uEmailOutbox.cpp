@@ -1,6 +1,6 @@
 #include "emaildispatcher/uEmailOutbox.h"
 
-#include "emaildispatcher/uEmailFolders.h"
+#include "services/uEmailFolders.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroStrings.h"
 

@@ -1,6 +1,6 @@
 #include "emaildispatcher/uFileEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
+#include "services/uCvCSVLog.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"

@@ -1,6 +1,6 @@
 #include "emaildispatcher/uHeartbeatSubject.h"
 
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "emaildispatcher/uThreadAlarmEmails.h"
 
 #include "emaildispatcher/uAlarmEmailObject.h"
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
-#include "emaildispatcher/uEmailFolders.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
+#include "services/uEmailFolders.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroStrings.h"

@@ -1,7 +1,7 @@
 #include "emaildispatcher/uThreadDataEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
 

@@ -1,7 +1,7 @@
 #include "emaildispatcher/uThreadDirectDataEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "KroShare/uArchive.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"

@@ -1,9 +1,9 @@
 #include "emaildispatcher/uThreadEmailOutbox.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailFolders.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailFolders.h"
 #include "emaildispatcher/uEmailOutbox.h"
-#include "emaildispatcher/uSecureEmailSender.h"
+#include "services/uSecureEmailSender.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroUtils.h"

@@ -1,7 +1,7 @@
 #include "emaildispatcher/uThreadHeartbeatEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uEmailDispatcher.h"
 #include "emaildispatcher/uHeartbeatSubject.h"
 #include "emaildispatcher/uHeartbeatReport.h"

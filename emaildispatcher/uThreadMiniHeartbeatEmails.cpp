@@ -1,7 +1,7 @@
 #include "emaildispatcher/uThreadMiniHeartbeatEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uHeartbeatSubject.h"
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroExceptions.h"

@@ -1,7 +1,7 @@
 #include "emaildispatcher/uThreadReportEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uFileEmails.h"
 #include "KroShare/uKroClock.h"
 

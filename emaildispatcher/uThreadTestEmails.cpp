@@ -1,9 +1,9 @@
 #include "emaildispatcher/uThreadTestEmails.h"
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
-#include "emaildispatcher/uEmailFolders.h"
-#include "emaildispatcher/uTestEmailObject.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
+#include "services/uEmailFolders.h"
+#include "services/uTestEmailObject.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroClock.h"
 

@@ -3,7 +3,7 @@
 // list written to IniErrors.txt. Slashes of the file become "_", so that no
 // input names a folder outside the scratch folder.
 
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // second, once blanks and line breaks of plain values have taken the file's
 // forms.
 
-#include "emaildispatcher/uTestEmailObject.h"
+#include "services/uTestEmailObject.h"
 #include "KroShare/uIniFile.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -1,7 +1,7 @@
 #include "importexport/uImporterSettings.h"
 
 #include "KroShare/uIniFile.h"
-#include "importexport/uSettingsValues.h"
+#include "services/uSettingsValues.h"
 
 namespace fs = std::filesystem;
 using namespace SettingsValues;

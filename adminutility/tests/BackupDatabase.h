@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"

@@ -1,4 +1,4 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "adminutility/uCvDatabaseTableDump.h"
 
 #include "KroShare/uFbTransaction.h"

@@ -3,7 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroDateTime.h"
 #include "adminutility/tests/BackupDatabase.h"
-#include "adminutility/uBackupMetaData.h"
+#include "services/uBackupMetaData.h"
 #include "testing/uTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +14,7 @@
 #include <regex>
 
 using namespace adminutility;
+using services::BackupMetaDataFile;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 

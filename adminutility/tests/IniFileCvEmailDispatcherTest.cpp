@@ -4,7 +4,7 @@
 #include "KroShare/uBlowfish.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>

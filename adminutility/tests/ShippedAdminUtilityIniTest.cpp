@@ -1,5 +1,5 @@
 #include "KroShare/uIniFile.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uServiceSummary.h"
 #include "platform/uCvServiceStatus.h"
 #include "testing/uTestSupport.h"

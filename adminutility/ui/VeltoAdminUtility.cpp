@@ -7,7 +7,7 @@
 #include "KroShare/uPublishedSecrets.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "adminutility/ui/uMainForm.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "platform/uCvServiceStatus.h"
 #include "platform/uDialogs.h"
 #include "platform/uOSLog.h"

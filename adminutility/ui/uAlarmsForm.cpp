@@ -327,7 +327,7 @@ bool TAlarmsForm::LoadSites()
     const std::string dll = FLocalIniFile ? FLocalIniFile->ReadString("main", "dll", "fbclient.dll") : "fbclient.dll";
     FDatabase.SetParameters(FMonitorSettings->Settings().DATABASE_LOCALHOST, user, dll, password);
 
-    std::vector<TSiteEntry> sites;
+    std::vector<services::TSiteEntry> sites;
     try {
         FDatabase.Connect();
         // A database without tables has no sites; the Maintenance page
@@ -341,7 +341,7 @@ bool TAlarmsForm::LoadSites()
     FDatabase.Disconnect();
 
     std::vector<std::string> addresses;
-    for (const TSiteEntry &site : sites) {
+    for (const services::TSiteEntry &site : sites) {
         FAlarmEmailSites.GetEmailList(site.R3300Id, addresses);
         AddSite(site, addresses);
     }
@@ -352,7 +352,7 @@ bool TAlarmsForm::LoadSites()
     return !sites.empty();
 }
 
-void TAlarmsForm::AddSite(const TSiteEntry &entry, const std::vector<std::string> &addresses)
+void TAlarmsForm::AddSite(const services::TSiteEntry &entry, const std::vector<std::string> &addresses)
 {
     const QString number = QString::number(entry.R3300Id);
     auto *tab = new QWidget;

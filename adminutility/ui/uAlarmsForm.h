@@ -2,7 +2,7 @@
 
 #include "adminutility/ui/uBaseConfigurationForm.h"
 #include "adminutility/uAlarmEmailSites.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 
 #include <string>
 #include <vector>
@@ -59,13 +59,13 @@ private:
     bool LoadSites();
     void SaveControls();
     void SaveEmails();
-    void AddSite(const TSiteEntry &entry, const std::vector<std::string> &addresses);
+    void AddSite(const services::TSiteEntry &entry, const std::vector<std::string> &addresses);
     QPlainTextEdit *VisibleMemo() const;
     // Shows the "Emailing by System" tab while the by-monitor box is ticked.
     void ShowSystemTab();
 
     TAlarmEmailSites FAlarmEmailSites;
-    TMaintenanceDatabaseConnection FDatabase;
+    services::TMaintenanceDatabaseConnection FDatabase;
     std::vector<TSite> FSites;
 
     QTabWidget *FPages = nullptr;

@@ -2,8 +2,8 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroDateTime.h"
-#include "adminutility/uBackupMetaData.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uBackupMetaData.h"
+#include "services/uDatabaseCredentials.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uVeltoAdminUtils.h"
 #include "adminutility/ui/uDatabaseBackupForm.h"
@@ -153,7 +153,7 @@ void TBackupForm::SyncTree(const std::vector<std::string> &files)
 
 bool TBackupForm::AddNode(const std::string &backupFile)
 {
-    const std::string metaDataFile = BackupMetaDataFile(backupFile);
+    const std::string metaDataFile = services::BackupMetaDataFile(backupFile);
     const bool hasMetaData = fs::exists(metaDataFile);
     TMemIniFile metaData(metaDataFile);
     // Running and failed backups are not listed.
@@ -202,7 +202,7 @@ void TBackupForm::ActionRestoreUpdate()
 
 std::string TBackupForm::DatabaseFilename() const
 {
-    return FMonitorSettings ? DatabaseFilePath(FMonitorSettings->Settings().DATABASE) : std::string();
+    return FMonitorSettings ? services::DatabaseFilePath(FMonitorSettings->Settings().DATABASE) : std::string();
 }
 
 std::string TBackupForm::MakeBackupFilename() const
@@ -214,7 +214,7 @@ std::string TBackupForm::MakeBackupFilename() const
 
 std::int64_t TBackupForm::ReadFilesize(const std::string &backupFile)
 {
-    if (const std::optional<std::int64_t> size = ReadMetaDataDatabaseSize(backupFile))
+    if (const std::optional<std::int64_t> size = services::ReadMetaDataDatabaseSize(backupFile))
         return *size;
     return 2 * GetFileSize(backupFile);
 }
@@ -224,7 +224,7 @@ TBackupForm::LoadDatabaseUsernameAndPassword(TDatabaseBackupRestoreFiles files, 
 {
     // As the server, never on the engine's built-in account.
     try {
-        const TDatabaseCredentials credentials = LoadDatabaseCredentials();
+        const services::TDatabaseCredentials credentials = services::LoadDatabaseCredentials();
         files.DatabaseUsername = credentials.User;
         files.DatabasePassword = credentials.Password;
     } catch (const std::exception &e) {

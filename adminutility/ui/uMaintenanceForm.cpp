@@ -8,7 +8,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uVeltoConstants.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uDatabaseCredentials.h"
 #include "adminutility/uEmailSender.h"
 #include "adminutility/uIniFileCvEmailDispatcher.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
@@ -573,12 +573,12 @@ void TMaintenanceForm::RadioButtonSecurityModeLegacyClick()
 
 void TMaintenanceForm::IntializeDatabase()
 {
-    const TDatabaseCredentials credentials = LoadDatabaseCredentials();
+    const services::TDatabaseCredentials credentials = services::LoadDatabaseCredentials();
     FStoreFile = platform::ProgramFolder() + "/security.dat";
     FDatabaseUser = credentials.User;
     FStoredPassword = credentials.Password;
     const TMonitorSettings &settings = FMonitorSettings->Settings();
-    FDatabaseFile = DatabaseFilePath(settings.DATABASE);
+    FDatabaseFile = services::DatabaseFilePath(settings.DATABASE);
     FConsoleParams.Database = settings.DATABASE_LOCALHOST;
     FConsoleParams.User = FDatabaseUser;
     FConsoleParams.Password = FStoredPassword;

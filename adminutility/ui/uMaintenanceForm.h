@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KroShare/uFbClient.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "adminutility/ui/uBaseConfigurationForm.h"
 
 #include <functional>
@@ -145,7 +145,7 @@ private:
     TFbConnectionParams FConsoleParams;
     std::string FDatabaseFile;
     std::string FDatabaseUser;
-    TMaintenanceDatabaseConnection FDatabaseConnection;
+    services::TMaintenanceDatabaseConnection FDatabaseConnection;
     LaptopModeChangeEvent FLaptopModeChangeHandler;
     std::unique_ptr<TSummaryForm> FSummaryForm;
     bool FInitializing = false;

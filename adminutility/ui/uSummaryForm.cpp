@@ -1,9 +1,9 @@
 #include "adminutility/ui/uSummaryForm.h"
 
-#include "adminutility/uCvDatabaseInformation.h"
+#include "services/uCvDatabaseInformation.h"
 #include "adminutility/uCvDatabaseTableDump.h"
 #include "adminutility/uCvSystemInformation.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uDatabaseCredentials.h"
 #include "adminutility/uVeltoAdminUtils.h"
 #include "KroShare/uArchive.h"
 #include "KroShare/uIniFile.h"
@@ -142,7 +142,7 @@ bool TSummaryForm::Run(const std::string &databasePath, TIniFile &settings, cons
         show();
         MoveProgressBar();
 
-        const TDatabaseCredentials account = LoadDatabaseCredentials(StorePath());
+        const services::TDatabaseCredentials account = services::LoadDatabaseCredentials(StorePath());
         DumpTables(databasePath, account);
         MoveProgressBar();
         DumpDatabaseInformation(databasePath, account);
@@ -191,7 +191,7 @@ void TSummaryForm::MakeFSummaryPath()
     }
 }
 
-void TSummaryForm::DumpTables(const std::string &databasePath, const TDatabaseCredentials &account)
+void TSummaryForm::DumpTables(const std::string &databasePath, const services::TDatabaseCredentials &account)
 {
     if (!MakeFolder(WorkPath("Database/Dump")))
         throw EInOutError("Unable to create the folder " + WorkPath("Database/Dump"));
@@ -212,9 +212,9 @@ void TSummaryForm::DumpTables(const std::string &databasePath, const TDatabaseCr
     dump.DumpTableCount(WorkPath("Database/table_count.txt"));
 }
 
-void TSummaryForm::DumpDatabaseInformation(const std::string &databasePath, const TDatabaseCredentials &account)
+void TSummaryForm::DumpDatabaseInformation(const std::string &databasePath, const services::TDatabaseCredentials &account)
 {
-    TCvDatabaseInformation information;
+    services::TCvDatabaseInformation information;
     information.ReadDatabase(account.User, account.Password, databasePath);
     information.DumpToFile(WorkPath("Database/info.txt"));
 }

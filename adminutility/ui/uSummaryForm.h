@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uDatabaseCredentials.h"
 
 #include <QDialog>
 
@@ -45,8 +45,8 @@ private:
     // The stored archive password, or nothing once the fault was shown.
     std::optional<std::string> ReadArchivePassword();
     void MakeFSummaryPath();
-    void DumpTables(const std::string &databasePath, const TDatabaseCredentials &account);
-    void DumpDatabaseInformation(const std::string &databasePath, const TDatabaseCredentials &account);
+    void DumpTables(const std::string &databasePath, const services::TDatabaseCredentials &account);
+    void DumpDatabaseInformation(const std::string &databasePath, const services::TDatabaseCredentials &account);
     void DumpSystemInformation();
     void DumpFiles();
     void CopyLogs();

@@ -1,5 +1,5 @@
 #include "KroShare/uIniFile.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "importexport/uExporterSettings.h"
 #include "platform/uCvServiceStatus.h"
 #include "server/settings/uServerParameters.h"

@@ -1,6 +1,6 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "importexport/uExporterSettings.h"
 #include "reportserver/uReportLauncherSettings.h"
 #include "server/settings/uServerParameters.h"

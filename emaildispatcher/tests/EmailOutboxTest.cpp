@@ -1,5 +1,5 @@
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailFolders.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailFolders.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "emaildispatcher/uThreadEmailOutbox.h"
 #include "KroShare/uEmailObject.h"

@@ -1,5 +1,5 @@
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uEmailDispatcher.h"
 #include "emaildispatcher/uThreadHeartbeatEmails.h"
 #include "emaildispatcher/uThreadMiniHeartbeatEmails.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "emaildispatcher/uCvCSVLog.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uCvCSVLog.h"
+#include "services/uEmailConfiguration.h"
 #include "emaildispatcher/uEmailOutbox.h"
 #include "KroShare/uEmailObject.h"
 #include "KroShare/uKroDateTime.h"

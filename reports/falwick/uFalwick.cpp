@@ -11,7 +11,7 @@
 #include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/falwick/uFalwickRawData.h"
 #include "reports/falwick/uLithiumFalwickDataModule.h"
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uItemsCSV.h"
 #include "reports/uReportUtils.h"

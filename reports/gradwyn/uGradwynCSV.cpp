@@ -1,6 +1,6 @@
 #include "reports/gradwyn/uGradwynCSV.h"
 
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "reports/uCSVParser.h"
 #include "model/rules/uMeasurementCodeConv.h"
 

@@ -1,6 +1,6 @@
 #include "reports/orrindale/uOrrindaleCSV.h"
 
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "reports/uCSVParser.h"
 #include "reports/uReportUtils.h"
 #include "model/rules/uItemUtils.h"

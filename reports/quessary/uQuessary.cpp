@@ -11,7 +11,7 @@
 #include "reports/falwick/uFalwickRawData.h"
 #include "reports/quessary/uQuessaryCSV.h"
 #include "reports/quessary/uQuessaryDataModule.h"
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "server/alarms/uDischargeSummary.h"
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"

@@ -1,6 +1,7 @@
 #include "reports/sellomar/uSellomar.h"
 
 #include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 
 namespace reports {
 

@@ -12,9 +12,6 @@
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -253,22 +250,6 @@ std::vector<std::string> SiteLogReportLines(TVeltoServerEngine &engine, const TR
                                             const TReportLocale &locale)
 {
     return TSiteLogReport(engine, item, locale).Lines();
-}
-
-void SaveReportLines(const std::vector<std::string> &lines, const std::string &fileName)
-{
-    const auto fail = [&](const char *doing) {
-        throw EInOutError("Unable to save file " + fileName + " .\n" + doing + " \"" + fileName + "\". " +
-                          std::strerror(errno));
-    };
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file)
-        fail("Cannot create file");
-    for (const std::string &line : lines)
-        file << line << "\r\n";
-    file.close();
-    if (!file)
-        fail("Cannot write file");
 }
 
 } // namespace reports

@@ -32,9 +32,4 @@ inline constexpr int AllSystems = -2;
 std::vector<std::string> SiteLogReportLines(TVeltoServerEngine &engine, const TReportItem &item,
                                             const TReportLocale &locale = ReportLocale());
 
-// Writes the lines to the file, each ended by CR LF, as they are (UTF-8, no
-// byte-order mark), replacing the file. When that fails raises EInOutError
-// "Unable to save file <name> ." with the cause on the next line.
-void SaveReportLines(const std::vector<std::string> &lines, const std::string &fileName);
-
 } // namespace reports

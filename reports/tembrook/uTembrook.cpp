@@ -15,7 +15,7 @@
 #include "model/topology/uBatteryType.h"
 #include "model/topology/uStringDetail.h"
 #include "reports/falwick/uFalwickRawData.h"
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "reports/tembrook/uLithiumTembrookDataModule.h"
 #include "reports/tembrook/uMBStringFloatData.h"
 #include "reports/tembrook/uTembrookDataModule.h"

@@ -9,7 +9,7 @@
 #include "model/measurements/uDeviceInputDataHeader.h"
 #include "model/sites/uCvR3300.h"
 #include "reports/falwick/uFalwickRawData.h"
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "reports/uReportUtils.h"
 #include "reports/varnholt/uVarnholtDataModule.h"
 #include "reports/varnholt/uVarnholtSummaries.h"

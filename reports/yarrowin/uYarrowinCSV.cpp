@@ -3,7 +3,7 @@
 #include "KroShare/uIntegerList.h"
 #include "model/measurements/uReadingStatusPermanentLog.h"
 #include "model/sites/uCvR3300.h"
-#include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "reports/uCSVParser.h"
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"

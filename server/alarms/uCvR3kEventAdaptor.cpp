@@ -110,8 +110,8 @@ std::string ChargeOrDischarge(int category, std::string_view current)
 template <class TEvent>
 void FillReading(TEvent &event, const TR3kAlarmPacket &packet)
 {
-    event.SetReading(TCvR3kEventAdaptor::DecodeCategory(packet.Category, event.GetReading()));
-    event.SetReadingState(TCvR3kEventAdaptor::DecodeReadingState(packet.Category));
+    event.SetReading(TCvR3kEventAdaptor::DecodeCategory(packet.FCategory, event.GetReading()));
+    event.SetReadingState(TCvR3kEventAdaptor::DecodeReadingState(packet.FCategory));
 }
 
 void SetLimits(TCvEvent &event, double low, double high)
@@ -130,46 +130,46 @@ void SetMode(TEvent &event, const std::string &mode)
 void FillMBVoltage(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvMBVoltage &>(item);
-    const double low = RoundTo(packet.MinLimit / 1000.0, 0.01);
-    const double high = RoundTo(packet.MaxLimit / 1000.0, 0.01);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
+    const double low = RoundTo(packet.FMinLimit / 1000.0, 0.01);
+    const double high = RoundTo(packet.FMaxLimit / 1000.0, 0.01);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
     event.SetMinLimit(static_cast<float>(low));
     event.SetMaxLimit(static_cast<float>(high));
-    event.SetMBIndex(packet.MBNum1);
-    event.SetChanIndex(packet.Location);
+    event.SetMBIndex(packet.FMBNum1);
+    event.SetChanIndex(packet.FLocation);
     FillReading(event, packet);
     SetLimits(event, low, high);
-    SetMode(event, packet.AlarmIndex == 2 ? std::string("F") : ChargeOrDischarge(packet.Category, event.GetMode()));
+    SetMode(event, packet.FAlarmIndex == 2 ? std::string("F") : ChargeOrDischarge(packet.FCategory, event.GetMode()));
 }
 
 void FillChainVoltage(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvChainVoltage &>(item);
-    const double low = RoundTo(packet.MinLimit / 25.0, 0.1);
-    const double high = RoundTo(packet.MaxLimit / 25.0, 0.1);
-    event.SetChainIndex(packet.ChainNum);
+    const double low = RoundTo(packet.FMinLimit / 25.0, 0.1);
+    const double high = RoundTo(packet.FMaxLimit / 25.0, 0.1);
+    event.SetChainIndex(packet.FChainNum);
     event.SetMinLimit(static_cast<float>(low));
     event.SetMaxLimit(static_cast<float>(high));
     FillReading(event, packet);
     SetLimits(event, low, high);
-    SetMode(event, packet.AlarmIndex == 11 ? std::string("F") : ChargeOrDischarge(packet.Category, event.GetMode()));
+    SetMode(event, packet.FAlarmIndex == 11 ? std::string("F") : ChargeOrDischarge(packet.FCategory, event.GetMode()));
 }
 
 void FillCurrent(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvCurrent &>(item);
-    const double low = RoundTo(packet.MinLimit / 10.0, 0.1);
-    const double high = RoundTo(packet.MaxLimit / 10.0, 0.1);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
+    const double low = RoundTo(packet.FMinLimit / 10.0, 0.1);
+    const double high = RoundTo(packet.FMaxLimit / 10.0, 0.1);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
     event.SetMinLimit(static_cast<float>(low));
     event.SetMaxLimit(static_cast<float>(high));
-    event.SetChanIndex(packet.Location);
+    event.SetChanIndex(packet.FLocation);
     FillReading(event, packet);
     SetLimits(event, low, high);
     std::string mode = event.GetMode();
-    switch (packet.AlarmIndex) {
+    switch (packet.FAlarmIndex) {
     case 7: mode = "F"; break;
     case 5: mode = "D"; break;
     case 4: mode = "C"; break;
@@ -181,22 +181,22 @@ void FillCurrent(TCvEvent &item, const TR3kAlarmPacket &packet)
 void FillTemperature(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvTemperature &>(item);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
-    event.SetMinLimit(packet.MinLimit);
-    event.SetMaxLimit(packet.MaxLimit);
-    event.SetChanIndex(packet.Location);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
+    event.SetMinLimit(packet.FMinLimit);
+    event.SetMaxLimit(packet.FMaxLimit);
+    event.SetChanIndex(packet.FLocation);
     FillReading(event, packet);
-    SetLimits(event, packet.MinLimit, packet.MaxLimit);
+    SetLimits(event, packet.FMinLimit, packet.FMaxLimit);
 }
 
 void FillMBVariation(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvMBVariation &>(item);
-    const double limit = RoundTo(packet.MaxLimit / 1000.0, 0.01);
-    event.SetChainIndex(packet.ChainNum);
-    event.SetMinMBIndex(packet.MBNum1);
-    event.SetMaxMBIndex(packet.MBNum2);
+    const double limit = RoundTo(packet.FMaxLimit / 1000.0, 0.01);
+    event.SetChainIndex(packet.FChainNum);
+    event.SetMinMBIndex(packet.FMBNum1);
+    event.SetMaxMBIndex(packet.FMBNum2);
     FillReading(event, packet);
     event.SetLimit(static_cast<float>(limit));
     SetLimits(event, NoMeasurementValue, limit);
@@ -205,8 +205,8 @@ void FillMBVariation(TCvEvent &item, const TR3kAlarmPacket &packet)
 void FillChain(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvChain &>(item);
-    event.SetStringNumber(packet.ChainNum);
-    switch (packet.AlarmIndex) {
+    event.SetStringNumber(packet.FChainNum);
+    switch (packet.FAlarmIndex) {
     case 12: SetMode(event, "D"); break;
     case 20: SetMode(event, "C"); break;
     case 21: SetMode(event, "F"); break;
@@ -218,71 +218,71 @@ void FillChain(TCvEvent &item, const TR3kAlarmPacket &packet)
 void FillModuleFailure(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvModuleFailure &>(item);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
-    event.SetChanIndex(packet.Location);
-    event.SetMBIndex(packet.MBNum1 - 1);
-    event.SetSubCategory(packet.Category);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
+    event.SetChanIndex(packet.FLocation);
+    event.SetMBIndex(packet.FMBNum1 - 1);
+    event.SetSubCategory(packet.FCategory);
 }
 
 void FillR3300Offline(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
-    static_cast<TCvEvR3300Offline &>(item).SetR3300Index(packet.R3300ID);
+    static_cast<TCvEvR3300Offline &>(item).SetR3300Index(packet.FR3300ID);
 }
 
 void FillR3300Memory(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvR3300Memory &>(item);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetDetail(packet.AlarmIndex - 13);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetDetail(packet.FAlarmIndex - 13);
 }
 
 void FillInputAlarm(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TInputAlarm &>(item);
-    const std::string input = "Input " + std::to_string(packet.Location);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetInputIndex(packet.Location);
-    event.SetDescription(packet.R3300ID != 0 ? "Slave " + std::to_string(packet.R3300ID) + " " + input : input);
-    event.SetState(packet.Category == 1 ? "O" : "C");
-    event.SetAlarmIndex(packet.AlarmIndex);
+    const std::string input = "Input " + std::to_string(packet.FLocation);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetInputIndex(packet.FLocation);
+    event.SetDescription(packet.FR3300ID != 0 ? "Slave " + std::to_string(packet.FR3300ID) + " " + input : input);
+    event.SetState(packet.FCategory == 1 ? "O" : "C");
+    event.SetAlarmIndex(packet.FAlarmIndex);
 }
 
 void FillImpedanceBase(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvImpedanceBase &>(item);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
-    event.SetMinLimit(packet.MinLimit);
-    event.SetMaxLimit(packet.MaxLimit);
-    event.SetMBIndex(packet.MBNum1);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
+    event.SetMinLimit(packet.FMinLimit);
+    event.SetMaxLimit(packet.FMaxLimit);
+    event.SetMBIndex(packet.FMBNum1);
     FillReading(event, packet);
-    SetLimits(event, packet.MinLimit, packet.MaxLimit);
+    SetLimits(event, packet.FMinLimit, packet.FMaxLimit);
 }
 
 void FillImpedanceMedian(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvImpedanceMedian &>(item);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
-    event.SetMinLimit(packet.MinLimit);
-    event.SetMaxLimit(packet.MaxLimit);
-    event.SetMinMBIndex(packet.MBNum1);
-    event.SetMaxMBIndex(packet.MBNum2);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
+    event.SetMinLimit(packet.FMinLimit);
+    event.SetMaxLimit(packet.FMaxLimit);
+    event.SetMinMBIndex(packet.FMBNum1);
+    event.SetMaxMBIndex(packet.FMBNum2);
     FillReading(event, packet);
-    SetLimits(event, packet.MinLimit, packet.MaxLimit);
+    SetLimits(event, packet.FMinLimit, packet.FMaxLimit);
 }
 
 void FillMBPostTemp(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvMBPostTemp &>(item);
-    const double low = ScaleMeasurement(ScalePostTempOffset, packet.MinLimit);
-    const double high = ScaleMeasurement(ScalePostTempOffset, packet.MaxLimit);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
+    const double low = ScaleMeasurement(ScalePostTempOffset, packet.FMinLimit);
+    const double high = ScaleMeasurement(ScalePostTempOffset, packet.FMaxLimit);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
     event.SetMinLimit(static_cast<float>(low));
     event.SetMaxLimit(static_cast<float>(high));
-    event.SetMBIndex(packet.MBNum1);
+    event.SetMBIndex(packet.FMBNum1);
     FillReading(event, packet);
     SetLimits(event, low, high);
 }
@@ -290,10 +290,10 @@ void FillMBPostTemp(TCvEvent &item, const TR3kAlarmPacket &packet)
 void FillMBVariationPostTemp(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvMBVariationPostTemp &>(item);
-    event.SetChainIndex(packet.ChainNum);
-    event.SetMinMBIndex(packet.MBNum1);
-    event.SetMaxMBIndex(packet.MBNum2);
-    event.SetLimit(static_cast<float>(ScaleMeasurement(MT_Temperature, packet.MaxLimit)));
+    event.SetChainIndex(packet.FChainNum);
+    event.SetMinMBIndex(packet.FMBNum1);
+    event.SetMaxMBIndex(packet.FMBNum2);
+    event.SetLimit(static_cast<float>(ScaleMeasurement(MT_Temperature, packet.FMaxLimit)));
     FillReading(event, packet);
 }
 
@@ -301,13 +301,13 @@ void FillMBIdleVoltage(TCvEvent &item, const TR3kAlarmPacket &packet)
 {
     auto &event = static_cast<TCvEvMBIdleVoltage &>(item);
     // The controller gives the idle alarm's one limit in the high-limit word.
-    const double low = RoundTo(packet.MaxLimit / 1000.0, 0.01);
-    event.SetR3300Index(packet.R3300ID);
-    event.SetChainIndex(packet.ChainNum);
+    const double low = RoundTo(packet.FMaxLimit / 1000.0, 0.01);
+    event.SetR3300Index(packet.FR3300ID);
+    event.SetChainIndex(packet.FChainNum);
     event.SetMinLimit(static_cast<float>(low));
     event.SetReadingLimitLow(low);
-    event.SetMBIndex(packet.MBNum1);
-    event.SetChanIndex(packet.Location);
+    event.SetMBIndex(packet.FMBNum1);
+    event.SetChanIndex(packet.FLocation);
     FillReading(event, packet);
     SetMode(event, "L");
 }
@@ -468,29 +468,29 @@ bool RegisterTypeIsLatching(int index, const TAutoClearMethods &methods)
 TR3kAlarmPacket ConvertCacheToRecord(const TMonitorAlarmDetail &detail)
 {
     TR3kAlarmPacket packet;
-    packet.AlarmIndex = detail.GetAlarmIndex();
-    packet.Category = static_cast<std::uint8_t>(detail.GetCategory());
-    packet.R3300ID = static_cast<std::uint8_t>(detail.GetUnitNumber());
-    packet.ChainNum = static_cast<std::uint8_t>(detail.GetChainNum());
-    packet.Location = static_cast<std::uint8_t>(detail.GetLocation());
-    packet.dtDateTime = detail.GetdtDateTime();
-    packet.MBNum2 = detail.GetMBNum2();
-    packet.MBNum1 = detail.GetMBNum1();
-    packet.MaxLimit = detail.GetMaxLimit();
-    packet.MinLimit = detail.GetMinLimit();
+    packet.FAlarmIndex = detail.GetAlarmIndex();
+    packet.FCategory = static_cast<std::uint8_t>(detail.GetCategory());
+    packet.FR3300ID = static_cast<std::uint8_t>(detail.GetUnitNumber());
+    packet.FChainNum = static_cast<std::uint8_t>(detail.GetChainNum());
+    packet.FLocation = static_cast<std::uint8_t>(detail.GetLocation());
+    packet.FdtDateTime = detail.GetdtDateTime();
+    packet.FMBNum2 = detail.GetMBNum2();
+    packet.FMBNum1 = detail.GetMBNum1();
+    packet.FMaxLimit = detail.GetMaxLimit();
+    packet.FMinLimit = detail.GetMinLimit();
     return packet;
 }
 
 void ConvertRecordToEvent(const TR3kAlarmPacket &packet, int r3300ID, TCvEvent &event)
 {
     const TR3300AlarmDefinitions &definitions = R3300AlarmDefinitions();
-    const int eventType = TCvR3kEventAdaptor::GetEventTypeIDByR3kID(packet.AlarmIndex);
+    const int eventType = TCvR3kEventAdaptor::GetEventTypeIDByR3kID(packet.FAlarmIndex);
     TItemUpdate bracket(event);
     event.SetR3300ID(r3300ID);
     event.SetEventTypeID(eventType);
     event.SetEventGroup(definitions.GetGroup(eventType));
-    event.SetMonitorTime(packet.dtDateTime);
-    event.SetEventTime(packet.dtDateTime);
+    event.SetMonitorTime(packet.FdtDateTime);
+    event.SetEventTime(packet.FdtDateTime);
     event.SetSeverity(definitions.GetSeverity(eventType));
     event.SetEventSource(1);
     event.SetCurrentEventStateMode("N  ");
@@ -498,11 +498,11 @@ void ConvertRecordToEvent(const TR3kAlarmPacket &packet, int r3300ID, TCvEvent &
     event.SetLocalTime(Now());
     event.SetValue("");
     event.SetStringState(ssNone);
-    event.SetStringNumber(packet.ChainNum);
-    event.SetMonoblockNumber(packet.MBNum1);
-    event.SetMonoblockNumberMin(packet.MBNum1);
-    event.SetMonoblockNumberMax(packet.MBNum2);
-    event.SetMonitorNumber(packet.Location);
+    event.SetStringNumber(packet.FChainNum);
+    event.SetMonoblockNumber(packet.FMBNum1);
+    event.SetMonoblockNumberMin(packet.FMBNum1);
+    event.SetMonoblockNumberMax(packet.FMBNum2);
+    event.SetMonitorNumber(packet.FLocation);
     event.SetVeltoAlarmTypeId(definitions.GetVeltoAlarmType(eventType));
     SetLimits(event, NoMeasurementValue, NoMeasurementValue);
     TCvR3kEventAdaptor::FillItem(event, packet);

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "KroShare/uItem.h"
-#include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
+#include "server/controllers/r3300/uR3kAlarmPacket.h"
 #include "server/settings/uServerParameters.h"
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,23 +14,6 @@ class TCvEvent;
 class TMonitorAlarmDetail;
 
 KRO_DECLARE_EXCEPTION(ECvR3kEventAdaptorException, Exception);
-
-// One R3300 alarm as the detail register gives it, cut to the widths of the
-// register's fields. In memory only.
-struct TR3kAlarmPacket {
-    std::int32_t AlarmIndex = 0;
-    std::uint8_t Category = 0;
-    // The unit byte: the LAN unit that raised the alarm (0 the main unit),
-    // not the controller's key.
-    std::uint8_t R3300ID = 0;
-    std::uint8_t ChainNum = 0;
-    std::uint8_t Location = 0;
-    TDateTime dtDateTime;
-    std::uint16_t MBNum2 = 0;
-    std::uint16_t MBNum1 = 0;
-    std::uint16_t MaxLimit = 0;
-    std::uint16_t MinLimit = 0;
-};
 
 // How each R3300 alarm index (1 to 96) becomes an event of a record class
 // and event type, and back. Stateless: any thread may call it. Indexes 0, 8,

@@ -3,6 +3,8 @@
 #include "KroShare/uKroStrings.h"
 #include "server/calls/uCVTCPConnectionManager.h"
 
+#include <algorithm>
+
 TCVRemoteProcHandler::TCVRemoteProcHandler(std::string messageName, TCVTCPConnectionManager &connectionManager)
     : FMessageName(std::move(messageName)), FConnectionManager(connectionManager)
 {
@@ -25,7 +27,7 @@ std::unique_ptr<TCvParamWIndyCompression> TCVRemoteProcHandler::NewWriter(bool p
     return FConnectionManager.Writer(pass);
 }
 
-std::string TCvVeltoServerRPCHandler::CombineRPCMessages(std::initializer_list<std::string_view> names)
+std::string TCvVeltoServerRPCHandler::CombineRPCMessages(const std::vector<std::string_view> &names)
 {
     std::string text;
     for (const std::string_view name : names) {
@@ -78,4 +80,13 @@ std::optional<TCvHandlerClasses::TFound> TCvHandlerClasses::Find(std::string_vie
             if (SameText(registered, name))
                 return TFound{&entry->Class, registered};
     return std::nullopt;
+}
+
+std::vector<std::string> TCvHandlerClasses::ClassesListing(std::string_view name) const
+{
+    std::vector<std::string> classes;
+    for (const auto &entry : FClasses)
+        if (std::ranges::any_of(entry->Names, [&](const std::string &listed) { return SameText(listed, name); }))
+            classes.push_back(entry->Class.ClassName);
+    return classes;
 }

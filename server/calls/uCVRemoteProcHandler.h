@@ -3,13 +3,15 @@
 #include "KroShare/uKroExceptions.h"
 #include "protocol/uCvParamReader.h"
 #include "protocol/uCvParamWriter.h"
+#include "server/calls/uCvCallPolicy.h"
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TCVTCPConnectionManager;
@@ -20,11 +22,10 @@ class TVeltoServerEngine;
 KRO_DECLARE_EXCEPTION(ECVRemoteProcHandler, Exception);
 
 // Answers one call: the call server makes one object per call, runs Execute
-// on the connection's thread and drops it. Execute compares the call name
-// exactly with the names the class answers, reads the request with
-// NewReader where the call has one, and writes the reply with NewWriter and
-// Commit where it has one; failures leave Execute and the dispatch answers
-// them.
+// on the connection's thread and drops it. Execute runs the operation of the
+// call name, which reads the request with NewReader where the call has one
+// and writes the reply with NewWriter and Commit where it has one; failures
+// leave Execute and the dispatch answers them.
 //
 // Not thread-safe: it lives on its connection's thread for one call.
 class TCVRemoteProcHandler {
@@ -62,7 +63,7 @@ public:
 
     // The names joined by CR LF, nothing before the first or after the last:
     // the text a class's Messages answers.
-    static std::string CombineRPCMessages(std::initializer_list<std::string_view> names);
+    static std::string CombineRPCMessages(const std::vector<std::string_view> &names);
 
 protected:
     // The connection's engine; "TCvVeltoServerRPCHandler: Connection Manager
@@ -70,14 +71,62 @@ protected:
     TVeltoServerEngine &GetEngine();
 };
 
+// One call a handler class answers, declared once: its name as the call
+// table lists it, the operation that answers it on the handler, and who may
+// make it (anyone logged in unless the rule says otherwise). A call without
+// an operation is listed and answered by nothing: no request is read and no
+// reply written.
+template <class THandler>
+struct TCvCall {
+    std::string_view Name;
+    std::function<void(THandler &)> Run;
+    TCvCallRule Rule;
+};
+
+// The base of the server's handler classes, each of which declares its calls
+// once, as `static std::span<const TCvCall<THandler>> Calls()`: the class's
+// message list, its dispatch and its rows of the server's call policy all
+// come from that table.
+//
+// Not thread-safe: one object serves one call on its connection's thread;
+// the table is constant once built and read by any thread.
+template <class THandler>
+class TCvCallTableHandler : public TCvVeltoServerRPCHandler {
+public:
+    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+
+    static std::string Messages()
+    {
+        std::vector<std::string_view> names;
+        for (const TCvCall<THandler> &call : THandler::Calls())
+            names.push_back(call.Name);
+        return CombineRPCMessages(names);
+    }
+
+    // The dispatch gives the name as the class lists it.
+    void Execute() override
+    {
+        for (const TCvCall<THandler> &call : THandler::Calls())
+            if (call.Name == MessageName()) {
+                if (call.Run)
+                    call.Run(static_cast<THandler &>(*this));
+                return;
+            }
+    }
+};
+
 // A handler class as the call server registers it: its name (for log
 // lines), the call names it answers (as its Messages text: names separated
-// by commas, CR, LF or blanks) and how to make one for a call.
+// by commas, CR, LF or blanks), who may make them and how to make one for a
+// call.
 struct TCvHandlerClass {
     using TCreate =
         std::function<std::unique_ptr<TCVRemoteProcHandler>(const std::string &name, TCVTCPConnectionManager &)>;
     std::string ClassName;
     std::string Messages;
+    // The rules of a class with a call table, by call name; a class without
+    // one (a test's own) brings none.
+    std::vector<std::pair<std::string, TCvCallRule>> Rules;
     TCreate Create;
 };
 
@@ -86,10 +135,15 @@ struct TCvHandlerClass {
 template <class T>
 TCvHandlerClass HandlerClass(std::string className)
 {
-    return {std::move(className), T::Messages(),
-            [](const std::string &name, TCVTCPConnectionManager &manager) -> std::unique_ptr<TCVRemoteProcHandler> {
-                return std::make_unique<T>(name, manager);
-            }};
+    TCvHandlerClass handlerClass{std::move(className), T::Messages(), {},
+                                 [](const std::string &name, TCVTCPConnectionManager &manager)
+                                     -> std::unique_ptr<TCVRemoteProcHandler> {
+                                     return std::make_unique<T>(name, manager);
+                                 }};
+    if constexpr (requires { T::Calls(); })
+        for (const TCvCall<T> &call : T::Calls())
+            handlerClass.Rules.emplace_back(call.Name, call.Rule);
+    return handlerClass;
 }
 
 // The registered handler classes in order. A call name belongs to the first
@@ -111,6 +165,8 @@ public:
     void Add(TCvHandlerClass handlerClass);
     // Nothing when no class lists the name.
     std::optional<TFound> Find(std::string_view name) const;
+    // The classes that list the name ignoring case, in order.
+    std::vector<std::string> ClassesListing(std::string_view name) const;
     std::size_t Count() const { return FClasses.size(); }
 
 private:

@@ -129,6 +129,23 @@ void TCVRemoteProcManager::AddHandlerClass(TCvHandlerClass handlerClass)
     FHandlerClasses.Add(std::move(handlerClass));
 }
 
+void TCVRemoteProcManager::CheckEveryCallAnswered() const
+{
+    std::string misfits;
+    for (const TCvCallDescriptor &call : CvCallDescriptors()) {
+        const std::vector<std::string> classes = FHandlerClasses.ClassesListing(call.Name);
+        if (classes.size() == 1)
+            continue;
+        misfits += "\n" + std::string(call.Name) + " is answered by ";
+        if (classes.empty())
+            misfits += "no handler class";
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            misfits += (i == 0 ? "" : ", ") + classes[i];
+    }
+    if (!misfits.empty())
+        throw ERemoteProcManager("The handler classes must answer each call of the call table once:" + misfits);
+}
+
 // ---- switching on and off ----
 
 void TCVRemoteProcManager::SetActive(bool active)

@@ -113,6 +113,9 @@ public:
 
     // Every name of the class must be in the call table: both ends follow it.
     void AddHandlerClass(TCvHandlerClass handlerClass);
+    // Raises ERemoteProcManager naming each call of the call table that no
+    // registered class answers or more than one does.
+    void CheckEveryCallAnswered() const;
     std::optional<TCvHandlerClasses::TFound> FindHandlerClass(std::string_view name) const
     {
         return FHandlerClasses.Find(name);

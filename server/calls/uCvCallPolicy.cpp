@@ -5,6 +5,7 @@
 #include "model/jobs/uReportItem.h"
 #include "protocol/uCvParamReader.h"
 #include "server/calls/uCvLevelRights.h"
+#include "server/calls/uCvServerHandlerClasses.h"
 #include "server/engine/uVeltoServerEngine.h"
 
 #include <memory>
@@ -104,101 +105,10 @@ bool TCvCallPolicy::HasAnyAction(const TCvConnectionUser &user, const std::vecto
 TCvCallPolicy TCvCallPolicy::ServerPolicy()
 {
     TCvCallPolicy policy;
-    for (const char *name : {"RPC_SAVEUSER", "RPC_DELETEUSER", "RPC_SECURITY_SETVELTOACTION",
-                             "RPC_SECURITY_SETACCESSLEVEL", "RPC_SECURITY_DELETEACCESSLEVEL",
-                             "RPC_SECURITY_SETVELTOACTIONSETTING"})
-        policy.SetRule(name, {TCvCallRight::Administrator, {}});
-    for (const char *name : {"RPC_SETPASSWORD", "RPC_GETPASSWORD"})
-        policy.SetRule(name, {TCvCallRight::OwnPasswordOrAdministrator, {}});
-    // The server's diagnostics: its logging switches and its log files.
-    for (const char *name : {"RPC_SETLOGGINGFLAG", "RPC_LIST_LOG_FILES", "RPC_FETCH_LOG_FILE"})
-        policy.SetRule(name, {TCvCallRight::Administrator, {}});
-    // Queued downloads and communication statistics: the right to delete or
-    // reset all covers one as well; the download queue's changes are
-    // priorities.
-    policy.SetRule("RPC_DELETE_MEMORYDOWNLOAD_ITEM",
-                   {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_DELETE, ACTION_MEMORY_DOWNLOAD_DELETEALL}});
-    policy.SetRule("RPC_UPDATE_MEMORYDOWNLOAD_ITEM", {TCvCallRight::Action, {ACTION_MEMORY_DOWNLOAD_PRIORITY}});
-    policy.SetRule("RPC_SITECONNSTATS_RESETSITE", {TCvCallRight::Action, {ACTION_COMMS_RESET_SITE, ACTION_COMMS_RESET}});
-    policy.SetRule("RPC_SITECONNSTATS_RESETALL", {TCvCallRight::Action, {ACTION_COMMS_RESET}});
-    policy.SetRule("RPC_SITECONNSTATS_UPDATEVERSION", {TCvCallRight::Action, {ACTION_COMMS_FORCE_UPDATE}});
-    // Changing controllers and their configuration, and the connection
-    // tests of the add-site screen, which dial the address the client
-    // gives; reads, searches and real-time values stay open.
-    for (const char *name : {"RPC_SAVER3300", "RPC_SAVENEWR3300", "RPC_UPDATE_SITE", "RPC_DELR3300",
-                             "RPC_DELETENEWR3300", "RPC_WIPE_R3300", "RPC_BUILDSITE", "RPC_RESET_CONNECTION_STRINGS",
-                             "RPC_SAVE_R3K_CONFIG", "RPC_BEGIN_ADD_SITE", "RPC_CANCEL_ADD_SITE",
-                             "RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", "RPC_SET_GLOBAL_READING_STATUS",
-                             "RPC_GETCHECKCONNECTION", "RPC_SITE_CHECK_START"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
-    // The battery types that sites are configured with.
-    for (const char *name : {"SAVEBATTERYTYPE", "DELETEBATTERYTYPE"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_BATTERY_TYPES_EDIT}});
-    // The client enables and disables a connection by saving it.
-    policy.SetRule("RPC_SAVECONNECTIONINFO",
-                   {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT, ACTION_SITE_CONFIG_ENABLE_DISABLE}});
-    policy.SetRule("RPC_ENABLE_CONNECTION", {TCvCallRight::Action, {ACTION_SITE_CONFIG_ENABLE_DISABLE}});
-    policy.SetRule("RPC_SAVECONNECTIONINFOS", {TCvCallRight::Action, {ACTION_SITE_CONFIG_DISABLE_ALL}});
-    for (const char *name : {"RPC_UPDATESITENAMEONHARDWARE", "RPC_UPDATE_SITENAME_FROM_HARDWARE"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_ALTER_SITE_NAME}});
-    policy.SetRule("RPC_SETR3300_DATETIME",
-                   {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_TIME, ACTION_SITE_CONFIG_SET_TIME}});
-    // Its delete flag removes the memories from the controller.
-    policy.SetRule("RPC_FORCESITEMEMORYCHECK", {.Right = TCvCallRight::ActionAndFlaggedAction,
-                                                .Actions = {ACTION_MEMORY_DOWNLOAD_FORCE},
-                                                .FlaggedActions = {ACTION_MEMORY_DOWNLOAD_DELETE}});
-    // A fresh reading of the dashboard's status.
-    policy.SetRule("RPC_FORCESTATUSCHECK", {TCvCallRight::Action, {ACTION_DASHBOARD_REFRESH}});
-    // Deletes memories whether downloaded or not.
-    policy.SetRule("RPC_DELETESITEMEMORIES", {TCvCallRight::Administrator, {}});
-    // Alarms: clearing from either screen that offers it, notes, archiving
-    // and sending one on demand.
-    policy.SetRule("RPC_CLEARALARM_V2",
-                   {TCvCallRight::Action, {ACTION_ALARM_STATUS_CLEAR, ACTION_REALTIME_CLEAR_ALARMS}});
-    policy.SetRule("RPC_SAVENOTE", {TCvCallRight::Action, {ACTION_ALARM_STATUS_SAVE_NOTES}});
-    policy.SetRule("RPC_ARCHIVEALARMS_V2", {TCvCallRight::Action, {ACTION_ALARM_STATUS_ARCHIVE}});
-    for (const char *name : {"RPC_EMAILEVENT", "RPC_SMSEVENT"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_ALARM_STATUS_NOTIFY}});
-    policy.SetRule("RPC_SETEVENTTYPENOTIFY", {TCvCallRight::Action, {ACTION_NOTIFICATIONS_EDIT}});
-    // Site logs: each of reading and writing them is a right of its own.
-    policy.SetRule("RPC_GET_SITE_LOGS", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_VIEW}});
-    policy.SetRule("RPC_SAVE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_ADD}});
-    policy.SetRule("RPC_DELETE_SITE_LOG", {TCvCallRight::Action, {ACTION_SITE_CONFIG_LOG_DELETE}});
-    // Virtual-site configuration: flags, jobs and device inputs change a controller's set-up.
-    for (const char *name : {"RPC_SET_CONFIG_UPDATING", "RPC_ADD_UPDATE_LIMITS_JOB",
-                             "RPC_ADD_DISABLE_NOTIFICATIONS_JOB", "RPC_UPDATE_R3300_VERSION_INFO",
-                             "RPC_CREATE_DEVICEINPUTS", "RPC_CREATE_STRING_DEVICE_INPUTS"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_SITE_CONFIG_EDIT}});
-    policy.SetRule("RPC_SYNC_VELTO_TO_MONITOR", {TCvCallRight::Action, {ACTION_SITE_CONFIG_SYNC_STRCONFIG}});
-    // Reports, imports and exports: uploads feed the importer (folder kind
-    // 0) and the report programs (kind 1); the error folder's files become
-    // the mail-server check's events. Storing and stopping jobs are the
-    // rights of their screens. Reading stays open, the files read being
-    // confined to their folders.
-    policy.SetRule("UPLOAD_FILE_BYNAME", {.Right = TCvCallRight::ActionByFolderKind,
-                                          .KindActions = {{0, {ACTION_IMPORT_NEW}}, {1, {ACTION_REPORTS_NEW}}}});
-    for (const char *name : {"SAVE_IMPORT_JOB", "RPC_DELETE_IMPORT_HISTORY"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_IMPORT_NEW, ACTION_IMPORT_CANCEL}});
-    policy.SetRule("SAVEREPORTITEM",
-                   {TCvCallRight::ActionAndOwnReportItem, {ACTION_REPORTS_NEW, ACTION_REPORTS_CANCEL}});
-    // The client marks the export jobs it fetches.
-    for (const char *name : {"SAVE_EXPORT_REQUESTS", "RPC_PUSH_EXPORT_CONTROL_REQUEST", "SAVE_EXPORT_JOB"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_NEW}});
-    for (const char *name : {"RPC_PUSH_EXPORT_CONTROL_CANCEL", "RPC_CANCEL_EXPORT_REQUEST"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_CANCEL}});
-    for (const char *name : {"RPC_PUSH_EXPORT_CONTROL_DELETE", "RPC_DELETE_EXPORT_REQUEST"})
-        policy.SetRule(name, {TCvCallRight::Action, {ACTION_EXPORT_DELETE}});
-    // The server's own settings, logo and allocator snapshot; its log files
-    // (above) name sites, users and addresses.
-    for (const char *name : {"RPC_SETSERVERINIFILE", "RPC_SETEMAILSERVERINIFILE", "RPC_SETSERVERMISCSETTINGS",
-                             "RPC_UPLOADCOMPANYLOGO", "RPC_TAKE_MEMORY_SNAPSHOT"})
-        policy.SetRule(name, {TCvCallRight::Administrator, {}});
-    // The mail host and account; a text pushed to every client; the
-    // server's download schedule and status readings, and its restart flag.
-    for (const char *name : {"RPC_GETEMAILSERVERINIFILE", "RPC_TEST_LOCAL_MESSAGE",
-                             "RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", "RPC_STOP_STATUSREADING"})
-        policy.SetRule(name, {TCvCallRight::Administrator, {}});
-    policy.SetRule("RPC_GET_SERVERSTATE", {TCvCallRight::AdministratorWhenRequested, {}});
+    // A name belongs to the first class that lists it.
+    for (const TCvHandlerClass &handlerClass : ServerHandlerClasses())
+        for (const auto &[name, rule] : handlerClass.Rules)
+            policy.FRules.try_emplace(name, rule);
     return policy;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TCvLevelRights;
@@ -50,6 +51,16 @@ struct TCvCallRule {
     std::map<int, std::vector<TVeltoActionCode>> KindActions;
 };
 
+// The rules the handlers' call tables name most.
+inline TCvCallRule ForAdministrator()
+{
+    return {.Right = TCvCallRight::Administrator};
+}
+inline TCvCallRule ForAnyAction(std::vector<TVeltoActionCode> actions)
+{
+    return {.Right = TCvCallRight::Action, .Actions = std::move(actions)};
+}
+
 // The name of the level whose users may do everything.
 inline constexpr std::string_view AdministratorLevelName = "Admin";
 // The level whose rights the watchdog account and users of a level that does
@@ -67,11 +78,12 @@ inline constexpr std::string_view GuestLevelName = "Guest";
 // number of threads may check calls, each with its own connection's engine.
 class TCvCallPolicy {
 public:
-    // The server's rows: writing users and the rights, the logging switches,
-    // the log files, the server's settings and run-time switches
-    // administrator only; the password calls own record or administrator;
-    // everything else that changes what the server stores or does by the
-    // level's right of the client screen that makes the call.
+    // The server's rows, each the rule beside its call in the call table of
+    // the server's handler class that answers it: writing users and the
+    // rights, the logging switches, the log files, the server's settings and
+    // run-time switches administrator only; the password calls own record or
+    // administrator; everything else that changes what the server stores or
+    // does by the level's right of the client screen that makes the call.
     static TCvCallPolicy ServerPolicy();
 
     void SetRule(std::string callName, TCvCallRule rule);

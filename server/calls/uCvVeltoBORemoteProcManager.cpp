@@ -2,16 +2,7 @@
 
 #include "KroShare/uKroStrings.h"
 #include "server/calls/uCVTCPConnectionManager.h"
-#include "server/calls/uRPCEventHandler.h"
-#include "server/calls/uRPCLogFileHandler.h"
-#include "server/calls/uRPCR3300Handler.h"
-#include "server/calls/uRPCReportImportExportHandler.h"
-#include "server/calls/uRPCScheduleHandler.h"
-#include "server/calls/uRPCSecurityHandler.h"
-#include "server/calls/uRPCServerStatsHandler.h"
-#include "server/calls/uRPCSiteCommStatsHandler.h"
-#include "server/calls/uRPCUserHandler.h"
-#include "server/calls/uRPCVirtualSiteHandler.h"
+#include "server/calls/uCvServerHandlerClasses.h"
 
 #include <array>
 
@@ -95,17 +86,9 @@ TCvVeltoBORemoteProcManager::~TCvVeltoBORemoteProcManager()
 
 void TCvVeltoBORemoteProcManager::InitProcHandlers()
 {
-    // The order decides which class answers a name.
-    AddHandlerClass(HandlerClass<TRPCR3300Handler>("TRPCR3300Handler"));
-    AddHandlerClass(HandlerClass<TRPCEventHandler>("TRPCEventHandler"));
-    AddHandlerClass(HandlerClass<TRPCUserHandler>("TRPCUserHandler"));
-    AddHandlerClass(HandlerClass<TRPCScheduleHandler>("TRPCScheduleHandler"));
-    AddHandlerClass(HandlerClass<TRPCLogFileHandler>("TRPCLogFileHandler"));
-    AddHandlerClass(HandlerClass<TRPCVirtualSiteHandler>("TRPCVirtualSiteHandler"));
-    AddHandlerClass(HandlerClass<TRPCReportImportExportHandler>("TRPCReportImportExportHandler"));
-    AddHandlerClass(HandlerClass<TRPCServerStatsHandler>("TRPCServerStatsHandler"));
-    AddHandlerClass(HandlerClass<TRPCSiteCommStatsHandler>("TRPCSiteCommStatsHandler"));
-    AddHandlerClass(HandlerClass<TRPCSecurityHandler>("TRPCSecurityHandler"));
+    for (TCvHandlerClass &handlerClass : ServerHandlerClasses())
+        AddHandlerClass(std::move(handlerClass));
+    CheckEveryCallAnswered();
 }
 
 std::unique_ptr<TCVTCPConnectionManager> TCvVeltoBORemoteProcManager::CreateConnectionManager(

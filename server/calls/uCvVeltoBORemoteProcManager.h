@@ -28,6 +28,7 @@ protected:
     void MessageCallback(TCVLocalMessage &sender, const std::string &name, const std::string &data) override;
 
 private:
-    // Registers the server's handler classes in their order.
+    // Registers the server's handler classes in their order; raises
+    // ERemoteProcManager unless they answer each call of the call table once.
     void InitProcHandlers();
 };

@@ -15,41 +15,28 @@ constexpr int ReceivedTime = 0;
 
 } // namespace
 
-std::string TRPCEventHandler::Messages()
+std::span<const TCvCall<TRPCEventHandler>> TRPCEventHandler::Calls()
 {
-    return CombineRPCMessages({"RPC_GETCRITICALEVENTIDLIST", "RPC_GETEVENTKEYSFOREVENTSTATE",
-                               "RPC_GETEVENTSBYID_WITHOUT_CHILDREN", "RPC_GETHISTORICEVENTS", "RPC_GETEVENTHISTORY",
-                               "RPC_GETEVENTSBYID", "RPC_UPDATEEVENT", "RPC_EMAILEVENT", "RPC_SMSEVENT",
-                               "RPC_GETEVENTIDSBYDATE", "RPC_GETEVENTTYPES", "RPC_SETEVENTTYPENOTIFY",
-                               "RPC_GET_FIRST_EVENT", "RPC_SAVEEVENT"});
-}
-
-void TRPCEventHandler::Execute()
-{
-    const std::string &name = MessageName();
-    if (name == "RPC_GETCRITICALEVENTIDLIST")
-        GetCriticalEventIDList();
-    else if (name == "RPC_GETEVENTKEYSFOREVENTSTATE")
-        GetEventKeysForEventState();
-    // The clients ask for either; both answer the events with their states.
-    else if (name == "RPC_GETEVENTSBYID" || name == "RPC_GETEVENTSBYID_WITHOUT_CHILDREN")
-        GetEventsByID();
-    else if (name == "RPC_GETHISTORICEVENTS")
-        GetHistoricEvents();
-    else if (name == "RPC_GETEVENTHISTORY")
-        GetEventHistory();
-    else if (name == "RPC_GETEVENTIDSBYDATE")
-        GetEventIDsByDate();
-    else if (name == "RPC_GETEVENTTYPES")
-        GetEventTypes();
-    else if (name == "RPC_SETEVENTTYPENOTIFY")
-        SetEventTypeNotify();
-    else if (name == "RPC_GET_FIRST_EVENT")
-        GetFirstEvent();
-    else if (name == "RPC_EMAILEVENT")
-        NotifyEvent(false);
-    else if (name == "RPC_SMSEVENT")
-        NotifyEvent(true);
+    using H = TRPCEventHandler;
+    static const TCvCall<H> calls[] = {
+        {"RPC_GETCRITICALEVENTIDLIST", &H::GetCriticalEventIDList},
+        {"RPC_GETEVENTKEYSFOREVENTSTATE", &H::GetEventKeysForEventState},
+        // The clients ask for either; both answer the events with their states.
+        {"RPC_GETEVENTSBYID_WITHOUT_CHILDREN", &H::GetEventsByID},
+        {"RPC_GETHISTORICEVENTS", &H::GetHistoricEvents},
+        {"RPC_GETEVENTHISTORY", &H::GetEventHistory},
+        {"RPC_GETEVENTSBYID", &H::GetEventsByID},
+        {"RPC_UPDATEEVENT", nullptr},
+        // Sending one event on demand.
+        {"RPC_EMAILEVENT", [](H &h) { h.NotifyEvent(false); }, ForAnyAction({ACTION_ALARM_STATUS_NOTIFY})},
+        {"RPC_SMSEVENT", [](H &h) { h.NotifyEvent(true); }, ForAnyAction({ACTION_ALARM_STATUS_NOTIFY})},
+        {"RPC_GETEVENTIDSBYDATE", &H::GetEventIDsByDate},
+        {"RPC_GETEVENTTYPES", &H::GetEventTypes},
+        {"RPC_SETEVENTTYPENOTIFY", &H::SetEventTypeNotify, ForAnyAction({ACTION_NOTIFICATIONS_EDIT})},
+        {"RPC_GET_FIRST_EVENT", &H::GetFirstEvent},
+        {"RPC_SAVEEVENT", nullptr},
+    };
+    return calls;
 }
 
 void TRPCEventHandler::GetCriticalEventIDList()

@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the client's calls on events and event types: key lists by state,
 // date and filters, the events themselves, the first event of a state, the
@@ -11,13 +11,12 @@
 // and answered by nothing: no request is read and no reply written.
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCEventHandler : public TCvVeltoServerRPCHandler {
+class TRPCEventHandler : public TCvCallTableHandler<TRPCEventHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCEventHandler>> Calls();
     const char *ClassName() const override { return "TRPCEventHandler"; }
-    void Execute() override;
 
 private:
     void GetCriticalEventIDList();

@@ -53,18 +53,15 @@ void WaitForTimeoutTest(std::chrono::milliseconds wait)
 
 } // namespace
 
-std::string TRPCLogFileHandler::Messages()
+std::span<const TCvCall<TRPCLogFileHandler>> TRPCLogFileHandler::Calls()
 {
-    return CombineRPCMessages({"RPC_VIEWSERVERLOGFILE", "RPC_SETLOGGINGFLAG"});
-}
-
-void TRPCLogFileHandler::Execute()
-{
-    const std::string &name = MessageName();
-    if (name == "RPC_VIEWSERVERLOGFILE")
-        ViewServerLogFile();
-    else if (name == "RPC_SETLOGGINGFLAG")
-        SetLoggingFlag();
+    using H = TRPCLogFileHandler;
+    static const TCvCall<H> calls[] = {
+        {"RPC_VIEWSERVERLOGFILE", &H::ViewServerLogFile},
+        // The server's diagnostics.
+        {"RPC_SETLOGGINGFLAG", &H::SetLoggingFlag, ForAdministrator()},
+    };
+    return calls;
 }
 
 void TRPCLogFileHandler::ViewServerLogFile()

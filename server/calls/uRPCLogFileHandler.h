@@ -3,7 +3,7 @@
 #include "server/calls/uCVRemoteProcHandler.h"
 
 #include <chrono>
-#include <string>
+#include <span>
 
 // Answers the client's switches of the running server's diagnostic logging
 // and related run-time switches (the settings file is not written: the next
@@ -11,16 +11,15 @@
 //
 // Not thread-safe: one object serves one call on its connection's thread;
 // the switches it sets are the process's atomics.
-class TRPCLogFileHandler : public TCvVeltoServerRPCHandler {
+class TRPCLogFileHandler : public TCvCallTableHandler<TRPCLogFileHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
     // How long "RPC_TIMEOUT" keeps its caller waiting, by the process's clock.
     static constexpr std::chrono::milliseconds TimeoutTestWait{10000};
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCLogFileHandler>> Calls();
     const char *ClassName() const override { return "TRPCLogFileHandler"; }
-    void Execute() override;
 
 private:
     void ViewServerLogFile();

@@ -173,11 +173,13 @@ void DeleteSiteLog(TRPCR3300Handler &h)
     ReplyBoolean(h, true);
 }
 
-constexpr std::array Operations{
+const std::array Operations{
     TR3300OperationEntry{"RPC_REQUEST_EVENT_CACHE", RequestEventCache},
     TR3300OperationEntry{"RPC_GET_PRESENT_EVENTS", GetPresentEvents},
-    TR3300OperationEntry{"RPC_CLEARALARM_V2", ClearAlarm},
-    TR3300OperationEntry{"RPC_ARCHIVEALARMS_V2", ArchiveAlarms},
+    // Clearing from either screen that offers it.
+    TR3300OperationEntry{"RPC_CLEARALARM_V2", ClearAlarm,
+                         ForAnyAction({ACTION_ALARM_STATUS_CLEAR, ACTION_REALTIME_CLEAR_ALARMS})},
+    TR3300OperationEntry{"RPC_ARCHIVEALARMS_V2", ArchiveAlarms, ForAnyAction({ACTION_ALARM_STATUS_ARCHIVE})},
     TR3300OperationEntry{"RPC_DEFERALARM_V2", DeferAlarm},
     TR3300OperationEntry{"RPC_ARCHIVEENTIRESITE_V2", ArchiveEntireSite},
     TR3300OperationEntry{"RPC_ARCHIVEAUTOCLEARED_V2", ArchiveAutoCleared},
@@ -186,9 +188,10 @@ constexpr std::array Operations{
     TR3300OperationEntry{"RPC_COUNT_MONITOR_ALARMS", CountMonitorAlarms},
     TR3300OperationEntry{"RPC_GET_SITE_LOG_FAILURE_TYPES", GetSiteLogFailureTypes},
     TR3300OperationEntry{"RPC_GET_SITE_LOG", GetSiteLog},
-    TR3300OperationEntry{"RPC_GET_SITE_LOGS", GetSiteLogs},
-    TR3300OperationEntry{"RPC_SAVE_SITE_LOG", SaveSiteLog},
-    TR3300OperationEntry{"RPC_DELETE_SITE_LOG", DeleteSiteLog},
+    // Each of reading and writing site logs is a right of its own.
+    TR3300OperationEntry{"RPC_GET_SITE_LOGS", GetSiteLogs, ForAnyAction({ACTION_SITE_CONFIG_LOG_VIEW})},
+    TR3300OperationEntry{"RPC_SAVE_SITE_LOG", SaveSiteLog, ForAnyAction({ACTION_SITE_CONFIG_LOG_ADD})},
+    TR3300OperationEntry{"RPC_DELETE_SITE_LOG", DeleteSiteLog, ForAnyAction({ACTION_SITE_CONFIG_LOG_DELETE})},
 };
 
 } // namespace

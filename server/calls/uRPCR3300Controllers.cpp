@@ -363,36 +363,45 @@ void GetLegacyVersion(THandler &h)
     ReplyText(h, ServerParameters().StatusSchedule.ReadingStatusLegacyVersions);
 }
 
-constexpr std::array Operations{
+// Changing controllers and their configuration, and the connection test of
+// the add-site screen, which dials the address the client gives; reads and
+// real-time values stay open.
+const TCvCallRule SiteConfigEdit = ForAnyAction({ACTION_SITE_CONFIG_EDIT});
+
+const std::array Operations{
     TR3300OperationEntry{"RPC_GETALLR3300S", GetAllR3300s},
     TR3300OperationEntry{"RPC_GETR3300", GetR3300},
-    TR3300OperationEntry{"RPC_SAVER3300", SaveR3300},
-    TR3300OperationEntry{"RPC_SAVENEWR3300", SaveNewR3300},
-    TR3300OperationEntry{"RPC_UPDATE_SITE", UpdateSite},
-    TR3300OperationEntry{"RPC_DELR3300", DeleteR3300},
-    TR3300OperationEntry{"RPC_DELETENEWR3300", DeleteR3300},
-    TR3300OperationEntry{"RPC_WIPE_R3300", WipeR3300},
-    TR3300OperationEntry{"RPC_BUILDSITE", BuildSite},
+    TR3300OperationEntry{"RPC_SAVER3300", SaveR3300, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_SAVENEWR3300", SaveNewR3300, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_UPDATE_SITE", UpdateSite, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_DELR3300", DeleteR3300, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_DELETENEWR3300", DeleteR3300, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_WIPE_R3300", WipeR3300, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_BUILDSITE", BuildSite, SiteConfigEdit},
     TR3300OperationEntry{"RPC_GETSITEINFO", GetSiteInfo},
     TR3300OperationEntry{"RPC_GETSITEINFOFORR3300", GetSiteInfoForR3300},
-    TR3300OperationEntry{"RPC_RESET_CONNECTION_STRINGS", ResetConnectionStrings},
-    TR3300OperationEntry{"RPC_SAVE_R3K_CONFIG", SaveR3kConfig},
+    TR3300OperationEntry{"RPC_RESET_CONNECTION_STRINGS", ResetConnectionStrings, SiteConfigEdit},
+    TR3300OperationEntry{"RPC_SAVE_R3K_CONFIG", SaveR3kConfig, SiteConfigEdit},
     TR3300OperationEntry{"RPC_CLEARINPUTALARMS", ClearAlarmsWithoutEffect},
     TR3300OperationEntry{"RPC_CLEARGENERALALARMS", ClearAlarmsWithoutEffect},
     TR3300OperationEntry{"RPC_GETALLCONNECTIONS", GetAllConnections},
     TR3300OperationEntry{"RPC_GETCONNECTIONINFO", GetConnectionInfo},
-    TR3300OperationEntry{"RPC_SAVECONNECTIONINFO", SaveConnectionInfo},
-    TR3300OperationEntry{"RPC_SAVECONNECTIONINFOS", SaveConnectionInfos},
-    TR3300OperationEntry{"RPC_ENABLE_CONNECTION", EnableConnection},
+    // The client enables and disables a connection by saving it.
+    TR3300OperationEntry{"RPC_SAVECONNECTIONINFO", SaveConnectionInfo,
+                         ForAnyAction({ACTION_SITE_CONFIG_EDIT, ACTION_SITE_CONFIG_ENABLE_DISABLE})},
+    TR3300OperationEntry{"RPC_SAVECONNECTIONINFOS", SaveConnectionInfos,
+                         ForAnyAction({ACTION_SITE_CONFIG_DISABLE_ALL})},
+    TR3300OperationEntry{"RPC_ENABLE_CONNECTION", EnableConnection, ForAnyAction({ACTION_SITE_CONFIG_ENABLE_DISABLE})},
     TR3300OperationEntry{"RPC_CONNECT_TO_SITE", ConnectToSite},
     TR3300OperationEntry{"RPC_GET_CONNECTION_STATUS", GetConnectionStatus},
     TR3300OperationEntry{"RPC_R3300CONNECTED", R3300Connected},
-    TR3300OperationEntry{"RPC_GETCHECKCONNECTION", GetCheckConnection},
+    TR3300OperationEntry{"RPC_GETCHECKCONNECTION", GetCheckConnection, SiteConfigEdit},
     TR3300OperationEntry{"RPC_CHECK_SITE_COMMS", CheckSiteComms},
     TR3300OperationEntry{"RPC_GETSERIALPORTNAMES", GetSerialPortNames},
     TR3300OperationEntry{"RPC_GET_TIME", GetTime},
     TR3300OperationEntry{"RPC_GETDATETIMEFROMR3300", GetDateTimeFromR3300},
-    TR3300OperationEntry{"RPC_SETR3300_DATETIME", SetR3300DateTime},
+    TR3300OperationEntry{"RPC_SETR3300_DATETIME", SetR3300DateTime,
+                         ForAnyAction({ACTION_SITE_CONFIG_SYNC_TIME, ACTION_SITE_CONFIG_SET_TIME})},
     TR3300OperationEntry{"RPC_TEST", Test},
     TR3300OperationEntry{"RPC_GET_NEW_CLIENT_MESSAGES", GetNewClientMessages},
     TR3300OperationEntry{"RPG_GET_LEGACY_VERSION", GetLegacyVersion},

@@ -155,7 +155,7 @@ void GetCurrentAlarms(TRPCR3300Handler &h)
     writer->Commit();
 }
 
-constexpr std::array Operations{
+const std::array Operations{
     TR3300OperationEntry{"GETCURRENTALARMS", &GetCurrentAlarms},
 };
 

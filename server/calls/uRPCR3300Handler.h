@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the calls on monitored controllers of both models: controller and
 // connection records, adding sites and discovery, battery types, strings and
@@ -10,16 +10,17 @@
 // stored measurements and memory downloads, alarms and site logs. It is the
 // first class the call server registers, so every name it lists reaches it;
 // a listed name without an operation is read no further and gets no reply.
-// The operations live in families of their own (uRPCR3300Operations.h).
+// The operations and their rules live in families of their own
+// (uRPCR3300Operations.h).
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCR3300Handler : public TCvVeltoServerRPCHandler {
+class TRPCR3300Handler : public TCvCallTableHandler<TRPCR3300Handler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    // The families' calls, then the names listed without an operation.
+    static std::span<const TCvCall<TRPCR3300Handler>> Calls();
     const char *ClassName() const override { return "TRPCR3300Handler"; }
-    void Execute() override;
 
     // What the operation families use of the call.
     using TCVRemoteProcHandler::NewReader;

@@ -195,7 +195,7 @@ void PostponeStartupMemoryDownloads(TRPCR3300Handler &h)
     ReplyBoolean(h, true);
 }
 
-constexpr std::array Operations{
+const std::array Operations{
     TR3300OperationEntry{"RPC_GET_DATABASE_ENTRY_DATE_RANGE", GetDatabaseEntryDateRange},
     TR3300OperationEntry{"RPC_GETFIRSTIMPEDANCEMEASSUREMENT", GetFirstImpedanceMeassurement},
     TR3300OperationEntry{"RPC_GETLASTIMPEDANCEMEASSUREMENT", GetLastImpedanceMeassurement},
@@ -206,10 +206,16 @@ constexpr std::array Operations{
     TR3300OperationEntry{"RPC_GETDEVICEINPUTSDATESPECIFICSUMMARYS", GetDeviceInputsDateSpecificSummarys},
     TR3300OperationEntry{"RPC_GET_MEMORYDOWNLOAD_DISCHARGE_DATE", GetMemoryDownloadDischargeDate},
     TR3300OperationEntry{"RPC_CHECK_MONITOR_HAS_DISCHARGES", CheckMonitorHasDischarges},
-    TR3300OperationEntry{"RPC_DELETESITEMEMORIES", DeleteSiteMemories},
-    TR3300OperationEntry{"RPC_FORCESITEMEMORYCHECK", ForceSiteMemoryCheck},
+    // Deletes memories whether downloaded or not.
+    TR3300OperationEntry{"RPC_DELETESITEMEMORIES", DeleteSiteMemories, ForAdministrator()},
+    // Its delete flag removes the memories from the controller.
+    TR3300OperationEntry{"RPC_FORCESITEMEMORYCHECK", ForceSiteMemoryCheck,
+                         {.Right = TCvCallRight::ActionAndFlaggedAction,
+                          .Actions = {ACTION_MEMORY_DOWNLOAD_FORCE},
+                          .FlaggedActions = {ACTION_MEMORY_DOWNLOAD_DELETE}}},
     TR3300OperationEntry{"RPC_FORCEALLSITESMEMORYCHECK", ForceAllSitesMemoryCheck},
-    TR3300OperationEntry{"RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", PostponeStartupMemoryDownloads},
+    // The server's download schedule.
+    TR3300OperationEntry{"RPC_POSTPONE_STARTUP_MEMORY_DOWNLOADS", PostponeStartupMemoryDownloads, ForAdministrator()},
 };
 
 } // namespace

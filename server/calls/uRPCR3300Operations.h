@@ -1,19 +1,13 @@
 #pragma once
 
+#include "server/calls/uRPCR3300Handler.h"
+
 #include <span>
-#include <string_view>
 
-class TRPCR3300Handler;
-
-// One call name of the controller handler and the operation that answers it:
-// it reads the request from the handler, does the work and writes the reply;
-// what it raises becomes the call's error reply.
-using TR3300Operation = void (*)(TRPCR3300Handler &handler);
-
-struct TR3300OperationEntry {
-    std::string_view Name;
-    TR3300Operation Run;
-};
+// One call of the controller handler, the operation that answers it and who
+// may make it: the operation reads the request from the handler, does the
+// work and writes the reply; what it raises becomes the call's error reply.
+using TR3300OperationEntry = TCvCall<TRPCR3300Handler>;
 
 // The operation families of the controller handler, each in a unit of its
 // own; a name is answered by at most one of them.

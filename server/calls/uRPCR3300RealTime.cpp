@@ -261,7 +261,7 @@ void DailyLogIdsByLatest(TRPCR3300Handler &h)
     writer->Commit();
 }
 
-constexpr std::array<TR3300OperationEntry, 21> Operations{{
+const std::array<TR3300OperationEntry, 21> Operations{{
     {"READSTRSTATS", StringsToList<TStringRTDatas, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetStringRTData>},
     {"RPC_READ_STRING_STATS_WITHOUT_STATES",
      StringsToList<TStringRTDatas, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetR3300StringRTDataWithoutStates>},
@@ -274,10 +274,11 @@ constexpr std::array<TR3300OperationEntry, 21> Operations{{
      StringsToList<TDataPointWithLimits, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetStringRealTimeDataPoints>},
     {"RPC_GETSTATUSCACHE", GetStatusCache},
     {"RPC_GETSTATUSCACHE_LASTUPDATE", GetStatusCacheLastUpdate},
-    {"RPC_FORCESTATUSCHECK", ForceStatusCheck},
+    // A fresh reading of the dashboard's status.
+    {"RPC_FORCESTATUSCHECK", ForceStatusCheck, ForAnyAction({ACTION_DASHBOARD_REFRESH})},
     {"RPC_CHECK_STATUS_DOWNLOAD_RUNNING", CheckStatusDownloadRunning},
     {"RPC_CHECK_READINGSTATUSRUNNING", CheckReadingStatusRunning},
-    {"RPC_SET_GLOBAL_READING_STATUS", SetGlobalReadingStatus},
+    {"RPC_SET_GLOBAL_READING_STATUS", SetGlobalReadingStatus, ForAnyAction({ACTION_SITE_CONFIG_EDIT})},
     {"RPC_GET_READING_STATUS_WORK_QUEUE_IDS", GetWorkQueueIds},
     {"RPC_GET_READING_STATUS_PERMANENT_LOG_IDS_BY_DATE_RANGE", PermanentLogIdsByDateRange},
     {"RPC_GET_READING_STATUS_PERMANENT_LOGS_BY_ID",

@@ -235,20 +235,25 @@ void GetR3302PlatformDetails(TRPCR3300Handler &h)
     writer->Commit();
 }
 
-constexpr std::array Operations{
-    TR3300OperationEntry{"RPC_BEGIN_ADD_SITE", BeginAddSite},
+// Adding a site and the site check dial the address the client gives;
+// searches stay open.
+const TCvCallRule SiteConfigEdit = ForAnyAction({ACTION_SITE_CONFIG_EDIT});
+const TCvCallRule SiteNameChange = ForAnyAction({ACTION_SITE_CONFIG_ALTER_SITE_NAME});
+
+const std::array Operations{
+    TR3300OperationEntry{"RPC_BEGIN_ADD_SITE", BeginAddSite, SiteConfigEdit},
     TR3300OperationEntry{"RPC_GET_ADD_SITE_STATUS", GetAddSiteStatus},
-    TR3300OperationEntry{"RPC_CANCEL_ADD_SITE", CancelAddSite},
+    TR3300OperationEntry{"RPC_CANCEL_ADD_SITE", CancelAddSite, SiteConfigEdit},
     TR3300OperationEntry{"RPC_GET_LAST_ADD_SITE_ERROR", GetLastAddSiteError},
-    TR3300OperationEntry{"RPC_SITE_CHECK_START", SiteCheckStart},
+    TR3300OperationEntry{"RPC_SITE_CHECK_START", SiteCheckStart, SiteConfigEdit},
     TR3300OperationEntry{"RPC_SITE_CHECK_GET_RESULT", SiteCheckGetResult},
     TR3300OperationEntry{"RPC_MONITOR_SEARCH", MonitorSearch},
     TR3300OperationEntry{"RPC_GET_DETECTED_MONITORS", GetDetectedMonitors},
     TR3300OperationEntry{"RPC_R3300TCPSEARCH", R3300TCPSearch},
     TR3300OperationEntry{"RPC_GET_HOST_FOR_SITENAME", GetHostForSitename},
     TR3300OperationEntry{"RPC_GETSITENAMEFROMHARDWARE", GetSiteNameFromHardware},
-    TR3300OperationEntry{"RPC_UPDATE_SITENAME_FROM_HARDWARE", UpdateSitenameFromHardware},
-    TR3300OperationEntry{"RPC_UPDATESITENAMEONHARDWARE", UpdateSiteNameOnHardware},
+    TR3300OperationEntry{"RPC_UPDATE_SITENAME_FROM_HARDWARE", UpdateSitenameFromHardware, SiteNameChange},
+    TR3300OperationEntry{"RPC_UPDATESITENAMEONHARDWARE", UpdateSiteNameOnHardware, SiteNameChange},
     TR3300OperationEntry{"RPC_GETCONFIGURATIONFROMFILE", GetConfigurationFromFile},
     TR3300OperationEntry{"RPC_GETCONFIGURATIONFROMHARDWARE", GetConfigurationFromHardware},
     TR3300OperationEntry{"RPC_GET_STRING_DETAILS_FOR_MONITOR_FROM_HARDWARE", GetStringDetailsForMonitorFromHardware},

@@ -315,11 +315,12 @@ void ReadImpedanceTime(TRPCR3300Handler &h)
     writer->Commit();
 }
 
-constexpr std::array Operations{
+const std::array Operations{
     TR3300OperationEntry{"GETBATTYPES", GetBatteryTypes},
     TR3300OperationEntry{"GETBATTERYTYPE", GetBatteryType},
-    TR3300OperationEntry{"DELETEBATTERYTYPE", DeleteBatteryType},
-    TR3300OperationEntry{"SAVEBATTERYTYPE", SaveBatteryType},
+    // The battery types that sites are configured with.
+    TR3300OperationEntry{"DELETEBATTERYTYPE", DeleteBatteryType, ForAnyAction({ACTION_BATTERY_TYPES_EDIT})},
+    TR3300OperationEntry{"SAVEBATTERYTYPE", SaveBatteryType, ForAnyAction({ACTION_BATTERY_TYPES_EDIT})},
     TR3300OperationEntry{
         "GETSTRINGLIMITS",
         StringsToList<TStringLimits, &TVeltoServerEngine::RealTime, &TEngineRealTime::GetStringLimits>},
@@ -343,7 +344,8 @@ constexpr std::array Operations{
     TR3300OperationEntry{"GETSTRINGANDMONOBLOCKFORSITE", GetStringsAndMonoblockForSite},
     TR3300OperationEntry{"RPC_GETDEVICEINPUTID", GetDeviceInputId},
     TR3300OperationEntry{"GETSITEMINMAXIMPEDANCE", GetSiteMinMaxImpedance},
-    TR3300OperationEntry{"RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", ForceMonoblockLimitUpdate},
+    TR3300OperationEntry{"RPC_FORCE_MONOBLOCK_LIMIT_UPDATE", ForceMonoblockLimitUpdate,
+                         ForAnyAction({ACTION_SITE_CONFIG_EDIT})},
     TR3300OperationEntry{"RPC_GET_SUPPORTED_MEASUREMENT_TYPES", GetSupportedMeasurementTypes},
 };
 

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -336,61 +335,51 @@ void CompareSiteConfiguration(THandler &h)
     writer->Commit();
 }
 
-using TOperation = void (*)(THandler &);
-using TOperations = std::unordered_map<std::string_view, TOperation>;
+} // namespace
 
-const TOperations &Operations()
+std::span<const TCvCall<TRPCReportImportExportHandler>> TRPCReportImportExportHandler::Calls()
 {
-    static const TOperations operations{
+    static const TCvCallRule exportNew = ForAnyAction({ACTION_EXPORT_NEW});
+    static const TCvCallRule exportCancel = ForAnyAction({ACTION_EXPORT_CANCEL});
+    static const TCvCallRule exportDelete = ForAnyAction({ACTION_EXPORT_DELETE});
+    static const TCvCallRule imports = ForAnyAction({ACTION_IMPORT_NEW, ACTION_IMPORT_CANCEL});
+    // Storing and stopping jobs are the rights of their screens; the client
+    // marks the export jobs it fetches. Uploads feed the importer (folder
+    // kind 0) and the report programs (kind 1); the error folder's files
+    // become the mail-server check's events. Reading stays open, the files
+    // read being confined to their folders.
+    static const TCvCall<THandler> calls[] = {
+        {"RPC_REPORTSITETESTSUMMARY", nullptr},
         {"GETREPORTITEM", GetReportItem},
         {"GETUSERREPORTITEMS", GetUserReportItems},
-        {"SAVEREPORTITEM", SaveReportItem},
+        {"SAVEREPORTITEM", SaveReportItem,
+         {.Right = TCvCallRight::ActionAndOwnReportItem, .Actions = {ACTION_REPORTS_NEW, ACTION_REPORTS_CANCEL}}},
         {"GETREPORT", GetReport},
-        {"RPC_CANCEL_EXPORT_REQUEST", CancelExportRequest},
-        {"RPC_DELETE_EXPORT_REQUEST", DeleteExportRequest},
+        {"RPC_CANCEL_EXPORT_REQUEST", CancelExportRequest, exportCancel},
+        {"RPC_DELETE_EXPORT_REQUEST", DeleteExportRequest, exportDelete},
         {"RPC_REFRESH_EXPORT_REQUESTS", RefreshExportRequests},
         {"GET_USER_EXPORT_JOBS", GetUserExportJobs},
-        {"SAVE_EXPORT_REQUESTS", SaveExportRequests},
+        {"SAVE_EXPORT_REQUESTS", SaveExportRequests, exportNew},
         {"GET_EXPORT_REQUESTS", GetExportRequests},
         {"GET_EXPORT_JOBS", GetExportJobs},
         {"GET_EXPORT_JOB", GetExportJob},
-        {"SAVE_EXPORT_JOB", SaveExportJob},
-        {"RPC_PUSH_EXPORT_CONTROL_REQUEST", PushExportControlRequest},
-        {"RPC_PUSH_EXPORT_CONTROL_CANCEL", PushExportControlCancel},
-        {"RPC_PUSH_EXPORT_CONTROL_DELETE", PushExportControlDelete},
+        {"SAVE_EXPORT_JOB", SaveExportJob, exportNew},
+        {"RPC_PUSH_EXPORT_CONTROL_REQUEST", PushExportControlRequest, exportNew},
+        {"RPC_PUSH_EXPORT_CONTROL_CANCEL", PushExportControlCancel, exportCancel},
+        {"RPC_PUSH_EXPORT_CONTROL_DELETE", PushExportControlDelete, exportDelete},
         {"DOWNLOAD_FILE_BYNAME", DownloadFileByName},
         {"GET_USER_IMPORT_JOBS", GetUserImportJobs},
         {"GET_IMPORT_JOBS", GetImportJobs},
         {"GET_IMPORT_JOB", GetImportJob},
-        {"SAVE_IMPORT_JOB", SaveImportJob},
+        {"SAVE_IMPORT_JOB", SaveImportJob, imports},
         {"COMPARE_SITE_CONFIGURATION", CompareSiteConfiguration},
         {"RPC_GET_IMPORT_FILE_EXISTS", GetImportFileExists},
-        {"UPLOAD_FILE_BYNAME", UploadFileByName},
+        {"UPLOAD_FILE_BYNAME", UploadFileByName,
+         {.Right = TCvCallRight::ActionByFolderKind,
+          .KindActions = {{0, {ACTION_IMPORT_NEW}}, {1, {ACTION_REPORTS_NEW}}}}},
         {"RPC_GET_IMPORT_HISTORY_KEYS", GetImportHistoryKeys},
         {"RPC_GET_IMPORT_HISTORIES", GetImportHistories},
-        {"RPC_DELETE_IMPORT_HISTORY", DeleteImportHistory},
+        {"RPC_DELETE_IMPORT_HISTORY", DeleteImportHistory, imports},
     };
-    return operations;
-}
-
-} // namespace
-
-std::string TRPCReportImportExportHandler::Messages()
-{
-    return CombineRPCMessages({"RPC_REPORTSITETESTSUMMARY", "GETREPORTITEM", "GETUSERREPORTITEMS", "SAVEREPORTITEM",
-                               "GETREPORT", "RPC_CANCEL_EXPORT_REQUEST", "RPC_DELETE_EXPORT_REQUEST",
-                               "RPC_REFRESH_EXPORT_REQUESTS", "GET_USER_EXPORT_JOBS", "SAVE_EXPORT_REQUESTS",
-                               "GET_EXPORT_REQUESTS", "GET_EXPORT_JOBS", "GET_EXPORT_JOB", "SAVE_EXPORT_JOB",
-                               "RPC_PUSH_EXPORT_CONTROL_REQUEST", "RPC_PUSH_EXPORT_CONTROL_CANCEL",
-                               "RPC_PUSH_EXPORT_CONTROL_DELETE", "DOWNLOAD_FILE_BYNAME", "GET_USER_IMPORT_JOBS",
-                               "GET_IMPORT_JOBS", "GET_IMPORT_JOB", "SAVE_IMPORT_JOB", "COMPARE_SITE_CONFIGURATION",
-                               "RPC_GET_IMPORT_FILE_EXISTS", "UPLOAD_FILE_BYNAME", "RPC_GET_IMPORT_HISTORY_KEYS",
-                               "RPC_GET_IMPORT_HISTORIES", "RPC_DELETE_IMPORT_HISTORY"});
-}
-
-void TRPCReportImportExportHandler::Execute()
-{
-    const auto found = Operations().find(MessageName());
-    if (found != Operations().end())
-        found->second(*this);
+    return calls;
 }

@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the calls about report requests and report files, export
 // requests, export jobs and the export control rows, files sent in pieces,
@@ -13,13 +13,12 @@
 // nothing and is not answered.
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCReportImportExportHandler : public TCvVeltoServerRPCHandler {
+class TRPCReportImportExportHandler : public TCvCallTableHandler<TRPCReportImportExportHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCReportImportExportHandler>> Calls();
     const char *ClassName() const override { return "TRPCReportImportExportHandler"; }
-    void Execute() override;
 
     // What the operations use of the call.
     using TCVRemoteProcHandler::NewReader;

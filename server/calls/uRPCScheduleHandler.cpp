@@ -8,43 +8,30 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uCvJobManager.h"
 
-std::string TRPCScheduleHandler::Messages()
+std::span<const TCvCall<TRPCScheduleHandler>> TRPCScheduleHandler::Calls()
 {
-    return CombineRPCMessages({"RPC_SAVEVPEVENTS", "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS",
-                               "RPC_GETMEMORYDOWNLOADMANAGERITEMS", "RPC_UPDATE_MEMORYDOWNLOAD_ITEM",
-                               "RPC_DELETE_MEMORYDOWNLOAD_ITEM", "RPC_GET_MEMORYDOWNLOAD_KEYS", "RPC_DELETEVPEVENTS",
-                               "RPC_GETVPEVENTSBYID", "RPC_GETNEXTID", "RPC_GETVPEVENTIDSBYRESOURCEID",
-                               "RPC_STOP_STATUSREADING", "RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS",
-                               "RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS"});
-}
-
-void TRPCScheduleHandler::Execute()
-{
-    const std::string &name = MessageName();
-    if (name == "RPC_SAVEVPEVENTS")
-        SaveVpEvents();
-    else if (name == "RPC_DELETEVPEVENTS")
-        DeleteVpEvents();
-    else if (name == "RPC_GETVPEVENTSBYID")
-        GetVpEventsByID();
-    else if (name == "RPC_GETVPEVENTIDSBYRESOURCEID")
-        GetVpEventIDsByResourceID();
-    else if (name == "RPC_GETNEXTID")
-        GetNextID();
-    else if (name == "RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS")
-        CountMemoryDownloadManagerItems();
-    else if (name == "RPC_GETMEMORYDOWNLOADMANAGERITEMS")
-        GetMemoryDownloadManagerItems();
-    else if (name == "RPC_GET_MEMORYDOWNLOAD_KEYS")
-        GetMemoryDownloadKeys();
-    else if (name == "RPC_UPDATE_MEMORYDOWNLOAD_ITEM")
-        UpdateMemoryDownloadItems();
-    else if (name == "RPC_DELETE_MEMORYDOWNLOAD_ITEM")
-        DeleteMemoryDownloadItems();
-    else if (name == "RPC_STOP_STATUSREADING")
-        StopStatusReading();
-    else if (name == "RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS" || name == "RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS")
-        GetSummaryTimestamps();
+    using H = TRPCScheduleHandler;
+    // Queued downloads: the right to delete all covers one as well; the
+    // queue's changes are priorities.
+    static const TCvCall<H> calls[] = {
+        {"RPC_SAVEVPEVENTS", &H::SaveVpEvents},
+        {"RPC_COUNT_MEMORY_DOWNLOAD_MANAGER_ITEMS", &H::CountMemoryDownloadManagerItems},
+        {"RPC_GETMEMORYDOWNLOADMANAGERITEMS", &H::GetMemoryDownloadManagerItems},
+        {"RPC_UPDATE_MEMORYDOWNLOAD_ITEM", &H::UpdateMemoryDownloadItems,
+         ForAnyAction({ACTION_MEMORY_DOWNLOAD_PRIORITY})},
+        {"RPC_DELETE_MEMORYDOWNLOAD_ITEM", &H::DeleteMemoryDownloadItems,
+         ForAnyAction({ACTION_MEMORY_DOWNLOAD_DELETE, ACTION_MEMORY_DOWNLOAD_DELETEALL})},
+        {"RPC_GET_MEMORYDOWNLOAD_KEYS", &H::GetMemoryDownloadKeys},
+        {"RPC_DELETEVPEVENTS", &H::DeleteVpEvents},
+        {"RPC_GETVPEVENTSBYID", &H::GetVpEventsByID},
+        {"RPC_GETNEXTID", &H::GetNextID},
+        {"RPC_GETVPEVENTIDSBYRESOURCEID", &H::GetVpEventIDsByResourceID},
+        // The server's status readings.
+        {"RPC_STOP_STATUSREADING", &H::StopStatusReading, ForAdministrator()},
+        {"RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS", &H::GetSummaryTimestamps},
+        {"RPC_GET_R3302_MONITOR_SUMMARY_TIMESTAMPS", &H::GetSummaryTimestamps},
+    };
+    return calls;
 }
 
 void TRPCScheduleHandler::SaveVpEvents()

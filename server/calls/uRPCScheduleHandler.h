@@ -3,7 +3,7 @@
 #include "KroShare/uKroExceptions.h"
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // A record class name that no registered class has.
 KRO_DECLARE_EXCEPTION(EClassNotFound, Exception);
@@ -14,13 +14,12 @@ KRO_DECLARE_EXCEPTION(EClassNotFound, Exception);
 // readings. The two summary-timestamp calls answer an empty list.
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCScheduleHandler : public TCvVeltoServerRPCHandler {
+class TRPCScheduleHandler : public TCvCallTableHandler<TRPCScheduleHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCScheduleHandler>> Calls();
     const char *ClassName() const override { return "TRPCScheduleHandler"; }
-    void Execute() override;
 
 private:
     void SaveVpEvents();

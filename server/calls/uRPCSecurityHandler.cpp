@@ -6,38 +6,23 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 
-std::string TRPCSecurityHandler::Messages()
+std::span<const TCvCall<TRPCSecurityHandler>> TRPCSecurityHandler::Calls()
 {
-    return CombineRPCMessages({"RPC_SECURITY_GETVELTOACTIONS", "RPC_SECURITY_SETVELTOACTION",
-                               "RPC_SECURITY_GETACCESSLEVELS", "RPC_SECURITY_GETACCESSLEVEL",
-                               "RPC_SECURITY_SETACCESSLEVEL", "RPC_SECURITY_DELETEACCESSLEVEL",
-                               "RPC_SECURITY_GETVELTOACTIONSETTING", "RPC_SECURITY_GETVELTOACTIONSETTINGSALL",
-                               "RPC_SECURITY_GETVELTOACTIONSETTINGSFILTERED", "RPC_SECURITY_SETVELTOACTIONSETTING"});
-}
-
-void TRPCSecurityHandler::Execute()
-{
-    const std::string &name = MessageName();
-    if (name == "RPC_SECURITY_GETVELTOACTIONS")
-        GetVeltoActions();
-    else if (name == "RPC_SECURITY_SETVELTOACTION")
-        SetVeltoAction();
-    else if (name == "RPC_SECURITY_GETACCESSLEVELS")
-        GetAccessLevels();
-    else if (name == "RPC_SECURITY_GETACCESSLEVEL")
-        GetAccessLevel();
-    else if (name == "RPC_SECURITY_SETACCESSLEVEL")
-        SetAccessLevel();
-    else if (name == "RPC_SECURITY_DELETEACCESSLEVEL")
-        DeleteAccessLevel();
-    else if (name == "RPC_SECURITY_GETVELTOACTIONSETTING")
-        GetVeltoActionSetting();
-    else if (name == "RPC_SECURITY_GETVELTOACTIONSETTINGSALL")
-        GetVeltoActionSettingsAll();
-    else if (name == "RPC_SECURITY_GETVELTOACTIONSETTINGSFILTERED")
-        GetVeltoActionSettingsFiltered();
-    else if (name == "RPC_SECURITY_SETVELTOACTIONSETTING")
-        SetVeltoActionSetting();
+    using H = TRPCSecurityHandler;
+    // Writing the levels and their rights is the administrator's.
+    static const TCvCall<H> calls[] = {
+        {"RPC_SECURITY_GETVELTOACTIONS", &H::GetVeltoActions},
+        {"RPC_SECURITY_SETVELTOACTION", &H::SetVeltoAction, ForAdministrator()},
+        {"RPC_SECURITY_GETACCESSLEVELS", &H::GetAccessLevels},
+        {"RPC_SECURITY_GETACCESSLEVEL", &H::GetAccessLevel},
+        {"RPC_SECURITY_SETACCESSLEVEL", &H::SetAccessLevel, ForAdministrator()},
+        {"RPC_SECURITY_DELETEACCESSLEVEL", &H::DeleteAccessLevel, ForAdministrator()},
+        {"RPC_SECURITY_GETVELTOACTIONSETTING", &H::GetVeltoActionSetting},
+        {"RPC_SECURITY_GETVELTOACTIONSETTINGSALL", &H::GetVeltoActionSettingsAll},
+        {"RPC_SECURITY_GETVELTOACTIONSETTINGSFILTERED", &H::GetVeltoActionSettingsFiltered},
+        {"RPC_SECURITY_SETVELTOACTIONSETTING", &H::SetVeltoActionSetting, ForAdministrator()},
+    };
+    return calls;
 }
 
 void TRPCSecurityHandler::GetVeltoActions()

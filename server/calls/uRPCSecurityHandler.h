@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the client's calls on access levels and the rights of each level
 // on the client's actions. The client applies the rights itself; the server
@@ -10,13 +10,12 @@
 // decided before Execute runs.
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCSecurityHandler : public TCvVeltoServerRPCHandler {
+class TRPCSecurityHandler : public TCvCallTableHandler<TRPCSecurityHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCSecurityHandler>> Calls();
     const char *ClassName() const override { return "TRPCSecurityHandler"; }
-    void Execute() override;
 
 private:
     void GetVeltoActions();

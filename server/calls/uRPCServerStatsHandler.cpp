@@ -67,51 +67,40 @@ void ReplyText(TCvParamWIndyCompression &writer, std::string_view text)
 
 } // namespace
 
-std::string TRPCServerStatsHandler::Messages()
+std::span<const TCvCall<TRPCServerStatsHandler>> TRPCServerStatsHandler::Calls()
 {
-    return CombineRPCMessages(
-        {"RPC_GETSERVERINIFILE", "RPC_SETSERVERINIFILE", "RPC_EMAILSERVERSTATUS", "RPC_GETEMAILSERVERINIFILE",
-         "RPC_SETEMAILSERVERINIFILE", "RPC_GETSERVERMISCSETTINGS", "RPC_SETSERVERMISCSETTINGS", "RPC_SERVERVERSION",
-         "RPC_UPLOADCOMPANYLOGO", "RPC_GETCOMPANYLOGO", "RPC_GETREPORTTYPES", "RPC_GETERRORCODEFILE",
-         "RPC_GET_SERVERDATETIME", "RPC_GET_SERVERTIMEZONE", "RPC_LIST_LOG_FILES", "RPC_GET_SERVERSTATE",
-         "RPC_FETCH_LOG_FILE", "RPC_FETCH_SYSTEM_INFORMATION", "RPC_GET_TABLE_COUNT", "RPC_GET_MEMORY_USAGE",
-         "RPC_TAKE_MEMORY_SNAPSHOT", "RPC_TEST_LOCAL_MESSAGE", "RPC_GETALARMSMETHOD", "RPC_SERVERISLAPTOPEDITION"});
-}
-
-void TRPCServerStatsHandler::Execute()
-{
-    using TOperation = void (TRPCServerStatsHandler::*)();
-    static const std::pair<std::string_view, TOperation> operations[] = {
-        {"RPC_GETSERVERINIFILE", &TRPCServerStatsHandler::GetServerIniFile},
-        {"RPC_SETSERVERINIFILE", &TRPCServerStatsHandler::SetServerIniFile},
-        {"RPC_EMAILSERVERSTATUS", &TRPCServerStatsHandler::EmailServerStatus},
-        {"RPC_GETEMAILSERVERINIFILE", &TRPCServerStatsHandler::GetEmailServerIniFile},
-        {"RPC_SETEMAILSERVERINIFILE", &TRPCServerStatsHandler::SetEmailServerIniFile},
-        {"RPC_GETSERVERMISCSETTINGS", &TRPCServerStatsHandler::GetServerMiscSettings},
-        {"RPC_SETSERVERMISCSETTINGS", &TRPCServerStatsHandler::SetServerMiscSettings},
-        {"RPC_SERVERVERSION", &TRPCServerStatsHandler::ServerVersion},
-        {"RPC_UPLOADCOMPANYLOGO", &TRPCServerStatsHandler::UploadCompanyLogo},
-        {"RPC_GETCOMPANYLOGO", &TRPCServerStatsHandler::GetCompanyLogo},
-        {"RPC_GETREPORTTYPES", &TRPCServerStatsHandler::GetReportTypes},
-        {"RPC_GETERRORCODEFILE", &TRPCServerStatsHandler::GetErrorCodeFile},
-        {"RPC_GET_SERVERDATETIME", &TRPCServerStatsHandler::GetServerDateTime},
-        {"RPC_GET_SERVERTIMEZONE", &TRPCServerStatsHandler::GetServerTimeZone},
-        {"RPC_LIST_LOG_FILES", &TRPCServerStatsHandler::ListLogFiles},
-        {"RPC_GET_SERVERSTATE", &TRPCServerStatsHandler::GetServerState},
-        {"RPC_FETCH_LOG_FILE", &TRPCServerStatsHandler::FetchLogFile},
-        {"RPC_FETCH_SYSTEM_INFORMATION", &TRPCServerStatsHandler::FetchSystemInformation},
-        {"RPC_GET_TABLE_COUNT", &TRPCServerStatsHandler::GetTableCount},
-        {"RPC_GET_MEMORY_USAGE", &TRPCServerStatsHandler::GetMemoryUsage},
-        {"RPC_TAKE_MEMORY_SNAPSHOT", &TRPCServerStatsHandler::TakeMemorySnapshot},
-        {"RPC_TEST_LOCAL_MESSAGE", &TRPCServerStatsHandler::TestLocalMessage},
-        {"RPC_GETALARMSMETHOD", &TRPCServerStatsHandler::GetAlarmsMethod},
-        {"RPC_SERVERISLAPTOPEDITION", &TRPCServerStatsHandler::ServerIsLaptopEdition},
+    using H = TRPCServerStatsHandler;
+    // The server's own settings (the mail host and account read as well),
+    // logo and allocator snapshot, a text pushed to every client, and the
+    // log files, which name sites, users and addresses, are the
+    // administrator's; so is a restart request.
+    static const TCvCall<H> calls[] = {
+        {"RPC_GETSERVERINIFILE", &H::GetServerIniFile},
+        {"RPC_SETSERVERINIFILE", &H::SetServerIniFile, ForAdministrator()},
+        {"RPC_EMAILSERVERSTATUS", &H::EmailServerStatus},
+        {"RPC_GETEMAILSERVERINIFILE", &H::GetEmailServerIniFile, ForAdministrator()},
+        {"RPC_SETEMAILSERVERINIFILE", &H::SetEmailServerIniFile, ForAdministrator()},
+        {"RPC_GETSERVERMISCSETTINGS", &H::GetServerMiscSettings},
+        {"RPC_SETSERVERMISCSETTINGS", &H::SetServerMiscSettings, ForAdministrator()},
+        {"RPC_SERVERVERSION", &H::ServerVersion},
+        {"RPC_UPLOADCOMPANYLOGO", &H::UploadCompanyLogo, ForAdministrator()},
+        {"RPC_GETCOMPANYLOGO", &H::GetCompanyLogo},
+        {"RPC_GETREPORTTYPES", &H::GetReportTypes},
+        {"RPC_GETERRORCODEFILE", &H::GetErrorCodeFile},
+        {"RPC_GET_SERVERDATETIME", &H::GetServerDateTime},
+        {"RPC_GET_SERVERTIMEZONE", &H::GetServerTimeZone},
+        {"RPC_LIST_LOG_FILES", &H::ListLogFiles, ForAdministrator()},
+        {"RPC_GET_SERVERSTATE", &H::GetServerState, {.Right = TCvCallRight::AdministratorWhenRequested}},
+        {"RPC_FETCH_LOG_FILE", &H::FetchLogFile, ForAdministrator()},
+        {"RPC_FETCH_SYSTEM_INFORMATION", &H::FetchSystemInformation},
+        {"RPC_GET_TABLE_COUNT", &H::GetTableCount},
+        {"RPC_GET_MEMORY_USAGE", &H::GetMemoryUsage},
+        {"RPC_TAKE_MEMORY_SNAPSHOT", &H::TakeMemorySnapshot, ForAdministrator()},
+        {"RPC_TEST_LOCAL_MESSAGE", &H::TestLocalMessage, ForAdministrator()},
+        {"RPC_GETALARMSMETHOD", &H::GetAlarmsMethod},
+        {"RPC_SERVERISLAPTOPEDITION", &H::ServerIsLaptopEdition},
     };
-    for (const auto &[name, operation] : operations)
-        if (MessageName() == name) {
-            (this->*operation)();
-            return;
-        }
+    return calls;
 }
 
 void TRPCServerStatsHandler::GetServerIniFile()

@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the calls about the server itself: its settings files and the
 // e-mail settings, its version, the miscellaneous settings records, the
@@ -14,13 +14,12 @@
 // and machine operations live in uRPCServerStatsFiles.
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCServerStatsHandler : public TCvVeltoServerRPCHandler {
+class TRPCServerStatsHandler : public TCvCallTableHandler<TRPCServerStatsHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCServerStatsHandler>> Calls();
     const char *ClassName() const override { return "TRPCServerStatsHandler"; }
-    void Execute() override;
 
 private:
     // Settings files, records and plain server facts (uRPCServerStatsHandler).

@@ -4,39 +4,65 @@
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 
-std::string TRPCSiteCommStatsHandler::Messages()
+std::span<const TCvCall<TRPCSiteCommStatsHandler>> TRPCSiteCommStatsHandler::Calls()
 {
-    return CombineRPCMessages({"RPC_SITECONNSTATS_ALL", "RPC_SITECONNSTATS_TIMEOUTCOUNT", "RPC_SITECONNSTATS_BAUDRATE",
-                               "RPC_SITECONNSTATS_MODBUSERRORS", "RPC_SITECONNSTATS_LASTTIMEOUT",
-                               "RPC_SITECONNSTATS_LASTSUCCESS", "RPC_SITECONNSTATS_UPDATEVERSION",
-                               "RPC_SITECONNSTATS_RESETSITE", "RPC_SITECONNSTATS_RESETALL"});
+    using H = TRPCSiteCommStatsHandler;
+    // Resetting: the right to reset all covers one controller as well.
+    static const TCvCall<H> calls[] = {
+        {"RPC_SITECONNSTATS_ALL", &H::GetAll},
+        {"RPC_SITECONNSTATS_TIMEOUTCOUNT", &H::GetTimeoutCount},
+        {"RPC_SITECONNSTATS_BAUDRATE", &H::GetBaudRate},
+        {"RPC_SITECONNSTATS_MODBUSERRORS", &H::GetModBusErrors},
+        {"RPC_SITECONNSTATS_LASTTIMEOUT", &H::GetLastTimeout},
+        {"RPC_SITECONNSTATS_LASTSUCCESS", &H::GetLastSuccess},
+        {"RPC_SITECONNSTATS_UPDATEVERSION", &H::UpdateVersion, ForAnyAction({ACTION_COMMS_FORCE_UPDATE})},
+        {"RPC_SITECONNSTATS_RESETSITE", &H::ResetSite, ForAnyAction({ACTION_COMMS_RESET_SITE, ACTION_COMMS_RESET})},
+        {"RPC_SITECONNSTATS_RESETALL", &H::ResetAll, ForAnyAction({ACTION_COMMS_RESET})},
+    };
+    return calls;
 }
 
-void TRPCSiteCommStatsHandler::Execute()
+void TRPCSiteCommStatsHandler::GetTimeoutCount()
 {
-    const std::string &name = MessageName();
-    if (name == "RPC_SITECONNSTATS_ALL") {
-        GetAll();
-    } else if (name == "RPC_SITECONNSTATS_TIMEOUTCOUNT") {
-        ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(ReadController()));
-    } else if (name == "RPC_SITECONNSTATS_BAUDRATE") {
-        ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionBaudRate(ReadController()));
-    } else if (name == "RPC_SITECONNSTATS_MODBUSERRORS") {
-        ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionModBusErrors(ReadController()));
-    } else if (name == "RPC_SITECONNSTATS_LASTTIMEOUT") {
-        ReplyDateTime(TCommStatMgr::Singleton().GetSiteConnectionLastTimeout(ReadController()));
-    } else if (name == "RPC_SITECONNSTATS_LASTSUCCESS") {
-        ReplyDateTime(TCommStatMgr::Singleton().GetSiteConnectionLastSuccess(ReadController()));
-    } else if (name == "RPC_SITECONNSTATS_UPDATEVERSION") {
-        // The reply does not wait for the action.
-        AddActionToCommonQueue("ACTION_GET_MONITOR_FIRMWARE_VERSION", false, std::to_string(ReadController()));
-        ReplyTrue();
-    } else if (name == "RPC_SITECONNSTATS_RESETSITE") {
-        TCommStatMgr::Singleton().ResetSiteConnStats(ReadController());
-        ReplyTrue();
-    } else if (name == "RPC_SITECONNSTATS_RESETALL") {
-        TCommStatMgr::Singleton().ResetAllSiteStats();
-    }
+    ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(ReadController()));
+}
+
+void TRPCSiteCommStatsHandler::GetBaudRate()
+{
+    ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionBaudRate(ReadController()));
+}
+
+void TRPCSiteCommStatsHandler::GetModBusErrors()
+{
+    ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionModBusErrors(ReadController()));
+}
+
+void TRPCSiteCommStatsHandler::GetLastTimeout()
+{
+    ReplyDateTime(TCommStatMgr::Singleton().GetSiteConnectionLastTimeout(ReadController()));
+}
+
+void TRPCSiteCommStatsHandler::GetLastSuccess()
+{
+    ReplyDateTime(TCommStatMgr::Singleton().GetSiteConnectionLastSuccess(ReadController()));
+}
+
+void TRPCSiteCommStatsHandler::UpdateVersion()
+{
+    // The reply does not wait for the action.
+    AddActionToCommonQueue("ACTION_GET_MONITOR_FIRMWARE_VERSION", false, std::to_string(ReadController()));
+    ReplyTrue();
+}
+
+void TRPCSiteCommStatsHandler::ResetSite()
+{
+    TCommStatMgr::Singleton().ResetSiteConnStats(ReadController());
+    ReplyTrue();
+}
+
+void TRPCSiteCommStatsHandler::ResetAll()
+{
+    TCommStatMgr::Singleton().ResetAllSiteStats();
 }
 
 void TRPCSiteCommStatsHandler::GetAll()

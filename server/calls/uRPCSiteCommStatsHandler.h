@@ -3,7 +3,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the client's calls on the controllers' communication statistics
 // kept by the process's statistics manager: all of them, one counter or
@@ -11,16 +11,24 @@
 // to read a controller's firmware version (queued as an action).
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCSiteCommStatsHandler : public TCvVeltoServerRPCHandler {
+class TRPCSiteCommStatsHandler : public TCvCallTableHandler<TRPCSiteCommStatsHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCSiteCommStatsHandler>> Calls();
     const char *ClassName() const override { return "TRPCSiteCommStatsHandler"; }
-    void Execute() override;
 
 private:
     void GetAll();
+    void GetTimeoutCount();
+    void GetBaudRate();
+    void GetModBusErrors();
+    void GetLastTimeout();
+    void GetLastSuccess();
+    // Queues the reading of the controller's firmware version.
+    void UpdateVersion();
+    void ResetSite();
+    void ResetAll();
     // The controller id of the request.
     int ReadController();
     void ReplyInteger(int value);

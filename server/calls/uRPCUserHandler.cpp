@@ -9,38 +9,25 @@
 #include <cstdint>
 #include <limits>
 
-std::string TRPCUserHandler::Messages()
+std::span<const TCvCall<TRPCUserHandler>> TRPCUserHandler::Calls()
 {
-    return CombineRPCMessages({"RPC_GETUSERS", "RPC_GETUSER", "RPC_SAVEUSER", "RPC_DELETEUSER", "RPC_SAVENOTE",
-                               "RPC_GETNOTE", "RPC_GETPASSWORD", "RPC_SETPASSWORD", "RPC_GET_FILE_SIZE",
-                               "RPC_GET_FILE_PART", "RPC_GET_EMAIL_NOTIFICATIONS_ENABLED"});
-}
-
-void TRPCUserHandler::Execute()
-{
-    const std::string &name = MessageName();
-    if (name == "RPC_GETUSERS")
-        GetUsers();
-    else if (name == "RPC_GETUSER")
-        GetUser();
-    else if (name == "RPC_SAVEUSER")
-        SaveUser();
-    else if (name == "RPC_DELETEUSER")
-        DeleteUser();
-    else if (name == "RPC_SAVENOTE")
-        SaveNote();
-    else if (name == "RPC_GETNOTE")
-        GetNote();
-    else if (name == "RPC_GETPASSWORD")
-        GetPassword();
-    else if (name == "RPC_SETPASSWORD")
-        SetPassword();
-    else if (name == "RPC_GET_FILE_SIZE")
-        GetFileSize();
-    else if (name == "RPC_GET_FILE_PART")
-        GetFilePart();
-    else if (name == "RPC_GET_EMAIL_NOTIFICATIONS_ENABLED")
-        GetEmailNotificationsEnabled();
+    using H = TRPCUserHandler;
+    // Writing users is the administrator's; a password record its own
+    // user's or the administrator's.
+    static const TCvCall<H> calls[] = {
+        {"RPC_GETUSERS", &H::GetUsers},
+        {"RPC_GETUSER", &H::GetUser},
+        {"RPC_SAVEUSER", &H::SaveUser, ForAdministrator()},
+        {"RPC_DELETEUSER", &H::DeleteUser, ForAdministrator()},
+        {"RPC_SAVENOTE", &H::SaveNote, ForAnyAction({ACTION_ALARM_STATUS_SAVE_NOTES})},
+        {"RPC_GETNOTE", &H::GetNote},
+        {"RPC_GETPASSWORD", &H::GetPassword, {.Right = TCvCallRight::OwnPasswordOrAdministrator}},
+        {"RPC_SETPASSWORD", &H::SetPassword, {.Right = TCvCallRight::OwnPasswordOrAdministrator}},
+        {"RPC_GET_FILE_SIZE", &H::GetFileSize},
+        {"RPC_GET_FILE_PART", &H::GetFilePart},
+        {"RPC_GET_EMAIL_NOTIFICATIONS_ENABLED", &H::GetEmailNotificationsEnabled},
+    };
+    return calls;
 }
 
 void TRPCUserHandler::GetUsers()

@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the client's calls on users and their passwords, event notes,
 // files of the export folder fetched in parts, and whether e-mail
@@ -10,13 +10,12 @@
 // business, decided before Execute runs.
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCUserHandler : public TCvVeltoServerRPCHandler {
+class TRPCUserHandler : public TCvCallTableHandler<TRPCUserHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    static std::span<const TCvCall<TRPCUserHandler>> Calls();
     const char *ClassName() const override { return "TRPCUserHandler"; }
-    void Execute() override;
 
 private:
     void GetUsers();

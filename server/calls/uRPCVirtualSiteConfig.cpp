@@ -184,14 +184,18 @@ void GetMonoblockRangeForString(TRPCVirtualSiteHandler &h)
     writer->Commit();
 }
 
-constexpr std::array Operations{
-    TVirtualSiteOperationEntry{"RPC_SET_CONFIG_UPDATING", SetConfigUpdating},
-    TVirtualSiteOperationEntry{"RPC_ADD_UPDATE_LIMITS_JOB", AddUpdateLimitsJob},
-    TVirtualSiteOperationEntry{"RPC_ADD_DISABLE_NOTIFICATIONS_JOB", AddDisableNotificationsJob},
-    TVirtualSiteOperationEntry{"RPC_UPDATE_R3300_VERSION_INFO", UpdateR3300VersionInfo},
-    TVirtualSiteOperationEntry{"RPC_CREATE_DEVICEINPUTS", CreateDeviceInputs},
-    TVirtualSiteOperationEntry{"RPC_CREATE_STRING_DEVICE_INPUTS", CreateStringDeviceInputs},
-    TVirtualSiteOperationEntry{"RPC_SYNC_VELTO_TO_MONITOR", SyncVeltoToMonitor},
+// Flags, jobs and device inputs change a controller's set-up.
+const TCvCallRule SiteConfigEdit = ForAnyAction({ACTION_SITE_CONFIG_EDIT});
+
+const std::array Operations{
+    TVirtualSiteOperationEntry{"RPC_SET_CONFIG_UPDATING", SetConfigUpdating, SiteConfigEdit},
+    TVirtualSiteOperationEntry{"RPC_ADD_UPDATE_LIMITS_JOB", AddUpdateLimitsJob, SiteConfigEdit},
+    TVirtualSiteOperationEntry{"RPC_ADD_DISABLE_NOTIFICATIONS_JOB", AddDisableNotificationsJob, SiteConfigEdit},
+    TVirtualSiteOperationEntry{"RPC_UPDATE_R3300_VERSION_INFO", UpdateR3300VersionInfo, SiteConfigEdit},
+    TVirtualSiteOperationEntry{"RPC_CREATE_DEVICEINPUTS", CreateDeviceInputs, SiteConfigEdit},
+    TVirtualSiteOperationEntry{"RPC_CREATE_STRING_DEVICE_INPUTS", CreateStringDeviceInputs, SiteConfigEdit},
+    TVirtualSiteOperationEntry{"RPC_SYNC_VELTO_TO_MONITOR", SyncVeltoToMonitor,
+                               ForAnyAction({ACTION_SITE_CONFIG_SYNC_STRCONFIG})},
     TVirtualSiteOperationEntry{"GETDEVICEINPUTBYID", GetDeviceInputByID},
     TVirtualSiteOperationEntry{"GETDEVICEINPUTSBYID", GetDeviceInputsByID},
     TVirtualSiteOperationEntry{"GETDEVICEINPUTIDSFORR3300", GetDeviceInputIDsForR3300},

@@ -272,7 +272,7 @@ void GetDischargeStartTimeFromMonitor(TRPCVirtualSiteHandler &h)
     writer->Commit();
 }
 
-constexpr std::array Operations{
+const std::array Operations{
     TVirtualSiteOperationEntry{"RPC_GETDEVICEINPUTHEADERIDS", GetDeviceInputHeaderIds},
     TVirtualSiteOperationEntry{"RPC_GETDEVICEINPUTHEADERIDSBYDATERANGE", GetDeviceInputHeaderIdsByDateRange},
     TVirtualSiteOperationEntry{"RPC_GETDEVICEINPUTHEADERBYID", GetDeviceInputHeadersById},

@@ -2,7 +2,7 @@
 
 #include "server/calls/uCVRemoteProcHandler.h"
 
-#include <string>
+#include <span>
 
 // Answers the calls on a controller's virtual site model: its device inputs,
 // the join records that tie strings, string groups, monoblock locations,
@@ -13,13 +13,13 @@
 // (uRPCVirtualSiteOperations.h).
 //
 // Not thread-safe: one object serves one call on its connection's thread.
-class TRPCVirtualSiteHandler : public TCvVeltoServerRPCHandler {
+class TRPCVirtualSiteHandler : public TCvCallTableHandler<TRPCVirtualSiteHandler> {
 public:
-    using TCvVeltoServerRPCHandler::TCvVeltoServerRPCHandler;
+    using TCvCallTableHandler::TCvCallTableHandler;
 
-    static std::string Messages();
+    // The families' calls.
+    static std::span<const TCvCall<TRPCVirtualSiteHandler>> Calls();
     const char *ClassName() const override { return "TRPCVirtualSiteHandler"; }
-    void Execute() override;
 
     // What the operation families use of the call.
     using TCVRemoteProcHandler::NewReader;

@@ -51,7 +51,7 @@ void RecordsOfKeys(TRPCVirtualSiteHandler &h)
 
 using E = TEngineDeviceInputs;
 
-constexpr std::array Operations{
+const std::array Operations{
     TVirtualSiteOperationEntry{"GETR3300DEVICEINPUTJOINIDS", KeysOfController<&E::GetR3300DeviceInputJoinIDs>},
     TVirtualSiteOperationEntry{"GETMONOBLOCKASSETLOCATIONJOINIDS",
                                KeysOfController<&E::GetMonoblockAssetLocationJoinIDs>},

@@ -5,17 +5,12 @@
 #include "server/calls/uRPCVirtualSiteHandler.h"
 
 #include <span>
-#include <string_view>
 
-// One call name of the virtual-site handler and the operation that answers
-// it: it reads the request from the handler, does the work and writes the
-// reply; what it raises becomes the call's error reply.
-using TVirtualSiteOperation = void (*)(TRPCVirtualSiteHandler &handler);
-
-struct TVirtualSiteOperationEntry {
-    std::string_view Name;
-    TVirtualSiteOperation Run;
-};
+// One call of the virtual-site handler, the operation that answers it and
+// who may make it: the operation reads the request from the handler, does
+// the work and writes the reply; what it raises becomes the call's error
+// reply.
+using TVirtualSiteOperationEntry = TCvCall<TRPCVirtualSiteHandler>;
 
 // The operation families of the virtual-site handler, each in a unit of its
 // own; a name is answered by exactly one of them.

@@ -4,8 +4,8 @@
 #include "KroShare/uKrLoggingThread.h"
 #include "KroShare/uKroLog.h"
 #include "KroShare/uKroVersion.h"
-#include "adminutility/uDatabaseCredentials.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uDatabaseCredentials.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 
 #include <cmath>
 #include <fstream>
@@ -73,8 +73,8 @@ TControllerBackup::TControllerBackup(TControllerBackupOptions options)
 
     FSettings = ReadControllerBackupSettings(FOptions.BaseFolder);
     // As the server: a store that cannot be read fails the start.
-    const adminutility::TDatabaseCredentials credentials =
-        adminutility::LoadDatabaseCredentials((FOptions.BaseFolder / "security.dat").string());
+    const services::TDatabaseCredentials credentials =
+        services::LoadDatabaseCredentials((FOptions.BaseFolder / "security.dat").string());
     FDatabaseUsername = credentials.User;
     FDatabasePassword = credentials.Password;
     fs::create_directories(FSettings.BackupPath, error);
@@ -147,7 +147,7 @@ std::vector<std::string> TControllerBackup::ControllerLines()
         }
     }
     try {
-        adminutility::TMaintenanceDatabaseConnection database;
+        services::TMaintenanceDatabaseConnection database;
         database.SetParameters(FSettings.Database, FDatabaseUsername, FSettings.DatabaseDLL, FDatabasePassword);
         database.Connect();
         database.ListConnections(lines);

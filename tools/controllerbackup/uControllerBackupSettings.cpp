@@ -1,7 +1,7 @@
 #include "tools/controllerbackup/uControllerBackupSettings.h"
 
 #include "KroShare/uIniFile.h"
-#include "importexport/uSettingsValues.h"
+#include "services/uSettingsValues.h"
 #include "server/settings/uServerParameters.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "tools/dbconsoles/uVeltoBackup.h"
 
-#include "adminutility/uBackupMetaData.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uBackupMetaData.h"
+#include "services/uDatabaseCredentials.h"
 
 #include "KroShare/uFbClient.h"
 #include "KroShare/uFbServices.h"
@@ -68,7 +68,7 @@ std::string TdmVeltoBackup::GetDBFilename() const
     if (database.empty())
         throw Exception("Cannot find database path value (Section=[SERVER], Parameter=DATABASE) in file:." +
                         FIniFilename);
-    return adminutility::DatabaseFilePath(database);
+    return services::DatabaseFilePath(database);
 }
 
 std::string TdmVeltoBackup::GetBackupPath() const
@@ -112,7 +112,7 @@ std::string TdmVeltoBackup::GetTimeStamp(TDateTime now)
 // The password is never logged. A store that cannot be read raises.
 void TdmVeltoBackup::LoadUsernameAndPassword()
 {
-    const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
+    const services::TDatabaseCredentials credentials = services::LoadDatabaseCredentials();
     FUsername = credentials.User;
     FPassword = credentials.Password;
 }
@@ -154,7 +154,7 @@ int TdmVeltoBackup::Execute(TOperation operation)
         if (operation == TOperation::opBackup) {
             // The contents file beside the backup lets the utility's list show it.
             try {
-                adminutility::WriteMetaDataFile(backup, database, FUsername, FPassword);
+                services::WriteMetaDataFile(backup, database, FUsername, FPassword);
             } catch (const std::exception &) {
                 FLog.push_back("failed to write text file about the database contents. This does not prevent backup.");
             }
@@ -175,10 +175,10 @@ int TdmVeltoBackup::Execute(TOperation operation)
             try {
                 FbBackupDatabase(params, database, backup, verbose);
             } catch (...) {
-                adminutility::FinishMetaDataFile(backup, false);
+                services::FinishMetaDataFile(backup, false);
                 throw;
             }
-            adminutility::FinishMetaDataFile(backup, true);
+            services::FinishMetaDataFile(backup, true);
         } else {
             // Create only: the engine refuses to restore over an existing database.
             FbRestoreDatabase(params, backup, database, {.Create = true, .Replace = false}, verbose);

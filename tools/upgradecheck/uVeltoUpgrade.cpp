@@ -6,7 +6,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroStrings.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uDatabaseCredentials.h"
 #include "platform/uFileVersion.h"
 #include "platform/uProgramFolder.h"
 #include "platform/uSystemInformation.h"
@@ -134,11 +134,11 @@ void TVeltoUpgrade::ReadServerIni()
 void TVeltoUpgrade::ConnectDatabase()
 {
     // As the server: a store that cannot be read fails the step.
-    const adminutility::TDatabaseCredentials credentials = adminutility::LoadDatabaseCredentials();
+    const services::TDatabaseCredentials credentials = services::LoadDatabaseCredentials();
     LogDetail("    User = " + credentials.User);
     // The server holds the file open, so only a connection through it gets in.
     FAttachment = TFbAttachment::Attach(
-        {"localhost:" + adminutility::DatabaseFilePath(FDatabase), credentials.User, credentials.Password});
+        {"localhost:" + services::DatabaseFilePath(FDatabase), credentials.User, credentials.Password});
 }
 
 void TVeltoUpgrade::CheckReports()

@@ -2,7 +2,7 @@
 
 #include "KroShare/uKroClock.h"
 #include "KroShare/uVeltoConstants.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "tools/veltoutils/uConsoleDates.h"
 
 namespace veltoutils {
@@ -102,17 +102,17 @@ void TAlarmsModule::Execute(std::vector<std::string> &output)
 TAlarmsModule::TEventTable TAlarmsModule::EventTable() const
 {
     TFbAttachment &database = DatabaseConnection().Attachment();
-    const adminutility::TCatalogueEntity table = adminutility::CatalogueTable(database, "TCvEvent");
-    return {table.Name, adminutility::CatalogueColumn(database, table, "TCvEvent", "R3300ID"),
-            adminutility::CatalogueColumn(database, table, "TCvEvent", "EventTime"),
-            adminutility::CatalogueColumn(database, table, "TCvEvent", "CurrentEventStateMode")};
+    const services::TCatalogueEntity table = services::CatalogueTable(database, "TCvEvent");
+    return {table.Name, services::CatalogueColumn(database, table, "TCvEvent", "R3300ID"),
+            services::CatalogueColumn(database, table, "TCvEvent", "EventTime"),
+            services::CatalogueColumn(database, table, "TCvEvent", "CurrentEventStateMode")};
 }
 
 void TAlarmsModule::LoadR3300s()
 {
     TFbAttachment &database = DatabaseConnection().Attachment();
-    const adminutility::TCatalogueEntity table = adminutility::CatalogueTable(database, "TCvR3300");
-    const std::string siteName = adminutility::CatalogueColumn(database, table, "TCvR3300", "SiteName");
+    const services::TCatalogueEntity table = services::CatalogueTable(database, "TCvR3300");
+    const std::string siteName = services::CatalogueColumn(database, table, "TCvR3300", "SiteName");
     const auto query = DatabaseConnection().CreateNewQuery("SELECT PKEY, " + siteName + " FROM " + table.Name);
     for (bool row = query->Open(); row; row = query->Next())
         FSiteNames[static_cast<int>(query->Column(0).AsInteger())] = query->Column(1).AsString();

@@ -1,14 +1,14 @@
 #include "tools/veltoutils/uR3300Rows.h"
 
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 
 namespace veltoutils {
 
 namespace {
 
-using adminutility::CatalogueColumn;
-using adminutility::CatalogueTable;
-using adminutility::TCatalogueEntity;
+using services::CatalogueColumn;
+using services::CatalogueTable;
+using services::TCatalogueEntity;
 
 // The statements of one class level, built once from the catalogue.
 struct TLevelQuery {

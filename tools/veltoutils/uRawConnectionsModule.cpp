@@ -3,7 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroStrings.h"
 #include "KroShare/uKroUtils.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "platform/uIpDisconnect.h"
 
 #include <algorithm>
@@ -14,9 +14,9 @@ namespace veltoutils {
 
 namespace {
 
-using adminutility::CatalogueColumn;
-using adminutility::CatalogueTable;
-using adminutility::TCatalogueEntity;
+using services::CatalogueColumn;
+using services::CatalogueTable;
+using services::TCatalogueEntity;
 
 constexpr const char *Tasks[] = {"List",        "DisconnectAll", "ConnectAll", "Disconnect",
                                  "Connect",     "SaveStates",    "LoadStates", "ForceDisconnects"};

@@ -2,17 +2,17 @@
 
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroUtils.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "model/sites/uConnectionInfoSocket.h"
 
 namespace veltoutils {
 
 namespace {
 
-using adminutility::CatalogueColumn;
-using adminutility::CatalogueTable;
-using adminutility::TCatalogueEntity;
-using adminutility::WriteCatalogueRecord;
+using services::CatalogueColumn;
+using services::CatalogueTable;
+using services::TCatalogueEntity;
+using services::WriteCatalogueRecord;
 
 // A repaired monitor's connection: disabled, to the default address of an
 // R3300 (hence MonitorType 1), with the usual time-outs.

@@ -3,7 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroExceptions.h"
 #include "KroShare/uKroStrings.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "services/uDatabaseCredentials.h"
 #include "platform/uProgramFolder.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/settings/uServerParameters.h"
@@ -16,7 +16,7 @@ TVeltoUtilsOptions DefaultVeltoUtilsOptions()
 {
     const TMemIniFile server((std::filesystem::path(platform::ProgramFolder()) / "CvMonitorServer.ini").string());
     TVeltoUtilsOptions options;
-    options.DefaultDatabase = adminutility::DatabaseFilePath(
+    options.DefaultDatabase = services::DatabaseFilePath(
         server.ReadString("SERVER", "DATABASE", std::string(ServerIniDefaults::Database)));
     return options;
 }
@@ -52,8 +52,8 @@ void TVeltoUtilsProgram::ParseDatabaseParams()
     // uses it; the command line may still name another. As the server, the
     // console never takes the engine's built-in account in its place.
     try {
-        const adminutility::TDatabaseCredentials credentials =
-            adminutility::LoadDatabaseCredentials(FOptions.CredentialsStore);
+        const services::TDatabaseCredentials credentials =
+            services::LoadDatabaseCredentials(FOptions.CredentialsStore);
         FDatabaseConnection.Username = credentials.User;
         FDatabaseConnection.Password = credentials.Password;
     } catch (const std::exception &e) {

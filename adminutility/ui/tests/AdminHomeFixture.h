@@ -2,7 +2,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "adminutility/ui/uMainForm.h"
 #include "testing/uFakeServiceControl.h"
 #include "testing/uScriptedDialogs.h"

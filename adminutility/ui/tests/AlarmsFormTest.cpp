@@ -3,7 +3,7 @@
 
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "adminutility/uAlarmEmailSites.h"
 #include "adminutility/uIniFileCvEmailDispatcher.h"
 #include "adminutility/uIniFileCvMonitorServer.h"

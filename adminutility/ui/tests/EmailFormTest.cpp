@@ -6,8 +6,8 @@
 #include "KroShare/uVeltoSecurity.h"
 #include "adminutility/uEmailTestRequests.h"
 #include "adminutility/ui/uEmailForm.h"
-#include "emaildispatcher/uEmailConfiguration.h"
-#include "emaildispatcher/uTestEmailObject.h"
+#include "services/uEmailConfiguration.h"
+#include "services/uTestEmailObject.h"
 #include "testing/uEmailDispatcherDaemon.h"
 #include "testing/uSmtpSink.h"
 

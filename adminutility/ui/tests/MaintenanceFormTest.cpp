@@ -177,7 +177,7 @@ TEST_F(MaintenanceForm, UserModeSwitchesTheAccounts)
 TEST_F(MaintenanceForm, LegacyKeepsGlobalWhenAnAccountCannotBeCreated)
 {
     FConnection.AddUser("GLOBAL", GlobalPassword, "Admin");
-    const TCatalogueEntity users = FConnection.GetTableEntity("TCvUser");
+    const services::TCatalogueEntity users = FConnection.GetTableEntity("TCvUser");
     const std::string name = FConnection.GetColumnEntity(users.Index, "UserName").Name;
     Execute("CREATE EXCEPTION E_NO_GUEST 'no guest here'");
     Execute("CREATE TRIGGER T_NO_GUEST FOR " + users.Name + " BEFORE INSERT AS BEGIN IF (NEW." + name +
@@ -313,7 +313,7 @@ TEST_F(MaintenanceForm, RepairOfAMissingDatabaseWritesTheEngineError)
 TEST_F(MaintenanceForm, ADatabaseWithoutTablesSaysWhatToDo)
 {
     const TScratchDatabase empty(TScratchDatabase::TKind::Server);
-    const std::string database = adminutility::DatabaseFilePath(empty.Params().Database);
+    const std::string database = services::DatabaseFilePath(empty.Params().Database);
     WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=" + database + "\r\n");
     Page();
     ASSERT_EQ(FDialogs.Messages().size(), 1u);

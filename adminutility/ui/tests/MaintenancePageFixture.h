@@ -2,12 +2,12 @@
 
 #include "qtplatform/tests/QtTestApplication.h"
 
-#include "adminutility/tests/MaintenanceDatabase.h"
-#include "adminutility/uDatabaseCredentials.h"
+#include "testing/uMaintenanceDatabase.h"
+#include "services/uDatabaseCredentials.h"
 #include "adminutility/uIniFileCvEmailDispatcher.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileCvTobrelle.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "adminutility/ui/uMaintenanceForm.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
@@ -69,7 +69,7 @@ protected:
 
     void WriteServerIni(bool laptopMode) const
     {
-        WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=" + adminutility::DatabaseFilePath(Params().Database) +
+        WriteWholeFile(FServerIni, "[SERVER]\r\nDATABASE=" + services::DatabaseFilePath(Params().Database) +
                                        "\r\nLAPTOP_MODE=" + (laptopMode ? "1" : "0") + "\r\n");
     }
 
@@ -124,7 +124,7 @@ protected:
     TScriptedDialogs FDialogs;
     std::shared_ptr<TFakeServiceControl> FServices = std::make_shared<TFakeServiceControl>();
     // The test's own look at the database.
-    adminutility::TMaintenanceDatabaseConnection FConnection;
+    services::TMaintenanceDatabaseConnection FConnection;
     std::unique_ptr<adminutility::TIniFileCvMonitorServer> FServer;
     std::unique_ptr<adminutility::TIniFileCvEmailDispatcher> FEmail;
     std::unique_ptr<adminutility::TIniFileCvTobrelle> FReport;

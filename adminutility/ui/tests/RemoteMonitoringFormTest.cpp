@@ -6,7 +6,7 @@
 #include "adminutility/uIniFileCvExporter.h"
 #include "adminutility/uIniFileCvMonitorServer.h"
 #include "adminutility/uIniFileModel.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 #include "importexport/uExporterSettings.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uTestSupport.h"

@@ -4,7 +4,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "adminutility/ui/tests/AdminHomeFixture.h"
-#include "emaildispatcher/uEmailConfiguration.h"
+#include "services/uEmailConfiguration.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "KroShare/uArchive.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "adminutility/uVeltoAdminUtils.h"
 #include "model/inputs/uDeviceInputStringVoltage.h"
 #include "qtplatform/tests/WidgetLegibility.h"

@@ -3,6 +3,7 @@
 #include "reports/sellomar/tests/SellomarSeed.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "reports/sellomar/uSiteLogReport.h"
+#include "reports/uSaveReportLines.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uTestSupport.h"

@@ -1,26 +1,12 @@
 #pragma once
 
-#include "KroShare/uKroDateTime.h"
 #include "server/controllers/r3300/uCvModBConnection.h"
+#include "server/controllers/r3300/uR3kAlarmPacket.h"
 
 #include <cstdint>
 
 // A failed or malformed alarm detail exchange.
 KRO_DECLARE_EXCEPTION(ECvR3kAlarmDetail, ECvModbSequence);
-
-// The stored details of one alarm index.
-struct TR3kAlarmPacket {
-    std::int32_t FAlarmIndex = 0;
-    std::uint8_t FCategory = 0; // 0: the index holds no alarm
-    std::uint8_t FR3300ID = 0; // the slave that raised it
-    std::uint8_t FChainNum = 0;
-    std::uint8_t FLocation = 0;
-    TDateTime FdtDateTime;
-    std::uint16_t FMBNum2 = 0;
-    std::uint16_t FMBNum1 = 0;
-    std::uint16_t FMaxLimit = 0;
-    std::uint16_t FMinLimit = 0;
-};
 
 // Reads the details of one alarm index (1-96) in one frame. It runs ahead of
 // the ordinary requests in its connection's queue. Read and Write do the

@@ -1,4 +1,4 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "tools/controllerbackup/tests/ControllerBackupFixture.h"
 
 #include "testing/uR3302Simulator.h"

@@ -1,6 +1,6 @@
 #include "tools/dbconsoles/uVeltoBackup.h"
 
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "KroShare/uFbServices.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"

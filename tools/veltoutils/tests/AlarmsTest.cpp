@@ -1,5 +1,5 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "testing/uMaintenanceDatabase.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "model/events/uCvEvent.h"
@@ -46,8 +46,8 @@ protected:
     std::map<int, std::string> States() const
     {
         TFbAttachment database = TFbAttachment::Attach(Params());
-        const adminutility::TCatalogueEntity table = adminutility::CatalogueTable(database, "TCvEvent");
-        const std::string state = adminutility::CatalogueColumn(database, table, "TCvEvent", "CurrentEventStateMode");
+        const services::TCatalogueEntity table = services::CatalogueTable(database, "TCvEvent");
+        const std::string state = services::CatalogueColumn(database, table, "TCvEvent", "CurrentEventStateMode");
         TFbTransaction transaction(database);
         TFbStatement query(transaction, "SELECT PKEY, " + state + " FROM " + table.Name);
         std::map<int, std::string> states;
@@ -173,8 +173,8 @@ TEST_F(VeltoUtilsAlarms, ConvertChangesTheStateOfTheAlarmsOfTheRangeByTheFirstLe
 TEST_F(VeltoUtilsAlarms, CleanArchivesActiveAndAutoClearedAlarmsPrintingEachStatementBeforeTheCounts)
 {
     TFbAttachment database = TFbAttachment::Attach(Params());
-    const adminutility::TCatalogueEntity table = adminutility::CatalogueTable(database, "TCvEvent");
-    const std::string state = adminutility::CatalogueColumn(database, table, "TCvEvent", "CurrentEventStateMode");
+    const services::TCatalogueEntity table = services::CatalogueTable(database, "TCvEvent");
+    const std::string state = services::CatalogueColumn(database, table, "TCvEvent", "CurrentEventStateMode");
     const std::string statement = "UPDATE " + table.Name + " SET " + state + "=:TOSTATE WHERE " + state + "=:FROMSTATE";
 
     const TConsoleRun run = FHome.Run({"-Alarms", "-clean"});

@@ -1,7 +1,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uVeltoSecurity.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "model/sites/uConnectionInfo.h"
 #include "model/sites/uCvR3300.h"
 #include "model/sites/uR3300AndConnection.h"

@@ -2,7 +2,7 @@
 
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "model/inputs/uDeviceInputAmbientTemperature.h"
 #include "model/inputs/uDeviceInputCurrent.h"
 #include "model/inputs/uDeviceInputImpedance.h"

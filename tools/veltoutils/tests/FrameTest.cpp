@@ -1,7 +1,7 @@
 #include "tools/veltoutils/uVeltoUtilsModule.h"
 #include "tools/veltoutils/uVeltoUtilsProgram.h"
 
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "tools/veltoutils/tests/VeltoUtilsConsole.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
+#include "testing/uMaintenanceDatabase.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uVeltoSecurity.h"
 #include "model/sites/uConnectionInfoComPort.h"

@@ -1,5 +1,5 @@
-#include "adminutility/tests/MaintenanceDatabase.h"
-#include "adminutility/uMaintenanceDatabaseConnection.h"
+#include "testing/uMaintenanceDatabase.h"
+#include "services/uMaintenanceDatabaseConnection.h"
 #include "KroShare/uFbStatement.h"
 #include "KroShare/uFbTransaction.h"
 #include "model/sites/uConnectionInfoComPort.h"
@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-using adminutility::CatalogueColumn;
-using adminutility::CatalogueTable;
-using adminutility::TCatalogueEntity;
+using services::CatalogueColumn;
+using services::CatalogueTable;
+using services::TCatalogueEntity;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
