@@ -9,7 +9,6 @@
 
 #include "server/engine/uEngineCatalogue.h"
 
-#include "KroShare/uCVLocalMessage.h"
 #include "KroShare/uIniFile.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroLog.h"
