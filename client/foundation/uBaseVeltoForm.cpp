@@ -2,6 +2,7 @@
 
 #include "client/foundation/uControlColours.h"
 #include "client/foundation/uVeltoFormFont.h"
+#include "client/foundation/uVirtualStringTree.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,6 +71,11 @@ TBaseVeltoForm::TBaseVeltoForm(QWidget *parent) : QWidget(parent, Qt::FramelessW
     FBodyLayout = new QVBoxLayout(content);
     FBodyLayout->setContentsMargins(0, 0, 0, 0);
     FBodyLayout->setSpacing(0);
+}
+
+TBaseVeltoForm::~TBaseVeltoForm()
+{
+    ClearTreeCallbacks(*this);
 }
 
 void TBaseVeltoForm::SetID(std::int32_t value)

@@ -18,6 +18,9 @@ class QVBoxLayout;
 class TBaseVeltoForm : public QWidget {
 public:
     explicit TBaseVeltoForm(QWidget *parent = nullptr);
+    // Runs after a descendant's destructor and before the widget base hides
+    // the lists: they let go of the callbacks into the descendant.
+    ~TBaseVeltoForm() override;
 
     std::int32_t ID() const { return FID; }
     // A descendant reloads its view for the key.

@@ -1,6 +1,7 @@
 #include "client/foundation/uDataCollectorForm.h"
 
 #include "client/foundation/uVeltoFormFont.h"
+#include "client/foundation/uVirtualStringTree.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ TDataCollectorForm::TDataCollectorForm(QWidget *owner, TClientMonitorQueue &queu
     FTimer.SetEnabled(false);
     FTimer.SetInterval(RefreshInterval);
     FTimer.SetOnTimer([this](TVCTimer &sender) { TimerTimer(sender); });
+}
+
+TDataCollectorForm::~TDataCollectorForm()
+{
+    ClearTreeCallbacks(*this);
 }
 
 void TDataCollectorForm::SetR3300ID(std::int32_t value)

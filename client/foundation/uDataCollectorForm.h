@@ -17,6 +17,9 @@ class TDataCollectorForm : public QWidget {
 public:
     // Bound to the view's queue, which outlives the form.
     TDataCollectorForm(QWidget *owner, TClientMonitorQueue &queue);
+    // Runs after a descendant's destructor and before the widget base hides
+    // the lists: they let go of the callbacks into the descendant.
+    ~TDataCollectorForm() override;
 
     std::int32_t R3300ID() const { return FR3300ID; }
     virtual void SetR3300ID(std::int32_t value);

@@ -122,6 +122,23 @@ TVirtualStringTree::~TVirtualStringTree()
     setModel(nullptr);
 }
 
+void TVirtualStringTree::ClearCallbacks()
+{
+    OnGetText = nullptr;
+    OnGetHint = nullptr;
+    OnCompareNodes = nullptr;
+    OnInitNode = nullptr;
+    OnBeforeCellPaint = nullptr;
+    OnAfterCellPaint = nullptr;
+    OnHeaderClick = nullptr;
+}
+
+void ClearTreeCallbacks(QWidget &widget)
+{
+    for (TVirtualStringTree *tree : widget.findChildren<TVirtualStringTree *>())
+        tree->ClearCallbacks();
+}
+
 void TVirtualStringTree::SetColumns(const QStringList &headers)
 {
     FModel->beginResetModel();

@@ -70,6 +70,8 @@ public:
     TBeforeCellPaintEvent OnBeforeCellPaint;
     TAfterCellPaintEvent OnAfterCellPaint;
     THeaderClickEvent OnHeaderClick;
+    // Drops every callback above, so that the list asks its owner nothing more.
+    void ClearCallbacks();
 
     // The columns by their header texts; a set-up step, after which the
     // view has forgotten expansion and selection.
@@ -162,3 +164,8 @@ private:
     Qt::MouseButton FHeaderPressButton = Qt::NoButton;
     std::unique_ptr<TVirtualTreeModel> FModel;
 };
+
+// Drops the callbacks of every list under the widget. A form whose lists call
+// back into it does so in its destructor: the widget base hides the lists
+// before it deletes them, and their layout would ask the gone form for texts.
+void ClearTreeCallbacks(QWidget &widget);

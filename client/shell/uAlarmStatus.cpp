@@ -145,14 +145,6 @@ TAlarmStatusForm::~TAlarmStatusForm()
 {
     FAlarmDetails->SetItem(nullptr, false, true);
     Queue().UnRegisterClient(this);
-    // The lists are children, deleted by the widget base after this form's
-    // members are gone; a cell they paint or a row they leave on the way must
-    // not reach back into the form.
-    for (TVirtualStringTree *tree : {VSTAlarmStates, VSTAlarmInputs}) {
-        tree->OnGetText = nullptr;
-        tree->OnBeforeCellPaint = nullptr;
-        tree->selectionModel()->disconnect(this);
-    }
 }
 
 void TAlarmStatusForm::BuildLayout()

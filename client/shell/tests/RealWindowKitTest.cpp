@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,17 @@ std::filesystem::path DisplaySocket(const std::string &display)
     return "/tmp/.X11-unix/X" + display.substr(1);
 }
 
+// The process that holds the display's lock file; 0 when none does. Another
+// test's server may take a display number once it is free again, so a socket
+// of the name says nothing about a server that has ended unless the lock is
+// that server's.
+pid_t DisplayLockHolder(const std::string &display)
+{
+    std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
+    pid_t pid = 0;
+    return lock >> pid ? pid : 0;
+}
+
 // Two displays at once are two servers with names of their own, each showing
 // a screen of the kit's size; each ends with its object, by SIGTERM, which
 // lets the server take its socket away.
@@ -74,7 +86,7 @@ TEST(XvfbDisplay, EachDisplayIsItsOwnAndEndsWithItsObject)
         errno = 0;
         EXPECT_EQ(::kill(pid, 0), -1);
         EXPECT_EQ(errno, ESRCH);
-        EXPECT_FALSE(std::filesystem::exists(DisplaySocket(name)));
+        EXPECT_FALSE(std::filesystem::exists(DisplaySocket(name)) && DisplayLockHolder(name) == pid);
     }
 }
 
