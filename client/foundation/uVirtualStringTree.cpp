@@ -135,8 +135,11 @@ void TVirtualStringTree::ClearCallbacks()
 
 void ClearTreeCallbacks(QWidget &widget)
 {
-    for (TVirtualStringTree *tree : widget.findChildren<TVirtualStringTree *>())
-        tree->ClearCallbacks();
+    // The list declares no meta-object of its own, so the widget search finds
+    // tree views and the cast picks the lists among them.
+    for (QTreeView *view : widget.findChildren<QTreeView *>())
+        if (auto *tree = dynamic_cast<TVirtualStringTree *>(view))
+            tree->ClearCallbacks();
 }
 
 void TVirtualStringTree::SetColumns(const QStringList &headers)
