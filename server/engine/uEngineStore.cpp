@@ -5,7 +5,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 
 TEngineStore::TEngineStore(TVeltoServerEngine &engine)
-    : FEngine(engine), FOODB(*engine.FOODB), FAltOODB(*engine.FAltOODB), FDataCache(engine.FDataCache)
+    : FEngine(engine), FOODB(*engine.FOODB), FAltOODB(*engine.FAltOODB), FDataCache(engine.FDataCache), FServices(engine.FServices)
 {
 }
 

@@ -11,6 +11,7 @@ class TAltOODB;
 class TCvEventTypes;
 class TCvUsers;
 class TGlobalDataCache;
+class TServerServices;
 class TVeltoServerEngine;
 class TVeltoServerOODB;
 
@@ -55,4 +56,5 @@ protected:
     TVeltoServerOODB &FOODB;
     TAltOODB &FAltOODB;
     TGlobalDataCache &FDataCache;
+    const TServerServices &FServices;
 };

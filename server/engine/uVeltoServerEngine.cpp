@@ -8,18 +8,24 @@
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uSiteEmails.h"
 
-TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache)
-    : FDataCache(cache), FOODB(std::make_unique<TVeltoServerOODB>()), FAltOODB(std::make_unique<TAltOODB>()),
+TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache, const TServerServices &services)
+    : FDataCache(cache), FServices(services), FOODB(std::make_unique<TVeltoServerOODB>()), FAltOODB(std::make_unique<TAltOODB>()),
       FSiteEmails(std::make_unique<TSiteEmails>())
 {
-    FCatalogueStore.SetEnableDeviceInputCache(ServerParameters().Server.DeviceInputCacheEnabled);
+    FCatalogueStore.SetEnableDeviceInputCache(services.Settings().Server.DeviceInputCacheEnabled);
 }
 
-TVeltoServerEngine::TVeltoServerEngine() : TVeltoServerEngine(GlobalDataCache())
+TVeltoServerEngine::TVeltoServerEngine(const TServerServices &services)
+    : TVeltoServerEngine(GlobalDataCache(), services)
 {
 }
+
+TVeltoServerEngine::TVeltoServerEngine(TGlobalDataCache &cache) : TVeltoServerEngine(cache, TServerServices::Process()) {}
+
+TVeltoServerEngine::TVeltoServerEngine() : TVeltoServerEngine(GlobalDataCache(), TServerServices::Process()) {}
 
 TVeltoServerEngine::~TVeltoServerEngine() = default;
 

@@ -20,6 +20,7 @@ class TAltOODB;
 class TCvEventTypes;
 class TCvUsers;
 class TGlobalDataCache;
+class TServerServices;
 class TSiteEmails;
 class TVeltoServerOODB;
 
@@ -37,8 +38,11 @@ class TVeltoServerOODB;
 // the outermost commit (TEngineStore::SendAfterCommit).
 class TVeltoServerEngine {
 public:
-    // `cache` holds the users and event types that engines share and must
-    // outlive the engine; programs keep the process's own.
+    // `cache` holds the users and event types that engines share; programs
+    // keep the process's own. `services` are the server's or the program's;
+    // both must outlive the engine.
+    TVeltoServerEngine(TGlobalDataCache &cache, const TServerServices &services);
+    explicit TVeltoServerEngine(const TServerServices &services);
     explicit TVeltoServerEngine(TGlobalDataCache &cache);
     TVeltoServerEngine();
     ~TVeltoServerEngine();
@@ -49,6 +53,7 @@ public:
     // engine lives.
     TVeltoServerOODB &OODB() { return *FOODB; }
     TAltOODB &AltOODB() { return *FAltOODB; }
+    const TServerServices &Services() const { return FServices; }
     // The sites' own e-mail addresses, as SiteEmails.ini read when the
     // engine was made.
     const TSiteEmails &SiteEmails() const { return *FSiteEmails; }
@@ -76,6 +81,7 @@ private:
 
     // Constant after construction.
     TGlobalDataCache &FDataCache;
+    const TServerServices &FServices;
     std::unique_ptr<TVeltoServerOODB> FOODB;
     std::unique_ptr<TAltOODB> FAltOODB;
     std::unique_ptr<const TSiteEmails> FSiteEmails;
