@@ -13,6 +13,8 @@
 #include "server/jobs/uCvJobManager.h"
 #include "server/jobs/uCvJobManagerThread.h"
 #include "server/jobs/uCvJobThread.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uRecordRoundTrip.h"
 
@@ -81,11 +83,14 @@ void BM_JobManagerCycle(benchmark::State &state)
     }
     const TKroLogTypes mask = KroLogMask();
     KroLogSetMask({kltError});
-    TCvJobManager manager;
+    // The default settings, as the process has them without a settings file.
+    const TServerParameters settings;
+    const TServerServices services(settings);
+    TCvJobManager manager(services);
     manager.SetThreadPollInterval(PollInterval);
     {
         TKroItemAccessLock access(true);
-        TCvJobManagerThread scheduler(manager, TCvJobManagerOptions());
+        TCvJobManagerThread scheduler(services, manager, TCvJobManagerOptions());
         scheduler.Load();
         scheduler.Cycle();
         int next = 0;

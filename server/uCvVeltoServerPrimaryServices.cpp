@@ -27,6 +27,7 @@
 #include "server/watchers/uServerExportManager.h"
 #include "server/watchers/uServerImportManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uServerReportManager.h"
 #include "server/scheduler/uServerSchedules.h"
 #include "server/uVeltoServerAdmin.h"
@@ -150,7 +151,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         s.DefaultActions->SetActive(true);
 
         Step(14);
-        s.Schedules = std::make_unique<TServerSchedules>(ServerScheduleSettings(p));
+        s.Schedules = std::make_unique<TServerSchedules>(TServerServices::Process(), ServerScheduleSettings(p));
 
         Step(15);
         Log(std::string(StartPrefix) + "TServerReportManager", ltDebug);

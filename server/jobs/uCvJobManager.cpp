@@ -9,6 +9,7 @@
 #include "model/rules/uDeviceInputUtils.h"
 #include "server/jobs/uCvJobManagerThread.h"
 #include "server/jobs/uCvJobThread.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 
@@ -101,7 +102,7 @@ TCvJobManager &TCvJobManager::Singleton()
 {
     const std::lock_guard guard(SingletonLock);
     if (!SingletonManager)
-        SingletonManager = std::make_unique<TCvJobManager>();
+        SingletonManager = std::make_unique<TCvJobManager>(TServerServices::Process());
     return *SingletonManager;
 }
 
@@ -114,7 +115,10 @@ void TCvJobManager::FreeSingleton()
     }
 }
 
-TCvJobManager::TCvJobManager(TCvJobManagerOptions options) : FOptions(options) {}
+TCvJobManager::TCvJobManager(const TServerServices &services, TCvJobManagerOptions options)
+    : FServices(services), FOptions(options)
+{
+}
 
 TCvJobManager::~TCvJobManager()
 {
@@ -142,7 +146,7 @@ void TCvJobManager::SetActive(bool active)
 void TCvJobManager::StartThreads()
 {
     ClearHandIns();
-    FPrimaryThread = std::make_unique<TCvJobManagerThread>(*this, FOptions);
+    FPrimaryThread = std::make_unique<TCvJobManagerThread>(FServices, *this, FOptions);
     FActive = true;
     FPrimaryThread->Start();
 }

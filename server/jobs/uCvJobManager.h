@@ -20,6 +20,7 @@ class TCvMemoryDownloadQueueItem;
 class TCvMemoryDownloadQueueItems;
 class TIntegerList;
 class TKroThread;
+class TServerServices;
 
 // Locked lists of the manager, each under its own named lock.
 template <TLockText Name>
@@ -94,7 +95,8 @@ struct TCvJobManagerOptions {
 // outcomes back, retries failed jobs after the poll interval, purges
 // completed ones and keeps a copy of the queue for readers. While inactive
 // (also while the stored queue cannot be loaded) requests are dropped with
-// a debug line and the listings answer nothing.
+// a debug line and the listings answer nothing. The services it is made
+// with, which it hands to every job, must outlive it.
 //
 // Thread-safe: every operation may be called from any thread, except
 // SetActive, SetOptions and destruction, which belong to one owning thread,
@@ -105,7 +107,7 @@ public:
     static TCvJobManager &Singleton();
     static void FreeSingleton();
 
-    explicit TCvJobManager(TCvJobManagerOptions options = {});
+    explicit TCvJobManager(const TServerServices &services, TCvJobManagerOptions options = {});
     // Switches off, then joins every job thread still running.
     ~TCvJobManager();
     TCvJobManager(const TCvJobManager &) = delete;
@@ -113,6 +115,8 @@ public:
 
     // While switched off only.
     void SetOptions(TCvJobManagerOptions options);
+
+    const TServerServices &Services() const { return FServices; }
 
     // Whether the scheduling thread runs with its queue loaded.
     bool Active() const { return FAccepting.load(); }
@@ -203,6 +207,8 @@ private:
     // asks the others to end and waits for them too.
     void ReapJobThreads(bool all);
 
+    // Constant after construction.
+    const TServerServices &FServices;
     // Constant while switched on; set by the owning thread.
     TCvJobManagerOptions FOptions;
 

@@ -14,6 +14,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/jobs/uCvJobThread.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,8 +79,10 @@ private:
 
 } // namespace
 
-TCvJobManagerThread::TCvJobManagerThread(TCvJobManager &owner, TCvJobManagerOptions options)
-    : FOwner(owner), FOptions(options), FThread("JobManagerThread", [this](TKroThread &thread) { Execute(thread); })
+TCvJobManagerThread::TCvJobManagerThread(const TServerServices &services, TCvJobManager &owner,
+                                         TCvJobManagerOptions options)
+    : FServices(services), FOwner(owner), FOptions(options),
+      FThread("JobManagerThread", [this](TKroThread &thread) { Execute(thread); })
 {
 }
 
@@ -404,7 +407,7 @@ bool TCvJobManagerThread::SetItemStateToActive(TCvMemoryDownloadQueueItem &job, 
                 ltDebug);
         return false;
     }
-    std::unique_ptr<TCvMemoryDownloadJobThread> worker = create();
+    std::unique_ptr<TCvMemoryDownloadJobThread> worker = create(FServices);
     const std::unique_ptr<TCvMemoryDownloadQueueItem> before = CloneItemOf(job);
     {
         TItemUpdate bracket(job);
@@ -445,20 +448,20 @@ void TCvJobManagerThread::DispatchStatusReadings()
         if (FOwner.R3300IsBusy(id) || FOwner.ActiveThreadCount() >= FOwner.MaxThreadCount())
             continue;
         // An R3302 has no status reading: it waits until the queue is emptied.
-        if (TCvR3300Mgr::Singleton().GetMonitorType(id) == 2)
+        if (FServices.Controllers().GetMonitorType(id) == 2)
             continue;
         if (!create) {
             if (FReportedReadings.insert(id).second)
                 Log(id, "No reading status thread class is registered: the status reading waits.", ltDebug);
             continue;
         }
-        auto &reading = static_cast<TCvReadingStatusJobThread &>(FOwner.Adopt(create()));
+        auto &reading = static_cast<TCvReadingStatusJobThread &>(FOwner.Adopt(create(FServices)));
         reading.SetManager(FOwner);
         FOwner.FReadingStatusQueue.AddToWorkingList(id);
         FOwner.AddToBusyList(id);
         reading.SetR3300ID(id);
         FReportedReadings.erase(id);
-        if (ServerParameters().Log.LogDashboard)
+        if (FServices.Settings().Log.LogDashboard)
             Log("[Dashboard]Created dashboard job for R3300ID:" + std::to_string(id), ltDebug);
     }
 }

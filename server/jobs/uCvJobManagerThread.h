@@ -13,8 +13,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-class TItemIndex;
 class TDownloadJobProgress;
+class TItemIndex;
+class TServerServices;
 
 // The job manager's scheduling thread: the only owner of the download
 // queue. Each cycle it folds in the workers' progress and outcomes, merges
@@ -28,8 +29,8 @@ class TDownloadJobProgress;
 // Cycle directly while no scheduling thread runs (a benchmark).
 class TCvJobManagerThread {
 public:
-    // `owner` must outlive the thread.
-    TCvJobManagerThread(TCvJobManager &owner, TCvJobManagerOptions options);
+    // `services` and `owner` must outlive the thread.
+    TCvJobManagerThread(const TServerServices &services, TCvJobManager &owner, TCvJobManagerOptions options);
     ~TCvJobManagerThread();
     TCvJobManagerThread(const TCvJobManagerThread &) = delete;
     TCvJobManagerThread &operator=(const TCvJobManagerThread &) = delete;
@@ -76,6 +77,7 @@ private:
     bool Terminating() const { return FThread.StopRequested(); }
 
     // Constant after construction.
+    const TServerServices &FServices;
     TCvJobManager &FOwner;
     const TCvJobManagerOptions FOptions;
 

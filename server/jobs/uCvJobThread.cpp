@@ -16,7 +16,8 @@ TReadingStatusThreadClass StatusClass;     // guarded by RegistryLock
 
 // ---- the frame ----
 
-TCvJobThread::TCvJobThread(std::string name) : FThread(std::move(name), [this](TKroThread &) { Run(); })
+TCvJobThread::TCvJobThread(const TServerServices &services, std::string name)
+    : FServices(services), FThread(std::move(name), [this](TKroThread &) { Run(); })
 {
 }
 
@@ -112,7 +113,10 @@ std::unique_ptr<TCvMemoryDownloadQueueItem> CloneItemOf(const TCvMemoryDownloadQ
     return copy;
 }
 
-TCvMemoryDownloadJobThread::TCvMemoryDownloadJobThread() : TCvJobThread("MemoryDownloadThread") {}
+TCvMemoryDownloadJobThread::TCvMemoryDownloadJobThread(const TServerServices &services)
+    : TCvJobThread(services, "MemoryDownloadThread")
+{
+}
 
 TCvMemoryDownloadJobThread::~TCvMemoryDownloadJobThread() = default;
 
@@ -159,7 +163,10 @@ void TCvMemoryDownloadJobThread::DoTerminate()
 
 // ---- the reading-status thread's frame ----
 
-TCvReadingStatusJobThread::TCvReadingStatusJobThread() : TCvJobThread("ReadingStatusThread") {}
+TCvReadingStatusJobThread::TCvReadingStatusJobThread(const TServerServices &services)
+    : TCvJobThread(services, "ReadingStatusThread")
+{
+}
 
 void TCvReadingStatusJobThread::DoTerminate()
 {

@@ -12,13 +12,15 @@
 
 class TCvJobManager;
 class TCvMemoryDownloadQueueItem;
+class TServerServices;
 
 // One job thread of the job manager: a memory-download worker or a
 // reading-status thread. The manager's scheduling thread creates it, hands
 // it its job and resumes it at the end of that cycle; the thread runs its job
 // once, then its kind's termination step (busy list, thread list, working
 // list) on its own thread, and ends. The manager owns the object and joins
-// the thread before freeing it.
+// the thread before freeing it. The manager hands it the server's services,
+// which outlive the manager and so the thread.
 //
 // SetManager and the job setters belong to the scheduling thread before the
 // resume; Terminated may be asked from any thread; the rest runs on the job
@@ -34,18 +36,23 @@ public:
     void SetManager(TCvJobManager &manager);
     TCvJobManager &Manager() const { return *FManager; }
 
+    const TServerServices &Services() const { return FServices; }
+
     // The manager asked the thread to end: its job should stop early.
     bool Terminated() const;
 
 protected:
     // `name` names the thread in the log.
-    explicit TCvJobThread(std::string name);
+    TCvJobThread(const TServerServices &services, std::string name);
 
     // The job. An exception is logged; the termination step runs anyway.
     virtual void Execute() = 0;
 
     // Waits; answers false at once when the thread is asked to end.
     bool Sleep(std::chrono::milliseconds duration);
+
+    // Constant after construction.
+    const TServerServices &FServices;
 
 private:
     friend class TCvJobManager;
@@ -121,7 +128,7 @@ public:
     int R3300ID() const { return FR3300ID; }
 
 protected:
-    TCvMemoryDownloadJobThread();
+    explicit TCvMemoryDownloadJobThread(const TServerServices &services);
 
     // The worker's own copy of the job as it was started, with its progress
     // and reset applied.
@@ -159,7 +166,7 @@ public:
     int R3300ID() const { return FR3300ID; }
 
 protected:
-    TCvReadingStatusJobThread();
+    explicit TCvReadingStatusJobThread(const TServerServices &services);
 
 private:
     void DoTerminate() override;
@@ -168,13 +175,15 @@ private:
     int FR3300ID = 0;
 };
 
-// The classes the manager starts for its two kinds of job. A kind without a
-// class keeps its jobs waiting. Programs register at start, tests in their
+// The classes the manager starts for its two kinds of job, each made with
+// the manager's services. A kind without a class keeps its jobs waiting. Programs register at start, tests in their
 // fixtures; an empty function takes a class away.
 //
 // Thread-safe: registration and lookup share one lock.
-using TMemoryDownloadThreadClass = std::function<std::unique_ptr<TCvMemoryDownloadJobThread>()>;
-using TReadingStatusThreadClass = std::function<std::unique_ptr<TCvReadingStatusJobThread>()>;
+using TMemoryDownloadThreadClass =
+    std::function<std::unique_ptr<TCvMemoryDownloadJobThread>(const TServerServices &services)>;
+using TReadingStatusThreadClass =
+    std::function<std::unique_ptr<TCvReadingStatusJobThread>(const TServerServices &services)>;
 void RegisterMemoryDownloadThreadClass(TMemoryDownloadThreadClass create);
 void RegisterReadingStatusThreadClass(TReadingStatusThreadClass create);
 TMemoryDownloadThreadClass MemoryDownloadThreadClass();

@@ -18,6 +18,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uSiteExportFolder.h"
 
 #include <algorithm>
@@ -238,8 +239,9 @@ TDownloadExportOptions DownloadExportOptionsFromServerParameters(const TServerPa
     return options;
 }
 
-TDownloadExportFiles::TDownloadExportFiles(TVeltoServerEngine &engine, TDownloadExportOptions options)
-    : FEngine(engine), FOptions(std::move(options))
+TDownloadExportFiles::TDownloadExportFiles(const TServerServices &services, TVeltoServerEngine &engine,
+                                           TDownloadExportOptions options)
+    : FServices(services), FEngine(engine), FOptions(std::move(options))
 {
 }
 
@@ -372,7 +374,7 @@ fs::path TDownloadExportFiles::WriteLogFile(int r3300Id, int stringNumber, int d
     CreateFolder(folder);
     const std::string content = "[Download]\r\n"
                                 "R3300ID=" + IntToStr(r3300Id) + "\r\n" +
-                                "Sitename=" + OneLine(TCvR3300Mgr::Singleton().GetSiteName(r3300Id)) + "\r\n" +
+                                "Sitename=" + OneLine(FServices.Controllers().GetSiteName(r3300Id)) + "\r\n" +
                                 "Type=" + MeasurementTypeToStr(downloadType) + "\r\n" +
                                 "String=" + IntToStr(stringNumber) + "\r\n" +
                                 "LogTime=" + KroFloatToStr(Now().Value) + "\r\n";
@@ -399,7 +401,7 @@ void TDownloadExportFiles::LogDownload(int r3300Id, TDateTime time, int monobloc
 {
     CreateFolder(FOptions.LogFolder);
     const std::string line = FormatDateTime(LineDateTimeFormat, time) + "," + IntToStr(r3300Id) + "," +
-                             CsvCell(TCvR3300Mgr::Singleton().GetSiteName(r3300Id)) + "," +
+                             CsvCell(FServices.Controllers().GetSiteName(r3300Id)) + "," +
                              MeasurementTypeToStr(downloadType) + "," + IntToStr(monoblockStringId) + "," +
                              CsvCell(fs::path(exportBaseName).filename().string()) + "," +
                              (success ? "Success" : "Fail") + "," + CsvCell(errorText) + "\r\n";
@@ -408,11 +410,14 @@ void TDownloadExportFiles::LogDownload(int r3300Id, TDateTime time, int monobloc
 
 // ---- TDownloadTiming ----
 
-TDownloadTiming::TDownloadTiming(fs::path logFolder) : FLogFolder(std::move(logFolder)) {}
+TDownloadTiming::TDownloadTiming(const TServerServices &services, fs::path logFolder)
+    : FServices(services), FLogFolder(std::move(logFolder))
+{
+}
 
 void TDownloadTiming::Add(const TDeviceInput &input, int position, int count, TDateTime start, TDateTime end)
 {
-    FSiteName = TCvR3300Mgr::Singleton().GetSiteName(input.GetR3300ID());
+    FSiteName = FServices.Controllers().GetSiteName(input.GetR3300ID());
     FLines.push_back(input.ClassName() + "," + IntToStr(input.GetDeviceInputID()) + "," + CsvCell(FSiteName) + "," +
                      IntToStr(position + 1) + "/" + IntToStr(count) + "," + IntToStr(input.GetMBStringNum()) + "," +
                      IntToStr(input.GetMBNum()) + "," + FormatDateTime(LineDateTimeFormat, start) + "," +

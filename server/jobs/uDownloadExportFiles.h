@@ -14,6 +14,7 @@ class TDeviceInputDataHeaders;
 class TDeviceInputs;
 class TDeviceInputSummarys;
 class TSiteInfo;
+class TServerServices;
 class TVeltoServerEngine;
 struct TServerParameters;
 
@@ -50,9 +51,9 @@ TDownloadExportOptions DownloadExportOptionsFromServerParameters(const TServerPa
 // overwriting, Downloads.csv lines are appended under a file lock.
 class TDownloadExportFiles {
 public:
-    // `engine` is borrowed and must outlive the object; it is used on the
-    // object's thread only.
-    TDownloadExportFiles(TVeltoServerEngine &engine, TDownloadExportOptions options);
+    // `services` and `engine` are borrowed and must outlive the object; the
+    // engine is used on the object's thread only.
+    TDownloadExportFiles(const TServerServices &services, TVeltoServerEngine &engine, TDownloadExportOptions options);
 
     const TDownloadExportOptions &Options() const { return FOptions; }
 
@@ -113,6 +114,7 @@ public:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     TVeltoServerEngine &FEngine;
     const TDownloadExportOptions FOptions;
 };
@@ -122,7 +124,8 @@ private:
 // in the log folder. One thread uses an object.
 class TDownloadTiming {
 public:
-    explicit TDownloadTiming(std::filesystem::path logFolder);
+    // `services` must outlive the object.
+    TDownloadTiming(const TServerServices &services, std::filesystem::path logFolder);
 
     // The input at `position` (from 0) of `count` was read from `start` to
     // `end`. The site name is the registry's for the input's controller.
@@ -138,6 +141,7 @@ public:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const std::filesystem::path FLogFolder;
 
     // The object's thread's only.

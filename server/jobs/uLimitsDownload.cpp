@@ -33,6 +33,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uDownloadExportFiles.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 
 #include <algorithm>
@@ -131,7 +132,10 @@ const TModuleMappingInfo *MappingOf(const TModuleMappingInfoes &mapping, int mbN
 
 } // namespace
 
-TLimitsDownload::TLimitsDownload(TMemoryDownloadWorkerThread &worker) : FWorker(worker) {}
+TLimitsDownload::TLimitsDownload(const TServerServices &services, TMemoryDownloadWorkerThread &worker)
+    : FServices(services), FWorker(worker)
+{
+}
 
 int TLimitsDownload::R3300ID() const
 {
@@ -272,7 +276,7 @@ void TLimitsDownload::DownloadMonitorLimitsForR3300()
         if (AllStrings())
             FWorker.Engine().Statistics().SetStatusCacheStrings(r3300Id, "Unknown");
         else
-            TStatusCache::Singleton().UpdateStatusItem(r3300Id, JobString(), StringStatusType, "Unknown");
+            FServices.StatusCache().UpdateStatusItem(r3300Id, JobString(), StringStatusType, "Unknown");
     } catch (const std::exception &e) {
         FWorker.LogMemoryDownloadEvent(std::string("Memory download exception: ") + e.what(), ltDebug);
         failed = true;
@@ -591,7 +595,7 @@ void TLimitsDownload::UpdateStringBaselines(int stringNumber)
 
     std::stringstream stream;
     {
-        const std::shared_ptr<TR3302Connection> connection = TR3302ConnectionMgr::Singleton().GetConnection(r3300Id);
+        const std::shared_ptr<TR3302Connection> connection = FServices.R3302Pool().GetConnection(r3300Id);
         TR3302RequestDownloadSummary request(*connection, stream);
         TIntegerList selected;
         selected.Add(newest);

@@ -9,6 +9,7 @@ class TCvR3300;
 class TDeviceInput;
 class TDeviceInputs;
 class TMemoryDownloadWorkerThread;
+class TServerServices;
 class TStringLimits;
 class TVeltoServerEngine;
 
@@ -28,7 +29,7 @@ class TVeltoServerEngine;
 class TLimitsDownload {
 public:
     // `worker` is borrowed for the run: it must outlive the object.
-    explicit TLimitsDownload(TMemoryDownloadWorkerThread &worker);
+    TLimitsDownload(const TServerServices &services, TMemoryDownloadWorkerThread &worker);
 
     // R3300 limits job: the site check, the inputs brought to the current
     // model, then the download of the controller's register set.
@@ -81,6 +82,7 @@ private:
     void UpdateConnectionStrings(const TCvR3300 &controller, int stringNumber, int firstMB, int lastMB);
 
     // Constant after construction.
+    const TServerServices &FServices;
     TMemoryDownloadWorkerThread &FWorker;
 
     // The run's: the controller's limit tables.

@@ -27,6 +27,7 @@
 #include "server/jobs/uLimitsDownload.h"
 #include "server/jobs/uR3300MemoryDownload.h"
 #include "server/jobs/uR3302MemoryDownload.h"
+#include "server/settings/uServerServices.h"
 
 #include <cmath>
 #include <string_view>
@@ -98,14 +99,17 @@ TMemoryDownloadWorkerOptions MemoryDownloadWorkerOptionsFromServerParameters(con
 
 void RegisterMemoryDownloadWorker(TMemoryDownloadWorkerOptions options)
 {
-    RegisterMemoryDownloadThreadClass(
-        [options = std::move(options)] { return std::make_unique<TMemoryDownloadWorkerThread>(options); });
+    RegisterMemoryDownloadThreadClass([options = std::move(options)](const TServerServices &services) {
+        return std::make_unique<TMemoryDownloadWorkerThread>(services, options);
+    });
 }
 
 // ---- the worker ----
 
-TMemoryDownloadWorkerThread::TMemoryDownloadWorkerThread(TMemoryDownloadWorkerOptions options)
-    : FOptions(std::move(options)), FTotalHeaders(std::make_unique<TDeviceInputDataHeaders>()),
+TMemoryDownloadWorkerThread::TMemoryDownloadWorkerThread(const TServerServices &services,
+                                                         TMemoryDownloadWorkerOptions options)
+    : TCvMemoryDownloadJobThread(services), FOptions(std::move(options)),
+      FTotalHeaders(std::make_unique<TDeviceInputDataHeaders>()),
       FTotalDetails(std::make_unique<TDeviceInputDataDetails>()),
       FTotalSummaries(std::make_unique<TDeviceInputSummarys>())
 {
@@ -125,7 +129,7 @@ bool TMemoryDownloadWorkerThread::LogMapping() const
 
 TDownloadExportFiles TMemoryDownloadWorkerThread::ExportFiles()
 {
-    return TDownloadExportFiles(Engine(), FOptions.Exports);
+    return TDownloadExportFiles(FServices, Engine(), FOptions.Exports);
 }
 
 void TMemoryDownloadWorkerThread::Execute()
@@ -133,11 +137,11 @@ void TMemoryDownloadWorkerThread::Execute()
     // Held for the whole run; each engine operation commits on its own.
     TKroItemAccessLock access(true);
     FProcessStart = Now();
-    FEngine = std::make_unique<TVeltoServerEngine>();
+    FEngine = std::make_unique<TVeltoServerEngine>(FServices);
     const int r3300Id = R3300ID();
     bool handled = false;
     try {
-        const int monitorType = TCvR3300Mgr::Singleton().GetMonitorType(r3300Id);
+        const int monitorType = FServices.Controllers().GetMonitorType(r3300Id);
         if (monitorType == R3300Model) {
             ProcessR3300Item();
         } else if (monitorType == R3302Model) {
@@ -175,18 +179,18 @@ void TMemoryDownloadWorkerThread::ProcessR3300Item()
     const auto start = steady_clock::now();
     switch (Item().GetDownloadType()) {
     case 4:
-        TLimitsDownload(*this).ProcessR3300LimitsUpdate();
+        TLimitsDownload(FServices, *this).ProcessR3300LimitsUpdate();
         LogDuration("MEMORYDOWNLOADMODE_LIMITS", start);
         return;
     case 5:
-        TLimitsDownload(*this).ProcessConnectionStrings();
+        TLimitsDownload(FServices, *this).ProcessConnectionStrings();
         LogDuration("MEMORYDOWNLOADMODE_MAPPING", start);
         return;
     case 0:
     case 1:
     case 2:
     case 3:
-        TR3300MemoryDownload(*this).DownloadR3300Item();
+        TR3300MemoryDownload(FServices, *this).DownloadR3300Item();
         LogDuration("DownloadItem", start);
         return;
     default:
@@ -200,7 +204,7 @@ void TMemoryDownloadWorkerThread::ProcessR3302Item()
     const auto start = steady_clock::now();
     switch (Item().GetDownloadType()) {
     case 4:
-        TLimitsDownload(*this).DownloadMonitorLimitsForR3302();
+        TLimitsDownload(FServices, *this).DownloadMonitorLimitsForR3302();
         LogDuration("MEMORYDOWNLOADMODE_LIMITS", start);
         return;
     case 5:
@@ -211,7 +215,7 @@ void TMemoryDownloadWorkerThread::ProcessR3302Item()
     case 0:
     case 1:
     case 2:
-        TR3302MemoryDownload(*this).DownloadR3302Item();
+        TR3302MemoryDownload(FServices, *this).DownloadR3302Item();
         LogDuration("DownloadItem", start);
         return;
     default:
@@ -373,7 +377,7 @@ void TMemoryDownloadWorkerThread::RaiseDownloadErrorEvent()
         event.SetDetail(JoinLines(FDownloadErrorList));
         event.AppendState(std::string(EventStateN), event.GetEventTime());
     }
-    TCvAlarmMgr::Singleton().SaveNewEventsInState(events, std::string(EventStateL));
+    FServices.Alarms().SaveNewEventsInState(events, std::string(EventStateL));
     FDownloadErrorList.clear();
 }
 
@@ -391,7 +395,7 @@ bool TMemoryDownloadWorkerThread::CheckSiteComms()
         SetItemStateToRetry("System is creating or updating configuration.");
         return false;
     }
-    if (!TCvR3300ConnectionMgr::Singleton().ConnectionEnabled(r3300Id)) {
+    if (!FServices.R3300Pool().ConnectionEnabled(r3300Id)) {
         LogMemoryDownloadEvent("Memory download cannot proceed because battery monitor connection is disabled. Item "
                                "removed from the download queue.",
                                ltVerbose);
@@ -401,9 +405,9 @@ bool TMemoryDownloadWorkerThread::CheckSiteComms()
     try {
         TR3300Procedures::GetSitename(r3300Id, FSiteName);
         const std::unique_ptr<TCvR3300> found = TCvR3300::Create();
-        if (TCvR3300Mgr::Singleton().FindBySitename(FSiteName, *found) && found->GetR3300ID() == r3300Id)
+        if (FServices.Controllers().FindBySitename(FSiteName, *found) && found->GetR3300ID() == r3300Id)
             return true;
-        const std::string registered = TCvR3300Mgr::Singleton().GetSiteName(r3300Id);
+        const std::string registered = FServices.Controllers().GetSiteName(r3300Id);
         TCvEvents events;
         auto &event = NewEvent<TCvEvSiteName>(events, r3300Id, EventTypeSiteName);
         {
@@ -413,7 +417,7 @@ bool TMemoryDownloadWorkerThread::CheckSiteComms()
             event.AppendState(std::string(FOptions.AutoClearEnabled ? EventStateL : EventStateN),
                               event.GetEventTime());
         }
-        TCvAlarmMgr::Singleton().SaveEvents(events);
+        FServices.Alarms().SaveEvents(events);
         LogMemoryDownloadEvent("Memory download cannot proceed because download is for system " + Quoted(registered) +
                                    " and connected system is " + Quoted(FSiteName) + ". " +
                                    "Item removed from the download queue.",

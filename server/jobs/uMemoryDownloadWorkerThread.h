@@ -70,7 +70,7 @@ struct TMemoryDownloadWorkerOptions {
 TMemoryDownloadWorkerOptions MemoryDownloadWorkerOptionsFromServerParameters(const TServerParameters &parameters);
 
 // Makes the job manager start a TMemoryDownloadWorkerThread with these
-// options for each download job it activates.
+// options and its services for each download job it activates.
 void RegisterMemoryDownloadWorker(TMemoryDownloadWorkerOptions options);
 
 // The memory-download worker: runs one job of the download queue on its own
@@ -85,7 +85,7 @@ void RegisterMemoryDownloadWorker(TMemoryDownloadWorkerOptions options);
 // worker for the run and use it as their frame.
 class TMemoryDownloadWorkerThread : public TCvMemoryDownloadJobThread {
 public:
-    explicit TMemoryDownloadWorkerThread(TMemoryDownloadWorkerOptions options);
+    TMemoryDownloadWorkerThread(const TServerServices &services, TMemoryDownloadWorkerOptions options);
     ~TMemoryDownloadWorkerThread() override;
 
     const TMemoryDownloadWorkerOptions &Options() const { return FOptions; }

@@ -24,6 +24,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uDownloadExportFiles.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,9 +89,10 @@ const TMinAvgMax &StatisticsOf(const TServerParameters::TServiceDownloads &stati
 
 } // namespace
 
-TR3300MemoryDownload::TR3300MemoryDownload(TMemoryDownloadWorkerThread &worker)
-    : FWorker(worker), FR3300ID(worker.Item().GetR3300ID()), FStringNumber(worker.Item().GetMonoblockStringIndex()),
-      FDownloadType(worker.Item().GetDownloadType()), FStoredHeaders(std::make_unique<TDeviceInputDataHeaders>())
+TR3300MemoryDownload::TR3300MemoryDownload(const TServerServices &services, TMemoryDownloadWorkerThread &worker)
+    : FServices(services), FWorker(worker), FR3300ID(worker.Item().GetR3300ID()),
+      FStringNumber(worker.Item().GetMonoblockStringIndex()), FDownloadType(worker.Item().GetDownloadType()),
+      FStoredHeaders(std::make_unique<TDeviceInputDataHeaders>())
 {
 }
 
@@ -318,7 +320,7 @@ void TR3300MemoryDownload::AddDeviceInputsForNewMBString()
 void TR3300MemoryDownload::GetMonitorMemories(TDeviceInputs &inputs)
 {
     try {
-        const TCvR3300ConnectionLease connection(TCvR3300ConnectionMgr::Singleton(), FR3300ID);
+        const TCvR3300ConnectionLease connection(FServices.R3300Pool(), FR3300ID);
         Log("Acquired connection for downloading memory", ltDebug);
         try {
             ReadInputs(inputs, *connection);
@@ -337,7 +339,7 @@ void TR3300MemoryDownload::GetMonitorMemories(TDeviceInputs &inputs)
 
 void TR3300MemoryDownload::ReadInputs(TDeviceInputs &inputs, TCvModBConnection &connection)
 {
-    TDownloadTiming timing(FWorker.Options().Exports.LogFolder);
+    TDownloadTiming timing(FServices, FWorker.Options().Exports.LogFolder);
     const TDateTime started = TR3300Procedures::GetTime(FR3300ID);
     if (InDownloadWindow(started)) {
         // Stopped by the server's stop: no timing file either.
@@ -365,7 +367,7 @@ bool TR3300MemoryDownload::ReadInputsInWindow(TDeviceInputs &inputs, TCvModBConn
             FDownloadFailed = true;
             return false;
         }
-        if (!TCvR3300Mgr::Singleton().IsCommsEnabled(FR3300ID)) {
+        if (!FServices.Controllers().IsCommsEnabled(FR3300ID)) {
             FDownloadFailed = true;
             break;
         }

@@ -17,6 +17,7 @@ class TDeviceInputSummarys;
 class TDownloadTiming;
 class TItems;
 class TMemoryDownloadWorkerThread;
+class TServerServices;
 
 // The download of an R3300 memory job (charge, discharge, long-term,
 // ohmic values): checks the controller's identity and the memory's state,
@@ -33,7 +34,7 @@ class TMemoryDownloadWorkerThread;
 // must outlive the download.
 class TR3300MemoryDownload {
 public:
-    explicit TR3300MemoryDownload(TMemoryDownloadWorkerThread &worker);
+    TR3300MemoryDownload(const TServerServices &services, TMemoryDownloadWorkerThread &worker);
     ~TR3300MemoryDownload();
     TR3300MemoryDownload(const TR3300MemoryDownload &) = delete;
     TR3300MemoryDownload &operator=(const TR3300MemoryDownload &) = delete;
@@ -85,6 +86,7 @@ private:
     void LogInputDetail(const TDeviceInput &input, int retry, const std::string &text);
 
     // Constant after construction.
+    const TServerServices &FServices;
     TMemoryDownloadWorkerThread &FWorker;
     const int FR3300ID;
     const int FStringNumber;

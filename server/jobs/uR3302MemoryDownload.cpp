@@ -23,6 +23,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uDownloadExportFiles.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uSiteExportFolder.h"
 
 #include <functional>
@@ -77,9 +78,10 @@ std::string NoSampleMatched(const TRawMeasurementData &data, int stringNumber)
 
 } // namespace
 
-TR3302MemoryDownload::TR3302MemoryDownload(TMemoryDownloadWorkerThread &worker)
-    : FWorker(worker), FJob(worker.Item().GetCvMemoryDownloadQueueItemID()), FR3300ID(worker.Item().GetR3300ID()),
-      FStringNumber(worker.Item().GetMonoblockStringIndex()), FMemoryID(worker.Item().GetMonoblockStringID()),
+TR3302MemoryDownload::TR3302MemoryDownload(const TServerServices &services, TMemoryDownloadWorkerThread &worker)
+    : FServices(services), FWorker(worker), FJob(worker.Item().GetCvMemoryDownloadQueueItemID()),
+      FR3300ID(worker.Item().GetR3300ID()), FStringNumber(worker.Item().GetMonoblockStringIndex()),
+      FMemoryID(worker.Item().GetMonoblockStringID()),
       FDownloadType(worker.Item().GetDownloadType())
 {
 }
@@ -114,7 +116,7 @@ void TR3302MemoryDownload::DownloadR3302ChargeDischargeItem()
     std::string exportBaseName;
     try {
         FWorker.SetProgress(0);
-        const std::shared_ptr<TR3302Connection> connection = TR3302ConnectionMgr::Singleton().GetConnection(FR3300ID);
+        const std::shared_ptr<TR3302Connection> connection = FServices.R3302Pool().GetConnection(FR3300ID);
         TDeviceInputs inputs;
         Engine().DeviceInputs().GetDeviceInputsForMBString(FR3300ID, FStringNumber, inputs);
         const std::string mode = FDownloadType == DischargeDownload ? "D" : "C";
@@ -213,7 +215,7 @@ void TR3302MemoryDownload::DownloadR3302SummaryItem()
     std::string exportBaseName;
     try {
         FWorker.SetProgress(0);
-        const std::shared_ptr<TR3302Connection> connection = TR3302ConnectionMgr::Singleton().GetConnection(FR3300ID);
+        const std::shared_ptr<TR3302Connection> connection = FServices.R3302Pool().GetConnection(FR3300ID);
         TR3302DownloadSummaryInfoes pending;
         Engine().Commands().GetR3302UndownloadedSummaryIds(FR3300ID, FStringNumber, pending);
         if (pending.IsEmpty()) {
@@ -328,7 +330,7 @@ void TR3302MemoryDownload::Export(const std::function<void(TDownloadExportFiles 
 fs::path TR3302MemoryDownload::GeneratePersistFilename(const std::string &extension) const
 {
     const fs::path folder(FWorker.Options().DownloadsFolder);
-    const std::string stem = SiteNameToPathComponent(TCvR3300Mgr::Singleton().GetSiteName(FR3300ID)) + "_String" +
+    const std::string stem = SiteNameToPathComponent(FServices.Controllers().GetSiteName(FR3300ID)) + "_String" +
                              std::to_string(FStringNumber) + "_" + KindOf(FDownloadType) + "_" +
                              std::to_string(FMemoryID) + "_";
     for (int number = 0;; ++number) {

@@ -8,6 +8,7 @@ class TDeviceInputs;
 class TDownloadExportFiles;
 class TMemoryDownloadWorkerThread;
 class TRawMeasurementData;
+class TServerServices;
 class TVeltoServerEngine;
 
 // The measurement-log downloads of an R3302 for one job of a memory-download
@@ -29,7 +30,7 @@ class TVeltoServerEngine;
 class TR3302MemoryDownload {
 public:
     // The worker must outlive the object; its job must still be set.
-    explicit TR3302MemoryDownload(TMemoryDownloadWorkerThread &worker);
+    TR3302MemoryDownload(const TServerServices &services, TMemoryDownloadWorkerThread &worker);
 
     // Types 0 (charge) and 1 (discharge) fetch a triggered log, 2 (long
     // term) the summaries; any other type does nothing.
@@ -67,6 +68,7 @@ private:
     TVeltoServerEngine &Engine() const;
 
     // Constant after construction: the borrowed worker and its job.
+    const TServerServices &FServices;
     TMemoryDownloadWorkerThread &FWorker;
     const int FJob;
     const int FR3300ID;

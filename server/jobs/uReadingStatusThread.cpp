@@ -27,6 +27,7 @@
 #include "server/engine/uVeltoServerOODB.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uSiteExportFolder.h"
 #include "server/state/uStatusCache.h"
 
@@ -99,8 +100,9 @@ TReadingStatusOptions ReadingStatusOptionsFromServerParameters(const TServerPara
 
 void RegisterReadingStatusThread(TReadingStatusOptions options)
 {
-    RegisterReadingStatusThreadClass(
-        [options = std::move(options)] { return std::make_unique<TReadingStatusThread>(options); });
+    RegisterReadingStatusThreadClass([options = std::move(options)](const TServerServices &services) {
+        return std::make_unique<TReadingStatusThread>(services, options);
+    });
 }
 
 // ---- the thread ----
@@ -112,8 +114,9 @@ struct TReadingStatusThread::TMonoblockChoice {
     TDeviceInputs PostTemperature;
 };
 
-TReadingStatusThread::TReadingStatusThread(TReadingStatusOptions options)
-    : FOptions(std::move(options)), FVoltageDeviceInputs(std::make_unique<TDeviceInputs>()),
+TReadingStatusThread::TReadingStatusThread(const TServerServices &services, TReadingStatusOptions options)
+    : TCvReadingStatusJobThread(services), FOptions(std::move(options)),
+      FVoltageDeviceInputs(std::make_unique<TDeviceInputs>()),
       FImpedanceDeviceInputs(std::make_unique<TDeviceInputs>()),
       FMBPostTempDeviceInputs(std::make_unique<TDeviceInputs>()), FMBStats(std::make_unique<TMonoblockRTDatas>()),
       FStringData(std::make_unique<TStringRTDatas>()), FImpLimitsTable(std::make_unique<TIntegerItems>()),
@@ -131,7 +134,7 @@ void TReadingStatusThread::Execute()
     try {
         // Held for the whole check; each engine operation commits on its own.
         TKroItemAccessLock access(true);
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(FServices);
         FEngine = &engine;
         ProcessR3300ReadingStatus();
         FEngine = nullptr;
@@ -142,7 +145,7 @@ void TReadingStatusThread::Execute()
     // Whatever the check did: the alarm manager compares what was handed
     // over, and the controller may be queued again.
     try {
-        TCvAlarmMgr::Singleton().PendDashboardEvents(R3300ID());
+        FServices.Alarms().PendDashboardEvents(R3300ID());
     } catch (const std::exception &e) {
         Log("[Dashboard]TReadingStatusThread.Execute " + std::string(e.what()), ltException);
     }
@@ -172,7 +175,7 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
     {
         const std::unique_ptr<TCvR3300> controller = TCvR3300::Create();
         controller->EndUpdate();
-        const bool known = TCvR3300Mgr::Singleton().FindByR3300ID(id, *controller);
+        const bool known = FServices.Controllers().FindByR3300ID(id, *controller);
         FSiteName = known ? controller->GetSiteName() : "";
         FSoftwareVersion = known ? controller->GetSoftwareVersion() : "";
     }
@@ -180,7 +183,7 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
 
     FEngine->DeviceInputs().GetNumOfStrings(id, FSiteMBStrings);
 
-    TStatusCache &cache = TStatusCache::Singleton();
+    TStatusCache &cache = FServices.StatusCache();
     SetControllerStatus(ControllerStatus, StatusUnknown);
     for (int i = 0; i < FSiteMBStrings.Count(); ++i) {
         const int stringNumber = FSiteMBStrings.Get(i);
@@ -191,7 +194,7 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
     }
 
     DashboardLog("IsCommsEnabled/SiteIsConnected");
-    if (StageRuns(1) && !TCvR3300Mgr::Singleton().IsCommsEnabled(id)) {
+    if (StageRuns(1) && !FServices.Controllers().IsCommsEnabled(id)) {
         SetEveryStringStatus(StatusUnknown);
         SetControllerStatus(ControllerStatus, StatusDisabled);
         online = false;
@@ -253,7 +256,7 @@ void TReadingStatusThread::ProcessR3300ReadingStatus()
         CheckString(stringNumber, limits);
     }
 
-    TCvAlarmMgr::Singleton().ProcessDashboardResults(*FReadingStatusTotalResults);
+    FServices.Alarms().ProcessDashboardResults(*FReadingStatusTotalResults);
     DashboardLog("Finished dashboard run");
 }
 
@@ -490,14 +493,14 @@ void TReadingStatusThread::IsMBStatusOk(const TMonoblockRTData &record, const st
 bool TReadingStatusThread::ContinueReadingStatus()
 {
     FContinueReadingStatus = FContinueReadingStatus && !Terminated() &&
-                             TCvR3300Mgr::Singleton().IsCommsEnabled(R3300ID()) && SiteIsConnected();
+                             FServices.Controllers().IsCommsEnabled(R3300ID()) && SiteIsConnected();
     return FContinueReadingStatus;
 }
 
 bool TReadingStatusThread::SiteIsConnected() const
 {
     try {
-        return TCvR3300ConnectionMgr::Singleton().SiteIsConnected(R3300ID());
+        return FServices.R3300Pool().SiteIsConnected(R3300ID());
     } catch (const std::exception &) {
         // A refusal (no settings, shut down), which the pool has logged.
         return false;
@@ -528,12 +531,12 @@ void TReadingStatusThread::DashboardLog(std::string_view text) const
 
 void TReadingStatusThread::SetControllerStatus(int statusType, const std::string &status)
 {
-    TStatusCache::Singleton().UpdateStatusItem(R3300ID(), 0, statusType, status);
+    FServices.StatusCache().UpdateStatusItem(R3300ID(), 0, statusType, status);
 }
 
 void TReadingStatusThread::SetStringStatus(int stringNumber, const std::string &status)
 {
-    TStatusCache::Singleton().UpdateStatusItem(R3300ID(), stringNumber, StringStatus, status);
+    FServices.StatusCache().UpdateStatusItem(R3300ID(), stringNumber, StringStatus, status);
 }
 
 void TReadingStatusThread::SetEveryStringStatus(const std::string &status)

@@ -52,8 +52,8 @@ struct TReadingStatusOptions {
 // `parameters`, which must outlive every thread.
 TReadingStatusOptions ReadingStatusOptionsFromServerParameters(const TServerParameters &parameters);
 
-// Makes the job manager start a TReadingStatusThread with these options for
-// each status reading it takes from its queue.
+// Makes the job manager start a TReadingStatusThread with these options and
+// its services for each status reading it takes from its queue.
 void RegisterReadingStatusThread(TReadingStatusOptions options);
 
 // The dashboard status check of one R3300: on its own thread, with its own
@@ -68,7 +68,7 @@ void RegisterReadingStatusThread(TReadingStatusOptions options);
 // Every operation belongs to the thread itself, after the manager resumed it.
 class TReadingStatusThread : public TCvReadingStatusJobThread {
 public:
-    explicit TReadingStatusThread(TReadingStatusOptions options);
+    TReadingStatusThread(const TServerServices &services, TReadingStatusOptions options);
     ~TReadingStatusThread() override;
 
 protected:

@@ -14,6 +14,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/actions/uCvActionParams.h"
+#include "server/settings/uServerServices.h"
 
 #include <cmath>
 #include <system_error>
@@ -32,9 +33,9 @@ long long WholeMilliseconds(TDateTime a, TDateTime b)
     return std::llround(std::fabs(a - b) * MSecsPerDay);
 }
 
-bool AnyCommsEnabled()
+bool AnyCommsEnabled(const TServerServices &services)
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = services.Controllers();
     TIntegerList ids;
     {
         const TCvR3300List r3300s(registry);
@@ -91,12 +92,14 @@ std::string SiteFile(int r3300Id, const std::string &siteName, const TIntegerLis
 
 } // namespace
 
-TCvScheduleDownloadMemories::TCvScheduleDownloadMemories(TDownloadMemoriesOptions options,
+TCvScheduleDownloadMemories::TCvScheduleDownloadMemories(const TServerServices &services,
+                                                         TDownloadMemoriesOptions options,
                                                          const std::atomic<bool> &notifyClient,
                                                          TScheduleActionQueue queue)
-    : TCvScheduleItem("TCvScheduleDownloadMemories"), FOptions(std::move(options)), FNotifySetting(notifyClient),
-      FQueue(std::move(queue)), FNotifyClient(notifyClient.load() && AnyCommsEnabled()),
-      FEngine(std::make_unique<TVeltoServerEngine>())
+    : TCvScheduleItem("TCvScheduleDownloadMemories"), FServices(services), FOptions(std::move(options)),
+      FNotifySetting(notifyClient), FQueue(std::move(queue)),
+      FNotifyClient(notifyClient.load() && AnyCommsEnabled(services)),
+      FEngine(std::make_unique<TVeltoServerEngine>(services))
 {
     const TDateTime now = Now();
     FLastRun = now - 1;
@@ -182,13 +185,13 @@ void TCvScheduleDownloadMemories::UpdateSiteLogs()
         FEngine->DeviceInputs().GetStringsAndMonoblockForSite(id, strings, blockRanges);
         // Replaced whole: the e-mail dispatcher may read it at any moment.
         platform::WriteFileAtomic((folder / ("R3300_" + std::to_string(id) + ".site")).string(),
-                                  SiteFile(id, TCvR3300Mgr::Singleton().GetSiteName(id), strings, blockRanges));
+                                  SiteFile(id, FServices.Controllers().GetSiteName(id), strings, blockRanges));
     }
 }
 
 void TCvScheduleDownloadMemories::AddMemoryDownloadJobs()
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     TCvR3300s r3300s;
     FEngine->Sites().GetR3300s(r3300s);
     for (const TCvR3300 *r3300 : r3300s.Records()) {

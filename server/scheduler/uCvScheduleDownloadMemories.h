@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 struct TDownloadMemoriesOptions {
@@ -38,9 +39,11 @@ struct TDownloadMemoriesOptions {
 class TCvScheduleDownloadMemories final : public TCvScheduleItem {
 public:
     // `notifyClient` is [DOWNLOAD SCHEDULE] MEMORY_DOWNLOAD_SCHEDULE_NOTIFY_CLIENT,
-    // which clients switch while the server runs; it and `queue` must outlive
-    // the schedule. The calling thread reads the controller registry.
-    TCvScheduleDownloadMemories(TDownloadMemoriesOptions options, const std::atomic<bool> &notifyClient,
+    // which clients switch while the server runs; it, `services` and `queue`
+    // must outlive the schedule. The calling thread reads the controller
+    // registry.
+    TCvScheduleDownloadMemories(const TServerServices &services, TDownloadMemoriesOptions options,
+                                const std::atomic<bool> &notifyClient,
                                 TScheduleActionQueue queue = CommonActionQueue());
     ~TCvScheduleDownloadMemories() override;
 
@@ -54,6 +57,7 @@ private:
     void AddMemoryDownloadJobs();
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TDownloadMemoriesOptions FOptions;
     const std::atomic<bool> &FNotifySetting;
     const TScheduleActionQueue FQueue;

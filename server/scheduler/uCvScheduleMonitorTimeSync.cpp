@@ -6,6 +6,7 @@
 #include "model/sites/uCvR3300.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 #include "server/actions/uCvActionParams.h"
 
 #include <algorithm>
@@ -17,12 +18,12 @@ constexpr int R3300Model = 1;
 
 } // namespace
 
-TCvScheduleMonitorTimeSync::TCvScheduleMonitorTimeSync(const std::string &defaultTimeZone,
-                                                       TScheduleActionQueue queue)
-    : TCvScheduleItem("TCvScheduleMonitorTimeSync"), FQueue(std::move(queue)),
-      FEngine(std::make_unique<TVeltoServerEngine>())
+TCvScheduleMonitorTimeSync::TCvScheduleMonitorTimeSync(const TServerServices &services,
+                                                       const std::string &defaultTimeZone, TScheduleActionQueue queue)
+    : TCvScheduleItem("TCvScheduleMonitorTimeSync"), FServices(services), FQueue(std::move(queue)),
+      FEngine(std::make_unique<TVeltoServerEngine>(services))
 {
-    const TCvR3300List r3300s(TCvR3300Mgr::Singleton());
+    const TCvR3300List r3300s(FServices.Controllers());
     for (TCvR3300 *r3300 : r3300s->Records()) {
         if (!r3300->GetTimeZone().empty())
             continue;
@@ -54,7 +55,7 @@ TCvScheduleMonitorTimeSync::~TCvScheduleMonitorTimeSync()
 
 void TCvScheduleMonitorTimeSync::DoExecute()
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     int chosen = 0;
     {
         const TCvR3300List r3300s(registry);

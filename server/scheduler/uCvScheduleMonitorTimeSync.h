@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 // Each run queues one urgent "ACTION_TIME_SYNC" for the next R3300 of the
@@ -12,14 +13,15 @@ class TVeltoServerEngine;
 // communication is enabled: one controller per run, in turn.
 //
 // Thread-safe like every schedule: only its runs, one at a time, use the
-// engine and the last controller chosen. `queue` must outlive the schedule.
+// engine and the last controller chosen. `services` and `queue` must outlive
+// the schedule.
 class TCvScheduleMonitorTimeSync final : public TCvScheduleItem {
 public:
     // Every controller of the registry without a time zone gets
     // `defaultTimeZone` with its zone sync off, saved as it is. The calling
     // thread needs the database.
-    explicit TCvScheduleMonitorTimeSync(const std::string &defaultTimeZone,
-                                        TScheduleActionQueue queue = CommonActionQueue());
+    TCvScheduleMonitorTimeSync(const TServerServices &services, const std::string &defaultTimeZone,
+                               TScheduleActionQueue queue = CommonActionQueue());
     ~TCvScheduleMonitorTimeSync() override;
 
 protected:
@@ -27,6 +29,7 @@ protected:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const TScheduleActionQueue FQueue;
     // The runs'.
     std::unique_ptr<TVeltoServerEngine> FEngine;

@@ -7,6 +7,7 @@
 #include "model/sites/uCvR3300.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uCvJobManager.h"
+#include "server/settings/uServerServices.h"
 
 #include <cmath>
 #include <string>
@@ -23,8 +24,9 @@ long long WholeMinutesBetween(TDateTime a, TDateTime b)
 
 } // namespace
 
-TCvScheduleReadingStatus::TCvScheduleReadingStatus(const std::atomic<bool> &logDashboard)
-    : TCvScheduleItem("TCvScheduleReadingStatus"), FLogDashboard(logDashboard)
+TCvScheduleReadingStatus::TCvScheduleReadingStatus(const TServerServices &services,
+                                                   const std::atomic<bool> &logDashboard)
+    : TCvScheduleItem("TCvScheduleReadingStatus"), FServices(services), FLogDashboard(logDashboard)
 {
 }
 
@@ -40,7 +42,7 @@ void TCvScheduleReadingStatus::DoExecute()
         ~TFirstRunEnds() { FirstRun = false; }
     } firstRunEnds{FFirstRun};
 
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     Dashboard(0, "Running dashboard schedule");
     Log("Starting adding reading status job to the job queue.", ltDebug);
     TCvR3300s r3300s;
@@ -74,7 +76,7 @@ void TCvScheduleReadingStatus::Check(TVeltoServerEngine &engine, TCvR3300 &r3300
         Dashboard(id, "Reading status not enabled for site. Not running dashboard");
     } else if (updating) {
         Dashboard(id, "Config marked as updating. Not running dashboard");
-    } else if (!TCvJobManager::Singleton().R3300IsBusy(id) &&
+    } else if (!FServices.Jobs().R3300IsBusy(id) &&
                engine.Statistics().IsDashboardStringsInStatus(id, "Downloading")) {
         // The dashboard shows a download that no longer runs.
         request = true;

@@ -5,6 +5,7 @@
 #include <atomic>
 
 class TCvR3300;
+class TServerServices;
 class TVeltoServerEngine;
 
 // The dashboard schedule: each run asks the job manager for a status
@@ -19,8 +20,8 @@ class TVeltoServerEngine;
 class TCvScheduleReadingStatus final : public TCvScheduleItem {
 public:
     // `logDashboard` is [LOG] LogDashboard, which clients switch while the
-    // server runs; it must outlive the schedule.
-    explicit TCvScheduleReadingStatus(const std::atomic<bool> &logDashboard);
+    // server runs; it and `services` must outlive the schedule.
+    TCvScheduleReadingStatus(const TServerServices &services, const std::atomic<bool> &logDashboard);
     ~TCvScheduleReadingStatus() override;
 
 protected:
@@ -31,6 +32,7 @@ private:
     void Dashboard(int r3300Id, const std::string &text) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const std::atomic<bool> &FLogDashboard;
     // The runs'.
     bool FFirstRun = true;

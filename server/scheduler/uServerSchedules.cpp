@@ -77,7 +77,7 @@ TServerScheduleSettings ServerScheduleSettings(TServerParameters &params)
     return settings;
 }
 
-TServerSchedules::TServerSchedules(TServerScheduleSettings settings)
+TServerSchedules::TServerSchedules(const TServerServices &services, TServerScheduleSettings settings)
 {
     const TScheduleActionQueue &queue = settings.Queue;
     const auto make = [&](TServerSchedule which, bool wanted, int seconds, bool enabled, auto create) {
@@ -94,7 +94,7 @@ TServerSchedules::TServerSchedules(TServerScheduleSettings settings)
     make(TServerSchedule::GetEvents, true, settings.CheckMailServerInterval, true,
          [&] { return std::make_unique<TCvScheduleGetEvents>(queue); });
     make(TServerSchedule::MonitorTimeSync, true, settings.TimeSyncInterval, settings.TimeSyncEnabled,
-         [&] { return std::make_unique<TCvScheduleMonitorTimeSync>(settings.DefaultTimeZone, queue); });
+         [&] { return std::make_unique<TCvScheduleMonitorTimeSync>(services, settings.DefaultTimeZone, queue); });
     make(TServerSchedule::DiskSpace, settings.DiskSpaceEnabled, settings.DiskSpaceInterval, true,
          [&] { return std::make_unique<TCvScheduleDiskSpace>(queue); });
     make(TServerSchedule::LogClean, settings.LogCleanEnabled, settings.LogCleanInterval, true,
@@ -107,14 +107,15 @@ TServerSchedules::TServerSchedules(TServerScheduleSettings settings)
          [&] { return std::make_unique<TCvScheduleCheckLimits>(queue); });
     make(TServerSchedule::DownloadMemories, settings.DownloadMemoriesEnabled, 15, true, [&] {
         return std::make_unique<TCvScheduleDownloadMemories>(
-            settings.DownloadMemories, Required(settings.NotifyClient, "notify-client switch"), queue);
+            services, settings.DownloadMemories, Required(settings.NotifyClient, "notify-client switch"), queue);
     });
     make(TServerSchedule::MemoryCheck, settings.MemoryCheckEnabled, 60, true,
          [] { return std::make_unique<TCvScheduleMemoryCheck>(); });
     make(TServerSchedule::CheckConnections, settings.CheckConnectionsEnabled, 60, true,
          [&] { return std::make_unique<TCvScheduleCheckConnections>(queue); });
     make(TServerSchedule::ReadingStatus, settings.ReadingStatusEnabled, 60, !settings.LaptopMode, [&] {
-        return std::make_unique<TCvScheduleReadingStatus>(Required(settings.LogDashboard, "dashboard log switch"));
+        return std::make_unique<TCvScheduleReadingStatus>(services,
+                                                          Required(settings.LogDashboard, "dashboard log switch"));
     });
 }
 

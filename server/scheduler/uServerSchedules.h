@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class TServerServices;
 struct TServerParameters;
 
 // The eleven schedules of the server, in the order the start of the primary
@@ -84,9 +85,9 @@ TServerScheduleSettings ServerScheduleSettings(TServerParameters &params);
 class TServerSchedules {
 public:
     // The scheduler must be started; the calling thread needs the database
-    // and the controller registry. The settings' switches must be set and
-    // outlive the schedules.
-    explicit TServerSchedules(TServerScheduleSettings settings);
+    // and the controller registry. The services and the settings' switches
+    // must be set and outlive the schedules.
+    TServerSchedules(const TServerServices &services, TServerScheduleSettings settings);
     // Frees what is left in the stop order.
     ~TServerSchedules();
     TServerSchedules(const TServerSchedules &) = delete;

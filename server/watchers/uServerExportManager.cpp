@@ -8,6 +8,7 @@
 #include "model/jobs/uExportRequest.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cerrno>
 #include <cstring>
@@ -57,8 +58,9 @@ TServerExportManager &TServerExportManager::Singleton()
     const std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
         SingletonInstance = std::make_unique<TServerExportManager>(
+            TServerServices::Process(),
             ConfiguredOptions ? *ConfiguredOptions
-                            : ServerExportManagerOptionsFromServerParameters(ServerParameters()));
+                              : ServerExportManagerOptionsFromServerParameters(TServerServices::Process().Settings()));
     return *SingletonInstance;
 }
 
@@ -72,8 +74,9 @@ void TServerExportManager::CloseSingleton()
     // Freed outside the lock: the publisher's pass in progress ends first.
 }
 
-TServerExportManager::TServerExportManager(TServerExportManagerOptions options)
-    : FOptions(std::move(options)), FThread("ExportPublisher", [this](TKroThread &thread) { Run(thread); })
+TServerExportManager::TServerExportManager(const TServerServices &services, TServerExportManagerOptions options)
+    : FServices(services), FOptions(std::move(options)),
+      FThread("ExportPublisher", [this](TKroThread &thread) { Run(thread); })
 {
 }
 
@@ -117,7 +120,7 @@ void TServerExportManager::LeaveMarker(int exportNumber, const char *kind) const
 
 void TServerExportManager::Run(TKroThread &thread)
 {
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     const TClockTime start = KroClockNow();
     FNextTick = start + FOptions.Tick;
     FLastKeys = start;

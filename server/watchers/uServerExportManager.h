@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class TServerServices;
 class TVeltoServerEngine;
 struct TServerParameters;
 
@@ -44,8 +45,8 @@ TServerExportManagerOptions ServerExportManagerOptionsFromServerParameters(const
 // made in one exclusive create, so two requests for one export leave one
 // file; RequestRefresh may come from any thread. Start and the destructor
 // belong to the owner. The publisher's state is its thread's alone; it
-// reads through an engine of its own, so the process's database access
-// must outlive the watcher.
+// reads through an engine of its own, so the services (the database access
+// among them) must outlive the watcher.
 class TServerExportManager {
 public:
     static constexpr const char *AvailableMessage = "MLEVENT_EXPORT_AVAILABLE";
@@ -62,7 +63,7 @@ public:
     static void CloseSingleton();
 
     // Publishes nothing until Start.
-    explicit TServerExportManager(TServerExportManagerOptions options);
+    TServerExportManager(const TServerServices &services, TServerExportManagerOptions options);
     ~TServerExportManager();
     TServerExportManager(const TServerExportManager &) = delete;
     TServerExportManager &operator=(const TServerExportManager &) = delete;
@@ -107,6 +108,7 @@ private:
     static TRequestMarks ReadMarks(TVeltoServerEngine &engine);
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TServerExportManagerOptions FOptions;
 
     std::atomic<bool> FRefreshRequested{false};

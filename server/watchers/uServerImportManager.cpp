@@ -9,6 +9,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <filesystem>
 #include <mutex>
@@ -88,8 +89,9 @@ TServerImportManager &TServerImportManager::Singleton()
     const std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
         SingletonInstance = std::make_unique<TServerImportManager>(
+            TServerServices::Process(),
             ConfiguredOptions ? *ConfiguredOptions
-                            : ServerImportManagerOptionsFromServerParameters(ServerParameters()));
+                              : ServerImportManagerOptionsFromServerParameters(TServerServices::Process().Settings()));
     return *SingletonInstance;
 }
 
@@ -103,9 +105,9 @@ void TServerImportManager::CloseSingleton()
     // Freed outside the lock: a refresh in progress ends first.
 }
 
-TServerImportManager::TServerImportManager(TServerImportManagerOptions options)
-    : FOptions(std::move(options)), FImportPath(ImportFolderOf(FOptions)),
-      FImportJobs(std::make_unique<TImportJobs>())
+TServerImportManager::TServerImportManager(const TServerServices &services, TServerImportManagerOptions options)
+    : FServices(services), FOptions(std::move(options)), FImportPath(ImportFolderOf(FOptions)),
+      FImportJobs(std::make_unique<TImportJobs>()), FEngine(services)
 {
     FLastRefresh = KroClockNow();
     Refresh(false);
@@ -145,8 +147,8 @@ void TServerImportManager::Refresh(bool tellClients)
             if (!Finished(job.GetState()))
                 continue;
             if (job.GetR3300ID() != -1) {
-                TCvR3300Mgr::Singleton().Load();
-                TDeviceInputControl::Singleton().Reload();
+                FServices.Controllers().Load();
+                FServices.DeviceInputs().Reload();
                 AnnounceController(job.GetR3300ID());
             }
             FEngine.Jobs().DeleteImportJob(job.GetImportJobID());

@@ -14,6 +14,7 @@
 class TImportJob;
 class TImportJobs;
 struct TServerParameters;
+class TServerServices;
 
 struct TServerImportManagerOptions {
     // Holds Importer.ini, whose IMPORT of [DIRECTORIES] names the import
@@ -56,9 +57,10 @@ public:
     static void CloseSingleton();
 
     // Reads the import folder, runs one refresh without posting, then
-    // starts the timer. The process's database access, the controller
-    // registry and the device-input store must outlive the watcher.
-    explicit TServerImportManager(TServerImportManagerOptions options);
+    // starts the timer. The services (the database access, the controller
+    // registry and the device-input store among them) must outlive the
+    // watcher.
+    TServerImportManager(const TServerServices &services, TServerImportManagerOptions options);
     ~TServerImportManager();
     TServerImportManager(const TServerImportManager &) = delete;
     TServerImportManager &operator=(const TServerImportManager &) = delete;
@@ -88,6 +90,7 @@ private:
     void AnnounceController(int r3300Id);
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TServerImportManagerOptions FOptions;
     const std::string FImportPath;
 

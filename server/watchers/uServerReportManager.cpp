@@ -8,6 +8,7 @@
 #include "model/jobs/uReportItem.h"
 #include "server/watchers/uReportFolder.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cerrno>
 #include <cstring>
@@ -69,8 +70,9 @@ TServerReportManager &TServerReportManager::Singleton()
     const std::lock_guard guard(SingletonLock);
     if (!SingletonInstance)
         SingletonInstance = std::make_unique<TServerReportManager>(
+            TServerServices::Process(),
             ConfiguredOptions ? *ConfiguredOptions
-                            : ServerReportManagerOptionsFromServerParameters(ServerParameters()));
+                              : ServerReportManagerOptionsFromServerParameters(TServerServices::Process().Settings()));
     return *SingletonInstance;
 }
 
@@ -84,8 +86,9 @@ void TServerReportManager::CloseSingleton()
     // Freed outside the lock: a refresh in progress ends first.
 }
 
-TServerReportManager::TServerReportManager(TServerReportManagerOptions options)
-    : FOptions(std::move(options)), FReportItems(std::make_unique<TReportItems>())
+TServerReportManager::TServerReportManager(const TServerServices &services, TServerReportManagerOptions options)
+    : FServices(services), FOptions(std::move(options)), FReportItems(std::make_unique<TReportItems>()),
+      FEngine(services)
 {
     FLastRefresh = KroClockNow();
     Refresh(false);

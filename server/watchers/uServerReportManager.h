@@ -15,6 +15,7 @@
 class TReportItem;
 class TReportItems;
 struct TServerParameters;
+class TServerServices;
 
 struct TServerReportManagerOptions {
     // The report server's folder: its reports.ini names the report folder
@@ -50,9 +51,9 @@ public:
     // new one.
     static void CloseSingleton();
 
-    // Runs one refresh without posting, then starts the timer. The
-    // process's database access must outlive the watcher.
-    explicit TServerReportManager(TServerReportManagerOptions options);
+    // Runs one refresh without posting, then starts the timer. The services
+    // (the database access among them) must outlive the watcher.
+    TServerReportManager(const TServerServices &services, TServerReportManagerOptions options);
     ~TServerReportManager();
     TServerReportManager(const TServerReportManager &) = delete;
     TServerReportManager &operator=(const TServerReportManager &) = delete;
@@ -90,6 +91,7 @@ private:
     std::filesystem::path ServedFile(const TReportItem &item) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TServerReportManagerOptions FOptions;
 
     std::atomic<bool> FUpdating{false};

@@ -19,6 +19,7 @@
 #include "testing/uStoredRecord.h"
 #include "server/jobs/tests/CsvRecords.h"
 #include "server/jobs/uDownloadExportFiles.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uSiteExportFolder.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -146,10 +147,10 @@ protected:
     fs::path LogFolder() const { return FFolder / "LOG"; }
 
     // A stored controller of the name, known to the registry.
-    static int AddController(const std::string &siteName)
+    int AddController(const std::string &siteName)
     {
         const int r3300Id = Stored<TCvR3300>([&](TCvR3300 &r3300) { r3300.SetSiteName(siteName); });
-        TCvR3300Mgr::Singleton().Load();
+        FEngine.Services().Controllers().Load();
         return r3300Id;
     }
 
@@ -162,7 +163,7 @@ protected:
 TEST_F(DownloadExportFiles, DownloadLogsTakeTheSmallestFreeNumberFromTwo)
 {
     const int north = AddController("North Hall");
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
     const fs::path folder = LogFolder() / "Downloads";
 
     const fs::path first = files.WriteLogFile(north, 2, 1);
@@ -187,14 +188,15 @@ TEST_F(DownloadExportFiles, DownloadLogsTakeTheSmallestFreeNumberFromTwo)
     fs::create_directory_symlink("/proc/self", procFolder / "Downloads");
     TDownloadExportOptions options = Options();
     options.LogFolder = procFolder;
-    const std::string error = ErrorOf([&] { TDownloadExportFiles(FEngine, options).WriteLogFile(north, 1, 0); });
+    const std::string error =
+        ErrorOf([&] { TDownloadExportFiles(FEngine.Services(), FEngine, options).WriteLogFile(north, 1, 0); });
     EXPECT_TRUE(error.starts_with("EInOutError: ")) << error;
 }
 
 TEST_F(DownloadExportFiles, ALineBreakInTheSiteNameAddsNoKeyToTheDownloadLog)
 {
     const int north = AddController("North\r\nR3300ID=99");
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
 
     const TIniFile log(files.WriteLogFile(north, 1, 0).string());
     EXPECT_EQ(log.ReadString("Download", "R3300ID", ""), std::to_string(north));
@@ -204,7 +206,7 @@ TEST_F(DownloadExportFiles, ALineBreakInTheSiteNameAddsNoKeyToTheDownloadLog)
 TEST_F(DownloadExportFiles, TheNumberSearchGoesOnPast65536WithoutOverwriting)
 {
     const int north = AddController("North Hall");
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
     const fs::path folder = LogFolder() / "Downloads";
     fs::create_directories(folder);
     // Every number up to the last one the search once tried is taken.
@@ -230,7 +232,7 @@ TEST_F(DownloadExportFiles, TheNumberSearchGoesOnPast65536WithoutOverwriting)
 TEST_F(DownloadExportFiles, DownloadsCsvKeepsEightFieldsPerLineWhateverTheTexts)
 {
     const int north = AddController("North, Bay \"2\"\nUpper");
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
     const std::string baseName = (ExportRoot() / "North" / "North - [Charge][String 1][05-Mar-24][14.07.09]").string();
 
     files.LogDownload(north, EncodeDateTime(2024, 3, 5, 14, 7, 9, 0), 1709647629, baseName, true, "", 0);
@@ -253,7 +255,7 @@ TEST_F(DownloadExportFiles, DownloadsCsvKeepsEightFieldsPerLineWhateverTheTexts)
 TEST_F(DownloadExportFiles, PlainTextsInDownloadsCsvStandUnquoted)
 {
     const int north = AddController("North Hall");
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
 
     files.LogDownload(north, EncodeDateTime(2024, 3, 5, 14, 7, 9, 0), 12, "", false, "No reply", 1);
 
@@ -276,7 +278,7 @@ TEST_F(DownloadExportFiles, AChargeExportIsDatedByTheLastStringVoltageHeader)
     TDeviceInputDataDetails samples;
     AddSample(samples, 1, 502, At(10, 12, 30, 5), 54.5F);
     AddSample(samples, 2, 503, At(10, 12, 30, 5), 13.25F);
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
 
     const std::string baseName = files.ExportEvent(north, 1, samples, headers, inputs, 0);
 
@@ -308,7 +310,7 @@ TEST_F(DownloadExportFiles, TheKindTagAndTheDischargeDurationNameTheExport)
     const int north = AddController("North Hall");
     TDeviceInputs inputs;
     AddInputs(inputs, north);
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
     for (const TCase &c : cases) {
         TDeviceInputDataHeaders headers;
         AddHeader(headers, 600, BlockInputID, At(11, 9, 0, 0));
@@ -331,7 +333,7 @@ TEST_F(DownloadExportFiles, ADischargeExportWritesRecordXmlAndCsvAndReplacesAnEa
     AddDischargeHeader(headers, 700, StringInputID, At(10, 12, 0, 0), 3600);
     TDeviceInputDataDetails samples;
     AddSample(samples, 1, 700, At(10, 12, 0, 0), 54.5F);
-    TDownloadExportFiles files(FEngine, Options(true, true));
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options(true, true));
     const std::string name = "North Hall - [Discharge][String 1][10-Jun-24][12.00.00][3600s]";
     const fs::path folder = ExportRoot() / "North Hall";
     fs::create_directories(folder);
@@ -355,7 +357,7 @@ TEST_F(DownloadExportFiles, WithBothDataFormatsOffNoDataFileIsWritten)
     AddHeader(headers, 500, StringInputID, At(10, 12, 0, 0));
     TDeviceInputSummarys summaries;
     AddSummary(summaries, 1, StringInputID, At(10, 0, 0, 0));
-    TDownloadExportFiles files(FEngine, Options(false, false));
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options(false, false));
 
     EXPECT_EQ(files.ExportEvent(north, 1, TDeviceInputDataDetails(), headers, inputs, 0),
               (ExportRoot() / "North Hall" / "North Hall - [Charge][String 1][10-Jun-24][12.00.00]").string());
@@ -392,7 +394,7 @@ TEST_F(DownloadExportFiles, ASummaryExportIsDatedByItsEarliestStringVoltageSumma
     const int north = AddController("North Hall");
     TDeviceInputs inputs;
     AddInputs(inputs, north);
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
     for (const TCase &c : cases) {
         TDeviceInputSummarys summaries;
         int id = 0;
@@ -407,7 +409,7 @@ TEST_F(DownloadExportFiles, ASummaryExportIsDatedByItsEarliestStringVoltageSumma
 TEST_F(DownloadExportFiles, AnExportForAControllerNotStoredFails)
 {
     TDeviceInputs inputs;
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
 
     const TDeviceInputDataHeaders headers;
     EXPECT_EQ(ErrorOf([&] { files.ExportEvent(999, 1, TDeviceInputDataDetails(), headers, inputs, 0); }),
@@ -431,7 +433,7 @@ TEST_F(DownloadExportFiles, TheSiteStructureIsWrittenOnceAndNeverReplaced)
     AddInput(north, 1, 0, 2, 3, "String 1 voltage");
     AddInput(north, 1, 1, 1, 1, "Block 1 voltage");
     LoadStore();
-    TDownloadExportFiles files(FEngine, Options());
+    TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
     const fs::path folder = ExportRoot() / "North Hall";
 
     files.ExportStructure(north);
@@ -465,14 +467,14 @@ TEST_F(DownloadExportFiles, SiteNamesStayInsideTheirFolders)
         AddInputs(inputs, r3300Id);
         TDeviceInputDataHeaders headers;
         AddHeader(headers, 500, StringInputID, At(10, 12, 0, 0));
-        TDownloadExportFiles files(FEngine, Options());
+        TDownloadExportFiles files(FEngine.Services(), FEngine, Options());
         const std::string component = SiteNameToPathComponent(name);
         const fs::path folder = ExportRoot() / component;
 
         const std::string event = files.ExportEvent(r3300Id, 1, TDeviceInputDataDetails(), headers, inputs, 1);
         const std::string summaries = files.ExportSummaries(r3300Id, 1, TDeviceInputSummarys(), inputs, 3);
         files.ExportStructure(*FEngine.Sites().GetR3300(r3300Id), nullptr, inputs);
-        TDownloadTiming timing(LogFolder());
+        TDownloadTiming timing(FEngine.Services(), LogFolder());
         timing.Add(*inputs.GetItem(0), 0, 1, At(10, 12, 0, 0), At(10, 12, 0, 1));
         const fs::path timingFile = timing.Save();
 
@@ -498,7 +500,7 @@ TEST_F(DownloadExportFiles, TheTimingFileHasALinePerInputReadAndIsNamedAfterTheS
     const int north = AddController("North, Hall");
     TDeviceInputs inputs;
     AddInputs(inputs, north);
-    TDownloadTiming timing(LogFolder());
+    TDownloadTiming timing(FEngine.Services(), LogFolder());
     const TDateTime start = EncodeDateTime(2024, 3, 5, 14, 0, 0, 0);
 
     timing.Add(*inputs.GetItem(0), 0, 2, start, EncodeDateTime(2024, 3, 5, 14, 0, 1, 500));
@@ -516,13 +518,13 @@ TEST_F(DownloadExportFiles, TheTimingFileHasALinePerInputReadAndIsNamedAfterTheS
 TEST_F(DownloadExportFiles, ATimingFileWithoutInputsOrFolder)
 {
     const TLogCapture capture;
-    const fs::path empty = TDownloadTiming(LogFolder()).Save();
+    const fs::path empty = TDownloadTiming(FEngine.Services(), LogFolder()).Save();
     EXPECT_EQ(empty, LogFolder() / "Velto Server - Download Timing -  - 2024-03-05 14.07.09.csv");
     EXPECT_EQ(ReadWholeFile(empty), "");
 
     // A file where the log folder should be.
     WriteWholeFile(FFolder / "NoFolder", "");
-    EXPECT_EQ(TDownloadTiming(FFolder / "NoFolder").Save(), fs::path());
+    EXPECT_EQ(TDownloadTiming(FEngine.Services(), FFolder / "NoFolder").Save(), fs::path());
     const fs::path unsaved = FFolder / "NoFolder" / "Velto Server - Download Timing -  - 2024-03-05 14.07.09.csv";
     EXPECT_EQ(TLogCapture::Containing("Failed to save memory download time to file:" + unsaved.string()).size(), 1U);
 }

@@ -15,6 +15,8 @@
 #include "server/jobs/tests/ListedJob.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/jobs/uMemoryDownloadWorkerThread.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
@@ -100,7 +102,7 @@ protected:
         FSimulator.SetSiteName(Slave, "North");
         UseTestR3300Pool();
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        FServices.Database().Init(params.Database, params.User, params.Password);
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = 5ms;
         TCvAlarmMgr::Configure(std::move(alarms));
@@ -139,7 +141,7 @@ protected:
         TCvJobManagerOptions options;
         options.CacheRefresh = 0ms;
         options.ShutdownWait = 20s;
-        FManager = std::make_unique<TCvJobManager>(options);
+        FManager = std::make_unique<TCvJobManager>(FServices, options);
         FManager->SetThreadPollInterval(0);
         FManager->SetMaxThreadCount(5);
         FManager->SetActive(true);
@@ -196,6 +198,7 @@ protected:
     static std::size_t Logged(const std::string &text) { return TLogCapture::Containing(text).size(); }
 
     // Declared before the manager, so that they outlive its workers.
+    const TServerServices FServices{ServerParameters()};
     TFakeClock FClock{EncodeDateTime(2024, 3, 1, 12, 0, 0, 0)};
     TLogCapture FLog;
     TTempFolder FFolder;

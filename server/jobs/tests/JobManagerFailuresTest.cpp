@@ -59,7 +59,7 @@ private:
 
 TEST_F(JobManagerFailuresTest, WhileInactiveRequestsAreDroppedAndTheListingsAreEmpty)
 {
-    FManager = std::make_unique<TCvJobManager>(Options());
+    FManager = std::make_unique<TCvJobManager>(FServices, Options());
     Request(FR3300);
     Manager().NewStatusItem(FR3300);
     Manager().DeleteDownloadItems(TCvMemoryDownloadQueueItems());
@@ -90,7 +90,7 @@ TEST_F(JobManagerFailuresTest, AQueueThatCannotBeLoadedIsTriedAgainWhileTheManag
     TCvJobManagerOptions options = Options();
     options.LoadRetryFirst = 20ms;
     options.LoadRetryLongest = 40ms;
-    FManager = std::make_unique<TCvJobManager>(options);
+    FManager = std::make_unique<TCvJobManager>(FServices, options);
     Manager().SetThreadPollInterval(0);
     Manager().SetActive(true);
     ASSERT_TRUE(FLog.WaitFor("the memory download queue could not be loaded", 3));

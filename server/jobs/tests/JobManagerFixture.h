@@ -7,6 +7,8 @@
 #include "server/jobs/tests/ListedJob.h"
 #include "server/jobs/uCvJobManager.h"
 #include "server/jobs/uCvJobThread.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -136,7 +138,8 @@ private:
 // handed back (done, retry) or a failure.
 class TScriptedDownload : public TCvMemoryDownloadJobThread {
 public:
-    TScriptedDownload(TScript &script, std::int64_t cycle) : FScript(script), FCycle(cycle), FSerial(script.NextSerial())
+    TScriptedDownload(const TServerServices &services, TScript &script, std::int64_t cycle)
+        : TCvMemoryDownloadJobThread(services), FScript(script), FCycle(cycle), FSerial(script.NextSerial())
     {
     }
 
@@ -188,7 +191,8 @@ private:
 // A status reading that runs until the script says it is done.
 class TScriptedReading : public TCvReadingStatusJobThread {
 public:
-    TScriptedReading(TScript &script, std::int64_t cycle) : FScript(script), FCycle(cycle), FSerial(script.NextSerial())
+    TScriptedReading(const TServerServices &services, TScript &script, std::int64_t cycle)
+        : TCvReadingStatusJobThread(services), FScript(script), FCycle(cycle), FSerial(script.NextSerial())
     {
     }
 
@@ -231,14 +235,18 @@ protected:
 
     void RegisterScriptedThreads()
     {
-        RegisterMemoryDownloadThreadClass([this] { return std::make_unique<TScriptedDownload>(FScript, Cycles()); });
-        RegisterReadingStatusThreadClass([this] { return std::make_unique<TScriptedReading>(FScript, Cycles()); });
+        RegisterMemoryDownloadThreadClass([this](const TServerServices &services) {
+            return std::make_unique<TScriptedDownload>(services, FScript, Cycles());
+        });
+        RegisterReadingStatusThreadClass([this](const TServerServices &services) {
+            return std::make_unique<TScriptedReading>(services, FScript, Cycles());
+        });
     }
 
     // A manager over the scratch database, switched on with its queue loaded.
     TCvJobManager &Start(int pollInterval = 0, int maxThreads = 50, TCvJobManagerOptions options = Options())
     {
-        FManager = std::make_unique<TCvJobManager>(options);
+        FManager = std::make_unique<TCvJobManager>(FServices, options);
         FManager->SetThreadPollInterval(pollInterval);
         FManager->SetMaxThreadCount(maxThreads);
         FManager->SetActive(true);
@@ -337,6 +345,8 @@ protected:
     }
 
     // Declared before the manager, so that they outlive its threads.
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
     TFakeClock FClock{EncodeDateTime(2024, 3, 1, 12, 0, 0, 0)};
     TLogCapture FLog;
     TScript FScript;

@@ -343,10 +343,7 @@ TEST_F(JobQueueTest, AListingSinceTheLastOneShowsOnlyWhatChanged)
 
 TEST_F(JobQueueTest, AnR3302IsNeverGivenAStatusReadingAndWaitsUntilTheQueueIsEmptied)
 {
-    struct TDashboardLog {
-        TDashboardLog() { ServerParameters().Log.LogDashboard = true; }
-        ~TDashboardLog() { ServerParameters().Log.LogDashboard = false; }
-    } dashboardLog;
+    FSettings.Log.LogDashboard = true;
     Start(0, 5);
     Manager().NewStatusItem(FR3302);
     Manager().NewStatusItem(FR3300);

@@ -103,10 +103,14 @@ TEST_F(JobThreadsTest, AJobWhoseKindHasNoThreadClassWaits)
               1u);
     EXPECT_EQ(FLog.Containing("No reading status thread class is registered").size(), 1u);
 
-    RegisterMemoryDownloadThreadClass([this] { return std::make_unique<TScriptedDownload>(FScript, Cycles()); });
+    RegisterMemoryDownloadThreadClass([this](const TServerServices &services) {
+        return std::make_unique<TScriptedDownload>(services, FScript, Cycles());
+    });
     ASSERT_TRUE(FScript.WaitForStarts(1));
     EXPECT_NE(FScript.Starts()[0].Job, 0);
-    RegisterReadingStatusThreadClass([this] { return std::make_unique<TScriptedReading>(FScript, Cycles()); });
+    RegisterReadingStatusThreadClass([this](const TServerServices &services) {
+        return std::make_unique<TScriptedReading>(services, FScript, Cycles());
+    });
     FScript.Give(FR3300, {TCommand::Done});
     ASSERT_TRUE(FScript.WaitForStarts(2));
     EXPECT_EQ(FScript.Starts()[1].Job, 0);

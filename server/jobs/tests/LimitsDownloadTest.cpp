@@ -131,7 +131,7 @@ protected:
     {
         TR3300MBStringList strings;
         TR3300Procedures::GetConfiguredStrings(FR3300, strings);
-        TVeltoServerEngine().Connections().CreateDeviceInputs(FR3300, strings, false);
+        TVeltoServerEngine(FServices).Connections().CreateDeviceInputs(FR3300, strings, false);
         StoreSoftware(software);
     }
 
@@ -142,9 +142,9 @@ protected:
     }
 
     // Every input of the controller as the database holds it.
-    static TDeviceInputs &StoredInputs(int r3300Id, TDeviceInputs &inputs)
+    TDeviceInputs &StoredInputs(int r3300Id, TDeviceInputs &inputs)
     {
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(FServices);
         TIntegerList keys;
         engine.DeviceInputs().GetDeviceInputIDsForR3300(r3300Id, keys, true);
         engine.DeviceInputs().GetDeviceInputsByID(keys, &inputs, true);
@@ -171,7 +171,7 @@ protected:
     void ChangeInput(int type, int string, int mb, const std::function<void(TDeviceInput &)> &change, int r3300 = 0)
     {
         TDeviceInputs inputs;
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(FServices);
         engine.DeviceInputs().GetDeviceInputsForMBString(r3300 == 0 ? FR3300 : r3300, string, inputs, type);
         for (TDeviceInput *input : inputs.Records())
             if (input->GetMBNum() == mb) {
@@ -231,7 +231,7 @@ protected:
     {
         const std::unique_ptr<TSiteStatus> status = TSiteStatus::Create();
         status->EndUpdate();
-        return TStatusCache::Singleton().GetItem(FR3300, string, 2, status.get()) ? status->GetStatus() : "none";
+        return FServices.StatusCache().GetItem(FR3300, string, 2, status.get()) ? status->GetStatus() : "none";
     }
 
     static constexpr const char *Begin = "MLEVENT_MONOBLOCK_LIMITS_UPDATED_BEGIN";
@@ -265,7 +265,7 @@ TEST_F(LimitsDownloads, TheStoredSoftwareChoosesTheRegisterSet)
         ChangeInput(StringVoltage, 1, 0, [](TDeviceInput &input) { input.SetFloatLimitHigh(NoValue); });
         StoreSoftware(c.Software);
         {
-            TVeltoServerEngine engine;
+            TVeltoServerEngine engine(FServices);
             EXPECT_EQ(TLimitsDownload::IsLegacyRegister(engine, FR3300), c.Older);
         }
         const std::optional<TListedJob> job = Run(Limits);
@@ -276,7 +276,7 @@ TEST_F(LimitsDownloads, TheStoredSoftwareChoosesTheRegisterSet)
         EXPECT_EQ(Logged("Updating limits for String:1 MBNum:1"), 1u);
         Reset();
     }
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     EXPECT_TRUE(TLimitsDownload::IsLegacyRegister(engine, 999)) << "a controller the engine does not list";
 }
 
@@ -512,7 +512,7 @@ protected:
                                            {"string_state", 5}});
         FR3302Simulator.SetReply("GET", R3302SimPath::Limits, FLimits);
         TIntegerValuePairs counts, stored;
-        TVeltoServerEngine().DeviceInputs().SynchVeltoToR3302(FLakeside, true, counts, stored);
+        TVeltoServerEngine(FServices).DeviceInputs().SynchVeltoToR3302(FLakeside, true, counts, stored);
         // String 1's newest continuous log: the baselines' averages.
         FR3302Simulator.SetContinuousLog(1, 1700006400,
                                          "Continuous log;string 1;1700006400\n"
@@ -616,7 +616,7 @@ TEST_F(R3302LimitsDownloads, LimitsNamesVersionsAndTheBaselinesOfSubTypeZero)
         const TDeviceInput &block = Input(MonoblockVoltage, 1, 1, FLakeside);
         EXPECT_EQ(block.GetDeviceName(), "Block A");
         EXPECT_FLOAT_EQ(block.GetFloatLimitHigh(), 14.4f);
-        EXPECT_EQ(TVeltoServerEngine().Sites().GetR3300(FLakeside)->GetSoftwareVersion(), "2.5.0");
+        EXPECT_EQ(TVeltoServerEngine(FServices).Sites().GetR3300(FLakeside)->GetSoftwareVersion(), "2.5.0");
 
         const auto &ohmic = static_cast<const TDeviceInputImpedance &>(Input(OhmicValue, 1, 1, FLakeside));
         EXPECT_EQ(ohmic.GetBaseline(), c.Baselines ? 4200 : NoValue);
@@ -696,7 +696,7 @@ TEST_F(LimitsDownloads, TheForcedLimitsUpdateBringsEveryStringTheControllersLimi
     CreateInputs("v5.4.2");
     RegisterServerActions();
     RegisterMemoryDownloadWorker(FOptions);
-    TCvJobManager &jobs = TCvJobManager::Singleton();
+    TCvJobManager &jobs = FServices.Jobs();
     jobs.SetOptions({.CacheRefresh = 0ms, .ShutdownWait = 20s});
     jobs.SetThreadPollInterval(0);
     jobs.SetMaxThreadCount(5);

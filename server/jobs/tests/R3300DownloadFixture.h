@@ -195,5 +195,5 @@ protected:
         ClearLog();
     }
 
-    TVeltoServerEngine FEngine;
+    TVeltoServerEngine FEngine{FServices};
 };

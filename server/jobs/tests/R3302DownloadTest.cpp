@@ -248,7 +248,7 @@ protected:
     TR3302Simulator FSimulator;
     std::mutex FProgressLock;
     std::map<int, std::vector<int>> FProgress; // guarded by FProgressLock
-    TVeltoServerEngine FEngine;
+    TVeltoServerEngine FEngine{FServices};
     int FWest = 0;
     int FStringVoltage = 0;
     int FCurrent = 0;

@@ -221,7 +221,7 @@ protected:
             Voltages(mb, {Healthy});
         }
         TDeviceInputControl::CloseSingleton();
-        TDeviceInputControl::Singleton();
+        FServices.DeviceInputs();
     }
 
     // A stored input of the controller.
@@ -278,7 +278,7 @@ protected:
         WaitConnected();
         RegisterReadingStatusThread(FStatus);
         TCvJobManager::FreeSingleton();
-        TCvJobManager &jobs = TCvJobManager::Singleton();
+        TCvJobManager &jobs = FServices.Jobs();
         TCvJobManagerOptions options;
         options.CacheRefresh = 0ms;
         options.ShutdownWait = 20s;
@@ -294,7 +294,7 @@ protected:
     TCheck Check(int r3300 = 0)
     {
         const int id = r3300 == 0 ? FR3300 : r3300;
-        TCvJobManager &jobs = TCvJobManager::Singleton();
+        TCvJobManager &jobs = FServices.Jobs();
         const std::size_t first = FHandedOver.HandOvers();
         const std::size_t pends = FHandedOver.Pends(id);
         const std::size_t ended = Logged("---> CALLER: Dashboard");
@@ -321,7 +321,7 @@ protected:
 
     void WaitConnected()
     {
-        ASSERT_TRUE(WaitFor([&] { return TCvR3300ConnectionMgr::Singleton().SiteIsConnected(FR3300); }));
+        ASSERT_TRUE(WaitFor([&] { return FServices.R3300Pool().SiteIsConnected(FR3300); }));
     }
 
     // The one hand-over of a check that ran to its end.
@@ -334,11 +334,11 @@ protected:
         return check.HandOvers.empty() ? TFindings{} : check.HandOvers.back();
     }
 
-    static std::string Status(int r3300Id, int stringNumber, int type)
+    std::string Status(int r3300Id, int stringNumber, int type) const
     {
         const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
         entry->EndUpdate();
-        return TStatusCache::Singleton().GetItem(r3300Id, stringNumber, type, entry.get()) ? entry->GetStatus()
+        return FServices.StatusCache().GetItem(r3300Id, stringNumber, type, entry.get()) ? entry->GetStatus()
                                                                                            : "none";
     }
     std::string ControllerStatus() const { return Status(FR3300, 0, 1); }
@@ -470,7 +470,7 @@ TEST_F(ReadingStatus, EachStringIsCheckedAgainstItsOwnLimits)
     StoreInput(3, 2, 0, EncodeConnString(2));
     TIntegerList strings;
     TGlobalDataCache cache;
-    TVeltoServerEngine(cache).DeviceInputs().GetNumOfStrings(FR3300, strings);
+    TVeltoServerEngine(cache, FServices).DeviceInputs().GetNumOfStrings(FR3300, strings);
     ASSERT_EQ(strings.GetCommaDelimited(), "10,2");
     FSimulator.SetStringStates(Slave, {std::vector<int>(16, Float)});
     FSimulator.SetStringLimits(Slave, 10, {.Low = 96, .High = 120, .FloatMin = 104});
@@ -493,14 +493,14 @@ TEST_F(ReadingStatus, ADisabledOrUnreachableControllerIsNotRead)
     const int offline = AddR3300("West", AddSocket(silent.Text(), true, 1), Slave);
     StoreInput(3, 1, 0, EncodeConnString(1), offline);
     TDeviceInputControl::CloseSingleton();
-    TDeviceInputControl::Singleton();
+    FServices.DeviceInputs();
     StartStatusReadings();
 
     Change<TConnectionInfoSocket>(FLink, [](TConnectionInfoSocket &info) { info.SetEnabled(false); });
     Announce("IMLEVENT_CIUPDATED", FLink);
     for (const auto &[id, expected] : {std::pair{FR3300, "Disabled"}, std::pair{offline, "Offline"}}) {
         SCOPED_TRACE(expected);
-        TStatusCache::Singleton().UpdateStatusItem(id, 1, 2, "Okay");
+        FServices.StatusCache().UpdateStatusItem(id, 1, 2, "Okay");
         FSimulator.ClearRequests();
         EXPECT_EQ(Findings(id), TFindings{});
         EXPECT_EQ(Status(id, 0, 1), expected);
@@ -554,9 +554,9 @@ TEST_F(ReadingStatus, FirmwareAndConnectionStringsChooseTheMonoblockRead)
         EXPECT_EQ(Frames("4 D1").empty(), c.Legacy);
         TCvMemoryDownloadQueueItems jobs;
         TDateTime since;
-        const std::int64_t cycle = TCvJobManager::Singleton().CycleCount();
-        ASSERT_TRUE(WaitFor([&] { return TCvJobManager::Singleton().CycleCount() >= cycle + 2; }));
-        TCvJobManager::Singleton().AssignCurrentQueueItems(jobs, since);
+        const std::int64_t cycle = FServices.Jobs().CycleCount();
+        ASSERT_TRUE(WaitFor([&] { return FServices.Jobs().CycleCount() >= cycle + 2; }));
+        FServices.Jobs().AssignCurrentQueueItems(jobs, since);
         std::vector<std::pair<int, int>> mappings;
         for (const TCvMemoryDownloadQueueItem *job : jobs.Records())
             mappings.emplace_back(job->GetDownloadType(), job->GetMonoblockStringIndex());
@@ -627,9 +627,9 @@ TEST_F(ReadingStatus, TheFindingsBecomeDashboardEventsOfTheAlarmManager)
     FParameters.AutoClearMethods.fill(acmIgnore);
     TCvAlarmMgr::CloseSingleton();
     TCvAlarmMgr::Configure(AlarmMgrOptions(FParameters));
-    TCvAlarmMgr::Singleton().StartWorkerThreads(1);
+    FServices.Alarms().StartWorkerThreads(1);
     TGlobalDataCache cache;
-    TVeltoServerEngine engine(cache);
+    TVeltoServerEngine engine(cache, FServices);
     const auto events = [&](const std::string &mode) {
         TIntegerList keys;
         engine.Events().GetEventKeysForEventState(FR3300, -2, keys, 1, mode);

@@ -6,6 +6,7 @@
 #include "server/engine/tests/EngineDataDatabase.h"
 #include "testing/uStoredRecord.h"
 #include "server/scheduler/tests/ScheduleTesting.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 
 #include <functional>
@@ -45,6 +46,9 @@ protected:
 
     // The controller as stored.
     static std::unique_ptr<TCvR3300> StoredR3300(int key) { return Loaded<TCvR3300>(key); }
+
+    // The services of the fixture's engine, which the schedules share.
+    const TServerServices &Services() const { return FEngine.Services(); }
 
     TFakeClock FClock;
     TTestScheduler FScheduler;

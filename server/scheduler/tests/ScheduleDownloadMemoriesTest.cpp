@@ -33,7 +33,7 @@ protected:
     // The schedule as the start of the primary services makes it.
     std::unique_ptr<TCvScheduleDownloadMemories> Schedule()
     {
-        auto schedule = std::make_unique<TCvScheduleDownloadMemories>(FOptions, FNotify, FQueued.Queue());
+        auto schedule = std::make_unique<TCvScheduleDownloadMemories>(Services(), FOptions, FNotify, FQueued.Queue());
         schedule->SetSeconds(15);
         schedule->SetExecuteInThread(true);
         schedule->SetEnabled(true);

@@ -23,6 +23,9 @@ constexpr int StringStatus = 2;
 
 // A download that holds its controller busy until the manager ends it.
 class THeldDownload final : public TCvMemoryDownloadJobThread {
+public:
+    explicit THeldDownload(const TServerServices &services) : TCvMemoryDownloadJobThread(services) {}
+
 protected:
     void Execute() override
     {
@@ -59,7 +62,7 @@ protected:
 
     std::unique_ptr<TCvScheduleReadingStatus> Schedule()
     {
-        auto schedule = std::make_unique<TCvScheduleReadingStatus>(FLogDashboard);
+        auto schedule = std::make_unique<TCvScheduleReadingStatus>(Services(), FLogDashboard);
         schedule->SetSeconds(60);
         schedule->SetExecuteInThread(true);
         schedule->SetEnabled(true);
@@ -67,9 +70,9 @@ protected:
     }
 
     // Which of the controllers wait for a status reading; they wait no more.
-    static std::vector<int> TakeRequested(const std::vector<int> &ids)
+    std::vector<int> TakeRequested(const std::vector<int> &ids)
     {
-        TReadingStatusQueue &queue = TCvJobManager::Singleton().ReadingStatusQueue();
+        TReadingStatusQueue &queue = Services().Jobs().ReadingStatusQueue();
         std::vector<int> requested;
         for (int id : ids) {
             const int before = queue.GetCount();
@@ -158,13 +161,14 @@ TEST_F(ScheduleReadingStatusTest, LaterRunsReadWhenTheIntervalHasPassedOrAStaleD
     LoadStore();
     for (int id : {stale, busy})
         for (int string : {1, 2})
-            TStatusCache::Singleton().UpdateStatusItem(id, string, StringStatus, "Downloading");
-    TStatusCache::Singleton().UpdateStatusItem(due, 1, StringStatus, "Downloading");
+            Services().StatusCache().UpdateStatusItem(id, string, StringStatus, "Downloading");
+    Services().StatusCache().UpdateStatusItem(due, 1, StringStatus, "Downloading");
 
-    RegisterMemoryDownloadThreadClass([] { return std::make_unique<THeldDownload>(); });
-    TCvJobManager::Singleton().SetMaxThreadCount(1);
-    TCvJobManager::Singleton().NewDownloadItem(busy, 1, 0, TDateTime(), false, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return TCvJobManager::Singleton().R3300IsBusy(busy); }));
+    RegisterMemoryDownloadThreadClass(
+        [](const TServerServices &services) { return std::make_unique<THeldDownload>(services); });
+    Services().Jobs().SetMaxThreadCount(1);
+    Services().Jobs().NewDownloadItem(busy, 1, 0, TDateTime(), false, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Services().Jobs().R3300IsBusy(busy); }));
 
     const auto schedule = Schedule();
     EXPECT_EQ(Runs(*schedule, 4, {due, bare, stale, busy}),

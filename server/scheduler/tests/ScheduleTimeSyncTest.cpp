@@ -35,7 +35,7 @@ TEST_F(ScheduleTimeSyncTest, TheR3300sTakeTurnsInRegistryOrder)
     AddController("B", true, 2);
     AddController("C", false);
     const int d = AddController("D", true);
-    TCvScheduleMonitorTimeSync schedule("GMT Standard Time", FQueued.Queue());
+    TCvScheduleMonitorTimeSync schedule(Services(), "GMT Standard Time", FQueued.Queue());
     Prepare(schedule);
     PassTime(FClock, schedule, 4min, 10s);
     const std::string at = "ACTION_TIME_SYNC:";
@@ -49,7 +49,7 @@ TEST_F(ScheduleTimeSyncTest, WithoutAnR3300ToReachNothingIsQueued)
 {
     AddController("B", true, 2);
     AddController("C", false);
-    TCvScheduleMonitorTimeSync schedule("GMT Standard Time", FQueued.Queue());
+    TCvScheduleMonitorTimeSync schedule(Services(), "GMT Standard Time", FQueued.Queue());
     Prepare(schedule);
     PassTime(FClock, schedule, 3min, 10s);
     EXPECT_TRUE(FQueued.Texts().empty());
@@ -64,7 +64,7 @@ TEST_F(ScheduleTimeSyncTest, ControllersWithoutAZoneGetTheDefaultOne)
         r3300.SetTimeZone("Europe/Paris");
         r3300.SetTimeZoneSyncEnabled(true);
     });
-    TCvScheduleMonitorTimeSync schedule("W. Europe Standard Time", FQueued.Queue());
+    TCvScheduleMonitorTimeSync schedule(Services(), "W. Europe Standard Time", FQueued.Queue());
 
     const std::unique_ptr<TCvR3300> stored = StoredR3300(without);
     EXPECT_EQ(stored->GetTimeZone(), "W. Europe Standard Time");
@@ -74,7 +74,7 @@ TEST_F(ScheduleTimeSyncTest, ControllersWithoutAZoneGetTheDefaultOne)
     EXPECT_TRUE(StoredR3300(with)->GetTimeZoneSyncEnabled());
 
     auto inRegistry = TCvR3300::Create();
-    ASSERT_TRUE(TCvR3300Mgr::Singleton().FindByR3300ID(without, *inRegistry));
+    ASSERT_TRUE(Services().Controllers().FindByR3300ID(without, *inRegistry));
     EXPECT_EQ(inRegistry->GetTimeZone(), "W. Europe Standard Time");
     EXPECT_FALSE(inRegistry->GetTimeZoneSyncEnabled());
 }
@@ -94,11 +94,11 @@ TEST_F(ScheduleTimeSyncTest, AControllerThatCannotBeSavedKeepsNoZone)
                               ") THEN EXCEPTION E_REFUSED; END");
     }
     TLogCapture log;
-    TCvScheduleMonitorTimeSync schedule("GMT Standard Time", FQueued.Queue());
+    TCvScheduleMonitorTimeSync schedule(Services(), "GMT Standard Time", FQueued.Queue());
     EXPECT_EQ(StoredR3300(refused)->GetTimeZone(), "");
     EXPECT_EQ(StoredR3300(saved)->GetTimeZone(), "GMT Standard Time");
     auto inRegistry = TCvR3300::Create();
-    ASSERT_TRUE(TCvR3300Mgr::Singleton().FindByR3300ID(refused, *inRegistry));
+    ASSERT_TRUE(Services().Controllers().FindByR3300ID(refused, *inRegistry));
     EXPECT_EQ(inRegistry->GetTimeZone(), "");
     const auto failed = TLogCapture::Containing("[TCvScheduleMonitorTimeSync.Create]");
     ASSERT_EQ(failed.size(), 1u);

@@ -62,7 +62,7 @@ TEST_F(ServerSchedulesTest, TheSchedulesAreMadeInTheStartOrderEachInAThreadOfIts
     FSettings.LogCleanInterval = 14401;
     FSettings.CheckLimitsInterval = 3601;
     TLogCapture log;
-    TServerSchedules schedules(FSettings);
+    TServerSchedules schedules(Services(), FSettings);
     EXPECT_EQ(ScheduledItemNames(), AllInStartOrder);
 
     const struct {
@@ -129,7 +129,7 @@ TEST_F(ServerSchedulesTest, WhatIsMadeAndEnabledFollowsTheSettings)
         SCOPED_TRACE(c.Name);
         TServerScheduleSettings settings = FSettings;
         c.Change(settings);
-        TServerSchedules schedules(settings);
+        TServerSchedules schedules(Services(), settings);
         EXPECT_EQ(ScheduledItemNames(), c.Made);
     }
 
@@ -138,7 +138,7 @@ TEST_F(ServerSchedulesTest, WhatIsMadeAndEnabledFollowsTheSettings)
         TServerScheduleSettings settings = FSettings;
         settings.TimeSyncEnabled = on;
         settings.LaptopMode = on;
-        TServerSchedules schedules(settings);
+        TServerSchedules schedules(Services(), settings);
         EXPECT_EQ(schedules.Get(TServerSchedule::MonitorTimeSync)->Enabled(), on);
         EXPECT_EQ(schedules.Get(TServerSchedule::ReadingStatus)->Enabled(), !on);
     }
@@ -148,7 +148,7 @@ TEST_F(ServerSchedulesTest, FreeingTakesEachScheduleOffTheScheduler)
 {
     SwitchAllOn();
     {
-        TServerSchedules schedules(FSettings);
+        TServerSchedules schedules(Services(), FSettings);
         schedules.Free(TServerSchedule::Heartbeat);
         EXPECT_EQ(schedules.Get(TServerSchedule::Heartbeat), nullptr);
         std::vector<std::string> left = AllInStartOrder;
@@ -241,7 +241,7 @@ TEST_F(ServerSchedulesTest, ByDefaultTheActionsGoToTheCommonQueue)
         SetCommonActionQueue(&queue);
         TServerScheduleSettings settings = FSettings;
         settings.Queue = CommonActionQueue();
-        TServerSchedules schedules(settings);
+        TServerSchedules schedules(Services(), settings);
         PassTime(FClock, *schedules.Get(TServerSchedule::Heartbeat), 1h, 60s);
         EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(FFolder / "Emails/Interval/Sites.dat"); }));
         SetCommonActionQueue(nullptr);

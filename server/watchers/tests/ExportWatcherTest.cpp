@@ -3,6 +3,8 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "model/jobs/uExportRequest.h"
 #include "server/engine/tests/EngineDatabase.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/tests/WatcherTesting.h"
 #include "testing/uFakeClock.h"
 #include "testing/uStoredRecord.h"
@@ -28,7 +30,9 @@ protected:
     TTempFolder FTemp;
     // Not there until the first marker.
     const fs::path FControl = FTemp / "Exports" / "Control";
-    TServerExportManager FWatcher{{FControl.string()}};
+    TServerParameters FSettings;
+    const TServerServices FServices{FSettings};
+    TServerExportManager FWatcher{FServices, {FControl.string()}};
 };
 
 TEST_F(ExportWatcherTest, MarkersAreMadeEmptyAndTheFolderWithThem)
@@ -96,7 +100,7 @@ protected:
 
     TServerExportManager &Start()
     {
-        FWatcher = std::make_unique<TServerExportManager>(FOptions);
+        FWatcher = std::make_unique<TServerExportManager>(FServices, FOptions);
         FWatcher->Start();
         // Its first look at the requests is behind it.
         Settle();
@@ -114,6 +118,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return FWatcher->Passes() >= passes + 2; }));
     }
 
+    const TServerServices FServices{ServerParameters()};
     TFakeClock FClock{std::chrono::system_clock::now()};
     TTempFolder FTemp;
     TServerExportManagerOptions FOptions;

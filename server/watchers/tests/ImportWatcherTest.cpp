@@ -6,6 +6,7 @@
 #include "server/watchers/tests/WatcherTesting.h"
 #include "server/watchers/uServerImportManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -29,7 +30,7 @@ protected:
     ImportWatcherTest()
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        FServices.Database().Init(params.Database, params.User, params.Password);
         fs::create_directories(FServerImports);
     }
     ~ImportWatcherTest() override
@@ -44,7 +45,7 @@ protected:
         options.ProgramFolder = FTemp.Path().string();
         options.ServerImportFolder = FServerImports.string();
         options.PollInterval = 5ms;
-        return std::make_unique<TServerImportManager>(options);
+        return std::make_unique<TServerImportManager>(FServices, options);
     }
 
     static int AddJob(int state, int r3300Id = -1, int step = 0)
@@ -79,13 +80,14 @@ protected:
         return Registry().FindByR3300ID(r3300Id, *record);
     }
 
-    static int InputsOf(int r3300Id)
+    int InputsOf(int r3300Id) const
     {
         TDeviceInputs list;
-        TDeviceInputControl::Singleton().GetDeviceInputsForR3300(r3300Id, list);
+        FServices.DeviceInputs().GetDeviceInputsForR3300(r3300Id, list);
         return list.Count();
     }
 
+    const TServerServices FServices{ServerParameters()};
     TFakeClock FClock{std::chrono::system_clock::now()};
     TTempFolder FTemp;
     const fs::path FServerImports = FTemp / "Imports";
@@ -251,7 +253,7 @@ TEST_F(ImportWatcherTest, TheImportFolderIsTheUploadsFolderUnlessTheImporterName
     const std::string saved = ServerParameters().Directories.Import;
     ServerParameters().Directories.Import = FServerImports.string();
     {
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(FServices);
         bool failed = true;
         std::string error;
         engine.Jobs().UploadFileByName("C:\\data\\Upload.zip", "PK", 0, false, failed, error);
@@ -306,7 +308,7 @@ TEST_F(ImportWatcherTest, AFailedPassIsLoggedAndLeavesTheRestForTheNext)
     EXPECT_EQ(lines[0].Level, kltError);
 
     const TFbConnectionParams &params = FDatabase.Database().Params();
-    TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+    FServices.Database().Init(params.Database, params.User, params.Password);
     watcher->Refresh(true);
     EXPECT_FALSE(Exists(&TImportJob::StaticClass(), first));
     EXPECT_FALSE(Exists(&TImportJob::StaticClass(), second));
@@ -347,8 +349,8 @@ TEST_F(ImportWatcherTest, TheProcessWatcherIsMadeWithTheConfiguredOptions)
     options.ProgramFolder = FTemp.Path().string();
     options.ServerImportFolder = FServerImports.string();
     TServerImportManager::Configure(options);
-    TServerImportManager &watcher = TServerImportManager::Singleton();
-    EXPECT_EQ(&TServerImportManager::Singleton(), &watcher);
+    TServerImportManager &watcher = FServices.ImportWatcher();
+    EXPECT_EQ(&FServices.ImportWatcher(), &watcher);
     EXPECT_EQ(watcher.ImportPath(), FServerImports.string());
     TServerImportManager::CloseSingleton();
 }

@@ -1,6 +1,8 @@
 #include "KroShare/uKroExceptions.h"
 #include "model/jobs/uReportItem.h"
 #include "server/engine/tests/EngineDatabase.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "server/watchers/tests/WatcherTesting.h"
 #include "server/watchers/uServerReportManager.h"
@@ -27,7 +29,7 @@ protected:
         TServerReportManagerOptions options;
         options.ReportServerFolder = FServerFolder.string();
         options.PollInterval = 5ms;
-        return std::make_unique<TServerReportManager>(options);
+        return std::make_unique<TServerReportManager>(FServices, options);
     }
 
     static int AddItem(int state, const std::string &fileName = "", const std::string &reason = "")
@@ -51,6 +53,7 @@ protected:
         return access->Get<TReportItem>(key)->GetState();
     }
 
+    const TServerServices FServices{ServerParameters()};
     TFakeClock FClock{std::chrono::system_clock::now()};
     TTempFolder FTemp;
     const fs::path FServerFolder = FTemp / "ReportServer";
@@ -267,8 +270,8 @@ TEST_F(ReportWatcherTest, TheProcessWatcherIsMadeWithTheConfiguredOptions)
     TServerReportManagerOptions options;
     options.ReportServerFolder = FServerFolder.string();
     TServerReportManager::Configure(options);
-    TServerReportManager &watcher = TServerReportManager::Singleton();
-    EXPECT_EQ(&TServerReportManager::Singleton(), &watcher);
+    TServerReportManager &watcher = FServices.ReportWatcher();
+    EXPECT_EQ(&FServices.ReportWatcher(), &watcher);
     EXPECT_EQ(watcher.ViewReport(key), "configured");
     TServerReportManager::CloseSingleton();
 }
