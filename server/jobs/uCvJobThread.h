@@ -176,8 +176,9 @@ private:
 };
 
 // The classes the manager starts for its two kinds of job, each made with
-// the manager's services. A kind without a class keeps its jobs waiting. Programs register at start, tests in their
-// fixtures; an empty function takes a class away.
+// the manager's services. A kind without a class keeps its jobs waiting.
+// Programs register at start, tests in their fixtures; an empty function
+// takes a class away.
 //
 // Thread-safe: registration and lookup share one lock.
 using TMemoryDownloadThreadClass =

@@ -85,8 +85,8 @@ TServerScheduleSettings ServerScheduleSettings(TServerParameters &params);
 class TServerSchedules {
 public:
     // The scheduler must be started; the calling thread needs the database
-    // and the controller registry. The services and the settings' switches
-    // must be set and outlive the schedules.
+    // and the controller registry. The settings' switches must be set; they
+    // and the services must outlive the schedules.
     TServerSchedules(const TServerServices &services, TServerScheduleSettings settings);
     // Frees what is left in the stop order.
     ~TServerSchedules();
