@@ -19,6 +19,8 @@
 #include "server/calls/uCVTCPConnectionManager.h"
 #include "server/calls/uCvVeltoBORemoteProcManager.h"
 #include "server/engine/uGlobalDataCache.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uRecordRoundTrip.h"
 
 #include <benchmark/benchmark.h>
@@ -106,7 +108,7 @@ public:
         }
         TCallServerOptions options;
         options.Port = 0;
-        FServer = std::make_unique<TCvVeltoBORemoteProcManager>(options, FCache);
+        FServer = std::make_unique<TCvVeltoBORemoteProcManager>(FServices, options, FCache);
         FServer->AddHandlerClass(HandlerClass<TBenchUserHandler>("TBenchUserHandler"));
         FServer->SetActive(true);
         auto tls = std::make_unique<TTlsSrpClientTransport>(TTlsSrpOptions{}, "bench", GetPasswordHash("BENCH", "bench"));
@@ -148,6 +150,7 @@ private:
     TStoredClassesDatabase FDatabase;
     const TKroLogTypes FMask;
     TGlobalDataCache FCache;
+    const TServerServices FServices{ServerParameters()};
     int FUserId = 0;
     std::unique_ptr<TCvVeltoBORemoteProcManager> FServer;
     // Owned by the client connection.

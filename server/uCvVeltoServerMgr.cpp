@@ -23,6 +23,7 @@
 #include "server/settings/uModBLinkParameters.h"
 #include "server/actions/uServerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/uVeltoDBScript.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ bool TCvVeltoServerMgr::Start()
         return true;
     FStarted = true;
     try {
+        FServices = std::make_unique<TServerServices>(FParams);
         StartServer();
     } catch (const std::exception &e) {
         const std::string text = "[TCvVeltoServerMgr.Start]Exception occurred during start: Version " + FVersion +
@@ -126,7 +128,7 @@ void TCvVeltoServerMgr::StartServer()
     if (!FParams.Server.TLSValidateControllerCertificate)
         WarnOfUncheckedControllerCertificates();
 
-    TAltOODBConnectionMgr::Singleton().Init(database, user, password);
+    FServices->Database().Init(database, user, password);
     const int poolMinimum = std::min(FParams.Server.JobManagerMaxThreads + 15, 100);
     InitializeDBAccess(database, user, password, poolMinimum, 100, PersistedClasses());
     ItemAccessPool().Lock(true);
@@ -134,16 +136,16 @@ void TCvVeltoServerMgr::StartServer()
     // Users and event types read before came from another attachment.
     GlobalDataCache().Unload();
 
-    TVeltoDBScript::Execute();
-    TVeltoDBScript::InitialiseBatteryTypes(FOptions.DebugBatteryModel);
-    TVeltoServerEngine().Catalogue().InitialiseMiscServerSettings();
-    TInitialiseSecuritySettings(credentialsFile).InitialiseSecuritySettings();
+    TVeltoDBScript::Execute(*FServices);
+    TVeltoDBScript::InitialiseBatteryTypes(*FServices, FOptions.DebugBatteryModel);
+    TVeltoServerEngine(*FServices).Catalogue().InitialiseMiscServerSettings();
+    TInitialiseSecuritySettings(*FServices, credentialsFile).InitialiseSecuritySettings();
     RegisterServerActions();
 
     StartPrimaryServices();
 
     TCallServerOptions callOptions = CallServerOptions(FParams);
-    FRPM = std::make_unique<TCvVeltoBORemoteProcManager>(std::move(callOptions));
+    FRPM = std::make_unique<TCvVeltoBORemoteProcManager>(*FServices, std::move(callOptions));
     if (FParams.Server.LaptopMode) {
         FRPM->SetOnBeforeFirstClientConnect([this](TCVRemoteProcManager &sender) { BeforeFirstClientConnect(sender); });
         FRPM->SetOnOtherClientConnect([this](TCVRemoteProcManager &sender) { OnOtherClientConnect(sender); });
@@ -186,6 +188,11 @@ bool TCvVeltoServerMgr::Stop()
             OSLog("[Stop][Service]Sever stop process exception. Version:" + FVersion + " Exception:" + e.what(), true);
         }
     }
+    // After a stop that ran through, the call server and every thread of the
+    // server are gone; after one that did not, the services stay for what is
+    // left, until the manager goes.
+    if (result)
+        FServices.reset();
     FMemCheck.reset();
     return result;
 }
@@ -231,7 +238,7 @@ void TCvVeltoServerMgr::SaveServerState(const std::string &name)
     else
         activity->SetLastTime(Now());
     activity->EndUpdate();
-    TVeltoServerEngine().Catalogue().SaveServerActivity(*activity);
+    TVeltoServerEngine(*FServices).Catalogue().SaveServerActivity(*activity);
 }
 
 void TCvVeltoServerMgr::Step(int step) const

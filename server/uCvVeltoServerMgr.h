@@ -15,6 +15,7 @@ class TCVRemoteProcManager;
 class TKrMemCheck;
 class TPersistentActionManagerOODB;
 class TServerSchedules;
+class TServerServices;
 class TVeltoServerAdmin;
 struct TServerParameters;
 
@@ -58,9 +59,11 @@ struct TVeltoServerMgrOptions {
 //
 // Threads: Start and Stop belong to the owning thread (the daemon's main
 // thread or the window's), one call at a time; that thread keeps its item
-// access from Start to Stop. The laptop hooks run on the call server's
-// connection threads and the shutdown thread, ordered by the laptop lock;
-// the start and stop of the primary services run under FCS.
+// access from Start to Stop. The server's services live from the start of
+// Start to the end of Stop, after every thread of the server is joined. The
+// laptop hooks run on the call server's connection threads and the shutdown
+// thread, ordered by the laptop lock; the start and stop of the primary
+// services run under FCS.
 class TCvVeltoServerMgr {
 public:
     // Binds the process-wide action factory with the queue settings of the
@@ -86,6 +89,9 @@ public:
     // The call server while started, else nullptr; its BoundPort tells the
     // port a start with PORT 0 listens on.
     TCvVeltoBORemoteProcManager *CallServer() const { return FRPM.get(); }
+    // The server's services, over the manager's parameters; only while
+    // started. Whatever is given them must be gone when Stop returns.
+    const TServerServices &Services() const { return *FServices; }
 
     // Used by Start, Stop, the laptop hooks and the shutdown thread.
     void StartPrimaryServices();
@@ -134,13 +140,16 @@ private:
     // Owned by the owning thread.
     bool FAccessHeld = false;
     std::unique_ptr<TKrMemCheck> FMemCheck;
+    // Made first by Start, freed last by Stop: the call server, the primary
+    // services and the laptop hooks use them.
+    std::unique_ptr<TServerServices> FServices;
     std::unique_ptr<TCvVeltoBORemoteProcManager> FRPM;
 
     // Guarded by FCS (re-entrant: the start's failure path stops).
     mutable std::recursive_mutex FCS;
     bool FServicesRunning = false;
     bool FStopping = false;
-    std::unique_ptr<TPrimaryServices> FServices;
+    std::unique_ptr<TPrimaryServices> FPrimary;
 
     // Guarded by FLaptopLock: the waiting shutdown thread, and those that
     // fired or were cancelled, joined outside the lock.

@@ -56,8 +56,9 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         Log(std::string(StartPrefix) + "[FAIL]Server already running", ltDebug);
         return;
     }
-    FServices = std::make_unique<TPrimaryServices>();
-    TPrimaryServices &s = *FServices;
+    FPrimary = std::make_unique<TPrimaryServices>();
+    TPrimaryServices &s = *FPrimary;
+    const TServerServices &services = *FServices;
     TServerParameters &p = FParams;
     try {
         Step(3);
@@ -66,7 +67,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
 
         Step(4);
         s.R3300MgrMade = true;
-        TCvR3300Mgr::Singleton().Load();
+        services.Controllers().Load();
 
         Step(5);
         if (p.Server.ClearUpdating || p.Server.LaptopMode) {
@@ -86,21 +87,21 @@ void TCvVeltoServerMgr::StartPrimaryServices()
 
         Step(6);
         s.DeviceInputControlMade = true;
-        TDeviceInputControl::Singleton();
+        services.DeviceInputs();
         s.CommStatMgrMade = true;
-        TCommStatMgr::Singleton();
+        services.CommStats();
         TCvAddSiteMgr::Configure(AddSiteOptionsFromServerParameters(p));
         s.AddSiteMgrMade = true;
-        TCvAddSiteMgr::Singleton();
+        services.AddSites();
         s.MonitorSearchMade = true;
-        TCvMonitorSearchMgr &search = TCvMonitorSearchMgr::Singleton();
+        TCvMonitorSearchMgr &search = services.MonitorSearch();
         s.RealTimeCacheMade = true;
-        TRealTimeCache::Singleton();
+        services.RealTimeCache();
         TR3302WebConnectionManager::SetSingletonClass([&p] {
             return std::make_unique<TR3302WebConnectionManager>(R3302WebConnectionOptionsFromServerParameters(p));
         });
         s.WebConnectionManagerMade = true;
-        TR3302WebConnectionManager::Singleton();
+        services.R3302Web();
 
         Step(7);
         if (p.Server.LaptopMode) {
@@ -118,7 +119,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         TCvR3300ConnectionMgr::SetSingletonClass(
             [&p] { return std::make_unique<TCvR3300ConnectionMgr>(ConnectionMgrSettingsFromServerParameters(p)); });
         s.ConnectionPoolMade = true;
-        TCvR3300ConnectionMgr::Singleton();
+        services.R3300Pool();
 
         Step(10);
         Log(std::string(StartPrefix) + "TCvR3300ConnectionMgr", ltDebug);
@@ -130,7 +131,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         RegisterMemoryDownloadWorker(MemoryDownloadWorkerOptionsFromServerParameters(p));
         RegisterReadingStatusThread(ReadingStatusOptionsFromServerParameters(p));
         s.JobManagerMade = true;
-        TCvJobManager &jobs = TCvJobManager::Singleton();
+        TCvJobManager &jobs = services.Jobs();
         TCvJobManagerOptions jobOptions;
         jobOptions.LaptopMode = p.Server.LaptopMode;
         jobs.SetOptions(jobOptions);
@@ -156,22 +157,22 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         Step(15);
         Log(std::string(StartPrefix) + "TServerReportManager", ltDebug);
         TServerReportManager::Configure(ServerReportManagerOptionsFromServerParameters(p));
-        TServerReportManager::Singleton();
+        services.ReportWatcher();
         s.ReportWatcherMade = true;
         Log(std::string(StartPrefix) + "TServerImportManager", ltDebug);
         TServerImportManager::Configure(ServerImportManagerOptionsFromServerParameters(p));
-        TServerImportManager::Singleton();
+        services.ImportWatcher();
         s.ImportWatcherMade = true;
         Log(std::string(StartPrefix) + "TServerExportManager", ltDebug);
         TServerExportManager::Configure(ServerExportManagerOptionsFromServerParameters(p));
         s.ExportWatcherMade = true;
-        TServerExportManager::Singleton().Start();
+        services.ExportWatcher().Start();
 
         Step(16);
         if (p.AutoClear.Enabled) {
             Log(std::string(StartPrefix) + "TCvAlarmMgr", ltDebug);
-            TCvAlarmMgr::Configure(AlarmMgrOptions(p, &TR3302WebConnectionManager::Singleton().AlarmsQueue()));
-            TCvAlarmMgr::Singleton().StartWorkerThreads(p.AutoClear.ThreadCount);
+            TCvAlarmMgr::Configure(AlarmMgrOptions(p, &services.R3302Web().AlarmsQueue()));
+            services.Alarms().StartWorkerThreads(p.AutoClear.ThreadCount);
         }
 
         Step(17);
@@ -199,7 +200,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         // nothing: what did start is stopped here, step by step.
         FStopping = true;
         RunStopSteps();
-        FServices.reset();
+        FPrimary.reset();
         FStopping = false;
         throw;
     }
@@ -224,16 +225,17 @@ void TCvVeltoServerMgr::StopPrimaryServices()
                 e.what(),
             ltException);
     }
-    FServices.reset();
+    FPrimary.reset();
     FServicesRunning = false;
     FStopping = false;
 }
 
 void TCvVeltoServerMgr::RunStopSteps()
 {
-    if (!FServices)
+    if (!FPrimary)
         return;
-    TPrimaryServices &s = *FServices;
+    TPrimaryServices &s = *FPrimary;
+    const TServerServices &services = *FServices;
     const bool logPass = FParams.Log.LogShutdown.load();
     const auto step = [logPass](const std::string &label, const auto &action) {
         const auto began = std::chrono::steady_clock::now();
@@ -256,11 +258,11 @@ void TCvVeltoServerMgr::RunStopSteps()
     });
     step("Shutdown FAdmin", [&s] { s.Admin.reset(); });
     step("Shutdown Default Actions", [&s] { s.DefaultActions.reset(); });
-    step("Shutdown CommonQueue, TCvR3300ConnectionMgr, R3300Mgr", [&s] {
+    step("Shutdown CommonQueue, TCvR3300ConnectionMgr, R3300Mgr", [&s, &services] {
         if (s.ConnectionPoolMade)
-            TCvR3300ConnectionMgr::Singleton().Shutdown();
+            services.R3300Pool().Shutdown();
         if (s.R3300MgrMade)
-            TCvR3300Mgr::Singleton().Shutdown();
+            services.Controllers().Shutdown();
         if (s.CommonQueue)
             s.CommonQueue->Shutdown();
     });

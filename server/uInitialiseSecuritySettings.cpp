@@ -116,13 +116,14 @@ std::string Quoted(const std::string &text)
 
 } // namespace
 
-TInitialiseSecuritySettings::TInitialiseSecuritySettings(std::string credentialsFile, TGlobalDataCache &cache)
-    : FCredentialsFile(std::move(credentialsFile)), FEngine(cache)
+TInitialiseSecuritySettings::TInitialiseSecuritySettings(const TServerServices &services, std::string credentialsFile,
+                                                         TGlobalDataCache &cache)
+    : FCredentialsFile(std::move(credentialsFile)), FEngine(cache, services)
 {
 }
 
-TInitialiseSecuritySettings::TInitialiseSecuritySettings(std::string credentialsFile)
-    : TInitialiseSecuritySettings(std::move(credentialsFile), GlobalDataCache())
+TInitialiseSecuritySettings::TInitialiseSecuritySettings(const TServerServices &services, std::string credentialsFile)
+    : TInitialiseSecuritySettings(services, std::move(credentialsFile), GlobalDataCache())
 {
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 class TGlobalDataCache;
+class TServerServices;
 
 // A seeding that cannot go on: the shared account's password is not set, or
 // the level it belongs to cannot be found.
@@ -29,10 +30,11 @@ class TInitialiseSecuritySettings {
 public:
     // `credentialsFile` is the credentials store that holds the shared
     // account's password; it is read only to seed a new database, and never
-    // created. `cache` must outlive the object; without one, the engine
-    // uses the process's own.
-    TInitialiseSecuritySettings(std::string credentialsFile, TGlobalDataCache &cache);
-    explicit TInitialiseSecuritySettings(std::string credentialsFile);
+    // created. `services` and `cache` must outlive the object; without a
+    // cache, the engine uses the process's own.
+    TInitialiseSecuritySettings(const TServerServices &services, std::string credentialsFile,
+                                TGlobalDataCache &cache);
+    TInitialiseSecuritySettings(const TServerServices &services, std::string credentialsFile);
 
     void InitialiseSecuritySettings();
 

@@ -83,15 +83,16 @@ constexpr TBuiltInBatteryType BuiltInBatteryTypes[] = {
 
 } // namespace
 
-TVeltoDBScript::TVeltoDBScript() : FEngine(std::make_unique<TVeltoServerEngine>())
+TVeltoDBScript::TVeltoDBScript(const TServerServices &services)
+    : FEngine(std::make_unique<TVeltoServerEngine>(services))
 {
 }
 
 TVeltoDBScript::~TVeltoDBScript() = default;
 
-void TVeltoDBScript::Execute()
+void TVeltoDBScript::Execute(const TServerServices &services)
 {
-    TVeltoDBScript script;
+    TVeltoDBScript script(services);
     script.RunScripts();
 }
 
@@ -200,9 +201,9 @@ void TVeltoDBScript::CreateBatteryFailureTypes()
     }
 }
 
-void TVeltoDBScript::InitialiseBatteryTypes(bool withDebugModel)
+void TVeltoDBScript::InitialiseBatteryTypes(const TServerServices &services, bool withDebugModel)
 {
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(services);
     TBatteryTypes stored;
     engine.Catalogue().GetBatteryTypes(stored);
     if (stored.Count() > 0)

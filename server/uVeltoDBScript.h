@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 // The reference rows that every start of the server brings up to date
@@ -20,13 +21,14 @@ class TVeltoServerEngine;
 // Not thread-safe: one thread makes, runs and frees a script.
 class TVeltoDBScript {
 public:
-    TVeltoDBScript();
+    // `services` must outlive the script (its engine's).
+    explicit TVeltoDBScript(const TServerServices &services);
     ~TVeltoDBScript();
     TVeltoDBScript(const TVeltoDBScript &) = delete;
     TVeltoDBScript &operator=(const TVeltoDBScript &) = delete;
 
     // Makes a script, runs RunScripts and frees it.
-    static void Execute();
+    static void Execute(const TServerServices &services);
 
     // Every step below in order; the failure types only unless all exist.
     // The first failing step raises and ends the run.
@@ -53,7 +55,7 @@ public:
     // On a database without battery types, the built-in battery models, in
     // a new engine of its own; withDebugModel (the program's "-debug"
     // switch) adds one more. With any battery type stored it does nothing.
-    static void InitialiseBatteryTypes(bool withDebugModel);
+    static void InitialiseBatteryTypes(const TServerServices &services, bool withDebugModel);
 
 private:
     // Constant after construction.

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-TCVRemoteProcHandler::TCVRemoteProcHandler(std::string messageName, TCVTCPConnectionManager &connectionManager)
-    : FMessageName(std::move(messageName)), FConnectionManager(connectionManager)
+TCVRemoteProcHandler::TCVRemoteProcHandler(const TServerServices &services, std::string messageName,
+                                           TCVTCPConnectionManager &connectionManager)
+    : FServices(services), FMessageName(std::move(messageName)), FConnectionManager(connectionManager)
 {
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TCVTCPConnectionManager;
+class TServerServices;
 class TVeltoServerEngine;
 
 // A handler class's own misuse (an operation it does not override, a
@@ -30,8 +31,10 @@ KRO_DECLARE_EXCEPTION(ECVRemoteProcHandler, Exception);
 // Not thread-safe: it lives on its connection's thread for one call.
 class TCVRemoteProcHandler {
 public:
-    // `connectionManager` must outlive the handler.
-    TCVRemoteProcHandler(std::string messageName, TCVTCPConnectionManager &connectionManager);
+    // `services` (the server's) and `connectionManager` must outlive the
+    // handler.
+    TCVRemoteProcHandler(const TServerServices &services, std::string messageName,
+                         TCVTCPConnectionManager &connectionManager);
     virtual ~TCVRemoteProcHandler();
     TCVRemoteProcHandler(const TCVRemoteProcHandler &) = delete;
     TCVRemoteProcHandler &operator=(const TCVRemoteProcHandler &) = delete;
@@ -42,6 +45,7 @@ public:
 
     const std::string &MessageName() const { return FMessageName; }
     TCVTCPConnectionManager &ConnectionManager() const { return FConnectionManager; }
+    const TServerServices &Services() const { return FServices; }
 
 protected:
     // The call's request packet, received once.
@@ -51,6 +55,7 @@ protected:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const std::string FMessageName;
     TCVTCPConnectionManager &FConnectionManager;
 };
@@ -120,8 +125,8 @@ public:
 // by commas, CR, LF or blanks), who may make them and how to make one for a
 // call.
 struct TCvHandlerClass {
-    using TCreate =
-        std::function<std::unique_ptr<TCVRemoteProcHandler>(const std::string &name, TCVTCPConnectionManager &)>;
+    using TCreate = std::function<std::unique_ptr<TCVRemoteProcHandler>(
+        const TServerServices &services, const std::string &name, TCVTCPConnectionManager &)>;
     std::string ClassName;
     std::string Messages;
     // The rules of a class with a call table, by call name; a class without
@@ -131,15 +136,17 @@ struct TCvHandlerClass {
 };
 
 // The registration of a handler class T, which provides
-// `static std::string Messages()` and a constructor (name, connection manager).
+// `static std::string Messages()` and a constructor (services, name,
+// connection manager).
 template <class T>
 TCvHandlerClass HandlerClass(std::string className)
 {
-    TCvHandlerClass handlerClass{std::move(className), T::Messages(), {},
-                                 [](const std::string &name, TCVTCPConnectionManager &manager)
-                                     -> std::unique_ptr<TCVRemoteProcHandler> {
-                                     return std::make_unique<T>(name, manager);
-                                 }};
+    TCvHandlerClass handlerClass{
+        std::move(className), T::Messages(), {},
+        [](const TServerServices &services, const std::string &name,
+           TCVTCPConnectionManager &manager) -> std::unique_ptr<TCVRemoteProcHandler> {
+            return std::make_unique<T>(services, name, manager);
+        }};
     if constexpr (requires { T::Calls(); })
         for (const TCvCall<T> &call : T::Calls())
             handlerClass.Rules.emplace_back(call.Name, call.Rule);

@@ -98,8 +98,9 @@ TCallServerOptions CallServerOptions(const TServerParameters &parameters)
     return options;
 }
 
-TCVRemoteProcManager::TCVRemoteProcManager(TCallServerOptions options, TGlobalDataCache &cache)
-    : FOptions(std::move(options)), FCache(cache), FLoginEngine(cache)
+TCVRemoteProcManager::TCVRemoteProcManager(const TServerServices &services, TCallServerOptions options,
+                                           TGlobalDataCache &cache)
+    : FServices(services), FOptions(std::move(options)), FCache(cache), FLoginEngine(cache, services)
 {
 }
 
@@ -672,7 +673,7 @@ bool TCVRemoteProcManager::Dispatch(TCVTCPConnectionManager &manager, const std:
             answer(*refusal);
             return true;
         }
-        const std::unique_ptr<TCVRemoteProcHandler> handler = found->Class->Create(name, manager);
+        const std::unique_ptr<TCVRemoteProcHandler> handler = found->Class->Create(FServices, name, manager);
         handler->Execute();
         if (call.HasRequest && !manager.RequestReceived())
             manager.Reader();

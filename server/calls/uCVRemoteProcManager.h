@@ -29,6 +29,7 @@ class TCvCoalescingTransport;
 class TCvTransport;
 class TGlobalDataCache;
 class TServerParameters;
+class TServerServices;
 struct TCvConnectionUser;
 
 // A login that cannot go on, and misuse of the call server.
@@ -86,10 +87,11 @@ class TCVRemoteProcManager {
 public:
     using THook = std::function<void(TCVRemoteProcManager &)>;
 
-    // `cache` (the users and event types the engines share) must outlive the
-    // call server. The database access must be set up while the server is
-    // active.
-    TCVRemoteProcManager(TCallServerOptions options, TGlobalDataCache &cache);
+    // `services` (the server's, which its handlers and engines are given)
+    // and `cache` (the users and event types the engines share) must outlive
+    // the call server. The database access must be set up while the server
+    // is active.
+    TCVRemoteProcManager(const TServerServices &services, TCallServerOptions options, TGlobalDataCache &cache);
     virtual ~TCVRemoteProcManager();
     TCVRemoteProcManager(const TCVRemoteProcManager &) = delete;
     TCVRemoteProcManager &operator=(const TCVRemoteProcManager &) = delete;
@@ -145,6 +147,7 @@ public:
 protected:
     // The manager of a logged-in connection; the server's has an engine.
     virtual std::unique_ptr<TCVTCPConnectionManager> CreateConnectionManager(TCvTransport &connection);
+    const TServerServices &Services() const { return FServices; }
     TGlobalDataCache &Cache() const { return FCache; }
     const TCallServerOptions &Options() const { return FOptions; }
 
@@ -177,6 +180,9 @@ private:
     TCvLevelRightsSet LoadRights();
     std::shared_ptr<TSrpVerifierStore> Credentials() const;
     std::optional<TSrpAccount> WatchdogAccount() const;
+
+    // Constant after construction.
+    const TServerServices &FServices;
 
     // Set while not active.
     TCallServerOptions FOptions;

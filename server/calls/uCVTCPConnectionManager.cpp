@@ -54,8 +54,9 @@ void TCVTCPConnectionManager::PasswordsChanged()
         FOnPasswordsChanged();
 }
 
-TCvVeltoServerConnectionManager::TCvVeltoServerConnectionManager(TCvTransport &connection, std::size_t maxPacket,
+TCvVeltoServerConnectionManager::TCvVeltoServerConnectionManager(const TServerServices &services,
+                                                                 TCvTransport &connection, std::size_t maxPacket,
                                                                  TGlobalDataCache &cache)
-    : TCVTCPConnectionManager(connection, maxPacket), FEngine(cache)
+    : TCVTCPConnectionManager(connection, maxPacket), FEngine(cache, services)
 {
 }

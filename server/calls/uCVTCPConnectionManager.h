@@ -13,6 +13,7 @@
 #include <string>
 
 class TGlobalDataCache;
+class TServerServices;
 
 // Who a logged-in connection belongs to, as the login found it.
 struct TCvConnectionUser {
@@ -112,8 +113,10 @@ private:
 // only one its handlers use.
 class TCvVeltoServerConnectionManager : public TCVTCPConnectionManager {
 public:
-    // `cache` must outlive the manager (the engine's shared users and event types).
-    TCvVeltoServerConnectionManager(TCvTransport &connection, std::size_t maxPacket, TGlobalDataCache &cache);
+    // `services` and `cache` (the engine's shared users and event types) must
+    // outlive the manager.
+    TCvVeltoServerConnectionManager(const TServerServices &services, TCvTransport &connection, std::size_t maxPacket,
+                                    TGlobalDataCache &cache);
 
     TVeltoServerEngine &Engine() { return FEngine; }
     TVeltoServerEngine *ConnectionEngine() override { return &FEngine; }

@@ -1,7 +1,8 @@
 #include "server/calls/uCvRemoteProcManagerEx.h"
 
-TCvRemoteProcManagerEx::TCvRemoteProcManagerEx(TCallServerOptions options, TGlobalDataCache &cache)
-    : TCVRemoteProcManager(std::move(options), cache),
+TCvRemoteProcManagerEx::TCvRemoteProcManagerEx(const TServerServices &services, TCallServerOptions options,
+                                               TGlobalDataCache &cache)
+    : TCVRemoteProcManager(services, std::move(options), cache),
       FClientMessageHandler(std::make_unique<TCVLocalMessage>("TCvRemoteProcManagerEx"))
 {
     FClientMessageHandler->SetOnMessage([this](TCVLocalMessage &sender, const std::string &name,

@@ -14,7 +14,7 @@
 // delivery reaches a half-destroyed object.
 class TCvRemoteProcManagerEx : public TCVRemoteProcManager {
 public:
-    TCvRemoteProcManagerEx(TCallServerOptions options, TGlobalDataCache &cache);
+    TCvRemoteProcManagerEx(const TServerServices &services, TCallServerOptions options, TGlobalDataCache &cache);
     ~TCvRemoteProcManagerEx() override;
 
 protected:

@@ -67,8 +67,9 @@ std::span<const std::string_view> TCvVeltoBORemoteProcManager::ForwardedNames()
     return Names;
 }
 
-TCvVeltoBORemoteProcManager::TCvVeltoBORemoteProcManager(TCallServerOptions options, TGlobalDataCache &cache)
-    : TCvRemoteProcManagerEx(std::move(options), cache)
+TCvVeltoBORemoteProcManager::TCvVeltoBORemoteProcManager(const TServerServices &services, TCallServerOptions options,
+                                                         TGlobalDataCache &cache)
+    : TCvRemoteProcManagerEx(services, std::move(options), cache)
 {
     Policy() = TCvCallPolicy::ServerPolicy();
     InitProcHandlers();
@@ -94,7 +95,7 @@ void TCvVeltoBORemoteProcManager::InitProcHandlers()
 std::unique_ptr<TCVTCPConnectionManager> TCvVeltoBORemoteProcManager::CreateConnectionManager(
     TCvTransport &connection)
 {
-    return std::make_unique<TCvVeltoServerConnectionManager>(connection, Options().MaxPacket, Cache());
+    return std::make_unique<TCvVeltoServerConnectionManager>(Services(), connection, Options().MaxPacket, Cache());
 }
 
 void TCvVeltoBORemoteProcManager::MessageCallback(TCVLocalMessage &, const std::string &name, const std::string &data)

@@ -19,8 +19,9 @@ public:
     // and a listener holds each name once.
     static std::span<const std::string_view> ForwardedNames();
 
-    // `cache` must outlive the call server.
-    explicit TCvVeltoBORemoteProcManager(TCallServerOptions options, TGlobalDataCache &cache = GlobalDataCache());
+    // `services` and `cache` must outlive the call server.
+    TCvVeltoBORemoteProcManager(const TServerServices &services, TCallServerOptions options,
+                                TGlobalDataCache &cache = GlobalDataCache());
     ~TCvVeltoBORemoteProcManager() override;
 
 protected:

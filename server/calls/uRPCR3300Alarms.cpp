@@ -10,6 +10,7 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/calls/uRPCR3300Handler.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <string>
@@ -47,7 +48,7 @@ void ReadBoolean(TRPCR3300Handler &h)
 void RequestEventCache(TRPCR3300Handler &h)
 {
     ReadBoolean(h);
-    TCvAlarmMgr::Singleton().RequestEventCache();
+    h.Services().Alarms().RequestEventCache();
     ReplyBoolean(h, true);
 }
 
@@ -55,7 +56,7 @@ void GetPresentEvents(TRPCR3300Handler &h)
 {
     ReadBoolean(h);
     TCvEvents events;
-    TCvAlarmMgr::Singleton().GetPresentEvents(events);
+    h.Services().Alarms().GetPresentEvents(events);
     ReplyItems(h, events);
 }
 
@@ -64,7 +65,7 @@ void GetPresentEvents(TRPCR3300Handler &h)
 void ClearAlarm(TRPCR3300Handler &h)
 {
     const int eventId = ReadInteger(h);
-    TCvAlarmMgr::Singleton().ClearAlarm(eventId);
+    h.Services().Alarms().ClearAlarm(eventId);
     ReplyBoolean(h, true);
 }
 
@@ -73,7 +74,7 @@ void ArchiveAlarms(TRPCR3300Handler &h)
     TIntegerList eventIds;
     h.NewReader()->GetIntegers(eventIds);
     if (eventIds.Count() > 0)
-        TCvAlarmMgr::Singleton().ArchiveAlarms(eventIds);
+        h.Services().Alarms().ArchiveAlarms(eventIds);
     ReplyBoolean(h, true);
 }
 
@@ -89,26 +90,26 @@ void ArchiveAlarms(TRPCR3300Handler &h)
 
 void DeferAlarm(TRPCR3300Handler &h)
 {
-    TCvAlarmMgr::Singleton().DeferAlarm(ReadInteger(h));
+    h.Services().Alarms().DeferAlarm(ReadInteger(h));
     RefuseUnsupported("RPC_DEFERALARM_V2");
 }
 
 void ArchiveEntireSite(TRPCR3300Handler &h)
 {
-    TCvAlarmMgr::Singleton().ArchiveEntireSite(ReadInteger(h));
+    h.Services().Alarms().ArchiveEntireSite(ReadInteger(h));
     RefuseUnsupported("RPC_ARCHIVEENTIRESITE_V2");
 }
 
 void ArchiveAutoCleared(TRPCR3300Handler &h)
 {
-    TCvAlarmMgr::Singleton().ArchiveAutoClearedAlarms(ReadInteger(h));
+    h.Services().Alarms().ArchiveAutoClearedAlarms(ReadInteger(h));
     RefuseUnsupported("RPC_ARCHIVEAUTOCLEARED_V2");
 }
 
 void ForceAutoClear(TRPCR3300Handler &h)
 {
     ReadBoolean(h);
-    TCvAlarmMgr::Singleton().ForceAutoClear();
+    h.Services().Alarms().ForceAutoClear();
     RefuseUnsupported("RPC_FORCEAUTOCLEAR");
 }
 

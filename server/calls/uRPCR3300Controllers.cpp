@@ -11,6 +11,7 @@
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <string>
@@ -360,7 +361,7 @@ void GetNewClientMessages(THandler &h)
 void GetLegacyVersion(THandler &h)
 {
     ReadIgnoredBoolean(h);
-    ReplyText(h, ServerParameters().StatusSchedule.ReadingStatusLegacyVersions);
+    ReplyText(h, h.Services().Settings().StatusSchedule.ReadingStatusLegacyVersions);
 }
 
 // Changing controllers and their configuration, and the connection test of

@@ -15,6 +15,7 @@
 #include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <bit>
@@ -40,7 +41,7 @@ void KeepOneActiveState(TCvEvent &event)
 
 // The R3300's alarm slots read now: every active index with its detail,
 // keyed by minus the index, which stays the same while the alarm stands.
-void ReadR3300Alarms(int r3300Id, TCvEvents &events)
+void ReadR3300Alarms(const TServerServices &services, int r3300Id, TCvEvents &events)
 {
     TIntegerList indexes;
     TR3300Procedures::GetAlarmStatusIds(r3300Id, indexes);
@@ -52,7 +53,7 @@ void ReadR3300Alarms(int r3300Id, TCvEvents &events)
             continue; // cleared between the status and the detail read
         std::unique_ptr<TCvEvent> event;
         try {
-            event = CreateEventFromDetail(*detail, ServerParameters().AutoClearMethods);
+            event = CreateEventFromDetail(*detail, services.Settings().AutoClearMethods);
         } catch (const ECvR3kEventAdaptorException &e) {
             // One slot the server cannot name must not hide the others.
             KroLog("[GETCURRENTALARMS] R3300ID=" + std::to_string(r3300Id) + " alarm " + std::to_string(index) +
@@ -125,18 +126,18 @@ void ReadR3302Alarms(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events)
 void GetCurrentAlarms(TRPCR3300Handler &h)
 {
     const int r3300Id = h.NewReader()->GetInteger();
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = h.Services().Controllers();
     if (!registry.R3300Exists(r3300Id))
         throw EVeltoServerEngine("Cannot read current alarms. R3300 not found (ID=" + std::to_string(r3300Id) + ")");
 
     TCvEvents events;
-    TCvAlarmMgr *const manager = ServerParameters().AutoClear.Enabled ? TCvAlarmMgr::Existing() : nullptr;
+    TCvAlarmMgr *const manager = h.Services().Settings().AutoClear.Enabled ? TCvAlarmMgr::Existing() : nullptr;
     switch (registry.GetMonitorType(r3300Id)) {
     case R3300Model:
         if (manager)
             manager->GetCurrentR3300Alarms(r3300Id, events);
         else
-            ReadR3300Alarms(r3300Id, events);
+            ReadR3300Alarms(h.Services(), r3300Id, events);
         break;
     case R3302Model:
         if (manager)

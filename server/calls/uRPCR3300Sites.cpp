@@ -14,6 +14,7 @@
 #include "server/engine/uEngineSearchOptions.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <array>
@@ -73,13 +74,13 @@ std::unique_ptr<TR3300AndConnection> ReadBundle(TRPCR3300Handler &h)
 void BeginAddSite(TRPCR3300Handler &h)
 {
     const auto bundle = ReadBundle(h);
-    ReplyBoolean(h, TCvAddSiteMgr::Singleton().AddSite(*bundle));
+    ReplyBoolean(h, h.Services().AddSites().AddSite(*bundle));
 }
 
 void GetAddSiteStatus(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
-    const TCvAddSiteMgr &manager = TCvAddSiteMgr::Singleton();
+    const TCvAddSiteMgr &manager = h.Services().AddSites();
     const int result = manager.GetAddSiteResult();
     const int state = manager.GetAddSiteState();
     // The worker holds -1 until its job has saved a controller; the client
@@ -95,7 +96,7 @@ void GetAddSiteStatus(TRPCR3300Handler &h)
 void CancelAddSite(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
-    TCvAddSiteMgr::Singleton().Cancel();
+    h.Services().AddSites().Cancel();
     ReplyBoolean(h, true);
 }
 
@@ -103,14 +104,14 @@ void GetLastAddSiteError(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
     std::string text;
-    TCvAddSiteMgr::Singleton().GetLastError(text);
+    h.Services().AddSites().GetLastError(text);
     ReplyString(h, text);
 }
 
 void SiteCheckStart(TRPCR3300Handler &h)
 {
     const auto bundle = ReadBundle(h);
-    ReplyBoolean(h, TCvAddSiteMgr::Singleton().SiteCheckStart(*bundle));
+    ReplyBoolean(h, h.Services().AddSites().SiteCheckStart(*bundle));
 }
 
 void SiteCheckGetResult(TRPCR3300Handler &h)
@@ -121,7 +122,7 @@ void SiteCheckGetResult(TRPCR3300Handler &h)
     std::string response;
     std::string siteName;
     const int result =
-        TCvAddSiteMgr::Singleton().GetSiteCheckResult(responseCode, response, siteName, downloadCount);
+        h.Services().AddSites().GetSiteCheckResult(responseCode, response, siteName, downloadCount);
     const auto writer = h.NewWriter(true);
     writer->AddInteger(result);
     writer->AddInteger(responseCode);
@@ -137,7 +138,8 @@ void MonitorSearch(TRPCR3300Handler &h)
 {
     SkipIgnoredBoolean(h);
     TMonitorSearchResults results;
-    h.GetEngine().Connections().MonitorSearch(results, EngineSearchOptionsFromServerParameters(ServerParameters()));
+    h.GetEngine().Connections().MonitorSearch(results,
+                                              EngineSearchOptionsFromServerParameters(h.Services().Settings()));
     ReplyResults(h, results);
 }
 
@@ -151,8 +153,8 @@ void GetDetectedMonitors(TRPCR3300Handler &h)
 
 void R3300TCPSearch(TRPCR3300Handler &h)
 {
-    ReplyString(
-        h, h.GetEngine().Connections().R3300TCPSearch(EngineSearchOptionsFromServerParameters(ServerParameters())));
+    const auto options = EngineSearchOptionsFromServerParameters(h.Services().Settings());
+    ReplyString(h, h.GetEngine().Connections().R3300TCPSearch(options));
 }
 
 void GetHostForSitename(TRPCR3300Handler &h)

@@ -11,6 +11,7 @@
 #include "model/sites/uCvR3300.h"
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uServerExportManager.h"
 #include "server/watchers/uServerImportManager.h"
 #include "server/watchers/uServerReportManager.h"
@@ -95,14 +96,14 @@ void GetUserReportItems(THandler &h)
 void SaveReportItem(THandler &h)
 {
     const auto item = ReadRecord<TReportItem>(h);
-    TServerReportManager::Singleton().SaveReportItem(*item);
+    h.Services().ReportWatcher().SaveReportItem(*item);
     ReplyInteger(h, item->GetReportItemID());
 }
 
 void GetReport(THandler &h)
 {
     const int key = ReadInteger(h);
-    const std::string report = TServerReportManager::Singleton().ViewReport(key);
+    const std::string report = h.Services().ReportWatcher().ViewReport(key);
     const auto writer = h.NewWriter(true);
     writer->AddBytes(report);
     writer->Commit();
@@ -131,21 +132,21 @@ void GetExportRequests(THandler &h)
 void RefreshExportRequests(THandler &h)
 {
     h.NewReader()->GetBoolean();
-    TServerExportManager::Singleton().RequestRefresh();
+    h.Services().ExportWatcher().RequestRefresh();
     ReplyBoolean(h, true);
 }
 
 void CancelExportRequest(THandler &h)
 {
     const int exportNumber = ReadInteger(h);
-    TServerExportManager::Singleton().CancelExport(exportNumber);
+    h.Services().ExportWatcher().CancelExport(exportNumber);
     ReplyBoolean(h, true);
 }
 
 void DeleteExportRequest(THandler &h)
 {
     const int exportNumber = ReadInteger(h);
-    TServerExportManager::Singleton().DeleteExport(exportNumber);
+    h.Services().ExportWatcher().DeleteExport(exportNumber);
     ReplyBoolean(h, true);
 }
 
@@ -281,14 +282,14 @@ void GetImportJob(THandler &h)
 void SaveImportJob(THandler &h)
 {
     const auto job = ReadRecord<TImportJob>(h);
-    TServerImportManager::Singleton().SaveImportJob(*job);
+    h.Services().ImportWatcher().SaveImportJob(*job);
     ReplyInteger(h, job->GetImportJobID());
 }
 
 void GetImportFileExists(THandler &h)
 {
     const std::string fileName = ReadText(h);
-    ReplyBoolean(h, TServerImportManager::Singleton().ImportFileExists(fileName));
+    ReplyBoolean(h, h.Services().ImportWatcher().ImportFileExists(fileName));
 }
 
 void GetImportHistoryKeys(THandler &h)

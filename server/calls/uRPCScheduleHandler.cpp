@@ -7,6 +7,7 @@
 #include "model/measurements/uR3302DownloadSummaryInfo.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uCvJobManager.h"
+#include "server/settings/uServerServices.h"
 
 std::span<const TCvCall<TRPCScheduleHandler>> TRPCScheduleHandler::Calls()
 {
@@ -97,7 +98,7 @@ void TRPCScheduleHandler::GetNextID()
 void TRPCScheduleHandler::CountMemoryDownloadManagerItems()
 {
     const int r3300Id = NewReader()->GetInteger();
-    const int count = TCvJobManager::Singleton().CountQueueItems(r3300Id);
+    const int count = Services().Jobs().CountQueueItems(r3300Id);
     const auto writer = NewWriter(true);
     writer->AddInteger(count);
     writer->Commit();
@@ -107,7 +108,7 @@ void TRPCScheduleHandler::GetMemoryDownloadManagerItems()
 {
     TDateTime since = NewReader()->GetDateTime();
     TCvMemoryDownloadQueueItems jobs;
-    TCvJobManager::Singleton().AssignCurrentQueueItems(jobs, since);
+    Services().Jobs().AssignCurrentQueueItems(jobs, since);
     const auto writer = NewWriter(true);
     writer->AddItems(jobs);
     writer->AddDateTime(since);
@@ -119,7 +120,7 @@ void TRPCScheduleHandler::GetMemoryDownloadKeys()
     // The request's boolean means nothing; it is taken off the stream all the same.
     NewReader()->GetBoolean();
     TIntegerList keys;
-    TCvJobManager::Singleton().GetMemoryDownloadKeys(keys);
+    Services().Jobs().GetMemoryDownloadKeys(keys);
     const auto writer = NewWriter(true);
     writer->AddIntegers(keys);
     writer->Commit();
@@ -129,19 +130,19 @@ void TRPCScheduleHandler::UpdateMemoryDownloadItems()
 {
     TCvMemoryDownloadQueueItems jobs;
     NewReader()->GetItems(jobs);
-    TCvJobManager::Singleton().UpdateDownloadItems(jobs);
+    Services().Jobs().UpdateDownloadItems(jobs);
 }
 
 void TRPCScheduleHandler::DeleteMemoryDownloadItems()
 {
     TCvMemoryDownloadQueueItems jobs;
     NewReader()->GetItems(jobs);
-    TCvJobManager::Singleton().DeleteDownloadItems(jobs);
+    Services().Jobs().DeleteDownloadItems(jobs);
 }
 
 void TRPCScheduleHandler::StopStatusReading()
 {
-    TCvJobManager::Singleton().StopStatusReading();
+    Services().Jobs().StopStatusReading();
 }
 
 void TRPCScheduleHandler::GetSummaryTimestamps()

@@ -11,6 +11,7 @@
 #include "server/calls/uRPCServerStatsHandler.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <malloc.h>
 
@@ -31,10 +32,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // A folder setting as loaded: absolute, or relative to the program folder.
-std::string SettingFolder(const std::string &folder)
+std::string SettingFolder(const TServerServices &services, const std::string &folder)
 {
     const fs::path path(folder);
-    return (path.is_absolute() ? path : fs::path(ServerParameters().ProgramFolder) / path).string();
+    return (path.is_absolute() ? path : fs::path(services.Settings().ProgramFolder) / path).string();
 }
 
 std::string Lower(std::string_view text)
@@ -98,19 +99,20 @@ std::string FileErrorText(const std::string &suffix)
 
 namespace ServerStatsFiles {
 
-std::string ServerIniPath()
+std::string ServerIniPath(const TServerServices &services)
 {
-    return (fs::path(ServerParameters().ProgramFolder) / "CvMonitorServer.ini").string();
+    return (fs::path(services.Settings().ProgramFolder) / "CvMonitorServer.ini").string();
 }
 
-std::string DispatcherIniPath()
+std::string DispatcherIniPath(const TServerServices &services)
 {
-    return (fs::path(SettingFolder(ServerParameters().Directories.EmailServer)) / "CvEmailDispatcher.ini").string();
+    return (fs::path(SettingFolder(services, services.Settings().Directories.EmailServer)) / "CvEmailDispatcher.ini")
+        .string();
 }
 
-std::string ReportsIniPath()
+std::string ReportsIniPath(const TServerServices &services)
 {
-    return (fs::path(SettingFolder(ServerParameters().Directories.ReportServer)) / "reports.ini").string();
+    return (fs::path(SettingFolder(services, services.Settings().Directories.ReportServer)) / "reports.ini").string();
 }
 
 bool IsSafeLogoName(std::string_view name)
@@ -125,9 +127,10 @@ bool IsPlainIdentifier(std::string_view name)
     });
 }
 
-bool IsListedLogFile(const std::string &programFolder, const std::string &path)
+bool IsListedLogFile(const TServerServices &services, const std::string &path)
 {
-    const fs::path folder = Resolved(programFolder);
+    const TServerParameters &settings = services.Settings();
+    const fs::path folder = Resolved(settings.ProgramFolder);
     const fs::path file = Resolved(path);
     if (folder.empty() || file.empty() || !IsWithin(folder, file) || file == folder)
         return false;
@@ -143,8 +146,8 @@ bool IsListedLogFile(const std::string &programFolder, const std::string &path)
         return false;
     // E-mail object and test-request folders keep enciphered credentials in
     // their .ini files, and so does the dispatcher's own folder.
-    const fs::path dispatcher = Resolved(SettingFolder(ServerParameters().Directories.EmailServer));
-    if (!ServerParameters().Directories.EmailServer.empty() && !dispatcher.empty() && IsWithin(dispatcher, file))
+    const fs::path dispatcher = Resolved(SettingFolder(services, settings.Directories.EmailServer));
+    if (!settings.Directories.EmailServer.empty() && !dispatcher.empty() && IsWithin(dispatcher, file))
         return false;
     for (auto part = std::next(file.begin(), std::distance(folder.begin(), folder.end())); part != file.end();
          ++part)
@@ -198,7 +201,7 @@ void TRPCServerStatsHandler::UploadCompanyLogo()
     const std::string fileName = FileNamePart(name) + ".jpg";
     bool saved = false;
     if (image && IsSafeLogoName(name) && fileName != ".jpg") {
-        TIniFile reports(ReportsIniPath());
+        TIniFile reports(ReportsIniPath(Services()));
         try {
             const fs::path folder = ImagesFolder(reports, ".");
             fs::create_directories(folder);
@@ -229,7 +232,7 @@ void TRPCServerStatsHandler::GetCompanyLogo()
     const std::string name = NewReader()->GetParam();
     std::string bitmap;
     try {
-        const TIniFile reports(ReportsIniPath());
+        const TIniFile reports(ReportsIniPath(Services()));
         const std::string fileName = FileNamePart(reports.ReadString("Images", name, "Corvane.bmp"));
         const fs::path path = ImagesFolder(reports, "") / fileName;
         if (!fileName.empty() && fs::is_regular_file(path) && fs::file_size(path) <= MaxLogoFileBytes) {
@@ -252,7 +255,7 @@ void TRPCServerStatsHandler::GetErrorCodeFile()
     const std::string suffix = NewReader()->GetParam();
     std::string reply = FileErrorText(suffix);
     if (suffix.find_first_of("\\/:") == std::string::npos && suffix.find("..") == std::string::npos) {
-        std::ifstream file(fs::path(ServerParameters().ProgramFolder) / ("Error codes." + suffix), std::ios::binary);
+        std::ifstream file(fs::path(Services().Settings().ProgramFolder) / ("Error codes." + suffix), std::ios::binary);
         if (file) {
             std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             if (!file.bad())
@@ -267,7 +270,7 @@ void TRPCServerStatsHandler::GetErrorCodeFile()
 void TRPCServerStatsHandler::ListLogFiles()
 {
     NewReader()->GetBoolean();
-    const std::string programFolder = ServerParameters().ProgramFolder;
+    const std::string programFolder = Services().Settings().ProgramFolder;
     TFileInformations list;
     int key = 0;
     for (const std::string_view extension : {".txt", ".log", ".ini"}) {
@@ -282,7 +285,7 @@ void TRPCServerStatsHandler::ListLogFiles()
                     continue;
                 }
                 if (Lower(entry.path().extension().string()) != extension ||
-                    !IsListedLogFile(programFolder, entry.path().string()))
+                    !IsListedLogFile(Services(), entry.path().string()))
                     continue;
                 const auto size = entry.file_size(entryError);
                 const auto modified = entry.last_write_time(entryError);
@@ -318,7 +321,7 @@ void TRPCServerStatsHandler::FetchLogFile()
     }
     std::string bytes;
     try {
-        if (offset >= 0 && length > 0 && IsListedLogFile(ServerParameters().ProgramFolder, path)) {
+        if (offset >= 0 && length > 0 && IsListedLogFile(Services(), path)) {
             std::ifstream file(Resolved(path), std::ios::binary);
             if (file && file.seekg(offset)) {
                 bytes.resize(static_cast<std::size_t>(length));

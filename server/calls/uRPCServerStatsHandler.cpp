@@ -15,6 +15,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/uCvVeltoServerMgr.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <date/tz.h>
 
@@ -107,7 +108,7 @@ void TRPCServerStatsHandler::GetServerIniFile()
 {
     auto settings = TServerSettings::Create();
     settings->EndUpdate();
-    LoadServerSettings(*settings, TIniFile(ServerStatsFiles::ServerIniPath()));
+    LoadServerSettings(*settings, TIniFile(ServerStatsFiles::ServerIniPath(Services())));
     const auto writer = NewWriter(true);
     writer->AddItem(settings.get());
     writer->Commit();
@@ -125,7 +126,7 @@ void TRPCServerStatsHandler::SetServerIniFile()
         Log("[RPC_SETSERVERINIFILE] refused, nothing written: " + e.Message(), ltError);
         return;
     }
-    TIniFile ini(ServerStatsFiles::ServerIniPath());
+    TIniFile ini(ServerStatsFiles::ServerIniPath(Services()));
     SaveServerSettings(*settings, ini);
 }
 
@@ -142,8 +143,8 @@ void TRPCServerStatsHandler::GetEmailServerIniFile()
     auto settings = TEmailSettings::Create();
     settings->EndUpdate();
     const TVeltoSecurity store;
-    LoadEmailSettings(*settings, TIniFile(ServerStatsFiles::DispatcherIniPath()),
-                      TIniFile(ServerStatsFiles::ServerIniPath()), store);
+    LoadEmailSettings(*settings, TIniFile(ServerStatsFiles::DispatcherIniPath(Services())),
+                      TIniFile(ServerStatsFiles::ServerIniPath(Services())), store);
     const auto writer = NewWriter(true);
     writer->AddItem(settings.get());
     writer->Commit();
@@ -161,8 +162,8 @@ void TRPCServerStatsHandler::SetEmailServerIniFile()
         Log("[RPC_SETEMAILSERVERINIFILE] refused, nothing written: " + e.Message(), ltError);
         return;
     }
-    TIniFile dispatcherIni(ServerStatsFiles::DispatcherIniPath());
-    TIniFile serverIni(ServerStatsFiles::ServerIniPath());
+    TIniFile dispatcherIni(ServerStatsFiles::DispatcherIniPath(Services()));
+    TIniFile serverIni(ServerStatsFiles::ServerIniPath(Services()));
     TVeltoSecurity store;
     SaveEmailSettings(*settings, dispatcherIni, serverIni, store);
 }
@@ -202,7 +203,7 @@ void TRPCServerStatsHandler::GetAlarmsMethod()
 {
     NewReader()->GetBoolean();
     const auto writer = NewWriter(true);
-    writer->AddBoolean(ServerParameters().AutoClear.Enabled);
+    writer->AddBoolean(Services().Settings().AutoClear.Enabled);
     writer->Commit();
 }
 
@@ -210,7 +211,7 @@ void TRPCServerStatsHandler::ServerIsLaptopEdition()
 {
     NewReader()->GetBoolean();
     const auto writer = NewWriter(true);
-    writer->AddBoolean(ServerParameters().Server.LaptopMode);
+    writer->AddBoolean(Services().Settings().Server.LaptopMode);
     writer->Commit();
 }
 

@@ -1,6 +1,7 @@
 #include "server/calls/uRPCSiteCommStatsHandler.h"
 
 #include "model/sites/uSiteCommStats.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 
@@ -24,27 +25,27 @@ std::span<const TCvCall<TRPCSiteCommStatsHandler>> TRPCSiteCommStatsHandler::Cal
 
 void TRPCSiteCommStatsHandler::GetTimeoutCount()
 {
-    ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(ReadController()));
+    ReplyInteger(Services().CommStats().GetSiteConnectionTimeouts(ReadController()));
 }
 
 void TRPCSiteCommStatsHandler::GetBaudRate()
 {
-    ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionBaudRate(ReadController()));
+    ReplyInteger(Services().CommStats().GetSiteConnectionBaudRate(ReadController()));
 }
 
 void TRPCSiteCommStatsHandler::GetModBusErrors()
 {
-    ReplyInteger(TCommStatMgr::Singleton().GetSiteConnectionModBusErrors(ReadController()));
+    ReplyInteger(Services().CommStats().GetSiteConnectionModBusErrors(ReadController()));
 }
 
 void TRPCSiteCommStatsHandler::GetLastTimeout()
 {
-    ReplyDateTime(TCommStatMgr::Singleton().GetSiteConnectionLastTimeout(ReadController()));
+    ReplyDateTime(Services().CommStats().GetSiteConnectionLastTimeout(ReadController()));
 }
 
 void TRPCSiteCommStatsHandler::GetLastSuccess()
 {
-    ReplyDateTime(TCommStatMgr::Singleton().GetSiteConnectionLastSuccess(ReadController()));
+    ReplyDateTime(Services().CommStats().GetSiteConnectionLastSuccess(ReadController()));
 }
 
 void TRPCSiteCommStatsHandler::UpdateVersion()
@@ -56,13 +57,13 @@ void TRPCSiteCommStatsHandler::UpdateVersion()
 
 void TRPCSiteCommStatsHandler::ResetSite()
 {
-    TCommStatMgr::Singleton().ResetSiteConnStats(ReadController());
+    Services().CommStats().ResetSiteConnStats(ReadController());
     ReplyTrue();
 }
 
 void TRPCSiteCommStatsHandler::ResetAll()
 {
-    TCommStatMgr::Singleton().ResetAllSiteStats();
+    Services().CommStats().ResetAllSiteStats();
 }
 
 void TRPCSiteCommStatsHandler::GetAll()
@@ -70,7 +71,7 @@ void TRPCSiteCommStatsHandler::GetAll()
     // The request's boolean means nothing; it is taken off the stream all the same.
     NewReader()->GetBoolean();
     TSiteCommStatses stats;
-    TCommStatMgr::Singleton().GetSiteConnectionAllStatses(stats);
+    Services().CommStats().GetSiteConnectionAllStatses(stats);
     const auto writer = NewWriter(true);
     writer->AddItems(stats);
     writer->Commit();

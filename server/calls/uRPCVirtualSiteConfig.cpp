@@ -10,6 +10,7 @@
 #include "server/actions/uCvActionForceMonoblockLimitsUpdate.h"
 #include "server/actions/uCvActionMonitorCommands.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <memory>
@@ -61,7 +62,7 @@ void AddDisableNotificationsJob(TRPCVirtualSiteHandler &h)
 void UpdateR3300VersionInfo(TRPCVirtualSiteHandler &h)
 {
     const int r3300Id = ReadController(h);
-    const bool update = ServerParameters().Monitor.DisableMonitorNotification;
+    const bool update = h.Services().Settings().Monitor.DisableMonitorNotification;
     if (update)
         h.GetEngine().Connections().UpdateR3300VersionInfo(r3300Id);
     Boolean(h, update);

@@ -8,6 +8,7 @@
 #include "server/calls/uCvHandlerRecords.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <array>
 #include <string>
@@ -155,7 +156,7 @@ void GetDeviceInputDataHeaderAndDetails(TRPCVirtualSiteHandler &h)
     const auto header = EmptyRecord<TDeviceInputDataHeader>();
     TVeltoServerEngine &engine = h.GetEngine();
     engine.Measurements().GetDeviceInputHeaderbyDate(deviceInputId, mode, time, *header,
-                                                     ServerParameters().Reports.ReportEventGroupTimeWindow);
+                                                     h.Services().Settings().Reports.ReportEventGroupTimeWindow);
     TDeviceInputDataDetails details;
     engine.Measurements().GetDeviceInputDetailsByHeader(header->GetPrimaryKey(), details);
     const auto writer = h.NewWriter(true);

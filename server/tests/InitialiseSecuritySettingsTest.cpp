@@ -6,6 +6,8 @@
 #include "model/users/uCvUser.h"
 #include "model/users/uUserPassword.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uLogCapture.h"
 
@@ -110,7 +112,7 @@ protected:
     void Seed()
     {
         TGlobalDataCache cache;
-        TInitialiseSecuritySettings(FStore, cache).InitialiseSecuritySettings();
+        TInitialiseSecuritySettings(FServices, FStore, cache).InitialiseSecuritySettings();
     }
 
     // Every stored level, action, right, user and password record, each as
@@ -187,6 +189,7 @@ protected:
 
     TTempFolder FTemp;
     std::string FStore = FTemp.File("security.dat");
+    const TServerServices FServices{ServerParameters()};
 };
 
 } // namespace
@@ -392,7 +395,7 @@ TEST_F(InitialiseSecuritySettings, TheSharedAccountIsSavedOnlyWithItsPasswordRec
     // Without a level named Admin, the step stores neither the user nor its
     // password record.
     TGlobalDataCache cache;
-    TInitialiseSecuritySettings seeding(FStore, cache);
+    TInitialiseSecuritySettings seeding(FServices, FStore, cache);
     EXPECT_EQ(ErrorOf([&] { seeding.CreateGlobalUser(Password); }),
               "EInitialiseSecuritySettings: The user GLOBAL cannot be created: there is not exactly one access level "
               "named \"Admin\"");

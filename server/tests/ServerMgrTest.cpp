@@ -20,6 +20,7 @@
 #include "server/scheduler/uScheduler.h"
 #include "server/uServerClasses.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uScratchDatabase.h"
@@ -353,7 +354,8 @@ TEST_F(ServerMgr, ANewDatabaseWithoutTheGlobalPasswordIsNotSeeded)
                        PersistedClasses());
     {
         TKroItemAccessLock access;
-        TVeltoServerEngine engine;
+        const TServerServices services(FParams);
+        TVeltoServerEngine engine(services);
         TCvUsers users;
         engine.Users().GetUsers(users);
         TAccessLevels levels;

@@ -8,6 +8,8 @@
 #include "model/sites/uFailureType.h"
 #include "model/topology/uBatteryType.h"
 #include "server/engine/tests/QueryDatabase.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 
 #include <array>
@@ -199,10 +201,11 @@ protected:
     {
         TKroItemAccessLock held(true);
         FScript.RunScripts();
-        TVeltoDBScript::InitialiseBatteryTypes(withDebugModel);
+        TVeltoDBScript::InitialiseBatteryTypes(FServices, withDebugModel);
     }
 
-    TVeltoDBScript FScript;
+    const TServerServices FServices{ServerParameters()};
+    TVeltoDBScript FScript{FServices};
 };
 
 } // namespace
@@ -234,14 +237,14 @@ TEST_F(VeltoDBScript, NewDatabaseGetsEveryBuiltInRowAndASecondRunChangesNothing)
     EXPECT_EQ(StringNumberOf(input), 2);
 
     const std::string first = Snapshot();
-    TVeltoDBScript::Execute();
+    TVeltoDBScript::Execute(FServices);
     RunAll(true);
     EXPECT_EQ(Snapshot(), first);
 }
 
 TEST_F(VeltoDBScript, DebugRunOnANewDatabaseAddsTheTwelfthModel)
 {
-    TVeltoDBScript::InitialiseBatteryTypes(true);
+    TVeltoDBScript::InitialiseBatteryTypes(FServices, true);
     EXPECT_EQ(Models(), BuiltInModels);
 }
 
@@ -345,19 +348,19 @@ TEST_F(VeltoDBScript, NoBuiltInModelJoinsAnyStoredBatteryType)
         });
     };
     const int own = storeOwn();
-    TVeltoDBScript::InitialiseBatteryTypes(true);
+    TVeltoDBScript::InitialiseBatteryTypes(FServices, true);
     EXPECT_EQ(Models().size(), 1u) << "a database that never had them";
 
     // A database whose built-in models were all deleted, leaving a user's.
     Delete<TBatteryType>(own);
-    TVeltoDBScript::InitialiseBatteryTypes(false);
+    TVeltoDBScript::InitialiseBatteryTypes(FServices, false);
     TBatteryTypes builtIn;
     LoadAll(builtIn);
     ASSERT_EQ(builtIn.Count(), 11);
     storeOwn();
     for (const TBatteryType *type : builtIn.Records())
         Delete<TBatteryType>(type->GetBatteryTypeID());
-    TVeltoDBScript::InitialiseBatteryTypes(false);
+    TVeltoDBScript::InitialiseBatteryTypes(FServices, false);
     EXPECT_EQ(Models(), (std::vector<TModel>{{"Maker", "Own", {}}}));
 }
 

@@ -123,7 +123,8 @@ bool TCvVeltoServerGUI::StartManager()
 
 void TCvVeltoServerGUI::FreeManager()
 {
-    // The utility windows work on the server's database: they go with it.
+    // The utility windows work on the server's database and services: they
+    // go with it, right after its stop.
     FFormSummaryGenerator.reset();
     FMgr.reset();
     SetButtons();
@@ -135,7 +136,8 @@ void TCvVeltoServerGUI::StartClick()
     if (!StartManager())
         return;
     try {
-        FFormSummaryGenerator = std::make_unique<TFormSummaryGenerator>(Dialogs(), std::random_device{}(), this);
+        FFormSummaryGenerator = std::make_unique<TFormSummaryGenerator>(FMgr->Services(), Dialogs(),
+                                                                         std::random_device{}(), this);
     } catch (const std::exception &e) {
         FreeManager();
         Dialogs().MessageDlg(e.what(), TMsgDlgType::Error, TMsgDlgButtons::Ok);

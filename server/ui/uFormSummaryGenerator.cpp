@@ -91,8 +91,10 @@ QString TypeText(const TDeviceInput &input)
 
 } // namespace
 
-TFormSummaryGenerator::TFormSummaryGenerator(platform::TDialogs &dialogs, std::uint32_t seed, QWidget *parent)
-    : QWidget(parent, Qt::Tool), FDialogs(dialogs), FEngine(std::make_unique<TVeltoServerEngine>()), FRandom(seed)
+TFormSummaryGenerator::TFormSummaryGenerator(const TServerServices &services, platform::TDialogs &dialogs,
+                                             std::uint32_t seed, QWidget *parent)
+    : QWidget(parent, Qt::Tool), FDialogs(dialogs), FEngine(std::make_unique<TVeltoServerEngine>(services)),
+      FRandom(seed)
 {
     BuildWindow();
     FormCreate();

@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+class TServerServices;
 class TVeltoServerEngine;
 namespace platform {
 class TDialogs;
@@ -33,9 +34,11 @@ class TDialogs;
 // access on the server's database while the form lives.
 class TFormSummaryGenerator : public QWidget {
 public:
-    // The dialogs show the form's errors and must outlive the form; seed
+    // The services (the running server's, which its engine is given) and the
+    // dialogs, which show the form's errors, must outlive the form; seed
     // starts the random offsets, so a test can repeat a run.
-    TFormSummaryGenerator(platform::TDialogs &dialogs, std::uint32_t seed, QWidget *parent = nullptr);
+    TFormSummaryGenerator(const TServerServices &services, platform::TDialogs &dialogs, std::uint32_t seed,
+                          QWidget *parent = nullptr);
     ~TFormSummaryGenerator() override;
 
 private:

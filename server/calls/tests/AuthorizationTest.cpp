@@ -144,7 +144,7 @@ protected:
     TTestUser FAdmin = AddUser("Chief", "Admin", "Ch1ef-pw");
     TTestUser FGuest = AddUser("Visitor", "Guest", "V1sitor");
     TTestUser FOther = AddUser("Worker", "User", "W0rker");
-    TTestCallServer FServer{LoopbackOptions(), FCache};
+    TTestCallServer FServer{FServices, LoopbackOptions(), FCache};
 };
 
 TEST_F(Authorization, AGuestIsRefusedEveryGuardedCallOnOthersAndNothingIsStored)

@@ -61,7 +61,7 @@ protected:
     TCvConnectionUser FWatchdog{-1, "GUARDIAN", 0, "", 0, true};
     // The rights the server's call server gives its policy, loaded on an
     // engine of their own.
-    TVeltoServerEngine FRightsEngine{FCache};
+    TVeltoServerEngine FRightsEngine{FCache, FServices};
     TCvLevelRights FRights{[this] { return LoadLevelRights(FRightsEngine); }};
 };
 

@@ -17,6 +17,8 @@
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvCallPolicy.h"
 #include "server/engine/tests/StoredEvents.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLoopbackPeer.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
@@ -85,7 +87,8 @@ protected:
     static void StoreSoloist()
     {
         TGlobalDataCache cache;
-        TVeltoServerEngine engine(cache);
+        const TServerServices services(ServerParameters());
+        TVeltoServerEngine engine(cache, services);
         auto level = TAccessLevel::Create();
         level->SetName("Solo");
         level->EndUpdate();

@@ -21,8 +21,8 @@
 // class but those a test registers, and the server's policy.
 class TTestCallServer : public TCvRemoteProcManagerEx {
 public:
-    TTestCallServer(TCallServerOptions options, TGlobalDataCache &cache)
-        : TCvRemoteProcManagerEx(std::move(options), cache)
+    TTestCallServer(const TServerServices &services, TCallServerOptions options, TGlobalDataCache &cache)
+        : TCvRemoteProcManagerEx(services, std::move(options), cache)
     {
         Policy() = TCvCallPolicy::ServerPolicy();
     }
@@ -35,7 +35,7 @@ public:
 protected:
     std::unique_ptr<TCVTCPConnectionManager> CreateConnectionManager(TCvTransport &connection) override
     {
-        return std::make_unique<TCvVeltoServerConnectionManager>(connection, Options().MaxPacket, Cache());
+        return std::make_unique<TCvVeltoServerConnectionManager>(Services(), connection, Options().MaxPacket, Cache());
     }
     void MessageCallback(TCVLocalMessage &, const std::string &, const std::string &) override {}
 };

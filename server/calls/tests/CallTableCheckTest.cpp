@@ -38,7 +38,7 @@ protected:
     // The check's refusal; empty when it passes.
     std::string Refusal(const std::function<void(TTestCallServer &)> &registerClasses)
     {
-        TTestCallServer server(LoopbackOptions(), FCache);
+        TTestCallServer server(FServices, LoopbackOptions(), FCache);
         try {
             registerClasses(server);
             server.CheckEveryCallAnswered();
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(CallTableCheck, AClassAnsweringANameTheCallTableLacksIsRefusedWhenItIsRegistered)
 {
-    TTestCallServer server(LoopbackOptions(), FCache);
+    TTestCallServer server(FServices, LoopbackOptions(), FCache);
     try {
         server.AddHandlerClass(HandlerClass<TStrayHandler>("TStrayHandler"));
         ADD_FAILURE() << "the class was registered";

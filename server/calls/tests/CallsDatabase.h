@@ -6,6 +6,8 @@
 #include "model/users/uCvUser.h"
 #include "server/calls/uCVTCPConnectionManager.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/uInitialiseSecuritySettings.h"
 #include "testing/uTestSupport.h"
 
@@ -15,7 +17,8 @@
 
 // A scratch database seeded as a server start seeds a new one (levels Guest,
 // User and Admin with their rights, the shared account GLOBAL at Admin), an
-// engine with a cache of its own on it, and users added on demand.
+// engine with a cache of its own on it, the services over the process's
+// settings, and users added on demand.
 class CallsDatabase : public EngineOperations {
 protected:
     static constexpr const char *GlobalPassword = "Gl0bal-seed-7Qx";
@@ -38,7 +41,7 @@ protected:
             store.WriteData(VeltoSecuritySlot::GlobalAccountPassword, GlobalPassword);
             store.SaveToFile();
         }
-        TInitialiseSecuritySettings(FCredentials, FCache).InitialiseSecuritySettings();
+        TInitialiseSecuritySettings(FServices, FCredentials, FCache).InitialiseSecuritySettings();
     }
     ~CallsDatabase() override { ::unsetenv("VELTO_MACHINE_KEY"); }
 
@@ -74,6 +77,7 @@ protected:
         return {user.UserID, user.Name, user.AccessLevelID, user.AccessLevelName, user.PasswordID, false};
     }
 
+    const TServerServices FServices{ServerParameters()};
     TTempFolder FTemp;
     const std::string FCredentials = FTemp.File("security.dat");
 };

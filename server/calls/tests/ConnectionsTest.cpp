@@ -66,7 +66,7 @@ protected:
 TEST_F(Connections, HooksTellTheFirstConnectionFromOthersAndTheEndOfTheLast)
 {
     THookRecord hooks;
-    TCvVeltoBORemoteProcManager server(LoopbackOptions(), FCache);
+    TCvVeltoBORemoteProcManager server(FServices, LoopbackOptions(), FCache);
     hooks.Install(server);
     server.SetActive(true);
 
@@ -96,7 +96,7 @@ TEST_F(Connections, HooksTellTheFirstConnectionFromOthersAndTheEndOfTheLast)
 TEST_F(Connections, WithoutTheFirstHookTheOtherHookDoesNotRun)
 {
     THookRecord hooks;
-    TCvVeltoBORemoteProcManager server(LoopbackOptions(), FCache);
+    TCvVeltoBORemoteProcManager server(FServices, LoopbackOptions(), FCache);
     hooks.Install(server, false);
     server.SetActive(true);
     auto first = LogIn(server, "operator", FUser.Password);
@@ -110,7 +110,7 @@ TEST_F(Connections, TheCapCountsLoggedInConnectionsAndKeepsOneMoreForAnAdministr
 {
     TCallServerOptions options = PatientOptions();
     options.MaxConnections = 2;
-    TCvVeltoBORemoteProcManager server(options, FCache);
+    TCvVeltoBORemoteProcManager server(FServices, options, FCache);
     server.SetActive(true);
     // Connections that have not logged in take no place under the cap.
     std::vector<std::unique_ptr<TSilentPeer>> silent;
@@ -147,7 +147,7 @@ TEST_F(Connections, AnAddressMayHoldOnlyAFewConnectionsThatHaveNotLoggedIn)
 {
     TCallServerOptions options = PatientOptions();
     options.MaxHandshakesPerAddress = 3;
-    TCvVeltoBORemoteProcManager server(options, FCache);
+    TCvVeltoBORemoteProcManager server(FServices, options, FCache);
     server.SetActive(true);
     TLoopbackAddress elsewhere({});
     std::vector<std::unique_ptr<TSilentPeer>> silent;
@@ -174,7 +174,7 @@ TEST_F(Connections, AnAddressMayHoldOnlyAFewConnectionsThatHaveNotLoggedIn)
 
 TEST_F(Connections, PeersInTheHandshakeHoldNoDatabaseAttachment)
 {
-    TCvVeltoBORemoteProcManager server(PatientOptions(), FCache);
+    TCvVeltoBORemoteProcManager server(FServices, PatientOptions(), FCache);
     server.SetActive(true);
     const auto attachments = [] {
         TKroItemAccessLock access;
@@ -208,7 +208,7 @@ TEST_F(Connections, AClientThatStopsReadingIsCutOffAfterTheWriteTimeOut)
 
     TCallServerOptions options = LoopbackOptions();
     options.WriteTimeout = std::chrono::milliseconds(500);
-    TCvVeltoBORemoteProcManager server(options, FCache);
+    TCvVeltoBORemoteProcManager server(FServices, options, FCache);
     server.SetActive(true);
     auto reading = LogIn(server, "operator", FUser.Password);
     auto stalled = LogIn(server, "operator", FUser.Password);

@@ -14,6 +14,7 @@
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uTestSupport.h"
 
@@ -66,7 +67,7 @@ protected:
         TCvJobManagerOptions options;
         options.CacheRefresh = 0ms;
         options.ShutdownWait = 10s;
-        TCvJobManager &jobs = TCvJobManager::Singleton();
+        TCvJobManager &jobs = FServices.Jobs();
         jobs.SetOptions(options);
         jobs.SetThreadPollInterval(0);
         jobs.SetMaxThreadCount(0);
@@ -83,10 +84,10 @@ protected:
         TCommStatMgr::FreeSingleton();
     }
 
-    static TCvJobManager &Jobs() { return TCvJobManager::Singleton(); }
+    TCvJobManager &Jobs() const { return FServices.Jobs(); }
 
     // Queues a download of the controller's memory and waits until it is listed.
-    static int QueueDownload(int r3300, int memory)
+    int QueueDownload(int r3300, int memory) const
     {
         const std::size_t before = ListedJobs(Jobs()).size();
         Jobs().NewDownloadItem(r3300, 1, 0, TDateTime(), false, memory, 0);
@@ -101,7 +102,7 @@ protected:
         return job;
     }
 
-    static TListedJob Listed(int job)
+    TListedJob Listed(int job) const
     {
         for (const TListedJob &listed : ListedJobs(Jobs()))
             if (listed.Job == job)

@@ -133,7 +133,7 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
         {"RPC_GETNEXTID", [](auto &w) { w.AddParam("TvpEventItem"); },
          [&](auto &r) { EXPECT_GT(r.GetInteger(), saved); }, {}},
         {"RPC_STOP_STATUSREADING", {}, nullptr,
-         [] { EXPECT_TRUE(WaitFor([] { return Jobs().ReadingStatusQueue().GetCount() == 0; })); }},
+         [this] { EXPECT_TRUE(WaitFor([this] { return Jobs().ReadingStatusQueue().GetCount() == 0; })); }},
         {"RPC_GET_R3302_DATABASE_SUMMARY_TIMESTAMPS",
          [&](auto &w) {
              w.AddInteger(Counted);
@@ -198,9 +198,9 @@ TEST_F(DiagnosticsCalls, EveryCallIsAnsweredAsTheCallTableSays)
          }},
         {"RPC_SITECONNSTATS_RESETSITE", [](auto &w) { w.AddInteger(Counted); },
          [](auto &r) { EXPECT_TRUE(r.GetBoolean()); },
-         [] {
-             EXPECT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), 0);
-             EXPECT_EQ(TCommStatMgr::Singleton().GetSiteConnectionLastSuccess(Counted), TDateTime());
+         [this] {
+             EXPECT_EQ(FServices.CommStats().GetSiteConnectionTimeouts(Counted), 0);
+             EXPECT_EQ(FServices.CommStats().GetSiteConnectionLastSuccess(Counted), TDateTime());
          }},
         {"RPC_SITECONNSTATS_RESETALL", {}, nullptr,
          [&] { EXPECT_TRUE(notifications->WaitFor("MLEVENT_COMMSTATUPDATE")); }},
@@ -416,7 +416,7 @@ protected:
     {
         TCommStatMgr::FreeSingleton();
         Change<TSiteCommStats>(Counted, [](TSiteCommStats &stats) { stats.SetCountConnTimeout(3); });
-        ASSERT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), 3);
+        ASSERT_EQ(FServices.CommStats().GetSiteConnectionTimeouts(Counted), 3);
     }
 
     TTestUser FGuest = AddUser("visitor", "Guest", "V1sit-pw");
@@ -455,13 +455,13 @@ TEST_F(DiagnosticsAuthorization, EachRowRefusesTheLevelsWithoutItsRight)
                                    [](auto &r) { EXPECT_TRUE(r.GetBoolean()); });
                   }),
                   refusal(caller.Resetting, "RPC_SITECONNSTATS_RESETSITE"));
-        EXPECT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), caller.Resetting ? 0 : 3);
+        EXPECT_EQ(FServices.CommStats().GetSiteConnectionTimeouts(Counted), caller.Resetting ? 0 : 3);
         RestoreStatistics();
 
         // Without reply: a refusal sends nothing; the next reply is the next call's own.
         client->Call("RPC_SITECONNSTATS_RESETALL");
         EXPECT_EQ(CountJobs(*client, Uncounted), 0);
-        EXPECT_EQ(TCommStatMgr::Singleton().GetSiteConnectionTimeouts(Counted), caller.Resetting ? 0 : 3);
+        EXPECT_EQ(FServices.CommStats().GetSiteConnectionTimeouts(Counted), caller.Resetting ? 0 : 3);
 
         client->Call("RPC_DELETE_MEMORYDOWNLOAD_ITEM", [&](auto &w) {
             TCvMemoryDownloadQueueItems jobs;

@@ -105,7 +105,7 @@ protected:
     }
 
     TTestUser FAdmin = AddUser("chief", "Admin", "Ch1ef-pw");
-    TTestCallServer FServer{LoopbackOptions(), FCache};
+    TTestCallServer FServer{FServices, LoopbackOptions(), FCache};
     std::unique_ptr<TCvClientConnection> FClient;
 };
 
@@ -236,7 +236,7 @@ TEST_F(Dispatch, RequestPacketsAreCappedByTheSetting)
     FServer.SetActive(false);
     TCallServerOptions options = LoopbackOptions();
     options.MaxPacket = Cap;
-    TTestCallServer server(options, FCache);
+    TTestCallServer server(FServices, options, FCache);
     server.AddHandlerClass(HandlerClass<TDispatchHandler>("TDispatchHandler"));
     server.SetActive(true);
     for (const std::size_t packet : {Cap, Cap + 1}) {

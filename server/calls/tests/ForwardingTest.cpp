@@ -41,7 +41,7 @@ protected:
     }
 
     TTestUser FUser = AddUser("Operator", "User", "0per-at0r");
-    TCvVeltoBORemoteProcManager FServer{LoopbackOptions(), FCache};
+    TCvVeltoBORemoteProcManager FServer{FServices, LoopbackOptions(), FCache};
 };
 
 TEST_F(Forwarding, TheListenerHoldsEachNameOnce)
@@ -114,7 +114,7 @@ TEST_F(Forwarding, AClientThatStopsReadingLosesItsConnectionWhenItsQueueIsFull)
     FServer.SetActive(false);
     TCallServerOptions options = LoopbackOptions();
     options.NotificationQueueCapacity = 2;
-    TCvVeltoBORemoteProcManager server(options, FCache);
+    TCvVeltoBORemoteProcManager server(FServices, options, FCache);
     server.SetActive(true);
     auto stalled = LogIn(server, "operator", FUser.Password, true);
     auto reading = LogIn(server, "operator", FUser.Password, true);

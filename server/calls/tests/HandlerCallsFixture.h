@@ -121,6 +121,6 @@ protected:
     }
 
     TTestUser FAdmin = AddUser("chief", "Admin", "Ch1ef-pw");
-    TCvVeltoBORemoteProcManager FServer{LoopbackOptions(), FCache};
+    TCvVeltoBORemoteProcManager FServer{FServices, LoopbackOptions(), FCache};
     std::unique_ptr<TCvClientConnection> FClient;
 };

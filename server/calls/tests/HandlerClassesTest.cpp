@@ -1,5 +1,7 @@
 #include "server/calls/uCVRemoteProcHandler.h"
 #include "server/calls/uCVTCPConnectionManager.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include "protocol/uCvMemoryTransport.h"
 
@@ -65,11 +67,12 @@ TEST(HandlerClasses, HandlersSayWhatTheyLack)
 {
     auto [server, client] = TCvMemoryTransport::CreatePair();
     TCVTCPConnectionManager plain(*server, 1024);
+    const TServerServices services(ServerParameters());
     TCvHandlerClasses classes;
     classes.Add(HandlerClass<TFirstHandler>("TFirstHandler"));
     classes.Add(HandlerClass<TSecondHandler>("TSecondHandler"));
 
-    const auto first = classes.Find("RPC_ONE")->Class->Create("RPC_ONE", plain);
+    const auto first = classes.Find("RPC_ONE")->Class->Create(services, "RPC_ONE", plain);
     EXPECT_EQ(first->MessageName(), "RPC_ONE");
     try {
         first->Execute();
@@ -77,7 +80,7 @@ TEST(HandlerClasses, HandlersSayWhatTheyLack)
     } catch (const ECVRemoteProcHandler &e) {
         EXPECT_STREQ(e.what(), "TCVRemoteProcHandler Please Override TCVRemoteProcHandler.Execute");
     }
-    const auto second = classes.Find("RPC_MIXED")->Class->Create("Rpc_Mixed", plain);
+    const auto second = classes.Find("RPC_MIXED")->Class->Create(services, "Rpc_Mixed", plain);
     try {
         second->Execute();
         ADD_FAILURE() << "an engine came from a connection without one";

@@ -86,7 +86,7 @@ protected:
     const TCvConnectionUser FStrayLogin = AsConnectionUser(FStray);
     const TCvConnectionUser FWatchdog{-1, "GUARDIAN", 0, "", 0, true};
     // Loaded on an engine of their own, as the call server's are.
-    TVeltoServerEngine FRightsEngine{FCache};
+    TVeltoServerEngine FRightsEngine{FCache, FServices};
     TCvLevelRights FRights{[this] { return LoadLevelRights(FRightsEngine); }};
 };
 

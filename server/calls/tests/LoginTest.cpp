@@ -87,7 +87,7 @@ protected:
     }
 
     TTestUser FUser = AddUser("Operator", "User", "0per-at0r");
-    TCvVeltoBORemoteProcManager FServer{LoopbackOptions(), FCache};
+    TCvVeltoBORemoteProcManager FServer{FServices, LoopbackOptions(), FCache};
 };
 
 TEST_F(Login, AStoredUserLogsInOverTlsSrpWithTheNameInLowerCase)
@@ -283,7 +283,7 @@ TEST_F(Login, TheWatchdogAccountLogsInWhileItsPasswordIsSet)
 
     TCallServerOptions options = LoopbackOptions();
     options.WatchdogPassword.clear();
-    TCvVeltoBORemoteProcManager server(options, FCache);
+    TCvVeltoBORemoteProcManager server(FServices, options, FCache);
     server.SetActive(true);
     EXPECT_THROW(Tls(server, "guardian", GetPasswordHash("GUARDIAN", "")), ECvNetworkError);
     EXPECT_THROW(Tls(server, "guardian", GetPasswordHash("GUARDIAN", "W4tch-d0g")), ECvNetworkError);

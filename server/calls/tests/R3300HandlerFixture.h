@@ -12,6 +12,8 @@
 #include "protocol/uCvClientConnection.h"
 #include "protocol/uTlsSrpClientTransport.h"
 #include "server/controllers/r3300/uR3300Addresses.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
@@ -168,7 +170,8 @@ private:
                 r3302.SetMonitorType(2);
             });
             TGlobalDataCache cache;
-            TVeltoServerEngine engine(cache);
+            const TServerServices services(ServerParameters());
+            TVeltoServerEngine engine(cache, services);
             FGuest = AddUser(engine, "Visitor", "Guest", "V1sitor-pw");
             FUser = AddUser(engine, "Worker", "User", "W0rker-pw");
             FAdmin = AddUser(engine, "Chief", "Admin", "Ch1ef-pw");

@@ -9,6 +9,8 @@
 #include "model/topology/uBatteryType.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
 #include "server/calls/uCvHandlerRecords.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
@@ -53,7 +55,8 @@ protected:
     static std::string Document(const std::function<void(TCvR3300 &)> &change)
     {
         TGlobalDataCache cache;
-        TVeltoServerEngine engine(cache);
+        const TServerServices services(ServerParameters());
+        TVeltoServerEngine engine(cache, services);
         const int r3300 = World().R3300();
         TExportXMLWriter writer;
         TCvR3300s controllers;

@@ -8,6 +8,8 @@
 #include "model/users/uVeltoAction.h"
 #include "model/users/uVeltoActionSetting.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "testing/uTestSupport.h"
 
@@ -44,7 +46,8 @@ protected:
     {
         R3300HandlerCalls::SetUpTestSuite({}, [](TR3300HandlerWorld &) {
             TGlobalDataCache cache;
-            TVeltoServerEngine engine(cache);
+            const TServerServices services(ServerParameters());
+            TVeltoServerEngine engine(cache, services);
             // The seeded Guest level holds the report rights, as the User
             // level does; without them here, every row has a level it refuses.
             SetRights(engine, engine.Users().GetAccessLevelIdByName("Guest"), {});
@@ -264,7 +267,8 @@ TEST_F(ReportImportExportRights, GuardedCallsPassByTheSeededRights)
 TEST_F(ReportImportExportRights, AnyOneOfACallsRightsSuffices)
 {
     TGlobalDataCache cache;
-    const int level = TVeltoServerEngine(cache).Users().GetAccessLevelIdByName("User");
+    const TServerServices services(ServerParameters());
+    const int level = TVeltoServerEngine(cache, services).Users().GetAccessLevelIdByName("User");
     const auto global = World().LogInAsGlobal();
     const std::map<int, std::string> seeded = SetRights(*global, level, {});
     const auto client = World().LogIn(World().User());

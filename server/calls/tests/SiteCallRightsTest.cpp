@@ -8,6 +8,8 @@
 #include "model/users/uVeltoActionSetting.h"
 #include "protocol/uCvProtocolErrors.h"
 #include "server/calls/tests/HandlerCallHelpers.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uStoredRecord.h"
 #include "server/engine/uVeltoServerOODB.h"
 #include "testing/uTestSupport.h"
@@ -53,7 +55,8 @@ protected:
     static void TakeRightFromGuests(TVeltoActionCode action)
     {
         TGlobalDataCache cache;
-        TVeltoServerEngine engine(cache);
+        const TServerServices services(ServerParameters());
+        TVeltoServerEngine engine(cache, services);
         TVeltoActionSettings settings;
         engine.Users().GetVeltoActionSettings(settings, engine.Users().GetAccessLevelIdByName("Guest"));
         for (TVeltoActionSetting *setting : settings.Records())

@@ -1,5 +1,7 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "server/engine/tests/EngineDataDatabase.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/ui/uFormSummaryGenerator.h"
 #include "testing/uScriptedDialogs.h"
 
@@ -49,7 +51,7 @@ protected:
 
     void MakeForm(std::uint32_t seed = 27)
     {
-        FForm = std::make_unique<TFormSummaryGenerator>(FDialogs, seed);
+        FForm = std::make_unique<TFormSummaryGenerator>(FServices, FDialogs, seed);
     }
 
     template <typename T>
@@ -84,9 +86,9 @@ protected:
     }
 
     // The stored summaries after the sample day, by input and day.
-    static std::vector<TDeviceInputSummary *> Generated(TDeviceInputSummarys &into)
+    std::vector<TDeviceInputSummary *> Generated(TDeviceInputSummarys &into) const
     {
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(FServices);
         engine.Measurements().GetSummaryDatas(TIntegerList{}, into, DateTimeOf(SampleDay) + 1, EncodeDate(2030, 1, 1));
         std::vector<TDeviceInputSummary *> list;
         for (TDeviceInputSummary *summary : into.Records())
@@ -94,6 +96,7 @@ protected:
         return list;
     }
 
+    const TServerServices FServices{ServerParameters()};
     TScriptedDialogs FDialogs;
     std::unique_ptr<TFormSummaryGenerator> FForm;
 };
