@@ -152,7 +152,7 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         s.DefaultActions->SetActive(true);
 
         Step(14);
-        s.Schedules = std::make_unique<TServerSchedules>(TServerServices::Process(), ServerScheduleSettings(p));
+        s.Schedules = std::make_unique<TServerSchedules>(services, ServerScheduleSettings(p));
 
         Step(15);
         Log(std::string(StartPrefix) + "TServerReportManager", ltDebug);
