@@ -23,6 +23,7 @@
 #include "server/settings/uModBLinkParameters.h"
 #include "server/actions/uServerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/uVeltoDBScript.h"
 
 #include <algorithm>
@@ -63,8 +64,8 @@ std::string VeltoServerVersion()
 TCvVeltoServerMgr::TCvVeltoServerMgr(TVeltoServerMgrOptions options)
     : FOptions(std::move(options)), FParams(Required(FOptions.Parameters)), FVersion(VeltoServerVersion())
 {
-    BindToActionFactory({FParams.Log.LogActionQueue.load(),
-                         std::chrono::milliseconds(FParams.Server.ActionQueueTimeLimit)});
+    BindToActionFactory(TServerServices::Process(), {FParams.Log.LogActionQueue.load(),
+                                                     std::chrono::milliseconds(FParams.Server.ActionQueueTimeLimit)});
 }
 
 TCvVeltoServerMgr::~TCvVeltoServerMgr()

@@ -14,6 +14,7 @@
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uTestSupport.h"
 
@@ -217,7 +218,8 @@ protected:
 
     TFakeClock FClock;
     TDateTime FStatsStart;
-    TCvActionQueue FActions;
+    const TServerServices FActionServices{ServerParameters()};
+    TCvActionQueue FActions{FActionServices};
     // Put back when the test ends.
     struct TSwitchGuard {
         const TSwitches Saved = Switches();
