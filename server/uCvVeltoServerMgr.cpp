@@ -64,8 +64,8 @@ std::string VeltoServerVersion()
 TCvVeltoServerMgr::TCvVeltoServerMgr(TVeltoServerMgrOptions options)
     : FOptions(std::move(options)), FParams(Required(FOptions.Parameters)), FVersion(VeltoServerVersion())
 {
-    BindToActionFactory({FParams.Log.LogActionQueue.load(),
-                         std::chrono::milliseconds(FParams.Server.ActionQueueTimeLimit)});
+    BindToActionFactory(TServerServices::Process(), {FParams.Log.LogActionQueue.load(),
+                                                     std::chrono::milliseconds(FParams.Server.ActionQueueTimeLimit)});
 }
 
 TCvVeltoServerMgr::~TCvVeltoServerMgr()

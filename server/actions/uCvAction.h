@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class TQueueThread;
+class TServerServices;
 class TVeltoServerEngine;
 
 // An action that fails quietly: the queue drops it without a log line.
@@ -61,7 +63,9 @@ private:
     std::string FIdentifier;
 };
 
-using TCvActionCreate = std::function<std::unique_ptr<TCvAction>()>;
+// Makes an action over the services of the queue that asks for it; the
+// action may keep them, as the queue outlives its actions.
+using TCvActionCreate = std::function<std::unique_ptr<TCvAction>(const TServerServices &)>;
 
 // The process-wide map from action identifiers (any letter case) to the
 // action classes. Programs fill it at start; the first class registered
@@ -77,10 +81,16 @@ public:
 };
 
 // Registers TAction, which answers its identifier through a static
-// GetActionIdentifier() and has a default constructor.
+// GetActionIdentifier() and is made over the server's services or, when it
+// uses none, by its default constructor.
 template <typename TAction>
 bool RegisterAction()
 {
     return TCvActionRegistry::Register(TAction::GetActionIdentifier(),
-                                       [] { return std::unique_ptr<TCvAction>(std::make_unique<TAction>()); });
+                                       [](const TServerServices &services) -> std::unique_ptr<TCvAction> {
+                                           if constexpr (std::is_constructible_v<TAction, const TServerServices &>)
+                                               return std::make_unique<TAction>(services);
+                                           else
+                                               return std::make_unique<TAction>();
+                                       });
 }

@@ -7,6 +7,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/state/uStatusCache.h"
+#include "server/settings/uServerServices.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool TCvActionCheckConnections::AcceptDataPacket(const std::string &data)
 
 void TCvActionCheckConnections::DoTryAction()
 {
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     if (FMonitorID != EveryController) {
         CheckMonitor(engine, FMonitorID);
         return;
@@ -42,15 +43,15 @@ void TCvActionCheckConnections::DoTryAction()
         CheckMonitor(engine, r3300->GetR3300ID());
 }
 
-void TCvActionCheckConnections::CheckMonitor(TVeltoServerEngine &engine, int r3300Id)
+void TCvActionCheckConnections::CheckMonitor(TVeltoServerEngine &engine, int r3300Id) const
 {
     const std::string id = std::to_string(r3300Id);
     Log("[CheckComms]For monitor:" + id, ltDebug);
     TIntegerList strings;
     TIntegerList blockRanges;
     engine.DeviceInputs().GetStringsAndMonoblockForSite(r3300Id, strings, blockRanges);
-    TStatusCache &cache = TStatusCache::Singleton();
-    if (!TCvR3300Mgr::Singleton().IsCommsEnabled(r3300Id)) {
+    TStatusCache &cache = FServices.StatusCache();
+    if (!FServices.Controllers().IsCommsEnabled(r3300Id)) {
         Log("[CheckComms]Comms are not enabled for:" + id, ltDebug);
         cache.UpdateStatusItem(r3300Id, 0, ControllerStatus, "Disabled");
         SetStrings(cache, r3300Id, strings, "Unknown");

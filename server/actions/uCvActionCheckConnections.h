@@ -20,7 +20,11 @@ class TCvActionCheckConnections : public TCvAction {
 public:
     static std::string GetActionIdentifier() { return "ACTION_CHECK_CONNECTIONS"; }
 
-    TCvActionCheckConnections() : TCvAction(GetActionIdentifier()) {}
+    // The services must outlive the action.
+    explicit TCvActionCheckConnections(const TServerServices &services)
+        : TCvAction(GetActionIdentifier()), FServices(services)
+    {
+    }
 
     bool AcceptDataPacket(const std::string &data) override;
 
@@ -28,8 +32,10 @@ protected:
     void DoTryAction() override;
 
 private:
-    static void CheckMonitor(TVeltoServerEngine &engine, int r3300Id);
+    void CheckMonitor(TVeltoServerEngine &engine, int r3300Id) const;
 
+    // Constant after construction.
+    const TServerServices &FServices;
     // Set while the action is accepted.
     int FMonitorID = -2;
 };

@@ -6,6 +6,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <vector>
 
@@ -28,14 +29,14 @@ std::vector<int> Controllers(TCvR3300Mgr &registry)
 
 } // namespace
 
-TCvActionCheckLimits::TCvActionCheckLimits(bool logMemories)
-    : TCvActionControllerFlag(GetActionIdentifier()), FLogMemories(logMemories)
+TCvActionCheckLimits::TCvActionCheckLimits(const TServerServices &services, bool logMemories)
+    : TCvActionControllerFlag(GetActionIdentifier()), FServices(services), FLogMemories(logMemories)
 {
 }
 
 void TCvActionCheckLimits::DoTryAction()
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     for (const int id : Controllers(registry)) {
         if (!registry.IsCommsEnabled(id) || registry.GetMonitorType(id) != R3302Model)
             continue;

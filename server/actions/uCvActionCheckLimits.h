@@ -19,8 +19,8 @@ public:
     static std::string GetActionIdentifier() { return "ACTION_CHECK_LIMITS"; }
 
     // `logMemories` ([LOG] LogMemories) puts each controller's versions in
-    // the log.
-    explicit TCvActionCheckLimits(bool logMemories);
+    // the log. The services must outlive the action.
+    TCvActionCheckLimits(const TServerServices &services, bool logMemories);
 
 protected:
     void DoTryAction() override;
@@ -29,5 +29,6 @@ private:
     void LogLine(const std::string &text) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const bool FLogMemories;
 };

@@ -10,6 +10,7 @@
 #include "model/inputs/uMeasurementBasics.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/actions/uCvActionLogClean.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <exception>
@@ -65,8 +66,8 @@ std::unique_ptr<TCvEvent> FailureEvent(const TEmailObject &email, const TVeltoAl
 
 } // namespace
 
-TCvActionCheckMailServer::TCvActionCheckMailServer(std::string errorFolder)
-    : TCvAction(GetActionIdentifier()), FErrorFolder(std::move(errorFolder))
+TCvActionCheckMailServer::TCvActionCheckMailServer(const TServerServices &services, std::string errorFolder)
+    : TCvAction(GetActionIdentifier()), FServices(services), FErrorFolder(std::move(errorFolder))
 {
 }
 
@@ -93,7 +94,7 @@ void TCvActionCheckMailServer::DoTryAction()
     }
     if (events.IsEmpty())
         return;
-    TCvAlarmMgr::Singleton().SaveEvents(events);
+    FServices.Alarms().SaveEvents(events);
 
     for (const fs::path &file : handedOver) {
         std::error_code error;

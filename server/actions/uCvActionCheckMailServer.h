@@ -18,7 +18,8 @@ class TCvActionCheckMailServer : public TCvAction {
 public:
     static std::string GetActionIdentifier() { return "ACTION_CHECK_MAIL_SERVER"; }
 
-    explicit TCvActionCheckMailServer(std::string errorFolder);
+    // The services must outlive the action.
+    TCvActionCheckMailServer(const TServerServices &services, std::string errorFolder);
 
     int GetPriority() const override { return 20; }
     bool AcceptDataPacket(const std::string &data) override { return !data.empty(); }
@@ -29,5 +30,6 @@ protected:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const std::string FErrorFolder;
 };

@@ -4,13 +4,15 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/state/uR3300OnlineStateManager.h"
+#include "server/settings/uServerServices.h"
 
-TCvActionCheckR3300Link::TCvActionCheckR3300Link(TR3300OnlineStateManager &states)
-    : TCvAction(GetActionIdentifier()), FStates(states)
+TCvActionCheckR3300Link::TCvActionCheckR3300Link(const TServerServices &services, TR3300OnlineStateManager &states)
+    : TCvAction(GetActionIdentifier()), FServices(services), FStates(states)
 {
 }
 
-TCvActionCheckR3300Link::TCvActionCheckR3300Link() : TCvActionCheckR3300Link(TR3300OnlineStateManager::Singleton())
+TCvActionCheckR3300Link::TCvActionCheckR3300Link(const TServerServices &services)
+    : TCvActionCheckR3300Link(services, services.OnlineStates())
 {
 }
 
@@ -21,7 +23,7 @@ bool TCvActionCheckR3300Link::AcceptDataPacket(const std::string &data)
 
 void TCvActionCheckR3300Link::DoTryAction()
 {
-    if (!TCvR3300Mgr::Singleton().IsCommsEnabled(FR3300ID))
+    if (!FServices.Controllers().IsCommsEnabled(FR3300ID))
         return;
     std::string siteName;
     try {

@@ -19,9 +19,10 @@ class TCvActionCheckR3300Link : public TCvAction {
 public:
     static std::string GetActionIdentifier() { return "ACTION_CHECK_R3300LINK"; }
 
-    // `states` must outlive the action; the process's register by default.
-    explicit TCvActionCheckR3300Link(TR3300OnlineStateManager &states);
-    TCvActionCheckR3300Link();
+    // The services and `states` must outlive the action; the services'
+    // online register by default.
+    TCvActionCheckR3300Link(const TServerServices &services, TR3300OnlineStateManager &states);
+    explicit TCvActionCheckR3300Link(const TServerServices &services);
 
     int GetPriority() const override { return 20; }
     bool AcceptDataPacket(const std::string &data) override;
@@ -31,6 +32,7 @@ protected:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     TR3300OnlineStateManager &FStates;
     // Set while the action is accepted.
     int FR3300ID = 0;

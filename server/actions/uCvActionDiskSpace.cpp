@@ -11,6 +11,7 @@
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,7 +30,7 @@ void SetLogSwitches(bool enabled)
 }
 
 // The event waits in "L  " until the watch clears it.
-void RaiseLowDiskSpace()
+void RaiseLowDiskSpace(const TServerServices &services)
 {
     TCvEvents events;
     auto &event = static_cast<TCvEvent &>(*events.Add(&TCvEvent::StaticClass()));
@@ -42,7 +43,7 @@ void RaiseLowDiskSpace()
         event.SetReadingLimitLow(NoMeasurementValue);
         event.SetReadingLimitHigh(NoMeasurementValue);
     }
-    TCvAlarmMgr::Singleton().SaveNewEventsInState(events, std::string(EventStateL));
+    services.Alarms().SaveNewEventsInState(events, std::string(EventStateL));
 }
 
 } // namespace
@@ -66,9 +67,9 @@ TCvActionDiskSpaceOptions DiskSpaceOptionsFromServerParameters(const TServerPara
     return options;
 }
 
-TCvActionDiskSpace::TCvActionDiskSpace(TCvActionDiskSpaceOptions options)
-    : TCvActionControllerFlag(GetActionIdentifier()), FOptions(std::move(options)),
-      FOwnEngine(std::make_unique<TVeltoServerEngine>())
+TCvActionDiskSpace::TCvActionDiskSpace(const TServerServices &services, TCvActionDiskSpaceOptions options)
+    : TCvActionControllerFlag(GetActionIdentifier()), FServices(services), FOptions(std::move(options)),
+      FOwnEngine(std::make_unique<TVeltoServerEngine>(services))
 {
 }
 
@@ -95,7 +96,7 @@ void TCvActionDiskSpace::DoTryAction()
             SetLogSwitches(false);
         } else if (alarms.IsEmpty()) {
             SetLogSwitches(false);
-            RaiseLowDiskSpace();
+            RaiseLowDiskSpace(FServices);
             Log("[DiskSpace]Disabled logging, raised alarm", ltDebug);
         }
     }
@@ -104,7 +105,7 @@ void TCvActionDiskSpace::DoTryAction()
         Log("[DiskSpace]Event Count=" + std::to_string(alarms.Count()), ltDebug);
         if (regained) {
             SetLogSwitches(true);
-            TCvAlarmMgr::Singleton().TransitionAlarmsToAutoCleared(alarms);
+            FServices.Alarms().TransitionAlarmsToAutoCleared(alarms);
             Log("[DiskSpace]Renabled Logging. Auto Cleared event.", ltDebug);
         }
     } else if (regained && !(VeltoLogEnabled() && KroLogEnabled())) {

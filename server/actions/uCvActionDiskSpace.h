@@ -54,7 +54,8 @@ class TCvActionDiskSpace : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_DISK_SPACE"; }
 
-    explicit TCvActionDiskSpace(TCvActionDiskSpaceOptions options);
+    // The services must outlive the action.
+    TCvActionDiskSpace(const TServerServices &services, TCvActionDiskSpaceOptions options);
     ~TCvActionDiskSpace() override;
 
 protected:
@@ -63,6 +64,7 @@ protected:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const TCvActionDiskSpaceOptions FOptions;
     // The watch's own engine, made with the action.
     const std::unique_ptr<TVeltoServerEngine> FOwnEngine;

@@ -3,6 +3,7 @@
 #include "KroShare/uCvVeltoLog.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
+#include "server/settings/uServerServices.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void TCvActionGetEvents::DoTryAction()
         Log("[TCvActionGetEvents]No alarm manager to read the alarms of " + controller, ltDebug);
         return;
     }
-    switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
+    switch (FServices.Controllers().GetMonitorType(r3300Id)) {
     case R3300Model:
         manager->Caches().Jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, r3300Id, ALARM_JOB_PRIORITY_HIGH);
         break;

@@ -17,8 +17,16 @@ class TCvActionGetEvents : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_GET_EVENTS"; }
 
-    TCvActionGetEvents() : TCvActionControllerFlag(GetActionIdentifier()) {}
+    // The services must outlive the action.
+    explicit TCvActionGetEvents(const TServerServices &services)
+        : TCvActionControllerFlag(GetActionIdentifier()), FServices(services)
+    {
+    }
 
 protected:
     void DoTryAction() override;
+
+private:
+    // Constant after construction.
+    const TServerServices &FServices;
 };

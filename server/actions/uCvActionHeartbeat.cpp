@@ -12,6 +12,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cmath>
 #include <filesystem>
@@ -33,8 +34,9 @@ const char *BoolText(bool value)
 
 } // namespace
 
-TCvActionHeartbeat::TCvActionHeartbeat()
-    : TCvActionControllerFlag(GetActionIdentifier()), FFilePath(ServerParameters().ProgramFolder + "Emails/Interval")
+TCvActionHeartbeat::TCvActionHeartbeat(const TServerServices &services)
+    : TCvActionControllerFlag(GetActionIdentifier()), FServices(services),
+      FFilePath(services.Settings().ProgramFolder + "Emails/Interval")
 {
     std::error_code error;
     std::filesystem::create_directories(FFilePath, error);
@@ -47,10 +49,10 @@ namespace {
 // The inventory's lines, Windows-1252 with CR LF ends, of the engine's
 // controllers and settings records and the statistics of the process's
 // statistics manager.
-std::string FormatSiteInventory(TVeltoServerEngine &engine)
+std::string FormatSiteInventory(const TServerServices &services, TVeltoServerEngine &engine)
 {
     TSiteCommStatses statses;
-    TCommStatMgr::Singleton().GetSiteConnectionAllStatses(statses);
+    services.CommStats().GetSiteConnectionAllStatses(statses);
     TCvR3300s r3300s;
     engine.Sites().GetR3300sFromDB(r3300s, false);
     TConnectionInfoes infos;
@@ -112,7 +114,7 @@ std::string FormatSiteInventory(TVeltoServerEngine &engine)
 void TCvActionHeartbeat::DoTryAction()
 {
     try {
-        platform::WriteFileAtomic(FFilePath + "/Sites.dat", FormatSiteInventory(*FEngine));
+        platform::WriteFileAtomic(FFilePath + "/Sites.dat", FormatSiteInventory(FServices, *FEngine));
     } catch (const Exception &e) {
         Log(std::string("[TCvActionHeartbeat.DoTryAction:WriteSiteLogToFile]Exception:") + e.ClassName() + ":" +
                 e.Message(),

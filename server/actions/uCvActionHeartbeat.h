@@ -19,8 +19,9 @@ public:
     static std::string GetActionIdentifier() { return "ACTION_HEARTBEAT"; }
 
     // The file goes into "Emails/Interval" under the server's program
-    // folder, which is created here when missing.
-    TCvActionHeartbeat();
+    // folder, which is created here when missing. The services must outlive
+    // the action.
+    explicit TCvActionHeartbeat(const TServerServices &services);
 
 protected:
     // Failures are logged, not raised: the next heartbeat writes anew.
@@ -28,5 +29,6 @@ protected:
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const std::string FFilePath;
 };

@@ -7,6 +7,7 @@
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/controllers/r3302/uR3302Procedures.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <vector>
 
@@ -28,7 +29,7 @@ bool TCvActionForController::AcceptDataPacket(const std::string &data)
 
 void TActionSetTime::DoTryAction()
 {
-    if (!TCvR3300Mgr::Singleton().IsCommsEnabled(FR3300ID))
+    if (!FServices.Controllers().IsCommsEnabled(FR3300ID))
         return;
     try {
         TR3300Procedures::SetTime(FR3300ID, Now());
@@ -40,7 +41,7 @@ void TActionSetTime::DoTryAction()
 
 void TActionGetMonitorFirmwareVersion::DoTryAction()
 {
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     if (!registry.IsCommsEnabled(FR3300ID))
         return;
     try {
@@ -65,6 +66,6 @@ void TActionGetMonitorFirmwareVersion::DoTryAction()
 
 void TActionDisableMonitorNotification::DoTryAction()
 {
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     engine.Commands().DisableMonitorNotification(R3300ID());
 }

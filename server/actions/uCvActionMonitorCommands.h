@@ -4,6 +4,7 @@
 #include "server/actions/uCvActionControllerFlag.h"
 
 #include <string>
+#include <utility>
 
 // Small commands to one controller. Each logs what became of it and raises
 // nothing: the next request tries again.
@@ -19,8 +20,14 @@ public:
     bool AcceptDataPacket(const std::string &data) override;
 
 protected:
-    using TCvAction::TCvAction;
+    // The services must outlive the action.
+    TCvActionForController(const TServerServices &services, std::string identifier)
+        : TCvAction(std::move(identifier)), FServices(services)
+    {
+    }
 
+    // Constant after construction.
+    const TServerServices &FServices;
     // Set while the action is accepted.
     int FR3300ID = 0;
 };
@@ -30,7 +37,10 @@ class TActionSetTime : public TCvActionForController {
 public:
     static std::string GetActionIdentifier() { return "ACTION_SET_TIME"; }
 
-    TActionSetTime() : TCvActionForController(GetActionIdentifier()) {}
+    explicit TActionSetTime(const TServerServices &services)
+        : TCvActionForController(services, GetActionIdentifier())
+    {
+    }
 
 protected:
     void DoTryAction() override;
@@ -42,7 +52,10 @@ class TActionGetMonitorFirmwareVersion : public TCvActionForController {
 public:
     static std::string GetActionIdentifier() { return "ACTION_GET_MONITOR_FIRMWARE_VERSION"; }
 
-    TActionGetMonitorFirmwareVersion() : TCvActionForController(GetActionIdentifier()) {}
+    explicit TActionGetMonitorFirmwareVersion(const TServerServices &services)
+        : TCvActionForController(services, GetActionIdentifier())
+    {
+    }
 
 protected:
     void DoTryAction() override;
@@ -56,10 +69,18 @@ class TActionDisableMonitorNotification : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_DISABLE_MONITOR_NOTIFICATION"; }
 
-    TActionDisableMonitorNotification() : TCvActionControllerFlag(GetActionIdentifier()) {}
+    // The services must outlive the action.
+    explicit TActionDisableMonitorNotification(const TServerServices &services)
+        : TCvActionControllerFlag(GetActionIdentifier()), FServices(services)
+    {
+    }
 
     int GetPriority() const override { return 20; }
 
 protected:
     void DoTryAction() override;
+
+private:
+    // Constant after construction.
+    const TServerServices &FServices;
 };

@@ -9,6 +9,7 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/actions/uCvActionQueue.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -62,15 +63,15 @@ TTimeSyncOptions TimeSyncOptionsFromServerParameters(const TServerParameters &pa
     return options;
 }
 
-TCvActionMonitorTimeSync::TCvActionMonitorTimeSync(TTimeSyncOptions options)
-    : TCvActionControllerFlag(GetActionIdentifier()), FOptions(options)
+TCvActionMonitorTimeSync::TCvActionMonitorTimeSync(const TServerServices &services, TTimeSyncOptions options)
+    : TCvActionControllerFlag(GetActionIdentifier()), FServices(services), FOptions(options)
 {
 }
 
 void TCvActionMonitorTimeSync::DoTryAction()
 {
     const int r3300Id = R3300ID();
-    TCvR3300Mgr &registry = TCvR3300Mgr::Singleton();
+    TCvR3300Mgr &registry = FServices.Controllers();
     if (!registry.IsCommsEnabled(r3300Id))
         return;
     const std::unique_ptr<TCvR3300> r3300 = TCvR3300::Create();
@@ -151,7 +152,7 @@ void TCvActionMonitorTimeSync::RaiseTimeSyncEvent()
         event.SetReadingLimitHigh(NoLimit);
     }
     event.AppendState("L  ", now);
-    TCvAlarmMgr::Singleton().SaveNewEventsInState(events, "L  ");
+    FServices.Alarms().SaveNewEventsInState(events, "L  ");
 }
 
 void TCvActionMonitorTimeSync::Wait() const

@@ -39,7 +39,8 @@ class TCvActionMonitorTimeSync : public TCvActionControllerFlag {
 public:
     static std::string GetActionIdentifier() { return "ACTION_TIME_SYNC"; }
 
-    explicit TCvActionMonitorTimeSync(TTimeSyncOptions options);
+    // The services must outlive the action.
+    TCvActionMonitorTimeSync(const TServerServices &services, TTimeSyncOptions options);
 
 protected:
     void DoTryAction() override;
@@ -52,5 +53,6 @@ private:
     void Wait() const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TTimeSyncOptions FOptions;
 };

@@ -26,8 +26,9 @@ std::unique_ptr<TCvActionFactory> Factory; // guarded by FactoryLock
 
 // ---- the queue thread ----
 
-TQueueThread::TQueueThread(TCvActionQueue &queue, TCvActionQueueOptions options)
-    : FQueue(queue), FOptions(options), FThread("Action", [this](TKroThread &thread) { Execute(thread); })
+TQueueThread::TQueueThread(const TServerServices &services, TCvActionQueue &queue, TCvActionQueueOptions options)
+    : FServices(services), FQueue(queue), FOptions(options),
+      FThread("Action", [this](TKroThread &thread) { Execute(thread); })
 {
 }
 
@@ -38,7 +39,7 @@ void TQueueThread::Execute(TKroThread &thread)
     // Held for the thread's life: each engine operation of an action is a
     // transaction of its own inside it.
     TKroItemAccessLock access(true);
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     while (thread.Sleep(WakeInterval)) {
         if (std::unique_ptr<TCvAction> action = FQueue.TakeFirst())
             Run(*action, engine);
@@ -63,7 +64,8 @@ void TQueueThread::Run(TCvAction &action, TVeltoServerEngine &engine)
 
 // ---- the queue ----
 
-TCvActionQueue::TCvActionQueue(TCvActionQueueOptions options) : FThread(*this, options)
+TCvActionQueue::TCvActionQueue(const TServerServices &services, TCvActionQueueOptions options)
+    : FServices(services), FThread(services, *this, options)
 {
     FThread.Start();
 }
@@ -113,7 +115,7 @@ TQueueResult TCvActionQueue::TryAddActionToQueue(std::string_view identifier, bo
     if (!allowDuplicates &&
         std::ranges::any_of(FActions, [&](const auto &waiting) { return waiting->Description() == key; }))
         return TQueueResult::Duplicate;
-    std::unique_ptr<TCvAction> action = create();
+    std::unique_ptr<TCvAction> action = create(FServices);
     action->SetDescription(std::move(key));
     if (!action->AcceptDataPacket(std::string(data)))
         return TQueueResult::Refused;
@@ -175,9 +177,9 @@ TQueueResult TryAddActionToCommonQueue(std::string_view identifier, bool allowDu
 
 // ---- the factory ----
 
-void BindToActionFactory(TCvActionQueueOptions options)
+void BindToActionFactory(const TServerServices &services, TCvActionQueueOptions options)
 {
-    auto factory = std::make_unique<TCvActionFactory>(options);
+    auto factory = std::make_unique<TCvActionFactory>(services, options);
     const std::lock_guard guard(FactoryLock);
     Factory = std::move(factory);
 }

@@ -11,6 +11,7 @@
 
 class TCvAction;
 class TCvActionQueue;
+class TServerServices;
 class TVeltoServerEngine;
 
 // How the queue thread reports the time its actions take.
@@ -23,15 +24,16 @@ struct TCvActionQueueOptions {
 };
 
 // The thread that runs a queue's actions one at a time. It holds its
-// thread's item access and one engine for its whole life, and lends both to
-// each action while it runs.
+// thread's item access and one engine over the queue's services for its
+// whole life, and lends both to each action while it runs.
 //
 // Start and Stop belong to the queue; StopRequested and IsCurrentThread may
 // be asked from any thread, typically by the running action.
 class TQueueThread {
 public:
-    // Keeps a reference to `queue`, which owns the thread and must outlive it.
-    TQueueThread(TCvActionQueue &queue, TCvActionQueueOptions options);
+    // Keeps references to the services and to `queue`, which owns the
+    // thread; both must outlive it.
+    TQueueThread(const TServerServices &services, TCvActionQueue &queue, TCvActionQueueOptions options);
     TQueueThread(const TQueueThread &) = delete;
     TQueueThread &operator=(const TQueueThread &) = delete;
 
@@ -47,6 +49,7 @@ private:
     void Run(TCvAction &action, TVeltoServerEngine &engine);
 
     // Constant after construction.
+    const TServerServices &FServices;
     TCvActionQueue &FQueue;
     const TCvActionQueueOptions FOptions;
 
@@ -73,9 +76,10 @@ enum class TQueueResult {
 // thread calls in.
 class TCvActionQueue {
 public:
-    // Starts the queue thread; the process-wide item-access pool must outlive
-    // the queue.
-    explicit TCvActionQueue(TCvActionQueueOptions options = {});
+    // Starts the queue thread; its actions and its engine are made over the
+    // services. The services and the process-wide item-access pool must
+    // outlive the queue.
+    explicit TCvActionQueue(const TServerServices &services, TCvActionQueueOptions options = {});
     // Stops and joins the thread (after its running action), then frees the
     // waiting actions without running them.
     ~TCvActionQueue();
@@ -100,6 +104,9 @@ private:
     // The first waiting action, taken out of the list; null when none waits.
     std::unique_ptr<TCvAction> TakeFirst();
 
+    // Constant after construction.
+    const TServerServices &FServices;
+
     std::atomic<bool> FShutdown{false};
 
     std::mutex FLock;
@@ -119,21 +126,29 @@ void AddActionToCommonQueue(std::string_view identifier, bool allowDuplicates, s
 TQueueResult TryAddActionToCommonQueue(std::string_view identifier, bool allowDuplicates, std::string_view data);
 
 // The process-wide maker of action queues, bound once by the server manager
-// with the settings of its queues.
+// with the server's services and the settings of its queues.
 //
 // Thread-safe: GetNewQueue may be called from any thread.
 class TCvActionFactory {
 public:
-    explicit TCvActionFactory(TCvActionQueueOptions options) : FOptions(options) {}
+    // The services must outlive the factory and every queue it makes.
+    TCvActionFactory(const TServerServices &services, TCvActionQueueOptions options)
+        : FServices(services), FOptions(options)
+    {
+    }
 
-    std::unique_ptr<TCvActionQueue> GetNewQueue() const { return std::make_unique<TCvActionQueue>(FOptions); }
+    std::unique_ptr<TCvActionQueue> GetNewQueue() const
+    {
+        return std::make_unique<TCvActionQueue>(FServices, FOptions);
+    }
 
 private:
     // Constant after construction.
+    const TServerServices &FServices;
     const TCvActionQueueOptions FOptions;
 };
 
 // Creates the process-wide factory, replacing one bound before.
-void BindToActionFactory(TCvActionQueueOptions options);
+void BindToActionFactory(const TServerServices &services, TCvActionQueueOptions options);
 // The bound factory; raises when none is bound. Valid until the next bind.
 TCvActionFactory &ActionFactory();

@@ -8,20 +8,22 @@
 #include "server/actions/uCvActionStartDownloads.h"
 #include "server/state/uR3300OnlineStateManager.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 
 void RegisterControllerActions()
 {
-    TCvActionRegistry::Register(TCvActionMonitorTimeSync::GetActionIdentifier(), [] {
-        return std::make_unique<TCvActionMonitorTimeSync>(TimeSyncOptionsFromServerParameters(ServerParameters()));
+    TCvActionRegistry::Register(TCvActionMonitorTimeSync::GetActionIdentifier(), [](const TServerServices &services) {
+        return std::make_unique<TCvActionMonitorTimeSync>(services,
+                                                          TimeSyncOptionsFromServerParameters(services.Settings()));
     });
     RegisterAction<TActionSetTime>();
     RegisterAction<TActionGetMonitorFirmwareVersion>();
     RegisterAction<TActionDisableMonitorNotification>();
     RegisterAction<TActionStartDownloads>();
-    TCvActionRegistry::Register(TCvActionCheckLimits::GetActionIdentifier(), [] {
-        return std::make_unique<TCvActionCheckLimits>(ServerParameters().Log.LogMemories.load());
+    TCvActionRegistry::Register(TCvActionCheckLimits::GetActionIdentifier(), [](const TServerServices &services) {
+        return std::make_unique<TCvActionCheckLimits>(services, services.Settings().Log.LogMemories.load());
     });
     RegisterAction<TCvActionCheckConnections>();
     // The register lives from here to the program's end.

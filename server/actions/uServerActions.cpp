@@ -9,6 +9,7 @@
 #include "server/actions/uCvActionTransactionCount.h"
 #include "server/actions/uCvControllerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 
@@ -18,18 +19,19 @@ namespace {
 // it is queued.
 void RegisterHousekeepingActions()
 {
-    TCvActionRegistry::Register(TCvActionDiskSpace::GetActionIdentifier(), [] {
-        return std::make_unique<TCvActionDiskSpace>(DiskSpaceOptionsFromServerParameters(ServerParameters()));
+    TCvActionRegistry::Register(TCvActionDiskSpace::GetActionIdentifier(), [](const TServerServices &services) {
+        return std::make_unique<TCvActionDiskSpace>(services,
+                                                    DiskSpaceOptionsFromServerParameters(services.Settings()));
     });
-    TCvActionRegistry::Register(TCvActionLogClean::GetActionIdentifier(), [] {
-        return std::make_unique<TCvActionLogClean>(ServerParameters().Directories.Log);
+    TCvActionRegistry::Register(TCvActionLogClean::GetActionIdentifier(), [](const TServerServices &services) {
+        return std::make_unique<TCvActionLogClean>(services.Settings().Directories.Log);
     });
-    TCvActionRegistry::Register(TCvActionTransactionCount::GetActionIdentifier(), [] {
+    TCvActionRegistry::Register(TCvActionTransactionCount::GetActionIdentifier(), [](const TServerServices &services) {
         return std::make_unique<TCvActionTransactionCount>(
-            TransactionCountOptionsFromServerParameters(ServerParameters()));
+            TransactionCountOptionsFromServerParameters(services.Settings()));
     });
-    TCvActionRegistry::Register(TCvActionCheckMailServer::GetActionIdentifier(), [] {
-        return std::make_unique<TCvActionCheckMailServer>(ServerParameters().Directories.Error);
+    TCvActionRegistry::Register(TCvActionCheckMailServer::GetActionIdentifier(), [](const TServerServices &services) {
+        return std::make_unique<TCvActionCheckMailServer>(services, services.Settings().Directories.Error);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "KroShare/uKroClock.h"
 #include "KroShare/uKroLog.h"
 #include "server/controllers/uCvR3300Mgr.h"
+#include "server/settings/uServerServices.h"
 
 #include <atomic>
 #include <mutex>
@@ -27,7 +28,7 @@ void TCvAlarmMgr::Configure(TCvAlarmMgrOptions options)
 TCvAlarmMgr &TCvAlarmMgr::Singleton()
 {
     std::call_once(*GCreated, [] {
-        GManager = std::make_unique<TCvAlarmMgr>(GOptions);
+        GManager = std::make_unique<TCvAlarmMgr>(TServerServices::Process(), GOptions);
         GExisting.store(GManager.get());
     });
     return *GManager;
@@ -45,10 +46,10 @@ void TCvAlarmMgr::CloseSingleton()
     GCreated = std::make_unique<std::once_flag>();
 }
 
-TCvAlarmMgr::TCvAlarmMgr(TCvAlarmMgrOptions options)
-    : FLogging(options.Logging), FFactories(options.Factories),
+TCvAlarmMgr::TCvAlarmMgr(const TServerServices &services, TCvAlarmMgrOptions options)
+    : FServices(services), FLogging(options.Logging), FFactories(options.Factories),
       FCaches(options.Logging ? *options.Logging : GSilent, options.ThreadLogging),
-      FMonitor(std::make_unique<TCvAlarmMgrMonitorThread>(FCaches, FFactories, options.Monitor))
+      FMonitor(std::make_unique<TCvAlarmMgrMonitorThread>(services, FCaches, FFactories, options.Monitor))
 {
     FMonitor->Start();
 }
@@ -78,7 +79,7 @@ void TCvAlarmMgr::StartWorkerThreads(int count)
     int started = 0;
     if (FFactories.Worker) {
         for (; started < count; ++started) {
-            FWorkerThreads.push_back(FFactories.Worker(FCaches));
+            FWorkerThreads.push_back(FFactories.Worker(FServices, FCaches));
             FWorkerThreads.back()->Start();
         }
     }
@@ -120,7 +121,7 @@ void TCvAlarmMgr::TransitionAlarmsToAutoCleared(TCvEvents &events)
 void TCvAlarmMgr::PendDashboardEvents(int r3300Id)
 {
     if (TCvAlarmMgrR3300Thread *r3300 = FMonitor->R3300Thread();
-        r3300 && TCvR3300Mgr::Singleton().GetMonitorType(r3300Id) == 1)
+        r3300 && FServices.Controllers().GetMonitorType(r3300Id) == 1)
         r3300->PendDashboardEvents(r3300Id);
 }
 

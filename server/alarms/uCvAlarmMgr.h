@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class TServerServices;
+
 struct TCvAlarmMgrOptions {
     // [AUTO CLEAR] LOGGING, which clients switch while the server runs: the
     // stop sequence's debug lines. Must outlive the manager; none, no lines.
@@ -30,7 +32,8 @@ inline constexpr const char *AlarmMgrNotSupported = "not supported";
 //
 // Thread-safe: every facade call may come from any thread and only queues
 // work for the threads. Configure, StartWorkerThreads and CloseSingleton
-// belong to the server's start and stop sequence.
+// belong to the server's start and stop sequence. The services it is made
+// over must outlive it: every thread it makes is given them.
 class TCvAlarmMgr {
 public:
     // The options the first Singleton call creates the manager with; set
@@ -43,7 +46,7 @@ public:
     // Stops and frees the manager; a later Singleton makes a new one.
     static void CloseSingleton();
 
-    explicit TCvAlarmMgr(TCvAlarmMgrOptions options);
+    TCvAlarmMgr(const TServerServices &services, TCvAlarmMgrOptions options);
     ~TCvAlarmMgr();
     TCvAlarmMgr(const TCvAlarmMgr &) = delete;
     TCvAlarmMgr &operator=(const TCvAlarmMgr &) = delete;
@@ -88,6 +91,7 @@ private:
     void Log(const std::string &message) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const std::atomic<bool> *const FLogging;
     const TCvAlarmMgrFactories FFactories;
     // Borrowed by every thread below, so declared first.

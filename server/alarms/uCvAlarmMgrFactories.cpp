@@ -56,22 +56,28 @@ TCvAlarmMgrOptions AlarmMgrOptions(TServerParameters &parameters, TR3302AlarmsQu
     options.Logging = &parameters.AutoClear.Logging;
     options.ThreadLogging = parameters.AutoClear.ThreadLogging;
     options.Factories.R3300 = [r3300 = R3300Options(parameters), &logging = parameters.AutoClear.Logging](
+                                  const TServerServices &services,
                                   TCvAlarmMgrCaches &caches) -> std::unique_ptr<TCvAlarmMgrR3300Thread> {
-        return std::make_unique<TCvAlarmMgrMonitorThreadR3300>(caches.Jobs, caches.MonitorTimes, caches.StatusRegisters,
-                                                               caches.DetailRegisters, logging, r3300);
+        return std::make_unique<TCvAlarmMgrMonitorThreadR3300>(services, caches.Jobs, caches.MonitorTimes,
+                                                               caches.StatusRegisters, caches.DetailRegisters, logging,
+                                                               r3300);
     };
-    options.Factories.R3302 = [r3302 = R3302Options(parameters)](TCvAlarmMgrCaches &caches) {
+    options.Factories.R3302 = [r3302 = R3302Options(parameters)](const TServerServices &services,
+                                                                 TCvAlarmMgrCaches &caches) {
         return std::unique_ptr<TCvAlarmMgrFamilyThread>(
-            std::make_unique<TCvAlarmMgrMonitorThreadR3302>(caches.Jobs, caches.R3302EventDetails, r3302));
+            std::make_unique<TCvAlarmMgrMonitorThreadR3302>(services, caches.Jobs, caches.R3302EventDetails, r3302));
     };
     if (alarmsQueue)
-        options.Factories.Lithium = [r3302 = R3302Options(parameters), alarmsQueue](TCvAlarmMgrCaches &) {
+        options.Factories.Lithium = [r3302 = R3302Options(parameters), alarmsQueue](const TServerServices &services,
+                                                                                    TCvAlarmMgrCaches &) {
             return std::unique_ptr<TCvAlarmMgrFamilyThread>(
-                std::make_unique<TCvAlarmMgrMonitorThreadLithium>(*alarmsQueue, r3302));
+                std::make_unique<TCvAlarmMgrMonitorThreadLithium>(services, *alarmsQueue, r3302));
         };
     const std::chrono::milliseconds jobSleep(parameters.AutoClear.JobThreadSleep);
-    options.Factories.Worker = [jobSleep, made = std::make_shared<std::atomic<int>>(0)](TCvAlarmMgrCaches &caches) {
-        auto worker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker" + std::to_string((*made)++), jobSleep);
+    options.Factories.Worker = [jobSleep, made = std::make_shared<std::atomic<int>>(0)](const TServerServices &services,
+                                                                                      TCvAlarmMgrCaches &caches) {
+        auto worker = std::make_unique<TCvAlarmMgrWorkerThread>(services, "AlarmWorker" + std::to_string((*made)++),
+                                                                jobSleep);
         worker->SetJobsList(caches.Jobs);
         worker->SetStatusCache(caches.StatusRegisters);
         worker->SetDetailCache(caches.DetailRegisters);

@@ -24,22 +24,23 @@ constexpr long CountSeconds = 8;
 
 } // namespace
 
-TCvAlarmMgrMonitorThread::TCvAlarmMgrMonitorThread(TCvAlarmMgrCaches &caches, const TCvAlarmMgrFactories &factories,
+TCvAlarmMgrMonitorThread::TCvAlarmMgrMonitorThread(const TServerServices &services, TCvAlarmMgrCaches &caches,
+                                                   const TCvAlarmMgrFactories &factories,
                                                    TCvAlarmMgrMonitorOptions options)
-    : FOptions(options), FLastIdSend(KroClockNow()), FLastCount(FLastIdSend),
+    : FServices(services), FOptions(options), FLastIdSend(KroClockNow()), FLastCount(FLastIdSend),
       FThread("AlarmMgrMonitor", [this](TKroThread &thread) { Execute(thread); })
 {
     // The family threads run before this one does.
     if (factories.R3300) {
-        FR3300 = factories.R3300(caches);
+        FR3300 = factories.R3300(services, caches);
         FR3300->Start();
     }
     if (factories.R3302) {
-        FR3302 = factories.R3302(caches);
+        FR3302 = factories.R3302(services, caches);
         FR3302->Start();
     }
     if (factories.Lithium) {
-        FLithium = factories.Lithium(caches);
+        FLithium = factories.Lithium(services, caches);
         FLithium->Start();
     }
 }
@@ -100,7 +101,7 @@ void TCvAlarmMgrMonitorThread::RequestEventCache()
 void TCvAlarmMgrMonitorThread::Execute(TKroThread &thread)
 {
     TKroItemAccessLock access(true);
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     FEngine = &engine;
     do {
         // A failing step ends its block for this pass; the next pass goes on.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 struct TCvAlarmMgrMonitorOptions {
@@ -32,9 +33,10 @@ struct TCvAlarmMgrMonitorOptions {
 class TCvAlarmMgrMonitorThread {
 public:
     // Makes and starts the family threads in the order R3300, R3302 polling,
-    // websocket. `caches` must outlive the object.
-    TCvAlarmMgrMonitorThread(TCvAlarmMgrCaches &caches, const TCvAlarmMgrFactories &factories,
-                             TCvAlarmMgrMonitorOptions options);
+    // websocket, each over the services and `caches`, which must outlive the
+    // object.
+    TCvAlarmMgrMonitorThread(const TServerServices &services, TCvAlarmMgrCaches &caches,
+                             const TCvAlarmMgrFactories &factories, TCvAlarmMgrMonitorOptions options);
     // Stops this thread, then the family threads one after another.
     ~TCvAlarmMgrMonitorThread();
     TCvAlarmMgrMonitorThread(const TCvAlarmMgrMonitorThread &) = delete;
@@ -66,6 +68,7 @@ private:
     void CountIds();
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TCvAlarmMgrMonitorOptions FOptions;
     std::unique_ptr<TCvAlarmMgrR3300Thread> FR3300;
     std::unique_ptr<TCvAlarmMgrFamilyThread> FR3302;

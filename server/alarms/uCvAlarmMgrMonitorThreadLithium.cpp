@@ -12,6 +12,7 @@
 #include "server/controllers/r3302/uR3302AlarmsQueue.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <exception>
 #include <mutex>
@@ -26,11 +27,11 @@ constexpr int R3302MonitorType = 2;
 constexpr long DeletedCheckSeconds = 61;
 constexpr milliseconds PassSleep{50};
 
-TR3302Position LookupPosition(int r3302Id, int shid, int, int)
+TR3302Position LookupPosition(const TServerServices &services, int r3302Id, int shid)
 {
     TR3302Position position;
-    TDeviceInputControl::Singleton().GetShidDetails(r3302Id, shid, position.StringNumber, position.MonoblockNumber,
-                                                     position.DeviceName);
+    services.DeviceInputs().GetShidDetails(r3302Id, shid, position.StringNumber, position.MonoblockNumber,
+                                           position.DeviceName);
     return position;
 }
 
@@ -53,8 +54,12 @@ private:
 
 } // namespace
 
-TCvAlarmMgrMonitorThreadLithium::TCvAlarmMgrMonitorThreadLithium(TR3302AlarmsQueue &queue, TR3302AlarmOptions options)
-    : FQueue(queue), FOps(std::move(options), LookupPosition, true),
+TCvAlarmMgrMonitorThreadLithium::TCvAlarmMgrMonitorThreadLithium(const TServerServices &services,
+                                                                 TR3302AlarmsQueue &queue, TR3302AlarmOptions options)
+    : FServices(services), FQueue(queue),
+      FOps(
+          services, std::move(options),
+          [&services](int r3302Id, int shid, int, int) { return LookupPosition(services, r3302Id, shid); }, true),
       FThread("AlarmMgrLithium", [this](TKroThread &) { Execute(); })
 {
 }
@@ -64,7 +69,7 @@ TCvAlarmMgrMonitorThreadLithium::~TCvAlarmMgrMonitorThreadLithium() = default;
 void TCvAlarmMgrMonitorThreadLithium::Execute()
 {
     TKroItemAccessLock access(true);
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     FEngine = &engine;
     FOps.SetEngine(&engine);
     const TConsumer consumer(FQueue);
@@ -95,13 +100,13 @@ void TCvAlarmMgrMonitorThreadLithium::RestoreCache()
     {
         TCvR3300s registry;
         {
-            const TCvR3300List list(TCvR3300Mgr::Singleton());
+            const TCvR3300List list(FServices.Controllers());
             for (const TCvR3300 *controller : list->Records())
                 AppendCopy(*controller, registry);
         }
         for (const TCvR3300 *controller : registry.Records())
             if (!controller->GetDeleted() && IsWebSocketSite(*controller, FOps.Options().WebSocketAllowed) &&
-                TCvR3300Mgr::Singleton().GetMonitorType(controller->GetR3300ID()) == R3302MonitorType &&
+                FServices.Controllers().GetMonitorType(controller->GetR3300ID()) == R3302MonitorType &&
                 !controller->GetConfigUpdating())
                 sites.insert(controller->GetR3300ID());
     }

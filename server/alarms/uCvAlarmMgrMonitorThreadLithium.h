@@ -8,6 +8,7 @@
 #include <chrono>
 
 class TR3302AlarmsQueue;
+class TServerServices;
 class TVeltoServerEngine;
 
 // The R3302 websocket alarm thread: it serves the R3302 controllers that
@@ -24,9 +25,10 @@ class TVeltoServerEngine;
 // WaitFor belong to the owner.
 class TCvAlarmMgrMonitorThreadLithium : public TCvAlarmMgrFamilyThread {
 public:
-    // `queue` must outlive the thread; the thread is its consumer while it
-    // runs.
-    TCvAlarmMgrMonitorThreadLithium(TR3302AlarmsQueue &queue, TR3302AlarmOptions options);
+    // The services and `queue` must outlive the thread; the thread is the
+    // queue's consumer while it runs.
+    TCvAlarmMgrMonitorThreadLithium(const TServerServices &services, TR3302AlarmsQueue &queue,
+                                    TR3302AlarmOptions options);
     ~TCvAlarmMgrMonitorThreadLithium() override;
     TCvAlarmMgrMonitorThreadLithium(const TCvAlarmMgrMonitorThreadLithium &) = delete;
     TCvAlarmMgrMonitorThreadLithium &operator=(const TCvAlarmMgrMonitorThreadLithium &) = delete;
@@ -53,6 +55,7 @@ private:
     void CheckDisconnectedAndDeletedSites();
 
     // Constant after construction.
+    const TServerServices &FServices;
     TR3302AlarmsQueue &FQueue;
 
     // Guarded by its own lock, with the cache inside.

@@ -12,6 +12,7 @@
 #include "server/controllers/r3300/uCvR3300ConnectionMgr.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 
 #include <algorithm>
@@ -61,32 +62,33 @@ TIntegerList Missing(const TIntegerList &of, const TIntegerList &in)
     return missing;
 }
 
-bool ConnectionDown(int r3300Id)
+bool ConnectionDown(const TServerServices &services, int r3300Id)
 {
     try {
-        return TCvR3300ConnectionMgr::Singleton().ConnectionDown(r3300Id);
+        return services.R3300Pool().ConnectionDown(r3300Id);
     } catch (const std::exception &) {
         return false;
     }
 }
 
 // Copies of the registry's controllers, taken under its lock.
-void CopyRegistry(TCvR3300s &copies)
+void CopyRegistry(const TServerServices &services, TCvR3300s &copies)
 {
-    const TCvR3300List registry(TCvR3300Mgr::Singleton());
+    const TCvR3300List registry(services.Controllers());
     for (const TCvR3300 *controller : registry->Records())
         AppendCopy(*controller, copies);
 }
 
 } // namespace
 
-TCvAlarmMgrMonitorThreadR3300::TCvAlarmMgrMonitorThreadR3300(TCvAlarmMgrWorkerThreadJobs &jobs,
+TCvAlarmMgrMonitorThreadR3300::TCvAlarmMgrMonitorThreadR3300(const TServerServices &services,
+                                                             TCvAlarmMgrWorkerThreadJobs &jobs,
                                                              TAlarmMonitorTimeCache &clockCache,
                                                              TAlarmStatusRegisterCache &statusCache,
                                                              TAlarmDetailRegisterCache &detailCache,
                                                              const std::atomic<bool> &logging,
                                                              TCvAlarmMgrR3300Options options)
-    : FOptions(std::move(options)), FLogging(logging), FJobs(jobs), FClockCache(clockCache),
+    : FServices(services), FOptions(std::move(options)), FLogging(logging), FJobs(jobs), FClockCache(clockCache),
       FStatusCache(statusCache), FDetailCache(detailCache), FEventExporter(FOptions.ExportFolder),
       FDashboard(logging), FPendingTimeout(FOptions.PendingInterval, logging), FLastImmediateCheck(KroClockNow()),
       FThread("AlarmMgrR3300", [this](TKroThread &) { Execute(); })
@@ -147,7 +149,7 @@ TAutoClearMethod TCvAlarmMgrMonitorThreadR3300::MethodOf(int alarmIndex) const
 void TCvAlarmMgrMonitorThreadR3300::Execute()
 {
     TKroItemAccessLock access(true);
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     FEngine = &engine;
     do {
         // A failing step ends; the next one visits the next controller.
@@ -224,7 +226,7 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessController(const TCvR3300 &controller
         std::vector<int> indexes;
         for (const TMonitorAlarmDetail *detail : FCache.DetailsOf(r3300Id))
             indexes.push_back(detail->GetAlarmIndex());
-        CheckForDashboardSystemAlarms(r3300Id, indexes, TStatusCache::Singleton());
+        CheckForDashboardSystemAlarms(r3300Id, indexes, FServices.StatusCache());
         FPendingTimeout.TimeoutPendingAlarms(r3300Id, 1, *FEngine, FPublisher, Exporter(controller));
     } else {
         RemoveAlarms(r3300Id);
@@ -236,8 +238,8 @@ void TCvAlarmMgrMonitorThreadR3300::FillMonitorList()
 {
     FMonitorList.Clear();
     TCvR3300s registry;
-    CopyRegistry(registry);
-    TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
+    CopyRegistry(FServices, registry);
+    TCvR3300Mgr &manager = FServices.Controllers();
     for (const TCvR3300 *controller : registry.Records()) {
         const int r3300Id = controller->GetR3300ID();
         // Asked before the type: a controller deleted since the copy was
@@ -263,7 +265,7 @@ void TCvAlarmMgrMonitorThreadR3300::RequestR3300Alarms(int r3300Id)
         return;
     // A connection the pool knows to be down is left to its reconnects: a
     // job would only hold a worker until its wait for the link ends.
-    if (ConnectionDown(r3300Id))
+    if (ConnectionDown(FServices, r3300Id))
         return;
     FJobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, r3300Id, ALARM_JOB_PRIORITY_HIGH);
     last = now;
@@ -548,7 +550,7 @@ void TCvAlarmMgrMonitorThreadR3300::ProcessClearRequests()
     const TEmptiedOnExit emptied(*list);
     try {
         TCvR3300s controllers;
-        CopyRegistry(controllers);
+        CopyRegistry(FServices, controllers);
         TIntegerList keys;
         for (const std::string &text : *list)
             keys.Add(std::stoi(text));
@@ -613,9 +615,9 @@ void TCvAlarmMgrMonitorThreadR3300::CheckAutoClear()
         FNextClearTime = CalculateNextAutoClearTime(now, FOptions.MonitorSchedule, FOptions.ScheduleTimeOfDay,
                                                     FOptions.ScheduleDayOfWeek);
         TCvR3300s controllers;
-        CopyRegistry(controllers);
+        CopyRegistry(FServices, controllers);
         for (const TCvR3300 *controller : controllers.Records())
-            if (TCvR3300Mgr::Singleton().IsCommsEnabled(controller->GetR3300ID()))
+            if (FServices.Controllers().IsCommsEnabled(controller->GetR3300ID()))
                 AutoClear(*controller);
     } catch (const std::exception &e) {
         LogAlarmInfo("[Alarms]CheckAutoClear failed:" + std::string(e.what()));

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 // What the R3300 alarm thread works with, fixed when it is made.
@@ -77,12 +78,13 @@ struct TCvAlarmMgrR3300Options {
 // the thread. Start, Terminate and WaitFor belong to the owner.
 class TCvAlarmMgrMonitorThreadR3300 : public TCvAlarmMgrR3300Thread {
 public:
-    // The job list, the caches and `logging` (the live LOGGING switch of
-    // section "AUTO CLEAR") must outlive the thread. The clock cache is
-    // kept for the clock job, which nothing queues.
-    TCvAlarmMgrMonitorThreadR3300(TCvAlarmMgrWorkerThreadJobs &jobs, TAlarmMonitorTimeCache &clockCache,
-                                  TAlarmStatusRegisterCache &statusCache, TAlarmDetailRegisterCache &detailCache,
-                                  const std::atomic<bool> &logging, TCvAlarmMgrR3300Options options);
+    // The services, the job list, the caches and `logging` (the live
+    // LOGGING switch of section "AUTO CLEAR") must outlive the thread. The
+    // clock cache is kept for the clock job, which nothing queues.
+    TCvAlarmMgrMonitorThreadR3300(const TServerServices &services, TCvAlarmMgrWorkerThreadJobs &jobs,
+                                  TAlarmMonitorTimeCache &clockCache, TAlarmStatusRegisterCache &statusCache,
+                                  TAlarmDetailRegisterCache &detailCache, const std::atomic<bool> &logging,
+                                  TCvAlarmMgrR3300Options options);
     ~TCvAlarmMgrMonitorThreadR3300() override;
     TCvAlarmMgrMonitorThreadR3300(const TCvAlarmMgrMonitorThreadR3300 &) = delete;
     TCvAlarmMgrMonitorThreadR3300 &operator=(const TCvAlarmMgrMonitorThreadR3300 &) = delete;
@@ -147,6 +149,7 @@ private:
     void LogAlarmInfo(const std::string &text) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TCvAlarmMgrR3300Options FOptions;
     const std::atomic<bool> &FLogging;
     TCvAlarmMgrWorkerThreadJobs &FJobs;

@@ -11,6 +11,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,13 +35,13 @@ constexpr long LaptopModeSeconds = 30;
 constexpr int SystemAlarmType = 20;
 constexpr int StringStateUnknown = 5;
 
-TR3302Position LookupPosition(int r3302Id, int shid, int alarmType, int definition)
+TR3302Position LookupPosition(const TServerServices &services, int r3302Id, int shid, int alarmType, int definition)
 {
     TR3302Position position;
     if (alarmType == SystemAlarmType && definition != StringStateUnknown)
         return position;
-    TDeviceInputControl::Singleton().GetShidDetails(r3302Id, shid, position.StringNumber, position.MonoblockNumber,
-                                                     position.DeviceName);
+    services.DeviceInputs().GetShidDetails(r3302Id, shid, position.StringNumber, position.MonoblockNumber,
+                                           position.DeviceName);
     return position;
 }
 
@@ -64,11 +65,17 @@ bool TCvAlarmMgrMonitorThreadR3302::IsPolled(const TCvR3300 &controller, bool we
     return !(controller.GetSupportsAlarmWebSocket() && webSocketAllowed);
 }
 
-TCvAlarmMgrMonitorThreadR3302::TCvAlarmMgrMonitorThreadR3302(TCvAlarmMgrWorkerThreadJobs &jobs,
+TCvAlarmMgrMonitorThreadR3302::TCvAlarmMgrMonitorThreadR3302(const TServerServices &services,
+                                                             TCvAlarmMgrWorkerThreadJobs &jobs,
                                                              TR3302EventDetailCache &input,
                                                              TR3302AlarmOptions options)
-    : FJobsList(jobs), FInput(input), FEventExporter(options.ExportFolder),
-      FOps(std::move(options), LookupPosition, false), FLastRemoveAllCheck(KroClockNow()),
+    : FServices(services), FJobsList(jobs), FInput(input), FEventExporter(options.ExportFolder),
+      FOps(
+          services, std::move(options),
+          [&services](int r3302Id, int shid, int alarmType, int definition) {
+              return LookupPosition(services, r3302Id, shid, alarmType, definition);
+          },
+          false), FLastRemoveAllCheck(KroClockNow()),
       FLastProcessLaptopMode(KroClockNow()), FThread("AlarmMgrR3302", [this](TKroThread &) { Execute(); })
 {
 }
@@ -84,7 +91,7 @@ void TCvAlarmMgrMonitorThreadR3302::RequestEventCache()
 void TCvAlarmMgrMonitorThreadR3302::Execute()
 {
     TKroItemAccessLock access(true);
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     FEngine = &engine;
     FOps.SetEngine(&engine);
     do {
@@ -138,11 +145,11 @@ void TCvAlarmMgrMonitorThreadR3302::GetNextR3302ID()
     if (FMonitorList.IsEmpty()) {
         TCvR3300s registry;
         {
-            const TCvR3300List list(TCvR3300Mgr::Singleton());
+            const TCvR3300List list(FServices.Controllers());
             for (const TCvR3300 *controller : list->Records())
                 AppendCopy(*controller, registry);
         }
-        TCvR3300Mgr &manager = TCvR3300Mgr::Singleton();
+        TCvR3300Mgr &manager = FServices.Controllers();
         for (const TCvR3300 *controller : registry.Records()) {
             const int r3302Id = controller->GetR3300ID();
             const bool enabled = manager.IsCommsEnabled(r3302Id);
@@ -312,13 +319,13 @@ void TCvAlarmMgrMonitorThreadR3302::CheckLaptopMode()
     try {
         TCvR3300s registry;
         {
-            const TCvR3300List list(TCvR3300Mgr::Singleton());
+            const TCvR3300List list(FServices.Controllers());
             for (const TCvR3300 *controller : list->Records())
                 AppendCopy(*controller, registry);
         }
         for (const TCvR3300 *controller : registry.Records())
-            if (TCvR3300Mgr::Singleton().GetMonitorType(controller->GetR3300ID()) == R3302MonitorType &&
-                !TCvR3300Mgr::Singleton().IsCommsEnabled(controller->GetR3300ID()))
+            if (FServices.Controllers().GetMonitorType(controller->GetR3300ID()) == R3302MonitorType &&
+                !FServices.Controllers().IsCommsEnabled(controller->GetR3300ID()))
                 disabled.push_back(controller->GetR3300ID());
     } catch (const std::exception &) {
     }

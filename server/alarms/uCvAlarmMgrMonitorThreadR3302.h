@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 // The R3302 polling alarm thread: it serves the R3302 controllers that do
@@ -31,9 +32,10 @@ class TVeltoServerEngine;
 // thread. Start, Terminate and WaitFor belong to the owner.
 class TCvAlarmMgrMonitorThreadR3302 : public TCvAlarmMgrFamilyThread {
 public:
-    // The job list and the answer cache must outlive the thread.
-    TCvAlarmMgrMonitorThreadR3302(TCvAlarmMgrWorkerThreadJobs &jobs, TR3302EventDetailCache &input,
-                                  TR3302AlarmOptions options);
+    // The services, the job list and the answer cache must outlive the
+    // thread.
+    TCvAlarmMgrMonitorThreadR3302(const TServerServices &services, TCvAlarmMgrWorkerThreadJobs &jobs,
+                                  TR3302EventDetailCache &input, TR3302AlarmOptions options);
     ~TCvAlarmMgrMonitorThreadR3302() override;
     TCvAlarmMgrMonitorThreadR3302(const TCvAlarmMgrMonitorThreadR3302 &) = delete;
     TCvAlarmMgrMonitorThreadR3302 &operator=(const TCvAlarmMgrMonitorThreadR3302 &) = delete;
@@ -72,6 +74,7 @@ private:
     void Export(const TCvEvent &event, const TCvR3300 &controller);
 
     // Constant after construction.
+    const TServerServices &FServices;
     TCvAlarmMgrWorkerThreadJobs &FJobsList;
     TR3302EventDetailCache &FInput;
     const TRealtimeEventExporter FEventExporter;

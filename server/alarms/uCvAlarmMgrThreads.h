@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class TServerServices;
+
 // The job list and the hand-over caches between the job workers and the
 // family threads. The manager owns them; every thread it makes borrows them
 // for its whole life.
@@ -59,11 +61,15 @@ public:
     virtual void ProcessDashboardResults(const TReadingStatusResults &results) = 0;
 };
 
-// How the manager makes its threads. The caches must outlive what is made.
-// A missing factory leaves that thread out.
+// How the manager makes its threads, each given the manager's services and
+// caches, which must outlive what is made. A missing factory leaves that
+// thread out.
 struct TCvAlarmMgrFactories {
-    std::function<std::unique_ptr<TCvAlarmMgrR3300Thread>(TCvAlarmMgrCaches &)> R3300;
-    std::function<std::unique_ptr<TCvAlarmMgrFamilyThread>(TCvAlarmMgrCaches &)> R3302;
-    std::function<std::unique_ptr<TCvAlarmMgrFamilyThread>(TCvAlarmMgrCaches &)> Lithium;
-    std::function<std::unique_ptr<TCvAlarmMgrThread>(TCvAlarmMgrCaches &)> Worker;
+    template <class TThread>
+    using TFactory = std::function<std::unique_ptr<TThread>(const TServerServices &, TCvAlarmMgrCaches &)>;
+
+    TFactory<TCvAlarmMgrR3300Thread> R3300;
+    TFactory<TCvAlarmMgrFamilyThread> R3302;
+    TFactory<TCvAlarmMgrFamilyThread> Lithium;
+    TFactory<TCvAlarmMgrThread> Worker;
 };

@@ -13,6 +13,7 @@
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/controllers/r3300/uR3300Procedures.h"
 #include "server/controllers/r3302/uR3302Procedures.h"
+#include "server/settings/uServerServices.h"
 
 #include <memory>
 #include <mutex>
@@ -150,8 +151,9 @@ private:
 
 } // namespace
 
-TCvAlarmMgrWorkerThread::TCvAlarmMgrWorkerThread(std::string name, std::chrono::milliseconds sleep)
-    : FSleep(sleep), FThread(std::move(name), [this](TKroThread &) { Execute(); })
+TCvAlarmMgrWorkerThread::TCvAlarmMgrWorkerThread(const TServerServices &services, std::string name,
+                                                 std::chrono::milliseconds sleep)
+    : FServices(services), FSleep(sleep), FThread(std::move(name), [this](TKroThread &) { Execute(); })
 {
 }
 
@@ -210,7 +212,7 @@ void TCvAlarmMgrWorkerThread::Run(const TCvAlarmMgrWorkerThreadJob &job)
     bool failed = false;
     try {
         // A controller whose communications are off loses its job unread.
-        if (TCvR3300Mgr::Singleton().IsCommsEnabled(job.FR3300ID)) {
+        if (FServices.Controllers().IsCommsEnabled(job.FR3300ID)) {
             if (job.RunsOnItsLink()) {
                 // The link's end of the job gives it back.
                 HandOver(job);
@@ -227,7 +229,7 @@ void TCvAlarmMgrWorkerThread::Run(const TCvAlarmMgrWorkerThreadJob &job)
 
 void TCvAlarmMgrWorkerThread::HandOver(const TCvAlarmMgrWorkerThreadJob &job)
 {
-    TCvR3300ConnectionMgr &pool = TCvR3300ConnectionMgr::Singleton();
+    TCvR3300ConnectionMgr &pool = FServices.R3300Pool();
     const std::shared_ptr<TCvModBConnection> connection = pool.GetConnection(job.FR3300ID);
     std::unique_ptr<TAlarmLinkJob> request;
     try {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class TServerServices;
 struct TAlarmJobOutlet;
 
 // One of the alarm manager's workers: takes one job at a time from the job
@@ -22,12 +23,13 @@ struct TAlarmJobOutlet;
 // caches with the setters, then calls Resume; Terminate asks it to end and
 // WaitFor joins it (the destructor does both). The list and the caches must
 // outlive WaitFor: after it, no answer of a job still on a link reaches
-// them.
+// them. The services must outlive the worker.
 class TCvAlarmMgrWorkerThread : public TCvAlarmMgrThread {
 public:
     // `sleep` ("JOB_THREAD_SLEEP") is the longest wait of a turn that finds
     // no job; a job queued meanwhile ends it.
-    explicit TCvAlarmMgrWorkerThread(std::string name, std::chrono::milliseconds sleep = std::chrono::milliseconds(500));
+    TCvAlarmMgrWorkerThread(const TServerServices &services, std::string name,
+                            std::chrono::milliseconds sleep = std::chrono::milliseconds(500));
     ~TCvAlarmMgrWorkerThread() override;
     TCvAlarmMgrWorkerThread(const TCvAlarmMgrWorkerThread &) = delete;
     TCvAlarmMgrWorkerThread &operator=(const TCvAlarmMgrWorkerThread &) = delete;
@@ -55,6 +57,7 @@ private:
     void PerformR3302(const TCvAlarmMgrWorkerThreadJob &job);
 
     // Constant after construction.
+    const TServerServices &FServices;
     std::chrono::milliseconds FSleep;
     // Set before Resume, then read only by the thread.
     TCvAlarmMgrWorkerThreadJobs *FJobs = nullptr;

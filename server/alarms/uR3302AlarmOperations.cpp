@@ -13,6 +13,7 @@
 #include "model/rules/uCvEventUtils.h"
 #include "model/rules/uMeasurementCodeConv.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 
 #include <algorithm>
@@ -80,8 +81,9 @@ int MonitorTypeOf(const TCvR3300 &record, const TConnectionInfoes &settings)
     return info ? info->GetMonitorType() : -1;
 }
 
-TR3302AlarmOperations::TR3302AlarmOperations(TR3302AlarmOptions options, TPositionLookup lookup, bool deviceNames)
-    : FOptions(std::move(options)), FLookup(std::move(lookup)), FDeviceNames(deviceNames)
+TR3302AlarmOperations::TR3302AlarmOperations(const TServerServices &services, TR3302AlarmOptions options,
+                                             TPositionLookup lookup, bool deviceNames)
+    : FServices(services), FOptions(std::move(options)), FLookup(std::move(lookup)), FDeviceNames(deviceNames)
 {
 }
 
@@ -224,7 +226,7 @@ void TR3302AlarmOperations::RemoveOldEvents(const TCvEvents &events,
 
 void TR3302AlarmOperations::ProcessDashboard(int r3302Id, const TCvEvents &newEvents, const TCvEvents &currentEvents)
 {
-    TStatusCache &statuses = TStatusCache::Singleton();
+    TStatusCache &statuses = FServices.StatusCache();
     const auto apply = [&](int stringNumber, int type, bool controllerLevel, const std::string &label) {
         const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
         const std::string old =
@@ -320,8 +322,8 @@ void TR3302AlarmOperations::CheckMaintenanceStatus(int r3302Id, const TR3302Even
     if (WholeSecondsSince(entry->second) < FOptions.VersionCheckSeconds)
         return;
     try {
-        TStatusCache::Singleton().UpdateStatusItem(r3302Id, 0, MaintenanceStatus,
-                                                   CheckMaintenanceAlarmTypes(details, belowFirmware));
+        FServices.StatusCache().UpdateStatusItem(r3302Id, 0, MaintenanceStatus,
+                                                 CheckMaintenanceAlarmTypes(details, belowFirmware));
     } catch (...) {
         entry->second = KroClockNow();
         throw;

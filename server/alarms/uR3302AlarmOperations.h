@@ -16,6 +16,7 @@ class TConnectionInfo;
 class TConnectionInfoes;
 class TCvR3300;
 class TIntegerList;
+class TServerServices;
 class TVeltoServerEngine;
 
 // What the R3302 alarm threads work with, fixed when they are made.
@@ -75,8 +76,9 @@ public:
     using TPositionLookup = std::function<TR3302Position(int r3302Id, int shid, int alarmType, int definition)>;
 
     // `deviceNames`: position 10 of a pushed element holds the device name;
-    // otherwise "not supported".
-    TR3302AlarmOperations(TR3302AlarmOptions options, TPositionLookup lookup, bool deviceNames);
+    // otherwise "not supported". The services must outlive the object.
+    TR3302AlarmOperations(const TServerServices &services, TR3302AlarmOptions options, TPositionLookup lookup,
+                          bool deviceNames);
 
     const TR3302AlarmOptions &Options() const { return FOptions; }
     // The owning thread's engine while it runs; none outside.
@@ -129,6 +131,7 @@ private:
     void DownloadString(int r3302Id, int stringNumber, int kind);
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TR3302AlarmOptions FOptions;
     const TPositionLookup FLookup;
     const bool FDeviceNames;

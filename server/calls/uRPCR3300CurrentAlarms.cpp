@@ -94,7 +94,7 @@ void ReadR3302Alarms(TVeltoServerEngine &engine, int r3302Id, TCvEvents &events)
     TR3302EventDetails details;
     TR3302Procedures::GetEvents(r3302Id, details);
     const TR3302AlarmOperations conversion(
-        TR3302AlarmOptions{},
+        engine.Services(), TR3302AlarmOptions{},
         [&engine](int controller, int shid, int, int) {
             TR3302Position position;
             engine.DeviceInputs().GetShidDetails(controller, shid, position.StringNumber, position.MonoblockNumber,

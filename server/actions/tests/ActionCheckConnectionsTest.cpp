@@ -28,17 +28,17 @@ protected:
         TStatusCache::CloseSingleton();
         for (const int r3300Id : {FR3300, FOff, FSilent})
             for (const int string : {1, 2})
-                TStatusCache::Singleton().UpdateStatusItem(r3300Id, string, StringStatus, "Okay");
+                FServices.StatusCache().UpdateStatusItem(r3300Id, string, StringStatus, "Okay");
     }
 
     // The controller's status and its strings' in the cache, "-" for none.
-    static std::vector<std::string> Statuses(int r3300Id)
+    std::vector<std::string> Statuses(int r3300Id)
     {
         std::vector<std::string> statuses;
         const auto status = [&](int string, int type) {
             const std::unique_ptr<TSiteStatus> item = TSiteStatus::Create();
-            statuses.push_back(TStatusCache::Singleton().GetItem(r3300Id, string, type, item.get()) ? item->GetStatus()
-                                                                                                      : "-");
+            statuses.push_back(FServices.StatusCache().GetItem(r3300Id, string, type, item.get()) ? item->GetStatus()
+                                                                                                    : "-");
         };
         status(0, ControllerStatus);
         status(1, StringStatus);
@@ -105,12 +105,12 @@ TEST_F(ActionCheckConnections, TheAnswerCheckReportsALostLinkOnce)
         if (s.Answers) {
             // The pool opens the connection again some time after a failed read.
             FClock.Advance(std::chrono::minutes(1));
-            const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), FR3300);
+            const TCvR3300ConnectionLease lease(FServices.R3300Pool(), FR3300);
             ASSERT_TRUE(lease->WaitForActive(5000));
         } else {
             FSimulator.Script({.Count = -1, .ExceptionCode = 4});
         }
-        TCvActionCheckR3300Link action(states);
+        TCvActionCheckR3300Link action(FServices, states);
         EXPECT_TRUE(Run(action, id));
         EXPECT_EQ(states.IsOnline(FR3300), s.Answers);
         EXPECT_EQ(Messages("IMLEVENT_COMMSLINKFAIL"),
@@ -121,7 +121,7 @@ TEST_F(ActionCheckConnections, TheAnswerCheckReportsALostLinkOnce)
     EXPECT_TRUE(states.StateKnown(FR3300));
 
     // One whose communication is off is not checked.
-    TCvActionCheckR3300Link action(states);
+    TCvActionCheckR3300Link action(FServices, states);
     EXPECT_TRUE(Run(action, std::to_string(FOff)));
     EXPECT_FALSE(states.StateKnown(FOff));
     EXPECT_TRUE(states.StateKnown(FOff));

@@ -10,6 +10,7 @@
 #include "server/actions/uCvActionQueue.h"
 #include "server/actions/uServerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -23,15 +24,17 @@
 
 namespace {
 
-std::unique_ptr<TCvAction> NewAction()
+// Made over the services, which must outlive it.
+std::unique_ptr<TCvAction> NewAction(const TServerServices &services)
 {
     RegisterServerActions();
     const TCvActionCreate create = TCvActionRegistry::Find("ACTION_GET_EVENTS");
-    return create ? create() : nullptr;
+    return create ? create(services) : nullptr;
 }
 
 TEST(ActionGetEventsData, ReadsTheControllerAndItsUrgency)
 {
+    const TServerServices services(ServerParameters());
     const struct {
         const char *Data;
         bool Accepted;
@@ -44,12 +47,12 @@ TEST(ActionGetEventsData, ReadsTheControllerAndItsUrgency)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Data);
-        const std::unique_ptr<TCvAction> action = NewAction();
+        const std::unique_ptr<TCvAction> action = NewAction(services);
         ASSERT_TRUE(action);
         EXPECT_EQ(action->AcceptDataPacket(c.Data), c.Accepted);
         EXPECT_EQ(action->GetPriority(), c.Priority);
     }
-    EXPECT_THROW(NewAction()->AcceptDataPacket("42"), EActionParamDecode);
+    EXPECT_THROW(NewAction(services)->AcceptDataPacket("42"), EActionParamDecode);
 }
 
 // An R3300 on the simulator and an R3302 in the registry.
@@ -71,17 +74,18 @@ protected:
         TCvAlarmMgrOptions options = AlarmMgrOptions(FParameters);
         options.Factories.R3300 = nullptr;
         TCvAlarmMgr::Configure(std::move(options));
-        return TCvAlarmMgr::Singleton();
+        return FServices.Alarms();
     }
 
-    static void Run(int r3300Id)
+    void Run(int r3300Id)
     {
-        const std::unique_ptr<TCvAction> action = NewAction();
+        const std::unique_ptr<TCvAction> action = NewAction(FServices);
         ASSERT_TRUE(action->AcceptDataPacket(std::to_string(r3300Id) + ",-1"));
         EXPECT_TRUE(action->TryAction());
     }
 
     TServerParameters FParameters;
+    const TServerServices FServices{ServerParameters()};
     int FR3302 = 0;
 };
 
@@ -146,7 +150,7 @@ TEST_F(ActionGetEvents, ANotificationBringsTheStatusIntoTheCacheOnce)
     Identify(LaterHardware, CurrentSoftware);
     TCvAlarmMgr &manager = Manager();
     TCvAlarmMgrCaches &caches = manager.Caches();
-    TCvActionQueue queue;
+    TCvActionQueue queue(FServices);
     TCvR3300NotificationListener listener(false);
     listener.SetCommonQueue(&queue);
     FSimulator.SetActiveAlarms(247, {5, 9});

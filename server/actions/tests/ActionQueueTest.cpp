@@ -7,6 +7,8 @@
 #include "server/actions/uCvAction.h"
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -237,20 +239,24 @@ protected:
 template <typename TAction>
 void Register(const std::string &identifier)
 {
-    TCvActionRegistry::Register(identifier, [] { return std::make_unique<TAction>(); });
+    TCvActionRegistry::Register(identifier, [](const TServerServices &) { return std::make_unique<TAction>(); });
 }
 
 void RegisterTestActions()
 {
     // Registering again changes nothing, so every test may call this.
-    TCvActionRegistry::Register("ACTION_TEST_PLAIN",
-                                [] { return std::make_unique<TTestAction>("ACTION_TEST_PLAIN", 0); });
-    TCvActionRegistry::Register("ACTION_TEST_URGENT",
-                                [] { return std::make_unique<TTestAction>("ACTION_TEST_URGENT", 10); });
-    TCvActionRegistry::Register("ACTION_TEST_FAIL",
-                                [] { return std::make_unique<TFailingAction>("ACTION_TEST_FAIL", false); });
-    TCvActionRegistry::Register("ACTION_TEST_FAIL_QUIETLY",
-                                [] { return std::make_unique<TFailingAction>("ACTION_TEST_FAIL_QUIETLY", true); });
+    TCvActionRegistry::Register("ACTION_TEST_PLAIN", [](const TServerServices &) {
+        return std::make_unique<TTestAction>("ACTION_TEST_PLAIN", 0);
+    });
+    TCvActionRegistry::Register("ACTION_TEST_URGENT", [](const TServerServices &) {
+        return std::make_unique<TTestAction>("ACTION_TEST_URGENT", 10);
+    });
+    TCvActionRegistry::Register("ACTION_TEST_FAIL", [](const TServerServices &) {
+        return std::make_unique<TFailingAction>("ACTION_TEST_FAIL", false);
+    });
+    TCvActionRegistry::Register("ACTION_TEST_FAIL_QUIETLY", [](const TServerServices &) {
+        return std::make_unique<TFailingAction>("ACTION_TEST_FAIL_QUIETLY", true);
+    });
     Register<THoldAction>("ACTION_TEST_HOLD");
     Register<TTimeSyncLikeAction>("ACTION_TEST_TIME_SYNC");
     Register<TStartDownloadsLikeAction>("ACTION_TEST_START_DOWNLOADS");
@@ -269,7 +275,7 @@ protected:
     {
         RegisterTestActions();
         Recorder().Reset();
-        FQueue = std::make_unique<TCvActionQueue>();
+        FQueue = std::make_unique<TCvActionQueue>(FServices);
     }
 
     void TearDown() override
@@ -290,18 +296,20 @@ protected:
     }
 
     TLogCapture FLog;
+    const TServerServices FServices{ServerParameters()};
     std::unique_ptr<TCvActionQueue> FQueue;
 };
 
 TEST(ActionRegistry, FirstRegistrationWinsAndCaseIsIgnored)
 {
-    EXPECT_TRUE(TCvActionRegistry::Register("ACTION_TEST_FIRST",
-                                            [] { return std::make_unique<TTestAction>("first", 1); }));
-    EXPECT_FALSE(TCvActionRegistry::Register("action_test_first",
-                                             [] { return std::make_unique<TTestAction>("second", 2); }));
+    EXPECT_TRUE(TCvActionRegistry::Register(
+        "ACTION_TEST_FIRST", [](const TServerServices &) { return std::make_unique<TTestAction>("first", 1); }));
+    EXPECT_FALSE(TCvActionRegistry::Register(
+        "action_test_first", [](const TServerServices &) { return std::make_unique<TTestAction>("second", 2); }));
     const TCvActionCreate create = TCvActionRegistry::Find("Action_Test_First");
     ASSERT_TRUE(create);
-    EXPECT_EQ(create()->ActionIdentifier(), "first");
+    const TServerServices services(ServerParameters());
+    EXPECT_EQ(create(services)->ActionIdentifier(), "first");
     EXPECT_FALSE(TCvActionRegistry::Find("ACTION_TEST_FIRS"));
 }
 
@@ -490,7 +498,7 @@ TEST_F(ActionQueue, TimingLinesOnlyWhenAskedFor)
     FQueue.reset();
     EXPECT_TRUE(LinesWith("[ActionQueue]").empty());
 
-    BindToActionFactory({.LogTiming = true, .TimeLimit = 200ms});
+    BindToActionFactory(FServices, {.LogTiming = true, .TimeLimit = 200ms});
     FQueue = ActionFactory().GetNewQueue();
     FQueue->AddActionToQueue("ACTION_TEST_PLAIN", false, "7");
     FQueue->AddActionToQueue("ACTION_TEST_SLOW", false, "");

@@ -55,7 +55,7 @@ protected:
 
     bool Sync(TTimeSyncOptions options = Options())
     {
-        TCvActionMonitorTimeSync action(options);
+        TCvActionMonitorTimeSync action(FServices, options);
         return Run(action, std::to_string(FR3300) + ",-1");
     }
 
@@ -202,7 +202,7 @@ TEST_F(ActionTimeSync, LeavesControllersItCannotSyncAlone)
     ChangeR3300(off, [](TCvR3300 &r3300) { r3300.SetTimeSync(true); });
     for (const int r3300Id : {off, 999}) {
         SetClock(At(10, 0, 0));
-        TCvActionMonitorTimeSync action(Options());
+        TCvActionMonitorTimeSync action(FServices, Options());
         EXPECT_TRUE(Run(action, std::to_string(r3300Id) + ",0"));
         EXPECT_TRUE(FSimulator.Requests().empty());
     }

@@ -6,6 +6,7 @@
 #include "server/actions/uCvActionQueue.h"
 #include "server/actions/uServerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -39,7 +40,7 @@ protected:
 
     void Check()
     {
-        TCvActionCheckMailServer action(FErrorFolder.string());
+        TCvActionCheckMailServer action(FServices, FErrorFolder.string());
         ASSERT_TRUE(action.AcceptDataPacket("CheckMailServerError"));
         EXPECT_TRUE(action.TryAction());
         Saved();
@@ -66,16 +67,16 @@ TEST_F(CheckMailServer, FailureFilesBecomeMailServerErrorEventsAndAreDeleted)
     FailureFile("EmailEvent3.txt", 9, "Bad recipient", EncodeDateTime(2024, 6, 30, 9, 30, 0, 0));
     WriteWholeFile(FErrorFolder / "notes.ini", "not a failure file");
 
-    const std::string saved = ServerParameters().Directories.Error;
-    ServerParameters().Directories.Error = FErrorFolder.string();
+    TServerParameters parameters;
+    parameters.Directories.Error = FErrorFolder.string();
+    const TServerServices services(parameters);
     {
         RegisterServerActions();
-        TCvActionQueue queue;
+        TCvActionQueue queue(services);
         ASSERT_EQ(queue.TryAddActionToQueue("ACTION_CHECK_MAIL_SERVER", false, "CheckMailServerError"),
                   TQueueResult::Added);
         EXPECT_TRUE(WaitFor([&] { return Left() == std::set<std::string>{"notes.ini"}; }));
     }
-    ServerParameters().Directories.Error = saved;
     Saved();
 
     TCvEvents events;

@@ -13,6 +13,8 @@
 #include "testing/uStoredRecord.h"
 #include "server/actions/uCvAction.h"
 #include "server/actions/uServerActions.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -146,7 +148,7 @@ protected:
     {
         const TCvActionCreate create = TCvActionRegistry::Find(identifier);
         EXPECT_TRUE(create) << identifier;
-        const std::unique_ptr<TCvAction> action = create();
+        const std::unique_ptr<TCvAction> action = create(FServices);
         return Run(*action, data);
     }
 
@@ -188,6 +190,7 @@ protected:
         return kept;
     }
 
+    const TServerServices FServices{ServerParameters()};
     TLogCapture FLog;
     TBusRecorder FBus;
     TLoopbackAddress FAddress{{}};

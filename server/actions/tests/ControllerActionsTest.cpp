@@ -9,16 +9,18 @@
 
 namespace {
 
-std::unique_ptr<TCvAction> Registered(const char *identifier)
+// Made over the services, which must outlive it.
+std::unique_ptr<TCvAction> Registered(const TServerServices &services, const char *identifier)
 {
     RegisterServerActions();
     const TCvActionCreate create = TCvActionRegistry::Find(identifier);
-    return create ? create() : nullptr;
+    return create ? create(services) : nullptr;
 }
 
 // What each controller action takes as data, and how urgent it is then.
 TEST(ControllerActionsData, EachIdentifierReadsItsData)
 {
+    const TServerServices services(ServerParameters());
     enum TOutcome { Queued, Refused, Raises };
     const struct {
         const char *Identifier;
@@ -54,7 +56,7 @@ TEST(ControllerActionsData, EachIdentifierReadsItsData)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Identifier) + " \"" + c.Data + "\"");
-        const std::unique_ptr<TCvAction> action = Registered(c.Identifier);
+        const std::unique_ptr<TCvAction> action = Registered(services, c.Identifier);
         ASSERT_TRUE(action);
         EXPECT_EQ(action->ActionIdentifier(), c.Identifier);
         EXPECT_FALSE(action->GetPersistent());
@@ -137,7 +139,7 @@ protected:
 
     bool Check(bool logMemories)
     {
-        TCvActionCheckLimits action(logMemories);
+        TCvActionCheckLimits action(FServices, logMemories);
         return Run(action, "0,-1");
     }
 

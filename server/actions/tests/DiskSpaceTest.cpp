@@ -38,7 +38,7 @@ protected:
     void Run(std::uint64_t freeBytes)
     {
         FFreeBytes = freeBytes;
-        TCvActionDiskSpace action(FOptions);
+        TCvActionDiskSpace action(FServices, FOptions);
         ASSERT_TRUE(action.AcceptDataPacket("0,-1"));
         EXPECT_TRUE(action.TryAction());
         Saved();

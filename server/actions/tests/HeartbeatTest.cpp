@@ -5,6 +5,7 @@
 #include "server/actions/uCvActionQueue.h"
 #include "server/actions/uServerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -21,24 +22,20 @@ namespace {
 
 class HeartbeatTest : public R3300Registry {
 protected:
-    HeartbeatTest() : FSaved(ServerParameters().ProgramFolder)
+    HeartbeatTest()
     {
-        ServerParameters().ProgramFolder = FFolder.Path().string() + "/";
+        FParameters.ProgramFolder = FFolder.Path().string() + "/";
         TCommStatMgr::FreeSingleton();
         RegisterServerActions();
     }
-    ~HeartbeatTest() override
-    {
-        TCommStatMgr::FreeSingleton();
-        ServerParameters().ProgramFolder = FSaved;
-    }
+    ~HeartbeatTest() override { TCommStatMgr::FreeSingleton(); }
 
     std::filesystem::path Inventory() const { return FFolder / "Emails/Interval/Sites.dat"; }
 
     // Queues the heartbeat on a queue of its own and waits until it has run.
     void Heartbeat()
     {
-        TCvActionQueue queue;
+        TCvActionQueue queue(FServices);
         ASSERT_EQ(queue.TryAddActionToQueue("ACTION_HEARTBEAT", false, EncodeActnGetEventsParams(0, false)),
                   TQueueResult::Added);
         ASSERT_TRUE(WaitFor([&] { return queue.ActionCount() == 0; }));
@@ -54,7 +51,9 @@ protected:
     }
 
     TTempFolder FFolder;
-    std::string FSaved;
+    // The actions' settings: the program folder above.
+    TServerParameters FParameters;
+    const TServerServices FServices{FParameters};
     TFakeClock FClock{EncodeDateTime(2024, 7, 1, 10, 0, 0, 0)};
 };
 
@@ -193,12 +192,13 @@ TEST_F(HeartbeatTest, TheDataSetsTheUrgencyAndEmptyDataIsRefused)
         int Priority;
     } cases[] = {{"5,-1", true, 10}, {"5,0", true, 20}, {"0,1", true, 10}, {"", false, 0}};
     for (const auto &c : cases) {
-        TCvActionHeartbeat action;
+        TCvActionHeartbeat action(FServices);
         EXPECT_EQ(action.AcceptDataPacket(c.Data), c.Accepted) << c.Data;
         if (c.Accepted) {
             EXPECT_EQ(action.GetPriority(), c.Priority) << c.Data;
         }
     }
-    EXPECT_EQ(ErrorOf([] { TCvActionHeartbeat().AcceptDataPacket("5"); }).rfind("EActionParamDecode: ", 0), 0u);
+    EXPECT_EQ(ErrorOf([&] { TCvActionHeartbeat(FServices).AcceptDataPacket("5"); }).rfind("EActionParamDecode: ", 0),
+              0u);
     EXPECT_TRUE(std::filesystem::is_directory(FFolder / "Emails/Interval")) << "made with the action";
 }

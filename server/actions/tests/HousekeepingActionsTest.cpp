@@ -1,5 +1,7 @@
 #include "server/actions/uCvAction.h"
 #include "server/actions/uServerActions.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@ namespace {
 TEST(HousekeepingActions, AreRegisteredWithTheirDataAndPriorities)
 {
     RegisterServerActions();
+    const TServerServices services(ServerParameters());
     const struct {
         const char *Identifier;
         const char *Data;
@@ -31,7 +34,7 @@ TEST(HousekeepingActions, AreRegisteredWithTheirDataAndPriorities)
         SCOPED_TRACE(std::string(c.Identifier) + " " + c.Data);
         const TCvActionCreate create = TCvActionRegistry::Find(c.Identifier);
         ASSERT_TRUE(create);
-        const std::unique_ptr<TCvAction> action = create();
+        const std::unique_ptr<TCvAction> action = create(services);
         EXPECT_EQ(action->ActionIdentifier(), c.Identifier);
         EXPECT_EQ(action->AcceptDataPacket(c.Data), c.Accepted);
         EXPECT_EQ(action->GetPriority(), c.Priority);

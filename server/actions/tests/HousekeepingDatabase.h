@@ -3,6 +3,8 @@
 #include "model/events/uCvEvent.h"
 #include "server/alarms/uCvAlarmMgr.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ protected:
         TCvAlarmMgrOptions options;
         options.Monitor.PassSleep = std::chrono::milliseconds(5);
         TCvAlarmMgr::Configure(std::move(options));
-        TCvAlarmMgr::Singleton();
+        FServices.Alarms();
     }
     ~HousekeepingDatabase() override
     {
@@ -34,9 +36,9 @@ protected:
 
     // Waits until the alarm manager has saved what was handed over before
     // the call: two passes, so that the last began after it.
-    static void Saved()
+    void Saved()
     {
-        TCvAlarmMgrMonitorThread &monitor = TCvAlarmMgr::Singleton().Monitor();
+        TCvAlarmMgrMonitorThread &monitor = FServices.Alarms().Monitor();
         const int target = monitor.Passes() + 2;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (monitor.Passes() < target) {
@@ -57,4 +59,5 @@ protected:
     }
 
     TFakeClock FClock{std::chrono::system_clock::time_point(Start)};
+    const TServerServices FServices{ServerParameters()};
 };

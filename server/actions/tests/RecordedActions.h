@@ -22,7 +22,7 @@ public:
         static std::set<std::string> registered;
         for (const char *identifier : identifiers)
             if (registered.insert(identifier).second)
-                TCvActionRegistry::Register(identifier, [identifier] {
+                TCvActionRegistry::Register(identifier, [identifier](const TServerServices &) {
                     return std::unique_ptr<TCvAction>(std::make_unique<TAction>(identifier));
                 });
     }

@@ -6,6 +6,8 @@
 #include "KroShare/uKroLog.h"
 #include "model/events/uCvEvent.h"
 #include "server/engine/tests/EngineOperations.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 
@@ -69,14 +71,14 @@ protected:
         options.Monitor.PassSleep = milliseconds(5);
         options.Monitor.MaxSaveTries = maxSaveTries;
         const auto family = [this](const char *name) {
-            return [this, name](TCvAlarmMgrCaches &) {
+            return [this, name](const TServerServices &, TCvAlarmMgrCaches &) {
                 return std::make_unique<TRecordingThread>(name, FLock, FCleared);
             };
         };
         options.Factories.R3300 = family("R3300");
         options.Factories.R3302 = family("R3302");
         options.Factories.Lithium = family("Lithium");
-        options.Factories.Worker = [this](TCvAlarmMgrCaches &) {
+        options.Factories.Worker = [this](const TServerServices &, TCvAlarmMgrCaches &) {
             return std::make_unique<TRecordingThread>("worker", FLock, FCleared);
         };
         return options;
@@ -85,14 +87,14 @@ protected:
     TCvAlarmMgr &Manager(bool logging = false, int maxSaveTries = 1000)
     {
         TCvAlarmMgr::Configure(Options(logging, maxSaveTries));
-        return TCvAlarmMgr::Singleton();
+        return FServices.Alarms();
     }
 
     // Waits until the coordinating thread has ended that many more passes,
     // so that the last of them began after the call.
-    static void Passes(int count = 2)
+    void Passes(int count = 2)
     {
-        TCvAlarmMgrMonitorThread &monitor = TCvAlarmMgr::Singleton().Monitor();
+        TCvAlarmMgrMonitorThread &monitor = FServices.Alarms().Monitor();
         const int target = monitor.Passes() + count;
         const auto limit = steady_clock::now() + seconds(10);
         while (monitor.Passes() < target) {
@@ -170,8 +172,9 @@ protected:
     std::atomic<bool> FLogging{false};
     TFakeClock FClock{Start};
     TLogCapture FLog;
+    const TServerServices FServices{ServerParameters()};
     TGlobalDataCache FCache;
-    TVeltoServerEngine FEngine{FCache};
+    TVeltoServerEngine FEngine{FCache, FServices};
     TBusRecorder FBus;
     std::mutex FLock;
     std::vector<int> FCleared; // guarded by FLock
@@ -235,7 +238,7 @@ TEST_F(AlarmMgr, EmptyListsCostNoDatabaseWork)
     EXPECT_EQ(NextTransaction(), before + 1) << "only this test's own reading";
 
     // The measure sees the thread's work: a clear of a key that loads nothing.
-    TCvAlarmMgr::Singleton().ClearAlarm(987654);
+    FServices.Alarms().ClearAlarm(987654);
     Passes();
     EXPECT_GT(NextTransaction(), before + 2);
 }
@@ -407,14 +410,14 @@ TEST_P(AlarmMgrLifecycle, StartsAndStopsInOrder)
     for (int i = 0; i < 8; ++i)
         callers.emplace_back([&] {
             together.arrive_and_wait();
-            TCvAlarmMgr::Singleton();
+            FServices.Alarms();
         });
     callers.clear();
     TCvEvents raised;
     Append(raised, *TCvEvent::Create());
-    TCvAlarmMgr::Singleton().SaveNewEventsInState(raised, "L  ");
+    FServices.Alarms().SaveNewEventsInState(raised, "L  ");
     if (c.Workers > 0)
-        TCvAlarmMgr::Singleton().StartWorkerThreads(c.Workers);
+        FServices.Alarms().StartWorkerThreads(c.Workers);
     Passes();
     TCvAlarmMgr::CloseSingleton();
 

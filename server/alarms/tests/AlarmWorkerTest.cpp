@@ -11,6 +11,7 @@
 #include "server/controllers/r3302/uR3302ConnectionMgr.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uR3302Simulator.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
@@ -34,7 +35,7 @@ struct TWorkerRig {
     // A worker that sleeps `sleep` after each turn, resumed.
     TCvAlarmMgrWorkerThread &StartWorker(std::chrono::milliseconds sleep = 5ms)
     {
-        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker", sleep);
+        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>(FServices, "AlarmWorker", sleep);
         FWorker->SetJobsList(FJobs);
         FWorker->SetStatusCache(FStatusCache);
         FWorker->SetDetailCache(FDetailCache);
@@ -51,6 +52,7 @@ struct TWorkerRig {
     }
 
     // Declared before the worker, which uses them until it is joined.
+    const TServerServices FServices{ServerParameters()};
     TCvAlarmMgrWorkerThreadJobs FJobs;
     TAlarmStatusRegisterCache FStatusCache;
     TAlarmDetailRegisterCache FDetailCache;
@@ -109,7 +111,7 @@ TEST_F(AlarmWorker, TheManagersWorkersServeItsJobList)
     // The R3300 alarm thread would take the answer from the cache first.
     options.Factories.R3300 = nullptr;
     TCvAlarmMgr::Configure(std::move(options));
-    TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
+    TCvAlarmMgr &manager = FServices.Alarms();
     manager.StartWorkerThreads(2);
     TCvAlarmMgrCaches &caches = manager.Caches();
     caches.Jobs.AddJobByDetails(ALARM_JOB_R3300_STATUS, 0, FR3300, ALARM_JOB_PRIORITY_HIGH);
@@ -236,7 +238,7 @@ TEST_F(AlarmWorker, WorkersShareTheListButNeverAJob)
     StartWorker(1ms);
     std::vector<std::unique_ptr<TCvAlarmMgrWorkerThread>> others;
     for (int i = 0; i < 2; ++i) {
-        others.push_back(std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker" + std::to_string(i), 1ms));
+        others.push_back(std::make_unique<TCvAlarmMgrWorkerThread>(FServices, "AlarmWorker" + std::to_string(i), 1ms));
         others.back()->SetJobsList(FJobs);
         others.back()->SetDetailCache(FDetailCache);
         others.back()->Resume();

@@ -14,6 +14,8 @@
 #include "server/alarms/uDischargeStringData.h"
 #include "server/alarms/uDischargeSummary.h"
 #include "model/rules/uMeasurementCodeConv.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -593,9 +595,9 @@ TEST_F(StoredDischarge, RefusedAndFailedLoads)
 
     // The direct-SQL path that reads the samples cannot be reached.
     const TFbConnectionParams &params = FDatabase.Database().Params();
-    TAltOODBConnectionMgr::Singleton().Init(FDatabase.Database().FilePath().string() + ".missing", params.User,
-                                            params.Password);
-    TVeltoServerEngine engine;
+    const TServerServices services(ServerParameters());
+    services.Database().Init(FDatabase.Database().FilePath().string() + ".missing", params.User, params.Password);
+    TVeltoServerEngine engine(services);
     TDischargeStringData discharge(1, &engine);
     discharge.SetR3300ID(FController);
     discharge.SetStartTime(T0);

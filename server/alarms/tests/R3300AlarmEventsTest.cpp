@@ -8,6 +8,8 @@
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "testing/uFakeClock.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +104,9 @@ protected:
     }
 
     TFakeClock FClock{Start};
+    const TServerServices FServices{ServerParameters()};
     TGlobalDataCache FCache;
-    TVeltoServerEngine FEngine{FCache};
+    TVeltoServerEngine FEngine{FCache, FServices};
     TEventTypeIgnore FIgnore{};
 };
 

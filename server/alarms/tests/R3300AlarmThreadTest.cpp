@@ -16,6 +16,7 @@
 #include "server/engine/tests/EngineOperations.h"
 #include "server/engine/tests/StoredEvents.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -98,15 +99,15 @@ protected:
         parameters.AutoClear.AutoClearCheckDeletedSitesInterval = 60;
         parameters.AutoClearMethods.fill(acmIgnore);
         TCvAlarmMgr::Configure(AlarmMgrOptions(parameters));
-        TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
+        TCvAlarmMgr &manager = FServices.Alarms();
         manager.StartWorkerThreads(2);
         return manager;
     }
-    static TCvAlarmMgrMonitorThreadR3300 &ManagersThread()
+    TCvAlarmMgrMonitorThreadR3300 &ManagersThread()
     {
-        return dynamic_cast<TCvAlarmMgrMonitorThreadR3300 &>(*TCvAlarmMgr::Singleton().Monitor().R3300Thread());
+        return dynamic_cast<TCvAlarmMgrMonitorThreadR3300 &>(*FServices.Alarms().Monitor().R3300Thread());
     }
-    static void ManagersSteps(int count = 3)
+    void ManagersSteps(int count = 3)
     {
         const int target = ManagersThread().Steps() + count;
         ASSERT_TRUE(WaitFor([&] { return ManagersThread().Steps() >= target; }));
@@ -125,7 +126,7 @@ protected:
 
     int DropFiles() const
     {
-        const std::filesystem::path folder = ServerParameters().Email.EmailDropFolder;
+        const std::filesystem::path folder = FServices.Settings().Email.EmailDropFolder;
         if (!std::filesystem::exists(folder))
             return 0;
         return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
@@ -205,8 +206,10 @@ protected:
     TLogCapture FLog;
     TServerParameters FParameters; // the manager's, which reads its LOGGING live
     TTempFolder FFolder;
+    // Over the settings the test changes for the drop files.
+    const TServerServices FServices{ServerParameters()};
     TGlobalDataCache FDataCache;
-    TVeltoServerEngine FEngine{FDataCache};
+    TVeltoServerEngine FEngine{FDataCache, FServices};
     TBusRecorder FBus;
     TServerParameters::TEmail FSavedEmail;
     std::string FSavedProgramFolder;
@@ -232,12 +235,12 @@ protected:
 
     TCvAlarmMgrMonitorThreadR3300 &Start(TCvAlarmMgrR3300Options options = Options())
     {
-        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>("AlarmWorker", 1ms);
+        FWorker = std::make_unique<TCvAlarmMgrWorkerThread>(FServices, "AlarmWorker", 1ms);
         FWorker->SetJobsList(FCaches.Jobs);
         FWorker->SetStatusCache(FCaches.StatusRegisters);
         FWorker->SetDetailCache(FCaches.DetailRegisters);
         FWorker->Resume();
-        FThread = std::make_unique<TCvAlarmMgrMonitorThreadR3300>(FCaches.Jobs, FCaches.MonitorTimes,
+        FThread = std::make_unique<TCvAlarmMgrMonitorThreadR3300>(FServices, FCaches.Jobs, FCaches.MonitorTimes,
                                                                   FCaches.StatusRegisters, FCaches.DetailRegisters,
                                                                   FLogging, options);
         FThread->Start();
@@ -449,8 +452,8 @@ TEST_F(R3300AlarmThread, ADeadControllerIsLeftAloneAndAFailingOneIsAskedLessOfte
     const int dead = AddR3300("Refusing", refusing, 9);
     Announce("IMLEVENT_R3300UPDATED", dead);
     // Its pooled connection made, and refused by the connect manager.
-    { const TCvR3300ConnectionLease lease(TCvR3300ConnectionMgr::Singleton(), dead); }
-    ASSERT_TRUE(WaitFor([&] { return TCvR3300ConnectionMgr::Singleton().ConnectionDown(dead); }));
+    { const TCvR3300ConnectionLease lease(FServices.R3300Pool(), dead); }
+    ASSERT_TRUE(WaitFor([&] { return FServices.R3300Pool().ConnectionDown(dead); }));
     Start();
     FWorker->Terminate();
     FWorker->WaitFor();
@@ -923,7 +926,7 @@ TEST_F(R3300AlarmThread, DashboardEventsAndTheSystemAlarmStatusAreKeptAtTheContr
     const auto status = [&] {
         const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
         entry->EndUpdate();
-        return TStatusCache::Singleton().GetItem(FR3300, 0, 3, entry.get()) ? entry->GetStatus() : std::string("none");
+        return FServices.StatusCache().GetItem(FR3300, 0, 3, entry.get()) ? entry->GetStatus() : std::string("none");
     };
     FSimulator.SetAlarmDetail(247, 9, {.Category = 1, .Unit = 2, .Time = "2024-03-05 09:00:00"});
     Raise({9});

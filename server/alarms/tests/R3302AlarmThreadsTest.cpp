@@ -16,6 +16,7 @@
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uStatusCache.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
@@ -112,7 +113,7 @@ protected:
     R3302AlarmThreads() : R3302Controller("Alarms")
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        FServices.Database().Init(params.Database, params.User, params.Password);
         AddInput(StringShid, 0, "String 1");
         AddInput(BlockShid, 3, "Block 3");
         TDeviceInputControl::CloseSingleton();
@@ -167,25 +168,25 @@ protected:
         TCvAlarmMgrOptions options = AlarmMgrOptions(FParameters, &FQueue);
         options.Factories.R3300 = nullptr;
         TCvAlarmMgr::Configure(std::move(options));
-        TCvAlarmMgr &manager = TCvAlarmMgr::Singleton();
+        TCvAlarmMgr &manager = FServices.Alarms();
         manager.StartWorkerThreads(1);
         return manager;
     }
-    static TCvAlarmMgrMonitorThreadR3302 &Polling()
+    TCvAlarmMgrMonitorThreadR3302 &Polling()
     {
-        return dynamic_cast<TCvAlarmMgrMonitorThreadR3302 &>(*TCvAlarmMgr::Singleton().Monitor().R3302Thread());
+        return dynamic_cast<TCvAlarmMgrMonitorThreadR3302 &>(*FServices.Alarms().Monitor().R3302Thread());
     }
-    static TCvAlarmMgrMonitorThreadLithium &Lithium()
+    TCvAlarmMgrMonitorThreadLithium &Lithium()
     {
-        return dynamic_cast<TCvAlarmMgrMonitorThreadLithium &>(*TCvAlarmMgr::Singleton().Monitor().LithiumThread());
+        return dynamic_cast<TCvAlarmMgrMonitorThreadLithium &>(*FServices.Alarms().Monitor().LithiumThread());
     }
-    static void Steps(int count = 2)
+    void Steps(int count = 2)
     {
         // A step without a polled controller lasts 4 s.
         const int target = Polling().Steps() + count;
         ASSERT_TRUE(WaitFor([&] { return Polling().Steps() >= target; }, seconds(5 * count + 10)));
     }
-    static void Passes(int count = 2)
+    void Passes(int count = 2)
     {
         const int target = Lithium().Passes() + count;
         ASSERT_TRUE(WaitFor([&] { return Lithium().Passes() >= target; }));
@@ -255,8 +256,8 @@ protected:
     std::string Status(int stringNumber, int type)
     {
         const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
-        return TStatusCache::Singleton().GetItem(FR3302, stringNumber, type, entry.get()) ? entry->GetStatus()
-                                                                                          : "Unknown";
+        return FServices.StatusCache().GetItem(FR3302, stringNumber, type, entry.get()) ? entry->GetStatus()
+                                                                                        : "Unknown";
     }
 
     // Each pushed alarm document's elements.
@@ -281,9 +282,10 @@ protected:
     TFakeClock FClock{Began};
     TLogCapture FLog;
     TServerParameters FParameters;
+    const TServerServices FServices{ServerParameters()};
     TR3302AlarmsQueue FQueue; // outlives the manager, which the destructor closes first
     TGlobalDataCache FDataCache;
-    TVeltoServerEngine FEngine{FDataCache};
+    TVeltoServerEngine FEngine{FDataCache, FServices};
     TBusRecorder FBus;
 };
 
@@ -374,7 +376,7 @@ TEST_F(R3302AlarmThreads, ANewAlarmIsStoredUnderTheKeyItsCachedDetailAndPushedEl
     EXPECT_EQ(event.GetMonitorType(), 2);
 
     TCvEvents current;
-    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(FR3302, current);
+    FServices.Alarms().GetCurrentR3302Alarms(FR3302, current);
     ASSERT_EQ(current.Count(), 1);
     EXPECT_EQ(current.GetItem(0)->GetEventID(), event.GetEventID());
 
@@ -456,7 +458,7 @@ TEST_F(R3302AlarmThreads, AnAnswerWithoutAlarmsClosesThemAndRecomputesTheDashboa
     EXPECT_EQ(Status(0, 3), "Okay");
     EXPECT_EQ(Status(1, 2), "Okay");
     TCvEvents current;
-    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(FR3302, current);
+    FServices.Alarms().GetCurrentR3302Alarms(FR3302, current);
     EXPECT_EQ(current.Count(), 0);
 }
 
@@ -465,7 +467,7 @@ TEST_F(R3302AlarmThreads, ANewAlarmRenewsAnAlarmTextAndANewWarningLeavesIt)
     FParameters.Log.LogR3302Alarms = true;
     const auto stamp = [&] {
         const std::unique_ptr<TSiteStatus> entry = TSiteStatus::Create();
-        EXPECT_TRUE(TStatusCache::Singleton().GetItem(FR3302, 0, 3, entry.get()));
+        EXPECT_TRUE(FServices.StatusCache().GetItem(FR3302, 0, 3, entry.get()));
         return entry->GetLastUpdate().Value;
     };
     const TAlarm alarm{.Definition = SystemAlarm, .Shid = StringShid, .Time = 1700000000};
@@ -592,7 +594,7 @@ TEST_F(R3302AlarmThreads, AWebsocketCapableControllerIsNotPolledAndAFullStateReq
     EXPECT_GE(steady_clock::now() - before, 3900ms);
     EXPECT_TRUE(FSimulator.Requests("GET", R3302SimPath::Alarms).empty());
 
-    TCvAlarmMgr::Singleton().RequestEventCache();
+    FServices.Alarms().RequestEventCache();
     ASSERT_TRUE(WaitFor([&] { return Documents().size() >= 2; }, 20s));
     for (const nlohmann::json &document : Documents())
         EXPECT_TRUE(document.empty());
@@ -602,7 +604,7 @@ TEST_F(R3302AlarmThreads, TwoWaitingAnswersAreOneReport)
 {
     Manager();
     Steps();
-    TR3302EventDetailCache &answers = TCvAlarmMgr::Singleton().Caches().R3302EventDetails;
+    TR3302EventDetailCache &answers = FServices.Alarms().Caches().R3302EventDetails;
     answers.LockList();
     for (const long long time : {1700000000LL, 1700000100LL})
         answers.AddAlarms(FR3302, *Batch(FR3302, {{.Time = time}}).Details);
@@ -634,7 +636,7 @@ TEST_F(R3302AlarmThreads, AControllerTurningWebsocketCapableDropsOutNextCycle)
     Steps(1);
     EXPECT_EQ(FSimulator.Requests("GET", R3302SimPath::Alarms).size(), asked);
     TCvEvents current;
-    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(FR3302, current);
+    FServices.Alarms().GetCurrentR3302Alarms(FR3302, current);
     EXPECT_EQ(current.Count(), 1);
     EXPECT_EQ(Active(), 1);
 }
@@ -702,7 +704,7 @@ TEST_F(R3302AlarmThreads, AtStartPolledAlarmsAreShelvedAndPushedOnesRestored)
     EXPECT_EQ(Active(), 0);
     EXPECT_EQ(Events("H  ")->GetItem(0)->GetEventID(), polled);
     TCvEvents current;
-    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(pushing, current);
+    FServices.Alarms().GetCurrentR3302Alarms(pushing, current);
     ASSERT_EQ(current.Count(), 1);
     EXPECT_EQ(current.GetItem(0)->GetEventID(), pushed);
     EXPECT_EQ(Events("A  ", pushing)->Count(), 1);
@@ -812,7 +814,7 @@ TEST_F(R3302AlarmThreads, ARepeatingBatchRewritesADashboardTextThatDiffers)
     Controller([](TCvR3300 &r3302) { r3302.SetSupportsAlarmWebSocket(true); });
     Manager();
     Push(Batch(FR3302, {{.Definition = SystemAlarm, .Shid = StringShid}}));
-    TStatusCache::Singleton().UpdateStatusItem(FR3302, 0, 3, "Okay");
+    FServices.StatusCache().UpdateStatusItem(FR3302, 0, 3, "Okay");
     Push(Batch(FR3302, {{.Definition = SystemAlarm, .Shid = StringShid}}));
     EXPECT_EQ(Status(0, 3), "Alarm");
     EXPECT_EQ(Documents().size(), 1u);
@@ -844,8 +846,8 @@ TEST_F(R3302AlarmThreads, TheCurrentAlarmsAreReadFromAnotherThreadWhileBothThrea
     std::thread reader([&] {
         while (!done.load()) {
             TCvEvents events;
-            TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(other, events);
-            TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(FR3302, events);
+            FServices.Alarms().GetCurrentR3302Alarms(other, events);
+            FServices.Alarms().GetCurrentR3302Alarms(FR3302, events);
             ++reads;
         }
     });
@@ -859,8 +861,8 @@ TEST_F(R3302AlarmThreads, TheCurrentAlarmsAreReadFromAnotherThreadWhileBothThrea
     EXPECT_GT(reads.load(), 0);
 
     TCvEvents pushed, polled;
-    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(other, pushed);
-    TCvAlarmMgr::Singleton().GetCurrentR3302Alarms(FR3302, polled);
+    FServices.Alarms().GetCurrentR3302Alarms(other, pushed);
+    FServices.Alarms().GetCurrentR3302Alarms(FR3302, polled);
     EXPECT_EQ(pushed.Count(), 2);
     ASSERT_EQ(polled.Count(), 1);
     EXPECT_EQ(polled.GetItem(0)->GetCurrentEventStateMode(), "A  ");

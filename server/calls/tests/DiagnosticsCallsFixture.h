@@ -218,7 +218,8 @@ protected:
 
     TFakeClock FClock;
     TDateTime FStatsStart;
-    TCvActionQueue FActions;
+    const TServerServices FActionServices{ServerParameters()};
+    TCvActionQueue FActions{FActionServices};
     // Put back when the test ends.
     struct TSwitchGuard {
         const TSwitches Saved = Switches();

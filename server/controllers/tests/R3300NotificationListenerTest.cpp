@@ -6,6 +6,8 @@
 #include "server/actions/uCvAction.h"
 #include "server/actions/uCvActionParams.h"
 #include "server/actions/uCvActionQueue.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uTestSupport.h"
 
@@ -79,7 +81,9 @@ void RegisterRecordingActions()
     static const bool registered = [] {
         bool all = true;
         for (const char *identifier : {"ACTION_GET_EVENTS", "ACTION_DISABLE_MONITOR_NOTIFICATION"}) {
-            const auto create = [identifier] { return std::make_unique<TRecordingAction>(identifier); };
+            const auto create = [identifier](const TServerServices &) {
+                return std::make_unique<TRecordingAction>(identifier);
+            };
             all = TCvActionRegistry::Register(identifier, create) && all;
         }
         return all;
@@ -143,7 +147,8 @@ protected:
         connection->Open();
         connection->SetActive(true);
 
-        TCvActionQueue queue;
+        const TServerServices services(ServerParameters());
+        TCvActionQueue queue(services);
         TCvR3300NotificationListener listener(disableMonitorNotification);
         listener.SetCommonQueue(&queue);
         simulator.SetHoldingRegisters(247, 0x0100, {0x0055});

@@ -9,6 +9,8 @@
 #include "server/controllers/r3300/uModBTransports.h"
 #include "server/controllers/r3302/uR3302ConnectionMgr.h"
 #include "server/jobs/uCvJobManager.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/state/uCommStatMgr.h"
 #include "server/actions/uCvActionQueue.h"
 #include "testing/uTestSupport.h"
@@ -93,7 +95,7 @@ protected:
             return std::make_unique<TR3302ConnectionMgr>(link);
         });
         StartJobManager();
-        FQueue = std::make_unique<TCvActionQueue>();
+        FQueue = std::make_unique<TCvActionQueue>(FQueueServices);
         SetCommonActionQueue(FQueue.get());
     }
     ~EngineControllerServices()
@@ -112,5 +114,7 @@ protected:
         UnRegisterModBTransports();
     }
 
+    // The queue's, so declared before it.
+    const TServerServices FQueueServices{ServerParameters()};
     std::unique_ptr<TCvActionQueue> FQueue;
 };

@@ -96,7 +96,9 @@ inline void RegisterRecordedActions()
                                    "ACTION_DISABLE_MONITOR_NOTIFICATION", "ACTION_GET_MONITOR_FIRMWARE_VERSION",
                                    "ACTION_TEST_ENGINE_HOLD"})
         TCvActionRegistry::Register(identifier,
-                                    [identifier] { return std::make_unique<TRecordedAction>(identifier); });
+                                    [identifier](const TServerServices &) {
+                                        return std::make_unique<TRecordedAction>(identifier);
+                                    });
 }
 
 // A download job as the job manager lists it.

@@ -108,7 +108,8 @@ protected:
     {
         static const bool registered = [] {
             constexpr const char *Update = "ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE";
-            TCvActionRegistry::Register(Update, [=] { return std::make_unique<TRecordedAction>(Update); });
+            TCvActionRegistry::Register(
+                Update, [=](const TServerServices &) { return std::make_unique<TRecordedAction>(Update); });
             return true;
         }();
         (void)registered;

@@ -17,6 +17,8 @@
 #include "server/engine/uVeltoServerEngine.h"
 #include "server/jobs/uLimitsDownload.h"
 #include "server/actions/uCvActionQueue.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/actions/uServerActions.h"
 #include "server/state/uStatusCache.h"
 #include "testing/uR3302Simulator.h"
@@ -703,7 +705,8 @@ TEST_F(LimitsDownloads, TheForcedLimitsUpdateBringsEveryStringTheControllersLimi
     jobs.SetActive(true);
     ASSERT_TRUE(WaitFor([&] { return jobs.Active(); }));
 
-    TCvActionQueue queue;
+    const TServerServices services(ServerParameters());
+    TCvActionQueue queue(services);
     queue.AddActionToQueue("ACTION_FORCE_MONOBLOCK_LIMITS_UPDATE", false, std::to_string(FR3300) + ",0");
     TCvMemoryDownloadQueueItems listed;
     ASSERT_TRUE(WaitFor(

@@ -175,7 +175,7 @@ protected:
     {
         TCvAlarmMgrOptions alarms;
         alarms.Monitor.PassSleep = 5ms;
-        alarms.Factories.R3300 = [this](TCvAlarmMgrCaches &) {
+        alarms.Factories.R3300 = [this](const TServerServices &, TCvAlarmMgrCaches &) {
             return std::make_unique<TDashboardRecorder>(FHandedOver);
         };
         TCvAlarmMgr::Configure(std::move(alarms));

@@ -3,6 +3,7 @@
 #include "server/actions/uCvActionQueue.h"
 #include "server/actions/uServerActions.h"
 #include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/scheduler/uServerSchedules.h"
 #include "testing/uLogCapture.h"
 #include "testing/uScopedZone.h"
@@ -237,7 +238,8 @@ TEST_F(ServerSchedulesTest, ByDefaultTheActionsGoToTheCommonQueue)
     TCommStatMgr::FreeSingleton();
     RegisterServerActions();
     {
-        TCvActionQueue queue;
+        const TServerServices services(ServerParameters());
+        TCvActionQueue queue(services);
         SetCommonActionQueue(&queue);
         TServerScheduleSettings settings = FSettings;
         settings.Queue = CommonActionQueue();
