@@ -7,6 +7,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/uModelClasses.h"
 #include "model/uPersistedClasses.h"
@@ -46,8 +47,8 @@ void SaveDeviceInputDataDetails(benchmark::State &state, bool indexed)
     if (indexed)
         AddShippedIndexes({&TDeviceInputDataDetail::StaticClass()});
     const TFbConnectionParams &params = database.Database().Params();
-    TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.Database().FilePath().string(), params.User,
-                                            params.Password);
+    BenchServices().Database().Init("LOCALHOST:" + database.Database().FilePath().string(), params.User,
+                                    params.Password);
     TDeviceInputDataDetails samples;
     FillSamples(samples);
     {

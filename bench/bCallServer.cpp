@@ -9,6 +9,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroLog.h"
 #include "bench/uBareTcpExchange.h"
+#include "bench/uBenchServices.h"
 #include "bench/uCountingTransport.h"
 #include "bench/uTlsSrpExchange.h"
 #include "model/uModelClasses.h"
@@ -95,7 +96,7 @@ public:
         // The server's debug lines would be the larger part of the work.
         KroLogSetMask({kltError, kltException});
         {
-            TVeltoServerEngine engine(FCache);
+            TVeltoServerEngine engine(FCache, BenchServices());
             auto user = TCvUser::Create();
             user->SetUserName("BENCH");
             user->SetEMail("bench@example.com");

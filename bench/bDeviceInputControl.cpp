@@ -10,6 +10,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "bench/uRunFixtures.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/sites/uCvR3300.h"
@@ -72,7 +73,7 @@ public:
         explicit TUse(int controllers = Controllers)
         {
             const TFbConnectionParams &params = Instance(controllers).FDatabase.Params();
-            TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+            BenchServices().Database().Init(params.Database, params.User, params.Password);
         }
         ~TUse() { TAltOODBConnectionMgr::FreeSingleton(); }
         TUse(const TUse &) = delete;

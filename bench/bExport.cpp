@@ -14,6 +14,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "bench/uNamedLogLines.h"
 #include "bench/uRunFixtures.h"
 #include "importexport/uDirectExporterWorkerThread.h"
@@ -73,8 +74,8 @@ public:
     {
         const TFbConnectionParams &params = database.Params();
         InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
-        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.FilePath().string(), params.User,
-                                                params.Password);
+        BenchServices().Database().Init("LOCALHOST:" + database.FilePath().string(), params.User,
+                                        params.Password);
     }
     ~TDataAccess()
     {
@@ -113,7 +114,7 @@ private:
             controller.SetSiteName("North");
             controller.SetTimeZone("GMT Standard Time");
         });
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(BenchServices());
         for (int block = 0; block <= BlockCount; ++block)
             StoreDischarge(engine, StoreInput(block), block);
     }
@@ -183,7 +184,7 @@ void BM_ExportDischargeBareRead(benchmark::State &state)
     TDataAccess dataAccess(data.Database());
     {
         TKroItemAccessLock access(true);
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(BenchServices());
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             TDeviceInputDataHeaders headers;
@@ -255,10 +256,10 @@ TExportRun RunExport(TDischargeData &data, const std::string &fileType)
     const fs::path output = data.Folder() / ("Export " + fileType);
     fs::remove_all(output);
     fs::create_directories(output);
-    TDirectExporterWorkerThread worker({.Debug = true,
-                                        .LogFolder = output / "LOG",
-                                        .LookInterval = std::chrono::milliseconds(1),
-                                        .ExportIDFilename = (output / "ExportID.txt").string()});
+    TDirectExporterWorkerThread worker(BenchServices(), {.Debug = true,
+                                                         .LogFolder = output / "LOG",
+                                                         .LookInterval = std::chrono::milliseconds(1),
+                                                         .ExportIDFilename = (output / "ExportID.txt").string()});
     // A service's workers live long: the job's time leaves out the
     // worker's engine, up once its debug log says so.
     while (worker.DebugFile().empty() || ReadText(worker.DebugFile()).find("DBAccess.Lock") == std::string::npos)

@@ -21,6 +21,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
 #include "model/jobs/uReportItem.h"
@@ -134,7 +135,7 @@ struct TFalwickSites {
                  {{"Main", "Database", Database.Database().Params().Database}})
     {
         const TFbConnectionParams &params = Database.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        BenchServices().Database().Init(params.Database, params.User, params.Password);
         AddSampleIndexes();
         const auto seeding = std::chrono::steady_clock::now();
         Large = Seeded(Database, "Large Exchange", 4, 40, 1080, At);

@@ -24,6 +24,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "model/sites/uConnectionInfoSocket.h"
 #include "model/sites/uCvR3300.h"
 #include "model/uModelClasses.h"
@@ -165,7 +166,7 @@ void BM_Fleet(benchmark::State &state, int count, TDead dead)
             targets.push_back(healthy[static_cast<std::size_t>(j) * healthy.size() / AlarmCount]);
 
         TGlobalDataCache cache;
-        TVeltoServerEngine engine(cache);
+        TVeltoServerEngine engine(cache, BenchServices());
 
         daemon.Start();
         // Settling: the links open and the first rounds of polling pass.

@@ -15,6 +15,7 @@
 #include "KroShare/uKroItemAccessPool.h"
 #include "KroShare/uNamedLog.h"
 #include "KroShare/uArchive.h"
+#include "bench/uBenchServices.h"
 #include "bench/uNamedLogLines.h"
 #include "importexport/uCSVFileImporter.h"
 #include "importexport/uImporterWorkerThread.h"
@@ -102,11 +103,11 @@ public:
           FCsv(FTemp.File(CsvName))
     {
         const TFbConnectionParams &params = FDatabase.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + FDatabase.Database().FilePath().string(), params.User,
-                                                params.Password);
+        BenchServices().Database().Init("LOCALHOST:" + FDatabase.Database().FilePath().string(), params.User,
+                                        params.Password);
         RegisterNamedLog(LogName, ImportLog(), ImportLogSizeLimit);
         WriteCsv(FCsv);
-        FEngine.emplace();
+        FEngine.emplace(BenchServices());
         StoreSite();
     }
     ~TImportRun()
@@ -179,7 +180,7 @@ private:
             FStoredKeys.push_back(record->GetPrimaryKey());
         }
         TDeviceInputControl::CloseSingleton();
-        TDeviceInputControl::Singleton();
+        BenchServices().DeviceInputs();
     }
 
     TStoredClassesDatabase FDatabase;
@@ -383,13 +384,13 @@ void BM_ImportJobDischarge(benchmark::State &state)
 
         TJobTimeline timeline;
         std::optional<TImporterWorkerThread> worker;
-        worker.emplace(TImporterWorkerOptions{.SiteId = run.Site(),
-                                              .CompleteFolder = imports / "Complete",
-                                              .LoggingFolder = imports / "Logging",
-                                              .WorkingFolder = imports / "Working",
-                                              .LogFolder = imports / "LOG",
-                                              .FileName = zip,
-                                              .ZipPassword = ZipPassword});
+        worker.emplace(BenchServices(), TImporterWorkerOptions{.SiteId = run.Site(),
+                                                               .CompleteFolder = imports / "Complete",
+                                                               .LoggingFolder = imports / "Logging",
+                                                               .WorkingFolder = imports / "Working",
+                                                               .LogFolder = imports / "LOG",
+                                                               .FileName = zip,
+                                                               .ZipPassword = ZipPassword});
         timeline.Follow(*worker);
         state.SetIterationTime(TJobTimeline::Milliseconds(timeline.Start, timeline.End) / 1000.0);
         const std::filesystem::path jobLog = worker->LogFile();

@@ -18,6 +18,7 @@
 #include "KroShare/uFbTransaction.h"
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
+#include "bench/uBenchServices.h"
 #include "services/uCvDatabaseInformation.h"
 #include "adminutility/uCvDatabaseTableDump.h"
 #include "bench/uReportBench.h"
@@ -61,7 +62,7 @@ struct TMaintenanceSites {
     TMaintenanceSites()
     {
         const TFbConnectionParams &params = Database.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        BenchServices().Database().Init(params.Database, params.User, params.Password);
         AddShippedIndexes({&TDeviceInput::StaticClass(), &TDeviceInputDataHeader::StaticClass(),
                            &TDeviceInputDataDetail::StaticClass()});
         const auto seeding = std::chrono::steady_clock::now();

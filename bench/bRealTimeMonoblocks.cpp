@@ -11,6 +11,7 @@
 #include "KroShare/uKroFrameworkClasses.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "model/inputs/uDeviceInput.h"
 #include "model/measurements/uDataPoint.h"
 #include "model/measurements/uDataPointWithLimit.h"
@@ -94,11 +95,11 @@ struct TSetup {
         }
 
         const TFbConnectionParams &params = Database.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        BenchServices().Database().Init(params.Database, params.User, params.Password);
         TDeviceInputControl::CloseSingleton();
-        TDeviceInputControl &store = TDeviceInputControl::Singleton();
+        TDeviceInputControl &store = BenchServices().DeviceInputs();
         TCvR3300Mgr::FreeSingleton();
-        if (TCvR3300Mgr::Singleton().GetMonitorType(R3302) != 2)
+        if (BenchServices().Controllers().GetMonitorType(R3302) != 2)
             throw std::runtime_error("the registry does not know the controller");
 
         TDeviceInputs stored;
@@ -107,7 +108,7 @@ struct TSetup {
         TIntegerList strings;
         strings.Add(StringNumber);
         const std::shared_ptr<TRealTimeCacheSite> entry =
-            TRealTimeCache::Singleton().GetSiteCache("SUMMARY", R3302, strings);
+            BenchServices().RealTimeCache().GetSiteCache("SUMMARY", R3302, strings);
         TRealTimeDataLock lock(*entry);
         for (int monoblock = 1; monoblock <= Monoblocks; ++monoblock) {
             const auto point = [&](int type, int input, double value) {
@@ -128,7 +129,7 @@ struct TSetup {
         entry->SetTimestamp(Now());
 
         for (int thread = 0; thread < Threads; ++thread)
-            Engines.push_back(std::make_unique<TVeltoServerEngine>(Cache));
+            Engines.push_back(std::make_unique<TVeltoServerEngine>(Cache, BenchServices()));
     }
     ~TSetup()
     {

@@ -20,6 +20,7 @@
 // figures.
 
 #include "KroShare/uKroDateTime.h"
+#include "bench/uBenchServices.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
 #include "model/inputs/uDeviceInput.h"
@@ -71,7 +72,7 @@ struct TGeneratorSites {
     {
         RegisterReportServerClasses();
         const TFbConnectionParams &params = Database.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        BenchServices().Database().Init(params.Database, params.User, params.Password);
         AddShippedIndexes({&TDeviceInput::StaticClass(), &TDeviceInputDataHeader::StaticClass(),
                            &TDeviceInputDataDetail::StaticClass()});
 
@@ -89,7 +90,7 @@ struct TGeneratorSites {
             }
         }
         // The walk reads its inputs from the store.
-        TDeviceInputControl::Singleton().Reload();
+        BenchServices().DeviceInputs().Reload();
         SiteSeconds = Seconds(seeding);
         SeedPlainHeaders();
     }
@@ -176,7 +177,7 @@ void BM_ReportDataGeneratorFullSpeedWalk(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         bool complete = false;
         {
-            const TReportDataGenerator generator(true);
+            const TReportDataGenerator generator(BenchServices(), true);
             complete = TLogCapture::WaitFor("Report Data upgrade complete", 1, std::chrono::minutes(30));
         }
         seconds = Seconds(start);
@@ -204,7 +205,7 @@ void BM_ReportDataGeneratorSummaryCalculation(benchmark::State &state)
         if (!sites.Plain)
             sites.SeedPlainHeaders();
         // The headers and their inputs are loaded before the clock starts.
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(BenchServices());
         std::map<int, std::unique_ptr<TDeviceInput>> inputs;
         std::vector<std::unique_ptr<TDischargeSummaryHeader>> copies;
         copies.reserve(sites.VoltageHeaders.size());

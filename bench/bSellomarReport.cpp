@@ -7,6 +7,7 @@
 // and writing the file.
 
 #include "KroShare/uKroDateTime.h"
+#include "bench/uBenchServices.h"
 #include "model/jobs/uReportItem.h"
 #include "model/sites/uSiteLog.h"
 #include "server/controllers/uCvR3300Mgr.h"
@@ -99,7 +100,7 @@ BENCHMARK(BM_SellomarAllSystems)->Unit(benchmark::kSecond)->Iterations(1)->UseMa
 void BM_SiteLogsThroughEngine(benchmark::State &state)
 {
     TSiteLogBook book;
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(BenchServices());
     for (auto _ : state) {
         TSiteLogs logs;
         const auto start = std::chrono::steady_clock::now();

@@ -28,6 +28,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
 #include "bench/uStatementTrace.h"
@@ -163,7 +164,7 @@ struct TTembrookSites {
                           std::filesystem::read_symlink("/proc/self/exe"))
     {
         const TFbConnectionParams &params = Database.Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        BenchServices().Database().Init(params.Database, params.User, params.Password);
         // The tables the report reads.
         AddShippedIndexes({&TDeviceInput::StaticClass(), &TDeviceInputDataHeader::StaticClass(), &TDeviceInputSummary::StaticClass(), &TSiteInfo::StaticClass(), &TSiteLog::StaticClass()});
         CheckStatementCount(BenchStatements);

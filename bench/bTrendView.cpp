@@ -21,6 +21,7 @@
 #include "KroShare/uKroDateTime.h"
 #include "bench/uBenchApplication.h"
 #include "bench/uBenchServer.h"
+#include "bench/uBenchServices.h"
 #include "bench/uReportBench.h"
 #include "bench/uRunFixtures.h"
 #include "bench/uUnpolledSiteServer.h"
@@ -91,8 +92,8 @@ public:
     void ConnectDirectSql() const
     {
         const TScratchDatabase &database = FServer.Database();
-        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.FilePath().string(),
-                                                database.Params().User, database.Params().Password);
+        BenchServices().Database().Init("LOCALHOST:" + database.FilePath().string(),
+                                        database.Params().User, database.Params().Password);
     }
 
 private:

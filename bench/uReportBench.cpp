@@ -3,6 +3,7 @@
 #include "KroShare/uItemIndexIB.h"
 #include "KroShare/uKroItemAccess.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "bench/uBenchServices.h"
 #include "model/jobs/uReportItem.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "model/measurements/uDeviceInputSummary.h"
@@ -119,5 +120,5 @@ void UseDatabase(const TReportDatabase &database)
 {
     const TFbConnectionParams &params = database.Database().Params();
     InitializeDBAccess(params.Database, params.User, params.Password, 1, 100, PersistedClasses());
-    TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+    BenchServices().Database().Init(params.Database, params.User, params.Password);
 }

@@ -7,6 +7,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroDateTime.h"
 #include "bench/uBenchServer.h"
+#include "bench/uBenchServices.h"
 #include "bench/uRunFixtures.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
 #include "server/engine/uAltOODB.h"
@@ -57,8 +58,8 @@ public:
     void ConnectDirectSql()
     {
         const TScratchDatabase &database = FServer.Database();
-        TAltOODBConnectionMgr::Singleton().Init("LOCALHOST:" + database.FilePath().string(),
-                                                database.Params().User, database.Params().Password);
+        BenchServices().Database().Init("LOCALHOST:" + database.FilePath().string(),
+                                        database.Params().User, database.Params().Password);
     }
 
 private:

@@ -429,8 +429,9 @@ void TDirectExporterWorkerThread::TJob::WriteSiteStructure()
     }
 }
 
-TDirectExporterWorkerThread::TDirectExporterWorkerThread(TDirectExporterWorkerOptions options)
-    : FOptions(std::move(options)), FFileList(std::make_unique<TExportedFileInfoes>()),
+TDirectExporterWorkerThread::TDirectExporterWorkerThread(const TServerServices &services,
+                                                         TDirectExporterWorkerOptions options)
+    : FServices(services), FOptions(std::move(options)), FFileList(std::make_unique<TExportedFileInfoes>()),
       FThread("Direct exporter", [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();
@@ -525,7 +526,7 @@ void TDirectExporterWorkerThread::Execute(TKroThread &thread)
     Log("Create TVeltoServerEngine");
     {
         TKroItemAccessLock access(true);
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(FServices);
         Log("DBAccess.Lock");
         auto lastLook = KroClockNow() - FOptions.LookInterval;
         while (!thread.StopRequested()) {

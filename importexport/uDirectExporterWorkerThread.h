@@ -12,6 +12,7 @@
 #include <vector>
 
 class TExportedFileInfoes;
+class TServerServices;
 class TVeltoServerEngine;
 
 enum TDirectExporterWorkerThreadStatus : int {
@@ -66,11 +67,11 @@ struct TDirectExportFailure {
 // ExportData (only while Status() is EXPORTER_THREAD_WAITING: the job lock
 // is held by the worker for a whole job), and destroys it; any thread may
 // read the status, the last request key and take the failures. The
-// destructor joins the thread, so the process's database access must
-// outlive the worker.
+// destructor joins the thread, so the process's database access and the
+// services its engine is made over must outlive the worker.
 class TDirectExporterWorkerThread {
 public:
-    explicit TDirectExporterWorkerThread(TDirectExporterWorkerOptions options);
+    TDirectExporterWorkerThread(const TServerServices &services, TDirectExporterWorkerOptions options);
     ~TDirectExporterWorkerThread();
     TDirectExporterWorkerThread(const TDirectExporterWorkerThread &) = delete;
     TDirectExporterWorkerThread &operator=(const TDirectExporterWorkerThread &) = delete;
@@ -99,6 +100,7 @@ private:
     void RecordFailure(int requestKey, const std::string &message);
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TDirectExporterWorkerOptions FOptions;
 
     // Read by any thread.

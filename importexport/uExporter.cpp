@@ -27,6 +27,8 @@
 #include "model/uPersistedClasses.h"
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "server/watchers/uSiteExportFolder.h"
 
 #include <algorithm>
@@ -158,6 +160,10 @@ private:
 
     // Constant after construction.
     const TExporterOptions FOptions;
+    // The engines work with the server's built-in settings: the service
+    // reads only its own keys of the server's file.
+    const TServerParameters FServerSettings{};
+    const TServerServices FServices{FServerSettings};
     std::string FArchivePassword;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
     std::unique_ptr<TVeltoServerEngine> FEngine;
@@ -214,9 +220,9 @@ void TExporter::TImpl::Create()
                        TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
-    TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);
+    FServices.Database().Init(FSettings.Database, user, password);
     FStoresMade = true;
-    FEngine = std::make_unique<TVeltoServerEngine>();
+    FEngine = std::make_unique<TVeltoServerEngine>(FServices);
 
     for (const fs::path &folder : {FSettings.WorkingFolder, FSettings.CompleteFolder, FSettings.DirectExportFolder})
         fs::create_directories(folder);
@@ -227,7 +233,7 @@ void TExporter::TImpl::Create()
     FClassesRegistered = true;
     for (int i = 0; i < FSettings.MaxThreads; ++i)
         FWorkers.push_back(std::make_unique<TDirectExporterWorkerThread>(
-            TDirectExporterWorkerOptions{.Debug = FSettings.Debug,
+            FServices, TDirectExporterWorkerOptions{.Debug = FSettings.Debug,
                                          .LogFolder = FSettings.LogFolder,
                                          .ExportIDFilename = TItemXmlWriter::ExportIDFilename(
                                              GetFolder(TFolderType::ProgramFiles), FOptions.BaseFolder.string())}));

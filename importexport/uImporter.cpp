@@ -21,6 +21,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +87,10 @@ private:
 
     // Constant after construction.
     const TImporterOptions FOptions;
+    // The engines work with the server's built-in settings: the service
+    // reads only its own keys of the server's file.
+    const TServerParameters FServerSettings{};
+    const TServerServices FServices{FServerSettings};
     std::string FZipPassword;
     TSiteXmlFileCipher FXmlCipher;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
@@ -157,11 +163,11 @@ void TImporter::TImpl::Create()
                        TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
-    TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);
+    FServices.Database().Init(FSettings.Database, user, password);
     FStoresMade = true;
     // The device inputs that imported data is matched against and saved through.
-    TDeviceInputControl::Singleton();
-    FEngine = std::make_unique<TVeltoServerEngine>();
+    FServices.DeviceInputs();
+    FEngine = std::make_unique<TVeltoServerEngine>(FServices);
 }
 
 void TImporter::TImpl::StartLogWriter()
@@ -279,7 +285,7 @@ void TImporter::TImpl::RunImportJob(TImportJob &job)
     const bool overwrite = OverwriteDuplicates(FSettings.WorkingFolder, key, job.GetParameters());
     configurator.UpdateSiteConfiguration(file.string(), job.GetR3300ID());
 
-    FImporterThreads[key].Worker = std::make_unique<TImporterWorkerThread>(TImporterWorkerOptions{
+    FImporterThreads[key].Worker = std::make_unique<TImporterWorkerThread>(FServices, TImporterWorkerOptions{
         .SiteId = job.GetR3300ID(),
         .OverwriteData = overwrite,
         .CheckDuplicates = FSettings.CheckDuplicates,

@@ -39,9 +39,9 @@ int WholeSeconds(TDateTime from, TDateTime to)
 
 } // namespace
 
-TImporterWorkerThread::TImporterWorkerThread(TImporterWorkerOptions options)
-    : FOptions(std::move(options)), FThread("Importer " + FOptions.FileName.filename().string(),
-                                            [this](TKroThread &thread) { Execute(thread); })
+TImporterWorkerThread::TImporterWorkerThread(const TServerServices &services, TImporterWorkerOptions options)
+    : FServices(services), FOptions(std::move(options)),
+      FThread("Importer " + FOptions.FileName.filename().string(), [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();
 }
@@ -163,7 +163,7 @@ TImporterWorkerThreadState TImporterWorkerThread::ImportFrom(TKroThread &thread,
         throw Exception("Configuration not found");
     FFileProgressWeight.store(files.empty() ? 0.0f : 1.0f / static_cast<float>(files.size()));
 
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     for (const fs::path &file : files) {
         // A stop ends the import between files, never inside one.
         if (thread.StopRequested()) {

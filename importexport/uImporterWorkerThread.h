@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class TServerServices;
 class TVeltoServerEngine;
 
 enum TImporterWorkerThreadState : int {
@@ -47,10 +48,11 @@ struct TImporterWorkerOptions {
 // The owner creates (which starts it), reads and destroys it; any thread
 // may read the state, progress, counts, times and error while it runs.
 // RequestStop and the destructor make it end after its current file; the
-// destructor joins it, so the process's database access must outlive it.
+// destructor joins it, so the process's database access and the services
+// its engine is made over must outlive it.
 class TImporterWorkerThread {
 public:
-    explicit TImporterWorkerThread(TImporterWorkerOptions options);
+    TImporterWorkerThread(const TServerServices &services, TImporterWorkerOptions options);
     ~TImporterWorkerThread();
     TImporterWorkerThread(const TImporterWorkerThread &) = delete;
     TImporterWorkerThread &operator=(const TImporterWorkerThread &) = delete;
@@ -87,6 +89,7 @@ private:
     void Log(const std::string &line) const;
 
     // Constant after construction.
+    const TServerServices &FServices;
     const TImporterWorkerOptions FOptions;
 
     // Written by the worker's thread, read by any.

@@ -44,8 +44,10 @@ public:
 
 } // namespace
 
-TReportDataGenerator::TReportDataGenerator(bool fullSpeed, TReportDataGeneratorPauses pauses)
-    : FFullSpeed(fullSpeed), FPauses(pauses), FThread("ReportDataGenerator", [this](TKroThread &thread) { Execute(thread); })
+TReportDataGenerator::TReportDataGenerator(const TServerServices &services, bool fullSpeed,
+                                           TReportDataGeneratorPauses pauses)
+    : FServices(services), FFullSpeed(fullSpeed), FPauses(pauses),
+      FThread("ReportDataGenerator", [this](TKroThread &thread) { Execute(thread); })
 {
     FThread.Start();
 }
@@ -62,7 +64,7 @@ void TReportDataGenerator::Execute(TKroThread &thread)
 
 void TReportDataGenerator::Walk(TKroThread &thread)
 {
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(FServices);
     std::set<int> controllers;
     {
         TCvR3300s stored;

@@ -22,6 +22,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <sys/resource.h>
 
@@ -135,6 +137,10 @@ private:
 
     // Constant after construction.
     const TReportLauncherOptions FOptions;
+    // The report server reads no server settings file: its engines work
+    // with the built-in values.
+    const TServerParameters FServerSettings{};
+    const TServerServices FServices{FServerSettings};
     TReportLauncherSettings FSettings;
     std::vector<TReportSchedule> FSchedules;
     std::unique_ptr<TKrLoggingThread> FLogWriter;
@@ -197,13 +203,13 @@ void TReportLauncher::TImpl::Create()
                        TSchemaPolicy::Await(FSettings.SchemaWait));
     ItemAccessPool().Lock(true);
     FAccessHeld = true;
-    TAltOODBConnectionMgr::Singleton().Init(FSettings.Database, user, password);
+    FServices.Database().Init(FSettings.Database, user, password);
     FStoresMade = true;
-    FEngine = std::make_unique<TVeltoServerEngine>();
-    TDeviceInputControl::Singleton();
+    FEngine = std::make_unique<TVeltoServerEngine>(FServices);
+    FServices.DeviceInputs();
 
     if (FSettings.EnableStats) {
-        FReportDataGenerator = std::make_unique<TReportDataGenerator>(FOptions.StatsFullSpeed);
+        FReportDataGenerator = std::make_unique<TReportDataGenerator>(FServices, FOptions.StatsFullSpeed);
         KroLog("Stats calculation is enabled", kltVerbose);
     } else {
         KroLog("Stats calculation is not enabled", kltVerbose);

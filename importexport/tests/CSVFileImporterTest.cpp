@@ -1,4 +1,5 @@
 #include "importexport/tests/FileImporterFixture.h"
+#include "importexport/tests/TestServices.h"
 #include "importexport/uCSVFileImporter.h"
 
 #include "model/rules/uMeasurementCodeConv.h"
@@ -50,7 +51,7 @@ protected:
     {
         TDeviceInputs inputs;
         ImportInputs(inputs);
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(TestServices());
         TCSVFileImporter importer(engine, LogName, FTemp.Path().string());
         importer.ImportFile(FSite, inputs, overwrite, file, "Site");
     }

@@ -1,4 +1,5 @@
 #include "importexport/tests/ExporterFixture.h"
+#include "importexport/tests/TestServices.h"
 #include "importexport/uExportControl.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +49,13 @@ TEST_F(ExporterControlJobsTest, ADeleteLeavesAProcessingRequestACancelEndsIt)
     const std::vector<std::string> planned = Names(RequestsFolder(key));
     ASSERT_EQ(planned.size(), 3U);
 
-    TVeltoServerEngine().Jobs().PushExportControlDelete(key);
+    TVeltoServerEngine(TestServices()).Jobs().PushExportControlDelete(key);
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
     EXPECT_EQ(States(), std::vector<int>{ersProcessing});
     EXPECT_EQ(Names(RequestsFolder(key)), planned);
 
-    TVeltoServerEngine().Jobs().PushExportControlCancel(key);
+    TVeltoServerEngine(TestServices()).Jobs().PushExportControlCancel(key);
     FExporter->TimerCallback();
     const std::unique_ptr<TExportRequest> cancelled = Request(key);
     ASSERT_TRUE(cancelled);
@@ -82,7 +83,7 @@ TEST_F(ExporterControlJobsTest, ADeleteOfACompleteRequestRemovesItsArchive)
     const int key = OnlyKey();
     ASSERT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z"});
 
-    TVeltoServerEngine().Jobs().PushExportControlDelete(key);
+    TVeltoServerEngine(TestServices()).Jobs().PushExportControlDelete(key);
     FExporter->TimerCallback();
     const std::unique_ptr<TExportRequest> deleted = Request(key);
     ASSERT_TRUE(deleted);
@@ -113,7 +114,7 @@ TEST_F(ExporterControlJobsTest, AFutureRequestWaitsWhileADueOneStarts)
         request->SetSchedule(schedule);
         request->SetExportRetainDuration(86400);
         request->EndUpdate();
-        TVeltoServerEngine().Jobs().SaveExportRequest(*request);
+        TVeltoServerEngine(TestServices()).Jobs().SaveExportRequest(*request);
         keys.push_back(request->GetExportRequestID());
     }
     StartExporter();

@@ -3,6 +3,7 @@
 #include "KroShare/uIniFile.h"
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uVeltoSecurity.h"
+#include "importexport/tests/TestServices.h"
 #include "importexport/uExporter.h"
 #include "importexport/uExporterSettings.h"
 #include "model/jobs/uExportRequest.h"
@@ -114,7 +115,9 @@ protected:
         strings.Add(2);
         for (const int type : types)
             typeList.Add(type);
-        TVeltoServerEngine().Jobs().PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
+        TVeltoServerEngine(TestServices())
+            .Jobs()
+            .PushExportControlRequest(site, strings, typeList, start, end, {"xml"});
     }
 
     std::filesystem::path RequestFolder(int key) const { return FExporter->WorkingFolder() / std::to_string(key); }
@@ -122,7 +125,7 @@ protected:
 
     static std::vector<std::unique_ptr<TExportRequest>> Requests()
     {
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(TestServices());
         std::vector<std::unique_ptr<TExportRequest>> requests;
         for (const int state : {ersRequested, ersInitialising, ersProcessing, ersComplete, ersFailed, ersCancelled,
                                 ersDeleted}) {

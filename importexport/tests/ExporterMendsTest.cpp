@@ -1,4 +1,5 @@
 #include "importexport/tests/ExporterFixture.h"
+#include "importexport/tests/TestServices.h"
 
 namespace fs = std::filesystem;
 
@@ -55,9 +56,10 @@ TEST_F(ExporterMendsTest, AFailedControlJobIsLoggedAndItsRequestFails)
 {
     const int site = Site("Hall");
     StartExporter();
-    TVeltoServerEngine().Jobs().PushExportControl(0, {"[ExportRequest]", "MonitorId=" + std::to_string(site),
-                                                      "StringNumbers=1", "Types=4", "Start=yesterday", "End=45360",
-                                                      "Formats=xml"});
+    TVeltoServerEngine(TestServices())
+        .Jobs()
+        .PushExportControl(0, {"[ExportRequest]", "MonitorId=" + std::to_string(site), "StringNumbers=1", "Types=4",
+                               "Start=yesterday", "End=45360", "Formats=xml"});
     ASSERT_TRUE(PassUntil([] { return !Requests().empty(); }));
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
@@ -118,7 +120,7 @@ TEST_F(ExporterMendsTest, TwoExportsOfOnePeriodKeepTwoArchives)
     EXPECT_EQ(Names(FExporter->CompleteFolder()),
               (std::vector<std::string>{"Hall - 09-Mar-24 - 1.7z", "Hall - 09-Mar-24 - 2.7z"}));
 
-    TVeltoServerEngine().Jobs().PushExportControlDelete(requests[0]->GetExportRequestID());
+    TVeltoServerEngine(TestServices()).Jobs().PushExportControlDelete(requests[0]->GetExportRequestID());
     ASSERT_TRUE(PassUntil([] { return States() == std::vector<int>{ersDeleted, ersComplete}; }));
     EXPECT_EQ(Names(FExporter->CompleteFolder()), std::vector<std::string>{"Hall - 09-Mar-24 - 2.7z"});
 }

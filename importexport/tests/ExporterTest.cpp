@@ -1,4 +1,5 @@
 #include "importexport/tests/ExporterFixture.h"
+#include "importexport/tests/TestServices.h"
 #include "importexport/uExportControl.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(ExporterTest, AClientRequestIsPackedIntoTheCompleteFolder)
     EXPECT_EQ(Extracted(FExporter->CompleteFolder() / archiveName),
               std::vector<std::string>{"Hall - [CommStats][09-Mar-24].xml"});
 
-    TVeltoServerEngine().Jobs().PushExportControlCancel(request->GetExportRequestID() + 100);
+    TVeltoServerEngine(TestServices()).Jobs().PushExportControlCancel(request->GetExportRequestID() + 100);
     for (int i = 0; i < 3; ++i)
         FExporter->TimerCallback();
     EXPECT_EQ(States(), std::vector<int>{ersComplete});

@@ -10,6 +10,7 @@
 #include "KroShare/uIntegerList.h"
 #include "KroShare/uKroChallenge.h"
 #include "KroShare/uKroItemAccessPool.h"
+#include "importexport/tests/TestServices.h"
 #include "model/jobs/uImportHistory.h"
 #include "model/jobs/uImportJob.h"
 #include "model/measurements/uDeviceInputDataDetail.h"
@@ -260,7 +261,7 @@ TEST_F(ImportEndToEnd, AnUploadedZipOfAnUnknownSiteIsImportedAndItsJobRemoved)
 
     // Each of string 1's inputs: one discharge header, the log's rows.
     TIntegerList inputKeys;
-    TVeltoServerEngine().DeviceInputs().GetDeviceInputIDsForR3300(site.GetR3300ID(), inputKeys, true);
+    TVeltoServerEngine(TestServices()).DeviceInputs().GetDeviceInputIDsForR3300(site.GetR3300ID(), inputKeys, true);
     EXPECT_EQ(inputKeys.Count(), 6);
     std::map<int, const TColumn *> columnOfInput;
     for (int i = 0; i < inputKeys.Count(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importexport/tests/SiteStructureFiles.h"
+#include "importexport/tests/TestServices.h"
 #include "importexport/uImporter.h"
 #include "KroShare/uArchive.h"
 #include "KroShare/uIniFile.h"
@@ -104,12 +105,15 @@ protected:
         job->SetParameters(parameters);
         job->SetReason(reason);
         job->EndUpdate();
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(TestServices());
         engine.Jobs().SaveImportJob(*job);
         return job->GetImportJobID();
     }
 
-    static std::unique_ptr<TImportJob> Job(int key) { return TVeltoServerEngine().Jobs().GetImportJob(key); }
+    static std::unique_ptr<TImportJob> Job(int key)
+    {
+        return TVeltoServerEngine(TestServices()).Jobs().GetImportJob(key);
+    }
 
     static std::vector<int> JobStates(const std::vector<int> &keys)
     {

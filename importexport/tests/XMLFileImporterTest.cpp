@@ -1,4 +1,5 @@
 #include "importexport/tests/FileImporterFixture.h"
+#include "importexport/tests/TestServices.h"
 #include "importexport/uXMLFileImporter.h"
 
 #include "KroShare/uKroDateTime.h"
@@ -95,7 +96,7 @@ protected:
         TDeviceInputs inputs;
         ImportInputs(inputs, block);
         // An engine of its own, as each import worker has.
-        TVeltoServerEngine engine;
+        TVeltoServerEngine engine(TestServices());
         TXMLFileImporter importer(engine, LogName);
         importer.ImportFile(FSite, inputs, checkDuplicates, overwrite, file, "Site");
     }

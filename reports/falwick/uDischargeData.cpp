@@ -83,8 +83,8 @@ void CopyFirstSamples(const TSensorMBDatas &from, TSensorMBDatas &to)
 
 } // namespace
 
-TDischargeData::TDischargeData()
-    : FVeltoEngine(std::make_unique<TVeltoServerEngine>()), FStringsToGet(std::make_unique<TIntegerList>()),
+TDischargeData::TDischargeData(const TServerServices &services)
+    : FVeltoEngine(std::make_unique<TVeltoServerEngine>(services)), FStringsToGet(std::make_unique<TIntegerList>()),
       FStrVoltages(std::make_unique<TSensorDatas>()), FStrTemps(std::make_unique<TSensorDatas>()),
       FStrCurrents(std::make_unique<TSensorDatas>()), FMBVoltages(std::make_unique<TSensorMBDatas>()),
       FLithiumModuleVoltages(std::make_unique<TSensorMBDatas>()),

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TItems;
+class TServerServices;
 class TVeltoServerEngine;
 
 namespace reports {
@@ -32,12 +33,13 @@ inline constexpr double DischargeCurrentTolerance = 0.001;
 // find a string's discharge span in its current samples and cut the
 // string's series down to it.
 //
-// One thread: it holds its own engine, which is not thread-safe. The series
+// One thread: it holds its own engine, which is not thread-safe, over the
+// services given at construction; they must outlive the collector. The series
 // lists are the collector's; callers read them and change samples and header
 // limits in place, and tests may fill them directly instead of Execute.
 class TDischargeData {
 public:
-    TDischargeData();
+    explicit TDischargeData(const TServerServices &services);
     ~TDischargeData();
     TDischargeData(const TDischargeData &) = delete;
     TDischargeData &operator=(const TDischargeData &) = delete;

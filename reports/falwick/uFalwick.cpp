@@ -140,7 +140,7 @@ void TFalwick::GenerateReport()
     TStringDetails strings;
     TStringDischargeSummaries summaries;
     TMonoblockPerformances blocks;
-    TDischargeData data;
+    TDischargeData data(FEngine->Services());
     data.SetR3300ID(site);
     data.SetStartTime(FReportItem->GetStartTime());
 
@@ -217,7 +217,7 @@ void TFalwick::BuildRawDataReport()
         request.SiteName = FEngine->Sites().GetSitename(request.R3300ID);
         request.UserNote = FReportItem->GetUserNote();
         const std::string file = RawDataFileName(FOutputFileName);
-        SaveReportLines(RawDataLines(request), file);
+        SaveReportLines(RawDataLines(FEngine->Services(), request), file);
         FOutputFileName = file;
     } catch (const std::exception &e) {
         LogToOSLog(RawDataApplicationName,

@@ -83,10 +83,10 @@ void WriteStringSectionToReport(const TDischargeData &data, bool fahrenheit, std
     }
 }
 
-std::vector<std::string> RawDataLines(const TRawDataRequest &request)
+std::vector<std::string> RawDataLines(const TServerServices &services, const TRawDataRequest &request)
 {
     return RawDataLines(request, [&](const std::string &strings) {
-        auto data = std::make_unique<TDischargeData>();
+        auto data = std::make_unique<TDischargeData>(services);
         data->SetR3300ID(request.R3300ID);
         data->SetStartTime(request.StartTime);
         data->SetStringsToGet(strings);

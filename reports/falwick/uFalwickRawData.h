@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TServerServices;
+
 namespace reports {
 
 class TDischargeData;
@@ -29,8 +31,8 @@ struct TRawDataRequest {
 // one column per block, the current, the ambient temperature and the string
 // voltage. Loading failures and failures of one string become lines of the
 // file; anything else raises. Each string is loaded by a collector of its
-// own, on the calling thread.
-std::vector<std::string> RawDataLines(const TRawDataRequest &request);
+// own over `services`, on the calling thread.
+std::vector<std::string> RawDataLines(const TServerServices &services, const TRawDataRequest &request);
 
 // Loads the discharge memory of the strings given as comma-separated text;
 // raises when it cannot.

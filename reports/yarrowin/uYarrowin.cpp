@@ -104,7 +104,7 @@ void TYarrowin::Generate()
 
     if (format == "pdf") {
         Console("Generating PDF report...");
-        TReportDataModule module;
+        TReportDataModule module(FEngine->Services());
         module.SetReadingStatusPermanentLogs(*FLogs);
         module.SetR3300s(*FR3300s);
         module.SetMBStrings(FStringNumbers);
@@ -116,7 +116,7 @@ void TYarrowin::Generate()
         PrintReport(*document);
     } else {
         Console("Generating CSV report...");
-        TYarrowinCSV csv;
+        TYarrowinCSV csv(FEngine->Services());
         csv.SetR3300s(*FR3300s);
         csv.SetMBStrings(FStringNumbers);
         csv.SetReadingStatusPermanentLogs(*FLogs);

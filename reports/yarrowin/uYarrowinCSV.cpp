@@ -18,9 +18,9 @@ std::string CommaSeparated(const std::vector<int> &numbers)
     return text;
 }
 
-TYarrowinCSV::TYarrowinCSV(const TReportLocale &locale)
-    : FLocale(locale), FEngine(std::make_unique<TVeltoServerEngine>()), FControllers(std::make_unique<TCvR3300s>()),
-      FLogs(std::make_unique<TReadingStatusPermanentLogs>())
+TYarrowinCSV::TYarrowinCSV(const TServerServices &services, const TReportLocale &locale)
+    : FLocale(locale), FEngine(std::make_unique<TVeltoServerEngine>(services)),
+      FControllers(std::make_unique<TCvR3300s>()), FLogs(std::make_unique<TReadingStatusPermanentLogs>())
 {
 }
 

@@ -9,6 +9,7 @@
 
 class TCvR3300s;
 class TReadingStatusPermanentLogs;
+class TServerServices;
 class TVeltoServerEngine;
 
 namespace reports {
@@ -16,12 +17,13 @@ namespace reports {
 // The dashboard log report as a CSV file: a head per controller, its lines
 // when it has any, and the user's notes. The setters take copies, so what
 // is handed in may go at once. It opens a server engine of its own (for the
-// controllers' strings) on the program's item access: made, used and freed
-// on the thread that holds it.
+// controllers' strings) over the services given, which must outlive it, on
+// the program's item access: made, used and freed on the thread that holds
+// that access.
 class TYarrowinCSV {
 public:
     // Dates in the locale's formats: the process's unless told.
-    explicit TYarrowinCSV(const TReportLocale &locale = ReportLocale());
+    explicit TYarrowinCSV(const TServerServices &services, const TReportLocale &locale = ReportLocale());
     ~TYarrowinCSV();
 
     void SetR3300s(const TCvR3300s &controllers);

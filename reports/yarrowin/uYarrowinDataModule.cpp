@@ -26,8 +26,8 @@ std::vector<QString> DashboardColumnHeads(int sortOption)
     return {"Date", "String #", "State", "MB #", "Reading Type", "Reading Value", "Low Limit", "High Limit"};
 }
 
-TReportDataModule::TReportDataModule(const TReportLocale &locale)
-    : FLocale(locale), FEngine(std::make_unique<TVeltoServerEngine>()),
+TReportDataModule::TReportDataModule(const TServerServices &services, const TReportLocale &locale)
+    : FLocale(locale), FEngine(std::make_unique<TVeltoServerEngine>(services)),
       FLogs(std::make_unique<TReadingStatusPermanentLogs>()), FControllers(std::make_unique<TCvR3300s>())
 {
 }

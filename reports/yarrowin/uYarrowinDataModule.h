@@ -14,6 +14,7 @@
 
 class TCvR3300s;
 class TReadingStatusPermanentLogs;
+class TServerServices;
 class TVeltoServerEngine;
 
 namespace reports {
@@ -24,12 +25,12 @@ namespace reports {
 // handed in may go at once; Build lays a document out from them, whose
 // tables read those copies: the module must outlive the document's
 // printing. It opens a server engine of its own (for the controllers'
-// strings) on the program's item access: on the Qt application's thread,
-// which holds it.
+// strings) over the services given, which must outlive it, on the program's
+// item access: on the Qt application's thread, which holds it.
 class TReportDataModule {
 public:
     // Dates in the locale's formats: the process's unless told.
-    explicit TReportDataModule(const TReportLocale &locale = ReportLocale());
+    explicit TReportDataModule(const TServerServices &services, const TReportLocale &locale = ReportLocale());
     ~TReportDataModule();
 
     static constexpr const char *Title = "Dashboard History Report";

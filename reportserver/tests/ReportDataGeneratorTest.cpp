@@ -9,6 +9,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uTestGate.h"
@@ -27,6 +29,14 @@
 #include <vector>
 
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 using namespace std::chrono_literals;
 using TSteadyTime = std::chrono::steady_clock::time_point;
@@ -156,7 +166,7 @@ protected:
         RegisterReportServerClasses();
         FDatabase = std::make_unique<TReportDatabase>();
         const TFbConnectionParams &params = FDatabase->Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        Services().Database().Init(params.Database, params.User, params.Password);
     }
 
     static void TearDownTestSuite()
@@ -180,12 +190,12 @@ protected:
     }
 
     // The store takes the inputs seeded since its last load.
-    static void Reload() { TDeviceInputControl::Singleton().Reload(); }
+    static void Reload() { Services().DeviceInputs().Reload(); }
 
     // Runs the walk at full speed to its end.
     static void RunToTheEnd()
     {
-        const TReportDataGenerator generator(true);
+        const TReportDataGenerator generator(Services(), true);
         ASSERT_TRUE(TLogCapture::WaitFor("Report Data upgrade complete", 1, std::chrono::seconds(60)));
     }
 
@@ -292,7 +302,7 @@ TEST_F(ReportDataGenerator, StoppingDuringTheFirstMinuteEndsTheThreadAtOnce)
 {
     const TSeededString seeded = AddString("Paused", EncodeDateTime(2026, 3, 18, 10, 0, 0, 0));
     Reload();
-    auto generator = std::make_unique<TReportDataGenerator>(false);
+    auto generator = std::make_unique<TReportDataGenerator>(Services(), false);
     ASSERT_TRUE(TLogCapture::WaitFor("Report Data Generator pausing"));
     const auto asked = std::chrono::steady_clock::now();
     generator.reset();
@@ -310,13 +320,13 @@ TEST_F(ReportDataGenerator, AHeaderReplacedAfterTheKeysWereReadIsSkippedQuietlyA
     const TSeededString second = AddString("Raced two", start + 1.0);
     Reload();
     const TTimedLog log("Report Data Generator processing ");
-    const TReportDataGenerator generator(true);
+    const TReportDataGenerator generator(Services(), true);
     // The walk holds its list of keys and has loaded none of the headers.
     ASSERT_TRUE(TTimedLog::Gate().WaitUntilEntered());
 
     // Another party (a report) replaces whichever of the two string headers
     // the walk would come to first, so that the other one comes after it.
-    TVeltoServerEngine engine;
+    TVeltoServerEngine engine(Services());
     TIntegerList keys;
     engine.Jobs().GetAllDeviceInputHeaderIDsByMode(keys, "D");
     const bool firstFirst = keys.IndexOf(first.VoltageHeader) < keys.IndexOf(second.VoltageHeader);
@@ -354,7 +364,7 @@ TEST_F(ReportDataGenerator, SlowlyTheWalkWaitsFirstAndThenAfterEveryHeader)
     constexpr TReportDataGeneratorPauses Pauses{.First = 600ms, .AfterHeader = 100ms};
     const TTimedLog log;
     {
-        const TReportDataGenerator generator(false, Pauses);
+        const TReportDataGenerator generator(Services(), false, Pauses);
         ASSERT_TRUE(TTimedLog::WaitFor("Report Data upgrade complete"));
     }
     const auto at = [](std::string_view text) {

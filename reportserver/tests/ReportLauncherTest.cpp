@@ -8,6 +8,8 @@
 #include "model/sites/uCvR3300.h"
 #include "model/uPersistedClasses.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uLogCapture.h"
 #include "testing/uReportDatabase.h"
@@ -88,7 +90,7 @@ protected:
     TReportLauncher &Start()
     {
         FLauncher = std::make_unique<TReportLauncher>(TReportLauncherOptions{.BaseFolder = Base()});
-        FEngine = std::make_unique<TVeltoServerEngine>();
+        FEngine = std::make_unique<TVeltoServerEngine>(FServices);
         TReportItems items;
         FEngine->Jobs().GetReportItemsInStates(items, {0, 1, 2, 3, 4, 5, 6});
         for (TReportItem *item : items.Records())
@@ -145,6 +147,7 @@ protected:
     static inline std::unique_ptr<TReportDatabase> FDatabase;
     TTempFolder FLibraryFolder;
     std::unique_ptr<TReportProgramFolder> FFolder;
+    const TServerServices FServices{ServerParameters()};
     std::unique_ptr<TReportLauncher> FLauncher;
     std::unique_ptr<TVeltoServerEngine> FEngine;
 };

@@ -17,6 +17,8 @@
 #include "reportserver/uReportLauncher.h"
 #include "reports/tests/ReportTestFiles.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportServerDaemon.h"
 #include "testing/uServerDaemon.h"
@@ -350,7 +352,8 @@ TEST_F(ReportServerEndToEnd, EveryProgramRunsToAFinishedReport)
     TReportServerDaemon server(FDatabase->Database(), options);
     const fs::path reportFolder = server.Home();
 
-    TVeltoServerEngine engine;
+    const TServerServices services(ServerParameters());
+    TVeltoServerEngine engine(services);
     const std::vector<TRequest> requests = EveryProgram(FSeed);
     std::map<int, TWatched> items;
     std::map<int, const TRequest *> requestOf;

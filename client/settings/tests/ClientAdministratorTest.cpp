@@ -5,6 +5,8 @@
 #include "model/users/uUserPassword.h"
 #include "server/engine/uGlobalDataCache.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,8 @@ protected:
     {
         SetUpSettingsWorld({}, [](TR3300HandlerWorld &) {
             TGlobalDataCache cache;
-            TVeltoServerEngine engine(cache);
+            const TServerServices services(ServerParameters());
+            TVeltoServerEngine engine(cache, services);
             FLowerCase = LookAlike(engine, "admin", "Deputy", "D3puty-pw");
             FTrailingBlank = LookAlike(engine, "Admin ", "Second", "S3cond-pw");
         });

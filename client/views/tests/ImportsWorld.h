@@ -19,6 +19,8 @@
 #include "protocol/uCvServerModule.h"
 #include "qtplatform/tests/QtTestApplication.h"
 #include "server/calls/tests/R3300HandlerFixture.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uFakeClock.h"
 #include "testing/uScriptedDialogs.h"
 #include "testing/uStoredRecord.h"
@@ -51,7 +53,8 @@ protected:
     {
         R3300HandlerCalls::SetUpTestSuite({}, [](TR3300HandlerWorld &) {
             TGlobalDataCache cache;
-            TVeltoServerEngine engine(cache);
+            const TServerServices services(ServerParameters());
+            TVeltoServerEngine engine(cache, services);
             TVeltoActionSettings settings;
             engine.Users().GetVeltoActionSettings(settings, engine.Users().GetAccessLevelIdByName("User"));
             int stripped = 0;

@@ -8,6 +8,8 @@
 #include "model/jobs/uImportJob.h"
 #include "model/uPersistedClasses.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uTestSupport.h"
 
 #include <QLabel>
@@ -54,7 +56,8 @@ protected:
                     FinalizeDBAccess();
             }
         } access(Database->Database().Params());
-        TVeltoServerEngine engine;
+        const TServerServices services(ServerParameters());
+        TVeltoServerEngine engine(services);
         TImportJobs jobs;
         engine.Jobs().GetImportJobsInStates(&jobs, {ijsUploaded});
         std::vector<TQueuedJob> found;

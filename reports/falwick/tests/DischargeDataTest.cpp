@@ -4,6 +4,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,14 @@ using reports::EDischargeData;
 using reports::TDischargeData;
 
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 const TDateTime Start = EncodeDateTime(2026, 5, 4, 10, 0, 0, 0);
 
@@ -81,11 +91,11 @@ protected:
     static void Connect()
     {
         const TFbConnectionParams &params = FDatabase->Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        Services().Database().Init(params.Database, params.User, params.Password);
     }
 
     // The store takes the inputs seeded since its last load.
-    static void Reload() { TDeviceInputControl::Singleton().Reload(); }
+    static void Reload() { Services().DeviceInputs().Reload(); }
 
     static TReportDatabase &Db() { return *FDatabase; }
 
@@ -116,7 +126,7 @@ TEST(DischargeSpan, StartsAtTheFirstDischargingSampleOrTheRestingOneBeforeItAndE
         {"never below the threshold", {0, -4, -5, 3}, -1, -1},
     };
     for (const TCase &c : cases) {
-        TDischargeData data;
+        TDischargeData data(Services());
         const TSensorData &current = AddSeries(data.StrCurrents(), 1, c.Values);
         TDateTime start;
         TDateTime end;
@@ -131,7 +141,7 @@ TEST(DischargeSpan, StartsAtTheFirstDischargingSampleOrTheRestingOneBeforeItAndE
 
 TEST(DischargeSpan, WithoutASeriesOrSamplesStartAndEndAreLeftAlone)
 {
-    TDischargeData data;
+    TDischargeData data(Services());
     AddSeries(data.StrCurrents(), 1, {});
     AddSeries(data.StrCurrents(), 2, {0, -30, 0});
     const TDateTime before = EncodeDateTime(2001, 1, 1, 0, 0, 0, 0);
@@ -146,7 +156,7 @@ TEST(DischargeSpan, WithoutASeriesOrSamplesStartAndEndAreLeftAlone)
 
 TEST(DischargeSpan, TrimmingKeepsTheSamplesAtStartAndEndOfEverySeriesOfTheString)
 {
-    TDischargeData data;
+    TDischargeData data(Services());
     AddSeries(data.StrCurrents(), 2, {0, 0});
     TSensorData &current = AddSeries(data.StrCurrents(), 1, {0, 0, -30, -31, -30, 0});
     TDateTime start;
@@ -188,7 +198,7 @@ TEST(DischargeSpan, TrimmingKeepsTheSamplesAtStartAndEndOfEverySeriesOfTheString
 
 TEST(DischargeSpan, ACurrentThatNeverDischargesTrimsAwayEveryOtherSampleOfItsString)
 {
-    TDischargeData data;
+    TDischargeData data(Services());
     AddSeries(data.StrCurrents(), 1, {0, 1, 0});
     TSensorData &voltage = AddSeries(data.StrVoltages(), 1, {50, 49, 48});
     TDateTime start;
@@ -201,7 +211,7 @@ TEST(DischargeSpan, ACurrentThatNeverDischargesTrimsAwayEveryOtherSampleOfItsStr
 
 TEST(DischargeSpan, TrimmingWithoutASeriesOrSamplesChangesNothing)
 {
-    TDischargeData data;
+    TDischargeData data(Services());
     AddSeries(data.StrCurrents(), 1, {});
     TSensorData &voltage = AddSeries(data.StrVoltages(), 1, {50, 49});
     for (const int position : {0, 1})
@@ -220,7 +230,7 @@ TEST_F(DischargeData, TheThresholdIsThatOfTheStringsOnlyCurrentInput)
     Db().AddInput(site, {.Kind = TReportInputKind::Current, .StringNumber = 2, .DischargeThreshold = -8});
     Reload();
 
-    TDischargeData data;
+    TDischargeData data(Services());
     data.SetR3300ID(site);
     EXPECT_DOUBLE_EQ(data.GetDischargeThreshold(1), -5);
     EXPECT_DOUBLE_EQ(data.GetDischargeThreshold(2), 0) << "two current inputs";
@@ -274,7 +284,7 @@ TEST_F(DischargeData, LoadsTheDischargeHeadersWithin30SecondsOfTheStartTime)
     Db().AddDataHeader(strings[0].StringInput, At(0), "D", {{At(0), 50}});
     Reload();
 
-    TDischargeData data;
+    TDischargeData data(Services());
     data.SetR3300ID(site);
     data.SetStartTime(Start);
     data.SetStringsToGet("1,2");
@@ -344,7 +354,7 @@ TEST_F(DischargeData, ASecondLoadReplacesTheSeriesAndAddsToThePreDischargeCopies
     Db().AddDataHeader(strings[0].BlockInputs[0], Start, "D", {{At(0), 12}});
     Reload();
 
-    TDischargeData data;
+    TDischargeData data(Services());
     data.SetR3300ID(site);
     data.SetStartTime(Start);
     data.SetStringsToGet("1");
@@ -365,7 +375,7 @@ TEST_F(DischargeData, LithiumModuleVoltagesAreLoadedInTheirOwnList)
     Db().AddDataHeader(strings[0].ModuleInputs[1], Start, "D", {{At(10), 3.2F}, {At(0), 3.3F}});
     Reload();
 
-    TDischargeData data;
+    TDischargeData data(Services());
     data.SetR3300ID(site);
     data.SetStartTime(Start);
     data.SetStringsToGet("1");
@@ -385,7 +395,7 @@ TEST_F(DischargeData, SamplesStoredUnderKeysAbove2To32AreLoaded)
     const int header = Db().AddDataHeader(strings[0].StringInput, Start, "D", {{At(0), 50}});
     constexpr std::int64_t Key = (std::int64_t{1} << 32) + 5;
     Db().SetNextSampleKey(Key);
-    TDischargeData data;
+    TDischargeData data(Services());
     TDeviceInputDataDetails bulk;
     for (const auto &[seconds, value] : std::vector<std::pair<int, float>>{{20, 48}, {10, 49}}) {
         TDeviceInputDataDetail &sample = *bulk.Add();
@@ -418,13 +428,13 @@ TEST_F(DischargeData, AFailedLoadNamesTheControllerAndTheCause)
 {
     const int site = Db().AddR3300Site("Unreachable");
     Db().AddDischargeStrings(site, {{.Number = 1, .Name = "U"}});
-    TDischargeData data;
+    TDischargeData data(Services());
     data.SetR3300ID(site);
     data.SetStartTime(Start);
     data.SetStringsToGet("1");
     // The store cannot load without the direct-SQL path.
     TDeviceInputControl::CloseSingleton();
-    TAltOODBConnectionMgr::Singleton().Init(FDatabase->Database().FilePath().string() + ".missing", "SYSDBA", "x");
+    Services().Database().Init(FDatabase->Database().FilePath().string() + ".missing", "SYSDBA", "x");
     std::string message = "no error";
     try {
         data.Execute();
@@ -438,7 +448,7 @@ TEST_F(DischargeData, AFailedLoadNamesTheControllerAndTheCause)
 
 TEST(DischargeStrings, TheStringsToGetComeFromTheCommaSeparatedText)
 {
-    TDischargeData data;
+    TDischargeData data(Services());
     data.StringsToGet().Add(9);
     data.SetStringsToGet("1, 3,4");
     EXPECT_EQ(data.StringsToGet().GetCommaDelimited(), "1,3,4");

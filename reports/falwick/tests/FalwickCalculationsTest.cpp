@@ -8,6 +8,8 @@
 #include "reports/uConfigurationDetails.h"
 #include "reports/uItemsCSV.h"
 #include "model/rules/uMeasurementCodeConv.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,14 @@
 #include <vector>
 
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 using namespace reports;
 
@@ -114,7 +124,7 @@ protected:
     TStringDischargeSummary &Summary(int position) { return *FSummaries.GetItem(position); }
     TMonoblockPerformance &Block(int position) { return *FBlocks.GetItem(position); }
 
-    TDischargeData FData;
+    TDischargeData FData{Services()};
     TStringDischargeSummaries FSummaries;
     TMonoblockPerformances FBlocks;
     TFalwickInfo FInfo;

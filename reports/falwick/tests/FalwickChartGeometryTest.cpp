@@ -6,6 +6,8 @@
 #include "qtplatform/tests/QtTestApplication.h"
 #include "reports/tests/ChartGeometryChecks.h"
 #include "reports/uConfigurationDetails.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <qcustomplot.h>
 
@@ -19,6 +21,14 @@
 
 namespace reports {
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 const TReportLocale British(QLocale("en_GB"));
 const TDateTime Start = EncodeDateTime(2024, 3, 4, 9, 0, 0, 0);
@@ -63,7 +73,7 @@ struct TSite {
     TStringDischargeSummaries Summaries;
     TStringDetails StringDetails;
     TConfigurationDetails Configuration;
-    TDischargeData Collector;
+    TDischargeData Collector{Services()};
 
     explicit TSite(const TSiteSize &size)
     {

@@ -10,6 +10,8 @@
 #include "reports/uChartUtils.h"
 #include "reports/uConfigurationDetails.h"
 #include "reports/uReportPrinter.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uTestSupport.h"
 
 #include <qcustomplot.h>
@@ -21,6 +23,14 @@
 #include <vector>
 
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 using namespace reports;
 
@@ -238,7 +248,7 @@ protected:
     TStringDischargeSummaries Summaries;
     TStringDetails StringDetails;
     TConfigurationDetails Configuration;
-    TDischargeData Collector;
+    TDischargeData Collector{Services()};
     TTempFolder Folder;
 };
 

@@ -10,6 +10,8 @@
 #include "reports/falwick/uFalwickDataTypes.h"
 #include "reports/tests/ReportPdfText.h"
 #include "reports/tests/ReportTestFiles.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 using namespace reports;
 
@@ -302,7 +312,7 @@ TEST(FalwickMemory, OnlyADischargeWithVoltageAndCurrentOfOneStringIsCalculated)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        TDischargeData data;
+        TDischargeData data(Services());
         for (const auto &[string, samples] : c.Voltages)
             add(data.StrVoltages(), string, samples, c.Mode);
         for (const auto &[string, samples] : c.Currents)

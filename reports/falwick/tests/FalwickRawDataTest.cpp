@@ -12,6 +12,8 @@
 
 #include "model/jobs/uReportItem.h"
 #include "reports/tests/ReportTestFiles.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 using namespace reports;
 
@@ -56,7 +66,7 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<TDischargeData> FData = std::make_unique<TDischargeData>();
+    std::unique_ptr<TDischargeData> FData = std::make_unique<TDischargeData>(Services());
 };
 
 } // namespace
@@ -136,7 +146,7 @@ TEST_F(FalwickRawData, ASectionThatCannotBeWrittenSaysWhy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Line + " " + std::to_string(c.VoltageSeries) + " " + std::to_string(c.Samples));
-        FData = std::make_unique<TDischargeData>();
+        FData = std::make_unique<TDischargeData>(Services());
         for (int i = 0; i < c.VoltageSeries; ++i)
             Fill(*FData->StrVoltages().Add(), 1, std::vector<float>(c.Samples, 50.0F));
         if (c.Blocks)
@@ -159,7 +169,7 @@ struct TMemorySeed {
 
 std::unique_ptr<TDischargeData> Memory(const TMemorySeed &seed)
 {
-    auto data = std::make_unique<TDischargeData>();
+    auto data = std::make_unique<TDischargeData>(Services());
     for (const int string : seed.Strings) {
         Fill(*data->StrVoltages().Add(), string, std::vector<float>(seed.Samples, 24.0F));
         AddBlock(*data, string, 1, std::vector<float>(seed.Samples, 12.0F));

@@ -6,6 +6,8 @@
 #include "reports/uSaveReportLines.h"
 #include "server/controllers/uCvR3300Mgr.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ namespace {
 // loaded as the program loads it.
 class SiteLogReport : public ::testing::Test {
 protected:
-    SiteLogReport() { TCvR3300Mgr::Singleton().Load(); }
+    SiteLogReport() { FServices.Controllers().Load(); }
     ~SiteLogReport() override { TCvR3300Mgr::FreeSingleton(); }
 
     static std::unique_ptr<TReportItem> Item(int controller)
@@ -58,7 +60,8 @@ protected:
     }
 
     const TReportLocale FBritish{QLocale("en_GB")};
-    TVeltoServerEngine FEngine;
+    const TServerServices FServices{ServerParameters()};
+    TVeltoServerEngine FEngine{FServices};
 };
 
 } // namespace

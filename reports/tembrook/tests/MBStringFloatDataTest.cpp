@@ -3,6 +3,8 @@
 #include "server/engine/uAltOODB.h"
 #include "server/engine/uDeviceInputControl.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,14 @@
 
 namespace reports {
 namespace {
+
+// The services the code under test is made over: those of the process's
+// settings.
+const TServerServices &Services()
+{
+    static const TServerServices services(ServerParameters());
+    return services;
+}
 
 constexpr float NoValue = -1000000.0F;
 const TDateTime Day1 = EncodeDate(2026, 3, 1);
@@ -40,7 +50,7 @@ protected:
     {
         FDatabase = std::make_unique<TReportDatabase>();
         const TFbConnectionParams &params = FDatabase->Database().Params();
-        TAltOODBConnectionMgr::Singleton().Init(params.Database, params.User, params.Password);
+        Services().Database().Init(params.Database, params.User, params.Password);
     }
 
     static void TearDownTestSuite()
@@ -66,7 +76,7 @@ protected:
     void Execute(const TSeededString &seeded, bool keepCelsius = true, bool useMinMax = false,
                  const TDischargeActivities &activities = TDischargeActivities())
     {
-        TDeviceInputControl::Singleton().Reload();
+        Services().DeviceInputs().Reload();
         FData.SetUseMinMax(useMinMax);
         FData.Execute(seeded.Site, 1, Day1, Day3, activities, keepCelsius);
     }
@@ -79,7 +89,7 @@ protected:
         throw std::runtime_error("no point of block " + std::to_string(block));
     }
 
-    TVeltoServerEngine FEngine;
+    TVeltoServerEngine FEngine{Services()};
     TMBStringFloatData FData{FEngine};
     static inline std::unique_ptr<TReportDatabase> FDatabase;
 };
@@ -279,7 +289,7 @@ TEST_F(MBStringFloatData, OhmicBaselinesAverageTheValidOnes)
 TEST_F(MBStringFloatData, AStringWithoutInputsIsNotConfigured)
 {
     const TSeededString seeded = AddString("No string 5");
-    TDeviceInputControl::Singleton().Reload();
+    Services().DeviceInputs().Reload();
     try {
         FData.Execute(seeded.Site, 5, Day1, Day3, TDischargeActivities(), true);
         FAIL() << "no error";

@@ -6,6 +6,8 @@
 #include "model/jobs/uReportItem.h"
 #include "reportserver/uReportLauncherThreadInfo.h"
 #include "server/engine/uVeltoServerEngine.h"
+#include "server/settings/uServerParameters.h"
+#include "server/settings/uServerServices.h"
 #include "testing/uReportDatabase.h"
 #include "testing/uReportProgramFolder.h"
 #include "testing/uScriptedDialogs.h"
@@ -113,7 +115,8 @@ TEST_F(ReportLauncherForm, AddTestSavesATestItemOfTheChosenType)
     types.setCurrentIndex(2);
     addTest.click();
     {
-        TVeltoServerEngine engine;
+        const TServerServices services(ServerParameters());
+        TVeltoServerEngine engine(services);
         TReportItems items;
         engine.Jobs().GetReportItemsInStates(items, {risRequested});
         int found = 0;
