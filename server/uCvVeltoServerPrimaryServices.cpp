@@ -95,8 +95,9 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         TCvMonitorSearchMgr &search = TCvMonitorSearchMgr::Singleton();
         s.RealTimeCacheMade = true;
         TRealTimeCache::Singleton();
-        TR3302WebConnectionManager::SetSingletonClass([&p] {
-            return std::make_unique<TR3302WebConnectionManager>(R3302WebConnectionOptionsFromServerParameters(p));
+        TR3302WebConnectionManager::SetSingletonClass([&p](const TServerServices &services) {
+            return std::make_unique<TR3302WebConnectionManager>(services,
+                                                                R3302WebConnectionOptionsFromServerParameters(p));
         });
         s.WebConnectionManagerMade = true;
         TR3302WebConnectionManager::Singleton();
@@ -114,8 +115,9 @@ void TCvVeltoServerMgr::StartPrimaryServices()
         Step(9);
         // The pool opens connections on its connect threads as THREADED
         // CONNECT says.
-        TCvR3300ConnectionMgr::SetSingletonClass(
-            [&p] { return std::make_unique<TCvR3300ConnectionMgr>(ConnectionMgrSettingsFromServerParameters(p)); });
+        TCvR3300ConnectionMgr::SetSingletonClass([&p](const TServerServices &services) {
+            return std::make_unique<TCvR3300ConnectionMgr>(services, ConnectionMgrSettingsFromServerParameters(p));
+        });
         s.ConnectionPoolMade = true;
         TCvR3300ConnectionMgr::Singleton();
 

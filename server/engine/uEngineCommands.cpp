@@ -456,7 +456,7 @@ void TEngineCommands::GetR3302UndownloadedSummaryIds(int r3300Id, int stringNumb
 void TEngineCommands::GetR3302MemoriesList(const TConnectionInfoSocket &settings,
                                               TR3302TriggeredMemoryInfoes &memories)
 {
-    TR3302Connection connection(0, settings, R3302LinkSettingsFromServerParameters(ServerParameters()));
+    TR3302Connection connection(FServices, 0, settings, R3302LinkSettingsFromServerParameters(FServices.Settings()));
     TR3302TriggeredMemoryInfoes listed;
     TR3302Procedures::GetTriggerIdsUsingConnection(connection, listed);
     for (const TR3302TriggeredMemoryInfo *memory : listed.Records()) {

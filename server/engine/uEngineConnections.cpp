@@ -479,9 +479,9 @@ const TConnectionInfoSocket &SocketSettings(const TConnectionInfo &connectionInf
 
 // A connection of its own to the R3302 of the settings, with the server's
 // token and certificate rule.
-TR3302Connection R3302Link(const TConnectionInfoSocket &settings)
+TR3302Connection R3302Link(const TServerServices &services, const TConnectionInfoSocket &settings)
 {
-    return TR3302Connection(0, settings, R3302LinkSettingsFromServerParameters(ServerParameters()));
+    return TR3302Connection(services, 0, settings, R3302LinkSettingsFromServerParameters(services.Settings()));
 }
 
 // Whether the software version, cut at its first "-", is newer than the
@@ -583,7 +583,7 @@ int TEngineConnections::CheckR3302SocketConnection(const TConnectionInfoSocket &
     try {
         if (const int configured = CheckSocketConnectionSiteExists(connectionInfo); configured != 0)
             return configured;
-        TR3302Connection connection = R3302Link(connectionInfo);
+        TR3302Connection connection = R3302Link(FServices, connectionInfo);
         TR3302Identity identity;
         TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, nullptr, identity);
         text = identity.Sitename;
@@ -653,7 +653,7 @@ void TEngineConnections::GetR3300StringConfiguration(const TConnectionInfo &conn
 void TEngineConnections::GetR3302StringConfiguration(const TConnectionInfo &connectionInfo, std::string &siteName,
                                                      TR3300MBStringList &strings)
 {
-    TR3302Connection connection = R3302Link(SocketSettings(connectionInfo, "GetR3302StringConfiguration"));
+    TR3302Connection connection = R3302Link(FServices, SocketSettings(connectionInfo, "GetR3302StringConfiguration"));
     TR3302Identity identity;
     TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, &strings, nullptr, identity);
     siteName = identity.Sitename;
@@ -672,7 +672,7 @@ void TEngineConnections::GetStringDetailsForMonitorFromHardware(const TConnectio
                                                                 TStringDetails &details)
 {
     TR3302Connection connection =
-        R3302Link(SocketSettings(connectionInfo, "GetStringDetailsForMonitorFromHardware"));
+        R3302Link(FServices, SocketSettings(connectionInfo, "GetStringDetailsForMonitorFromHardware"));
     TR3302Identity identity;
     TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, &details, identity);
 }
@@ -855,7 +855,7 @@ void TEngineConnections::MonitorSearch(TMonitorSearchResults &results, TEngineSe
         KroLog(std::string("[VeltoServerEngine][MonitorSearch]Exception finding R3301s:") + e.what(), kltDebug);
     }
     try {
-        TR3302Finder finder(std::move(options.R3302Finder));
+        TR3302Finder finder(FServices, std::move(options.R3302Finder));
         finder.FindR3302s();
         for (auto r3302 = finder.R3302s().rbegin(); r3302 != finder.R3302s().rend(); ++r3302)
             found.push_back({2, r3302->IpAddress, r3302->PortNumber, r3302->Sitename, r3302->PlatformId});

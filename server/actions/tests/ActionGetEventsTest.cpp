@@ -135,13 +135,13 @@ TEST_F(ActionGetEvents, ANotificationBringsTheStatusIntoTheCacheOnce)
 {
     // A second try, so that the read that meets the notification succeeds
     // and the connection stays open.
-    TCvR3300ConnectionMgr::SetSingletonClass([] {
+    TCvR3300ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
         TCvR3300ConnectionMgrSettings settings;
         settings.Link.Retries = 2;
         settings.ConnectStartDelay = std::chrono::milliseconds(0);
         settings.ConnectPassInterval = std::chrono::milliseconds(10);
         settings.StatisticsInterval = std::chrono::hours(1);
-        return std::make_unique<TCvR3300ConnectionMgr>(settings);
+        return std::make_unique<TCvR3300ConnectionMgr>(services, settings);
     });
     Identify(LaterHardware, CurrentSoftware);
     TCvAlarmMgr &manager = Manager();

@@ -268,7 +268,7 @@ TEST_F(R3302Procedures, OperationsOnAGivenConnection)
     settings->EndUpdate();
     // A connection of no stored controller, as a check of settings under
     // test makes: the pool and the registry are not asked.
-    TR3302Connection connection(0, *settings, TR3302LinkSettings{});
+    TR3302Connection connection(Services(), 0, *settings, TR3302LinkSettings{});
 
     TR3302Identity identity;
     TR3302Procedures::GetConfigurationUsingConnection(connection, nullptr, nullptr, nullptr, identity);
@@ -298,7 +298,7 @@ TEST_F(R3302Procedures, ForceImpedanceAsksForAMeasurementWithoutBaseline)
 TEST_F(R3302Procedures, MalformedRepliesLeaveTheCallersValuesAsTheyWere)
 {
     std::vector<TOperation> operations = PoolOperations();
-    std::weak_ptr<TR3302Connection> pooled = TR3302ConnectionMgr::Singleton().GetConnection(FR3302);
+    std::weak_ptr<TR3302Connection> pooled = Services().R3302Pool().GetConnection(FR3302);
     // Every endpoint answers text that is no JSON.
     FSimulator.Fault({.Count = -1, .Body = std::string("<html>maintenance</html>"), .ContentType = "text/html"});
     for (const TOperation &operation : operations) {
@@ -311,7 +311,7 @@ TEST_F(R3302Procedures, MalformedRepliesLeaveTheCallersValuesAsTheyWere)
         EXPECT_EQ(operation.Held(), before);
     }
     // Nothing of the procedures holds the connection any more.
-    TR3302ConnectionMgr::Singleton().EndConnection(FR3302);
+    Services().R3302Pool().EndConnection(FR3302);
     EXPECT_TRUE(pooled.expired());
 }
 

@@ -490,10 +490,10 @@ protected:
         FLakeside = AddR3300("Lakeside", link);
         Announce("IMLEVENT_CIUPDATED", link);
         Announce("IMLEVENT_R3300UPDATED", FLakeside);
-        TR3302ConnectionMgr::SetSingletonClass([] {
+        TR3302ConnectionMgr::SetSingletonClass([](const TServerServices &services) {
             TR3302LinkSettings settings;
             settings.VeltoVersion = "1.0.0";
-            return std::make_unique<TR3302ConnectionMgr>(settings);
+            return std::make_unique<TR3302ConnectionMgr>(services, settings);
         });
         FConfiguration = json::parse(TR3302Simulator::FixtureText("configuration.json"));
         for (json &item : FConfiguration["scope_hierarchy_items"])
