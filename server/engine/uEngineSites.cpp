@@ -517,7 +517,7 @@ void TEngineSites::UpdateSiteNameOnHardware(int r3300Id, const std::string &newN
     r3300->EndUpdate();
     if (!TCvR3300Mgr::Singleton().FindByR3300ID(r3300Id, *r3300))
         throw EVeltoServerEngine("No R3300 found for R3300 ID " + Key(r3300Id));
-    if (!TR3300Procedures::UpdateSitename(r3300Id, name))
+    if (!TR3300Procedures::UpdateSitename(FServices, r3300Id, name))
         throw EVeltoServerEngine("Unable to change system name for R3300 ID " + Key(r3300Id));
     {
         TItemUpdate bracket(*r3300);
@@ -534,11 +534,11 @@ std::string TEngineSites::GetSiteNameFromHardware(int r3300Id)
     std::string siteName;
     switch (TCvR3300Mgr::Singleton().GetMonitorType(r3300Id)) {
     case R3300Model:
-        TR3300Procedures::GetSitename(r3300Id, siteName);
+        TR3300Procedures::GetSitename(FServices, r3300Id, siteName);
         break;
     case R3302Model: {
         std::string facilityName;
-        TR3302Procedures::GetSitename(r3300Id, siteName, facilityName);
+        TR3302Procedures::GetSitename(FServices, r3300Id, siteName, facilityName);
         break;
     }
     default:

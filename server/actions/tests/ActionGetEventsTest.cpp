@@ -154,7 +154,7 @@ TEST_F(ActionGetEvents, ANotificationBringsTheStatusIntoTheCacheOnce)
     const auto notifyAheadOfARead = [&] {
         FSimulator.Script({.Function = 4, .Notify = std::vector<std::uint8_t>{0x00, 0x07}});
         TIntegerList indexes;
-        TR3300Procedures::GetAlarmStatusIds(FR3300, indexes);
+        TR3300Procedures::GetAlarmStatusIds(Services(), FR3300, indexes);
         EXPECT_EQ(indexes.GetCommaDelimited(), "5,9");
     };
 

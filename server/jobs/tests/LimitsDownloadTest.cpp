@@ -130,7 +130,7 @@ protected:
     void CreateInputs(const std::string &software)
     {
         TR3300MBStringList strings;
-        TR3300Procedures::GetConfiguredStrings(FR3300, strings);
+        TR3300Procedures::GetConfiguredStrings(Services(), FR3300, strings);
         TVeltoServerEngine().Connections().CreateDeviceInputs(FR3300, strings, false);
         StoreSoftware(software);
     }
