@@ -40,15 +40,15 @@ void KeepOneActiveState(TCvEvent &event)
 
 // The R3300's alarm slots read now: every active index with its detail,
 // keyed by minus the index, which stays the same while the alarm stands.
-void ReadR3300Alarms(int r3300Id, TCvEvents &events)
+void ReadR3300Alarms(const TServerServices &services, int r3300Id, TCvEvents &events)
 {
     TIntegerList indexes;
-    TR3300Procedures::GetAlarmStatusIds(TServerServices::Process(), r3300Id, indexes);
+    TR3300Procedures::GetAlarmStatusIds(services, r3300Id, indexes);
     for (int i = 0; i < indexes.Count(); ++i) {
         const int index = indexes.Get(i);
         const std::unique_ptr<TMonitorAlarmDetail> detail = TMonitorAlarmDetail::Create();
         detail->EndUpdate();
-        if (!TR3300Procedures::GetAlarmDetailsById(TServerServices::Process(), r3300Id, index, *detail))
+        if (!TR3300Procedures::GetAlarmDetailsById(services, r3300Id, index, *detail))
             continue; // cleared between the status and the detail read
         std::unique_ptr<TCvEvent> event;
         try {
@@ -136,7 +136,7 @@ void GetCurrentAlarms(TRPCR3300Handler &h)
         if (manager)
             manager->GetCurrentR3300Alarms(r3300Id, events);
         else
-            ReadR3300Alarms(r3300Id, events);
+            ReadR3300Alarms(h.GetEngine().Services(), r3300Id, events);
         break;
     case R3302Model:
         if (manager)
